@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+
+// The framework's tracked allocator. Each block carries the file and line of its request; a table of live
+// blocks lets a free find stray pointers, and a report at process exit compares allocations with frees.
+// [any thread] Not for the audio thread: allocation may take the table's lock and the system allocator.
+namespace AM_STD {
+
+// 16-byte aligned memory of at least `size` bytes, not cleared; null (and a log line) for size 0.
+void* memAlloc(unsigned size, const char* file, int line);
+
+// Releases a block from memAlloc; `file` and `line` name the call site of the free.
+void memFree(void* p, const char* file, int line);
+
+} // namespace AM_STD
+
+#define AM_MEM_ALLOC(size) AM_STD::memAlloc((size), __FILE__, __LINE__)
+#define AM_MEM_FREE(p) AM_STD::memFree((p), __FILE__, __LINE__)
