@@ -14,8 +14,7 @@ namespace AM_STD {
 int debugPrint(const char* text);
 
 // printf-style message with the framework's own conversions.
-template <class... Args>
-int debugPrintf(const char* format, const Args&... args) {
+template <class... Args> int debugPrintf(const char* format, const Args&... args) {
     char buffer[1024];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-security"
@@ -31,8 +30,7 @@ int debugPrintf(const char* format, const Args&... args) {
 } // namespace AM_STD
 
 // "{}"-style message formatted with {fmt}.
-template <class... Args>
-void logFmt(fmt::format_string<Args...> format, Args&&... args) {
+template <class... Args> void logFmt(fmt::format_string<Args...> format, Args&&... args) {
     const std::string text = fmt::format(format, std::forward<Args>(args)...);
     AM_STD::debugPrint(text.c_str());
 }
@@ -41,9 +39,9 @@ void logFmt(fmt::format_string<Args...> format, Args&&... args) {
 #define AM_STRINGIFY(x) AM_STRINGIFY_(x)
 
 // An internal check. The failure text is fixed at build time: source path, line and the message.
-#define AM_ASSERT(condition, message)                                                                     \
-    do {                                                                                                  \
-        if (!(condition))                                                                                 \
+#define AM_ASSERT(condition, message)                                                                        \
+    do {                                                                                                     \
+        if (!(condition))                                                                                    \
             AM_STD::assertFailed("Assert failed at " __FILE__ " line " AM_STRINGIFY(__LINE__) ": \"" message \
-                                 "\"");                                                                   \
+                                                                                              "\"");         \
     } while (0)

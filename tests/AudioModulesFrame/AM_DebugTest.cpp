@@ -10,7 +10,8 @@ TEST(Assertion, LogsTheFixedTextAndThrowsIt) {
         AM_ASSERT(1 + 1 == 3, "Arithmetic broke");
         FAIL() << "no exception";
     } catch (const char* text) {
-        EXPECT_STREQ(text, ("Assert failed at AudioModulesFrame/AM_DebugTest.cpp line 10: \"Arithmetic broke\""));
+        EXPECT_STREQ(text,
+                     ("Assert failed at AudioModulesFrame/AM_DebugTest.cpp line 10: \"Arithmetic broke\""));
     }
     EXPECT_TRUE(log.contains("Assert failed at "));
 }

@@ -25,8 +25,7 @@ void debugOutput(const char* text) {
         currentSink(text, currentUser);
         return;
     }
-    if (stderrWanted())
-        std::fputs(text, stderr);
+    if (stderrWanted()) std::fputs(text, stderr);
 }
 
 void setDebugOutputSink(DebugOutputSink sink, void* user) {
