@@ -160,9 +160,10 @@ int32_t grownCapacity(int32_t capacity) {
 
 } // namespace
 
-AM_ObjectHost::AM_ObjectHost(int32_t initialSize) : capacity(initialSize > 0 ? initialSize : 0) {
-    items = static_cast<Item*>(AM_MEM_ALLOC(static_cast<unsigned>(capacity) * sizeof(Item)));
-    if (items == nullptr) capacity = 0;
+AM_ObjectHost::AM_ObjectHost(int32_t initialSize) {
+    if (initialSize <= 0) return;
+    items = static_cast<Item*>(AM_MEM_ALLOC(static_cast<unsigned>(initialSize) * sizeof(Item)));
+    capacity = initialSize;
 }
 
 AM_ObjectHost::~AM_ObjectHost() {
@@ -172,7 +173,7 @@ AM_ObjectHost::~AM_ObjectHost() {
         object->host = nullptr;
         AM_STD::debugPrintf("Object still alive while shutting down: %s", object->getName());
     }
-    AM_MEM_FREE(items);
+    if (items != nullptr) AM_MEM_FREE(items);
 }
 
 void AM_ObjectHost::push(AM_Object* object) {
@@ -192,8 +193,10 @@ bool AM_ObjectHost::grow() {
                         capacity);
     const int32_t newCapacity = grownCapacity(capacity);
     auto* newItems = static_cast<Item*>(AM_MEM_ALLOC(static_cast<unsigned>(newCapacity) * sizeof(Item)));
-    if (count > 0) std::memcpy(newItems, items, static_cast<std::size_t>(count) * sizeof(Item));
-    AM_MEM_FREE(items);
+    if (items != nullptr) {
+        std::memcpy(newItems, items, static_cast<std::size_t>(count) * sizeof(Item));
+        AM_MEM_FREE(items);
+    }
     items = newItems;
     capacity = newCapacity;
     return true;
