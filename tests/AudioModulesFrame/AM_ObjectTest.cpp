@@ -141,7 +141,7 @@ TEST(ObjectHost, SetHostMovesTheRegistration) {
     EXPECT_EQ(second.getCount(), 0);
 }
 
-TEST(ObjectHost, TableGrowsByTheSpecifiedSteps) {
+TEST(ObjectHost, TableGrowsInFixedSteps) {
     const struct {
         int32_t initial, grown;
     } cases[] = {{20, 30}, {95, 105}, {256, 356}, {995, 1095}, {9995, 10995}, {99995, 109995}};
