@@ -1,0 +1,50 @@
+#include "ObjectLibrary/AM_SampleDelay.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/AM_MemoryRecord.h"
+
+template <class T>
+AM_SampleDelay<T>::AM_SampleDelay(int capacity)
+    : activeLength(capacity), size(capacity), indexMask(static_cast<uint32_t>(capacity) - 1) {
+    AM_ASSERT(capacity > 0 && std::has_single_bit(static_cast<uint32_t>(capacity)) &&
+                  static_cast<uint64_t>(capacity) * sizeof(T) <= UINT32_MAX,
+              "sample delay capacity must be a power of two");
+    buffer = static_cast<T*>(AM_MEM_ALLOC(static_cast<unsigned>(capacity * sizeof(T))));
+    clear();
+}
+
+template <class T> AM_SampleDelay<T>::~AM_SampleDelay() {
+    AM_MEM_FREE(buffer);
+}
+
+template <class T> void AM_SampleDelay<T>::setLength(int n) {
+    if (n > 0) {
+        uint64_t newMask = (uint64_t{1} << std::bit_width(static_cast<uint32_t>(n))) - 1;
+        const uint64_t largestMask = static_cast<uint64_t>(size) - 1;
+        if (newMask > largestMask) {
+            AM_STD::debugPrintf("newmask %d - %d", static_cast<int>(std::min<uint64_t>(newMask, INT32_MAX)),
+                                size);
+            newMask = largestMask;
+        }
+        indexMask = static_cast<uint32_t>(newMask);
+    }
+    if (static_cast<int64_t>(indexMask) < n) {
+        AM_STD::debugPrintf("ALERT! sampleDelay::set(): inLen (%d) >= mask (%d)", n,
+                            static_cast<int>(indexMask));
+        activeLength = static_cast<int>(indexMask);
+        return;
+    }
+    activeLength = n;
+}
+
+template <class T> void AM_SampleDelay<T>::clear() {
+    std::fill(buffer, buffer + size, T{});
+    position = 0;
+}
+
+template class AM_SampleDelay<float>;
+template class AM_SampleDelay<AM_Vec4>;

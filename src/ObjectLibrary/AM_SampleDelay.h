@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "AudioModulesFrame/AM_Vec4.h"
+
+// A ring of samples with a power-of-two capacity, indexed by masks, for float elements or for four-float
+// vectors. The active length only changes the index mask, never the buffer, so the ring can follow a
+// changing delay length on the audio thread without allocating.
+//
+// Construction and destruction allocate and free through the tracked allocator [GUI or set-up thread];
+// everything else is [audio thread] safe: no allocation, no locks. Not shared between threads.
+template <class T> class AM_SampleDelay {
+public:
+    // `capacity` elements, a power of two, all zero; length = capacity, mask = capacity - 1.
+    explicit AM_SampleDelay(int capacity);
+    ~AM_SampleDelay();
+    AM_SampleDelay(const AM_SampleDelay&) = delete;
+    AM_SampleDelay& operator=(const AM_SampleDelay&) = delete;
+
+    // Writes x at the write position and advances it.
+    void push(T x) {
+        buffer[position & indexMask] = x;
+        position = (position + 1) & indexMask;
+    }
+
+    // The element `d` places behind the next write position: d = 0 is the most recently pushed one.
+    T read(int d) const { return buffer[(position + indexMask - static_cast<uint32_t>(d)) & indexMask]; }
+
+    // Linear interpolation between the elements trunc(d) and trunc(d) + 1 behind: e + (next - e) * f with
+    // f the fraction of d (0 <= d < capacity; four lanes at once for vectors).
+    T readFractional(float d) const {
+        const int i = static_cast<int>(d);
+        const float f = d - static_cast<float>(i);
+        const T e = read(i);
+        return e + (read(i + 1) - e) * f;
+    }
+
+    // Sets the active length n: the mask becomes 2^(floor(log2 n) + 1) - 1, so a read up to n behind
+    // never meets the write position. A mask above capacity - 1 is outside the contract: it is logged and
+    // held at capacity - 1. When the mask is below n (only then) the length is cut to the mask and the
+    // cut is logged. n <= 0 keeps the mask.
+    void setLength(int n);
+
+    // Zeroes every element and returns the write position to the start.
+    void clear();
+
+    int length() const { return activeLength; }
+    int capacity() const { return size; }
+    uint32_t mask() const { return indexMask; }
+
+private:
+    T* buffer;
+    int activeLength;
+    int size;
+    uint32_t indexMask;
+    uint32_t position = 0;
+};
+
+extern template class AM_SampleDelay<float>;
+extern template class AM_SampleDelay<AM_Vec4>;

@@ -1,0 +1,94 @@
+#include "ObjectLibrary/AM_SampleDelay.h"
+
+#include <deque>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/LogCapture.h"
+
+TEST(SampleDelay, ReadsMatchAPlainHistory) {
+    AM_SampleDelay<float> ring(64);
+    ring.setLength(40);                  // mask 63
+    std::deque<float> history(64, 0.0f); // front = most recent
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (int n = 0; n < 500; ++n) {
+        const float x = uniform(generator);
+        ring.push(x);
+        history.push_front(x);
+        history.pop_back();
+        EXPECT_EQ(ring.read(0), x);
+        for (int d : {1, 17, 39, 40})
+            ASSERT_EQ(ring.read(d), history[d]) << n << " " << d;
+        const float d = 12.25f;
+        EXPECT_FLOAT_EQ(ring.readFractional(d), history[12] + (history[13] - history[12]) * 0.25f);
+    }
+}
+
+TEST(SampleDelay, FourLaneRingInterpolatesEveryLane) {
+    AM_SampleDelay<AM_Vec4> ring(8);
+    for (int n = 0; n < 11; ++n) {
+        const float x = static_cast<float>(n);
+        ring.push(AM_vec4::pack(x, -x, 10 * x, 0.5f));
+    }
+    const AM_Vec4 newest = ring.read(0);
+    EXPECT_EQ(newest[0], 10.0f);
+    EXPECT_EQ(newest[2], 100.0f);
+    const AM_Vec4 between = ring.readFractional(2.5f); // halfway between pushes 8 and 7
+    const float expected[] = {7.5f, -7.5f, 75.0f, 0.5f};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(between[k], expected[k]) << k;
+}
+
+TEST(SampleDelay, SetLengthPicksTheMaskAndRefusesWhatTheRingCannotHold) {
+    struct Case {
+        int capacity, length;
+        uint32_t mask;
+        int activeLength;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {1048576, 524288, 1048575, 524288, ""},
+        {1048576, 524289, 1048575, 524289, ""},
+        {1048576, 1000, 1023, 1000, ""},
+        {1048576, 1024, 2047, 1024, ""},
+        {64, 3, 3, 3, ""},
+        {64, 32, 63, 32, ""},
+        {64, 63, 63, 63, ""},
+        {64, 64, 63, 63, "ALERT! sampleDelay::set(): inLen (64) >= mask (63)"},
+        {64, 100, 63, 63, "newmask 127 - 64"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        AM_SampleDelay<float> ring(c.capacity);
+        ring.setLength(c.length);
+        EXPECT_EQ(ring.mask(), c.mask) << c.length;
+        EXPECT_EQ(ring.length(), c.activeLength) << c.length;
+        if (std::string(c.logged).empty())
+            EXPECT_EQ(log.text(), "") << c.length;
+        else
+            EXPECT_TRUE(log.contains(c.logged)) << c.length << ": " << log.text();
+    }
+}
+
+TEST(SampleDelay, ShorterMaskKeepsIndexingInsideTheBuffer) {
+    AM_SampleDelay<float> ring(16);
+    for (int n = 1; n <= 16; ++n)
+        ring.push(static_cast<float>(n));
+    ring.setLength(3); // mask 3
+    ring.setLength(0); // keeps the mask
+    EXPECT_EQ(ring.mask(), 3u);
+    ring.push(100.0f);
+    EXPECT_EQ(ring.read(0), 100.0f);
+    ring.clear();
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(ring.read(d), 0.0f);
+}
+
+TEST(SampleDelay, CapacityMustBeAPowerOfTwo) {
+    LogCapture log;
+    EXPECT_THROW(AM_SampleDelay<float> ring(1000), const char*);
+    EXPECT_TRUE(log.contains("sample delay capacity must be a power of two"));
+}
