@@ -16,8 +16,6 @@
 #include "platform/posix/DebugOutput.h"
 #include "support/LogCapture.h"
 
-// Every test runs in a process of its own, so each one sees the log's first message choose the destination.
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,6 +36,19 @@ private:
     }
 };
 
+// Runs `body` in a newly started copy of the test program, where the log has written nothing yet, so that
+// the first message chooses the destination and the message cap starts at zero even when all tests share
+// one process. The child prints its own failures.
+template <class Body> void expectInFreshProcess(Body body) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // A home folder of its own with a desktop, set before the first log message of the process.
 class LogDestination : public ::testing::Test {
 protected:
@@ -51,6 +62,13 @@ protected:
     void TearDown() override { fs::remove_all(home); }
 
     fs::path desktop() const { return home / "Desktop"; }
+
+    template <class Body> void expectInFreshProcess(Body body) {
+        ::expectInFreshProcess([&] {
+            body();
+            fs::remove_all(home);
+        });
+    }
 
     static void write(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
     static std::string read(const fs::path& path) {
@@ -148,51 +166,63 @@ TEST(DebugLog, FormatsBraceMessagesAndPaths) {
 }
 
 TEST(DebugLog, WritesAtMost100001MessagesPerProcess) {
-    PieceCapture capture;
-    for (int i = 0; i < 100005; ++i)
-        AM_STD::debugPrintf("%d", i);
-    ASSERT_EQ(capture.pieces.size(), 2u * 100001);
-    EXPECT_EQ(capture.pieces[2 * 100000], "100000");
+    expectInFreshProcess([] {
+        PieceCapture capture;
+        for (int i = 0; i < 100005; ++i)
+            AM_STD::debugPrintf("%d", i);
+        ASSERT_EQ(capture.pieces.size(), 2u * 100001);
+        EXPECT_EQ(capture.pieces[2 * 100000], "100000");
+    });
 }
 
 TEST_F(LogDestination, WritesNothingToDiskWithoutFileOrMarker) {
-    AM_STD::debugPrint("hello");
-    EXPECT_EQ(debugger.text(), "hello\n");
-    EXPECT_TRUE(fs::is_empty(desktop()));
+    expectInFreshProcess([&] {
+        AM_STD::debugPrint("hello");
+        EXPECT_EQ(debugger.text(), "hello\n");
+        EXPECT_TRUE(fs::is_empty(desktop()));
+    });
 }
 
 TEST_F(LogDestination, ReplacesTheContentOfAnExistingLogFile) {
-    write(desktop() / "Wendelgram.data.log", "old content\n");
-    AM_STD::debugPrint("first");
-    AM_STD::debugPrintf("second %d\n", 2);
-    EXPECT_EQ(read(desktop() / "Wendelgram.data.log"), "first\nsecond 2\n");
-    EXPECT_EQ(debugger.text(), "");
+    expectInFreshProcess([&] {
+        write(desktop() / "Wendelgram.data.log", "old content\n");
+        AM_STD::debugPrint("first");
+        AM_STD::debugPrintf("second %d\n", 2);
+        EXPECT_EQ(read(desktop() / "Wendelgram.data.log"), "first\nsecond 2\n");
+        EXPECT_EQ(debugger.text(), "");
+    });
 }
 
 TEST_F(LogDestination, CreatesTheLogFileInsideAMarkerFolder) {
-    fs::create_directory(desktop() / "zivo-log");
-    AM_STD::debugPrint("into the folder");
-    EXPECT_EQ(read(desktop() / "zivo-log" / "Wendelgram.data.log"), "into the folder\n");
-    EXPECT_EQ(debugger.text(), "");
+    expectInFreshProcess([&] {
+        fs::create_directory(desktop() / "zivo-log");
+        AM_STD::debugPrint("into the folder");
+        EXPECT_EQ(read(desktop() / "zivo-log" / "Wendelgram.data.log"), "into the folder\n");
+        EXPECT_EQ(debugger.text(), "");
+    });
 }
 
 TEST_F(LogDestination, IgnoresAMarkerThatIsAPlainFile) {
-    write(desktop() / "zivo-log", "");
-    AM_STD::debugPrint("nowhere on disk");
-    EXPECT_EQ(debugger.text(), "nowhere on disk\n");
-    EXPECT_FALSE(fs::exists(desktop() / "Wendelgram.data.log"));
+    expectInFreshProcess([&] {
+        write(desktop() / "zivo-log", "");
+        AM_STD::debugPrint("nowhere on disk");
+        EXPECT_EQ(debugger.text(), "nowhere on disk\n");
+        EXPECT_FALSE(fs::exists(desktop() / "Wendelgram.data.log"));
+    });
 }
 
 TEST_F(LogDestination, FindsTheDesktopNamedInTheUserDirectories) {
-    const fs::path config = home / "config";
-    fs::create_directories(config);
-    fs::create_directories(home / "Schreibtisch");
-    write(config / "user-dirs.dirs",
-          "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
-    write(home / "Schreibtisch" / "Wendelgram.data.log", "");
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    AM_STD::debugPrint("localised desktop");
-    EXPECT_EQ(read(home / "Schreibtisch" / "Wendelgram.data.log"), "localised desktop\n");
+    expectInFreshProcess([&] {
+        const fs::path config = home / "config";
+        fs::create_directories(config);
+        fs::create_directories(home / "Schreibtisch");
+        write(config / "user-dirs.dirs",
+              "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+        write(home / "Schreibtisch" / "Wendelgram.data.log", "");
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        AM_STD::debugPrint("localised desktop");
+        EXPECT_EQ(read(home / "Schreibtisch" / "Wendelgram.data.log"), "localised desktop\n");
+    });
 }
 
 TEST(DebugLog, AcceptsEveryCommonArgumentType) {
