@@ -1,38 +1,88 @@
 #pragma once
 
 #include <cstdio>
-#include <string>
+#include <filesystem>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
-// The process-wide debug log. [any thread] Every entry point may be called from the audio thread: no
-// allocation on the printf-style path, no lock, and a missing argument never throws.
+#include "AudioModulesFrame/AM_ArgList.h"
+
+// The process-wide debug log. [any thread] Every entry point may be called from the audio thread and
+// inside host callbacks: the printf-style path does not allocate, takes no lock and never throws (a
+// conversion without an argument writes "[?]"). Only the very first message of the process does more:
+// it looks for the log file on the desktop.
+//
+// Where the text goes: into "Wendelgram.data.log" on the desktop when that file exists when the first
+// message is written (its old content is replaced), or into that file inside a folder "zivo-log" on the
+// desktop when such an entry exists; otherwise to the debugger output channel. At most 100001 messages
+// are written per process. A message is written in pieces of at most 251 characters (a line end ends a
+// piece); pieces of messages from different threads may interleave.
+//
+// Messages are single English lines. One about a broken invariant starts with "ALERT!", one about a
+// failed operation with "ERROR:", one about a tolerated oddity with "Warning:".
+//
+// The printf-style conversions are those of AM_STD::sprintf (AM_STD.h) with these differences: %f values
+// that are infinite or not a number as 32-bit floats write "inf" and "NaN"; %v takes a pointer to four
+// floats and writes them with two decimals separated by blanks; %R writes them as "[a, b, c, d]" and a
+// null pointer as "[NULL]"; an unknown conversion character is dropped together with the character after it.
 namespace AM_STD {
 
-// Writes `text` as one message; '%' has no meaning in it.
-int debugPrint(const char* text);
+// Writes `text` as one message; '%' has no meaning in it. Returns 0.
+int debugPrint(const char* text) noexcept;
 
-// printf-style message with the framework's own conversions.
+// Writes one message from a format and packed arguments.
+void debugPrintv(const char* format, ArgList args) noexcept;
+
+// printf-style message with the framework's own conversions. Returns 0.
 template <class... Args> int debugPrintf(const char* format, const Args&... args) {
-    char buffer[1024];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-security"
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(buffer, sizeof buffer, format, args...);
-#pragma GCC diagnostic pop
-    return debugPrint(buffer);
+    debugPrintv(format, ArgList::values(args...));
+    return 0;
 }
+
+// Reads one or two int values through references and logs them with `format`.
+inline int debugPrintfRef(const char* format, const int& value) {
+    return debugPrintf(format, value);
+}
+inline int debugPrintfRef(const char* format, const int& first, const int& second) {
+    return debugPrintf(format, first, second);
+}
+
+// Classifies a value for printing: 0 ordinary, 1 infinite, 2 not a number, 3 larger than 100000 in
+// magnitude. With a check name, the classes 1 to 3 log a message naming it; denormals and negative zero
+// are logged as well and then classified like any other value.
+int test_Float(const char* checkName, float value) noexcept;
+
+// Opens folder/"Wendelgram.data.log" for writing ("w", the old content is discarded) or for reading;
+// outPath receives the path, and the path is written to stderr. Null when the file cannot be opened.
+std::FILE* openLogFile(const std::filesystem::path& folder, std::filesystem::path& outPath, bool forWriting);
 
 // Logs the assertion text and throws it as a `const char*` exception.
 [[noreturn]] void assertFailed(const char* text);
 
 } // namespace AM_STD
 
-// "{}"-style message formatted with {fmt}.
+// Paths appear in "{}"-style messages as their plain UTF-8 text, without quotes.
+template <> struct fmt::formatter<std::filesystem::path> : fmt::formatter<std::string_view> {
+    template <class FormatContext>
+    auto format(const std::filesystem::path& path, FormatContext& context) const {
+        return fmt::formatter<std::string_view>::format(path.native(), context);
+    }
+};
+
+// "{}"-style message formatted with {fmt}. Messages up to 500 characters do not allocate. Never throws:
+// a message that cannot be formatted is replaced by an error line.
 template <class... Args> void logFmt(fmt::format_string<Args...> format, Args&&... args) {
-    const std::string text = fmt::format(format, std::forward<Args>(args)...);
-    AM_STD::debugPrint(text.c_str());
+    try {
+        fmt::memory_buffer text;
+        fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
+        text.push_back('\0');
+        AM_STD::debugPrint(text.data());
+    } catch (...) {
+        AM_STD::debugPrint("ERROR: a log message could not be formatted");
+    }
 }
 
 #define AM_STRINGIFY_(x) #x

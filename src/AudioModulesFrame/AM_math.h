@@ -41,13 +41,15 @@ inline AM_Vec4 fastExp2(AM_Vec4 x) {
 }
 
 // log2(x) to within 0.0097 (a quadratic on the mantissa plus the exponent); 0 for x <= 0 and for NaN.
-// At powers of two it gives the exponent to float precision (fastLog2(1) is -6e-8).
+// The quadratic (2 - m/3) * m - 2/3 is evaluated as ((6 - m) * m - 2) / 3, which is the same curve and
+// exact at powers of two, so fastLog2(1) is 0 and decibel values of unity gain are exactly 0.
+// [audio thread] One comparison, bit operations and a few float operations.
 inline float fastLog2(float x) {
     if (!(x > 0.0f)) return 0.0f;
     const uint32_t bits = std::bit_cast<uint32_t>(x);
     const int e = static_cast<int>(bits >> 23) - 128;
     const float m = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
-    return (2.0f - m * 0.33333334f) * m - 0.6666667f + static_cast<float>(e);
+    return ((6.0f - m) * m - 2.0f) * (1.0f / 3.0f) + static_cast<float>(e);
 }
 
 // Decibels of a linear gain on the signal path's scale: 6.0377364 * fastLog2(x); -120 below 0.00001.

@@ -40,7 +40,7 @@ TEST(FastLog2, StaysWithinItsErrorOfLog2AndGivesZeroOutsideItsDomain) {
     }
     EXPECT_LT(worst, 0.0098);
     for (int e = -20; e <= 20; ++e)
-        EXPECT_NEAR(AM_math::fastLog2(std::ldexp(1.0f, e)), e, 1.2e-7) << e;
+        EXPECT_EQ(AM_math::fastLog2(std::ldexp(1.0f, e)), static_cast<float>(e)) << e;
     for (float x : {0.0f, -0.0f, -1.0f, -1e30f, -kInf, kNaN})
         EXPECT_EQ(AM_math::fastLog2(x), 0.0f) << x;
 }
@@ -49,7 +49,7 @@ TEST(Decibels, UseTheSignalPathScaleAndItsLimits) {
     EXPECT_NEAR(AM_math::fromDecibels(6.0f), 1.99137f, 1e-5f);
     EXPECT_NEAR(AM_math::toDecibels(0.5f), -6.0377f, 1e-4f);
     EXPECT_EQ(AM_math::fromDecibels(0.0f), 1.0f);
-    EXPECT_NEAR(AM_math::toDecibels(1.0f), 0.0f, 1e-6f);
+    EXPECT_EQ(AM_math::toDecibels(1.0f), 0.0f);
     for (float tiny : {0.0f, 0.0000099f, -1.0f, kNaN})
         EXPECT_EQ(AM_math::toDecibels(tiny), -120.0f) << tiny;
     EXPECT_EQ(AM_math::fromDecibels(-120.01f), 0.0f);
