@@ -149,9 +149,9 @@ struct DelaySmoothers {
 // Built and destroyed on the set-up thread; the process function works on it on the audio thread; the
 // parameter setters raise `resetRequest` and `transportState` from any thread.
 struct DelayVoice {
-    // Builds both tape channels, sets followers to zero with unity gains, gives both clip meters a hold
-    // length of 22050 samples (the process function sets the real one once it knows the rate), sets the
-    // reset request and both history rings to 4 entries. [set-up thread]
+    // Builds both tape channels (their history rings 4 entries long), with filter and follower states at
+    // zero and unity coefficients, both clip meters holding for 22050 samples (the process function sets
+    // the real hold once it knows the rate) and the reset request set. [set-up thread]
     DelayVoice();
 
     // Clears the voice: tape, history and scope rings, resampler and filter states and followers to zero,
