@@ -100,3 +100,7 @@ void colorAtPosition(const Wendelgram_ColorTable& table, float x, Wendelgram_Col
     for (int k = 0; k < Wendelgram_Color::kFields; ++k)
         out.c[k] = lower.c[k] + (upper.c[k] - lower.c[k]) * f;
 }
+
+float slewColorControl(float current, float target, float seconds) {
+    return current + AM_math::clamp((target - current) * 10.0f * seconds, -seconds, seconds);
+}

@@ -24,3 +24,9 @@ void setupColorTable(Wendelgram_ColorTable& table);
 // below 0 or NaN), x >= 4 record 5; otherwise every field is record[i] + (record[i + 1] - record[i]) * f
 // with i = trunc(x), f = x - i. [audio thread] No allocation.
 void colorAtPosition(const Wendelgram_ColorTable& table, float x, Wendelgram_Color& out);
+
+// One block's move of a slew-limited colour control, the colour position (target (Colour - 1) / 4) or the
+// saturation (target Sat / 100), for a block lasting `seconds`: by (target - current) * 10 * seconds, at
+// most `seconds` either way. A jump of the colour position from 0 to 1 so takes a little over one second.
+// [audio thread]
+float slewColorControl(float current, float target, float seconds);

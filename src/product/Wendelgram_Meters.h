@@ -65,6 +65,22 @@ private:
     bool rising = false;
 };
 
+// A control moved linearly across a block of `steps` steps: at block start the increment becomes
+// (target - value) / steps, and the value is set to the target when the increment comes out exactly 0. On
+// the first block after a reset (`jump`) the increment is 0, so the value jumps to its target.
+struct Wendelgram_Ramp {
+    float value = 0.0f;
+    float increment = 0.0f;
+
+    void start(float target, int steps, bool jump) {
+        increment = jump ? 0.0f : (target - value) / static_cast<float>(steps);
+        if (increment == 0.0f) value = target;
+    }
+
+    // One step; returns the new value.
+    float advance() { return AM_math::step(value, increment); }
+};
+
 // One-pole smoother, state += (target - state) * coefficient, for four lanes (AM_Vec4) or double.
 template <class T> struct Wendelgram_OnePole {
     T state{};

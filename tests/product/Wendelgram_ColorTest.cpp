@@ -79,3 +79,25 @@ TEST(Color, HalfwayBlendsPlainFieldsArithmeticallyAndFrequenciesGeometrically) {
     EXPECT_NEAR(std::exp2(out.c[13]), 6633.0, 6633 * 0.0068);
     EXPECT_FLOAT_EQ(out.c[4], -30.0f); // a plain field: the arithmetic mean of -60 and 0
 }
+
+TEST(Color, ColourPositionSlewTakesALittleOverOneSecondFromOneToFive) {
+    const float blockSeconds = 64.0f / 44100.0f;
+    float position = 0.0f;
+    float seconds = 0.0f;
+    float atOneSecond = 0.0f;
+    while (seconds < 1.5f) {
+        // Rate-limited to one unit per second while far away, then closing in exponentially (0.1 s).
+        const float next = slewColorControl(position, 1.0f, blockSeconds);
+        ASSERT_LE(next - position, blockSeconds * 1.0001f);
+        position = next;
+        seconds += blockSeconds;
+        if (atOneSecond == 0.0f && seconds >= 1.0f) atOneSecond = position;
+    }
+    EXPECT_GT(1.0f - atOneSecond, 0.02f); // not there after one second
+    EXPECT_LT(1.0f - atOneSecond, 0.05f);
+    EXPECT_LT(1.0f - position, 0.001f);                          // but half a second later
+    EXPECT_FLOAT_EQ(slewColorControl(0.0f, 1.0f, 0.01f), 0.01f); // far away: the block's length
+    EXPECT_FLOAT_EQ(slewColorControl(1.0f, 0.0f, 0.01f), 0.99f);
+    EXPECT_FLOAT_EQ(slewColorControl(0.5f, 0.45f, 0.01f), 0.495f); // near: ten times the distance per second
+    EXPECT_EQ(slewColorControl(0.5f, 0.5f, 0.01f), 0.5f);
+}

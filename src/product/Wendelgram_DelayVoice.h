@@ -1,0 +1,189 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "AudioModulesFrame/AM_Polyphase.h"
+#include "AudioModulesFrame/AM_Vec4.h"
+#include "ObjectLibrary/AM_SampleDelay.h"
+#include "product/Wendelgram_Color.h"
+#include "product/Wendelgram_Meters.h"
+
+struct DelayParamBlock;
+
+// One channel of the tape: the last input samples before they are written, the tape ring itself and the
+// ring the scopes are drawn from. Each tape and history entry holds four floats {sample, drive gain - 1,
+// compander depth, playback compander gain + 1} as they were when the sample was recorded. The rings are
+// allocated once, when the channel is built, and never resized: only their active length (mask) changes.
+struct TapeChannel {
+    static constexpr int kHistoryCapacity = 8;
+    static constexpr int kHistoryLength = 4;
+    static constexpr int kTapeCapacity = 1 << 20;
+    static constexpr int kScopeCapacity = 1024;
+
+    // Allocates the three rings through the tracked allocator, all zero; the history ring's length is 4.
+    // [set-up thread]
+    TapeChannel();
+
+    // Zeroes the rings and the two phases.
+    void clear();
+
+    AM_SampleDelay<AM_Vec4> history;
+    AM_SampleDelay<AM_Vec4> tape;
+    double writePhase = 0.0; // fraction of a ring entry the write point has advanced
+    double scopePhase = 0.0; // fraction of a scope step
+    AM_SampleDelay<float> scope;
+};
+
+// Transport state of a delay voice.
+enum class DelayTransport : int32_t {
+    Running = 0,
+    Bypassed = 1,  // the oversampled stage stands still, the wet path is muted
+    FadingOut = 2, // the mute smoothers fall to 0, then the voice is cleared
+};
+
+// The controls the process function moves linearly across a block instead of reading them per sample:
+// first those at the host rate, then those at the oversampled rate.
+enum class DelayRamp : int32_t {
+    InputGain,
+    OutputGain,
+    Width,
+    DryGain,
+    WetGain,
+    ShelfCompensation,
+    TapLeft,
+    TapRight,
+    TapeSpeed,
+    LfoDepth,
+    LfoDepthDynamics,
+    RegenerationGain,
+    Brightness,
+    DuckingThresholdGain,
+    DriveGain,
+    HighShelfCut,
+    PlaybackSaturatorLevel,
+    RecordLevel,
+    CompanderDepth,
+    RecordCompanderGain,   // gain(C4)
+    PlaybackCompanderGain, // gain(C5)
+    PlaybackCompanderKnee, // gain(C6)
+    Count,
+};
+static_assert(static_cast<int>(DelayRamp::Count) == 22);
+
+// The four resampler pairs around the oversampled stage; a 4x resampler uses both stages of its pair, a 2x
+// one the first.
+struct DelayResamplers {
+    AM_Polyphase::UpsamplerState wetIn[2];
+    AM_Polyphase::DownsamplerState wetOut[2];
+    AM_Polyphase::UpsamplerState dryIn[2];
+    AM_Polyphase::DownsamplerState dryOut[2];
+};
+
+// The two integrator states of a state-variable filter, four lanes.
+struct SvfState {
+    AM_Vec4 s1{};
+    AM_Vec4 s2{};
+};
+
+// Filter states; cleared with the voice.
+struct DelayFilterStates {
+    // Host rate.
+    SvfState lowShelf;
+    SvfState recordLowpass;
+    SvfState outputLowpass;
+    AM_Vec4 recordLowpassOut{}; // the record and output low-pass results, taken one frame late
+    AM_Vec4 outputLowpassOut{};
+    // Oversampled rate.
+    SvfState highShelf;
+    SvfState filterA; // playback low-pass
+    SvfState filterB; // record high-pass
+    SvfState hiss;
+    SvfState flutter;
+};
+
+// Filter coefficients and tunings; kept when the voice is cleared, set again when a rate changes. The
+// output low-pass shares the record low-pass coefficients.
+struct DelayFilterTunings {
+    AM_Polyphase::StateVariableFilter lowShelf;
+    AM_Polyphase::StateVariableFilter recordLowpass;
+    float hostTuningOffset = 0.0f; // -12 * log2(rate / 88200)
+    AM_Polyphase::StateVariableFilter highShelf;
+    AM_Polyphase::StateVariableFilter filterA;
+    AM_Polyphase::StateVariableFilter filterB;
+    AM_Polyphase::StateVariableFilter hiss;
+    AM_Polyphase::StateVariableFilter flutter;
+    float oversampledTuningOffset = 0.0f;
+};
+
+// Level followers and meters of the voice.
+struct DelayFollowers {
+    Wendelgram_LevelFollower input;
+    Wendelgram_LevelFollower output;
+    Wendelgram_ClipMeter inputClip;
+    Wendelgram_ClipMeter outputClip;
+    Wendelgram_EnvelopeFollower4 playbackCompander;
+    Wendelgram_EnvelopeFollower4 recordCompander;
+    Wendelgram_EnvelopeFollower4 tapCompander;
+    Wendelgram_EnvelopeFollower4 ducking; // the feedback pair and the output pair
+    Wendelgram_EnvelopeFollower4 scope;
+
+    void reset();
+};
+
+// One-pole smoothers of the voice.
+struct DelaySmoothers {
+    Wendelgram_OnePole<double> mute[2]; // input side and output side, 100 Hz
+    Wendelgram_OnePole<double> freeze;
+    Wendelgram_OnePole<AM_Vec4> tapOffsets;     // lanes 0 and 1: left and right read offsets in entries
+    Wendelgram_OnePole<AM_Vec4> feedbackMatrix; // 10 Hz
+    Wendelgram_OnePole<AM_Vec4> recordSignal;   // 50 Hz, scales the signal-dependent noise
+    Wendelgram_OnePole<AM_Vec4> modulation;     // 100 Hz: LFO L, LFO R, envelope
+    Wendelgram_OnePole<AM_Vec4> lfoDisplay;     // 1 Hz, for the LFO meters
+};
+
+// The delay's per-voice state, built in the voice area of the instance's memory block. It owns the tape
+// rings (2 x 16 MiB and small ones) through its two TapeChannel records; the delay object builds it once at
+// voice set-up and destroys it with itself.
+// Built and destroyed on the set-up thread; the process function works on it on the audio thread; the
+// parameter setters raise `resetRequest` and `transportState` from any thread.
+struct DelayVoice {
+    // Builds both tape channels (their history rings 4 entries long), with filter and follower states at
+    // zero and unity coefficients, both clip meters holding for 22050 samples (the process function sets
+    // the real hold once it knows the rate) and the reset request set. [set-up thread]
+    DelayVoice();
+
+    // Clears the voice: tape, history and scope rings, resampler and filter states and followers to zero,
+    // the tap offsets back to 1 + Tap% * (n - 2) / 100 for the current ring length n, the reset request
+    // cleared. The ramps are left as they are (they jump on the next block).
+    void clear(const DelayParamBlock& params);
+
+    DelayResamplers resamplers{};
+    TapeChannel tapes[2];
+    DelayFilterStates filters{};
+    DelayFilterTunings tunings{};
+    DelayFollowers followers{};
+    DelaySmoothers smoothers{};
+    std::array<Wendelgram_Ramp, 3> modulationInputs{}; // LFO L, LFO R, envelope, toward the next row value
+
+    Wendelgram_Color colour{};   // the colour record at the current position
+    float colourPosition = 0.0f; // 0 ... 1, slew-limited toward (Colour - 1) / 4
+    float saturation = 0.0f;     // 0 ... 1, slew-limited toward Sat / 100
+
+    // Compared on every block to detect changes.
+    float hostRate = 0.0f;
+    float oversampledRate = 0.0f;
+    int32_t ringLength = 0; // active tape ring length in entries
+
+    std::atomic<bool> resetRequest{true};
+    std::atomic<int32_t> transportState{static_cast<int32_t>(DelayTransport::Running)};
+
+    std::array<Wendelgram_Ramp, static_cast<int>(DelayRamp::Count)> ramps{};
+    bool firstBlock = true; // all ramps jump to their targets on the next block
+
+    Wendelgram_Ramp& ramp(DelayRamp which) { return ramps[static_cast<int>(which)]; }
+};
+
+static_assert(alignof(DelayVoice) == 16);
+static_assert(sizeof(DelayVoice) % 16 == 0);
