@@ -1110,7 +1110,9 @@ void AM_ParaMan::applyMetaOffsets() {
         for (int32_t r = 0; r < targetsPerXY; ++r) {
             MetaRecord& record = metaRecords[c * targetsPerXY + r];
             const int32_t target = record.target;
-            if (target < 0 || target >= numParams || destinations[target] == nullptr) continue;
+            if (target < 0 || target >= numParams || destinations[target] == nullptr ||
+                table[target].kind() != ParamKind::Continuous)
+                continue;
             record.offset = position > 0.0f ? record.positiveDepth * position * 0.01f
                                             : record.negativeDepth * position * -0.01f;
             auto* cell = static_cast<float*>(destinations[target]);
