@@ -48,8 +48,8 @@ struct FixedDeclaration {
     uint32_t flags;
 };
 
-// The forty-seven fixed core parameters, in the order of AM_ParaMan::Fixed. The long name
-// "MetaCatebories" is spelled so on purpose: presets and editor skins name it that way.
+// The forty-seven fixed core parameters, in the order of AM_ParaMan::Fixed. "MetaCatebories" is the
+// system's own spelling of that long name; keep it.
 constexpr FixedDeclaration kFixedDeclarations[AM_ParaMan::kNumFixedParameters] = {
     {"SBase", "SwingBase", kTypeInteger, 0, 23, 4, 0},
     {"Swing", "Swing", kTypeFloat, 0, 100, 0, 0x3},
@@ -115,8 +115,9 @@ ParamInfo makeInfo(const char* shortName, const char* longName, int32_t type, fl
     return info;
 }
 
-const std::array<ParamInfo, AM_ParaMan::kNumFixedParameters>& fixedRecords() {
-    static const auto records = [] {
+// The declaration tables are handed out as the objects' ParamInfo pointers, so they are not const.
+std::array<ParamInfo, AM_ParaMan::kNumFixedParameters>& fixedRecords() {
+    static auto records = [] {
         std::array<ParamInfo, AM_ParaMan::kNumFixedParameters> built;
         for (std::size_t k = 0; k < built.size(); ++k) {
             const FixedDeclaration& d = kFixedDeclarations[k];
@@ -129,8 +130,8 @@ const std::array<ParamInfo, AM_ParaMan::kNumFixedParameters>& fixedRecords() {
 }
 
 // The records of the XY controller parameters: "X_1", "Y_1", ... "Y_4".
-const std::array<ParamInfo, AM_ParaMan::kMaxXYControllers>& xyRecords() {
-    static const auto records = [] {
+std::array<ParamInfo, AM_ParaMan::kMaxXYControllers>& xyRecords() {
+    static auto records = [] {
         std::array<ParamInfo, AM_ParaMan::kMaxXYControllers> built;
         for (int32_t p = 0; p < AM_ParaMan::kMaxXYControllers; ++p) {
             const char axis = p % 2 == 0 ? 'X' : 'Y';
@@ -145,8 +146,8 @@ const std::array<ParamInfo, AM_ParaMan::kMaxXYControllers>& xyRecords() {
     return records;
 }
 
-const ParamInfo& usageMeterRecord(int32_t which) {
-    static const ParamInfo records[AM_ParaMan::kNumUsageMeters] = {
+ParamInfo& usageMeterRecord(int32_t which) {
+    static ParamInfo records[AM_ParaMan::kNumUsageMeters] = {
         makeInfo("ModU1", "Mod usage1", kTypeMeter, 1, 2, 1, 0),
         makeInfo("ModU2", "Mod usage2", kTypeMeter, 1, 2, 1, 0),
     };
@@ -288,9 +289,9 @@ int32_t AM_ParaMan::fixedIndex(Fixed which) const {
 
 ParamInfo* AM_ParaMan::getParameterInfo(int32_t local) {
     if (local < 0 || local >= numParameters) return nullptr;
-    if (local < numXY) return const_cast<ParamInfo*>(&xyRecords()[local]);
+    if (local < numXY) return &xyRecords()[local];
     if (local < usageBase()) return xyTargetInfo(local - numXY);
-    if (local < matrixBase()) return const_cast<ParamInfo*>(&usageMeterRecord(local - usageBase()));
+    if (local < matrixBase()) return &usageMeterRecord(local - usageBase());
     if (local < fixedBase()) return matrixInfo(local - matrixBase());
     return fixedInfo(local - fixedBase());
 }
@@ -368,9 +369,9 @@ ParamInfo* AM_ParaMan::matrixInfo(int32_t k) {
 // The channel-layout records depend on the host and the bus width: "Live" starts on "stereo 1+2", and an
 // instance of fewer than three channels per bus has no layout choice at all.
 ParamInfo* AM_ParaMan::fixedInfo(int32_t k) {
-    const ParamInfo& record = fixedRecords()[k];
+    ParamInfo& record = fixedRecords()[k];
     const bool layout = k == fixedLocal(Fixed::ChannelLayout) || k == fixedLocal(Fixed::SurroundOptions);
-    if (!layout) return const_cast<ParamInfo*>(&record);
+    if (!layout) return &record;
     scratch = record;
     const char* host = paraEngine.getHostName();
     if (k == fixedLocal(Fixed::ChannelLayout) && host != nullptr && std::strcmp(host, "Live") == 0)
@@ -1373,7 +1374,7 @@ void AM_ParaMan::updateModSourceUsage(bool resetInactive) {
         if (active) {
             int32_t source = *cell;
             if ((info.flags & kParamFlagSecondSourceList) != 0)
-                source = source < numVoiceModulators ? voiceModulatorSources[source] : 0;
+                source = source >= 0 && source < numVoiceModulators ? voiceModulatorSources[source] : 0;
             changeModSourceUsage(source, true);
         } else if (resetInactive) {
             values[index] = roundStepped(info.defaultValue);
