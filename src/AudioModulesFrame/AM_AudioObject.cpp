@@ -62,6 +62,10 @@ void storeText(char** text, const void* source) {
 
 } // namespace
 
+bool ModuleInfo::matchesName(const char* text) const {
+    return matchesShortNameField(shortName, sizeof shortName, hasAliases != 0, text);
+}
+
 AM_AudioObject::AM_AudioObject(AM_IAudioEngine* owner, const char* objectName) : engine(owner) {
     flags = kTypeAudioObject;
     copyText(name, sizeof name, objectName != nullptr ? objectName : "untitled");

@@ -46,6 +46,9 @@ struct ModuleInfo {
     int32_t moduleIndex;
     int32_t group;
     uint8_t hasAliases;
+
+    // Whether `name` is the module's short name, or any name of its alias list when `hasAliases` is set.
+    bool matchesName(const char* name) const;
 };
 
 // One modulation source's entry in the parameter manager's table.

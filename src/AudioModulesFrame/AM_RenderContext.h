@@ -65,7 +65,7 @@ struct RenderContext {
     double swingTempo;      // tempo seen through swing, never below 1
     double swingCycle;      // highest whole swing-cycle count reached
     float swingGate;        // 1 in the first part of a swing cycle, 0 in the second
-    uint8_t swingReferenceSet;
+    int32_t swingReferenceSet;
     double swingReference; // quarters
     double swingPhase;     // 0 to 1 in the current swing cycle
     double swingShapedPhase;

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+
+#include "AudioModulesFrame/AM_IAudioEngine.h"
+#include "AudioModulesFrame/AM_RenderContext.h"
+
+// Host callback opcodes the parameter manager sends through AM_IAudioEngine::callHostCallback.
+constexpr int32_t kHostCallbackAllValuesChanged = 2;
+constexpr int32_t kHostCallbackControllerAssignChanged = 8;
+
+// Meter values the engine's render keeps and the parameter manager reports: the cells are the destinations
+// of the manager's meter parameters, so they must live as long as the engine. [audio thread] writes them.
+struct AM_EngineMeters {
+    float midiActivity = 0.0f;         // "Midi Activity", 0 to 1
+    float channelMeter = 0.0f;         // "ChanMet", 0 to 9
+    float inputVU = -100.0f;           // dB, -100 to 6
+    float inputPeak = -100.0f;         // dB
+    float outputVU = -100.0f;          // dB
+    float outputPeak = -100.0f;        // dB
+    float inputLevels[16] = {};        // per host channel, linear; negative: the channel is absent
+    float outputLevels[16] = {};       // per host channel, linear; negative: the channel is absent
+    int32_t channelMeterKeepAlive = 0; // the render meters channels while this counts down
+};
+
+// The engine as the parameter manager sees it: what every audio object uses, plus the engine services
+// that the manager's set-up and its own parameters reach. The engine (AM_AudioMan) implements it.
+class AM_IParaManEngine : public AM_IAudioEngine {
+public:
+    virtual ProcessDescription* getProcessDescription() = 0;
+    // The host's name as the adapter reported it ("unknown" until then).
+    virtual const char* getHostName() = 0;
+    // The plug-in interface text ("VST2", "VST3", "AAX", ...).
+    virtual const char* getPluginAPI() = 0;
+    // Whether this engine is the editor's own small engine rather than a host's instance.
+    virtual bool isEditorEngine() = 0;
+    // Modulation source numbers collected at engage, "none" (number 0) included. Asked while the
+    // instance's memory block is sized, before the render context exists.
+    virtual int32_t getNumModSources() = 0;
+    // Lets the product adjust the parameter records; called once from the manager's set-up, after the
+    // records were copied and before the published numbering is built.
+    virtual void setupParameterExtras() = 0;
+    // The modulation matrix changed: the next render rebuilds the modulation routing.
+    virtual void invalidateModAssignments() = 0;
+    // MIDI learn and assignments (the "MIDI Learn Cmd" parameter): remove the assignments of a
+    // parameter; make it the only learn target (-1 ends learning); add a learn target; clear all.
+    virtual void removeMidiAssigns(int32_t index) = 0;
+    virtual void startMidiLearn(int32_t index) = 0;
+    virtual void addMidiLearnTarget(int32_t index) = 0;
+    virtual void clearMidiAssigns() = 0;
+    // The engine's meter cells; never null.
+    virtual AM_EngineMeters* getEngineMeters() = 0;
+    // An integer audio preference by key; false (and `value` untouched) when it is not set.
+    virtual bool getIntPreference(const char* key, int32_t* value) = 0;
+
+protected:
+    ~AM_IParaManEngine() = default;
+};
