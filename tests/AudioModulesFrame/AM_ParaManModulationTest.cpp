@@ -325,7 +325,7 @@ TEST(ParaManXY, MetaParametersGetTheirPlainValuesBack) {
     LogCapture log;
     instance.manager->updateMetaParameters();
     EXPECT_EQ(module->floatCell(0), 4.0f);
-    EXPECT_TRUE(log.contains("Updating Cutoff 9.000000 -> 4.000000"));
+    EXPECT_TRUE(log.contains("Updating Cutoff 9.00 -> 4.00"));
     EXPECT_TRUE(log.contains("ALERT! Metaparam has nullptr " + std::to_string(instance.indexOf(module, 1)) +
                              ": Gone"));
 }

@@ -136,7 +136,7 @@ TEST(ParaManSet, ClampsRoundsAndRefusesNaN) {
         {0, 2.4f, 2, nullptr},
         {0, 7.5f, 8, nullptr},
         {0, 11, 10, nullptr},
-        {0, -0.4f, 0, "value < params_Info[ id ].minValue Int -0.400000 < 0.000000"},
+        {0, -0.4f, 0, "value < params_Info[ id ].minValue Int -0.40 < 0.00"},
         {0, inf, 10, nullptr},
         {0, nan, 10, "not a number"},
         {1, 0.5f, 0.5f, nullptr},
