@@ -169,6 +169,10 @@ public:
     void feedBypassDelays();
     // Meters the host inputs (`which` 0) or outputs (1) over `channels` channels and `frames` frames.
     void updateMeters(int32_t which, int32_t channels, int32_t frames);
+    // Hands every modulation assignment in use that targets a continuous parameter to the innermost circuit
+    // holding the parameter's module: its value cell, range and the circuit's apply and restore lists. The
+    // render calls it at the start of a block after the routing was marked changed.
+    virtual void rebuildModulationRouting();
 
     // The state loader mutes the output while it loads and releases it when done: the output then carries
     // the decaying last samples for three blocks (the engine is reset in the first) and fades in.
@@ -207,6 +211,8 @@ public:
     float channelPositionTable[kMaxHostChannels] = {};
     int32_t meterChannels = 0;
     AM_BypassDelayLine bypassDelays[kMaxHostChannels];
+
+    bool modRoutingChanged = false; // the modulation assignments changed; set by the parameter manager
 
     // Latency bookkeeping read by the idle timer, which reports a change to the host.
     int32_t baseLatency = 0;

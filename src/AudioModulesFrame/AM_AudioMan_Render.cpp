@@ -7,10 +7,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
+#include "AudioModulesFrame/AM_Types.h"
 #include "platform/posix/DenormalMode.h"
 
 namespace {
@@ -256,6 +258,7 @@ void AM_AudioMan::render() {
     if (!bypassDelaysFed) pushBypassDelays();
     bypassDelaysFed = false;
     resetCount = 0;
+    if (modRoutingChanged) rebuildModulationRouting();
     if (options[kOptionBaseLatency] == 0) {
         if (renderContext->numSamples % AM_SIZE_CHUNK == 0) {
             renderDirect();
@@ -565,6 +568,47 @@ void AM_AudioMan::resetChannelTables() {
         channelPositionTable[1] = 1.0f;
     }
     meterChannels = stereo ? 2 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Modulation routing
+
+namespace {
+
+// The index of the innermost circuit that holds `module` (the module itself when it is a circuit), or -1.
+int32_t innermostCircuit(AM_AudioObject* module) {
+    for (AM_Tree* node = module; node != nullptr; node = node->getParent()) {
+        auto* object = dynamic_cast<AM_AudioObject*>(node);
+        if (object != nullptr && (object->flags & kTypeAudioCircuit) != 0) return object->circuitIndex;
+    }
+    return -1;
+}
+
+} // namespace
+
+void AM_AudioMan::rebuildModulationRouting() {
+    RenderContext& ctx = *renderContext;
+    const int32_t records = ctx.numModAssignments;
+    std::fill_n(ctx.applyCounts, ctx.numCircuits, 0);
+    std::fill_n(ctx.restoreCounts, ctx.numCircuits, 0);
+    for (int32_t index = 0; index < records; ++index) {
+        ModAssignment& record = ctx.modAssignments[index];
+        if (record.parameter < 0) continue;
+        const ParamInfo* info = getParameterInfo(record.parameter, false);
+        if (info == nullptr || info->kind() != ParamKind::Continuous) continue;
+        if (info->moduleIndex < 0 || info->moduleIndex >= ctx.numModules) continue;
+        AM_AudioObject* module = ctx.moduleTable[info->moduleIndex];
+        const int32_t circuit = innermostCircuit(module);
+        auto* cell = static_cast<float*>(module->getParameterPointer(info->localIndex));
+        if (circuit < 0 || circuit >= ctx.numCircuits || cell == nullptr) continue;
+        record.target = cell;
+        record.minimum = info->minValue;
+        record.maximum = info->maxValue;
+        record.range = (info->maxValue - info->minValue) * 0.01f;
+        ctx.applyLists[circuit * records + ctx.applyCounts[circuit]++] = index;
+        ctx.restoreLists[circuit * records + ctx.restoreCounts[circuit]++] = index;
+    }
+    modRoutingChanged = false;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ public:
         PassThroughModule::process(first, count, entry, ctx);
     }
     bool allowsParameterCopy() override { return copyAllowed; }
+    void* getParameterPointer(int32_t local) override { return local == 0 ? getData() : nullptr; }
     void randomizeParameters(float amount) override {
         if (journal != nullptr)
             journal->push_back(std::string(shortName) + " randomize " + std::to_string(amount));
@@ -103,7 +104,8 @@ TEST(Circuit, AModuleNeedingMoreChannelsThanTheCircuitHasIsRefused) {
 
     RenderTestEngine engine;
     engine.addModule(new JournalModule(&engine, "Wide: Wide", nullptr, 0, 4));
-    EXPECT_EQ(engine.getRootCircuit()->getFirstChild(), nullptr) << "the engine deletes what its root refuses";
+    EXPECT_EQ(engine.getRootCircuit()->getFirstChild(), nullptr)
+        << "the engine deletes what its root refuses";
 }
 
 TEST(Circuit, ChannelSplittingGivesEachChannelInstanceItsOwnEntry) {
@@ -265,6 +267,59 @@ TEST(Circuit, ModulationIsAppliedAroundTheModulesAndRestoredAfterwards) {
         renderSilence(engine);
         EXPECT_EQ(*target, 0.9f) << "a value set meanwhile is kept";
     }
+}
+
+TEST(Circuit, TheRoutingRebuildHandsEachAssignmentToTheInnermostCircuit) {
+    // An engine whose parameter descriptions stand in for the parameter manager's.
+    class RoutingEngine : public RenderTestEngine {
+    public:
+        ParamInfo* getParameterInfo(int32_t index, bool) override {
+            for (ParamInfo& info : params)
+                if (info.ParamID == index) return &info;
+            return nullptr;
+        }
+        void declare(int32_t id, ParamKind kind, const AM_AudioObject* module, float maximum) {
+            ParamInfo info("P", "P", kind, 0.0f, maximum, 0.0f);
+            info.ParamID = id;
+            info.moduleIndex = module->moduleIndex;
+            info.localIndex = 0;
+            params.push_back(info);
+        }
+        std::vector<ParamInfo> params;
+    };
+    RoutingEngine engine;
+    engine.numMatrixSlots = 3;
+    auto* outer = new JournalModule(&engine, "A: Outer", nullptr);
+    auto* inner = new JournalModule(&engine, "B: Inner", nullptr);
+    auto* nested = new AM_CircuitObject(&engine, 2, "Sub: Nested");
+    nested->add(inner);
+    engine.build({outer, nested});
+    engine.setOption(kOptionSmoothing, kSmoothingLinear);
+    engine.declare(10, ParamKind::Continuous, outer, 1.0f);
+    engine.declare(11, ParamKind::Continuous, inner, 2.0f);
+    engine.declare(12, ParamKind::Integer, outer, 1.0f);
+    RenderContext& ctx = *engine.getRenderContext();
+    const float depths[] = {50.0f, 25.0f, 100.0f};
+    for (int32_t i = 0; i < 3; ++i) {
+        ctx.modAssignments[i].parameter = 10 + i;
+        ctx.modAssignments[i].source = engine.getRootCircuit()->firstModSource;
+        ctx.modAssignments[i].depth = depths[i];
+    }
+    engine.modRoutingChanged = true;
+    outer->getData()[0] = 0.25f;
+    inner->getData()[0] = 0.5f;
+    engine.getRootCircuit()->handleEvent(kEventModWheel, 0, 1.0f, 1.0f, 0);
+    renderSilence(engine);
+
+    EXPECT_FALSE(engine.modRoutingChanged);
+    EXPECT_FLOAT_EQ(outer->seenValue, 0.75f);
+    EXPECT_FLOAT_EQ(inner->seenValue, 1.0f);
+    EXPECT_EQ(ctx.applyCounts[engine.getRootCircuit()->circuitIndex], 1);
+    EXPECT_EQ(ctx.applyCounts[nested->circuitIndex], 1);
+    EXPECT_EQ(ctx.modAssignments[1].maximum, 2.0f);
+    EXPECT_EQ(ctx.modAssignments[2].target, nullptr) << "a stepped parameter is not modulated";
+    EXPECT_EQ(outer->getData()[0], 0.25f);
+    EXPECT_EQ(inner->getData()[0], 0.5f);
 }
 
 TEST(Circuit, AModuleInUseRunsOnACopyOfItsDataAndHearsItsAttachments) {
