@@ -87,7 +87,8 @@ void setCurrentQuarter(RenderContext* ctx, double inQuarter, double barStart, bo
 // while the base-latency option is off; all others go through a 16-frame carry-over of input and output,
 // which adds 16 frames of latency. The render cleans the output of denormal and non-finite samples, meters
 // input and output, measures its CPU load, fades in after a preset load and keeps the host-side bypass
-// aligned with the reported latency.
+// aligned with the reported latency. It renders one bus of a stereo pair, the product's only configuration;
+// further channels of an instance set up otherwise are not rendered.
 // Built and laid out on the engaging thread; render, reset and the bypass operations run on the audio thread.
 class AM_AudioMan : public AM_Object,
                     public AM_MidiEventChain,
@@ -220,9 +221,10 @@ public:
     bool latencyRequestA = false; // raised by reset
 
 protected:
-    // Call points of the MIDI queue: at the start of a block its events are taken, each chunk hands the
-    // events of its frames to the MIDI chain, and events beyond the frames processed go to the next block.
-    // An engine without a MIDI queue has no events.
+    // Call points of the MIDI queue: at the start of a block its events are taken; each chunk hands on the
+    // events of [start, end), counted in the frames the block's chunks processed so far; at the end the
+    // events at or beyond the frames processed go to the next block, shifted by that count. An engine
+    // without a MIDI queue has no events.
     virtual void takeMidiEvents();
     virtual void dispatchMidiEvents(int32_t start, int32_t end);
     virtual void carryOverMidiEvents(int32_t frames);
