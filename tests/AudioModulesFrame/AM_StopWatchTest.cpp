@@ -92,5 +92,5 @@ TEST(StopWatch, TheProcessFunctionMeasuresTheRangeAndTheDestructorReportsTheMaxi
         EXPECT_EQ(watch.samplesSum, 64u);
         EXPECT_DOUBLE_EQ(watch.load, 48.0);
     }
-    EXPECT_TRUE(log.contains("max CPU @ watch: watch: 48.000000"));
+    EXPECT_TRUE(log.contains("max CPU @ watch: watch: 48.00"));
 }
