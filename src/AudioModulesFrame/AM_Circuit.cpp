@@ -392,7 +392,11 @@ void AM_CircuitObject::processCircuit(int32_t* first, int32_t* count, ModuleEntr
 }
 
 void AM_CircuitObject::processRange(int32_t first, int32_t count, ModuleEntry* entry, RenderContext* ctx) {
-    auto* voice = reinterpret_cast<CircuitVoiceState*>(entry->voiceState);
+    runModulesInOrder(reinterpret_cast<CircuitVoiceState*>(entry->voiceState), first, count, entry, ctx);
+}
+
+void AM_CircuitObject::runModulesInOrder(CircuitVoiceState* voice, int32_t first, int32_t count,
+                                         ModuleEntry* entry, RenderContext* ctx) {
     voice->numSubBlocks = count;
     voice->firstSubBlock = first;
     applyModulation(ctx, first, count);

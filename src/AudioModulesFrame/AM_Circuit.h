@@ -123,6 +123,10 @@ public:
     // Runs one entry over the sub-blocks [first, first + count): the module's process function or its
     // crossfade, then the values of its modulation sources. [audio thread]
     void runModule(ModuleEntry* entry, int32_t first, int32_t count, RenderContext* ctx);
+    // Runs every module in circuit order over the range, with this circuit's modulation applied around
+    // them. [audio thread]
+    void runModulesInOrder(CircuitVoiceState* voice, int32_t first, int32_t count, ModuleEntry* entry,
+                           RenderContext* ctx);
 
     CircuitData* header() const { return reinterpret_cast<CircuitData*>(data); }
 

@@ -198,17 +198,8 @@ void AM_MainLoopCircuit::runFull(int32_t first, int32_t count, ModuleEntry* entr
 void AM_MainLoopCircuit::runSimple(int32_t first, int32_t count, ModuleEntry* entry, RenderContext* ctx) {
     traceLabel("in");
     auto* voice = reinterpret_cast<MainLoopVoiceState*>(entry->voiceState);
-    voice->circuit.numSubBlocks = count;
-    voice->circuit.firstSubBlock = first;
     rampSources(voice->sources, first, count, ctx, true);
-    applyModulation(ctx, first, count);
-    auto* head = reinterpret_cast<CircuitData*>(entry->data);
-    for (int32_t i = 0; i < head->orderCount; ++i) {
-        ModuleEntry* module = &head->entries[head->order[i]];
-        module->parentFlag = entry->parentFlag;
-        runModule(module, first, count, ctx);
-    }
-    restoreModulation(ctx);
+    runModulesInOrder(&voice->circuit, first, count, entry, ctx);
     traceLabel("out");
 }
 
