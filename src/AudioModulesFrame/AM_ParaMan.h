@@ -16,6 +16,7 @@ constexpr int32_t kParaManRevision = 12092;
 
 // Messages the parameter manager sends through its object host.
 constexpr int32_t kMessageParameterSet = 16; // argument: module index, data: the module's data area
+constexpr int32_t kMessageWritingState = 88; // argument: 0 before the state text is written, 1 after
 constexpr int32_t kMessagePatchVersion = 98; // argument: the new patch version
 
 // Parameter flag bits that only the parameter manager interprets (see AM_Types.h for the shared ones).
@@ -63,6 +64,11 @@ public:
     virtual void setParameter(int32_t index, float value, float extra, bool immediate) = 0;
     // Sets the data of a complex parameter; `length` 0 means the parameter's full size.
     virtual void setParameterValueComplex(int32_t index, const char* data, uint32_t length) = 0;
+    // The instance's state as preset text: `firstLine` (null: empty) and a line feed, then the text of
+    // the whole instance or of the selected module, ending in the binary section when complex parameters
+    // were written. The text lives in a buffer of the object that stays valid until the next call;
+    // `size` receives its byte count, zero padding included. `flag` does not change the text.
+    virtual const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine) = 0;
 };
 
 // The parameter manager of one instance, the audio object "PCore: Core" that runs first in the root
@@ -77,6 +83,9 @@ public:
 // store). The process function and updateMeters run on the audio thread.
 class AM_ParaMan : public AM_ParameterInterface {
 public:
+    // Receives the preset text of createSetting piece by piece; `user` is createSetting's.
+    using SettingReport = void (*)(AM_ParaMan* manager, const char* text, void* user);
+
     static constexpr int32_t kNumFixedParameters = 47;
     static constexpr int32_t kNumUsageMeters = 2;
     static constexpr int32_t kRecordsPerXYTarget = 3;
@@ -190,6 +199,19 @@ public:
     // --- AM_ParameterInterface
     void setParameter(int32_t index, float value, float extra, bool immediate) override;
     void setParameterValueComplex(int32_t index, const char* data, uint32_t length) override;
+    // Writes the text twice, counting first, into a buffer sized from what was counted; broadcasts
+    // kMessageWritingState around the work. [GUI thread or the host's state thread, never the audio thread]
+    const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine) override;
+
+    // --- Preset text
+    // Produces the text after the first line, up to the binary section: the meta block, the header
+    // lines, and per module its "#cm" line, its parameter lines and "#lock" lines. Marks the written
+    // complex parameters (kParamFlagPendingMark) and numbers them in line order; returns their chunk
+    // bytes, 16 header bytes included per chunk. A null `report` is logged and produces nothing.
+    virtual int32_t createSetting(SettingReport report, void* user);
+    // Writes the chunks of the marked complex parameters in order into `buffer` and clears the marks;
+    // never writes more than `capacity` bytes. Returns the bytes written.
+    virtual int32_t writeComplexChunks(uint8_t* buffer, int32_t capacity);
 
     // --- Values
     // The central setter: clamps, rounds stepped kinds, ramps smoothed parameters over 50 chunks, writes
@@ -327,6 +349,12 @@ private:
     void fillLevels();
     bool isKnownModule(int32_t moduleIndex);
 
+    // Preset text.
+    class SettingWriter;
+    void updateFirstAuthor();
+    bool isPartOfSelection(int32_t moduleIndex);
+    void* complexData(const ParamInfo& info);
+
     AM_IParaManEngine& paraEngine;
     const int32_t numXY;
     const int32_t targetsPerXY;
@@ -427,6 +455,10 @@ private:
     // Name look-ups remember their last find.
     int32_t lastModuleFound = 0;
     int32_t lastParameterFound = 0;
+
+    // The text of the latest getStateInfo and the chunk data of its binary section.
+    std::vector<char> stateText;
+    std::vector<uint8_t> chunkData;
 
     AM_Name32 platformName;
     AM_Name32 pluginApiName;
