@@ -76,7 +76,8 @@ public:
 // smooth changes, the published numbering, the modulation-source table and usage counters, the XY
 // controllers and the modulation-matrix slots, the meta texts, and the meters reported to a listener.
 // It declares the core parameters of module "PCore": X XY controllers with their T target records each,
-// the two usage meters, M matrix slots of five records and 47 fixed parameters.
+// the two usage meters, M matrix slots of five records and 47 fixed parameters. It writes the instance's
+// state as preset text, the same text as a ".h2p" preset file.
 //
 // Threads: construction and setupModSources run on the engaging thread. setParam is called from the
 // audio thread, the GUI thread and preset loading alike and takes no lock (each value is a single 32-bit

@@ -51,6 +51,13 @@ void cutModuleNumber(char* name) {
     }
 }
 
+// The module's long name: the text after the first ": " of its full name, or the whole name.
+const char* longNameOf(const char* fullName) {
+    const char* colon = std::strchr(fullName, ':');
+    if (colon == nullptr) return fullName;
+    return colon[1] == ' ' ? colon + 2 : colon + 1;
+}
+
 void countPiece(AM_ParaMan*, const char* text, void* user) {
     *static_cast<int32_t*>(user) += static_cast<int32_t>(std::strlen(text));
 }
@@ -190,10 +197,7 @@ private:
         moduleWritten = owner != nullptr && !(compress && !owner->isActiveFor(moduleIndex));
         if (owner == nullptr) AM_STD::debugPrintf("ALERT: Module with ID %d is NULL", moduleIndex);
         if (!moduleWritten) return false;
-        if (extended) {
-            const ModuleInfo* info = m.paraEngine.getModuleInfo(moduleIndex);
-            putLine("\n/*\n\n\t%s\n\n*/\n\n", info != nullptr ? info->longName : "");
-        }
+        if (extended) putLine("\n/*\n\n\t%s\n\n*/\n\n", longNameOf(owner->name));
         char name[AM_AudioObject::kNameSize];
         copyCut(name, sizeof name, owner->shortName);
         if (moduleText) cutModuleNumber(name);
@@ -374,8 +378,10 @@ const char* AM_ParaMan::getStateInfo(int32_t* size, int32_t, const char* firstLi
         char header[128];
         const int32_t headerLength = AM_STD::sprintf(header, kSectionHeader, chunkLength);
         const std::size_t sectionStart = static_cast<std::size_t>(padded) - 1;
-        stateText.resize(sectionStart + static_cast<std::size_t>(headerLength) +
-                         binaryTextMaxLength(chunkLength) + 3);
+        // After the encoded data: a line feed and the terminating zero, and the size counts one more
+        // zero byte.
+        stateText.resize(static_cast<std::size_t>(padded + headerLength) + binaryTextMaxLength(chunkLength) +
+                         2);
         std::fill(stateText.begin() + textLength,
                   stateText.begin() + static_cast<std::ptrdiff_t>(sectionStart), '\n');
         char* section = stateText.data() + sectionStart;
