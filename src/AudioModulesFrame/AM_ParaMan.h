@@ -16,6 +16,7 @@ constexpr int32_t kParaManRevision = 12092;
 
 // Messages the parameter manager sends through its object host.
 constexpr int32_t kMessageParameterSet = 16; // argument: module index, data: the module's data area
+constexpr int32_t kMessageWritingState = 88; // argument: 0 before the state text is written, 1 after
 constexpr int32_t kMessagePatchVersion = 98; // argument: the new patch version
 
 // Parameter flag bits that only the parameter manager interprets (see AM_Types.h for the shared ones).
@@ -63,6 +64,11 @@ public:
     virtual void setParameter(int32_t index, float value, float extra, bool immediate) = 0;
     // Sets the data of a complex parameter; `length` 0 means the parameter's full size.
     virtual void setParameterValueComplex(int32_t index, const char* data, uint32_t length) = 0;
+    // The instance's state as preset text: `firstLine` (null: empty) and a line feed, then the text of
+    // the whole instance or of the selected module, ending in the binary section when complex parameters
+    // were written. The text lives in a buffer of the object that stays valid until the next call;
+    // `size` receives its byte count, zero padding included. `flag` does not change the text.
+    virtual const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine) = 0;
 };
 
 // The parameter manager of one instance, the audio object "PCore: Core" that runs first in the root
@@ -70,13 +76,17 @@ public:
 // smooth changes, the published numbering, the modulation-source table and usage counters, the XY
 // controllers and the modulation-matrix slots, the meta texts, and the meters reported to a listener.
 // It declares the core parameters of module "PCore": X XY controllers with their T target records each,
-// the two usage meters, M matrix slots of five records and 47 fixed parameters.
+// the two usage meters, M matrix slots of five records and 47 fixed parameters. It writes the instance's
+// state as preset text, the same text as a ".h2p" preset file.
 //
 // Threads: construction and setupModSources run on the engaging thread. setParam is called from the
 // audio thread, the GUI thread and preset loading alike and takes no lock (each value is a single 32-bit
 // store). The process function and updateMeters run on the audio thread.
 class AM_ParaMan : public AM_ParameterInterface {
 public:
+    // Receives the preset text of createSetting piece by piece; `user` is createSetting's.
+    using SettingReport = void (*)(AM_ParaMan* manager, const char* text, void* user);
+
     static constexpr int32_t kNumFixedParameters = 47;
     static constexpr int32_t kNumUsageMeters = 2;
     static constexpr int32_t kRecordsPerXYTarget = 3;
@@ -190,6 +200,19 @@ public:
     // --- AM_ParameterInterface
     void setParameter(int32_t index, float value, float extra, bool immediate) override;
     void setParameterValueComplex(int32_t index, const char* data, uint32_t length) override;
+    // Writes the text twice, counting first, into a buffer sized from what was counted; broadcasts
+    // kMessageWritingState around the work. [GUI thread or the host's state thread, never the audio thread]
+    const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine) override;
+
+    // --- Preset text
+    // Produces the text after the first line, up to the binary section: the meta block, the header
+    // lines, and per module its "#cm" line, its parameter lines and "#lock" lines. Marks the written
+    // complex parameters (kParamFlagPendingMark) and numbers them in line order; returns their chunk
+    // bytes, 16 header bytes included per chunk. A null `report` is logged and produces nothing.
+    virtual int32_t createSetting(SettingReport report, void* user);
+    // Writes the chunks of the marked complex parameters in order into `buffer` and clears the marks;
+    // never writes more than `capacity` bytes. Returns the bytes written.
+    virtual int32_t writeComplexChunks(uint8_t* buffer, int32_t capacity);
 
     // --- Values
     // The central setter: clamps, rounds stepped kinds, ramps smoothed parameters over 50 chunks, writes
@@ -327,6 +350,12 @@ private:
     void fillLevels();
     bool isKnownModule(int32_t moduleIndex);
 
+    // Preset text.
+    class SettingWriter;
+    void updateFirstAuthor();
+    bool isPartOfSelection(int32_t moduleIndex);
+    void* complexData(const ParamInfo& info);
+
     AM_IParaManEngine& paraEngine;
     const int32_t numXY;
     const int32_t targetsPerXY;
@@ -427,6 +456,10 @@ private:
     // Name look-ups remember their last find.
     int32_t lastModuleFound = 0;
     int32_t lastParameterFound = 0;
+
+    // The text of the latest getStateInfo and the chunk data of its binary section.
+    std::vector<char> stateText;
+    std::vector<uint8_t> chunkData;
 
     AM_Name32 platformName;
     AM_Name32 pluginApiName;

@@ -162,6 +162,12 @@ public:
         complexSets.emplace_back(
             local, std::string(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
     }
+    int32_t getValueStrings(int32_t local, const AM_Name32** list) override {
+        const auto found = valueLists.find(local);
+        if (found == valueLists.end()) return AM_AudioObject::getValueStrings(local, list);
+        *list = found->second.data();
+        return static_cast<int32_t>(found->second.size());
+    }
     bool isActiveFor(int32_t module) override { return active && AM_AudioObject::isActiveFor(module); }
     void getModSourceName(int32_t index, ModSourceName* out) override {
         const std::string name = shortName + std::to_string(index + 1);
@@ -182,6 +188,7 @@ public:
     std::vector<std::pair<int32_t, std::string>> complexSets;
     bool active = true;
     std::map<int32_t, std::vector<char>> complexStorage;
+    std::map<int32_t, std::vector<AM_Name32>> valueLists; // value texts by local index
     std::vector<std::pair<int32_t, int32_t>> messages;
     std::vector<int32_t> sourceDescriptors;
     const float* replaceReference = nullptr;

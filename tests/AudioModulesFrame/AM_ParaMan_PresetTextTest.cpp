@@ -1,0 +1,352 @@
+#include "AudioModulesFrame/AM_ParaMan.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "presets/BinaryText.h"
+#include "support/GoldenFile.h"
+#include "support/LogCapture.h"
+#include "support/ParaManInstance.h"
+
+namespace {
+
+using Fixed = AM_ParaMan::Fixed;
+
+// One chunk of a decoded binary section.
+struct Chunk {
+    std::string magic;
+    int32_t size;
+    float minimum;
+    float defaultValue;
+    std::string data;
+};
+
+// The text and size of one getStateInfo call.
+struct State {
+    std::string text; // up to the terminating zero
+    int32_t size;
+    std::string bytes; // all `size` bytes
+};
+
+State writeState(AM_ParaMan& manager, const char* firstLine = nullptr) {
+    int32_t size = -1;
+    const char* text = manager.getStateInfo(&size, 0, firstLine);
+    return {text, size, std::string(text, static_cast<std::size_t>(size))};
+}
+
+// Decodes the binary section of `text` and splits it into chunks; fails the test when it cannot.
+std::vector<Chunk> readChunks(const std::string& text) {
+    const std::size_t marker = text.find("$$$$");
+    EXPECT_NE(marker, std::string::npos);
+    if (marker == std::string::npos) return {};
+    int32_t count = 0;
+    EXPECT_EQ(std::sscanf(text.c_str() + marker + 4, "%d", &count), 1);
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(count));
+    const std::size_t encoded = text.find('\n', marker) + 1;
+    EXPECT_TRUE(decodeBinaryText(bytes.data(), text.c_str() + encoded, count));
+    std::vector<Chunk> chunks;
+    for (std::size_t at = 0; at + 16 <= bytes.size();) {
+        Chunk chunk;
+        chunk.magic.assign(reinterpret_cast<const char*>(&bytes[at]), 4);
+        std::memcpy(&chunk.size, &bytes[at + 4], 4);
+        std::memcpy(&chunk.minimum, &bytes[at + 8], 4);
+        std::memcpy(&chunk.defaultValue, &bytes[at + 12], 4);
+        if (chunk.size < 0 || at + 16 + static_cast<std::size_t>(chunk.size) > bytes.size()) {
+            ADD_FAILURE() << "chunk at " << at << " runs past the section";
+            break;
+        }
+        chunk.data.assign(reinterpret_cast<const char*>(&bytes[at + 16]),
+                          static_cast<std::size_t>(chunk.size));
+        at += 16 + static_cast<std::size_t>(chunk.size);
+        chunks.push_back(std::move(chunk));
+    }
+    return chunks;
+}
+
+// The manager's own text parameters written as chunks 0 to 5: "PFold", "PFile", "GFile", "MidiA",
+// "MidiP", "DFold".
+constexpr int32_t kCoreChunks = 6;
+
+// A small instance: an oscillator module with every kind of saved and unsaved parameter, and a modulator
+// module with two sources (the second a voice modulator), a source selector and an instance setting.
+struct TestTree {
+    enum OscParameter { Wave, Octave, Tune, Level, Meter, Hidden, Table, Label, Destination, Follow };
+    enum ModParameter { Source, Rate };
+
+    ParaManInstance instance;
+    TestModule* osc = instance.addModule("Osc12: Oscillator");
+    TestModule* mod = instance.addModule("Mod: Modulator");
+
+    TestTree() {
+        osc->declare(ParamInfo("Wave", "Waveform", ParamKind::Integer, 0, 3, 1), 0x4000);
+        osc->valueLists[Wave] = {"Sine", "Saw", "Square", "Noise"};
+        osc->declare(ParamInfo("Oct", "Octave", ParamKind::Integer, -2, 2, 0));
+        osc->declare(ParamInfo("Tune", "Fine Tune", ParamKind::Continuous, -12, 12, 0.126f));
+        osc->declare(ParamInfo("Level", "Level", ParamKind::Continuous, 0, 1, 0.5f), kParamFlagSmoothed);
+        osc->declare(ParamInfo("Meter", "Meter", ParamKind::Display, 0, 1, 0));
+        osc->declare(ParamInfo("Hidden", "Hidden", ParamKind::Integer, 0, 1, 0), kParamFlagNotInPreset);
+        osc->declareComplex(ParamInfo("Table", "Wave Table", kParamTypeComplexBinary, 0, 24, 0), 0, true);
+        osc->declareComplex(ParamInfo("Label", "Label", kParamTypeComplexText, 0, 16, 0), 0, true);
+        osc->declare(ParamInfo("Dest", "Destination", ParamKind::ParameterReference, -1, 0, -1));
+        osc->declare(ParamInfo("Follow", "Follow", ParamKind::ParameterReference, -1, 0, -1));
+        mod->provideSources({kSourceSelectable, kSourceSelectable | kSourceVoiceModulator});
+        mod->declare(ParamInfo("Src", "Source", ParamKind::Integer, 0, 0, 0), kParamFlagModSource);
+        mod->declare(ParamInfo("Rate", "Rate", ParamKind::Continuous, 0, 20, 1), kParamFlagInstanceSetting);
+        instance.engage();
+    }
+
+    AM_ParaMan& manager() { return *instance.manager; }
+    int32_t oscIndex(int32_t local) const { return instance.indexOf(osc, local); }
+    int32_t modIndex(int32_t local) const { return instance.indexOf(mod, local); }
+    void set(int32_t index, float value) { manager().setParam(index, value, 44100, true); }
+    void setFixed(Fixed which, float value) { set(instance.fixed(which), value); }
+    void setText(Fixed which, const char* text) {
+        manager().setParameterValueComplex(instance.fixed(which), text, 0);
+    }
+    std::string fixedText(Fixed which) {
+        return static_cast<const char*>(manager().getParameterDestination(instance.fixed(which)));
+    }
+
+    // Values away from the defaults, a lock, complex data, meta texts and a patch version.
+    void prepare() {
+        set(oscIndex(Wave), 2);
+        set(oscIndex(Octave), -1);
+        set(oscIndex(Level), 0.75f);
+        set(oscIndex(Follow), static_cast<float>(oscIndex(Tune)));
+        set(modIndex(Source), 1);
+        set(modIndex(Rate), 3.5f);
+        manager().receiveCom("lock Parameter", std::to_string(oscIndex(Tune)).c_str());
+        std::vector<char>& table = osc->complexStorage[Table];
+        for (std::size_t i = 0; i < table.size(); ++i)
+            table[i] = static_cast<char>(i * 7);
+        std::strcpy(osc->complexStorage[Label].data(), "hello");
+        setText(Fixed::MetaAuthor, "Ann \"Q\"");
+        setText(Fixed::MetaDescription, "one\ntwo");
+        setText(Fixed::MetaCategories, "Delay'Tape");
+        manager().setPatchVersion(0x2A, false);
+    }
+};
+
+TEST(PresetTextWriter, StateOfTheTestTreeMatchesItsGoldenText) {
+    TestTree tree;
+    tree.prepare();
+    const State state = writeState(tree.manager(), "// Wendelgram test state");
+    expectMatchesGolden("ParaManTestTree.state.h2p", state.text);
+
+    // The section header starts where the next offset is a multiple of 4; line feeds fill the gap after
+    // the last parameter line.
+    const std::size_t section = state.text.find("\n\n// Section for ugly compressed binary Data\n");
+    const std::size_t textEnd = state.text.find("\nRate=3.50\n") + 11;
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_EQ(section, ((textEnd + 1 + 3) & ~std::size_t{3}) - 1);
+    EXPECT_EQ(state.text.substr(textEnd, section - textEnd), std::string(section - textEnd, '\n'));
+    // "\n" after the encoded data, then the terminating zero and one more zero byte.
+    EXPECT_EQ(static_cast<std::size_t>(state.size), state.text.size() + 2);
+    EXPECT_EQ(state.text.back(), '\n');
+    EXPECT_EQ(state.bytes.substr(state.text.size()), std::string(2, '\0'));
+}
+
+TEST(PresetTextWriter, BinarySectionHoldsOneChunkPerComplexLineInLineOrder) {
+    TestTree tree;
+    tree.prepare();
+    const State state = writeState(tree.manager());
+    EXPECT_NE(state.text.find("\nTable=6\nLabel=7\n"), std::string::npos);
+    const std::vector<Chunk> chunks = readChunks(state.text);
+    ASSERT_EQ(chunks.size(), static_cast<std::size_t>(kCoreChunks + 2));
+    int32_t total = 0;
+    for (const Chunk& chunk : chunks) {
+        EXPECT_EQ(chunk.magic, "cbMA");
+        total += 16 + chunk.size;
+    }
+    EXPECT_NE(state.text.find("$$$$" + std::to_string(total) + "\n"), std::string::npos);
+
+    const Chunk& table = chunks[kCoreChunks];
+    EXPECT_EQ(table.size, 24);
+    EXPECT_EQ(table.data, std::string(tree.osc->complexStorage[TestTree::Table].data(), 24));
+    const Chunk& label = chunks[kCoreChunks + 1];
+    EXPECT_EQ(label.size, 16);
+    EXPECT_STREQ(label.data.c_str(), "hello");
+    // A text parameter's chunk is its declared size, not its buffer's: "PFile" is 64 bytes of 128.
+    EXPECT_EQ(chunks[1].size, 64);
+    EXPECT_STREQ(chunks[1].data.c_str(), "initialize.h2p");
+    EXPECT_STREQ(chunks[3].data.c_str(), "Ann \"Q\"");
+    // The writing marks are gone once the chunks are written.
+    for (int32_t i = 0; i < tree.manager().getNumParams(); ++i)
+        EXPECT_EQ(tree.manager().getParamInfo(i)->flags & kParamFlagPendingMark, 0u) << i;
+}
+
+TEST(PresetTextWriter, EveryPatchFormatWritesItsLines) {
+    struct Case {
+        int32_t format;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {0,
+         {"\n#cm=Osc12\nWave='Square'\nOct=-1\nTune=0.13\n#lock=Osc12:Tune\nLevel=0.75\nTable=6\nLabel=7\n"
+          "Dest=none:assigned\nFollow=Osc12:Tune\n#cm=Mod\nSrc=1\nRate=3.50\n"}},
+        {1,
+         {"\n#cm=Osc12\nWave='Square'\nOct=-1\n", "#Endian=little\n#nm=3\n#ms=none\n#ms=Mod1\n#ms=Mod2\n"}},
+        {3, {"\n#cm=Osc12\nWave='Square'\nOct=-1\n"}},
+        {2,
+         {"#Endian=little\n\n/*\n\n\tModulator Reference Table\n\n*/\n\n#nm=3\n",
+          "\n/*\n\n\tOscillator\n\n*/\n\n#cm=Osc12\n", "Wave='Square'\t\t\t\t// Waveform=Square\n",
+          "Oct=-1\t\t\t\t// Octave\n", "Tune=0.13\t\t\t// Fine Tune\n#lock=Osc12:Tune\n",
+          "Table=6\t\t\t\t// binary data for Wave Table\n", "Dest=none:assigned\t// Destination\n",
+          "Follow=Osc12:Tune\t// Follow\n", "Src=1\t\t\t\t// Source=Mod1\n", "Rate=3.50\t\t\t// Rate\n",
+          "SBase=4\t\t\t\t// SwingBase=1/4\n"}},
+    };
+    for (const Case& c : cases) {
+        TestTree tree;
+        tree.prepare();
+        tree.setFixed(Fixed::PatchFormat, static_cast<float>(c.format));
+        const State state = writeState(tree.manager());
+        for (const std::string& line : c.lines)
+            EXPECT_NE(state.text.find(line), std::string::npos) << "format " << c.format << ": " << line;
+        EXPECT_EQ(state.text.find("#nv=1\n#mv=Mod2\n") != std::string::npos, true) << c.format;
+        EXPECT_EQ(readChunks(state.text).size(), static_cast<std::size_t>(kCoreChunks + 2)) << c.format;
+    }
+}
+
+TEST(PresetTextWriter, MetersHiddenParametersInstanceSettingsAndInactiveModulesAreLeftOut) {
+    TestTree tree;
+    tree.prepare();
+    std::string text = writeState(tree.manager()).text;
+    for (const char* absent :
+         {"Meter=", "Hidden=", "SLite=", "ModU1=", "SelMod=", "Levels=", "MidiC=", "MetaA="})
+        EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+    EXPECT_NE(text.find("\n#cm=Mod\nSrc=1\nRate=3.50\n"), std::string::npos);
+    EXPECT_NE(text.find("\nGFile="), std::string::npos);
+
+    tree.setFixed(Fixed::DoNotSaveInstance, 1);
+    text = writeState(tree.manager()).text;
+    EXPECT_NE(text.find("\n#cm=Mod\nSrc=1\n"), std::string::npos);
+    EXPECT_EQ(text.find("Rate="), std::string::npos);
+    EXPECT_EQ(text.find("GFile="), std::string::npos);
+    EXPECT_EQ(readChunks(text).size(), static_cast<std::size_t>(kCoreChunks - 1 + 2));
+
+    // "active only" leaves an inactive module out together with its "#cm" line.
+    tree.mod->active = false;
+    EXPECT_NE(writeState(tree.manager()).text.find("#cm=Mod\n"), std::string::npos);
+    tree.setFixed(Fixed::PatchCompression, 1);
+    text = writeState(tree.manager()).text;
+    EXPECT_EQ(text.find("#cm=Mod"), std::string::npos);
+    EXPECT_EQ(text.find("Src="), std::string::npos);
+    EXPECT_NE(text.find("\n#cm=Osc12\n"), std::string::npos);
+}
+
+TEST(PresetTextWriter, MetaBlockEscapesItsFirstFourTextsAndKeepsTheFirstAuthor) {
+    TestTree tree;
+    EXPECT_EQ(writeState(tree.manager()).text.substr(0, 6), "\n#AM=T");
+
+    tree.setText(Fixed::MetaBank, "B1");
+    tree.setText(Fixed::MetaAuthor, "Ann \"Q\"");
+    tree.setText(Fixed::MetaDescription, "one\ntwo");
+    tree.setText(Fixed::MetaUsage, "use\\it");
+    tree.setText(Fixed::MetaCategories, "Delay'Tape");
+    tree.setText(Fixed::MetaCharacter, "Warm\tDark");
+    const std::string text = writeState(tree.manager(), "first").text;
+    EXPECT_EQ(text.substr(0, text.find("#AM=")),
+              "first\n/*@Meta\n\nBank:\n'B1'\n\nAuthor:\n'Ann \\\"Q\\\"'\n\nDescription:\n'one\\ntwo'\n\n"
+              "Usage:\n'use\\\\it'\n\nCategories:\n'Delay'Tape'\n\nCharacter:\n'Warm\tDark'\n\n*/\n\n");
+    EXPECT_EQ(tree.fixedText(Fixed::MidiAuthor), "Ann \"Q\"");
+    EXPECT_EQ(tree.fixedText(Fixed::MidiPreset), "");
+
+    tree.setText(Fixed::MetaAuthor, "Bob");
+    writeState(tree.manager());
+    EXPECT_EQ(tree.fixedText(Fixed::MidiAuthor), "Ann \"Q\"");
+    EXPECT_EQ(tree.fixedText(Fixed::MidiPreset), "initialize.h2p");
+}
+
+TEST(PresetTextWriter, ModuleTextHoldsTheSelectedModuleAndTheModulesInsideIt) {
+    ParaManInstance instance;
+    TestModule* box = instance.addModule("Box12: Box");
+    box->flags |= kTypeAudioCircuit;
+    auto* inner = new TestModule(&instance.engine, "Inner: Inner");
+    box->add(inner);
+    TestModule* other = instance.addModule("Other: Other");
+    box->declare(ParamInfo("Knob", "Knob", ParamKind::Integer, 0, 5, 3));
+    inner->declare(ParamInfo("Gain", "Gain", ParamKind::Continuous, 0, 1, 0.5f));
+    other->declare(ParamInfo("Pan", "Pan", ParamKind::Continuous, 0, 1, 0.5f));
+    instance.engage();
+    instance.manager->setParameterValueComplex(instance.fixed(Fixed::MetaAuthor), "Ann", 0);
+    instance.manager->setParam(instance.fixed(Fixed::PatchCompression), 1, 44100, true);
+    inner->active = false;
+    instance.manager->setParam(instance.fixed(Fixed::SelectModule), static_cast<float>(box->moduleIndex),
+                               44100, true);
+
+    LogCapture log;
+    const State state = writeState(*instance.manager);
+    const std::string expected = "\n#AM=TestProduct\n#Vers=0\n#Endian=little\n#nm=1\n#ms=none\n#nv=0\n"
+                                 "#cm=Box\nKnob=3\n#cm=Inner\nGain=0.50\n";
+    EXPECT_EQ(state.text, expected);
+    // No binary section: the size is the text of 96 characters with its zero, rounded up to a multiple
+    // of 4.
+    EXPECT_EQ(state.size, 100);
+    EXPECT_EQ(state.bytes, expected + std::string(100 - expected.size(), '\0'));
+    EXPECT_TRUE(log.contains("ParaMan selectedModule: " + std::to_string(box->moduleIndex)));
+    EXPECT_TRUE(log.contains("Other: Other not part of save"));
+    EXPECT_TRUE(log.contains("PCore: Core not part of save"));
+}
+
+TEST(PresetTextWriter, ComplexParameterWithoutDataGetsNoLineAndLaterChunksKeepTheirNumbers) {
+    ParaManInstance instance;
+    TestModule* module = instance.addModule("Mod: Module");
+    module->declareComplex(ParamInfo("Ghost", "Ghost", kParamTypeComplexBinary, 0, 8, 0), 0, false);
+    module->declareComplex(ParamInfo("Name", "Name", kParamTypeComplexText, 0, 8, 0), 0, true);
+    instance.engage();
+    std::strcpy(module->complexStorage[1].data(), "kept");
+
+    LogCapture log;
+    const std::string text = writeState(*instance.manager).text;
+    EXPECT_TRUE(log.contains("dataPtr == NULL"));
+    EXPECT_EQ(text.find("Ghost="), std::string::npos);
+    EXPECT_NE(text.find("\n#cm=Mod\nName=6\n"), std::string::npos);
+    const std::vector<Chunk> chunks = readChunks(text);
+    ASSERT_EQ(chunks.size(), static_cast<std::size_t>(kCoreChunks + 1));
+    EXPECT_STREQ(chunks[kCoreChunks].data.c_str(), "kept");
+}
+
+// The buffer is sized from the encoded length: incompressible data, which encodes to almost two
+// characters per byte (more than the text plus the chunk bytes), fits in every patch format.
+TEST(PresetTextWriter, IncompressibleDataFitsInTheBufferInEveryFormat) {
+    ParaManInstance instance;
+    TestModule* module = instance.addModule("Mod: Module");
+    module->declareComplex(ParamInfo("Blob", "Blob", kParamTypeComplexBinary, 0, 30000, 0), 0, true);
+    instance.engage();
+    std::mt19937 random(7);
+    for (char& byte : module->complexStorage[0])
+        byte = static_cast<char>(random());
+    const std::string blob(module->complexStorage[0].begin(), module->complexStorage[0].end());
+
+    for (const int32_t format : {0, 2, 1}) {
+        instance.manager->setParam(instance.fixed(Fixed::PatchFormat), static_cast<float>(format), 44100,
+                                   true);
+        const State state = writeState(*instance.manager, "x");
+        EXPECT_GT(state.text.size(), 3 * blob.size() / 2);
+        EXPECT_EQ(static_cast<std::size_t>(state.size), state.text.size() + 2);
+        const std::vector<Chunk> chunks = readChunks(state.text);
+        ASSERT_EQ(chunks.size(), static_cast<std::size_t>(kCoreChunks + 1)) << format;
+        EXPECT_EQ(chunks[kCoreChunks].data, blob) << format;
+    }
+}
+
+TEST(PresetTextWriter, StateTextIsAnnouncedAndANullReportIsRefused) {
+    TestTree tree;
+    writeState(tree.manager());
+    std::vector<std::pair<int32_t, int32_t>> announced;
+    for (const auto& message : tree.osc->messages)
+        if (message.first == kMessageWritingState) announced.push_back(message);
+    EXPECT_EQ(announced, (std::vector<std::pair<int32_t, int32_t>>{{88, 0}, {88, 1}}));
+
+    LogCapture log;
+    EXPECT_EQ(tree.manager().createSetting(nullptr, nullptr), 0);
+    EXPECT_TRUE(log.contains("AM_ParaMan::createSetting: inParamReportProc is NULL!"));
+}
+
+} // namespace
