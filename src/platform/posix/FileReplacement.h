@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+// A new version of a file, written beside it and put in its place in one step: a reader of the target sees
+// either the old file or the complete new one, never a part. The temporary file lies in the target's folder
+// (a rename never crosses file systems) under a hidden name; `commit` flushes it to disk and renames it over
+// the target. Dropping the object before `commit` removes the temporary file and leaves the target as it
+// was. Failures throw std::system_error naming the path and the reason. [one thread] Touches the disk.
+namespace platform {
+
+class FileReplacement {
+public:
+    // Creates the empty temporary file. A target that exists keeps its permission bits in the new version;
+    // a new one gets the usual permissions of a new file (0666 less the umask).
+    explicit FileReplacement(const std::filesystem::path& target);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // The open temporary file, for writers that take a descriptor; it stays owned by this object.
+    int descriptor() const { return fd; }
+    const std::filesystem::path& temporaryPath() const { return temporary; }
+    const std::filesystem::path& targetPath() const { return target; }
+
+    // Appends `bytes` to the temporary file.
+    void write(std::string_view bytes);
+
+    // Flushes and closes the temporary file and renames it over the target (then flushes the folder). Once
+    // only; afterwards the object holds nothing.
+    void commit();
+
+private:
+    void discard() noexcept;
+
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+    int fd = -1;
+};
+
+} // namespace platform

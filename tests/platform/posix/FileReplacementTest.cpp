@@ -1,0 +1,93 @@
+#include "platform/posix/FileReplacement.h"
+
+#include <sys/stat.h>
+
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/TempFolder.h"
+
+namespace {
+
+mode_t permissions(const std::filesystem::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(FileReplacement, TheTargetKeepsItsOldContentUntilCommitThenHasTheNewOne) {
+    TempFolder folder("replace");
+    const auto target = folder.write("out.txt", "old");
+    {
+        platform::FileReplacement replacement(target);
+        EXPECT_EQ(replacement.temporaryPath().parent_path(), folder.path);
+        replacement.write("new ");
+        replacement.write("content");
+        EXPECT_EQ(readFileBytes(target), "old");
+        EXPECT_EQ(folder.listing().size(), 2u) << "the temporary file lies beside the target";
+        replacement.commit();
+    }
+    EXPECT_EQ(readFileBytes(target), "new content");
+    EXPECT_EQ(folder.listing(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(FileReplacement, DroppedBeforeCommitItLeavesTheFolderAsItWas) {
+    TempFolder folder("replace");
+    const auto existing = folder.write("out.txt", "old");
+    {
+        platform::FileReplacement replacement(existing);
+        replacement.write("never seen");
+    }
+    {
+        platform::FileReplacement replacement(folder / "new.txt");
+        replacement.write("never seen");
+    }
+    EXPECT_EQ(readFileBytes(existing), "old");
+    EXPECT_EQ(folder.listing(), std::vector<std::string>{"out.txt"});
+}
+
+TEST(FileReplacement, AnExistingTargetKeepsItsPermissionsANewOneFollowsTheUmask) {
+    TempFolder folder("replace");
+    const auto existing = folder.write("kept.txt", "old");
+    ::chmod(existing.c_str(), 0640);
+    platform::FileReplacement replaceExisting(existing);
+    replaceExisting.commit();
+    EXPECT_EQ(permissions(existing), 0640u);
+
+    const mode_t mask = ::umask(022);
+    platform::FileReplacement createNew(folder / "new.txt");
+    createNew.commit();
+    ::umask(mask);
+    EXPECT_EQ(permissions(folder / "new.txt"), 0644u);
+}
+
+TEST(FileReplacement, AMissingFolderIsReportedWithItsPath) {
+    TempFolder folder("replace");
+    const auto target = folder / "missing" / "out.txt";
+    try {
+        platform::FileReplacement replacement(target);
+        FAIL() << "no error";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::no_such_file_or_directory);
+        EXPECT_NE(std::string(error.what()).find((folder / "missing").string()), std::string::npos)
+            << error.what();
+    }
+}
+
+TEST(FileReplacement, ATargetThatIsAFolderIsNotReplaced) {
+    TempFolder folder("replace");
+    std::filesystem::create_directory(folder / "taken");
+    {
+        platform::FileReplacement replacement(folder / "taken");
+        replacement.write("text");
+        EXPECT_THROW(replacement.commit(), std::system_error);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "taken"));
+    EXPECT_EQ(folder.listing(), std::vector<std::string>{"taken"})
+        << "the dropped replacement took its temporary file along";
+}
