@@ -1,0 +1,118 @@
+#include "render/EngineParameters.h"
+
+#include <algorithm>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "AudioModulesFrame/AM_AudioMan.h"
+#include "render/RenderFailure.h"
+#include "support/ParaManInstance.h"
+
+namespace {
+
+// A parameter manager with a delay-like module "Dly" (stepped "TimeB", continuous "Regen", a meter and a
+// data parameter) and a module "LFO" with "Rate".
+struct Instance {
+    Instance() {
+        delay->declare(ParamInfo("TimeB", "Time Base", ParamKind::Integer, 0, 20, 8));
+        delay->declare(ParamInfo("Regen", "Regeneration", ParamKind::Continuous, 0, 100, 50));
+        delay->declare(ParamInfo("InMet", "Input Meter", ParamKind::Display, 0, 1, 0));
+        delay->declareComplex(ParamInfo("SDisp", "Sync Display", kParamTypeComplexBinary, 0, 328, 0), 0,
+                              true);
+        lfo->declare(ParamInfo("Rate", "Rate", ParamKind::Continuous, -3, 3.5f, 0));
+        instance.engage();
+    }
+
+    float value(TestModule* module, int32_t local) { return instance.value(instance.indexOf(module, local)); }
+
+    // The message of the refusal of a setting; empty when it was taken.
+    std::string refusalOf(const std::string& module, const std::string& parameter, double v) {
+        try {
+            setParameterByName(instance.engine, module, parameter, v);
+        } catch (const RenderFailure& failure) {
+            EXPECT_EQ(failure.kind(), FailureKind::CommandLine);
+            return failure.what();
+        }
+        return {};
+    }
+
+    ParaManInstance instance;
+    TestModule* delay = instance.addModule("Dly: Delay Test");
+    TestModule* lfo = instance.addModule("LFO: LFO Test");
+};
+
+} // namespace
+
+TEST(EngineParameters, SetsValuesByModuleAndParameterShortNameInTheirOwnUnits) {
+    Instance f;
+    setParameterByName(f.instance.engine, "Dly", "TimeB", 9);
+    setParameterByName(f.instance.engine, "Dly", "Regen", 72.5);
+    setParameterByName(f.instance.engine, "LFO", "Rate", -3);
+    EXPECT_EQ(f.value(f.delay, 0), 9.0f);
+    EXPECT_EQ(f.delay->intCell(0), 9);
+    EXPECT_EQ(f.value(f.delay, 1), 72.5f);
+    EXPECT_EQ(f.value(f.lfo, 0), -3.0f);
+}
+
+TEST(EngineParameters, RefusalsNameTheValidChoicesAndChangeNothing) {
+    Instance f;
+    const struct {
+        std::string module;
+        std::string parameter;
+        double value;
+        std::string message;
+    } cases[] = {
+        {"Delay", "TimeB", 9, "unknown module \"Delay\"; modules: PCore, Dly, LFO"},
+        {"dly", "TimeB", 9, "unknown module \"dly\"; modules: PCore, Dly, LFO"},
+        {"Dly", "Time", 9, "module Dly has no parameter \"Time\"; its parameters: TimeB, Regen"},
+        {"Dly", "Rate", 1, "module Dly has no parameter \"Rate\"; its parameters: TimeB, Regen"},
+        {"Dly", "InMet", 0.5, "Dly:InMet is read-only (a display or data parameter)"},
+        {"Dly", "SDisp", 0, "Dly:SDisp is read-only (a display or data parameter)"},
+        {"Dly", "TimeB", 2.5, "Dly:TimeB takes a whole number from 0 to 20, not 2.5"},
+        {"Dly", "TimeB", 21, "Dly:TimeB takes a whole number from 0 to 20, not 21"},
+        {"Dly", "TimeB", -1, "Dly:TimeB takes a whole number from 0 to 20, not -1"},
+        {"Dly", "Regen", 100.5, "Dly:Regen takes a value from 0 to 100, not 100.5"},
+        {"LFO", "Rate", -3.01, "LFO:Rate takes a value from -3 to 3.5, not -3.01"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(f.refusalOf(c.module, c.parameter, c.value), c.message) << c.module << ":" << c.parameter;
+    EXPECT_EQ(f.value(f.delay, 0), 8.0f);
+    EXPECT_EQ(f.value(f.delay, 1), 50.0f);
+    EXPECT_EQ(f.value(f.lfo, 0), 0.0f);
+}
+
+TEST(EngineParameters, AnEngineWithoutParametersHasNothingToSetOrList) {
+    AM_AudioMan engine;
+    engine.layoutInstanceMemory();
+    try {
+        setParameterByName(engine, "Delay", "TimeB", 9);
+        FAIL() << "no refusal";
+    } catch (const RenderFailure& failure) {
+        EXPECT_EQ(failure.kind(), FailureKind::Unavailable);
+        EXPECT_STREQ(failure.what(), "the engine has no parameters");
+    }
+    EXPECT_TRUE(listEngineParameters(engine).empty());
+}
+
+TEST(EngineParameters, TheListingShowsEachParameterWithItsModuleRangeDefaultAndValue) {
+    Instance f;
+    setParameterByName(f.instance.engine, "Dly", "TimeB", 12);
+    const std::vector<ParameterListing> listing = listEngineParameters(f.instance.engine);
+    EXPECT_EQ(listing.front().module, "PCore");
+    const auto timeBase = std::find_if(listing.begin(), listing.end(), [](const ParameterListing& entry) {
+        return entry.shortName == "TimeB";
+    });
+    ASSERT_NE(timeBase, listing.end());
+    EXPECT_EQ(timeBase->module, "Dly");
+    EXPECT_EQ(timeBase->longName, "Time Base");
+    EXPECT_EQ(timeBase->kind, ParamKind::Integer);
+    EXPECT_EQ(timeBase->minimum, 0.0f);
+    EXPECT_EQ(timeBase->maximum, 20.0f);
+    EXPECT_EQ(timeBase->defaultValue, 8.0f);
+    EXPECT_EQ(timeBase->value, 12.0f);
+    const std::vector<std::string> following{(timeBase + 1)->shortName, (timeBase + 2)->shortName,
+                                             (timeBase + 3)->shortName,
+                                             (timeBase + 4)->module + ":" + (timeBase + 4)->shortName};
+    EXPECT_EQ(following, (std::vector<std::string>{"Regen", "InMet", "SDisp", "LFO:Rate"}));
+}

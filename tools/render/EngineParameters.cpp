@@ -1,0 +1,135 @@
+#include "render/EngineParameters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_IParameterProvider.h"
+#include "AudioModulesFrame/AM_Types.h"
+#include "render/RenderFailure.h"
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) {
+    throw RenderFailure(FailureKind::CommandLine, message);
+}
+
+bool settable(const ParamInfo& info) {
+    const ParamKind kind = info.kind();
+    return kind != ParamKind::Display && kind != ParamKind::Complex;
+}
+
+bool stepped(const ParamInfo& info) {
+    return info.kind() == ParamKind::Integer || info.kind() == ParamKind::ParameterReference;
+}
+
+// The first name of a short-name field (the field may hold an alias list after it).
+std::string firstName(const char* field) {
+    return std::string(field);
+}
+
+std::string moduleName(AM_IParameterProvider& engine, int32_t moduleIndex) {
+    const ModuleInfo* module = engine.getModuleInfo(moduleIndex);
+    return module != nullptr ? firstName(module->shortName) : fmt::format("#{}", moduleIndex);
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    return names.empty() ? std::string("none") : fmt::format("{}", fmt::join(names, ", "));
+}
+
+// The index of the first module whose names match, among the modules that own parameters; -1 when none.
+int32_t findModule(AM_IParameterProvider& engine, const std::string& name) {
+    for (int32_t index = 0; index < engine.getNumParameters(false); ++index) {
+        const ParamInfo* info = engine.getParameterInfo(index, false);
+        const ModuleInfo* module = info != nullptr ? engine.getModuleInfo(info->moduleIndex) : nullptr;
+        if (module != nullptr && module->matchesName(name.c_str())) return info->moduleIndex;
+    }
+    return -1;
+}
+
+std::vector<std::string> modulesWithSettings(AM_IParameterProvider& engine) {
+    std::vector<std::string> names;
+    for (int32_t index = 0; index < engine.getNumParameters(false); ++index) {
+        const ParamInfo* info = engine.getParameterInfo(index, false);
+        if (info == nullptr || !settable(*info)) continue;
+        const std::string name = moduleName(engine, info->moduleIndex);
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> settingsOf(AM_IParameterProvider& engine, int32_t moduleIndex) {
+    std::vector<std::string> names;
+    for (int32_t index = 0; index < engine.getNumParameters(false); ++index) {
+        const ParamInfo* info = engine.getParameterInfo(index, false);
+        if (info != nullptr && info->moduleIndex == moduleIndex && settable(*info))
+            names.push_back(firstName(info->shortName));
+    }
+    return names;
+}
+
+// The internal index of the module's parameter whose names match; -1 when none.
+int32_t findParameter(AM_IParameterProvider& engine, int32_t moduleIndex, const std::string& name) {
+    for (int32_t index = 0; index < engine.getNumParameters(false); ++index) {
+        const ParamInfo* info = engine.getParameterInfo(index, false);
+        if (info != nullptr && info->moduleIndex == moduleIndex && info->matchesName(name.c_str()))
+            return index;
+    }
+    return -1;
+}
+
+void checkValue(const ParamInfo& info, const std::string& address, double value) {
+    const auto single = static_cast<float>(value);
+    const bool inRange = single >= info.minValue && single <= info.maxValue;
+    if (stepped(info) && (value != std::floor(value) || !inRange))
+        refuse(fmt::format("{} takes a whole number from {} to {}, not {}", address, info.minValue,
+                           info.maxValue, value));
+    if (!inRange)
+        refuse(fmt::format("{} takes a value from {} to {}, not {}", address, info.minValue, info.maxValue,
+                           value));
+}
+
+} // namespace
+
+void setParameterByName(AM_IParameterProvider& engine, const std::string& module,
+                        const std::string& parameter, double value) {
+    if (engine.getNumParameters(false) == 0)
+        throw RenderFailure(FailureKind::Unavailable, "the engine has no parameters");
+    const int32_t moduleIndex = findModule(engine, module);
+    if (moduleIndex < 0)
+        refuse(
+            fmt::format("unknown module \"{}\"; modules: {}", module, joined(modulesWithSettings(engine))));
+    const std::string owner = moduleName(engine, moduleIndex);
+    const int32_t index = findParameter(engine, moduleIndex, parameter);
+    if (index < 0)
+        refuse(fmt::format("module {} has no parameter \"{}\"; its parameters: {}", owner, parameter,
+                           joined(settingsOf(engine, moduleIndex))));
+    const ParamInfo* info = engine.getParameterInfo(index, false);
+    const std::string address = owner + ":" + firstName(info->shortName);
+    if (!settable(*info)) refuse(fmt::format("{} is read-only (a display or data parameter)", address));
+    checkValue(*info, address, value);
+    engine.setParameterValue(index, static_cast<float>(value), false);
+}
+
+std::vector<ParameterListing> listEngineParameters(AM_IParameterProvider& engine) {
+    std::vector<ParameterListing> listing;
+    for (int32_t index = 0; index < engine.getNumParameters(false); ++index) {
+        const ParamInfo* info = engine.getParameterInfo(index, false);
+        if (info == nullptr) continue;
+        ParameterListing entry;
+        entry.module = moduleName(engine, info->moduleIndex);
+        entry.shortName = firstName(info->shortName);
+        entry.longName = info->longName;
+        entry.kind = info->kind();
+        entry.minimum = info->minValue;
+        entry.maximum = info->maxValue;
+        entry.defaultValue = info->defaultValue;
+        entry.value = settable(*info) || entry.kind == ParamKind::Display
+                          ? engine.getParameterValue(index, false)
+                          : 0.0f;
+        listing.push_back(entry);
+    }
+    return listing;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AudioModulesFrame/AM_Types.h"
+
+// The four-character plug-in id as the integer whose big-endian bytes spell it.
+constexpr uint32_t fourCharCode(const char (&text)[5]) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[3]));
+}
+
+constexpr uint32_t kWendelgramPluginId = fourCharCode("Qmvk");
+
+// The host's transport for one block.
+struct BlockTransport {
+    double tempo = 120.0;        // quarters per minute
+    double quarter = 0.0;        // song position at the block's first frame, in quarters
+    double barStart = 0.0;       // position of the current bar's start, in quarters
+    float quartersPerBar = 4.0f; // 4/4
+    bool playing = true;
+};
+
+// One parameter as --print-params shows it.
+struct ParameterListing {
+    std::string module; // the module's short name, as the preset text uses it
+    std::string shortName;
+    std::string longName;
+    ParamKind kind = ParamKind::Continuous;
+    float minimum = 0.0f;
+    float maximum = 0.0f; // for data parameters: the size in bytes
+    float defaultValue = 0.0f;
+    float value = 0.0f;
+};
+
+// What the render tool needs from an engine: the part of a host adapter that the tool plays. The tool calls,
+// in this order: setHost, engage, reset, then any setParameter, listParameters; per block any sendNote for
+// that block, then renderBlock; at the end latency and stateText. Every call comes from the tool's one
+// thread. Requests the engine refuses throw RenderFailure: CommandLine for names or values it rejects (the
+// message names the valid choices), Unavailable for what the engine does not offer at all.
+class RenderEngine {
+public:
+    virtual ~RenderEngine() = default;
+
+    // One line that says which engine renders, for the tool's output.
+    virtual std::string describe() const = 0;
+
+    // The host's name and the plug-in interface it uses, as an adapter passes them before engage.
+    virtual void setHost(const std::string& hostName, const std::string& pluginApi) = 0;
+    // Builds the engine's modules and its memory. Once.
+    virtual void engage() = 0;
+    // Sets the sample rate in Hz and clears the audio state, as a host does before it starts rendering.
+    virtual void reset(double sampleRate) = 0;
+
+    // Sets parameter `parameter` of module `module` (short names, as the preset text uses them) to `value`
+    // in the parameter's own units; stepped parameters take their index.
+    virtual void setParameter(const std::string& module, const std::string& parameter, double value) = 0;
+    // Every module's parameters, in the engine's order.
+    virtual std::vector<ParameterListing> listParameters() = 0;
+
+    // Queues a MIDI note-on (velocity 1-127) or note-off (velocity 0) of key `key` on channel 1 for the next
+    // block, at frame `offset` of it.
+    virtual void sendNote(int32_t offset, int32_t key, int32_t velocity) = 0;
+    // Renders `frames` frames (1 to 4096): two input channels (one buffer twice for a mono source) into two
+    // output channels, with the block's transport. Buffers are the caller's and are not kept.
+    virtual void renderBlock(float* const* inputs, float* const* outputs, int32_t frames,
+                             const BlockTransport& transport) = 0;
+
+    // The latency in frames that the engine reports now.
+    virtual int32_t latency() = 0;
+    // The engine's state as the preset text writes it.
+    virtual std::string stateText() = 0;
+};

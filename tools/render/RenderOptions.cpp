@@ -1,0 +1,181 @@
+#include "render/RenderOptions.h"
+
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "render/RenderFailure.h"
+
+const char* const kRenderUsage =
+    "usage: wendelgram-render IN.wav OUT.wav [--block N] [--tempo BPM] [--quality normal|high]\n"
+    "                         [--set Module:Param=value]... [--note START_S:KEY:VELOCITY:LENGTH_S]...\n"
+    "                         [--tail SECONDS] [--print-params] [--state-out FILE]\n"
+    "Renders a mono or stereo WAV file through Wendelgram into a stereo 32-bit float WAV file.\n";
+
+namespace {
+
+constexpr int32_t kMaxMidiValue = 127;
+
+[[noreturn]] void refuse(const std::string& message) {
+    throw RenderFailure(FailureKind::CommandLine, message);
+}
+
+// A finite decimal number that fills the whole text.
+std::optional<double> parseNumber(std::string_view text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// A whole number in [minimum, maximum] that fills the whole text.
+std::optional<int32_t> parseInteger(std::string_view text, int32_t minimum, int32_t maximum) {
+    int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < minimum || value > maximum)
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t found = text.find(separator, start);
+        parts.push_back(text.substr(start, found - start));
+        if (found == std::string_view::npos) return parts;
+        start = found + 1;
+    }
+}
+
+int32_t parseBlock(const std::string& text) {
+    const auto frames = parseInteger(text, 1, RenderOptions::kMaxBlockFrames);
+    if (!frames)
+        refuse(fmt::format("--block: expected a whole number of frames from 1 to {}, got \"{}\"",
+                           RenderOptions::kMaxBlockFrames, text));
+    return *frames;
+}
+
+double parseTempo(const std::string& text) {
+    const auto tempo = parseNumber(text);
+    if (!tempo || *tempo < 1.0 || *tempo > RenderOptions::kMaxTempo)
+        refuse(fmt::format("--tempo: expected beats per minute from 1 to {}, got \"{}\"",
+                           RenderOptions::kMaxTempo, text));
+    return *tempo;
+}
+
+Quality parseQuality(const std::string& text) {
+    if (text == "normal") return Quality::Normal;
+    if (text == "high") return Quality::High;
+    refuse(fmt::format("--quality: expected normal or high, got \"{}\"", text));
+}
+
+double parseTail(const std::string& text) {
+    const auto seconds = parseNumber(text);
+    if (!seconds || *seconds < 0.0 || *seconds > RenderOptions::kMaxTailSeconds)
+        refuse(fmt::format("--tail: expected seconds from 0 to {}, got \"{}\"",
+                           RenderOptions::kMaxTailSeconds, text));
+    return *seconds;
+}
+
+ParameterSetting parseSetting(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    const std::size_t equals = text.find('=', colon == std::string::npos ? 0 : colon);
+    if (colon == std::string::npos || equals == std::string::npos || colon == 0 || equals == colon + 1)
+        refuse(fmt::format("--set: expected Module:Param=value, got \"{}\"", text));
+    ParameterSetting setting;
+    setting.module = text.substr(0, colon);
+    setting.parameter = text.substr(colon + 1, equals - colon - 1);
+    setting.text = text;
+    const auto value = parseNumber(std::string_view(text).substr(equals + 1));
+    if (!value) refuse(fmt::format("--set {}: the value is not a number", text));
+    setting.value = *value;
+    return setting;
+}
+
+NoteOption parseNote(const std::string& text) {
+    const std::vector<std::string_view> fields = split(text, ':');
+    if (fields.size() != 4)
+        refuse(fmt::format("--note: expected START_S:KEY:VELOCITY:LENGTH_S, got \"{}\"", text));
+    NoteOption note;
+    note.text = text;
+    const auto start = parseNumber(fields[0]);
+    if (!start || *start < 0.0)
+        refuse(fmt::format("--note {}: the start is not a time of 0 s or later", text));
+    const auto key = parseInteger(fields[1], 0, kMaxMidiValue);
+    if (!key) refuse(fmt::format("--note {}: the key is not a note number from 0 to 127", text));
+    const auto velocity = parseInteger(fields[2], 1, kMaxMidiValue);
+    if (!velocity) refuse(fmt::format("--note {}: the velocity is not a number from 1 to 127", text));
+    const auto length = parseNumber(fields[3]);
+    if (!length || *length <= 0.0) refuse(fmt::format("--note {}: the length is not a time above 0 s", text));
+    note.start = *start;
+    note.key = *key;
+    note.velocity = *velocity;
+    note.length = *length;
+    return note;
+}
+
+bool takesValue(const std::string& option) {
+    static const std::set<std::string> kValued = {"--block", "--tempo", "--quality",  "--set",
+                                                  "--note",  "--tail",  "--state-out"};
+    return kValued.count(option) != 0;
+}
+
+bool repeatable(const std::string& option) {
+    return option == "--set" || option == "--note";
+}
+
+void applyValue(RenderOptions& options, const std::string& option, const std::string& value) {
+    if (option == "--block") options.blockFrames = parseBlock(value);
+    if (option == "--tempo") options.tempo = parseTempo(value);
+    if (option == "--quality") options.quality = parseQuality(value);
+    if (option == "--set") options.settings.push_back(parseSetting(value));
+    if (option == "--note") options.notes.push_back(parseNote(value));
+    if (option == "--tail") options.tailSeconds = parseTail(value);
+    if (option == "--state-out") {
+        if (value.empty()) refuse("--state-out: expected a file name");
+        options.stateOutPath = value;
+    }
+}
+
+void takePositional(RenderOptions& options, const std::string& argument) {
+    if (options.inputPath.empty()) {
+        options.inputPath = argument;
+        return;
+    }
+    if (options.outputPath.empty()) {
+        options.outputPath = argument;
+        return;
+    }
+    refuse(fmt::format("unexpected argument \"{}\": expected only IN.wav and OUT.wav", argument));
+}
+
+} // namespace
+
+RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
+    RenderOptions options;
+    std::set<std::string> given;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& argument = args[i];
+        if (argument.size() < 2 || argument.front() != '-') {
+            takePositional(options, argument);
+            continue;
+        }
+        if (argument != "--print-params" && !takesValue(argument))
+            refuse(fmt::format("unknown option \"{}\"", argument));
+        if (!given.insert(argument).second && !repeatable(argument))
+            refuse(fmt::format("{} is given more than once", argument));
+        if (argument == "--print-params") {
+            options.printParameters = true;
+            continue;
+        }
+        if (i + 1 == args.size()) refuse(fmt::format("{} needs a value", argument));
+        applyValue(options, argument, args[++i]);
+    }
+    if (options.outputPath.empty()) refuse("expected IN.wav and OUT.wav");
+    return options;
+}
