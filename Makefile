@@ -13,8 +13,10 @@ build: setup
 	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DWENDELGRAM_TESTS=OFF
 	cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
+DEMO          := build/demo
+
 run: build
-	@echo "Built the framework library in $(BUILD_RELEASE); the render host that plays audio through the plug-in is not built yet."
+	./scripts/render-demo $(BUILD_RELEASE) $(DEMO)
 
 test: setup
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
