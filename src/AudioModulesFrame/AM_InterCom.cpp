@@ -23,12 +23,6 @@ constexpr const char* kClassNames[] = {
     "ViewColour",  "ViewSurface", "ViewFilter",   "ViewSceneObject",
 };
 
-// The bus lock shared by every InterCom object of the process.
-std::mutex& busMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
 thread_local bool onAudioThread = false;
 
 // Appends `c` to the text of `capacity` bytes that holds `length` characters, dropping what does not fit.
@@ -96,6 +90,11 @@ void splitInterComText(const char* text, std::size_t maxLength, AM_InterComParts
 
 // ---------------------------------------------------------------------------------------------------------
 // AM_InterComObject
+
+std::mutex& AM_InterComObject::busMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 AM_InterComObject::AudioThreadScope::AudioThreadScope() : previous(onAudioThread) {
     onAudioThread = true;

@@ -97,6 +97,8 @@ public:
     int32_t getQueuedCount() const;
     // Messages the audio thread could not post because the bus was busy.
     uint32_t getDroppedCount() const { return dropped.load(); }
+    // The bus lock shared by every InterCom object of the process; held only for a few copies.
+    static std::mutex& busMutex();
 
 private:
     static int32_t classBit(const char* name);
