@@ -130,7 +130,6 @@ TEST(MidiEventFifo, ABlockOfManyNoteOnsIsLogged) {
 // order it pushed them. A push the full buffer refuses is repeated.
 TEST(MidiEventFifo, TwoProducerThreadsAndTheRender) {
     constexpr int32_t kPerProducer = 20000;
-    LogCapture log;
     AM_MidiEventFifo fifo;
     std::atomic<int32_t> finished{0};
     const auto produce = [&](int32_t producer) {
