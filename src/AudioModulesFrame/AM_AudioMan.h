@@ -358,8 +358,8 @@ public:
     PresetFadeStage fadeStage = PresetFadeStage::FadeIn;
     float fadeHold[kMaxHostChannels] = {};
     float lastOutput[kMaxHostChannels] = {};
-    int32_t runListCountdown = 0; // frames until the root's run list is rebuilt
-    float midiActivity = 0.0f;
+    int32_t runListCountdown = 0;          // frames until the root's run list is rebuilt
+    std::atomic<float> midiActivity{0.0f}; // 1 when MIDI arrives (any thread), decays with every block
     float inputRms[kMaxHostChannels] = {};
     float inputPeak[kMaxHostChannels] = {};
     float outputRms[kMaxHostChannels] = {};

@@ -282,7 +282,7 @@ void AM_AudioMan::beginBlock(int32_t channels, int32_t frames) {
 }
 
 void AM_AudioMan::finishBlock(int32_t channels, int32_t frames, int32_t processedFrames) {
-    midiActivity *= kMidiActivityDecay;
+    midiActivity = midiActivity.load() * kMidiActivityDecay;
     carryOverMidiEvents(processedFrames);
     updateMeters(1, channels, frames);
     publishMeters();
@@ -667,7 +667,7 @@ void AM_AudioMan::updateMeters(int32_t which, int32_t channels, int32_t frames) 
 
 // The meter cells the parameter manager's meter parameters read.
 void AM_AudioMan::publishMeters() {
-    engineMeters.midiActivity = midiActivity;
+    engineMeters.midiActivity = midiActivity.load();
     engineMeters.channelMeter = static_cast<float>(meterChannels);
     engineMeters.inputVU = inputVu;
     engineMeters.inputPeak = inputPeakDb;

@@ -1,6 +1,8 @@
 #include "AudioModulesFrame/AM_AudioMan.h"
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -146,7 +148,7 @@ TEST(AudioManMidi, ControllersReachTheObjectsAsTheirOwnEventTypes) {
 TEST(AudioManMidi, WithoutAChainOfObjectsNothingIsQueuedButActivityShows) {
     TestAudioMan engine;
     engine.handleEvent(kEventNote, 0, 60.0f, 100.0f, 0);
-    EXPECT_EQ(engine.midiActivity, 1.0f);
+    EXPECT_EQ(engine.midiActivity.load(), 1.0f);
     engine.getMidiQueue().swapBuffers();
     EXPECT_EQ(engine.getMidiQueue().size(), 0);
 }
@@ -182,6 +184,27 @@ TEST(AudioManMidi, DuplicateNotesReachTheObjectsMarkedRemoved) {
     m.render(64);
     EXPECT_EQ(typesOf(m.recorder->events),
               (std::vector<int32_t>{kEventNote, kEventRemoved, kEventRemoved, kEventNote}));
+}
+
+// Two threads hand the engine notes while the render takes them; every note reaches the objects once. (Both
+// together stay within one block's capacity, so that none is refused however the threads interleave.)
+TEST(AudioManMidi, TwoProducerThreadsAndTheRender) {
+    constexpr int32_t kPerProducer = 1500;
+    MidiEngine m;
+    std::atomic<int32_t> finished{0};
+    const auto produce = [&](int32_t channel) {
+        for (int32_t i = 0; i < kPerProducer; ++i)
+            m.engine.handleEvent(kEventNote, channel, static_cast<float>(i % 128), 100.0f, 0);
+        ++finished;
+    };
+    std::thread first(produce, 0);
+    std::thread second(produce, 1);
+    while (finished.load() < 2)
+        m.render(64);
+    first.join();
+    second.join();
+    m.render(64);
+    EXPECT_EQ(m.recorder->events.size(), static_cast<std::size_t>(2 * kPerProducer));
 }
 
 TEST(AudioManMidi, LearnTargetsAndPages) {
