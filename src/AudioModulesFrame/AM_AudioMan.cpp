@@ -1,13 +1,19 @@
 #include "AudioModulesFrame/AM_AudioMan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "AudioModulesFrame/AM_CPUInfo.h"
+#include "AudioModulesFrame/AM_Clock.h"
 #include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/AM_InterCom.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
+#include "AudioModulesFrame/AM_Types.h"
 
 namespace {
 
@@ -79,7 +85,82 @@ template <class T> T* at(char* block, std::size_t offset) {
     return reinterpret_cast<T*>(block + offset);
 }
 
+constexpr const char* kPlatformName = "Linux x86-64";
+constexpr int32_t kSimdSSE2 = 3;
+constexpr int32_t kSimdPlain = 1;
+constexpr uint32_t kRootCircuitFlags = 0x20004;
+
+// The process-wide instance registry: one record per plug-in id in use, shared by that id's instances.
+struct InstanceRecord {
+    uint32_t pluginID = 0; // 0: free
+    int32_t instanceCount = 0;
+};
+
+struct InstanceRegistry {
+    std::mutex mutex;
+    InstanceRecord records[kMaxInstanceRecords];
+};
+
+InstanceRegistry& instanceRegistry() {
+    static InstanceRegistry registry;
+    return registry;
+}
+
+// The record of `id` with one more instance, else a free record taken for it; -1 when all 32 hold other
+// ids.
+int32_t acquireInstanceRecord(uint32_t id) {
+    InstanceRegistry& registry = instanceRegistry();
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    for (int32_t i = 0; i < kMaxInstanceRecords; ++i) {
+        if (registry.records[i].pluginID != id) continue;
+        ++registry.records[i].instanceCount;
+        return i;
+    }
+    for (int32_t i = 0; i < kMaxInstanceRecords; ++i) {
+        if (registry.records[i].pluginID != 0) continue;
+        registry.records[i] = InstanceRecord{id, 1};
+        return i;
+    }
+    return -1;
+}
+
+// One instance less; the record is freed with its last instance. Returns the instances left.
+int32_t releaseInstanceRecordSlot(int32_t slot) {
+    InstanceRegistry& registry = instanceRegistry();
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    InstanceRecord& record = registry.records[slot];
+    if (--record.instanceCount > 0) return record.instanceCount;
+    record = InstanceRecord{};
+    return 0;
+}
+
+int32_t instanceCountOf(int32_t slot) {
+    InstanceRegistry& registry = instanceRegistry();
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    return registry.records[slot].instanceCount;
+}
+
+bool isCircuit(const AM_AudioObject* object) {
+    return object != nullptr && (object->flags & kTypeAudioCircuit) != 0;
+}
+
+// Copies the names of a parameter description, which may be a scratch record the next call overwrites.
+struct ParameterNames {
+    char shortName[ParamInfo::kShortNameSize];
+    char longName[ParamInfo::kLongNameSize];
+};
+
+ParameterNames namesOf(const ParamInfo& info) {
+    ParameterNames names{};
+    std::memcpy(names.shortName, info.shortName, sizeof names.shortName);
+    std::memcpy(names.longName, info.longName, sizeof names.longName);
+    return names;
+}
+
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Construction and destruction
 
 AM_AudioMan::AM_AudioMan(AM_ObjectHost* owner) {
     flags = kTypeAudioMan;
@@ -91,16 +172,27 @@ AM_AudioMan::AM_AudioMan(AM_ObjectHost* owner) {
     description.outputBusses = 1;
     description.channelsPerBus = 2;
     description.latency = kBaseLatencyFrames;
-    if (owner == nullptr) ownedHost = new AM_ObjectHost(kObjectHostSize);
+    std::snprintf(hostName, sizeof hostName, "%s", "unknown");
+    std::snprintf(pluginAPI, sizeof pluginAPI, "%s", "unknown");
+    AM_STD::debugPrint(kPlatformName);
+    lastIdleTime = AM_Clock::now();
+    if (owner == nullptr) {
+        ownedHost = new AM_ObjectHost(kObjectHostSize);
+        ownedHost->setName("AudioHost");
+    }
     setHost(owner != nullptr ? owner : ownedHost);
     resetChannelTables();
+    scratch(0)[0] = 1.0f;
 }
 
 AM_AudioMan::~AM_AudioMan() {
+    if (!shuttingDown) shutdown();
     delete stopWatch;
     delete root;
+    if (moduleInfos != nullptr) AM_MEM_FREE(moduleInfos);
     if (moduleTable != nullptr) AM_MEM_FREE(moduleTable);
     if (memoryBlock != nullptr) AM_MEM_FREE(memoryBlock);
+    releaseInstanceRecord();
     setHost(nullptr);
     delete ownedHost;
 }
@@ -109,27 +201,127 @@ const char* AM_AudioMan::getName() const {
     return "AudioMan";
 }
 
+void AM_AudioMan::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    switch (message) {
+    case kMessageInterCom:
+        if (auto* delivery = dynamic_cast<AM_IInterComDelivery*>(static_cast<AM_Object*>(data)))
+            receiveCom(delivery->getCurrentMessage(), delivery->getCurrentData());
+        return;
+    case kMessageModuleInfoAnswer:
+        ++numModuleInfos;
+        return;
+    case kMessageAssignmentsChanged:
+        if (hostCallback != nullptr) hostCallback(kHostCallbackControllerAssignChanged, 0, hostUserData);
+        return;
+    default:
+        AM_Object::receiveMessage(sender, message, argument, data);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
-// The audio graph and its memory
+// Plug-in id and instance record
+
+int32_t AM_AudioMan::setPluginID(uint32_t id) {
+    releaseInstanceRecord();
+    pluginID = id;
+    if (id != 0 && id != kNoPluginID) instanceSlot = acquireInstanceRecord(id);
+    if (!copyPluginDefinition(id)) AM_STD::debugPrintf("ALERT! No plug-in definition for Plug-In ID %X", id);
+    return 0;
+}
+
+uint32_t AM_AudioMan::getPluginID() {
+    return pluginID;
+}
+
+int32_t AM_AudioMan::getInstanceCount() {
+    return instanceSlot >= 0 ? instanceCountOf(instanceSlot) : 0;
+}
+
+// The record's preferences, custom parameter table, banks and programs come with their own parts; a record
+// that loses its last instance is freed.
+void AM_AudioMan::releaseInstanceRecord() {
+    if (instanceSlot < 0) return;
+    const int32_t slot = instanceSlot;
+    instanceSlot = -1;
+    if (releaseInstanceRecordSlot(slot) == 0)
+        AM_STD::debugPrintf("AM_InstanceRecs[ i ].preferences == NULL: %d", 1);
+}
+
+void AM_AudioMan::setEngageConfig(int32_t xyControllers, int32_t targetsPerController) {
+    numXYControllers = xyControllers;
+    targetsPerXYController = targetsPerController;
+}
+
+void AM_AudioMan::setStandAloneHost(int32_t value) {
+    standAloneHost = value;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Engage
+
+void AM_AudioMan::engage() {
+    if (engageState != EngageState::Constructed) {
+        AM_STD::debugPrint("ALERT! AM_AudioMan::engage called twice");
+        return;
+    }
+    engageState = EngageState::Engaging;
+    applyProductDefinition();
+
+    paraMan = new AM_ParaMan(*this, numXYControllers, targetsPerXYController, numMatrixSlots);
+    addModule(paraMan);
+    paraMan->moveToFront();
+    stateHandler = paraMan;
+    setRenderReport(paraMan);
+    interCom = new AM_InterComObject(*this);
+    paraMan->add(interCom);
+    if (standAloneHost != 0) addStandAloneParams(standAloneHost);
+    createModules();
+
+    layoutInstanceMemory();
+    if (hasInstanceRecord() && !attachAudioPreferences())
+        AM_STD::debugPrint("AudioMan::engage: No preferences yet?!?");
+    paraMan->setupModSources(renderContext);
+    root->initVoicesAll();
+    root->resetVoicesAll();
+    parametersSetUp();
+    loadPreferences();
+    paraMan->setDefaultPresetName();
+    std::fill_n(renderContext->outputs, kMaxHostChannels, nullptr);
+    std::fill_n(renderContext->inputs, kMaxHostChannels, nullptr);
+    std::fill_n(renderContext->sideChain, kMaxHostChannels, nullptr);
+
+    stopWatch = new AM_StopWatch(this);
+    {
+        std::lock_guard<std::recursive_mutex> guard(engineLock);
+        timerId = platform::TimerService::instance().add(
+            *this, std::chrono::milliseconds(kIdleIntervalMilliseconds));
+    }
+    lastIdleTime = AM_Clock::now();
+    engageState = EngageState::Engaged;
+    checkAllObjects(root);
+}
+
+void AM_AudioMan::createModules() {
+    AM_STD::debugPrint("void AM_AudioMan::createModules()");
+}
 
 void AM_AudioMan::createRoot() {
     root = new AM_MainLoopCircuit(this, numAudioRows);
+    root->flags |= static_cast<int32_t>(kRootCircuitFlags);
     root->setHost(getHost());
 }
 
-// A module the root circuit refuses (it needs more channels than the circuit has) is deleted.
 void AM_AudioMan::addModule(AM_AudioObject* module) {
     if (root == nullptr) createRoot();
     root->add(module);
     if (module->getParent() != root) delete module;
 }
 
+// Numbers the objects' modulation sources, rows and circuits, lays out the one memory block (render
+// context, modulation rows, carry-over rows, audio rows, crossfade rows, modulation-assignment tables, then
+// every object's data and voice state), numbers the modules, links the MIDI and gate chains and collects the
+// module information.
 void AM_AudioMan::layoutInstanceMemory() {
-    if (memoryBlock != nullptr) {
-        AM_STD::debugPrint("ALERT! AM_AudioMan::layoutInstanceMemory called twice");
-        return;
-    }
-    if (root == nullptr) createRoot();
     numModSourceRows = kFirstModSource;
     numModSourceNumbers = kFirstModSource;
     numCircuits = 0;
@@ -159,9 +351,8 @@ void AM_AudioMan::layoutInstanceMemory() {
     }
     ctx.moduleTable = moduleTable;
     linkEventChains();
+    buildModuleInfos();
     if (numCircuits > 0) sendMessage(0, kMessageCircuitIndices, 0, ctx.circuitModuleIndices);
-    root->initVoicesAll();
-    stopWatch = new AM_StopWatch(this);
 
     rootEntry = ModuleEntry{};
     rootEntry.voiceState = root->getVoiceState(0);
@@ -197,8 +388,11 @@ void AM_AudioMan::fillRenderContext(char* block, int32_t dataBytes) {
     ctx.numAudioRows = numAudioRows;
     ctx.numModAssignments = numMatrixSlots;
     ctx.numCircuits = numCircuits;
+    ctx.patchVersion = patchVersion;
     ctx.smoothingMode = kSmoothingAdaptive;
-    ctx.simdLevel = 3;
+    CPUInfo cpu{};
+    AM_STD::identifyCPU(&cpu);
+    ctx.simdLevel = (cpu.confirmedFeatures & AM_STD::kFeatureSSE2) != 0 ? kSimdSSE2 : kSimdPlain;
     ctx.modUsageBits[0] = 1.0f;
     ctx.modUsageBits[1] = 1.0f;
     ctx.channelPositions = channelPositionTable;
@@ -234,82 +428,131 @@ float* AM_AudioMan::heldSideChainRow(int32_t channel) const {
     return heldRows + (2 * heldChannels + channel) * kAudioRowFrames;
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// The engine as its objects see it
-
-ParamInfo* AM_AudioMan::getParameterInfo(int32_t, bool) {
-    return nullptr;
-}
-
-int32_t AM_AudioMan::getNumParameters(bool) {
-    return 0;
-}
-
-int32_t AM_AudioMan::getNumInternalParameters() {
-    return 0;
-}
-
-int32_t AM_AudioMan::getNumModules() {
-    return renderContext != nullptr ? renderContext->numModules : 0;
-}
-
-ModuleInfo* AM_AudioMan::findModuleInfo(const char*) {
-    return nullptr;
-}
-
-ModuleInfo* AM_AudioMan::getModuleInfo(int32_t) {
-    return nullptr;
-}
-
-bool AM_AudioMan::hasBypassParameter() {
-    return bypassParameter != nullptr;
-}
-
-float AM_AudioMan::getParameterValue(int32_t, bool) {
-    return 0.0f;
-}
-
-void AM_AudioMan::setParameterValue(int32_t, float, bool) {}
-
-int32_t AM_AudioMan::findParameterIndex(int32_t, int32_t) {
-    return -1;
-}
-
-int32_t AM_AudioMan::callHostCallback(int32_t, int32_t) {
-    return 0;
-}
-
-RenderContext* AM_AudioMan::getRenderContext() {
-    return renderContext;
-}
-
-AM_RandomGenerator& AM_AudioMan::getRandomGenerator() {
-    return random;
+// Every object answers the query with message 25; the table has a record per answer and at least one per
+// numbered module.
+void AM_AudioMan::buildModuleInfos() {
+    numModuleInfos = 0;
+    sendMessage(0, kMessageReportTo, kMessageModuleInfoAnswer, nullptr);
+    numModuleInfos = std::max(numModuleInfos, renderContext->numModules);
+    if (numModuleInfos == 0) return;
+    const std::size_t bytes = sizeof(ModuleInfo) * static_cast<std::size_t>(numModuleInfos);
+    moduleInfos = static_cast<ModuleInfo*>(AM_MEM_ALLOC(static_cast<unsigned>(bytes)));
+    std::memset(static_cast<void*>(moduleInfos), 0, bytes);
+    sendMessage(0, kMessageModuleInfo, 0, moduleInfos);
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Options and neighbours
+// The parameter declarations of every object (diagnostics only)
 
-int32_t AM_AudioMan::setOption(int32_t type, int32_t value) {
-    if (type < 0 || type >= kNumOptions) return type;
-    options[type] = value;
-    if (type == kOptionBaseLatency) setLatency(baseLatency);
-    if (type == kOptionSmoothing && renderContext != nullptr) renderContext->smoothingMode = value;
-    return type;
-}
-
-int32_t AM_AudioMan::getOption(int32_t type) {
-    return type >= 0 && type < kNumOptions ? options[type] : 0;
-}
-
-int32_t AM_AudioMan::setLatency(int32_t frames) {
-    baseLatency = frames;
-    const int32_t reported = frames + (options[kOptionBaseLatency] != 0 ? kBaseLatencyFrames : 0);
-    if (reported != description.latency) {
-        description.latency = reported;
-        latencyChanged = true;
+void AM_AudioMan::checkAllObjects(AM_AudioObject* object) {
+    for (; object != nullptr; object = object->nextAudioSibling()) {
+        checkObject(object);
+        checkAllObjects(object->firstAudioChild());
     }
-    return reported;
+}
+
+void AM_AudioMan::checkObject(AM_AudioObject* object) {
+    const int32_t count = object->getNumParameters(false);
+    for (int32_t i = 0; i < count; ++i) {
+        const ParamInfo* info = object->getParameterInfo(i);
+        if (info == nullptr) continue;
+        const ParameterNames names = namesOf(*info);
+        bool longSeen = false;
+        bool shortSeen = false;
+        for (int32_t j = 0; j < i; ++j) {
+            const ParamInfo* earlier = object->getParameterInfo(j);
+            if (earlier == nullptr) continue;
+            longSeen = longSeen || std::strcmp(earlier->longName, names.longName) == 0;
+            shortSeen = shortSeen || std::strcmp(earlier->shortName, names.shortName) == 0;
+        }
+        if (longSeen)
+            AM_STD::debugPrintf("ERROR! parameter name %s in module %s is not unique ", names.longName,
+                                object->name);
+        if (shortSeen)
+            AM_STD::debugPrintf("ERROR! parameter short name %s in module %s is not unique", names.shortName,
+                                object->name);
+    }
+    if (isCircuit(object)) return;
+    auto* parent = dynamic_cast<AM_AudioObject*>(object->getParent());
+    if (parent == nullptr) {
+        AM_STD::debugPrintf("ALERT! Object %s is not a circuit and has no parent", object->name);
+        return;
+    }
+    if (isCircuit(parent)) return;
+    AM_AudioObject* holder = object;
+    for (auto* above = parent; above != nullptr && !isCircuit(above);
+         above = dynamic_cast<AM_AudioObject*>(above->getParent()))
+        holder = above;
+    if (holder != object && (object->flags & kFlagAttachToParent) == 0)
+        AM_STD::debugPrintf("ALERT! Object %s has parameter struct in %s but isn't a AM_TYPE_AudioProxy",
+                            object->name, holder->name);
+    const auto* begin = reinterpret_cast<const char*>(holder->getData());
+    const char* last = begin + static_cast<std::ptrdiff_t>(holder->dataSize) * 4 - 4;
+    for (int32_t i = 0; i < count; ++i) {
+        const ParamInfo* info = object->getParameterInfo(i);
+        if (info == nullptr || info->kind() != ParamKind::Continuous ||
+            (info->flags & kParamFlagAssignable) == 0)
+            continue;
+        const auto* cell = static_cast<const char*>(object->getParameterPointer(i));
+        if (cell == nullptr) continue;
+        if (cell < begin)
+            AM_STD::debugPrintf("ALERT! Parameter %s:%s points below Param Struct", object->name,
+                                info->shortName);
+        else if (cell > last)
+            AM_STD::debugPrintf("ALERT! Parameter %s:%s points beyond Param Struct", object->name,
+                                info->shortName);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Shutdown and the idle timer
+
+void AM_AudioMan::shutdown() {
+    shuttingDown = true;
+    std::lock_guard<std::recursive_mutex> guard(engineLock);
+    if (timerId == 0) return;
+    platform::TimerService::instance().remove(timerId);
+    timerId = 0;
+}
+
+void AM_AudioMan::onTimer() {
+    if (shuttingDown) return;
+    std::lock_guard<std::mutex> guard(idleMutex);
+    idleTick();
+}
+
+void AM_AudioMan::runIdleWork() {
+    std::unique_lock<std::mutex> guard(idleMutex, std::try_to_lock);
+    if (guard.owns_lock()) idleTick();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Hooks of the neighbours
+
+bool AM_AudioMan::copyPluginDefinition(uint32_t) {
+    return false;
+}
+
+void AM_AudioMan::applyProductDefinition() {}
+
+void AM_AudioMan::addStandAloneParams(int32_t) {}
+
+bool AM_AudioMan::attachAudioPreferences() {
+    return false;
+}
+
+void AM_AudioMan::parametersSetUp() {}
+
+void AM_AudioMan::loadPreferences() {}
+
+void AM_AudioMan::setupParameterExtras() {}
+
+void AM_AudioMan::receiveCom(const char*, const char*) {}
+
+void AM_AudioMan::receivePreferencesCom(const char*, const char*) {}
+
+bool AM_AudioMan::getIntPreference(const char*, int32_t*) {
+    return false;
 }
 
 void AM_AudioMan::setPreference(const char* key, const char* value) {
@@ -319,18 +562,25 @@ void AM_AudioMan::setPreference(const char* key, const char* value) {
                         key);
 }
 
-void AM_AudioMan::messageToInterCom(const char*, const char*, const char*) {
-    AM_STD::debugPrint("AM_AudioMan::messageToInterCom can't send InterCom is NULL");
+void AM_AudioMan::messageToInterCom(const char* addressees, const char* message, const char* data) {
+    if (interCom == nullptr) {
+        AM_STD::debugPrint("AM_AudioMan::messageToInterCom can't send InterCom is NULL");
+        return;
+    }
+    interCom->sendMessage(addressees, message, data);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The engine as its objects see it
+
+RenderContext* AM_AudioMan::getRenderContext() {
+    return renderContext;
+}
+
+AM_RandomGenerator& AM_AudioMan::getRandomGenerator() {
+    return random;
 }
 
 int32_t AM_AudioMan::getRenderMode() {
     return renderMode;
 }
-
-void AM_AudioMan::takeMidiEvents() {}
-
-void AM_AudioMan::dispatchMidiEvents(int32_t, int32_t) {}
-
-void AM_AudioMan::carryOverMidiEvents(int32_t) {}
-
-void AM_AudioMan::runIdleWork() {}

@@ -1,28 +1,68 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "AudioModulesFrame/AM_EventChain.h"
-#include "AudioModulesFrame/AM_IAudioEngine.h"
+#include "AudioModulesFrame/AM_FFT.h"
+#include "AudioModulesFrame/AM_IParaManEngine.h"
+#include "AudioModulesFrame/AM_IRenderReport.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_ModuleEntry.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_RandomGenerator.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
+#include "ObjectLibrary/AM_SampleDelay.h"
+#include "platform/posix/TimerService.h"
 
 class AM_AudioObject;
+class AM_InterComObject;
 class AM_MainLoopCircuit;
+class AM_ParaMan;
+class AM_ParameterInterface;
 class AM_StopWatch;
+struct AM_Name32;
 
 // Engine option types (AM_AudioMan::setOption).
-constexpr int32_t kOptionBaseLatency = 1; // non-zero: every block runs through the 16-frame carry-over
-constexpr int32_t kOptionSmoothing = 4;   // the global sources' smoothing mode
+constexpr int32_t kOptionBaseLatency = 1;   // non-zero: every block runs through the 16-frame carry-over
+constexpr int32_t kOptionParameterDump = 2; // setting it logs the parameter list
+constexpr int32_t kOptionSmoothing = 4;     // the global sources' smoothing mode
 constexpr int32_t kNumOptions = 16;
 
 constexpr int32_t kRenderModeOffline = 1;
 constexpr int32_t kBaseLatencyFrames = AM_SIZE_CHUNK; // latency of the carry-over
 
+// Host callback opcodes besides those of AM_IParaManEngine.h (2 all values changed, 8 MIDI controller
+// assignments changed).
+constexpr int32_t kHostCallbackPageChanged = 0;      // value: the page
+constexpr int32_t kHostCallbackParameterChanged = 1; // value: the internal index
+constexpr int32_t kHostCallbackLatencyChanged = 3;   // value: the latency in frames
+
+// When the idle timer reports a latency change to the host (AM_AudioMan::latencyReportMode bits).
+constexpr int32_t kLatencyReportEveryTick = 0x1;
+constexpr int32_t kLatencyReportEvery20thTick = 0x2;
+constexpr int32_t kLatencyReportAfterReset = 0x8;      // on the tick after request A
+constexpr int32_t kLatencyReportAfterTransport = 0x10; // on the tick after request B
+
+// Messages of the engine.
+constexpr int32_t kMessageModuleInfoAnswer = 25;   // an object answers the module-information query
+constexpr int32_t kMessageRenderModeChanged = 110; // argument: the render mode
+constexpr int32_t kMessageAssignmentsChanged = 191;
+
+constexpr int32_t kIdleIntervalMilliseconds = 50;
+constexpr int32_t kMaxInstanceRecords = 32; // plug-in ids with an instance record per process
+constexpr int32_t kMaxMidiLearnTargets = 8;
+
+// The host adapter's callback: (opcode, value, the adapter's user data) -> a result the engine ignores.
+using AM_HostCallback = int32_t (*)(int32_t opcode, int32_t value, void* userData);
+
 // Stages of the preset fade.
 enum class PresetFadeStage : int32_t { Muted = 0, Waiting1 = 1, Waiting2 = 2, Waiting3 = 3, FadeIn = 4 };
+
+// Constructed -> Engaging (only inside engage) -> Engaged.
+enum class EngageState : int32_t { Constructed = 0, Engaging = 1, Engaged = 2 };
 
 // Swing note values in notes per quarter, indexed by RenderContext::swingBase ("1/64" to "8/1").
 inline constexpr double kSwingRates[] = {
@@ -30,45 +70,24 @@ inline constexpr double kSwingRates[] = {
     8.0 / 3.0, 4.0 / 3.0, 2.0 / 3.0,  1.0 / 3.0,  6.0,        3.0,        1.5,        0.75,
     0.375,     0.125,     1.0 / 12.0, 1.0 / 16.0, 1.0 / 20.0, 1.0 / 24.0, 1.0 / 28.0, 1.0 / 32.0};
 
-// What the render reports after every host block. The parameter manager takes it (it passes the meter values
-// on to its listener and shows the load in its "CPU" parameter); without one nothing is reported.
-// [audio thread]
-class AM_IRenderReport {
-public:
-    // `samples` frames were rendered; returns the meter counter.
-    virtual uint32_t updateMeters(uint32_t samples) = 0;
-    // Processing time of the last renders in percent of real time.
-    virtual void setCpuLoad(float percent) = 0;
-
-protected:
-    ~AM_IRenderReport() = default;
-};
-
 // A delay line per host channel that keeps a host-side bypass aligned with the latency the plug-in reports:
-// a power-of-two ring of kCapacity samples from the tracked allocator. [audio thread], except construction.
+// a power-of-two ring of kCapacity samples whose whole length is always in use, so that a change of the
+// delay never reads stale parts of it. [audio thread], except construction.
 class AM_BypassDelayLine {
 public:
     static constexpr int32_t kCapacity = 4096;
 
-    AM_BypassDelayLine();
-    ~AM_BypassDelayLine();
-    AM_BypassDelayLine(const AM_BypassDelayLine&) = delete;
-    AM_BypassDelayLine& operator=(const AM_BypassDelayLine&) = delete;
+    AM_BypassDelayLine() : ring(kCapacity) {}
 
     // Sets the delay in frames; one the ring cannot hold is logged (once per change) and clamped.
     void setDelay(int32_t frames);
-    void push(float sample) {
-        buffer[position] = sample;
-        position = (position + 1) & mask;
-    }
+    void push(float sample) { ring.push(sample); }
     // The sample `delay` pushes before the most recent one (delay 0: the most recent).
-    float read() const { return buffer[(position + mask - delay) & mask]; }
+    float read() const { return ring.read(delay); }
     int32_t getDelay() const { return delay; }
 
 private:
-    float* buffer;
-    int32_t mask = kCapacity - 1;
-    int32_t position = 0;
+    AM_SampleDelay<float> ring;
     int32_t delay = 0;
     int32_t requested = 0;
 };
@@ -81,43 +100,81 @@ void advanceSongPosition(RenderContext& ctx, int32_t frames);
 // plays. A position that did not move only recomputes the bar start from the song position. [audio thread]
 void setCurrentQuarter(RenderContext* ctx, double inQuarter, double barStart, bool playing);
 
-// The host-independent engine of one plug-in instance: the root circuit with its modules, the instance's
-// one memory block with the render context at its head, and the render path that turns host blocks of any
-// length into chunks of at most 64 frames. Blocks whose length is a multiple of 16 frames render directly
-// while the base-latency option is off; all others go through a 16-frame carry-over of input and output,
-// which adds 16 frames of latency. The render cleans the output of denormal and non-finite samples, meters
-// input and output, measures its CPU load, fades in after a preset load and keeps the host-side bypass
-// aligned with the reported latency. It renders one bus of a stereo pair, the product's only configuration;
-// further channels of an instance set up otherwise are not rendered.
-// Built and laid out on the engaging thread; render, reset and the bypass operations run on the audio thread.
+// The host-independent engine of one plug-in instance. A host adapter creates it (or the product's
+// subclass), tells it the host's name and the plug-in interface, installs its callback and calls engage,
+// which builds the instance: the parameter manager as the first module of the root circuit, the InterCom
+// object, the product's modules (createModules), and one memory block holding the render context, every
+// row and table of the render and every object's state. From then on the adapter renders through it, sets
+// and reads parameters through it (by internal or published index, as plain, normalised or text values),
+// hands it MIDI from any thread and receives the callbacks parameter changed, all values changed, latency
+// changed, page changed and MIDI assignments changed. A 50 ms idle timer reports latency changes, watches
+// for hanging renders and calls onIdle. shutdown stops the timer; destruction frees everything.
+//
+// The render turns host blocks of any length into chunks of at most 64 frames. Blocks whose length is a
+// multiple of 16 frames render directly while the base-latency option is off; all others go through a
+// 16-frame carry-over of input and output, which adds 16 frames of latency. The render cleans the output of
+// denormal and non-finite samples, meters input and output, measures its CPU load, fades in after a preset
+// load and keeps the host-side bypass aligned with the reported latency. It renders one bus of a stereo
+// pair, the product's only configuration; further channels of an instance set up otherwise are not
+// rendered.
+//
+// Threads: construction, engage, shutdown and destruction on the thread that creates the instance; the
+// render, reset and the bypass operations on the audio thread; the idle timer on the timer service's thread
+// (or whoever drives it); parameter values and MIDI from any thread. Call shutdown before destroying a
+// subclass, so that no idle tick reaches a half-destroyed object.
 class AM_AudioMan : public AM_Object,
                     public AM_MidiEventChain,
                     public AM_GateEventChain,
-                    public AM_IAudioEngine {
+                    public AM_IParaManEngine,
+                    public AM_FFT,
+                    private platform::TimerClient {
 public:
     static constexpr int32_t kObjectHostSize = 256;
+    static constexpr uint32_t kNoPluginID = 0xFFFFFFFFu;
+    static constexpr std::size_t kHostTextSize = 128; // host name and plug-in interface, with the zero
 
-    // Registers with `owner`; without one the engine makes and owns its own object host.
+    // Registers with `owner`; without one the engine makes and owns its own object host "AudioHost".
     explicit AM_AudioMan(AM_ObjectHost* owner = nullptr);
+    // Shuts down when that did not happen yet, then frees the tree, the memory block and the tables and
+    // leaves the instance record.
     ~AM_AudioMan() override;
 
     const char* getName() const override;
+    // Handles an InterCom delivery (message 8), the module-information answers (25) and the MIDI
+    // assignment change (191, callback opcode 8 whenever a callback is set).
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
 
-    // ---- The audio graph and its memory [engaging thread]
+    // ---- Construction, engage and shutdown [the creating thread]
 
+    // Builds the instance (see the class comment); call once, after the host name and plug-in interface
+    // are set. Then set the sample rate and call reset before the first render.
+    virtual void engage();
+    // Stops the idle timer; waits for a tick that is running on another thread.
+    virtual void shutdown();
+    // Adds the product's modules with addModule; the framework engine logs and adds nothing.
+    virtual void createModules();
     // Appends `module` to the root circuit, which the first call creates; the order of the calls is the order
-    // in which the modules run. The root circuit owns what it accepts.
+    // in which the modules run. The root circuit owns what it accepts; a module it refuses (it needs more
+    // channels than the circuit has) is deleted.
     virtual void addModule(AM_AudioObject* module);
-    AM_MainLoopCircuit* getRootCircuit() const { return root; }
-    // Numbers the objects' modulation sources, rows and circuits, lays out the instance's one memory block
-    // (render context, modulation rows, carry-over rows, audio rows, crossfade rows, modulation-assignment
-    // tables, then every object's data and voice state), numbers the modules, links the MIDI and gate chains
-    // and creates the render stop watch. Call once, after the last addModule; then set the sample rate and
-    // call reset before the first render.
-    void layoutInstanceMemory();
+    // Registers the plug-in id in the process-wide instance registry (at most 32 ids; the instances of one
+    // id share a record) and copies its plug-in definition's bus layout. Returns 0.
+    virtual int32_t setPluginID(uint32_t id);
+    virtual uint32_t getPluginID();
+    // Instances of this plug-in id alive in the process; 0 without an instance record.
+    virtual int32_t getInstanceCount();
+    bool hasInstanceRecord() const { return instanceSlot >= 0; }
+    // XY controllers and targets per controller of the parameter manager; before engage.
+    virtual void setEngageConfig(int32_t xyControllers, int32_t targetsPerController);
+    // The value engage hands to the stand-alone parameters; 0: none.
+    virtual void setStandAloneHost(int32_t value);
+    EngageState getEngageState() const { return engageState.load(); }
 
-    // ---- AM_IAudioEngine: an engine without parameter manager and host callback has no parameters to
-    // offer and calls nobody.
+    AM_MainLoopCircuit* getRootCircuit() const { return root; }
+    AM_InterComObject* getInterCom() const { return interCom; }
+    AM_StopWatch* getStopWatch() const { return stopWatch; }
+
+    // ---- AM_IParameterProvider; indices are checked and logged ("ALERT! ...").
     ParamInfo* getParameterInfo(int32_t index, bool published) override;
     int32_t getNumParameters(bool published) override;
     int32_t getNumInternalParameters() override;
@@ -126,30 +183,136 @@ public:
     ModuleInfo* getModuleInfo(int32_t index) override;
     bool hasBypassParameter() override;
     float getParameterValue(int32_t index, bool published) override;
+    // Rounds stepped and reference parameters (and has the root's run list rebuilt), refuses meters, and
+    // hands a changed value to the state handler with the context's sample rate. [any thread]
     void setParameterValue(int32_t index, float value, bool published) override;
+
+    // ---- AM_IAudioEngine and AM_IParaManEngine
     int32_t findParameterIndex(int32_t moduleIndex, int32_t localIndex) override;
+    // Calls the adapter's callback when one is set and the engine is engaged; else 0. [any thread]
     int32_t callHostCallback(int32_t opcode, int32_t value) override;
     RenderContext* getRenderContext() override;
     AM_RandomGenerator& getRandomGenerator() override;
+    ProcessDescription* getProcessDescription() override { return &description; }
+    const char* getHostName() override { return hostName; }
+    const char* getPluginAPI() override { return pluginAPI; }
+    // Whether the channel-layout default is kept: true unless the host is "Bitwig Studio", for which the
+    // parameter manager's set-up changes a "ChLay" value of 0 to 2.
+    bool isEditorEngine() override { return keepChannelLayoutDefault; }
+    int32_t getNumModSources() override { return numModSourceNumbers; }
+    // Hook for the product's adjustments of the parameter records (declaration helpers below).
+    void setupParameterExtras() override;
+    void invalidateModAssignments() override { modRoutingChanged = true; }
+    // The MIDI assignments themselves come with the assignment map; these keep to the learn targets.
+    void removeMidiAssigns(int32_t index) override;
+    void startMidiLearn(int32_t index) override;
+    void addMidiLearnTarget(int32_t index) override;
+    void clearMidiAssigns() override;
+    AM_EngineMeters* getEngineMeters() override { return &engineMeters; }
+    // No audio preferences exist in the framework engine: always false.
+    bool getIntPreference(const char* key, int32_t* value) override;
 
-    ProcessDescription* getProcessDescription() { return &description; }
+    // ---- Parameter values, texts and look-ups [any thread for values; look-ups after engage]
 
-    // ---- Options, latency and the neighbours the render talks to
+    // value = minimum + (maximum - minimum) * x (minimum when both are equal), then setParameterValue.
+    virtual void setParameterNormalized(int32_t index, float x, bool published);
+    // The value list's text of the current value; "n/a" without one or outside the list.
+    virtual const char* getParameterValueString(int32_t index, bool published);
+    // The data of a complex parameter (its cell, or what the module computes); null for other kinds.
+    virtual void* getParameterValueComplex(int32_t index);
+    // Hands complex data to the state handler; the root's run list is rebuilt in the next block.
+    virtual void setParameterValueComplex(int32_t index, const void* data, uint32_t length);
+    virtual int32_t getParameterValueStrings(int32_t index, const AM_Name32** list, bool published);
+    // The integer value whose list text equals `text`; 0 (logged) without list or match.
+    virtual int32_t getValueForValueString(int32_t index, const char* text, bool published);
+    virtual int32_t getHostParameterIndex(int32_t internalIndex);
+    virtual int32_t getInternalParameterIndex(int32_t publishedIndex);
+    virtual ParamInfo* findParameterByName(const char* name);
+    // The parameter of a module by the parameter's names; an unknown module gives null silently.
+    virtual ParamInfo* findParameter(const char* moduleName, const char* parameterName);
+    virtual ParamInfo* findParameter(int32_t moduleIndex, const char* parameterName);
+    virtual int32_t getParameterIndex(const char* moduleName, const char* parameterName);
+    virtual int32_t findModuleIndex(const char* name);
+    virtual void setStateHandler(AM_ParameterInterface* handler);
+    virtual AM_ParaMan* getParameterManager();
+    // Source number of the modulation source named `name` (also under its other known name); 0 = none.
+    virtual int32_t findModSource(const char* name);
+    virtual const char* getModuleName(int32_t moduleIndex);
+    // The audio object of a module by its names (before engage: by name in the tree).
+    virtual AM_AudioObject* findModule(const char* name);
+    virtual AM_AudioObject* getModule(int32_t index);
 
-    // Stores `value` for option `type`; the base-latency option recomputes the reported latency, the
-    // smoothing option sets the context's smoothing mode. Returns `type`. [any thread]
+    // ---- Declaration helpers: a product adjusts the parameter records from setupParameterExtras. Each
+    // finds the record by module and parameter name; a missing one is logged and nothing changes.
+    virtual void makeParameterPresetOnly(const char* moduleName, const char* parameterName);
+    virtual void hideParameter(const char* moduleName, const char* parameterName);
+    virtual void hideParameterFromMIDILearn(const char* moduleName, const char* parameterName);
+    virtual void makeParameterInternal(const char* moduleName, const char* parameterName, bool keepLearnable);
+    virtual void hideModuleParameters(const char* moduleName);
+    virtual void setParameterRevision(const char* moduleName, const char* parameterName, int32_t revision);
+    virtual void setParameterRange(const char* moduleName, const char* parameterName, float minimum,
+                                   float maximum, float defaultValue);
+    virtual void makeAutomatable(const char* moduleName, const char* parameterName, int32_t revision);
+    virtual void setDefaultModulation(const char* moduleName, const char* parameterName,
+                                      const char* sourceName);
+    virtual void increaseMaxValue(const char* moduleName, const char* parameterName, float amount);
+    virtual void setParameterDefault(const char* moduleName, const char* parameterName, float value);
+    virtual void setParameterDefault(AM_AudioObject* module, const char* parameterName, float value);
+    virtual void setParameterMaximum(const char* moduleName, const char* parameterName, float value);
+
+    // ---- MIDI [any thread unless noted]
+
+    // Parses one raw MIDI message with its frame offset in the next block; returns the bytes it used (0 for
+    // a message without status byte or a system message).
+    virtual int32_t processMidiMessage(const uint8_t* bytes, int32_t offset);
+    // Control A/B, bank select, sustain, all notes off, mod wheel and every other controller.
+    virtual void handleMidiControlChange(int32_t channel, int32_t controller, int32_t value, int32_t offset);
+    // Where parsed events enter: notes, controllers, pitch bend, aftertouch, sustain and Control A/B are
+    // queued for the render (when an object takes MIDI); a parameter change (type 7) is set at once.
+    void handleEvent(int32_t type, int32_t id, float field1, float field2, int32_t offset) override;
+    virtual int32_t getPage();
+    // Sets the "PAGE" parameter and tells the host (callbacks 1 and 0) when the page changes.
+    virtual void setPage(int32_t page);
+    virtual void stopMidiLearn();
+    int32_t getNumMidiLearnTargets() const { return numLearnTargets; }
+    int32_t getMidiLearnTarget(int32_t i) const {
+        return i >= 0 && i < numLearnTargets ? learnTargets[i] : -1;
+    }
+    int32_t getMidiBank() const { return midiBank; }
+    // The parameter the last setParameterValue addressed (internal index), -1 before any.
+    int32_t getLastParameterSet() const { return lastParameterSet; }
+    AM_MidiEventFifo& getMidiQueue() { return midiQueue; }
+
+    // ---- Host callback, host settings, options and latency
+
+    // Stores the adapter's callback and its user data. [before engage]
+    virtual void setHostCallback(AM_HostCallback callback, void* userData);
+    // Stores the host's name (127 characters at most): "Cuba..." and "Nuen..." report latency only after a
+    // reset or a transport change; "Bitwig Studio" drops the channel-layout default.
+    virtual void setHostName(const char* name);
+    virtual void setPluginAPI(const char* api);
+    // Stores `value` for option `type`; the base-latency option recomputes the reported latency, the dump
+    // option logs the parameter list, the smoothing option sets the context's smoothing mode. Returns
+    // `type`. [any thread]
     virtual int32_t setOption(int32_t type, int32_t value);
     virtual int32_t getOption(int32_t type);
     // The latency the modules add; the reported latency adds 16 frames while the base-latency option is on.
     // A change of the reported latency raises `latencyChanged`. Returns the reported latency.
     virtual int32_t setLatency(int32_t frames);
+    // Reports a pending latency change to the host (callback 3) when the report mode allows any report.
+    virtual void notifyLatencyChange();
+    // A changed mode is broadcast to every object (message 110).
+    virtual void setRenderMode(int32_t mode);
+    virtual int32_t getRenderMode();
     // Sets an audio preference by key and value text. The engine keeps no preferences itself: it logs that
     // it found none.
     virtual void setPreference(const char* key, const char* value);
     // Sends an InterCom message; without an InterCom object it is logged and dropped.
     virtual void messageToInterCom(const char* addressees, const char* message, const char* data);
-    virtual int32_t getRenderMode();
-    // Where the render reports meters and CPU load; null: nowhere.
+    // An InterCom message addressed to "Preferences"; the framework engine has no audio preferences to
+    // receive it.
+    virtual void receivePreferencesCom(const char* message, const char* data);
+    // Where the render reports meters and CPU load; null: nowhere. Engage sets the parameter manager.
     void setRenderReport(AM_IRenderReport* report) { renderReport = report; }
 
     // ---- The render path [audio thread]
@@ -195,8 +358,8 @@ public:
     PresetFadeStage fadeStage = PresetFadeStage::FadeIn;
     float fadeHold[kMaxHostChannels] = {};
     float lastOutput[kMaxHostChannels] = {};
-    int32_t runListCountdown = 0; // frames until the root's run list is rebuilt
-    float midiActivity = 0.0f;
+    int32_t runListCountdown = 0;          // frames until the root's run list is rebuilt
+    std::atomic<float> midiActivity{0.0f}; // 1 when MIDI arrives (any thread), decays with every block
     float inputRms[kMaxHostChannels] = {};
     float inputPeak[kMaxHostChannels] = {};
     float outputRms[kMaxHostChannels] = {};
@@ -213,34 +376,70 @@ public:
     int32_t meterChannels = 0;
     AM_BypassDelayLine bypassDelays[kMaxHostChannels];
 
-    bool modRoutingChanged = false; // the modulation assignments changed; set by the parameter manager
+    std::atomic<bool> modRoutingChanged{false}; // the modulation assignments changed
 
-    // Latency bookkeeping read by the idle timer, which reports a change to the host.
+    // Latency bookkeeping, written by the render and the adapters and read by the idle timer.
     int32_t baseLatency = 0;
-    bool latencyChanged = false;
-    bool latencyRequestA = false; // raised by reset
+    std::atomic<bool> latencyChanged{false};
+    std::atomic<bool> latencyRequestA{false}; // raised by reset
+    std::atomic<bool> latencyRequestB{false}; // raised by an adapter when the host's transport state changes
+    int32_t latencyReportMode = kLatencyReportEveryTick;
 
 protected:
-    // Call points of the MIDI queue: at the start of a block its events are taken; each chunk hands on the
-    // events of [start, end), counted in the frames the block's chunks processed so far; at the end the
-    // events at or beyond the frames processed go to the next block, shifted by that count. An engine
-    // without a MIDI queue has no events.
+    // Call points of the MIDI queue: at the start of a block its events are taken, sorted and cleaned of
+    // duplicate notes; each chunk hands on the events of [start, end), counted in the frames the block's
+    // chunks processed so far; at the end the events at or beyond the frames processed go to the next
+    // block, shifted by that count. [audio thread]
     virtual void takeMidiEvents();
     virtual void dispatchMidiEvents(int32_t start, int32_t end);
     virtual void carryOverMidiEvents(int32_t frames);
-    // The idle timer's work, which the render runs itself while the host renders offline.
+    // The idle work, which the render runs itself while the host renders offline; skipped when the timer's
+    // tick is running. [audio thread]
     virtual void runIdleWork();
+    // One idle tick: latency reports, the render watchdog, onIdle and the root's latency.
+    virtual void idleTick();
+    // Called by every idle tick with the milliseconds since the previous one. Hook for the product.
+    virtual void onIdle(double milliseconds);
+
+    // Hooks of engage and of the neighbours that come with the preferences, the plug-in definitions, the
+    // stand-alone parameters, the MIDI assignments and the programs. The framework engine does nothing in
+    // them (the bool ones answer false).
+    virtual bool copyPluginDefinition(uint32_t id);  // the bus layout of a plug-in id's definition
+    virtual void applyProductDefinition();           // the definition of the description's product
+    virtual void addStandAloneParams(int32_t value); // the stand-alone parameters under the manager
+    virtual bool attachAudioPreferences();           // the product's audio preferences, read from file
+    virtual void parametersSetUp();                  // after the parameter manager's set-up
+    virtual void loadPreferences();                  // preferences, published table, MIDI assignments
+    virtual void handleMidiAssignments(int32_t channel, int32_t controller, int32_t value); // learn, apply
+    virtual bool setMidiProgram(int32_t program); // a MIDI program change; true when loaded
+    // An InterCom message addressed to the engine's class.
+    virtual void receiveCom(const char* message, const char* data);
 
     ProcessDescription description{};
     int32_t options[kNumOptions] = {};
     int32_t renderMode = -1;
     int32_t numAudioRows = kMainAudioRows;
     int32_t numMatrixSlots = 0; // modulation-assignment records laid out in the memory block
+    int32_t numXYControllers = 0;
+    int32_t targetsPerXYController = 0;
+    int32_t patchVersion = 0; // the render context's patch version at engage
 
 private:
+    void onTimer() override;
     void createRoot();
+    void layoutInstanceMemory();
     void fillRenderContext(char* block, int32_t dataBytes);
+    void buildModuleInfos();
     void linkEventChains();
+    void checkAllObjects(AM_AudioObject* object);
+    void checkObject(AM_AudioObject* object);
+    void releaseInstanceRecord();
+    ParamInfo* findDeclared(const char* moduleName, const char* parameterName, const char* missingFormat);
+    bool indexInRange(int32_t index, bool published);
+    int32_t toInternal(int32_t index, bool published);
+    int32_t controllerOf(int32_t fixedParameter);
+    void dumpParameterList();
+    void publishMeters();
     void switchOnBaseLatency(int32_t frames);
     void beginBlock(int32_t channels, int32_t frames);
     void finishBlock(int32_t channels, int32_t frames, int32_t processedFrames);
@@ -266,13 +465,19 @@ private:
 
     AM_ObjectHost* ownedHost = nullptr;
     AM_MainLoopCircuit* root = nullptr;
+    AM_ParaMan* paraMan = nullptr;
+    AM_ParameterInterface* stateHandler = nullptr;
+    AM_InterComObject* interCom = nullptr;
     AM_StopWatch* stopWatch = nullptr;
     AM_IRenderReport* renderReport = nullptr;
     AM_RandomGenerator random;
+    AM_EngineMeters engineMeters;
     void* memoryBlock = nullptr;
     int32_t memorySize = 0;
     RenderContext* renderContext = nullptr;
     AM_AudioObject** moduleTable = nullptr;
+    ModuleInfo* moduleInfos = nullptr;
+    int32_t numModuleInfos = 0;
     float* heldRows = nullptr; // held output, held input and held side chain rows of every channel
     int32_t heldChannels = 0;
     ModuleEntry rootEntry{};
@@ -281,4 +486,32 @@ private:
     int32_t numCircuits = 0;
     bool bypassDelaysFed = false;
     bool fadeHoldTaken = false;
+
+    // Instance, engage and timer.
+    uint32_t pluginID = kNoPluginID;
+    int32_t instanceSlot = -1;
+    std::atomic<EngageState> engageState{EngageState::Constructed};
+    std::atomic<bool> shuttingDown{false};
+    std::recursive_mutex engineLock; // guards stopping the timer
+    std::mutex idleMutex;            // one idle tick at a time
+    platform::TimerService::Id timerId = 0;
+    int32_t idleCountdown = 20;
+    int32_t lastRootLatency = 0;
+    int64_t lastIdleTime = 0; // nanoseconds
+    int32_t standAloneHost = 0;
+
+    // Host.
+    AM_HostCallback hostCallback = nullptr;
+    void* hostUserData = nullptr;
+    char hostName[kHostTextSize] = {};
+    char pluginAPI[kHostTextSize] = {};
+    bool keepChannelLayoutDefault = true;
+
+    // MIDI.
+    AM_MidiEventFifo midiQueue;
+    int32_t midiBank = -1;
+    int32_t currentPage = -1;
+    int32_t learnTargets[kMaxMidiLearnTargets] = {};
+    int32_t numLearnTargets = 0;
+    int32_t lastParameterSet = -1;
 };

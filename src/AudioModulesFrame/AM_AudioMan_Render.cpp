@@ -9,8 +9,8 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/AM_InterCom.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
-#include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/AM_Types.h"
 #include "platform/posix/DenormalMode.h"
@@ -146,18 +146,10 @@ float outputLevelGain(AM_MainLoopCircuit* root, bool halved) {
 // ---------------------------------------------------------------------------------------------------------
 // Bypass delay line
 
-AM_BypassDelayLine::AM_BypassDelayLine()
-    : buffer(static_cast<float*>(AM_MEM_ALLOC(static_cast<unsigned>(sizeof(float) * kCapacity)))) {
-    std::fill_n(buffer, kCapacity, 0.0f);
-}
-
-AM_BypassDelayLine::~AM_BypassDelayLine() {
-    AM_MEM_FREE(buffer);
-}
-
 void AM_BypassDelayLine::setDelay(int32_t frames) {
     if (frames == requested) return;
     requested = frames;
+    const auto mask = static_cast<int32_t>(ring.mask());
     if (frames > mask)
         AM_STD::debugPrintf("ALERT! sampleDelay::set(): inLen (%d) >= mask (%d)", frames, mask);
     delay = std::clamp(frames, 0, mask);
@@ -243,6 +235,7 @@ void setCurrentQuarter(RenderContext* ctx, double inQuarter, double barStart, bo
 void AM_AudioMan::render() {
     if (renderContext == nullptr) return;
     const platform::DenormalsOffScope denormalsOff;
+    const AM_InterComObject::AudioThreadScope onAudioThread;
     if (loadingState != 0) AM_STD::debugPrint("ALERT RENDER INTERRUPTS PRESET");
     rendering = 1;
     if (fadeRequest != 0) {
@@ -289,9 +282,10 @@ void AM_AudioMan::beginBlock(int32_t channels, int32_t frames) {
 }
 
 void AM_AudioMan::finishBlock(int32_t channels, int32_t frames, int32_t processedFrames) {
-    midiActivity *= kMidiActivityDecay;
+    midiActivity = midiActivity.load() * kMidiActivityDecay;
     carryOverMidiEvents(processedFrames);
     updateMeters(1, channels, frames);
+    publishMeters();
     if (renderReport != nullptr) renderReport->updateMeters(static_cast<uint32_t>(frames));
     stopWatch->startStop(renderContext->sampleRateDouble, AM_StopWatch::kStop, static_cast<uint64_t>(frames));
     if (renderReport != nullptr) renderReport->setCpuLoad(static_cast<float>(stopWatch->load));
@@ -671,6 +665,18 @@ void AM_AudioMan::updateMeters(int32_t which, int32_t channels, int32_t frames) 
     }
 }
 
+// The meter cells the parameter manager's meter parameters read.
+void AM_AudioMan::publishMeters() {
+    engineMeters.midiActivity = midiActivity.load();
+    engineMeters.channelMeter = static_cast<float>(meterChannels);
+    engineMeters.inputVU = inputVu;
+    engineMeters.inputPeak = inputPeakDb;
+    engineMeters.outputVU = outputVu;
+    engineMeters.outputPeak = outputPeakDb;
+    std::copy_n(inputRms, kMaxHostChannels, engineMeters.inputLevels);
+    std::copy_n(outputRms, kMaxHostChannels, engineMeters.outputLevels);
+}
+
 void AM_AudioMan::mutePresetFade() {
     fadeGain = 0.0f;
     fadeStage = PresetFadeStage::Muted;
@@ -762,6 +768,7 @@ void AM_AudioMan::processBypassed() {
             if (out != nullptr) out[i] = bypassDelays[channel].read();
         }
     }
+    publishMeters();
 }
 
 void AM_AudioMan::feedBypassDelays() {

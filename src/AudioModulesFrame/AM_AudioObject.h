@@ -30,6 +30,7 @@ constexpr int32_t kMessageReserveModRows = 12;    // data: int32_t* counter
 constexpr int32_t kMessageModSourceNames = 13;    // data: ModSourceName table
 constexpr int32_t kMessageNumberModules = 14;     // data: int32_t* counter
 constexpr int32_t kMessageModuleTable = 15;       // data: AM_AudioObject* table
+constexpr int32_t kMessageParameterSet = 16;      // argument: module index, data: the module's data area
 constexpr int32_t kMessageComText = 17;           // data: const char*
 constexpr int32_t kMessageRowMap = 18;            // data: int32_t[32]
 constexpr int32_t kMessageNumberCircuits = 26;    // data: int32_t* counter

@@ -121,6 +121,7 @@ void AM_CircuitObject::add(AM_Tree* node) {
         ++numParameters;
         ++numSwitches;
         ++numRoutingSwitches;
+        buildParameterTable();
     }
 }
 
@@ -228,6 +229,7 @@ void AM_CircuitObject::setSyncTrigger(bool present) {
     if (present == (hasSyncTrigger != 0)) return;
     numParameters += present ? 1 : -1;
     hasSyncTrigger = present ? 1 : 0;
+    buildParameterTable();
 }
 
 int32_t AM_CircuitObject::addRoutingParameters(int32_t choices, const char* longName, int32_t defaultValue) {
@@ -247,6 +249,7 @@ int32_t AM_CircuitObject::addRoutingParameters(int32_t choices, const char* long
         choices, nullptr, steppedInfo(shortText, longText, choices - 1, defaultValue, kSwitchParamFlags)});
     ++numParameters;
     ++numRoutingSwitches;
+    buildParameterTable();
     return n;
 }
 

@@ -6,9 +6,6 @@
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_Types.h"
 
-// Messages a circuit handles besides those of every audio object.
-constexpr int32_t kMessageParameterSet = 16; // data: the data area of the module whose parameter was set
-
 constexpr int32_t kMaxRoutingParameters = 9;
 constexpr int32_t kMaxRunListEntries = 63; // the run list ends with -1 in its 64th byte
 constexpr int32_t kParameterCopyBytes = 8192;
@@ -134,7 +131,7 @@ public:
     int32_t numSwitches = 0;
     int32_t numRoutingSwitches = 0; // raised with every switch or routing parameter added
     std::vector<CircuitModule> routingModules;
-    std::vector<ParamInfo> ownParams; // routing, switches, sync trigger; built by initData
+    std::vector<ParamInfo> ownParams; // routing, switches, sync trigger; rebuilt whenever one is added
     int32_t channelSplitting = 0;
     RenderContext* context = nullptr;
     uint8_t hasSyncTrigger = 0;

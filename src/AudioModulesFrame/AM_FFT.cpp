@@ -10,17 +10,12 @@ AM_FFT::AM_FFT() {
         buffer = static_cast<float*>(AM_MEM_ALLOC(kScratchSize * sizeof(float)));
         std::fill(buffer, buffer + kScratchSize, 0.0f);
     }
-    for (int slot = 0; slot < kPlanSlots; ++slot) {
-        forwardPlans[slot] = kiss_fftr_alloc(planSize(slot), 0, nullptr, nullptr);
-        inversePlans[slot] = kiss_fftr_alloc(planSize(slot), 1, nullptr, nullptr);
-        AM_ASSERT(forwardPlans[slot] && inversePlans[slot], "FFT plan allocation failed");
-    }
 }
 
 AM_FFT::~AM_FFT() {
     for (int slot = 0; slot < kPlanSlots; ++slot) {
-        kiss_fftr_free(forwardPlans[slot]);
-        kiss_fftr_free(inversePlans[slot]);
+        if (forwardPlans[slot] != nullptr) kiss_fftr_free(forwardPlans[slot]);
+        if (inversePlans[slot] != nullptr) kiss_fftr_free(inversePlans[slot]);
     }
     for (float* buffer : scratchBuffers)
         AM_MEM_FREE(buffer);
@@ -31,14 +26,22 @@ int AM_FFT::planSize(int slot) {
     return slot == kPlanSlots - 1 ? 2048 : 256 << slot;
 }
 
-kiss_fftr_cfg AM_FFT::forwardPlan(int slot) const {
+kiss_fftr_cfg AM_FFT::plan(std::array<kiss_fftr_cfg, kPlanSlots>& plans, int slot, bool inverse) const {
     AM_ASSERT(slot >= 0 && slot < kPlanSlots, "FFT plan slot out of range");
-    return forwardPlans[slot];
+    std::lock_guard<std::mutex> guard(planLock);
+    if (plans[slot] == nullptr) {
+        plans[slot] = kiss_fftr_alloc(planSize(slot), inverse ? 1 : 0, nullptr, nullptr);
+        AM_ASSERT(plans[slot] != nullptr, "FFT plan allocation failed");
+    }
+    return plans[slot];
+}
+
+kiss_fftr_cfg AM_FFT::forwardPlan(int slot) const {
+    return plan(forwardPlans, slot, false);
 }
 
 kiss_fftr_cfg AM_FFT::inversePlan(int slot) const {
-    AM_ASSERT(slot >= 0 && slot < kPlanSlots, "FFT plan slot out of range");
-    return inversePlans[slot];
+    return plan(inversePlans, slot, true);
 }
 
 float* AM_FFT::scratch(int which) const {

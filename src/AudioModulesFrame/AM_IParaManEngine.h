@@ -32,7 +32,8 @@ public:
     virtual const char* getHostName() = 0;
     // The plug-in interface text ("VST2", "VST3", "AAX", ...).
     virtual const char* getPluginAPI() = 0;
-    // Whether this engine is the editor's own small engine rather than a host's instance.
+    // Whether the channel-layout default is kept: true for the editor's own small engine and for every host
+    // but "Bitwig Studio", whose instances have a "ChLay" value of 0 changed to 2 by the manager's set-up.
     virtual bool isEditorEngine() = 0;
     // Modulation source numbers collected at engage, "none" (number 0) included. Asked while the
     // instance's memory block is sized, before the render context exists.

@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/AM_Object.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "AudioModulesFrame/AM_Debug.h"
@@ -164,6 +165,10 @@ AM_ObjectHost::AM_ObjectHost(int32_t initialSize) {
     if (initialSize <= 0) return;
     items = static_cast<Item*>(AM_MEM_ALLOC(static_cast<unsigned>(initialSize) * sizeof(Item)));
     capacity = initialSize;
+}
+
+void AM_ObjectHost::setName(const char* text) {
+    std::snprintf(name, sizeof name, "%s", text != nullptr ? text : "");
 }
 
 AM_ObjectHost::~AM_ObjectHost() {

@@ -122,6 +122,8 @@ public:
     virtual void broadcast(AM_Object* sender, int32_t mask, int32_t message, int32_t argument, void* data);
 
     const char* getName() const { return name; }
+    // Names the host (cut to 31 characters), as the engine ("AudioHost") and the editor ("ViewHost") do.
+    void setName(const char* text);
     int32_t getCount() const { return count; }
     int32_t getCapacity() const { return capacity; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_IRenderReport.h"
 #include "AudioModulesFrame/AM_Types.h"
 
 class AM_IParaManEngine;
@@ -15,7 +16,6 @@ struct RenderContext;
 constexpr int32_t kParaManRevision = 12092;
 
 // Messages the parameter manager sends through its object host.
-constexpr int32_t kMessageParameterSet = 16; // argument: module index, data: the module's data area
 constexpr int32_t kMessageWritingState = 88; // argument: 0 before the state text is written, 1 after
 constexpr int32_t kMessagePatchVersion = 98; // argument: the new patch version
 
@@ -82,7 +82,7 @@ public:
 // Threads: construction and setupModSources run on the engaging thread. setParam is called from the
 // audio thread, the GUI thread and preset loading alike and takes no lock (each value is a single 32-bit
 // store). The process function and updateMeters run on the audio thread.
-class AM_ParaMan : public AM_ParameterInterface {
+class AM_ParaMan : public AM_ParameterInterface, public AM_IRenderReport {
 public:
     // Receives the preset text of createSetting piece by piece; `user` is createSetting's.
     using SettingReport = void (*)(AM_ParaMan* manager, const char* text, void* user);
@@ -262,9 +262,9 @@ public:
     virtual void buildMeterList();
     // Adds `samples` to the meter counter; once per interval reports every changed meter to the
     // listener. Returns the counter. [audio thread]
-    virtual uint32_t updateMeters(uint32_t samples);
+    uint32_t updateMeters(uint32_t samples) override;
     virtual void setMeterInterval(uint32_t samples);
-    virtual void setCpuLoad(float percent);
+    void setCpuLoad(float percent) override;
 
     // --- Accessors for the engine
     int32_t getNumParams() const { return numParams; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "AudioModulesFrame/AM_AudioObject.h"
@@ -35,9 +36,10 @@ public:
 
     AM_StopWatch* parentWatch = nullptr;
     int32_t command = kStart;
-    uint8_t running = 0;
-    uint64_t startTime = 0; // nanoseconds
-    uint64_t stopTime = 0;
+    // Read by the engine's idle timer while the render runs, hence atomic.
+    std::atomic<uint8_t> running{0};
+    std::atomic<uint64_t> startTime{0}; // nanoseconds
+    std::atomic<uint64_t> stopTime{0};
     int32_t ringIndex = 0;
     uint64_t timeSum = 0; // nanoseconds in the ring
     uint64_t elapsedRing[kRingSize] = {};

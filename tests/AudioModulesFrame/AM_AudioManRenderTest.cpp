@@ -470,8 +470,8 @@ TEST(AudioManRender, APresetLoadGivesTheDecayingLastSampleForThreeBlocksThenFade
 TEST(AudioManRender, MetersTakeTheLoudestChannelAndIgnoreNonFiniteSamples) {
     RenderTestEngine engine;
     ReportRecorder report;
-    engine.setRenderReport(&report);
     engine.build({new PassThroughModule(&engine)});
+    engine.setRenderReport(&report);
     std::vector<float> loud(64, 0.5f), quiet(64, 0.25f), out(64), out2(64);
     for (int32_t block = 0; block < 4; ++block)
         engine.renderBlock({loud.data(), quiet.data()}, {out.data(), out2.data()}, 64);

@@ -237,6 +237,7 @@ TEST(Circuit, ModulationIsAppliedAroundTheModulesAndRestoredAfterwards) {
         engine.numMatrixSlots = 2;
         auto* module = new JournalModule(&engine, "Tgt: Target", nullptr);
         engine.build({module});
+        engine.modRoutingChanged = false; // the routing below is made by hand, not rebuilt from the records
         engine.setOption(kOptionSmoothing, kSmoothingLinear);
         AM_MainLoopCircuit* root = engine.getRootCircuit();
         RenderContext& ctx = *engine.getRenderContext();
@@ -359,7 +360,8 @@ TEST(Circuit, AParameterSetMessageFetchesTheProcessFunctionsAgain) {
     CircuitData* head = engine.getRootCircuit()->header();
     module->other = true;
     engine.getRootCircuit()->receiveMessage(nullptr, kMessageParameterSet, 0, module->getData());
-    EXPECT_EQ(head->entries[0].process, &Switching::quiet);
+    ASSERT_EQ(head->entries[1].object, module) << "entry 0 is the parameter manager";
+    EXPECT_EQ(head->entries[1].process, &Switching::quiet);
 }
 
 // ---------------------------------------------------------------------------------------------------------

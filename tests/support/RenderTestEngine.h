@@ -10,6 +10,7 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
 #include "platform/posix/DenormalMode.h"
+#include "platform/posix/TimerService.h"
 
 // A stereo audio object that passes its input rows to its output rows unchanged (nothing to do when they
 // are the same rows), counts the sub-blocks it processed and notes whether denormals were off meanwhile.
@@ -43,24 +44,32 @@ public:
     bool denormalsWereOff = false;
 };
 
-// An engine of the render tests: the plain engine with its modules, its memory laid out, a sample rate, the
-// root's output level at 100 % (what the parameter manager would set) and one reset, as engage leaves it.
-// It records the preferences and InterCom messages the render sends.
+// An engine of the render tests: the plain engine engaged with the given modules after the parameter
+// manager, a sample rate and one reset, as a host adapter leaves it before its first block. The idle timers
+// of the process are driven by hand, so no tick runs beside the test. It records the preferences and InterCom
+// messages the render sends.
 class RenderTestEngine : public AM_AudioMan {
 public:
     using AM_AudioMan::numMatrixSlots;
     using AM_AudioMan::options;
 
-    // Adds `modules` in order and makes the engine ready to render.
+    RenderTestEngine() { platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven); }
+    ~RenderTestEngine() override { shutdown(); }
+
+    // Engages with `modules` (a pass-through module when none is given) and makes the engine ready to render.
     void build(std::initializer_list<AM_AudioObject*> modules, float sampleRate = 48000.0f) {
-        for (AM_AudioObject* module : modules)
-            addModule(module);
-        if (getRootCircuit() == nullptr) addModule(new PassThroughModule(this));
-        layoutInstanceMemory();
-        getRootCircuit()->outputLevel = 100.0f;
+        pending.assign(modules.begin(), modules.end());
+        if (pending.empty()) pending.push_back(new PassThroughModule(this));
+        engage();
         storeSampleRateSingle(*getRenderContext(), sampleRate);
         setLatency(getRootCircuit()->getLatency());
         reset();
+    }
+
+    void createModules() override {
+        for (AM_AudioObject* module : pending)
+            addModule(module);
+        pending.clear();
     }
 
     // Renders one block of `frames` frames from the given channel buffers (null entries are absent).
@@ -86,4 +95,7 @@ public:
 
     std::vector<std::string> preferences;
     std::vector<std::string> messages;
+
+private:
+    std::vector<AM_AudioObject*> pending;
 };

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kFullOutputLevel = 100.0f; // percent
-
 std::string idText(uint32_t id) {
     return {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
             static_cast<char>(id)};
@@ -34,14 +32,15 @@ std::string AudioManRenderEngine::describe() const {
                        idText(pluginId));
 }
 
-// The plain engine keeps no host name or plug-in interface: nothing in it depends on them.
-void AudioManRenderEngine::setHost(const std::string&, const std::string&) {}
+void AudioManRenderEngine::setHost(const std::string& name, const std::string& api) {
+    engine->setHostName(name.c_str());
+    engine->setPluginAPI(api.c_str());
+}
 
-// Lays out the plain root circuit. Without a parameter manager nobody sets the root's output level, so it
-// is set to 100 %, the level that parameter's default gives.
+// The plain engine reports the 16 frames of its construction until an idle tick sees the root's latency
+// change; the tool renders at once, so it settles the latency itself.
 void AudioManRenderEngine::engage() {
-    engine->layoutInstanceMemory();
-    engine->getRootCircuit()->outputLevel = kFullOutputLevel;
+    engine->engage();
     engine->setLatency(engine->getRootCircuit()->getLatency());
 }
 

@@ -82,9 +82,8 @@ TEST(EngineParameters, RefusalsNameTheValidChoicesAndChangeNothing) {
     EXPECT_EQ(f.value(f.lfo, 0), 0.0f);
 }
 
-TEST(EngineParameters, AnEngineWithoutParametersHasNothingToSetOrList) {
+TEST(EngineParameters, AnUnengagedEngineHasNothingToSetOrList) {
     AM_AudioMan engine;
-    engine.layoutInstanceMemory();
     try {
         setParameterByName(engine, "Delay", "TimeB", 9);
         FAIL() << "no refusal";

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DialogProvider.h"
+
+// Answers dialogs from a script while it is installed, and records every request. A request without a
+// scripted answer gets nothing (as a closed dialog would).
+class ScriptedDialogProvider : public platform::DialogProvider {
+public:
+    struct MessageBox {
+        std::string title;
+        std::string text;
+        platform::DialogButtons buttons;
+        platform::DialogIcon icon;
+    };
+
+    ScriptedDialogProvider() { platform::setDialogProvider(this); }
+    ~ScriptedDialogProvider() override { platform::setDialogProvider(nullptr); }
+    ScriptedDialogProvider(const ScriptedDialogProvider&) = delete;
+    ScriptedDialogProvider& operator=(const ScriptedDialogProvider&) = delete;
+
+    std::optional<platform::DialogAnswer> showMessageBox(const std::string& title, const std::string& text,
+                                                         platform::DialogButtons buttons,
+                                                         platform::DialogIcon icon) override {
+        boxes.push_back({title, text, buttons, icon});
+        return next(answers);
+    }
+    std::optional<std::filesystem::path>
+    chooseFolder(const std::string& title, const std::optional<std::filesystem::path>& start) override {
+        folderRequests.emplace_back(title, start);
+        return next(folders);
+    }
+
+    std::deque<std::optional<platform::DialogAnswer>> answers;
+    std::deque<std::optional<std::filesystem::path>> folders;
+    std::vector<MessageBox> boxes;
+    std::vector<std::pair<std::string, std::optional<std::filesystem::path>>> folderRequests;
+
+private:
+    template <class T> static std::optional<T> next(std::deque<std::optional<T>>& script) {
+        if (script.empty()) return std::nullopt;
+        std::optional<T> answer = script.front();
+        script.pop_front();
+        return answer;
+    }
+};
