@@ -109,11 +109,14 @@ public:
     StereoSignal render(int frames, int hostBlock = 512) { return render(StereoSignal(frames), hostBlock); }
 
     RenderContext& ctx() { return engine.context; }
+    float* modRow(int32_t source) { return modSourceRow(ctx(), source); }
     DelayVoice& voice() { return *delay->voice(); }
 
     // Called before every chunk with the chunk's first frame (in the whole render) and length; it may
     // change parameters and the modulation rows.
     std::function<void(int, int)> beforeChunk;
+    // Called for every chunk after the envelope follower and the LFO wrote their rows, before the delay.
+    std::function<void()> beforeDelay;
     float pitchWheel = 0.0f;
 
 private:
@@ -158,6 +161,7 @@ private:
         std::fill_n(ctx().modSourceRows + kPitchWheelSource * kModRowValues, kModRowValues, pitchWheel);
         const int32_t subBlocks = length / AM_SIZE_CHUNK;
         for (ModuleEntry& entry : entries) {
+            if (entry.object == delay.get() && beforeDelay) beforeDelay();
             if (split && subBlocks > 1) {
                 call(entry, 0, subBlocks / 2);
                 call(entry, subBlocks / 2, subBlocks - subBlocks / 2);
