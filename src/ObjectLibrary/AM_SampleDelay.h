@@ -42,11 +42,19 @@ public:
         return e + (buffer[(index - 1) & indexMask] - e) * fraction;
     }
 
-    // Pushes `count` elements, element j being make(j), with the write position kept in a register.
+    // Pushes `count` elements, element j being make(j); a run that does not wrap around the ring is
+    // written without masking every index.
     template <class Make> void pushEach(int count, Make&& make) {
-        uint32_t p = position;
+        uint32_t p = position & indexMask;
+        if (p + static_cast<uint32_t>(count) <= indexMask + 1) {
+            T* out = buffer + p;
+            for (int j = 0; j < count; ++j)
+                out[j] = make(j);
+            position = (p + static_cast<uint32_t>(count)) & indexMask;
+            return;
+        }
         for (int j = 0; j < count; ++j) {
-            buffer[p & indexMask] = make(j);
+            buffer[p] = make(j);
             p = (p + 1) & indexMask;
         }
         position = p;

@@ -127,23 +127,23 @@ AM_Vec4 tanQuadrant(AM_Vec4 x) {
     return sinQuadrant(x) / sinQuadrant(kPi / 2.0f - x);
 }
 
-// Coefficients of the trapezoidal state-variable filter (see AM_Polyphase::setupFilter), per lane.
+// Coefficients of the trapezoidal state-variable filter (see AM_Polyphase::setupFilter), per lane. The
+// step needs no a3: a2 s1 + a3 (x - s2) is g times the band output.
 struct SvfCoefficients {
+    AM_Vec4 g{};
     AM_Vec4 k{};
     AM_Vec4 a1{};
     AM_Vec4 a2{};
-    AM_Vec4 a3{};
 };
 
 SvfCoefficients svfCoefficients(AM_Vec4 g, AM_Vec4 k) {
     const AM_Vec4 a1 = 1.0f / (1.0f + g * (g + k));
-    const AM_Vec4 a2 = g * a1;
-    return {k, a1, a2, g * a2};
+    return {g, k, a1, g * a1};
 }
 
 SvfCoefficients svfCoefficients(const AM_Polyphase::StateVariableFilter& filter) {
-    return {AM_vec4::splat(filter.k), AM_vec4::splat(filter.a1), AM_vec4::splat(filter.a2),
-            AM_vec4::splat(filter.a3)};
+    return {AM_vec4::splat(filter.g), AM_vec4::splat(filter.k), AM_vec4::splat(filter.a1),
+            AM_vec4::splat(filter.a2)};
 }
 
 struct SvfOutputs {
@@ -152,9 +152,8 @@ struct SvfOutputs {
 };
 
 [[gnu::always_inline]] inline SvfOutputs svfStep(SvfState& state, AM_Vec4 x, const SvfCoefficients& c) {
-    const AM_Vec4 d = x - state.s2;
-    const AM_Vec4 band = c.a1 * state.s1 + c.a2 * d;
-    const AM_Vec4 low = state.s2 + c.a2 * state.s1 + c.a3 * d;
+    const AM_Vec4 band = c.a1 * state.s1 + c.a2 * (x - state.s2);
+    const AM_Vec4 low = state.s2 + c.g * band;
     state.s1 = 2.0f * band - state.s1;
     state.s2 = 2.0f * low - state.s2;
     return {band, low};
@@ -570,8 +569,8 @@ struct PlaybackTuner {
         const AM_Vec4 k = joinPairs(2.0f - 2.0f * resonance, AM_vec4::splat(shelfK));
         const SvfCoefficients both = svfCoefficients(g, k);
         PlaybackFilters out;
-        out.lowpassA = {lowPairs(both.k), lowPairs(both.a1), lowPairs(both.a2), lowPairs(both.a3)};
-        out.shelf = {highPairs(both.k), highPairs(both.a1), highPairs(both.a2), highPairs(both.a3)};
+        out.lowpassA = {lowPairs(both.g), lowPairs(both.k), lowPairs(both.a1), lowPairs(both.a2)};
+        out.shelf = {highPairs(both.g), highPairs(both.k), highPairs(both.a1), highPairs(both.a2)};
         out.highpassB = svfCoefficients(tangentB, AM_vec4::splat(kB));
         return out;
     }
