@@ -654,3 +654,18 @@ TEST(DelayProcess, ARingThatGrowsReplaysNoOldTape) {
     EXPECT_LT(peak(out.left, 0, out.frames()), 0.005f);
     EXPECT_LT(peak(out.right, 0, out.frames()), 0.005f);
 }
+
+// Without a usable sample rate the delay passes its input through untouched rather than filling its
+// filters with what a division by zero gives.
+TEST(DelayProcess, AnUnusableSampleRatePassesTheInputThrough) {
+    for (const float rate : {0.0f, -48000.0f, std::nanf(""), INFINITY}) {
+        DelayRig rig;
+        rig.ctx().sampleRate = rate;
+        const StereoSignal input = noiseSignal(256, 0.5f, 19);
+        const StereoSignal out = rig.render(input);
+        EXPECT_EQ(out.left, input.left) << rate;
+        EXPECT_EQ(out.right, input.right) << rate;
+        rig.ctx().sampleRate = kRate;
+        EXPECT_TRUE(allClean(rig.render(input))) << rate;
+    }
+}

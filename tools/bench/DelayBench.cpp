@@ -6,7 +6,7 @@
 
 // Renders 10 s of stereo noise at 48 kHz through the delay module, in host blocks of 512 frames cut into
 // chunks of 64 as the render path cuts them, with the envelope follower and the LFO running before the
-// delay as in the product's circuit. The counter "ns_per_frame" is the time per host frame.
+// delay as in the product's circuit. The counter "per_frame" is the time per host frame ("150n" = 150 ns).
 namespace {
 
 constexpr float kRate = 48000.0f;
@@ -61,8 +61,8 @@ void renderNoise(benchmark::State& state, Setting setting) {
         benchmark::DoNotOptimize(output.left.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_frame"] =
-        benchmark::Counter(static_cast<double>(input.frames()) * 1e-9,
+    state.counters["per_frame"] =
+        benchmark::Counter(static_cast<double>(input.frames()),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(state.range(0) == 0 ? "Normal" : "High");
 }
