@@ -111,6 +111,13 @@ enum class RoutingFeedback : int32_t { Stereo, Cross, Mix };
     _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
 }
 
+// 1 / x per lane from the processor's reciprocal estimate refined by one Newton step (within 3e-7), for
+// denominators that are positive and finite.
+[[gnu::always_inline]] inline AM_Vec4 reciprocal(AM_Vec4 x) {
+    const AM_Vec4 r = _mm_rcp_ps(x);
+    return r * (2.0f - x * r);
+}
+
 // sin x for 0 <= x <= pi/2 from its Taylor series up to x^11 (error below 6e-8).
 AM_Vec4 sinQuadrant(AM_Vec4 x) {
     const AM_Vec4 x2 = x * x;
@@ -962,16 +969,15 @@ void DelayBlock::upsample() {
 // Writes the entries the write phase passes over in this sample, each interpolated between the previous
 // and the current history entry at its point in the sample, and blended with the entry a ring length back
 // by the freeze amount. Entry j of `count` lies (phase + count - 1 - j) / increment samples back from the
-// current history entry, which is always less than one sample.
-[[gnu::always_inline]] inline void writeTape(TapeChannel& channel, double increment, float freeze,
-                                             int32_t ringLength) {
+// current history entry, which is always less than one sample; `perEntry` is 1 / increment.
+[[gnu::always_inline]] inline void writeTape(TapeChannel& channel, double increment, float perEntry,
+                                             float freeze, int32_t ringLength) {
     channel.writePhase += increment;
     if (channel.writePhase < 1.0) return;
     const AM_Vec4 current = channel.history.read(0);
     const AM_Vec4 step = channel.history.read(1) - current;
     const auto count = static_cast<int>(channel.writePhase);
     channel.writePhase -= count;
-    const auto perEntry = static_cast<float>(1.0 / increment);
     float back = static_cast<float>(channel.writePhase + (count - 1)) * perEntry;
     const auto fresh = [&](int) {
         const AM_Vec4 entry = current + step * back;
@@ -1096,7 +1102,7 @@ void DelayBlock::oversampledStage() {
         const float companderDepth = ramp3[0];
         const float recordThreshold = ramp3[1];
         const float playbackKnee = ramp3[3];
-        const AM_Vec4 inverse = 1.0f / ramp2; // 1 / drive, -, 1 / playback level, 1 / record level
+        const AM_Vec4 inverse = reciprocal(ramp2); // 1 / drive, -, 1 / playback level, 1 / record level
         // The entry's side values as they are recorded now: {-, drive - 1, depth, gain(C5) + 1}.
         const AM_Vec4 sides = _mm_shuffle_ps(ramp2, ramp3, _MM_SHUFFLE(2, 0, 0, 0)) - AM_Vec4{0, 1, 0, -1};
 
@@ -1126,9 +1132,8 @@ void DelayBlock::oversampledStage() {
             lowPairs((1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter));
         const AM_Vec4 writing =
             speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
-        const AM_Vec4 inverseWriting = 1.0f / writing;
         if (controlStep) {
-            const PlaybackFilters tuned = tuner.tune(speed * inverseWriting, writing, ramp1[2]);
+            const PlaybackFilters tuned = tuner.tune(speed / writing, writing, ramp1[2]);
             lowpassA = tuned.lowpassA;
             shelf.svf = tuned.shelf;
             highpassB = tuned.highpassB;
@@ -1155,12 +1160,12 @@ void DelayBlock::oversampledStage() {
         // denominator is worked out here too, from the followers' values of the last sample.
         const AM_Vec4 levels = companders.value();
         const AM_Vec4 tapLevels = tapAndScope.value();
-        const AM_Vec4 expanderDenominators = 1.0f / (joinPairs(levels, tapLevels) + playbackKnee);
+        const AM_Vec4 expanderDenominators = reciprocal(joinPairs(levels, tapLevels) + playbackKnee);
         const AM_Vec4 expanded = filtered * expanderGain(levels, expanderDenominators,
                                                          storedCompander(entryLeft, sides), playbackKnee);
         const AM_Vec4 saturated = saturatePair(expanded, playbackLevel, inverse[2], c.saturatorOffset);
-        const AM_Vec4 playback = (c.playbackBlend * saturated + (1.0f - c.playbackBlend) * expanded) * drive /
-                                 (highPairs(tapeAndDrive) + 1.0f);
+        const AM_Vec4 playback = (c.playbackBlend * saturated + (1.0f - c.playbackBlend) * expanded) * drive *
+                                 reciprocal(highPairs(tapeAndDrive) + 1.0f);
 
         // Feedback through the routing matrix and the regeneration, ducked.
         const AM_Vec4 matrix = matrixSmoother.process(matrixTarget);
@@ -1169,7 +1174,7 @@ void DelayBlock::oversampledStage() {
         const AM_Vec4 detector =
             (duckTo * duckGain * lowPairs(newInput) + selfLimit * _mm_movelh_ps(fedBack, _mm_setzero_ps())) *
             inverse[0];
-        const AM_Vec4 ducking = 1.0f / (1.0f + duckingFollower.process(detector));
+        const AM_Vec4 ducking = reciprocal(1.0f + duckingFollower.process(detector));
         const AM_Vec4 feedback = fedBack * ducking;
 
         // Record path: high-pass, compander, saturator, noise; into the history with its side values.
@@ -1177,7 +1182,8 @@ void DelayBlock::oversampledStage() {
         const SvfOutputs b = svfStep(f.filterB, record, highpassB);
         const AM_Vec4 highPassed = record - highpassB.k * b.band - b.low;
         const AM_Vec4 compressed =
-            highPassed / (1.0f + (companderDepth - 1.0f) * (recordThreshold + highPairs(levels) - 1.0f));
+            highPassed *
+            reciprocal(1.0f + (companderDepth - 1.0f) * (recordThreshold + highPairs(levels) - 1.0f));
         const AM_Vec4 recordSaturated = saturatePair(compressed, recordLevel, inverse[3], c.saturatorOffset);
         AM_Vec4 recorded = compressed + c.recordBlend * (recordSaturated - compressed);
         const AM_Vec4 recordedLevel = recordSignal.process(AM_vec4::abs(recorded));
@@ -1189,8 +1195,10 @@ void DelayBlock::oversampledStage() {
         const auto freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
         const double incrementLeft = clampDouble(writing[0] * inverseRate, 0.0, maxIncrement);
         const double incrementRight = clampDouble(writing[1] * inverseRate, 0.0, maxIncrement);
-        writeTape(left, incrementLeft, freeze, n);
-        writeTape(right, incrementRight, freeze, n);
+        const AM_Vec4 perEntry = reciprocal(
+            AM_Vec4{static_cast<float>(incrementLeft), static_cast<float>(incrementRight), 1.0f, 1.0f});
+        writeTape(left, incrementLeft, perEntry[0], freeze, n);
+        writeTape(right, incrementRight, perEntry[1], freeze, n);
 
         // Taps, each at its smoothed offset moved by the tap modulation.
         const double tapBase = 1.0 + tapAmount;
@@ -1210,8 +1218,8 @@ void DelayBlock::oversampledStage() {
         const AM_Vec4 taps = _mm_unpacklo_ps(tapLeftEntry, tapRightEntry);
         const AM_Vec4 tapGain = expanderGain(tapLevels, highPairs(expanderDenominators),
                                              storedCompander(tapLeftEntry, sides), playbackKnee);
-        const AM_Vec4 out =
-            taps * tapGain * (1.0f + depth * ampLin * lfo) * highPairs(ducking) / (highPairs(taps) + 1.0f);
+        const AM_Vec4 out = taps * tapGain * (1.0f + depth * ampLin * lfo) * highPairs(ducking) *
+                            reciprocal(highPairs(taps) + 1.0f);
         storePair(wet + 2 * k, out);
         tapAndScope.process(joinPairs(taps, highPassed));
     }
