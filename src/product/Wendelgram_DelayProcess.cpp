@@ -638,9 +638,10 @@ private:
     SvfCoefficients flutterFilter;
     ShelfFilter highShelf; // its tuning comes from the tuner at control rate
     PlaybackTuner playbackTuner{};
-    AM_Vec4 feedbackMatrix{}; // {LL, RR, RL, LR}: left out = LL * left + RL * right
-    AM_Vec4 duckInputs{};     // lanes 0, 1 feed the feedback detector, 2, 3 the output detector
-    float rateSquare = 0.0f;  // rate modulation = depth * (rateLinear + depth * rateSquare)
+    // {left to left, right to right, right to left, left to right}
+    AM_Vec4 feedbackMatrix{};
+    AM_Vec4 duckInputs{};    // lanes 0, 1 feed the feedback detector, 2, 3 the output detector
+    float rateSquare = 0.0f; // rate modulation = depth * (rateLinear + depth * rateSquare)
     float rateLinear = 0.0f;
     float tapSquare = 0.0f; // tap modulation in entries = depth^2 * tapSquare
     float ampLinear = 0.0f;
