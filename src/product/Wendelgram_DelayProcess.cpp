@@ -1328,9 +1328,12 @@ void DelayBlock::writeMeters() {
 } // namespace
 
 void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry, RenderContext* ctx) {
-    const int32_t frames = *numSubBlocks * AM_SIZE_CHUNK;
+    // A range reaching past the chunk's rows is cut to them.
+    const int32_t first = std::clamp(*firstSubBlock, 0, kMaxSubBlocksPerChunk);
+    const int32_t count = std::min(*numSubBlocks, kMaxSubBlocksPerChunk - first);
+    const int32_t frames = count * AM_SIZE_CHUNK;
     if (frames <= 0) return;
-    const int32_t offset = *firstSubBlock * AM_SIZE_CHUNK;
+    const int32_t offset = first * AM_SIZE_CHUNK;
     const float* inLeft = audioRow(*ctx, entry->inputRow) + offset;
     const float* inRight = audioRow(*ctx, entry->inputRow + 1) + offset;
     float* outLeft = audioRow(*ctx, entry->outputRow) + offset;
@@ -1346,6 +1349,6 @@ void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* en
     auto& voice = *reinterpret_cast<DelayVoice*>(entry->voiceState);
     const auto& params = *reinterpret_cast<const DelayParamBlock*>(entry->data);
     if (voice.resetRequest.load(std::memory_order_relaxed)) voice.clear(params);
-    DelayBlock block(delay, voice, params, *ctx, *firstSubBlock, *numSubBlocks);
+    DelayBlock block(delay, voice, params, *ctx, first, count);
     block.run(inLeft, inRight, outLeft, outRight);
 }

@@ -655,6 +655,29 @@ TEST(DelayProcess, ARingThatGrowsReplaysNoOldTape) {
     EXPECT_LT(peak(out.right, 0, out.frames()), 0.005f);
 }
 
+// A range of sub-blocks reaching past the chunk's four is cut to them; an empty one does nothing.
+TEST(DelayProcess, ARangeBeyondTheChunkIsCutToIt) {
+    DelayRig rig;
+    const ModuleEntry entry = [&] {
+        ModuleEntry e{};
+        e.voiceState = rig.delay->voiceState;
+        e.data = rig.delay->data;
+        e.object = rig.delay.get();
+        return e;
+    }();
+    const ProcessFunction process = rig.delay->getProcessFunction(&rig.ctx());
+    struct Case {
+        int32_t first, count;
+    };
+    for (const Case c : {Case{2, 9}, Case{0, 100}, Case{7, 1}, Case{-3, 2}, Case{1, 0}, Case{0, -2}}) {
+        ModuleEntry e = entry;
+        int32_t first = c.first;
+        int32_t count = c.count;
+        process(&first, &count, &e, &rig.ctx());
+    }
+    EXPECT_TRUE(std::isfinite(rig.meter(DelayKey::OutputMeter)));
+}
+
 // Without a usable sample rate the delay passes its input through untouched rather than filling its
 // filters with what a division by zero gives.
 TEST(DelayProcess, AnUnusableSampleRatePassesTheInputThrough) {
