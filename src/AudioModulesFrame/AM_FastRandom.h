@@ -19,6 +19,24 @@ extern std::atomic<uint64_t> state; // randomSum in the high word, randomValue i
 
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
+// One step of the generator on the two words; returns the new randomValue.
+inline uint32_t step(uint32_t& randomSum, uint32_t& randomValue) {
+    randomSum += 859219139u;
+    randomValue = (randomValue ^ 0x0008C52Fu) + randomSum;
+    return randomValue;
+}
+
+// The number in [a, b) that the word `bits` stands for: its low 23 bits as the mantissa of f in [1, 2),
+// then (f - 1) * (b - a) + a.
+inline float toFloat(uint32_t bits, float a, float b) {
+    const float f = std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+    return (f - 1.0f) * (b - a) + a;
+}
+
+inline uint64_t pack(uint32_t randomSum, uint32_t randomValue) {
+    return (static_cast<uint64_t>(randomSum) << 32) | randomValue;
+}
+
 } // namespace AM_fastRandomDetail
 
 // A pseudo-random float (f - 1) * (b - a) + a, where f in [1, 2) has the low 23 bits of the new
@@ -27,10 +45,47 @@ static_assert(std::atomic<uint64_t>::is_always_lock_free);
 // [any thread] Lock-free, no allocation.
 inline float fastRandomFloat(float a, float b) {
     const uint64_t packed = AM_fastRandomDetail::state.load(std::memory_order_relaxed);
-    const uint32_t randomSum = static_cast<uint32_t>(packed >> 32) + 859219139u;
-    const uint32_t randomValue = (static_cast<uint32_t>(packed) ^ 0x0008C52Fu) + randomSum;
-    AM_fastRandomDetail::state.store((static_cast<uint64_t>(randomSum) << 32) | randomValue,
+    auto randomSum = static_cast<uint32_t>(packed >> 32);
+    auto randomValue = static_cast<uint32_t>(packed);
+    const uint32_t bits = AM_fastRandomDetail::step(randomSum, randomValue);
+    AM_fastRandomDetail::state.store(AM_fastRandomDetail::pack(randomSum, randomValue),
                                      std::memory_order_relaxed);
-    const float f = std::bit_cast<float>((randomValue & 0x007FFFFFu) | 0x3F800000u);
-    return (f - 1.0f) * (b - a) + a;
+    return AM_fastRandomDetail::toFloat(bits, a, b);
+}
+
+// A run of draws from the shared generator on one thread, for loops that draw many numbers: it reads the
+// shared state when built, steps a copy in registers and stores the copy back when it goes. A single thread
+// draws exactly the sequence fastRandomFloat would give it; draws another thread makes meanwhile are
+// overwritten when the run ends, which, as with fastRandomFloat, only changes which numbers of the sequence
+// each caller gets. [any thread] Lock-free, no allocation.
+class AM_FastRandomRun {
+public:
+    AM_FastRandomRun() {
+        const uint64_t packed = AM_fastRandomDetail::state.load(std::memory_order_relaxed);
+        randomSum = static_cast<uint32_t>(packed >> 32);
+        randomValue = static_cast<uint32_t>(packed);
+    }
+    ~AM_FastRandomRun() {
+        AM_fastRandomDetail::state.store(AM_fastRandomDetail::pack(randomSum, randomValue),
+                                         std::memory_order_relaxed);
+    }
+    AM_FastRandomRun(const AM_FastRandomRun&) = delete;
+    AM_FastRandomRun& operator=(const AM_FastRandomRun&) = delete;
+
+    // The next number of the sequence in [a, b), as fastRandomFloat(a, b).
+    float next(float a, float b) { return AM_fastRandomDetail::toFloat(nextBits(), a, b); }
+
+    // The word the next number is made from, for callers that turn several into floats at once; the
+    // number is the one toFloat makes of it.
+    uint32_t nextBits() { return AM_fastRandomDetail::step(randomSum, randomValue); }
+
+private:
+    uint32_t randomSum;
+    uint32_t randomValue;
+};
+
+// Puts the shared generator back to its load state (both words 0), so that a test can render the same
+// noise twice. [test set-up only] A draw on another thread at the same time may be lost.
+inline void fastRandomReset() {
+    AM_fastRandomDetail::state.store(0, std::memory_order_relaxed);
 }

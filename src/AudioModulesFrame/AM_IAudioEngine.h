@@ -20,6 +20,9 @@ public:
     virtual RenderContext* getRenderContext() = 0;
     // The generator that parameter randomisation draws from.
     virtual AM_RandomGenerator& getRandomGenerator() = 0;
+    // Number of the modulation source named `name` (its row in the render context), or 0 ("none") when
+    // there is no such source. An engine without a source table finds none.
+    virtual int32_t findModSource(const char* /*name*/) { return 0; }
 
 protected:
     ~AM_IAudioEngine() = default;

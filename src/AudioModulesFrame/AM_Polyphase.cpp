@@ -37,6 +37,7 @@ public:
     AM_Vec4 run(AM_Vec4 x) {
         AM_Vec4 previousInput = current.input;
         current.input = x;
+#pragma GCC unroll 6
         for (int k = 0; k < Stages; ++k) {
             const AM_Vec4 y = (x - current.stage[k]) * coefficients[k] + previousInput;
             previousInput = current.stage[k];
@@ -47,7 +48,9 @@ public:
     }
 
     // The last output of the final stage, before the next run.
-    AM_Vec4 lastOutput() const { return current.stage[Stages - 1]; }
+    AM_Vec4 lastOutput() const {
+        return current.stage[Stages - 1];
+    }
 
 private:
     AllpassState<Stages>& state;

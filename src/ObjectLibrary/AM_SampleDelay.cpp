@@ -46,5 +46,21 @@ template <class T> void AM_SampleDelay<T>::clear() {
     position = 0;
 }
 
+template <class T> void AM_SampleDelay<T>::clearActive() {
+    std::fill(buffer, buffer + indexMask + 1, T{});
+    position = 0;
+}
+
+// The elements from ... to - 1 places behind lie at descending indices, so they fill at most two runs: one
+// ending just below the write position and one wrapping around from the top of the active part.
+template <class T> void AM_SampleDelay<T>::clearBehind(int from, int to) {
+    if (to <= from) return;
+    const uint32_t newest = (position + indexMask - static_cast<uint32_t>(from)) & indexMask;
+    const uint32_t count = static_cast<uint32_t>(to - from);
+    const uint32_t low = std::min(count, newest + 1);
+    std::fill(buffer + newest + 1 - low, buffer + newest + 1, T{});
+    std::fill(buffer + indexMask + 1 - (count - low), buffer + indexMask + 1, T{});
+}
+
 template class AM_SampleDelay<float>;
 template class AM_SampleDelay<AM_Vec4>;

@@ -31,9 +31,33 @@ public:
     // f the fraction of d (0 <= d < capacity; four lanes at once for vectors).
     T readFractional(float d) const {
         const int i = static_cast<int>(d);
-        const float f = d - static_cast<float>(i);
-        const T e = read(i);
-        return e + (read(i + 1) - e) * f;
+        return readBetween(i, d - static_cast<float>(i));
+    }
+
+    // The elements `whole` and `whole` + 1 behind, interpolated: e + (next - e) * fraction. For callers that
+    // keep the whole and fractional distance apart (a float cannot hold a fraction of a long distance).
+    T readBetween(int whole, float fraction) const {
+        const uint32_t index = (position + indexMask - static_cast<uint32_t>(whole)) & indexMask;
+        const T e = buffer[index];
+        return e + (buffer[(index - 1) & indexMask] - e) * fraction;
+    }
+
+    // Pushes `count` elements, element j being make(j); a run that does not wrap around the ring is
+    // written without masking every index.
+    template <class Make> void pushEach(int count, Make&& make) {
+        uint32_t p = position & indexMask;
+        if (p + static_cast<uint32_t>(count) <= indexMask + 1) {
+            T* out = buffer + p;
+            for (int j = 0; j < count; ++j)
+                out[j] = make(j);
+            position = (p + static_cast<uint32_t>(count)) & indexMask;
+            return;
+        }
+        for (int j = 0; j < count; ++j) {
+            buffer[p] = make(j);
+            p = (p + 1) & indexMask;
+        }
+        position = p;
     }
 
     // Sets the active length n: the mask becomes 2^(floor(log2 n) + 1) - 1, so a read up to n behind
@@ -44,6 +68,18 @@ public:
 
     // Zeroes every element and returns the write position to the start.
     void clear();
+
+    // Zeroes the elements the active mask reaches (mask + 1 of them) and returns the write position to the
+    // start; the rest of the buffer keeps what it held. Cheaper than clear for a long ring set short.
+    void clearActive();
+
+    // Zeroes the elements `from` ... `to` - 1 places behind the most recent one, so that read(d) gives
+    // zero for those d (0 <= from <= to; `to` at most mask + 1).
+    void clearBehind(int from, int to);
+
+    // Index the next push writes to, 0 ... mask. Since the last clear or mask change, the elements
+    // 0 ... writePosition() - 1 places behind are the ones pushed at those distances.
+    uint32_t writePosition() const { return position; }
 
     int length() const { return activeLength; }
     int capacity() const { return size; }

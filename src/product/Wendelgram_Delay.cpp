@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_IAudioEngine.h"
 #include "AudioModulesFrame/AM_math.h"
+#include "product/Wendelgram_DelayProcess.h"
 
 namespace {
 
@@ -138,6 +139,10 @@ void* Wendelgram_Delay::getParameterPointer(int32_t local) {
     const int32_t offset = delayParamBlockOffset(static_cast<DelayKey>(key));
     if (offset < 0 || data == nullptr) return nullptr;
     return reinterpret_cast<char*>(data) + offset;
+}
+
+ProcessFunction Wendelgram_Delay::getProcessFunction(RenderContext*) {
+    return &processDelay;
 }
 
 void Wendelgram_Delay::setParameter(int32_t local, float& value, float) {

@@ -123,6 +123,8 @@ public:
     // The data blocks, computed on request: sync display, left and right scope, scope configuration, tap
     // snap marks; null for other parameters. [editor thread]
     void* getParameterData(int32_t local) override;
+    // The signal path of Wendelgram_DelayProcess.h.
+    ProcessFunction getProcessFunction(RenderContext* ctx) override;
     // "Key Control" returns the key to 60; "Panic" and "Bypass" set above 0.5 fade the voices out;
     // "Quality" requests a clear of the voices at the next block.
     void setParameter(int32_t local, float& value, float extra) override;
@@ -151,6 +153,9 @@ public:
     std::atomic<int32_t> currentKey{kDefaultKey}; // the note "Key Control" follows
     int32_t lfoSourceIndex = 0; // first source number of the LFO (set by the product engine)
     int32_t envSourceIndex = 0; // source number of the envelope follower
+    // Source number of the pitch wheel ("PitchW"), looked up in the engine by the process function the first
+    // time "Key Control" needs it; 0 until found.
+    int32_t pitchWheelSource = 0;
     // The delay length in whole notes, written by the process function for the sync and tap snap blocks.
     std::atomic<float> wholeNoteLength{0.0f};
     DelayMeters meters;

@@ -9,8 +9,8 @@ namespace {
 constexpr int kInitialClipHold = 22050; // samples, until the process function knows the rate
 
 // Read offset of a tap at `percent` of a ring of `length` entries.
-float tapOffset(float percent, int32_t length) {
-    return 1.0f + percent * static_cast<float>(std::max(length - 2, 0)) / 100.0f;
+double tapOffset(float percent, int32_t length) {
+    return 1.0 + percent * static_cast<double>(std::max(length - 2, 0)) / 100.0;
 }
 
 } // namespace
@@ -21,7 +21,7 @@ TapeChannel::TapeChannel() : history(kHistoryCapacity), tape(kTapeCapacity), sco
 
 void TapeChannel::clear() {
     history.clear();
-    tape.clear();
+    tape.clearActive();
     scope.clear();
     writePhase = 0.0;
     scopePhase = 0.0;
@@ -32,11 +32,9 @@ void DelayFollowers::reset() {
     output.reset();
     inputClip.reset();
     outputClip.reset();
-    playbackCompander.reset();
-    recordCompander.reset();
-    tapCompander.reset();
+    companders.reset();
+    tapAndScope.reset();
     ducking.reset();
-    scope.reset();
 }
 
 DelayVoice::DelayVoice() {
@@ -50,7 +48,7 @@ void DelayVoice::clear(const DelayParamBlock& params) {
     resamplers = DelayResamplers{};
     filters = DelayFilterStates{};
     followers.reset();
-    smoothers.tapOffsets.state =
-        AM_Vec4{tapOffset(params.tapLeft, ringLength), tapOffset(params.tapRight, ringLength), 0.0f, 0.0f};
+    smoothers.tapOffsets[0].state = tapOffset(params.tapLeft, ringLength);
+    smoothers.tapOffsets[1].state = tapOffset(params.tapRight, ringLength);
     resetRequest.store(false, std::memory_order_relaxed);
 }

@@ -26,7 +26,8 @@ struct TapeChannel {
     // [set-up thread]
     TapeChannel();
 
-    // Zeroes the rings and the two phases.
+    // Zeroes the history and scope rings, the part of the tape ring its current length reaches, and the two
+    // phases. The rest of the tape ring is cleared when the ring grows into it.
     void clear();
 
     AM_SampleDelay<AM_Vec4> history;
@@ -87,7 +88,7 @@ struct SvfState {
     AM_Vec4 s2{};
 };
 
-// Filter states; cleared with the voice.
+// Filter states; cleared with the voice. Host-rate filters carry the stereo pair in lanes 0 and 1.
 struct DelayFilterStates {
     // Host rate.
     SvfState lowShelf;
@@ -96,38 +97,31 @@ struct DelayFilterStates {
     AM_Vec4 recordLowpassOut{}; // the record and output low-pass results, taken one frame late
     AM_Vec4 outputLowpassOut{};
     // Oversampled rate.
-    SvfState highShelf;
-    SvfState filterA; // playback low-pass
-    SvfState filterB; // record high-pass
-    SvfState hiss;
-    SvfState flutter;
+    SvfState highShelf; // lanes: tape left, tape right, new input left, new input right
+    SvfState filterA;   // playback low-pass, same lanes
+    SvfState filterB;   // record high-pass, lanes 0 and 1
+    SvfState hiss;      // four noise lanes
+    SvfState flutter;   // lanes 0 and 1
 };
 
-// Filter coefficients and tunings; kept when the voice is cleared, set again when a rate changes. The
-// output low-pass shares the record low-pass coefficients.
+// The rates the fixed-tuned filters are set for; kept when the voice is cleared, set again when a rate
+// changes. The colour filters are tuned from their frequencies on every block or control step.
 struct DelayFilterTunings {
-    AM_Polyphase::StateVariableFilter lowShelf;
-    AM_Polyphase::StateVariableFilter recordLowpass;
-    float hostTuningOffset = 0.0f; // -12 * log2(rate / 88200)
-    AM_Polyphase::StateVariableFilter highShelf;
-    AM_Polyphase::StateVariableFilter filterA;
-    AM_Polyphase::StateVariableFilter filterB;
-    AM_Polyphase::StateVariableFilter hiss;
-    AM_Polyphase::StateVariableFilter flutter;
-    float oversampledTuningOffset = 0.0f;
+    AM_Polyphase::StateVariableFilter lowShelf;      // host rate
+    AM_Polyphase::StateVariableFilter recordLowpass; // host rate; the output low-pass shares it
+    AM_Polyphase::StateVariableFilter hiss;          // oversampled rate
+    AM_Polyphase::StateVariableFilter flutter;       // oversampled rate
 };
 
-// Level followers and meters of the voice.
+// Level followers and meters of the voice. The oversampled followers work on four lanes at once.
 struct DelayFollowers {
     Wendelgram_LevelFollower input;
     Wendelgram_LevelFollower output;
     Wendelgram_ClipMeter inputClip;
     Wendelgram_ClipMeter outputClip;
-    Wendelgram_EnvelopeFollower4 playbackCompander;
-    Wendelgram_EnvelopeFollower4 recordCompander;
-    Wendelgram_EnvelopeFollower4 tapCompander;
-    Wendelgram_EnvelopeFollower4 ducking; // the feedback pair and the output pair
-    Wendelgram_EnvelopeFollower4 scope;
+    Wendelgram_EnvelopeFollower4 companders;  // lanes 0, 1: playback (tape pair); 2, 3: record compander
+    Wendelgram_EnvelopeFollower4 tapAndScope; // lanes 0, 1: tap compander; 2, 3: scope envelope
+    Wendelgram_EnvelopeFollower4 ducking;     // lanes 0, 1: the feedback pair; 2, 3: the output pair
 
     void reset();
 };
@@ -136,11 +130,17 @@ struct DelayFollowers {
 struct DelaySmoothers {
     Wendelgram_OnePole<double> mute[2]; // input side and output side, 100 Hz
     Wendelgram_OnePole<double> freeze;
-    Wendelgram_OnePole<AM_Vec4> tapOffsets;     // lanes 0 and 1: left and right read offsets in entries
+    Wendelgram_OnePole<double> tapOffsets[2];   // left and right read offsets in entries, 10 Hz
     Wendelgram_OnePole<AM_Vec4> feedbackMatrix; // 10 Hz
     Wendelgram_OnePole<AM_Vec4> recordSignal;   // 50 Hz, scales the signal-dependent noise
     Wendelgram_OnePole<AM_Vec4> modulation;     // 100 Hz: LFO L, LFO R, envelope
     Wendelgram_OnePole<AM_Vec4> lfoDisplay;     // 1 Hz, for the LFO meters
+};
+
+// The modulation sources' values (LFO L, LFO R, envelope, 0) moved linearly toward the next row value.
+struct DelayModulationRamp {
+    AM_Vec4 value{};
+    AM_Vec4 increment{};
 };
 
 // The delay's per-voice state, built in the voice area of the instance's memory block. It owns the tape
@@ -165,7 +165,7 @@ struct DelayVoice {
     DelayFilterTunings tunings{};
     DelayFollowers followers{};
     DelaySmoothers smoothers{};
-    std::array<Wendelgram_Ramp, 3> modulationInputs{}; // LFO L, LFO R, envelope, toward the next row value
+    DelayModulationRamp modulationInputs{};
 
     Wendelgram_Color colour{};   // the colour record at the current position
     float colourPosition = 0.0f; // 0 ... 1, slew-limited toward (Colour - 1) / 4

@@ -241,8 +241,8 @@ TEST(Delay, ResetClearsTheVoiceAndStartsItFromTheParameters) {
     EXPECT_EQ(transportOf(voice), DelayTransport::Bypassed);
     EXPECT_EQ(voice.colourPosition, 0.75f);
     EXPECT_FLOAT_EQ(voice.saturation, 0.8f);
-    EXPECT_FLOAT_EQ(voice.smoothers.tapOffsets.state[0], 1.0f + 500.0f); // 1 + 50 % of (n - 2)
-    EXPECT_FLOAT_EQ(voice.smoothers.tapOffsets.state[1], 1.0f);
+    EXPECT_DOUBLE_EQ(voice.smoothers.tapOffsets[0].state, 1.0 + 500.0); // 1 + 50 % of (n - 2)
+    EXPECT_DOUBLE_EQ(voice.smoothers.tapOffsets[1].state, 1.0);
     EXPECT_EQ(voice.ramp(DelayRamp::Width).value, 0.3f); // the ramps jump on the next block instead
     EXPECT_EQ(f.delay->currentKey.load(), 60);
 

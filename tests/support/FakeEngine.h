@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,10 @@ public:
     }
     RenderContext* getRenderContext() override { return engaged ? &context : nullptr; }
     AM_RandomGenerator& getRandomGenerator() override { return random; }
+    int32_t findModSource(const char* name) override {
+        const auto found = modSources.find(name);
+        return found == modSources.end() ? 0 : found->second;
+    }
 
     std::vector<ParamInfo> params;
     std::vector<float> values;
@@ -60,6 +66,7 @@ public:
     RenderContext context{};
     bool engaged = true;
     AM_RandomGenerator random;
+    std::map<std::string, int32_t> modSources; // source number by name, for findModSource
 
 private:
     bool valid(int32_t index) const { return index >= 0 && index < static_cast<int32_t>(params.size()); }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+struct ModuleEntry;
+struct RenderContext;
+
+// The delay's signal path, the process function Wendelgram_Delay hands to its circuit.
+//
+// A tape loop: the input is recorded onto a ring ("tape") of fixed length that is written at a variable
+// speed and read one whole ring length behind the write point, so the delay time is the time the tape needs
+// for one pass, and every change of delay time bends the pitch of what is already on the tape. Around the
+// tape sit the colour stage (filters, a biased soft saturator with hiss, a level compander, wow and
+// flutter), the feedback routing, two taps, ducking, freeze, the LFO and envelope modulation, width, mix and
+// gain. The tape stage runs at F times the host rate (F = 1 for "Normal", 2 for "High", halved above 80 kHz
+// and again above 160 kHz) between half-band resamplers; the dry path passes the same resamplers so that dry
+// and wet stay aligned.
+//
+// Processes the sub-blocks [*firstSubBlock, *firstSubBlock + *numSubBlocks) of the current chunk in place:
+// reads the module's input row pair, writes its output row pair (they may be the same rows), updates the
+// voice, the object's meters, the delay length in whole notes and the scope rings. Reads the LFO and
+// envelope rows through the object's source numbers and the "PitchW" row the engine names.
+//
+// [audio thread] No allocation, no lock, no system call. Runs with denormals flushed to zero and restores the
+// caller's floating-point mode. Non-finite and denormal input samples and modulation values are taken as 0
+// (or the nearest end of their range), so a bad sample from the host cannot lodge in the tape or a filter.
+void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry, RenderContext* ctx);
