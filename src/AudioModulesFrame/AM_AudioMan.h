@@ -236,7 +236,7 @@ public:
     virtual void setStateHandler(AM_ParameterInterface* handler);
     virtual AM_ParaMan* getParameterManager();
     // Source number of the modulation source named `name` (also under its other known name); 0 = none.
-    virtual int32_t findModSource(const char* name);
+    int32_t findModSource(const char* name) override;
     virtual const char* getModuleName(int32_t moduleIndex);
     // The audio object of a module by its names (before engage: by name in the tree).
     virtual AM_AudioObject* findModule(const char* name);
