@@ -4,15 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "AudioModulesFrame/AM_PlugInDefinition.h"
 #include "AudioModulesFrame/AM_Types.h"
-
-// The four-character plug-in id as the integer whose big-endian bytes spell it.
-constexpr uint32_t fourCharCode(const char (&text)[5]) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[3]));
-}
 
 constexpr uint32_t kWendelgramPluginId = fourCharCode("Qmvk");
 
