@@ -12,6 +12,7 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/AM_PlugInDefinition.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/AM_Types.h"
 
@@ -245,6 +246,22 @@ void AM_AudioMan::releaseInstanceRecord() {
     instanceSlot = -1;
     if (releaseInstanceRecordSlot(slot) == 0)
         AM_STD::debugPrintf("AM_InstanceRecs[ i ].preferences == NULL: %d", 1);
+}
+
+bool AM_AudioMan::copyPluginDefinition(uint32_t id) {
+    const PlugInDefinition* definition = findPlugInDefinitionByID(id);
+    if (definition == nullptr) return false;
+    description.inputBusses = definition->inputBusses;
+    description.outputBusses = definition->outputBusses;
+    description.channelsPerBus = definition->channelsPerBus;
+    return true;
+}
+
+void AM_AudioMan::applyProductDefinition() {
+    const PlugInDefinition* definition = findPlugInDefinition(description.productName);
+    if (definition == nullptr) return;
+    description.isInstrument = definition->kind == kPlugInKindInstrument ? 1 : 0;
+    if (description.isInstrument != 0) description.hasModSources = 1;
 }
 
 void AM_AudioMan::setEngageConfig(int32_t xyControllers, int32_t targetsPerController) {
@@ -529,12 +546,6 @@ void AM_AudioMan::runIdleWork() {
 // ---------------------------------------------------------------------------------------------------------
 // Hooks of the neighbours
 
-bool AM_AudioMan::copyPluginDefinition(uint32_t) {
-    return false;
-}
-
-void AM_AudioMan::applyProductDefinition() {}
-
 void AM_AudioMan::addStandAloneParams(int32_t) {}
 
 bool AM_AudioMan::attachAudioPreferences() {
@@ -546,6 +557,8 @@ void AM_AudioMan::parametersSetUp() {}
 void AM_AudioMan::loadPreferences() {}
 
 void AM_AudioMan::setupParameterExtras() {}
+
+void AM_AudioMan::createControllerLayout(int32_t, int32_t, std::vector<AM_ControllerLayoutPage>&) {}
 
 void AM_AudioMan::receiveCom(const char*, const char*) {}
 

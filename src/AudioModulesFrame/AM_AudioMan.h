@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 #include "AudioModulesFrame/AM_EventChain.h"
 #include "AudioModulesFrame/AM_FFT.h"
@@ -18,6 +19,7 @@
 #include "platform/posix/TimerService.h"
 
 class AM_AudioObject;
+class AM_ControllerLayoutPage;
 class AM_InterComObject;
 class AM_MainLoopCircuit;
 class AM_ParaMan;
@@ -304,6 +306,10 @@ public:
     // A changed mode is broadcast to every object (message 110).
     virtual void setRenderMode(int32_t mode);
     virtual int32_t getRenderMode();
+    // Appends the product's NKS controller pages to `pages`, each page for at most `maxControls` controls;
+    // `kind` is the caller's layout kind. The framework engine has none. [after engage]
+    virtual void createControllerLayout(int32_t kind, int32_t maxControls,
+                                        std::vector<AM_ControllerLayoutPage>& pages);
     // Sets an audio preference by key and value text. The engine keeps no preferences itself: it logs that
     // it found none.
     virtual void setPreference(const char* key, const char* value);
@@ -401,11 +407,9 @@ protected:
     // Called by every idle tick with the milliseconds since the previous one. Hook for the product.
     virtual void onIdle(double milliseconds);
 
-    // Hooks of engage and of the neighbours that come with the preferences, the plug-in definitions, the
-    // stand-alone parameters, the MIDI assignments and the programs. The framework engine does nothing in
-    // them (the bool ones answer false).
-    virtual bool copyPluginDefinition(uint32_t id);  // the bus layout of a plug-in id's definition
-    virtual void applyProductDefinition();           // the definition of the description's product
+    // Hooks of engage and of the neighbours that come with the preferences, the stand-alone parameters, the
+    // MIDI assignments and the programs. The framework engine does nothing in them (the bool ones answer
+    // false).
     virtual void addStandAloneParams(int32_t value); // the stand-alone parameters under the manager
     virtual bool attachAudioPreferences();           // the product's audio preferences, read from file
     virtual void parametersSetUp();                  // after the parameter manager's set-up
@@ -425,6 +429,11 @@ protected:
     int32_t patchVersion = 0; // the render context's patch version at engage
 
 private:
+    // Copies the bus layout of plug-in id `id`'s definition into the description; false without one.
+    bool copyPluginDefinition(uint32_t id);
+    // The definition named by the description's product name, when there is one, decides whether the
+    // instance is an instrument (which always has modulation sources).
+    void applyProductDefinition();
     void onTimer() override;
     void createRoot();
     void layoutInstanceMemory();

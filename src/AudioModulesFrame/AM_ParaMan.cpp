@@ -663,6 +663,8 @@ void AM_ParaMan::setupModSources(RenderContext* ctx) {
         return;
     }
     context = ctx;
+    // The engine's patch version reached the context at engage; state texts name it from now on.
+    patchVersion = ctx->patchVersion;
     if (!stateCounted) countState();
     placeState();
     numParams = capacity.parameters;

@@ -226,7 +226,8 @@ public:
 
     // --- Set-up and modulation sources
     // Lays out the state area, copies every parameter description, builds the source tables, the
-    // published numbering and the meter list, and sets every value to its default. [engaging thread]
+    // published numbering and the meter list, and sets every value to its default. Takes the context's
+    // patch version as its own. [engaging thread]
     virtual void setupModSources(RenderContext* ctx);
     virtual void setDefaultPresetName();
     virtual void clearMetaTargets();

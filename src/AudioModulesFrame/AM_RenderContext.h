@@ -124,6 +124,7 @@ struct ProcessDescription {
     char makerName[kNameSize];
     char componentName[kNameSize]; // "AM_PluginComponent" until the product sets it
     char productName[kNameSize];   // used in log texts
+    uint8_t isInstrument;          // the product's plug-in definition is of the instrument kind
     int32_t inputBusses;           // 0, 1, or 2 with a side-chain bus
     int32_t outputBusses;
     int32_t channelsPerBus; // 2 for stereo

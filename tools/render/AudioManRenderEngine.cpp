@@ -2,34 +2,42 @@
 
 #include <fmt/format.h>
 
-#include "AudioModulesFrame/AM_AudioMan.h"
-#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
+#include "platform/posix/TimerService.h"
+#include "product/Wendelgram_AudioMan.h"
 #include "render/EngineParameters.h"
 #include "render/RenderFailure.h"
 
 namespace {
+
+constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kNoteOff = 0x80;
 
 std::string idText(uint32_t id) {
     return {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
             static_cast<char>(id)};
 }
 
-[[noreturn]] void unavailable(const std::string& message) {
-    throw RenderFailure(FailureKind::Unavailable, message);
-}
-
 } // namespace
 
-AudioManRenderEngine::AudioManRenderEngine(uint32_t id)
-    : pluginId(id), engine(std::make_unique<AM_AudioMan>()) {}
+AudioManRenderEngine::AudioManRenderEngine(uint32_t id) : pluginId(id) {
+    platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
+    engine = std::make_unique<Wendelgram_AudioMan>(id);
+}
 
 AudioManRenderEngine::~AudioManRenderEngine() = default;
 
 std::string AudioManRenderEngine::describe() const {
-    return fmt::format("framework engine for plug-in id {} without product modules: the audio passes through "
-                       "unchanged (the product engine Wendelgram_AudioMan is not built yet)",
-                       idText(pluginId));
+    const ProcessDescription& description = *engine->getProcessDescription();
+    if (engine->getPluginID() == Wendelgram_AudioMan::kPluginID)
+        return fmt::format("{} (plug-in id {}), rendering offline", description.displayName,
+                           idText(pluginId));
+    return fmt::format(
+        "{} (plug-in id {} has no plug-in definition: the framework's modules only), rendering "
+        "offline",
+        description.displayName, idText(pluginId));
 }
 
 void AudioManRenderEngine::setHost(const std::string& name, const std::string& api) {
@@ -37,11 +45,9 @@ void AudioManRenderEngine::setHost(const std::string& name, const std::string& a
     engine->setPluginAPI(api.c_str());
 }
 
-// The plain engine reports the 16 frames of its construction until an idle tick sees the root's latency
-// change; the tool renders at once, so it settles the latency itself.
 void AudioManRenderEngine::engage() {
     engine->engage();
-    engine->setLatency(engine->getRootCircuit()->getLatency());
+    engine->setRenderMode(kRenderModeOffline);
 }
 
 void AudioManRenderEngine::reset(double sampleRate) {
@@ -57,13 +63,19 @@ void AudioManRenderEngine::setParameter(const std::string& module, const std::st
 }
 
 std::vector<ParameterListing> AudioManRenderEngine::listParameters() {
-    std::vector<ParameterListing> listing = listEngineParameters(*engine);
-    if (listing.empty()) unavailable("the engine has no parameters");
-    return listing;
+    return listEngineParameters(*engine);
 }
 
-void AudioManRenderEngine::sendNote(int32_t, int32_t, int32_t) {
-    unavailable("the engine has no MIDI queue");
+// The tool is the queue's only writer, so it knows when the next block's buffer is full.
+void AudioManRenderEngine::sendNote(int32_t offset, int32_t key, int32_t velocity) {
+    if (queuedEvents >= AM_MidiEventFifo::kCapacity)
+        throw RenderFailure(FailureKind::Unavailable,
+                            fmt::format("the engine's MIDI queue takes at most {} events per block",
+                                        AM_MidiEventFifo::kCapacity));
+    const uint8_t message[3] = {velocity > 0 ? kNoteOn : kNoteOff, static_cast<uint8_t>(key),
+                                static_cast<uint8_t>(velocity)};
+    engine->processMidiMessage(message, offset);
+    ++queuedEvents;
 }
 
 void AudioManRenderEngine::renderBlock(float* const* inputs, float* const* outputs, int32_t frames,
@@ -80,6 +92,7 @@ void AudioManRenderEngine::renderBlock(float* const* inputs, float* const* outpu
     storeHostBlock(*context, block);
     setCurrentQuarter(context, transport.quarter, transport.barStart, transport.playing);
     engine->render();
+    queuedEvents = 0;
 }
 
 int32_t AudioManRenderEngine::latency() {
@@ -87,7 +100,9 @@ int32_t AudioManRenderEngine::latency() {
 }
 
 std::string AudioManRenderEngine::stateText() {
-    unavailable("the engine has no state handler");
+    int32_t size = 0;
+    const char* text = engine->getParameterManager()->getStateInfo(&size, 0, nullptr);
+    return text != nullptr ? std::string(text) : std::string();
 }
 
 std::unique_ptr<RenderEngine> createRenderEngine(uint32_t pluginId) {

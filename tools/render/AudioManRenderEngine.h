@@ -7,16 +7,18 @@
 
 #include "render/RenderEngine.h"
 
-class AM_AudioMan;
+class Wendelgram_AudioMan;
 
-// The render tool's engine on the framework's AM_AudioMan, driven as a host adapter drives it: each block is
-// stored in the render context with storeHostBlock, the transport set with setCurrentQuarter, then the
-// engine renders; parameters go through the engine's parameter interface by name.
+// The render tool's engine: the product engine Wendelgram_AudioMan, driven as a host adapter drives it. The
+// host name and plug-in interface are set before engage; each block is stored in the render context with
+// storeHostBlock, the transport set with setCurrentQuarter, then the engine renders; parameters go through
+// the engine's parameter interface by name, notes through its MIDI queue, the state text comes from its
+// parameter manager.
 //
-// The engine it holds is the framework engine without product modules: the plain root circuit, which passes
-// the audio through unchanged (after the 16-frame carry-over for blocks that are no multiple of 16 frames).
-// That engine has no parameter manager, MIDI queue or state handler, so setParameter and listParameters
-// find no parameters and sendNote and stateText refuse as unavailable.
+// The tool renders offline on its one thread: the engine is told so (render mode offline), so that its
+// first render runs the idle work itself and the latency of the settings made before it is reported before
+// any audio comes out. The process-wide timer service is driven by nobody, so no other thread ticks the
+// engine.
 class AudioManRenderEngine : public RenderEngine {
 public:
     explicit AudioManRenderEngine(uint32_t pluginId);
@@ -28,6 +30,7 @@ public:
     void reset(double sampleRate) override;
     void setParameter(const std::string& module, const std::string& parameter, double value) override;
     std::vector<ParameterListing> listParameters() override;
+    // Refuses as unavailable a note that the engine's MIDI queue cannot take for the next block.
     void sendNote(int32_t offset, int32_t key, int32_t velocity) override;
     void renderBlock(float* const* inputs, float* const* outputs, int32_t frames,
                      const BlockTransport& transport) override;
@@ -36,7 +39,8 @@ public:
 
 private:
     uint32_t pluginId;
-    std::unique_ptr<AM_AudioMan> engine;
+    std::unique_ptr<Wendelgram_AudioMan> engine;
+    int32_t queuedEvents = 0; // MIDI events sent for the next block
 };
 
 // The engine the render tool renders through for plug-in id `pluginId`.

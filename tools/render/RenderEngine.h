@@ -4,15 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "AudioModulesFrame/AM_PlugInDefinition.h"
 #include "AudioModulesFrame/AM_Types.h"
-
-// The four-character plug-in id as the integer whose big-endian bytes spell it.
-constexpr uint32_t fourCharCode(const char (&text)[5]) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) << 24 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[3]));
-}
 
 constexpr uint32_t kWendelgramPluginId = fourCharCode("Qmvk");
 
@@ -41,7 +34,7 @@ struct ParameterListing {
 // in this order: setHost, engage, reset, then any setParameter, listParameters; per block any sendNote for
 // that block, then renderBlock; at the end latency and stateText. Every call comes from the tool's one
 // thread. Requests the engine refuses throw RenderFailure: CommandLine for names or values it rejects (the
-// message names the valid choices), Unavailable for what the engine does not offer at all.
+// message names the valid choices), Unavailable for what the engine does not offer or cannot take now.
 class RenderEngine {
 public:
     virtual ~RenderEngine() = default;
@@ -63,7 +56,7 @@ public:
     virtual std::vector<ParameterListing> listParameters() = 0;
 
     // Queues a MIDI note-on (velocity 1-127) or note-off (velocity 0) of key `key` on channel 1 for the next
-    // block, at frame `offset` of it.
+    // block, at frame `offset` of it. A note the engine's queue cannot take is refused as unavailable.
     virtual void sendNote(int32_t offset, int32_t key, int32_t velocity) = 0;
     // Renders `frames` frames (1 to 4096): two input channels (one buffer twice for a mono source) into two
     // output channels, with the block's transport. Buffers are the caller's and are not kept.

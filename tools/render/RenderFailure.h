@@ -7,7 +7,7 @@
 enum class FailureKind : int {
     BadInput = 1,    // an input file that cannot be used, an output that cannot be written
     CommandLine = 2, // an option or a value that the tool or the engine refuses
-    Unavailable = 3, // the engine does not offer what was asked for
+    Unavailable = 3, // the engine does not offer, or cannot take now, what was asked for
 };
 
 // A failure with the one line that the tool prints for it.

@@ -9,6 +9,7 @@
 
 #include "platform/posix/FileReplacement.h"
 #include "render/WavFile.h"
+#include "support/GoldenFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 #include "support/WavBytes.h"
@@ -62,6 +63,8 @@ ToolRun runInProcess(const std::vector<std::string>& args) {
 
 } // namespace
 
+// The delay module's process function is not part of the engine yet: the circuit passes the audio through,
+// so the click comes out unchanged, delayed by the render path's latency alone.
 TEST(RenderTool, AClickComesOutOnBothSidesDelayedByTheReportedLatency) {
     TempFolder folder("render");
     for (const int32_t rate : {44100, 48000, 96000}) {
@@ -94,7 +97,36 @@ TEST(RenderTool, AClickComesOutOnBothSidesDelayedByTheReportedLatency) {
     EXPECT_EQ(folder.listing(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
-TEST(RenderTool, TheProgramRendersA16BitFileAndReplacesTheOldOutput) {
+// The resamplers of "Quality" High add 3 frames at host rates up to 80 kHz; above, the delay runs at the
+// host rate. The latency is reported before the first block, whichever way the setting is made.
+TEST(RenderTool, QualityHighReportsTheResamplingLatencyOnTopOfTheRenderPaths) {
+    TempFolder folder("render");
+    const struct {
+        int32_t rate;
+        int32_t block;
+        std::vector<std::string> setting;
+        int32_t latency;
+    } cases[] = {
+        {44100, 512, {"--quality", "high"}, 3},   {44100, 100, {"--quality", "high"}, 19},
+        {44100, 512, {"--set", "Delay:HQ=1"}, 3}, {48000, 1, {"--quality", "high"}, 19},
+        {44100, 512, {"--quality", "normal"}, 0}, {96000, 512, {"--quality", "high"}, 0},
+        {96000, 100, {"--quality", "high"}, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, block " << c.block << ", " << c.setting[0] << " " << c.setting[1]);
+        const auto input = folder / "in.wav";
+        writeInput(input, click(c.rate, 2));
+        std::vector<std::string> args{
+            input.string(), (folder / "out.wav").string(), "--block", std::to_string(c.block), "--tail", "0"};
+        args.insert(args.end(), c.setting.begin(), c.setting.end());
+        const ToolRun run = runInProcess(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(reportedLatency(run.out), c.latency) << run.out;
+    }
+}
+
+TEST(RenderTool, TheProgramRendersA16BitFileWithNotesAndReplacesTheOldOutput) {
     TempFolder folder("render");
     std::vector<int16_t> samples(2 * 4410);
     samples[2 * 100] = 16384;
@@ -102,11 +134,13 @@ TEST(RenderTool, TheProgramRendersA16BitFileAndReplacesTheOldOutput) {
     const auto input = folder.write("in.wav", wavBytes(wavSpec(1, 2, 44100, 16), pcm16(samples)));
     const auto output = folder.write("out.wav", "the old output");
 
-    const ProgramRun run = runProgram(WENDELGRAM_RENDER_PROGRAM,
-                                      {input.string(), output.string(), "--block", "100", "--tail", "1"});
+    const ProgramRun run =
+        runProgram(WENDELGRAM_RENDER_PROGRAM, {input.string(), output.string(), "--block", "100", "--tail",
+                                               "1", "--note", "0.01:60:100:0.02", "--note", "0.5:72:1:2"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(run.out.starts_with("engine: framework engine for plug-in id Qmvk")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("engine: Wendelgram 1.0.1 (plug-in id Qmvk), rendering offline\n"))
+        << run.out;
     EXPECT_NE(run.out.find("wrote " + output.string() +
                            ": 2 channels, 44100 Hz, 48510 frames (1.100 s); "
                            "latency 16 frames; rendered in "),
@@ -117,6 +151,44 @@ TEST(RenderTool, TheProgramRendersA16BitFileAndReplacesTheOldOutput) {
     EXPECT_EQ(rendered.channels[0][116], 0.5f);
     EXPECT_EQ(rendered.channels[1][116], -0.25f);
     EXPECT_EQ(folder.listing(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+TEST(RenderTool, TheStateOutFileHoldsTheEnginesStateTextAfterTheRender) {
+    TempFolder folder("render");
+    const auto input = folder / "in.wav";
+    writeInput(input, click(48000, 2));
+    const auto state = folder.write("state.h2p", "the old state");
+
+    ToolRun run =
+        runInProcess({input.string(), (folder / "out.wav").string(), "--state-out", state.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    expectMatchesGolden("Wendelgram.default.state.h2p", readFileBytes(state));
+
+    run = runInProcess({input.string(), (folder / "out.wav").string(), "--state-out", state.string(), "--set",
+                        "Delay:TimeB=9", "--quality", "high", "--set", "Delay:Mix=72.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = readFileBytes(state);
+    EXPECT_TRUE(text.starts_with("\n#AM=Wendelgram\n#Vers=10001\n")) << text;
+    for (const char* line : {"\nTimeB=9\n", "\nHQ=1\n", "\nMix=72.50\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    EXPECT_EQ(folder.listing(), (std::vector<std::string>{"in.wav", "out.wav", "state.h2p"}));
+}
+
+TEST(RenderTool, TheParameterListingShowsTheProductsModulesWithTheirCurrentValues) {
+    TempFolder folder("render");
+    const auto input = folder / "in.wav";
+    writeInput(input, click(44100, 1));
+    const ToolRun run = runInProcess({input.string(), (folder / "out.wav").string(), "--print-params",
+                                      "--quality", "high", "--set", "Delay:TimeB=12"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line :
+         {"\nHold\n  GT01     Gate 01                  stepped    0 to 2, default 1, value 1\n",
+          "\nLFO\n  Rate     Frequency                continuous 0 to 100, default 50, value 50\n",
+          "\n  TimeB    Time Base                stepped    0 to 20, default 8, value 12\n",
+          "\n  HQ       Quality                  stepped    0 to 1, default 0, value 1\n",
+          "\nLMem\n  LayMem1  Input Makeup             stepped    0 to 1, default -1, value 0\n",
+          "\nSticker\n  stkrTxt  Sticker Text             data of 17 bytes\n"})
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
 TEST(RenderTool, AFailedRunPrintsOneLineAndLeavesTheFilesAsTheyWere) {
@@ -130,6 +202,7 @@ TEST(RenderTool, AFailedRunPrintsOneLineAndLeavesTheFilesAsTheyWere) {
     const std::string state = (folder / "state.h2p").string();
     const std::string missing = (folder / "missing.wav").string();
     const std::string nowhere = (folder / "no" / "out.wav").string();
+    const std::string noState = (folder / "no" / "state.h2p").string();
     const std::string prefix = "wendelgram-render: ";
     const struct {
         std::vector<std::string> args;
@@ -144,24 +217,38 @@ TEST(RenderTool, AFailedRunPrintsOneLineAndLeavesTheFilesAsTheyWere) {
         {{input, nowhere},
          1,
          "error: cannot create a file in " + (folder / "no").string() + ": No such file or directory"},
+        {{input, output, "--state-out", noState},
+         1,
+         "error: cannot create a file in " + (folder / "no").string() + ": No such file or directory"},
         {{input, output, "--block", "0"},
          2,
          "error: --block: expected a whole number of frames from 1 to 4096, got \"0\""},
         {{input, output, "--tail", "0", "--note", "0.2:60:100:0.1"},
          2,
          "error: --note 0.2:60:100:0.1: starts after the end of the render at 0.100 s"},
-        {{input, output, "--set", "Delay:TimeB=9"},
+        {{input, output, "--set", "Dly:TimeB=9", "--state-out", state},
          2,
-         "error: --set Delay:TimeB=9: unknown module \"Delay\"; modules: main, PCore"},
-        {{input, output, "--quality", "high"},
+         "error: --set Dly:TimeB=9: unknown module \"Dly\"; modules: main, PCore, Hold, ENV, LFO, Delay, "
+         "LMem, "
+         "Sticker"},
+        {{input, output, "--set", "Delay:Time=9"},
          2,
-         "error: --quality high: unknown module \"Delay\"; modules: main, PCore"},
-        {{input, output, "--note", "0.01:60:100:0.02"},
-         3,
-         "not available: --note: the engine has no MIDI queue"},
-        {{input, output, "--state-out", state},
-         3,
-         "not available: --state-out: the engine has no state handler"},
+         "error: --set Delay:Time=9: module Delay has no parameter \"Time\"; its parameters: TimeB, DlyRate, "
+         "NoteCtr, TapL, TapR, LFOTrg, LFODpt, LFODyn, Regen, Invert, Bright, Sat, Colour, Floor, Duck, "
+         "DuckTrg, "
+         "DuckThr, RoutIN, RoutFB, Width, Mix, InG, OutG, Panic, Freeze, Bypass, HQ"},
+        {{input, output, "--set", "Delay:TimeB=21"},
+         2,
+         "error: --set Delay:TimeB=21: Delay:TimeB takes a whole number from 0 to 20, not 21"},
+        {{input, output, "--set", "Delay:Mix=100.5"},
+         2,
+         "error: --set Delay:Mix=100.5: Delay:Mix takes a value from 0 to 100, not 100.5"},
+        {{input, output, "--set", "Delay:InMet=0.5"},
+         2,
+         "error: --set Delay:InMet=0.5: Delay:InMet is read-only (a display or data parameter)"},
+        {{input, output, "--quality", "high", "--set", "Delay:HQ=2"},
+         2,
+         "error: --set Delay:HQ=2: Delay:HQ takes a whole number from 0 to 1, not 2"},
     };
     for (const auto& c : cases) {
         const ProgramRun run = runProgram(WENDELGRAM_RENDER_PROGRAM, c.args);

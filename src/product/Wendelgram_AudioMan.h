@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "AudioModulesFrame/AM_AudioMan.h"
+#include "AudioModulesFrame/AM_PlugInDefinition.h"
+#include "ObjectLibrary/AM_LayerMemory.h"
+
+class AM_MIDI_Hold;
+class AM_StickerData;
+class Wendelgram_Delay;
+class Wendelgram_EnvFollower;
+class Wendelgram_LFO;
+
+// The product's engine. Created for the plug-in id Qmvk it names the product ("Wendelgram 1.0.1", maker
+// "zivo", patch version 0x00010001), builds the circuit MIDI hold, envelope follower, LFO, delay, layer
+// memory ("Input Makeup") and sticker after the parameter manager, hides a few framework parameters from
+// the host and from MIDI learn, wires the modulation sources of the envelope follower and the LFO into the
+// LFO and the delay, reports the delay's resampling latency from the idle tick and describes the NKS
+// controller pages. Created for any other id it is the framework engine with its own modules only.
+//
+// Threads: as AM_AudioMan. The module accessors answer null before engage.
+class Wendelgram_AudioMan : public AM_AudioMan {
+public:
+    static constexpr uint32_t kPluginID = fourCharCode("Qmvk");
+    static constexpr int32_t kPatchVersion = 0x00010001;
+    static constexpr int32_t kVersionMajor = 1;
+    static constexpr int32_t kVersionMinor = 0;
+    static constexpr int32_t kVersionRevision = 1;
+
+    // Registers `pluginID` in the instance registry and takes its definition's bus layout.
+    explicit Wendelgram_AudioMan(uint32_t pluginID);
+    // Stops the idle timer before the product's part goes, then the engine frees the modules.
+    ~Wendelgram_AudioMan() override;
+
+    // The product's modules, in processing order after the parameter manager (only for Qmvk).
+    void createModules() override;
+    // Hides "main:CcOp", "ENV:Ampl" and "ENV:Meter"; keeps "CcOp", "PCore:SBase", "PCore:Swing" and the
+    // sticker's position out of MIDI learn; wires the envelope follower's source into the LFO and the delay
+    // and the LFO's first source into the delay (only for Qmvk).
+    void setupParameterExtras() override;
+    // The pages "Main", "Routing", "Colour" and "Modulation" (only for Qmvk; `kind` is not used).
+    void createControllerLayout(int32_t kind, int32_t maxControls,
+                                std::vector<AM_ControllerLayoutPage>& pages) override;
+
+    AM_MIDI_Hold* getMidiHold() const { return midiHold; }
+    Wendelgram_EnvFollower* getEnvFollower() const { return envFollower; }
+    Wendelgram_LFO* getLFO() const { return lfo; }
+    Wendelgram_Delay* getDelay() const { return delay; }
+    AM_LayerMemory<1>* getLayerMemory() const { return layerMemory; }
+    AM_StickerData* getSticker() const { return sticker; }
+
+protected:
+    // Reports the latency of the delay's oversampling ("Quality" at the context's sample rate) when it
+    // differs from what was reported last; the first tick always reports. [idle timer]
+    void onIdle(double milliseconds) override;
+
+private:
+    bool isProduct() { return getPluginID() == kPluginID; }
+
+    AM_MIDI_Hold* midiHold = nullptr;
+    Wendelgram_LFO* lfo = nullptr;
+    Wendelgram_EnvFollower* envFollower = nullptr;
+    Wendelgram_Delay* delay = nullptr;
+    AM_LayerMemory<1>* layerMemory = nullptr;
+    AM_StickerData* sticker = nullptr;
+};
+
+// The product's version text, "1.0.1", formatted on first use. [any thread]
+const char* wendelgramVersionText();

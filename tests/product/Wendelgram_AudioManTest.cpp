@@ -1,0 +1,382 @@
+#include "product/Wendelgram_AudioMan.h"
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AudioModulesFrame/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/AM_RenderContext.h"
+#include "ObjectLibrary/AM_MIDI_Hold.h"
+#include "ObjectLibrary/AM_StickerData.h"
+#include "platform/posix/TimerService.h"
+#include "presets/AM_ControllerLayout.h"
+#include "product/Wendelgram_Delay.h"
+#include "product/Wendelgram_EnvFollower.h"
+#include "product/Wendelgram_LFO.h"
+#include "support/GoldenFile.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+constexpr uint32_t kOtherID = fourCharCode("Test");
+
+using Callbacks = std::vector<std::pair<int32_t, int32_t>>;
+
+// A product engine as a host adapter sets it up, with its idle timer ticked by the test and its host
+// callbacks recorded.
+struct Product {
+    explicit Product(uint32_t id = Wendelgram_AudioMan::kPluginID) : engine(id) {
+        platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
+        engine.setHostName("Test Host");
+        engine.setPluginAPI("VST3");
+        engine.setHostCallback(&Product::record, this);
+        engine.engage();
+    }
+
+    static int32_t record(int32_t opcode, int32_t value, void* user) {
+        static_cast<Product*>(user)->callbacks.emplace_back(opcode, value);
+        return 0;
+    }
+
+    void setRate(double rate) {
+        ASSERT_TRUE(storeSampleRateDouble(*engine.getRenderContext(), rate));
+        engine.reset();
+    }
+    void tick() { platform::TimerService::instance().tickAll(); }
+    int32_t latency() { return engine.getProcessDescription()->latency; }
+    Callbacks latencyReports() const {
+        Callbacks reports;
+        for (const auto& callback : callbacks)
+            if (callback.first == kHostCallbackLatencyChanged) reports.push_back(callback);
+        return reports;
+    }
+    void set(const char* module, const char* parameter, float value) {
+        const int32_t index = engine.getParameterIndex(module, parameter);
+        ASSERT_GE(index, 0) << module << ":" << parameter;
+        engine.setParameterValue(index, value, false);
+    }
+    const ParamInfo& info(const char* module, const char* parameter) {
+        const ParamInfo* found = engine.findParameter(module, parameter);
+        EXPECT_NE(found, nullptr) << module << ":" << parameter;
+        return found != nullptr ? *found : empty;
+    }
+    void render(int32_t frames) {
+        std::vector<float> in(static_cast<std::size_t>(frames)), left(in.size()), right(in.size());
+        float* inputs[2] = {in.data(), in.data()};
+        float* outputs[2] = {left.data(), right.data()};
+        HostBlock block;
+        block.numSamples = frames;
+        block.inputs = inputs;
+        block.numInputs = 2;
+        block.outputs = outputs;
+        block.numOutputs = 2;
+        storeHostBlock(*engine.getRenderContext(), block);
+        engine.render();
+    }
+
+    Wendelgram_AudioMan engine;
+    Callbacks callbacks;
+    ParamInfo empty;
+};
+
+std::vector<std::string> moduleNames(AM_AudioMan& engine) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < engine.getNumModules(); ++i)
+        names.emplace_back(engine.getModuleInfo(i)->shortName);
+    return names;
+}
+
+std::vector<std::string> rootChildren(AM_AudioMan& engine) {
+    std::vector<std::string> names;
+    for (AM_AudioObject* child = engine.getRootCircuit()->firstAudioChild(); child != nullptr;
+         child = child->nextAudioSibling())
+        names.emplace_back(child->shortName);
+    return names;
+}
+
+bool published(const ParamInfo& info) {
+    return (info.flags & kParamFlagAutomatable) != 0 && info.publishedIndex >= 0;
+}
+
+bool learnable(const ParamInfo& info) {
+    return (info.flags & kParamFlagAssignable) != 0;
+}
+
+// Kept out of MIDI learn: not assignable, and marked so.
+bool keptFromLearn(const ParamInfo& info) {
+    constexpr uint32_t kNotLearnable = 0x1000000;
+    return !learnable(info) && (info.flags & kNotLearnable) != 0;
+}
+
+} // namespace
+
+TEST(WendelgramAudioMan, TheCircuitRunsTheProductsModulesInOrderAfterTheParameterManager) {
+    Product product;
+    Wendelgram_AudioMan& engine = product.engine;
+    EXPECT_EQ(rootChildren(engine),
+              (std::vector<std::string>{"PCore", "Hold", "ENV", "LFO", "Delay", "LMem", "Sticker"}));
+    EXPECT_EQ(moduleNames(engine), (std::vector<std::string>{"main", "PCore", "iCom", "Hold", "ENV", "LFO",
+                                                             "Delay", "LMem", "Sticker"}));
+
+    const struct {
+        AM_AudioObject* module;
+        const char* name;
+        int32_t flags;
+        int32_t parameters;
+        int32_t channels;
+        int32_t sources;
+    } modules[] = {
+        {engine.getMidiHold(), "Hold: MIDI Hold", 0x20010, 2, 1, 0},
+        {engine.getEnvFollower(), "ENV: ENV", 0x20, 2, 2, 1},
+        {engine.getLFO(), "LFO: LFO", 0x20, 4, 0, 2},
+        {engine.getDelay(), "Delay: Delay", 0x20010, kNumDelayParameters, 1, 0},
+        {engine.getLayerMemory(), "LMem: LayerMem", 0, 1, 0, 0},
+        {engine.getSticker(), "Sticker: Sticker", 0x20, 4, 1, 0},
+    };
+    for (const auto& m : modules) {
+        SCOPED_TRACE(m.name);
+        ASSERT_NE(m.module, nullptr);
+        EXPECT_STREQ(m.module->name, m.name);
+        EXPECT_EQ(m.module->flags & m.flags, m.flags);
+        EXPECT_EQ(m.module->numParameters, m.parameters);
+        EXPECT_EQ(m.module->numChannels, m.channels);
+        EXPECT_EQ(m.module->numModSources, m.sources);
+        EXPECT_EQ(m.module->numModRows, m.sources);
+    }
+    EXPECT_EQ(engine.getMidiHold()->holdMode, 1) << "the product holds notes with the hold logic";
+    EXPECT_TRUE(engine.getLayerMemory()->hasCharacteristics());
+}
+
+TEST(WendelgramAudioMan, TheEnvelopeAndLfoSourcesAreWiredIntoTheLfoAndTheDelay) {
+    Product product;
+    Wendelgram_AudioMan& engine = product.engine;
+    const int32_t env = engine.getEnvFollower()->firstModSource;
+    const int32_t lfo = engine.getLFO()->firstModSource;
+    EXPECT_EQ(env, engine.findModSource("Env"));
+    EXPECT_EQ(lfo, engine.findModSource("LFO L"));
+    EXPECT_EQ(engine.getEnvFollower()->firstModRow, env) << "the readers take the number as the row";
+    EXPECT_EQ(engine.getLFO()->firstModRow, lfo);
+    EXPECT_EQ(engine.getLFO()->envSourceIndex, env);
+    EXPECT_EQ(engine.getDelay()->envSourceIndex, env);
+    EXPECT_EQ(engine.getDelay()->lfoSourceIndex, lfo);
+}
+
+TEST(WendelgramAudioMan, AFewFrameworkParametersAreHiddenFromTheHostOrFromMidiLearn) {
+    Product product;
+    Product other(kOtherID);
+    for (const auto& [module, parameter] : std::vector<std::pair<const char*, const char*>>{
+             {"main", "CcOp"}, {"ENV", "Ampl"}, {"ENV", "Meter"}}) {
+        SCOPED_TRACE(std::string(module) + ":" + parameter);
+        EXPECT_FALSE(published(product.info(module, parameter)));
+        EXPECT_FALSE(learnable(product.info(module, parameter)));
+    }
+    for (const auto& [module, parameter] :
+         std::vector<std::pair<const char*, const char*>>{{"main", "CcOp"},
+                                                          {"PCore", "SBase"},
+                                                          {"PCore", "Swing"},
+                                                          {"Sticker", "posx"},
+                                                          {"Sticker", "posy"}}) {
+        SCOPED_TRACE(std::string(module) + ":" + parameter);
+        EXPECT_TRUE(keptFromLearn(product.info(module, parameter)));
+    }
+    EXPECT_TRUE(published(other.info("main", "CcOp"))) << "only the product hides it";
+    EXPECT_FALSE(keptFromLearn(other.info("PCore", "Swing")));
+    EXPECT_TRUE(published(product.info("Delay", "Mix")));
+    EXPECT_TRUE(learnable(product.info("Delay", "Mix")));
+}
+
+TEST(WendelgramAudioMan, TheProductNamesItselfAndTakesItsDefinitionsBusLayout) {
+    Product product;
+    const ProcessDescription& description = *product.engine.getProcessDescription();
+    EXPECT_STREQ(description.displayName, "Wendelgram 1.0.1");
+    EXPECT_STREQ(description.productName, "Wendelgram");
+    EXPECT_STREQ(description.componentName, "Wendelgram");
+    EXPECT_STREQ(description.makerName, "zivo");
+    EXPECT_STREQ(wendelgramVersionText(), "1.0.1");
+    EXPECT_EQ(description.inputBusses, 1) << "one stereo input, no side chain";
+    EXPECT_EQ(description.outputBusses, 1);
+    EXPECT_EQ(description.channelsPerBus, 2);
+    EXPECT_EQ(description.isInstrument, 0) << "a delay";
+    EXPECT_EQ(product.engine.getRenderContext()->patchVersion, 0x00010001);
+    EXPECT_EQ(product.engine.getInstanceCount(), 1);
+}
+
+TEST(WendelgramAudioMan, AnotherPluginIdGetsTheFrameworkModulesAndNoResamplingLatency) {
+    LogCapture log;
+    Product other(kOtherID);
+    EXPECT_TRUE(log.contains("ALERT! No plug-in definition for Plug-In ID 54657374"));
+    EXPECT_EQ(moduleNames(other.engine), (std::vector<std::string>{"main", "PCore", "iCom"}));
+    EXPECT_EQ(other.engine.getDelay(), nullptr);
+    EXPECT_STREQ(other.engine.getProcessDescription()->productName, "AM_Plugin");
+    EXPECT_EQ(other.engine.getRenderContext()->patchVersion, 0);
+    std::vector<AM_ControllerLayoutPage> pages;
+    other.engine.createControllerLayout(5, 8, pages);
+    EXPECT_TRUE(pages.empty());
+
+    other.setRate(44100.0);
+    other.tick();
+    other.tick();
+    EXPECT_EQ(other.latency(), 16) << "the construction's latency stays until the root's latency changes";
+    EXPECT_TRUE(other.latencyReports().empty());
+}
+
+TEST(WendelgramAudioMan, TheFirstIdleTickReportsTheLatencyAndQualityHighAddsThreeFramesAt44100) {
+    Product product;
+    product.setRate(44100.0);
+    EXPECT_EQ(product.latency(), 16) << "nothing reported before the first tick";
+    product.tick();
+    EXPECT_EQ(product.latency(), 0);
+    EXPECT_EQ(product.engine.getDelay()->lastReportedLatency, 0);
+    product.tick();
+    EXPECT_EQ(product.latencyReports(), (Callbacks{{kHostCallbackLatencyChanged, 0}}))
+        << "the host hears of it on the tick after";
+
+    product.set("Delay", "HQ", 1.0f);
+    product.tick();
+    product.tick();
+    EXPECT_EQ(product.latency(), 3);
+    product.set("Delay", "HQ", 0.0f);
+    product.tick();
+    product.tick();
+    EXPECT_EQ(product.latency(), 0);
+    EXPECT_EQ(product.latencyReports(), (Callbacks{{kHostCallbackLatencyChanged, 0},
+                                                   {kHostCallbackLatencyChanged, 3},
+                                                   {kHostCallbackLatencyChanged, 0}}));
+}
+
+TEST(WendelgramAudioMan, TheResamplingLatencyFollowsTheRateAndAddsToTheBaseLatency) {
+    const struct {
+        double rate;
+        int32_t normal;
+        int32_t high;
+    } cases[] = {{44100.0, 0, 3}, {48000.0, 0, 3}, {88200.0, 0, 0}, {96000.0, 0, 0}, {192000.0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        Product product;
+        product.setRate(c.rate);
+        product.tick();
+        EXPECT_EQ(product.latency(), c.normal);
+        product.set("Delay", "HQ", 1.0f);
+        product.tick();
+        EXPECT_EQ(product.latency(), c.high);
+        product.render(100); // not a multiple of 16: the carry-over adds its 16 frames from now on
+        EXPECT_EQ(product.latency(), c.high + 16);
+        product.set("Delay", "HQ", 0.0f);
+        product.tick();
+        EXPECT_EQ(product.latency(), c.normal + 16);
+    }
+}
+
+TEST(WendelgramAudioMan, NotesReachTheDelayThroughTheMidiHold) {
+    Product product;
+    product.setRate(48000.0);
+    const uint8_t on[] = {0x90, 64, 100};
+    const uint8_t off[] = {0x80, 64, 0};
+    product.engine.processMidiMessage(on, 10);
+    product.render(64);
+    EXPECT_EQ(product.engine.getDelay()->lastHeldNote(), 64);
+    product.engine.processMidiMessage(off, 0);
+    product.render(64);
+    EXPECT_FALSE(product.engine.getDelay()->lastHeldNote().has_value());
+}
+
+TEST(WendelgramAudioMan, TheInputMakeupLayerShowsOffAndOn) {
+    Product product;
+    const int32_t index = product.engine.getParameterIndex("LMem", "LayMem1");
+    ASSERT_GE(index, 0);
+    const ParamInfo& info = *product.engine.getParameterInfo(index, false);
+    EXPECT_STREQ(info.longName, "Input Makeup");
+    EXPECT_EQ(info.minValue, 0.0f);
+    EXPECT_EQ(info.maxValue, 1.0f);
+    EXPECT_EQ(info.defaultValue, -1.0f);
+    EXPECT_EQ(info.flags & 0x1008000u, 0x1008000u);
+    product.engine.setParameterValue(index, 0.0f, false);
+    EXPECT_STREQ(product.engine.getParameterValueString(index, false), "Off");
+    EXPECT_EQ(product.engine.getLayerMemory()->value(0), 0);
+    product.engine.setParameterValue(index, 1.0f, false);
+    EXPECT_STREQ(product.engine.getParameterValueString(index, false), "On");
+    EXPECT_EQ(product.engine.getLayerMemory()->value(0), 1);
+}
+
+TEST(WendelgramAudioMan, TheStateTextOfADefaultEngineMatchesItsGoldenText) {
+    Product product;
+    int32_t size = 0;
+    const char* text = product.engine.getParameterManager()->getStateInfo(&size, 0, nullptr);
+    ASSERT_NE(text, nullptr);
+    const std::string state(text);
+    EXPECT_NE(state.find("#AM=Wendelgram\n#Vers=10001\n"), std::string::npos);
+    expectMatchesGolden("Wendelgram.default.state.h2p", state);
+}
+
+TEST(WendelgramAudioMan, TheNksControllerPagesNameTheDelayAndLfoParameters) {
+    Product product;
+    std::vector<AM_ControllerLayoutPage> pages;
+    pages.emplace_back("Earlier", 8);
+    product.engine.createControllerLayout(5, 8, pages);
+    ASSERT_EQ(pages.size(), 5u) << "four pages appended";
+
+    // Per page: its sections, and per control "label=Module:Parameter" ("-" for an empty place).
+    auto describe = [&](const AM_ControllerLayoutPage& page) {
+        std::vector<std::string> lines;
+        for (const AM_ControllerLayoutPageSection& section : page.sections) {
+            std::string line = section.name + ":";
+            for (const AM_ControllerLayoutParameter& control : section.parameters) {
+                std::string target = "-";
+                if (control.info != nullptr)
+                    target = std::string(product.engine.getModuleInfo(control.info->moduleIndex)->shortName) +
+                             ":" + control.info->shortName;
+                line += " " + control.name + "=" + target;
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    const struct {
+        const char* name;
+        int32_t count;
+        std::vector<std::string> sections;
+    } expected[] = {
+        {"Main",
+         8,
+         {"Main: In Gain=Delay:InG Rate=Delay:DlyRate Time Base=Delay:TimeB Regen=Delay:Regen "
+          "Width=Delay:Width "
+          "Mix=Delay:Mix Out Gain=Delay:OutG Bypass=Delay:Bypass"}},
+        {"Routing",
+         8,
+         {"Routing: Tap L=Delay:TapL Tap R=Delay:TapR IN Rout=Delay:RoutIN FB Rout=Delay:RoutFB "
+          "Inv FB=Delay:Invert =- Freeze=Delay:Freeze Key Ctrl=Delay:NoteCtr"}},
+        {"Colour",
+         8,
+         {"Ducking: Mode=Delay:Duck Target=Delay:DuckTrg Thres=Delay:DuckThr =-",
+          "Colour: Colour=Delay:Colour Floor=Delay:Floor Bright=Delay:Bright Satur=Delay:Sat"}},
+        {"Modulation",
+         7,
+         {"Modulation: Target=Delay:LFOTrg Waveform=LFO:Wave Frequency=LFO:Rate FreqDyn=LFO:FMod "
+          "Depth=Delay:LFODpt DepthDyn=Delay:LFODyn Phase=LFO:Stereo"}},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const AM_ControllerLayoutPage& page = pages[i + 1];
+        SCOPED_TRACE(page.name);
+        EXPECT_EQ(page.name, expected[i].name);
+        EXPECT_EQ(page.count, expected[i].count);
+        EXPECT_EQ(page.maximum, 8);
+        EXPECT_EQ(describe(page), expected[i].sections);
+    }
+}
+
+TEST(WendelgramAudioMan, ControllerPagesTakeTheCallersMaximumAndWarnWhenItIsExceeded) {
+    LogCapture log;
+    Product product;
+    std::vector<AM_ControllerLayoutPage> pages;
+    product.engine.createControllerLayout(0, 7, pages);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_EQ(pages[0].maximum, 7);
+    EXPECT_EQ(pages[0].count, 8) << "the controls stay";
+    EXPECT_TRUE(log.contains("Warning!!! AM_ControllerLayoutPage::addSection: More parameters set than "
+                             "expected! Count=8, Max=7"));
+    EXPECT_FALSE(log.contains("Count=7, Max=7")) << "the Modulation page fits";
+}
