@@ -1,5 +1,6 @@
 #include "render/RenderTool.h"
 
+#include <cmath>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -36,14 +37,6 @@ AudioBuffer click(int32_t sampleRate, int32_t channels) {
     return audio;
 }
 
-// The frames at which `samples` is not zero.
-std::vector<int64_t> nonZeroFrames(const std::vector<float>& samples) {
-    std::vector<int64_t> frames;
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        if (samples[i] != 0.0f) frames.push_back(static_cast<int64_t>(i));
-    return frames;
-}
-
 int32_t reportedLatency(const std::string& out) {
     std::smatch match;
     return std::regex_search(out, match, std::regex("latency (\\d+) frames")) ? std::stoi(match[1]) : -1;
@@ -61,11 +54,28 @@ ToolRun runInProcess(const std::vector<std::string>& args) {
     return {status, out.str(), err.str()};
 }
 
+// Frame of the largest magnitude in [from, to).
+int64_t peakFrame(const std::vector<float>& samples, int64_t from, int64_t to) {
+    int64_t best = from;
+    for (int64_t i = from; i < to; ++i)
+        if (std::fabs(samples[i]) > std::fabs(samples[best])) best = i;
+    return best;
+}
+
+float peakIn(const std::vector<float>& samples, int64_t from, int64_t to) {
+    return std::fabs(samples[peakFrame(samples, from, to)]);
+}
+
+// A clean quarter-note echo: "1/4" at 120 BPM is 0.5 s; wet only, no regeneration, no saturation, no floor.
+const std::vector<std::string> kCleanQuarterEcho{"--tempo", "120",           "--set", "Delay:TimeB=9",
+                                                 "--set",   "Delay:Mix=100", "--set", "Delay:Regen=0",
+                                                 "--set",   "Delay:Sat=0",   "--set", "Delay:Floor=0"};
+
 } // namespace
 
-// The delay module's process function is not part of the engine yet: the circuit passes the audio through,
-// so the click comes out unchanged, delayed by the render path's latency alone.
-TEST(RenderTool, AClickComesOutOnBothSidesDelayedByTheReportedLatency) {
+// Whatever the rate, channel count and host block length, the click's first echo comes out one delay time
+// after the click plus the latency the tool reports, on both sides, with nothing before it.
+TEST(RenderTool, AClickEchoesOneDelayTimeLaterPlusTheReportedLatency) {
     TempFolder folder("render");
     for (const int32_t rate : {44100, 48000, 96000}) {
         for (const int32_t channels : {1, 2}) {
@@ -75,8 +85,10 @@ TEST(RenderTool, AClickComesOutOnBothSidesDelayedByTheReportedLatency) {
                 SCOPED_TRACE(testing::Message()
                              << rate << " Hz, " << channels << " channels, block " << block);
                 const auto output = folder / "out.wav";
-                const ToolRun run = runInProcess(
-                    {input.string(), output.string(), "--block", std::to_string(block), "--tail", "0.05"});
+                std::vector<std::string> args{input.string(),        output.string(), "--block",
+                                              std::to_string(block), "--tail",        "0.6"};
+                args.insert(args.end(), kCleanQuarterEcho.begin(), kCleanQuarterEcho.end());
+                const ToolRun run = runInProcess(args);
                 ASSERT_EQ(run.status, 0) << run.err;
                 EXPECT_EQ(run.err, "");
                 const int32_t latency = reportedLatency(run.out);
@@ -85,12 +97,15 @@ TEST(RenderTool, AClickComesOutOnBothSidesDelayedByTheReportedLatency) {
                 const AudioBuffer rendered = readWavFile(output);
                 EXPECT_EQ(rendered.sampleRate, rate);
                 ASSERT_EQ(rendered.numChannels(), 2);
-                EXPECT_EQ(rendered.frames(), rate / 10 + rate / 20);
-                const int64_t at = kClickFrame + latency;
-                EXPECT_EQ(nonZeroFrames(rendered.channels[0]), std::vector<int64_t>{at});
-                EXPECT_EQ(nonZeroFrames(rendered.channels[1]), std::vector<int64_t>{at});
-                EXPECT_EQ(rendered.channels[0][at], kClickLeft);
-                EXPECT_EQ(rendered.channels[1][at], channels == 2 ? kClickRight : kClickLeft);
+                EXPECT_EQ(rendered.frames(), rate / 10 + rate * 6 / 10);
+                const int64_t expected = kClickFrame + rate / 2 + latency;
+                const int64_t tolerance = rate / 2000; // half a millisecond
+                for (const auto& side : rendered.channels) {
+                    const int64_t echo = peakFrame(side, 0, rendered.frames());
+                    EXPECT_NEAR(echo, expected, tolerance);
+                    EXPECT_GT(peakIn(side, 0, rendered.frames()), 0.02f);
+                    EXPECT_LT(peakIn(side, 0, echo - rate / 500), 1e-4f) << "nothing before the echo";
+                }
             }
         }
     }
@@ -146,10 +161,13 @@ TEST(RenderTool, TheProgramRendersA16BitFileWithNotesAndReplacesTheOldOutput) {
                            "latency 16 frames; rendered in "),
               std::string::npos)
         << run.out;
+    // With the default settings the click comes through dry (at the latency of 16 frames) and the delay's
+    // echoes follow it; the tape noise floor is far below both.
     const AudioBuffer rendered = readWavFile(output);
-    EXPECT_EQ(nonZeroFrames(rendered.channels[0]), std::vector<int64_t>{116});
-    EXPECT_EQ(rendered.channels[0][116], 0.5f);
-    EXPECT_EQ(rendered.channels[1][116], -0.25f);
+    EXPECT_EQ(peakFrame(rendered.channels[0], 0, 4410), 116);
+    EXPECT_EQ(peakFrame(rendered.channels[1], 0, 4410), 116);
+    EXPECT_LT(peakIn(rendered.channels[0], 0, 116), 1e-3f);
+    EXPECT_GT(peakIn(rendered.channels[0], 4410, rendered.frames()), 1e-3f) << "the echoes";
     EXPECT_EQ(folder.listing(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
