@@ -114,8 +114,9 @@ void setCurrentQuarter(RenderContext* ctx, double inQuarter, double barStart, bo
 //
 // The render turns host blocks of any length into chunks of at most 64 frames. Blocks whose length is a
 // multiple of 16 frames render directly while the base-latency option is off; all others go through a
-// 16-frame carry-over of input and output, which adds 16 frames of latency. The render cleans the output of
-// denormal and non-finite samples, meters input and output, measures its CPU load, fades in after a preset
+// 16-frame carry-over of input and output, which adds 16 frames of latency. The render zeroes input samples
+// that are not finite or lie more than 120 dB above full scale, cleans the output of denormal and
+// non-finite samples, meters input and output, measures its CPU load, fades in after a preset
 // load and keeps the host-side bypass aligned with the reported latency. It renders one bus of a stereo
 // pair, the product's only configuration; further channels of an instance set up otherwise are not
 // rendered.

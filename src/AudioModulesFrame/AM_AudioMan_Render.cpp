@@ -53,7 +53,16 @@ float finiteOrZero(float x) {
     return std::isfinite(x) ? x : 0.0f;
 }
 
-// Host input on its way in: non-finite samples become 0, so that none reaches the modules' filter and delay
+// 120 dB above full scale: a host sample beyond it is no audio but a fault upstream. A finite one that large
+// still drives filter and tape states so far that they take seconds to decay, or overflow on the next step.
+constexpr float kInputLimit = 1e6f;
+
+// A host sample as the modules may see it: 0 for a non-finite one or one beyond kInputLimit.
+float usableInput(float x) {
+    return std::fabs(x) <= kInputLimit ? x : 0.0f;
+}
+
+// Host input on its way in: unusable samples become 0, so that none reaches the modules' filter and delay
 // state. A missing source gives silence.
 void copyInput(float* to, const float* from, int32_t frames) {
     if (frames <= 0) return;
@@ -62,7 +71,7 @@ void copyInput(float* to, const float* from, int32_t frames) {
         return;
     }
     for (int32_t i = 0; i < frames; ++i)
-        to[i] = finiteOrZero(from[i]);
+        to[i] = usableInput(from[i]);
 }
 
 void copyFrames(float* to, const float* from, int32_t frames) {

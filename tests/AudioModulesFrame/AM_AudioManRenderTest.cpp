@@ -278,17 +278,21 @@ TEST(AudioManRender, TheOutputLevelIsReachedWithARampOverOneBlock) {
 // ---------------------------------------------------------------------------------------------------------
 // Clean-up of the input and the output
 
-TEST(AudioManRender, NonFiniteInputIsZeroedOnTheWayInAndTheModulesRecover) {
+// Samples more than 120 dB above full scale are as unusable as non-finite ones: they would drive the
+// modules' states out of range.
+TEST(AudioManRender, NonFiniteAndHugeInputIsZeroedOnTheWayInAndTheModulesRecover) {
+    const float unusable[] = {kNaN, kInf, -kInf, 1.001e6f, -1e30f, std::numeric_limits<float>::max()};
     for (const bool chunked : {false, true}) {
         SCOPED_TRACE(chunked ? "chunked" : "direct");
         const Signal clean(64 * 12, 11);
         Signal poisoned = clean;
         Signal zeroed = clean;
         for (int32_t i = 64 * 4; i < 64 * 5; ++i) {
-            poisoned.left[i] = i % 3 == 0 ? kNaN : i % 3 == 1 ? kInf : -kInf;
+            poisoned.left[i] = unusable[i % std::size(unusable)];
             poisoned.right[i] = kNaN;
             zeroed.left[i] = zeroed.right[i] = 0.0f;
         }
+        poisoned.left[64 * 6] = zeroed.left[64 * 6] = -1e6f; // loud, but still passes
         RenderTestEngine engine, reference;
         engine.build({new LeakyModule(&engine)});
         reference.build({new LeakyModule(&reference)});
@@ -303,6 +307,7 @@ TEST(AudioManRender, NonFiniteInputIsZeroedOnTheWayInAndTheModulesRecover) {
             ASSERT_TRUE(sameBits(out.left[i], expected.left[i])) << i;
             ASSERT_TRUE(sameBits(out.right[i], expected.right[i])) << i;
         }
+        EXPECT_LT(*std::min_element(out.left.begin(), out.left.end()), -0.99e6f) << "the loud sample passed";
         EXPECT_NE(out.left.back(), 0.0f) << "the module works again after the bad block";
     }
 }

@@ -332,7 +332,7 @@ TEST(DelayProcess, BypassPassesTheInputThrough) {
 TEST(DelayProcess, RepeatableAndIndependentOfTheHostBlockSize) {
     std::mt19937 generator(5);
     std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
-    StereoSignal noise(frameAt(1.5));
+    StereoSignal noise(frameAt(2.4));
     for (int i = 0; i < noise.frames(); ++i) {
         noise.left[i] = uniform(generator);
         noise.right[i] = uniform(generator);
@@ -364,7 +364,8 @@ TEST(DelayProcess, RepeatableAndIndependentOfTheHostBlockSize) {
     EXPECT_EQ(run(512, false).left, reference.left);
     EXPECT_EQ(run(512, false).right, reference.right);
 
-    const int settled = frameAt(0.5) + frameAt(1.3);
+    const int settled = noise.frames() / 3 + frameAt(1.3);
+    ASSERT_LT(settled, reference.frames());
     for (const auto& [hostBlock, split] : {std::pair{64, false}, std::pair{48, true}, std::pair{16, false}}) {
         const StereoSignal other = run(hostBlock, split);
         float largest = 0.0f;
