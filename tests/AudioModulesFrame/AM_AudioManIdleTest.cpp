@@ -33,19 +33,6 @@ Callbacks latencyReports(const TestAudioMan& engine) {
     return reports;
 }
 
-void renderBlock(TestAudioMan& engine, int32_t frames) {
-    std::vector<float> in(static_cast<std::size_t>(frames)), outL(in.size()), outR(in.size());
-    std::vector<float*> inputs{in.data(), in.data()}, outputs{outL.data(), outR.data()};
-    HostBlock block;
-    block.numSamples = frames;
-    block.inputs = inputs.data();
-    block.numInputs = 2;
-    block.outputs = outputs.data();
-    block.numOutputs = 2;
-    storeHostBlock(*engine.getRenderContext(), block);
-    engine.render();
-}
-
 } // namespace
 
 TEST(AudioManIdle, ALatencyChangeIsReportedOnTheNextTick) {
@@ -165,9 +152,9 @@ TEST(AudioManIdle, OfflineRenderingRunsTheIdleWorkItself) {
     storeSampleRateSingle(*engine.getRenderContext(), 48000.0f);
     engine.reset();
     engine.setRenderMode(kRenderModeOffline);
-    renderBlock(engine, 64);
+    renderSilentBlock(engine, 64);
     EXPECT_EQ(engine.idleTicks.size(), 1u) << "the first block after construction requests the fade reset";
-    renderBlock(engine, 64);
+    renderSilentBlock(engine, 64);
     EXPECT_EQ(engine.idleTicks.size(), 1u);
 }
 

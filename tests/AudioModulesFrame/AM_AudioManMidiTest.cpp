@@ -25,18 +25,7 @@ struct MidiEngine {
         engine.reset();
     }
 
-    void render(int32_t frames) {
-        std::vector<float> in(static_cast<std::size_t>(frames)), outL(in.size()), outR(in.size());
-        std::vector<float*> inputs{in.data(), in.data()}, outputs{outL.data(), outR.data()};
-        HostBlock block;
-        block.numSamples = frames;
-        block.inputs = inputs.data();
-        block.numInputs = 2;
-        block.outputs = outputs.data();
-        block.numOutputs = 2;
-        storeHostBlock(*engine.getRenderContext(), block);
-        engine.render();
-    }
+    void render(int32_t frames) { renderSilentBlock(engine, frames); }
 
     TestAudioMan engine;
     RecordingModule* recorder;

@@ -189,15 +189,6 @@ TEST(InterCom, TheRenderWarnsTheEditorAboutTheLatencyEmergency) {
     engine.engageWith({});
     storeSampleRateSingle(*engine.getRenderContext(), 48000.0f);
     engine.reset();
-    std::vector<float> in(100), outL(100), outR(100);
-    std::vector<float*> inputs{in.data(), in.data()}, outputs{outL.data(), outR.data()};
-    HostBlock block;
-    block.numSamples = 100;
-    block.inputs = inputs.data();
-    block.numInputs = 2;
-    block.outputs = outputs.data();
-    block.numOutputs = 2;
-    storeHostBlock(*engine.getRenderContext(), block);
-    engine.render();
+    renderSilentBlock(engine, 100);
     EXPECT_EQ(pollAll(engine), std::vector<std::string>{"ViewMan#COM_LATENCY_EMERGENCY+reset"});
 }

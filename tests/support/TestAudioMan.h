@@ -8,6 +8,7 @@
 
 #include "AudioModulesFrame/AM_AudioMan.h"
 #include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/AM_RenderContext.h"
 #include "AudioModulesFrame/AM_Types.h"
 #include "platform/posix/TimerService.h"
 
@@ -162,4 +163,18 @@ private:
 // Ticks every registered idle timer once, as the timer service's thread would every 50 ms.
 inline void tickIdleTimers() {
     platform::TimerService::instance().tickAll();
+}
+
+// Renders one block of `frames` frames of silence, stereo in and out, as a host adapter would.
+inline void renderSilentBlock(AM_AudioMan& engine, int32_t frames) {
+    std::vector<float> in(static_cast<std::size_t>(frames)), outL(in.size()), outR(in.size());
+    std::vector<float*> inputs{in.data(), in.data()}, outputs{outL.data(), outR.data()};
+    HostBlock block;
+    block.numSamples = frames;
+    block.inputs = inputs.data();
+    block.numInputs = 2;
+    block.outputs = outputs.data();
+    block.numOutputs = 2;
+    storeHostBlock(*engine.getRenderContext(), block);
+    engine.render();
 }
