@@ -1038,13 +1038,13 @@ struct EntryPair {
             right.tape.readBetween(lane1(whole), fraction[1])};
 }
 
-// Pushes `value` into the channel's scope ring for every whole step the scope phase has passed.
+// Pushes `value` into the channel's scope ring once for every whole step the scope phase has passed and
+// returns what is left of the phase (taking the whole steps at once is exact: the phase stays far below
+// 2^52).
 [[gnu::always_inline]] inline double feedScope(TapeChannel& channel, double phase, float value) {
-    while (phase >= 1.0) {
-        phase -= 1.0;
-        channel.scope.push(value);
-    }
-    return phase;
+    const auto passed = static_cast<int>(phase);
+    channel.scope.pushEach(passed, [value](int) { return value; });
+    return phase - passed;
 }
 
 // The tape stage at rate R, one sample at a time: modulation, wow and flutter, playback colour, compander
