@@ -166,6 +166,32 @@ struct SvfOutputs {
     return {band, low};
 }
 
+// One output of a state-variable filter step as a linear form of the step's input and the two states
+// before the step: x * in + s1 * state.s1 + s2 * state.s2. The filters on the path from the tape read to
+// the tape write take their outputs this way, two operations after their input, while svfStep (whose
+// outputs are the same) moves their states.
+struct SvfOutputForm {
+    AM_Vec4 x{};
+    AM_Vec4 s1{};
+    AM_Vec4 s2{};
+
+    // The part that does not depend on the input.
+    [[gnu::always_inline]] AM_Vec4 rest(const SvfState& state) const { return s1 * state.s1 + s2 * state.s2; }
+};
+
+// low = s2 + a2 s1 + a3 (in - s2), with a3 = g a2.
+SvfOutputForm lowOutput(const SvfCoefficients& c) {
+    const AM_Vec4 a3 = c.g * c.a2;
+    return {a3, c.a2, 1.0f - a3};
+}
+
+// in - k band - low, with band = a1 s1 + a2 (in - s2).
+SvfOutputForm highOutput(const SvfCoefficients& c) {
+    const AM_Vec4 a3 = c.g * c.a2;
+    const AM_Vec4 through = 1.0f - c.k * c.a2 - a3;
+    return {through, -(c.k * c.a1 + c.a2), -through};
+}
+
 // A shelf: the state-variable structure with its outputs mixed as dry * x + band * b + low * l.
 struct ShelfFilter {
     SvfCoefficients svf;
@@ -176,6 +202,13 @@ struct ShelfFilter {
     [[gnu::always_inline]] AM_Vec4 process(SvfState& state, AM_Vec4 x) const {
         const SvfOutputs out = svfStep(state, x, svf);
         return dry * x + band * out.band + low * out.low;
+    }
+
+    // dry * in + band * (a1 s1 + a2 (in - s2)) + low * (s2 + a2 s1 + a3 (in - s2)) as a linear form.
+    SvfOutputForm outputForm() const {
+        const AM_Vec4 a3 = svf.g * svf.a2;
+        return {dry + band * svf.a2 + low * a3, band * svf.a1 + low * svf.a2,
+                low * (1.0f - a3) - band * svf.a2};
     }
 };
 
@@ -209,16 +242,15 @@ void setHighShelfMix(ShelfFilter& shelf, float a, float k) {
     return p * r * (1.5f - 0.5f * s * r * r);
 }
 
-// The biased soft saturator at `level` on the pair: level * (y(x) - y(0)) with x' = (x + offset) / level,
-// p = x' + 0.16489087 x'^3 + 0.00985468 x'^5 and y = p / sqrt(p^2 + 1); y(0) is worked out in lane 2.
-[[gnu::always_inline]] inline AM_Vec4 saturatePair(AM_Vec4 pair, float level, float inverseLevel,
-                                                   float offset) {
-    const AM_Vec4 in = _mm_movelh_ps(pair, _mm_setzero_ps());
-    const AM_Vec4 x = _mm_min_ps(_mm_max_ps((in + offset) * inverseLevel, AM_vec4::splat(-kSaturatorLimit)),
+// The soft saturator's curve y = p / sqrt(p^2 + 1), p = x + 0.16489087 x^3 + 0.00985468 x^5, per lane at
+// x = in * scale + bias held to +-64. The saturators lie on the path from the tape read to the tape write
+// that each sample has to run through, so the polynomial is evaluated as x + x^3 (c3 + c5 x^2), which
+// needs fewer steps one after another than nested multiplication.
+[[gnu::always_inline]] inline AM_Vec4 saturatorCurve(AM_Vec4 in, AM_Vec4 scale, AM_Vec4 bias) {
+    const AM_Vec4 x = _mm_min_ps(_mm_max_ps(in * scale + bias, AM_vec4::splat(-kSaturatorLimit)),
                                  AM_vec4::splat(kSaturatorLimit));
     const AM_Vec4 x2 = x * x;
-    const AM_Vec4 y = softClip(x * (1.0f + x2 * (kSaturatorCubic + x2 * kSaturatorQuintic)));
-    return level * (y - AM_vec4::broadcast<2>(y));
+    return softClip(x + x * x2 * (kSaturatorCubic + x2 * kSaturatorQuintic));
 }
 
 // The playback and tap compander's gain for follower levels e: 1 + (J - 1) ((g5 + e) / (e / g6 + 1) - 1),
@@ -1108,6 +1140,9 @@ void DelayBlock::oversampledStage() {
     ShelfFilter shelf = highShelf;
     SvfCoefficients lowpassA;
     SvfCoefficients highpassB;
+    SvfOutputForm shelfOutput;
+    SvfOutputForm lowpassAOutput;
+    SvfOutputForm highpassBOutput;
 
     // States of the voice.
     TapeChannel& left = voice.tapes[0];
@@ -1179,6 +1214,9 @@ void DelayBlock::oversampledStage() {
                 lowpassA = tuned.lowpassA;
                 shelf.svf = tuned.shelf;
                 highpassB = tuned.highpassB;
+                shelfOutput = shelf.outputForm();
+                lowpassAOutput = lowOutput(lowpassA);
+                highpassBOutput = highOutput(highpassB);
             }
 
             // Hiss: lanes 0, 1 join the new input, lanes 2, 3 the noise on the record path.
@@ -1196,8 +1234,13 @@ void DelayBlock::oversampledStage() {
             const AM_Vec4 entryRight = played.right;
             const AM_Vec4 tapeAndDrive = _mm_unpacklo_ps(entryLeft, entryRight); // samples, stored drive - 1
             const AM_Vec4 fresh = loadPair(pair) * drive + hiss * c.hissLevel;
-            const AM_Vec4 shelved = shelf.process(f.highShelf, joinPairs(tapeAndDrive, fresh)) * shelfCut;
-            const AM_Vec4 filtered = svfStep(f.filterA, shelved, lowpassA).low;
+            const AM_Vec4 shelfInput = joinPairs(tapeAndDrive, fresh);
+            const AM_Vec4 shelfOut = shelfOutput.x * shelfInput + shelfOutput.rest(f.highShelf);
+            svfStep(f.highShelf, shelfInput, shelf.svf);
+            const AM_Vec4 shelved = shelfOut * shelfCut;
+            const AM_Vec4 filtered =
+                (lowpassAOutput.x * shelfCut) * shelfOut + lowpassAOutput.rest(f.filterA);
+            svfStep(f.filterA, shelved, lowpassA);
             const AM_Vec4 newInput =
                 c.newInputFiltered * highPairs(filtered) + (1.0f - c.newInputFiltered) * fresh;
 
@@ -1206,34 +1249,47 @@ void DelayBlock::oversampledStage() {
             const AM_Vec4 levels = companders.value();
             const AM_Vec4 tapLevels = tapAndScope.value();
             const AM_Vec4 expanderDenominators = reciprocal(joinPairs(levels, tapLevels) + playbackKnee);
-            const AM_Vec4 expanded = filtered * expanderGain(levels, expanderDenominators,
-                                                             storedCompander(entryLeft, sides), playbackKnee);
-            const AM_Vec4 saturated = saturatePair(expanded, playbackLevel, inverse[2], c.saturatorOffset);
-            const AM_Vec4 playback = (c.playbackBlend * saturated + (1.0f - c.playbackBlend) * expanded) *
-                                     drive * reciprocal(highPairs(tapeAndDrive) + 1.0f);
+            const AM_Vec4 expansion =
+                expanderGain(levels, expanderDenominators, storedCompander(entryLeft, sides), playbackKnee);
+            const AM_Vec4 expanded = filtered * expansion;
+            // The saturator at x' = (expanded + offset) / L_s (lane 2: at expanded = 0), then
+            // (s_b L_s (y - y0) + (1 - s_b) expanded) G / stored G, grouped so that y is two steps from the
+            // result.
+            const AM_Vec4 y =
+                saturatorCurve(_mm_movelh_ps(filtered, _mm_setzero_ps()), expansion * inverse[2],
+                               AM_vec4::splat(c.saturatorOffset * inverse[2]));
+            const AM_Vec4 toCurrentDrive = drive * reciprocal(highPairs(tapeAndDrive) + 1.0f);
+            const AM_Vec4 curveGain = (c.playbackBlend * playbackLevel) * toCurrentDrive;
+            const AM_Vec4 playback = y * curveGain - (AM_vec4::broadcast<2>(y) * curveGain -
+                                                      (1.0f - c.playbackBlend) * expanded * toCurrentDrive);
 
             // Feedback through the routing matrix and the regeneration, ducked.
-            const AM_Vec4 matrix = matrixSmoother.process(matrixTarget);
-            const AM_Vec4 fedBack =
-                (matrix * playback + highPairs(matrix) * swapWithinPairs(playback)) * regeneration;
-            const AM_Vec4 detector = (duckTo * duckGain * lowPairs(newInput) +
-                                      selfLimit * _mm_movelh_ps(fedBack, _mm_setzero_ps())) *
-                                     inverse[0];
+            const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * regeneration;
+            const AM_Vec4 fedBack = matrix * playback + highPairs(matrix) * swapWithinPairs(playback);
+            const AM_Vec4 detector = duckTo * (duckGain * inverse[0]) * lowPairs(newInput) +
+                                     selfLimit * inverse[0] * _mm_movelh_ps(fedBack, _mm_setzero_ps());
             const AM_Vec4 ducking = reciprocal(1.0f + duckingFollower.process(detector));
             const AM_Vec4 feedback = fedBack * ducking;
 
             // Record path: high-pass, compander, saturator, noise; into the history with its side values.
-            const AM_Vec4 record = newInput + feedback;
-            const SvfOutputs b = svfStep(f.filterB, record, highpassB);
-            const AM_Vec4 highPassed = record - highpassB.k * b.band - b.low;
-            const AM_Vec4 compressed =
-                highPassed *
+            const AM_Vec4 highPassed = highpassBOutput.x * feedback +
+                                       (highpassBOutput.x * newInput + highpassBOutput.rest(f.filterB));
+            svfStep(f.filterB, newInput + feedback, highpassB);
+            const AM_Vec4 compression =
                 reciprocal(1.0f + (companderDepth - 1.0f) * (recordThreshold + highPairs(levels) - 1.0f));
-            const AM_Vec4 recordSaturated =
-                saturatePair(compressed, recordLevel, inverse[3], c.saturatorOffset);
-            AM_Vec4 recorded = compressed + c.recordBlend * (recordSaturated - compressed);
+            const AM_Vec4 compressed = highPassed * compression;
+            // The saturator at x' = (compressed + offset) / L_c blended in: compressed + blend (L_c (y - y0)
+            // - compressed), grouped as for the playback saturator; then the noise.
+            const AM_Vec4 yr =
+                saturatorCurve(_mm_movelh_ps(highPassed, _mm_setzero_ps()), compression * inverse[3],
+                               AM_vec4::splat(c.saturatorOffset * inverse[3]));
+            const float recordCurveGain = c.recordBlend * recordLevel;
+            AM_Vec4 recorded = yr * recordCurveGain - (AM_vec4::broadcast<2>(yr) * recordCurveGain -
+                                                       (1.0f - c.recordBlend) * compressed);
             const AM_Vec4 recordedLevel = recordSignal.process(AM_vec4::abs(recorded));
-            recorded += highPairs(hiss) * (c.constantNoise + c.signalNoise * recordedLevel);
+            const AM_Vec4 recordNoise = highPairs(hiss);
+            recorded =
+                (recorded + recordNoise * c.constantNoise) + (recordNoise * c.signalNoise) * recordedLevel;
             companders.process(joinPairs(filtered, compressed));
 
             const EntryPair previous = latest;
@@ -1268,8 +1324,8 @@ void DelayBlock::oversampledStage() {
             const AM_Vec4 taps = _mm_unpacklo_ps(tapLeftEntry, tapRightEntry);
             const AM_Vec4 tapGain = expanderGain(tapLevels, highPairs(expanderDenominators),
                                                  storedCompander(tapLeftEntry, sides), playbackKnee);
-            const AM_Vec4 out = taps * tapGain * (1.0f + depth * ampLin * lfo) * highPairs(ducking) *
-                                reciprocal(highPairs(taps) + 1.0f);
+            const AM_Vec4 out = taps * tapGain * (1.0f + depth * ampLin * lfo) *
+                                reciprocal(highPairs(taps) + 1.0f) * highPairs(ducking);
             storePair(pair, out);
             tapAndScope.process(joinPairs(taps, highPassed));
         }
