@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include <xmmintrin.h>
 
@@ -1166,170 +1167,190 @@ void DelayBlock::oversampledStage() {
     AM_FastRandomRun random;
     float depth = 0.0f;
 
-    float* pair = wet; // this sample's tape inputs in, its taps out
-    for (int32_t step = 0; step < steps / span; ++step) {
-        // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed below).
-        const AM_Vec4 target = AM_vec4::clamp(
-            AM_Vec4{lfoLeftRow[step], lfoRightRow[step], envRow[step], 0.0f}, modulationLow, modulationHigh);
-        modulationIn.increment = (target - modulationIn.value) / static_cast<float>(span);
-        for (int32_t j = 0; j < span; ++j, pair += 2) {
-            ramp0 += step0;
-            ramp1 += step1;
-            ramp2 += step2;
-            ramp3 += step3;
-            const float speed = ramp0[2];
-            const float regeneration = ramp1[1];
-            const float duckGain = ramp1[3];
-            const float drive = ramp2[0];
-            const float shelfCut = ramp2[1];
-            const float playbackLevel = ramp2[2];
-            const float recordLevel = ramp2[3];
-            const float companderDepth = ramp3[0];
-            const float recordThreshold = ramp3[1];
-            const float playbackKnee = ramp3[3];
-            const AM_Vec4 inverse = reciprocal(ramp2); // 1 / drive, -, 1 / playback level, 1 / record level
-            // The entry's side values as they are recorded now: {-, drive - 1, depth, gain(C5) + 1}.
-            const AM_Vec4 sides =
-                _mm_shuffle_ps(ramp2, ramp3, _MM_SHUFFLE(2, 0, 0, 0)) - AM_Vec4{0, 1, 0, -1};
+    // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
+    // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
+    const auto run = [&](auto moving) __attribute__((always_inline)) {
+        float* pair = wet; // this sample's tape inputs in, its taps out
+        for (int32_t step = 0; step < steps / span; ++step) {
+            // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
+            // below).
+            const AM_Vec4 target =
+                AM_vec4::clamp(AM_Vec4{lfoLeftRow[step], lfoRightRow[step], envRow[step], 0.0f},
+                               modulationLow, modulationHigh);
+            modulationIn.increment = (target - modulationIn.value) / static_cast<float>(span);
+            for (int32_t j = 0; j < span; ++j, pair += 2) {
+                if constexpr (decltype(moving)::value) {
+                    ramp0 += step0;
+                    ramp1 += step1;
+                    ramp2 += step2;
+                    ramp3 += step3;
+                }
+                const float speed = ramp0[2];
+                const float regeneration = ramp1[1];
+                const float duckGain = ramp1[3];
+                const float drive = ramp2[0];
+                const float shelfCut = ramp2[1];
+                const float playbackLevel = ramp2[2];
+                const float recordLevel = ramp2[3];
+                const float companderDepth = ramp3[0];
+                const float recordThreshold = ramp3[1];
+                const float playbackKnee = ramp3[3];
+                const AM_Vec4 inverse =
+                    reciprocal(ramp2); // 1 / drive, -, 1 / playback level, 1 / record level
+                // The entry's side values as they are recorded now: {-, drive - 1, depth, gain(C5) + 1}.
+                const AM_Vec4 sides =
+                    _mm_shuffle_ps(ramp2, ramp3, _MM_SHUFFLE(2, 0, 0, 0)) - AM_Vec4{0, 1, 0, -1};
 
-            modulationIn.value += modulationIn.increment;
-            const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
-            const AM_Vec4 lfo = lowPairs(modulation);
-            depth = clamp(ramp0[3] + 2.0f * ramp1[0] * modulation[2], 0.0f, 1.0f);
-            lfoDisplay.process((lfo + 1.0f) * 0.5f);
-            const float rateAmount = depth * (rateLin + depth * rateSq);
-            const float tapAmount = depth * depth * tapSq;
+                modulationIn.value += modulationIn.increment;
+                const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
+                const AM_Vec4 lfo = lowPairs(modulation);
+                depth = clamp(ramp0[3] + 2.0f * ramp1[0] * modulation[2], 0.0f, 1.0f);
+                lfoDisplay.process((lfo + 1.0f) * 0.5f);
+                const float rateAmount = depth * (rateLin + depth * rateSq);
+                const float tapAmount = depth * depth * tapSq;
 
-            // Wow and flutter, and the writing speed of each side.
-            const uint32_t flutterLeft = random.nextBits();
-            const uint32_t flutterRight = random.nextBits();
-            const AM_Vec4 flutterNoise = noiseOf(flutterLeft, flutterRight, 0, 0) * flutterAmounts;
-            const AM_Vec4 flutter = svfStep(f.flutter, flutterNoise, flutterCoefficients).low;
-            const AM_Vec4 flutterMix = lowPairs((1.0f - kFlutterCrossBlend) * flutter +
-                                                kFlutterCrossBlend * swapWithinPairs(flutter));
-            const AM_Vec4 writing =
-                speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
-            if (j == 0) { // control rate
-                const PlaybackFilters tuned = tuner.tune(speed / writing, writing, ramp1[2]);
-                lowpassA = tuned.lowpassA;
-                shelf.svf = tuned.shelf;
-                highpassB = tuned.highpassB;
-                shelfOutput = shelf.outputForm();
-                lowpassAOutput = lowOutput(lowpassA);
-                highpassBOutput = highOutput(highpassB);
+                // Wow and flutter, and the writing speed of each side.
+                const uint32_t flutterLeft = random.nextBits();
+                const uint32_t flutterRight = random.nextBits();
+                const AM_Vec4 flutterNoise = noiseOf(flutterLeft, flutterRight, 0, 0) * flutterAmounts;
+                const AM_Vec4 flutter = svfStep(f.flutter, flutterNoise, flutterCoefficients).low;
+                const AM_Vec4 flutterMix = lowPairs((1.0f - kFlutterCrossBlend) * flutter +
+                                                    kFlutterCrossBlend * swapWithinPairs(flutter));
+                const AM_Vec4 writing =
+                    speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
+                if (j == 0) { // control rate
+                    const PlaybackFilters tuned = tuner.tune(speed / writing, writing, ramp1[2]);
+                    lowpassA = tuned.lowpassA;
+                    shelf.svf = tuned.shelf;
+                    highpassB = tuned.highpassB;
+                    shelfOutput = shelf.outputForm();
+                    lowpassAOutput = lowOutput(lowpassA);
+                    highpassBOutput = highOutput(highpassB);
+                }
+
+                // Hiss: lanes 0, 1 join the new input, lanes 2, 3 the noise on the record path.
+                const uint32_t noise0 = random.nextBits();
+                const uint32_t noise1 = random.nextBits();
+                const uint32_t noise2 = random.nextBits();
+                const uint32_t noise3 = random.nextBits();
+                const AM_Vec4 hiss =
+                    svfStep(f.hiss, noiseOf(noise0, noise1, noise2, noise3), hissCoefficients).low;
+
+                // Playback: the tape a ring length behind, and the new input, through the high shelf and
+                // filter A.
+                const EntryPair played = readBehind(left, right, _mm_set1_pd(n), writePhases);
+                const AM_Vec4 entryLeft = played.left;
+                const AM_Vec4 entryRight = played.right;
+                const AM_Vec4 tapeAndDrive =
+                    _mm_unpacklo_ps(entryLeft, entryRight); // samples, stored drive - 1
+                const AM_Vec4 fresh = loadPair(pair) * drive + hiss * c.hissLevel;
+                const AM_Vec4 shelfInput = joinPairs(tapeAndDrive, fresh);
+                const AM_Vec4 shelfOut = shelfOutput.x * shelfInput + shelfOutput.rest(f.highShelf);
+                svfStep(f.highShelf, shelfInput, shelf.svf);
+                const AM_Vec4 shelved = shelfOut * shelfCut;
+                const AM_Vec4 filtered =
+                    (lowpassAOutput.x * shelfCut) * shelfOut + lowpassAOutput.rest(f.filterA);
+                svfStep(f.filterA, shelved, lowpassA);
+                const AM_Vec4 newInput =
+                    c.newInputFiltered * highPairs(filtered) + (1.0f - c.newInputFiltered) * fresh;
+
+                // Playback compander and saturator on the tape pair, back to the current drive. The tap
+                // compander's denominator is worked out here too, from the followers' values of the last
+                // sample.
+                const AM_Vec4 levels = companders.value();
+                const AM_Vec4 tapLevels = tapAndScope.value();
+                const AM_Vec4 expanderDenominators = reciprocal(joinPairs(levels, tapLevels) + playbackKnee);
+                const AM_Vec4 expansion = expanderGain(levels, expanderDenominators,
+                                                       storedCompander(entryLeft, sides), playbackKnee);
+                const AM_Vec4 expanded = filtered * expansion;
+                // The saturator at x' = (expanded + offset) / L_s (lane 2: at expanded = 0), then
+                // (s_b L_s (y - y0) + (1 - s_b) expanded) G / stored G, grouped so that y is two steps from
+                // the result.
+                const AM_Vec4 y =
+                    saturatorCurve(_mm_movelh_ps(filtered, _mm_setzero_ps()), expansion * inverse[2],
+                                   AM_vec4::splat(c.saturatorOffset * inverse[2]));
+                const AM_Vec4 toCurrentDrive = drive * reciprocal(highPairs(tapeAndDrive) + 1.0f);
+                const AM_Vec4 curveGain = (c.playbackBlend * playbackLevel) * toCurrentDrive;
+                const AM_Vec4 playback =
+                    y * curveGain - (AM_vec4::broadcast<2>(y) * curveGain -
+                                     (1.0f - c.playbackBlend) * expanded * toCurrentDrive);
+
+                // Feedback through the routing matrix and the regeneration, ducked.
+                const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * regeneration;
+                const AM_Vec4 fedBack = matrix * playback + highPairs(matrix) * swapWithinPairs(playback);
+                const AM_Vec4 detector = duckTo * (duckGain * inverse[0]) * lowPairs(newInput) +
+                                         selfLimit * inverse[0] * _mm_movelh_ps(fedBack, _mm_setzero_ps());
+                const AM_Vec4 ducking = reciprocal(1.0f + duckingFollower.process(detector));
+                const AM_Vec4 feedback = fedBack * ducking;
+
+                // Record path: high-pass, compander, saturator, noise; into the history with its side values.
+                const AM_Vec4 highPassed = highpassBOutput.x * feedback +
+                                           (highpassBOutput.x * newInput + highpassBOutput.rest(f.filterB));
+                svfStep(f.filterB, newInput + feedback, highpassB);
+                const AM_Vec4 compression =
+                    reciprocal(1.0f + (companderDepth - 1.0f) * (recordThreshold + highPairs(levels) - 1.0f));
+                const AM_Vec4 compressed = highPassed * compression;
+                // The saturator at x' = (compressed + offset) / L_c blended in: compressed + blend (L_c (y -
+                // y0)
+                // - compressed), grouped as for the playback saturator; then the noise.
+                const AM_Vec4 yr =
+                    saturatorCurve(_mm_movelh_ps(highPassed, _mm_setzero_ps()), compression * inverse[3],
+                                   AM_vec4::splat(c.saturatorOffset * inverse[3]));
+                const float recordCurveGain = c.recordBlend * recordLevel;
+                AM_Vec4 recorded = yr * recordCurveGain - (AM_vec4::broadcast<2>(yr) * recordCurveGain -
+                                                           (1.0f - c.recordBlend) * compressed);
+                const AM_Vec4 recordedLevel = recordSignal.process(AM_vec4::abs(recorded));
+                const AM_Vec4 recordNoise = highPairs(hiss);
+                recorded = (recorded + recordNoise * c.constantNoise) +
+                           (recordNoise * c.signalNoise) * recordedLevel;
+                companders.process(joinPairs(filtered, compressed));
+
+                const EntryPair previous = latest;
+                latest = {_mm_move_ss(sides, recorded), _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded))};
+                left.history.push(latest.left);
+                right.history.push(latest.right);
+                const auto freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+                const DoublePair increments =
+                    clampPair(_mm_cvtps_pd(writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
+                const AM_Vec4 perEntry =
+                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
+                writeTapes(left, right, writePhases, increments, perEntry, latest, previous, freeze, n);
+
+                // Taps, each at its smoothed offset moved by the tap modulation.
+                const double tapBase = 1.0 + tapAmount;
+                const double tapSpan = n - 2.0 * tapBase;
+                tapOffsets += (_mm_cvtps_pd(ramp0) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
+                const DoublePair tapDistances =
+                    clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
+                const EntryPair tapped = readBehind(left, right, tapDistances, writePhases);
+                const AM_Vec4 tapLeftEntry = tapped.left;
+                const AM_Vec4 tapRightEntry = tapped.right;
+
+                scopePhases += increments * scopeStep;
+                if (_mm_movemask_pd(_mm_cmpge_pd(scopePhases, _mm_set1_pd(1.0))) != 0) {
+                    const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
+                    scopePhases = DoublePair{feedScope(left, scopePhases[0], scopeLevels[2]),
+                                             feedScope(right, scopePhases[1], scopeLevels[3])};
+                }
+
+                // The taps' compander, amplitude modulation and output ducking, back to the recorded level.
+                const AM_Vec4 taps = _mm_unpacklo_ps(tapLeftEntry, tapRightEntry);
+                const AM_Vec4 tapGain = expanderGain(tapLevels, highPairs(expanderDenominators),
+                                                     storedCompander(tapLeftEntry, sides), playbackKnee);
+                const AM_Vec4 out = taps * tapGain * (1.0f + depth * ampLin * lfo) *
+                                    reciprocal(highPairs(taps) + 1.0f) * highPairs(ducking);
+                storePair(pair, out);
+                tapAndScope.process(joinPairs(taps, highPassed));
             }
-
-            // Hiss: lanes 0, 1 join the new input, lanes 2, 3 the noise on the record path.
-            const uint32_t noise0 = random.nextBits();
-            const uint32_t noise1 = random.nextBits();
-            const uint32_t noise2 = random.nextBits();
-            const uint32_t noise3 = random.nextBits();
-            const AM_Vec4 hiss =
-                svfStep(f.hiss, noiseOf(noise0, noise1, noise2, noise3), hissCoefficients).low;
-
-            // Playback: the tape a ring length behind, and the new input, through the high shelf and filter
-            // A.
-            const EntryPair played = readBehind(left, right, _mm_set1_pd(n), writePhases);
-            const AM_Vec4 entryLeft = played.left;
-            const AM_Vec4 entryRight = played.right;
-            const AM_Vec4 tapeAndDrive = _mm_unpacklo_ps(entryLeft, entryRight); // samples, stored drive - 1
-            const AM_Vec4 fresh = loadPair(pair) * drive + hiss * c.hissLevel;
-            const AM_Vec4 shelfInput = joinPairs(tapeAndDrive, fresh);
-            const AM_Vec4 shelfOut = shelfOutput.x * shelfInput + shelfOutput.rest(f.highShelf);
-            svfStep(f.highShelf, shelfInput, shelf.svf);
-            const AM_Vec4 shelved = shelfOut * shelfCut;
-            const AM_Vec4 filtered =
-                (lowpassAOutput.x * shelfCut) * shelfOut + lowpassAOutput.rest(f.filterA);
-            svfStep(f.filterA, shelved, lowpassA);
-            const AM_Vec4 newInput =
-                c.newInputFiltered * highPairs(filtered) + (1.0f - c.newInputFiltered) * fresh;
-
-            // Playback compander and saturator on the tape pair, back to the current drive. The tap
-            // compander's denominator is worked out here too, from the followers' values of the last sample.
-            const AM_Vec4 levels = companders.value();
-            const AM_Vec4 tapLevels = tapAndScope.value();
-            const AM_Vec4 expanderDenominators = reciprocal(joinPairs(levels, tapLevels) + playbackKnee);
-            const AM_Vec4 expansion =
-                expanderGain(levels, expanderDenominators, storedCompander(entryLeft, sides), playbackKnee);
-            const AM_Vec4 expanded = filtered * expansion;
-            // The saturator at x' = (expanded + offset) / L_s (lane 2: at expanded = 0), then
-            // (s_b L_s (y - y0) + (1 - s_b) expanded) G / stored G, grouped so that y is two steps from the
-            // result.
-            const AM_Vec4 y =
-                saturatorCurve(_mm_movelh_ps(filtered, _mm_setzero_ps()), expansion * inverse[2],
-                               AM_vec4::splat(c.saturatorOffset * inverse[2]));
-            const AM_Vec4 toCurrentDrive = drive * reciprocal(highPairs(tapeAndDrive) + 1.0f);
-            const AM_Vec4 curveGain = (c.playbackBlend * playbackLevel) * toCurrentDrive;
-            const AM_Vec4 playback = y * curveGain - (AM_vec4::broadcast<2>(y) * curveGain -
-                                                      (1.0f - c.playbackBlend) * expanded * toCurrentDrive);
-
-            // Feedback through the routing matrix and the regeneration, ducked.
-            const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * regeneration;
-            const AM_Vec4 fedBack = matrix * playback + highPairs(matrix) * swapWithinPairs(playback);
-            const AM_Vec4 detector = duckTo * (duckGain * inverse[0]) * lowPairs(newInput) +
-                                     selfLimit * inverse[0] * _mm_movelh_ps(fedBack, _mm_setzero_ps());
-            const AM_Vec4 ducking = reciprocal(1.0f + duckingFollower.process(detector));
-            const AM_Vec4 feedback = fedBack * ducking;
-
-            // Record path: high-pass, compander, saturator, noise; into the history with its side values.
-            const AM_Vec4 highPassed = highpassBOutput.x * feedback +
-                                       (highpassBOutput.x * newInput + highpassBOutput.rest(f.filterB));
-            svfStep(f.filterB, newInput + feedback, highpassB);
-            const AM_Vec4 compression =
-                reciprocal(1.0f + (companderDepth - 1.0f) * (recordThreshold + highPairs(levels) - 1.0f));
-            const AM_Vec4 compressed = highPassed * compression;
-            // The saturator at x' = (compressed + offset) / L_c blended in: compressed + blend (L_c (y - y0)
-            // - compressed), grouped as for the playback saturator; then the noise.
-            const AM_Vec4 yr =
-                saturatorCurve(_mm_movelh_ps(highPassed, _mm_setzero_ps()), compression * inverse[3],
-                               AM_vec4::splat(c.saturatorOffset * inverse[3]));
-            const float recordCurveGain = c.recordBlend * recordLevel;
-            AM_Vec4 recorded = yr * recordCurveGain - (AM_vec4::broadcast<2>(yr) * recordCurveGain -
-                                                       (1.0f - c.recordBlend) * compressed);
-            const AM_Vec4 recordedLevel = recordSignal.process(AM_vec4::abs(recorded));
-            const AM_Vec4 recordNoise = highPairs(hiss);
-            recorded =
-                (recorded + recordNoise * c.constantNoise) + (recordNoise * c.signalNoise) * recordedLevel;
-            companders.process(joinPairs(filtered, compressed));
-
-            const EntryPair previous = latest;
-            latest = {_mm_move_ss(sides, recorded), _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded))};
-            left.history.push(latest.left);
-            right.history.push(latest.right);
-            const auto freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
-            const DoublePair increments =
-                clampPair(_mm_cvtps_pd(writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
-            const AM_Vec4 perEntry =
-                reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
-            writeTapes(left, right, writePhases, increments, perEntry, latest, previous, freeze, n);
-
-            // Taps, each at its smoothed offset moved by the tap modulation.
-            const double tapBase = 1.0 + tapAmount;
-            const double tapSpan = n - 2.0 * tapBase;
-            tapOffsets += (_mm_cvtps_pd(ramp0) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
-            const DoublePair tapDistances =
-                clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
-            const EntryPair tapped = readBehind(left, right, tapDistances, writePhases);
-            const AM_Vec4 tapLeftEntry = tapped.left;
-            const AM_Vec4 tapRightEntry = tapped.right;
-
-            scopePhases += increments * scopeStep;
-            if (_mm_movemask_pd(_mm_cmpge_pd(scopePhases, _mm_set1_pd(1.0))) != 0) {
-                const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
-                scopePhases = DoublePair{feedScope(left, scopePhases[0], scopeLevels[2]),
-                                         feedScope(right, scopePhases[1], scopeLevels[3])};
-            }
-
-            // The taps' compander, amplitude modulation and output ducking, back to the recorded level.
-            const AM_Vec4 taps = _mm_unpacklo_ps(tapLeftEntry, tapRightEntry);
-            const AM_Vec4 tapGain = expanderGain(tapLevels, highPairs(expanderDenominators),
-                                                 storedCompander(tapLeftEntry, sides), playbackKnee);
-            const AM_Vec4 out = taps * tapGain * (1.0f + depth * ampLin * lfo) *
-                                reciprocal(highPairs(taps) + 1.0f) * highPairs(ducking);
-            storePair(pair, out);
-            tapAndScope.process(joinPairs(taps, highPassed));
         }
-    }
+    };
+    const AM_Vec4 zero = _mm_setzero_ps();
+    const AM_Vec4 moved = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(step0, zero), _mm_cmpneq_ps(step1, zero)),
+                                    _mm_or_ps(_mm_cmpneq_ps(step2, zero), _mm_cmpneq_ps(step3, zero)));
+    if (_mm_movemask_ps(moved) != 0)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
 
     const AM_Vec4 values[4] = {ramp0, ramp1, ramp2, ramp3};
     for (int j = 0; j < kRamps; ++j)
