@@ -42,22 +42,24 @@ public:
         return e + (buffer[(index - 1) & indexMask] - e) * fraction;
     }
 
-    // Pushes `count` elements, element j being make(j); a run that does not wrap around the ring is
-    // written without masking every index.
+    // Pushes `count` elements, element j being make(j) (called in order of j), in runs that end at the top
+    // of the ring, so that no index inside a run is masked.
     template <class Make> void pushEach(int count, Make&& make) {
         uint32_t p = position & indexMask;
-        if (p + static_cast<uint32_t>(count) <= indexMask + 1) {
+        int j = 0;
+        for (uint32_t room = indexMask + 1 - p; static_cast<uint32_t>(count - j) > room;
+             room = indexMask + 1) {
             T* out = buffer + p;
-            for (int j = 0; j < count; ++j)
-                out[j] = make(j);
-            position = (p + static_cast<uint32_t>(count)) & indexMask;
-            return;
+            for (int i = 0; i < static_cast<int>(room); ++i)
+                out[i] = make(j + i);
+            j += static_cast<int>(room);
+            p = 0;
         }
-        for (int j = 0; j < count; ++j) {
-            buffer[p] = make(j);
-            p = (p + 1) & indexMask;
-        }
-        position = p;
+        T* out = buffer + p;
+        const int rest = count - j;
+        for (int i = 0; i < rest; ++i)
+            out[i] = make(j + i);
+        position = (p + static_cast<uint32_t>(rest)) & indexMask;
     }
 
     // Sets the active length n: the mask becomes 2^(floor(log2 n) + 1) - 1, so a read up to n behind

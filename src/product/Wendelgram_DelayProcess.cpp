@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include <xmmintrin.h>
 
@@ -166,6 +167,32 @@ struct SvfOutputs {
     return {band, low};
 }
 
+// One output of a state-variable filter step as a linear form of the step's input and the two states
+// before the step: x * in + s1 * state.s1 + s2 * state.s2. The filters on the path from the tape read to
+// the tape write take their outputs this way, two operations after their input, while svfStep (whose
+// outputs are the same) moves their states.
+struct SvfOutputForm {
+    AM_Vec4 x{};
+    AM_Vec4 s1{};
+    AM_Vec4 s2{};
+
+    // The part that does not depend on the input.
+    [[gnu::always_inline]] AM_Vec4 rest(const SvfState& state) const { return s1 * state.s1 + s2 * state.s2; }
+};
+
+// low = s2 + a2 s1 + a3 (in - s2), with a3 = g a2.
+SvfOutputForm lowOutput(const SvfCoefficients& c) {
+    const AM_Vec4 a3 = c.g * c.a2;
+    return {a3, c.a2, 1.0f - a3};
+}
+
+// in - k band - low, with band = a1 s1 + a2 (in - s2).
+SvfOutputForm highOutput(const SvfCoefficients& c) {
+    const AM_Vec4 a3 = c.g * c.a2;
+    const AM_Vec4 through = 1.0f - c.k * c.a2 - a3;
+    return {through, -(c.k * c.a1 + c.a2), -through};
+}
+
 // A shelf: the state-variable structure with its outputs mixed as dry * x + band * b + low * l.
 struct ShelfFilter {
     SvfCoefficients svf;
@@ -176,6 +203,13 @@ struct ShelfFilter {
     [[gnu::always_inline]] AM_Vec4 process(SvfState& state, AM_Vec4 x) const {
         const SvfOutputs out = svfStep(state, x, svf);
         return dry * x + band * out.band + low * out.low;
+    }
+
+    // dry * in + band * (a1 s1 + a2 (in - s2)) + low * (s2 + a2 s1 + a3 (in - s2)) as a linear form.
+    SvfOutputForm outputForm() const {
+        const AM_Vec4 a3 = svf.g * svf.a2;
+        return {dry + band * svf.a2 + low * a3, band * svf.a1 + low * svf.a2,
+                low * (1.0f - a3) - band * svf.a2};
     }
 };
 
@@ -209,16 +243,15 @@ void setHighShelfMix(ShelfFilter& shelf, float a, float k) {
     return p * r * (1.5f - 0.5f * s * r * r);
 }
 
-// The biased soft saturator at `level` on the pair: level * (y(x) - y(0)) with x' = (x + offset) / level,
-// p = x' + 0.16489087 x'^3 + 0.00985468 x'^5 and y = p / sqrt(p^2 + 1); y(0) is worked out in lane 2.
-[[gnu::always_inline]] inline AM_Vec4 saturatePair(AM_Vec4 pair, float level, float inverseLevel,
-                                                   float offset) {
-    const AM_Vec4 in = _mm_movelh_ps(pair, _mm_setzero_ps());
-    const AM_Vec4 x = _mm_min_ps(_mm_max_ps((in + offset) * inverseLevel, AM_vec4::splat(-kSaturatorLimit)),
+// The soft saturator's curve y = p / sqrt(p^2 + 1), p = x + 0.16489087 x^3 + 0.00985468 x^5, per lane at
+// x = in * scale + bias held to +-64. The saturators lie on the path from the tape read to the tape write
+// that each sample has to run through, so the polynomial is evaluated as x + x^3 (c3 + c5 x^2), which
+// needs fewer steps one after another than nested multiplication.
+[[gnu::always_inline]] inline AM_Vec4 saturatorCurve(AM_Vec4 in, AM_Vec4 scale, AM_Vec4 bias) {
+    const AM_Vec4 x = _mm_min_ps(_mm_max_ps(in * scale + bias, AM_vec4::splat(-kSaturatorLimit)),
                                  AM_vec4::splat(kSaturatorLimit));
     const AM_Vec4 x2 = x * x;
-    const AM_Vec4 y = softClip(x * (1.0f + x2 * (kSaturatorCubic + x2 * kSaturatorQuintic)));
-    return level * (y - AM_vec4::broadcast<2>(y));
+    return softClip(x + x * x2 * (kSaturatorCubic + x2 * kSaturatorQuintic));
 }
 
 // The playback and tap compander's gain for follower levels e: 1 + (J - 1) ((g5 + e) / (e / g6 + 1) - 1),
@@ -246,11 +279,6 @@ void setHighShelfMix(ShelfFilter& shelf, float a, float k) {
     const __m128i mantissa = _mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF));
     const AM_Vec4 f = _mm_castsi128_ps(_mm_or_si128(mantissa, _mm_set1_epi32(0x3F800000)));
     return (f - 1.0f) * 2.0f + -1.0f;
-}
-
-// x > lo ? min(x, hi) : lo, so that a NaN gives lo.
-[[gnu::always_inline]] inline double clampDouble(double x, double lo, double hi) {
-    return x > lo ? std::min(x, hi) : lo;
 }
 
 // One-pole coefficient for a cutoff in Hz: 1 - exp(-2 pi f / rate).
@@ -967,19 +995,37 @@ void DelayBlock::upsample() {
     AM_Polyphase::upsample2x(reinterpret_cast<AM_Vec4*>(dry), dryLeft, dryRight, frames, r.dryIn[0]);
 }
 
-// Writes the entries the write phase passes over in this sample, each interpolated between the previous
-// and the current history entry at its point in the sample, and blended with the entry a ring length back
-// by the freeze amount. Entry j of `count` lies (phase + count - 1 - j) / increment samples back from the
-// current history entry, which is always less than one sample; `perEntry` is 1 / increment.
-[[gnu::always_inline]] inline void writeTape(TapeChannel& channel, double increment, float perEntry,
-                                             float freeze, int32_t ringLength) {
-    channel.writePhase += increment;
-    if (channel.writePhase < 1.0) return;
-    const AM_Vec4 current = channel.history.read(0);
-    const AM_Vec4 step = channel.history.read(1) - current;
-    const auto count = static_cast<int>(channel.writePhase);
-    channel.writePhase -= count;
-    float back = static_cast<float>(channel.writePhase + (count - 1)) * perEntry;
+// Two doubles, one per tape channel: {left, right}.
+using DoublePair = __m128d;
+
+// Per lane x > lo ? min(x, hi) : lo, so that a NaN gives lo.
+[[gnu::always_inline]] inline DoublePair clampPair(DoublePair x, DoublePair lo, DoublePair hi) {
+    const DoublePair above = _mm_cmpgt_pd(x, lo);
+    return _mm_or_pd(_mm_and_pd(above, _mm_min_pd(hi, x)), _mm_andnot_pd(above, lo));
+}
+
+// The low lane of the integer pair, and the next one.
+[[gnu::always_inline]] inline int lane0(__m128i v) {
+    return _mm_cvtsi128_si32(v);
+}
+[[gnu::always_inline]] inline int lane1(__m128i v) {
+    return _mm_cvtsi128_si32(_mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+// A tape entry of each channel.
+struct EntryPair {
+    AM_Vec4 left;
+    AM_Vec4 right;
+};
+
+// Writes `count` entries onto the channel's tape, each interpolated between the previous and the current
+// history entry at its point in the sample, and blended with the entry a ring length back by the freeze
+// amount. The first lies `back` samples back from the current history entry (always less than one sample),
+// each next one `perEntry` (1 / increment) less.
+[[gnu::always_inline]] inline void writeEntries(TapeChannel& channel, int count, float back, float perEntry,
+                                                AM_Vec4 current, AM_Vec4 previous, float freeze,
+                                                int32_t ringLength) {
+    const AM_Vec4 step = previous - current;
     const auto fresh = [&](int) {
         const AM_Vec4 entry = current + step * back;
         back -= perEntry;
@@ -993,19 +1039,45 @@ void DelayBlock::upsample() {
         channel.tape.push(fresh(j) * (1.0f - freeze) + channel.tape.read(ringLength - 1) * freeze);
 }
 
-// The tape entry `distance` entries behind the write point, between the neighbouring entries.
-[[gnu::always_inline]] inline AM_Vec4 readBehind(const TapeChannel& channel, double distance) {
-    const double behind = distance - channel.writePhase;
-    const auto whole = static_cast<int>(behind);
-    return channel.tape.readBetween(whole, static_cast<float>(behind - whole));
+// Advances both write phases by their increments and writes the entries each phase passes over in this
+// sample: entry j of the `count` a phase passes lies (phase + count - 1 - j) / increment samples back from
+// the current history entry. `perEntry` holds 1 / increment in lanes 0 and 1.
+[[gnu::always_inline]] inline void writeTapes(TapeChannel& left, TapeChannel& right, DoublePair& phases,
+                                              DoublePair increments, AM_Vec4 perEntry, EntryPair current,
+                                              EntryPair previous, float freeze, int32_t ringLength) {
+    phases += increments;
+    const int passed = _mm_movemask_pd(_mm_cmpge_pd(phases, _mm_set1_pd(1.0)));
+    if (passed == 0) return;
+    const __m128i counts = _mm_cvttpd_epi32(phases);
+    phases -= _mm_cvtepi32_pd(counts);
+    const AM_Vec4 backs =
+        _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry;
+    if ((passed & 1) != 0)
+        writeEntries(left, lane0(counts), backs[0], perEntry[0], current.left, previous.left, freeze,
+                     ringLength);
+    if ((passed & 2) != 0)
+        writeEntries(right, lane1(counts), backs[1], perEntry[1], current.right, previous.right, freeze,
+                     ringLength);
 }
 
-[[gnu::always_inline]] inline void advanceScope(TapeChannel& channel, double increment, float value) {
-    channel.scopePhase += increment;
-    while (channel.scopePhase >= 1.0) {
-        channel.scopePhase -= 1.0;
-        channel.scope.push(value);
-    }
+// The tape entries `distances` entries behind each channel's write point (at `phases`), between the
+// neighbouring entries.
+[[gnu::always_inline]] inline EntryPair readBehind(const TapeChannel& left, const TapeChannel& right,
+                                                   DoublePair distances, DoublePair phases) {
+    const DoublePair behind = distances - phases;
+    const __m128i whole = _mm_cvttpd_epi32(behind);
+    const AM_Vec4 fraction = _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole));
+    return {left.tape.readBetween(lane0(whole), fraction[0]),
+            right.tape.readBetween(lane1(whole), fraction[1])};
+}
+
+// Pushes `value` into the channel's scope ring once for every whole step the scope phase has passed and
+// returns what is left of the phase (taking the whole steps at once is exact: the phase stays far below
+// 2^52).
+[[gnu::always_inline]] inline double feedScope(TapeChannel& channel, double phase, float value) {
+    const auto passed = static_cast<int>(phase);
+    channel.scope.pushEach(passed, [value](int) { return value; });
+    return phase - passed;
 }
 
 // The tape stage at rate R, one sample at a time: modulation, wow and flutter, playback colour, compander
@@ -1043,7 +1115,9 @@ void DelayBlock::oversampledStage() {
     // Constants of the block.
     const int32_t span = kModulationStepFrames * factor; // samples per modulation value
     const int32_t n = tape.ringLength;
-    const double maxIncrement = n;
+    const DoublePair maxIncrement = _mm_set1_pd(n);
+    const DoublePair firstOffset = _mm_set1_pd(1.0);
+    const DoublePair lastOffset = _mm_set1_pd(n - 1.0);
     const double inverseRate = 1.0 / rate;
     const double scopeStep = kScopeStepsPerPass / static_cast<double>(n);
     const float* lfoLeftRow = modSourceRow(ctx, delay.lfoSourceIndex) + firstStep;
@@ -1067,6 +1141,9 @@ void DelayBlock::oversampledStage() {
     ShelfFilter shelf = highShelf;
     SvfCoefficients lowpassA;
     SvfCoefficients highpassB;
+    SvfOutputForm shelfOutput;
+    SvfOutputForm lowpassAOutput;
+    SvfOutputForm highpassBOutput;
 
     // States of the voice.
     TapeChannel& left = voice.tapes[0];
@@ -1079,151 +1156,201 @@ void DelayBlock::oversampledStage() {
     Wendelgram_OnePole<AM_Vec4> lfoDisplay = voice.smoothers.lfoDisplay;
     Wendelgram_OnePole<AM_Vec4> matrixSmoother = voice.smoothers.feedbackMatrix;
     Wendelgram_OnePole<AM_Vec4> recordSignal = voice.smoothers.recordSignal;
-    Wendelgram_OnePole<double> tapOffsetLeft = voice.smoothers.tapOffsets[0];
-    Wendelgram_OnePole<double> tapOffsetRight = voice.smoothers.tapOffsets[1];
+    DoublePair tapOffsets = {voice.smoothers.tapOffsets[0].state, voice.smoothers.tapOffsets[1].state};
+    const DoublePair tapOffsetCoefficients = {voice.smoothers.tapOffsets[0].coefficient,
+                                              voice.smoothers.tapOffsets[1].coefficient};
+    DoublePair writePhases = {left.writePhase, right.writePhase};
+    DoublePair scopePhases = {left.scopePhase, right.scopePhase};
+    EntryPair latest = {left.history.read(0), right.history.read(0)};
     Wendelgram_OnePole<double> freezeSmoother = voice.smoothers.freeze;
     DelayModulationRamp modulationIn = voice.modulationInputs;
     AM_FastRandomRun random;
     float depth = 0.0f;
 
-    for (int32_t k = 0; k < steps; ++k) {
-        ramp0 += step0;
-        ramp1 += step1;
-        ramp2 += step2;
-        ramp3 += step3;
-        const float tapLeft = ramp0[0];
-        const float tapRight = ramp0[1];
-        const float speed = ramp0[2];
-        const float regeneration = ramp1[1];
-        const float duckGain = ramp1[3];
-        const float drive = ramp2[0];
-        const float shelfCut = ramp2[1];
-        const float playbackLevel = ramp2[2];
-        const float recordLevel = ramp2[3];
-        const float companderDepth = ramp3[0];
-        const float recordThreshold = ramp3[1];
-        const float playbackKnee = ramp3[3];
-        const AM_Vec4 inverse = reciprocal(ramp2); // 1 / drive, -, 1 / playback level, 1 / record level
-        // The entry's side values as they are recorded now: {-, drive - 1, depth, gain(C5) + 1}.
-        const AM_Vec4 sides = _mm_shuffle_ps(ramp2, ramp3, _MM_SHUFFLE(2, 0, 0, 0)) - AM_Vec4{0, 1, 0, -1};
-
-        // Modulation: the rows' next values, reached linearly over one modulation step, then smoothed.
-        const bool controlStep = k % span == 0;
-        if (controlStep) {
-            const int32_t step = k / span;
+    // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
+    // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
+    const auto run = [&](auto moving) __attribute__((always_inline)) {
+        float* pair = wet; // this sample's tape inputs in, its taps out
+        for (int32_t step = 0; step < steps / span; ++step) {
+            // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
+            // below).
             const AM_Vec4 target =
                 AM_vec4::clamp(AM_Vec4{lfoLeftRow[step], lfoRightRow[step], envRow[step], 0.0f},
                                modulationLow, modulationHigh);
             modulationIn.increment = (target - modulationIn.value) / static_cast<float>(span);
+            for (int32_t j = 0; j < span; ++j, pair += 2) {
+                if constexpr (decltype(moving)::value) {
+                    ramp0 += step0;
+                    ramp1 += step1;
+                    ramp2 += step2;
+                    ramp3 += step3;
+                }
+                const float speed = ramp0[2];
+                const float regeneration = ramp1[1];
+                const float duckGain = ramp1[3];
+                const float drive = ramp2[0];
+                const float shelfCut = ramp2[1];
+                const float playbackLevel = ramp2[2];
+                const float recordLevel = ramp2[3];
+                const float companderDepth = ramp3[0];
+                const float recordThreshold = ramp3[1];
+                const float playbackKnee = ramp3[3];
+                const AM_Vec4 inverse =
+                    reciprocal(ramp2); // 1 / drive, -, 1 / playback level, 1 / record level
+                // The entry's side values as they are recorded now: {-, drive - 1, depth, gain(C5) + 1}.
+                const AM_Vec4 sides =
+                    _mm_shuffle_ps(ramp2, ramp3, _MM_SHUFFLE(2, 0, 0, 0)) - AM_Vec4{0, 1, 0, -1};
+
+                modulationIn.value += modulationIn.increment;
+                const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
+                const AM_Vec4 lfo = lowPairs(modulation);
+                depth = clamp(ramp0[3] + 2.0f * ramp1[0] * modulation[2], 0.0f, 1.0f);
+                lfoDisplay.process((lfo + 1.0f) * 0.5f);
+                const float rateAmount = depth * (rateLin + depth * rateSq);
+                const float tapAmount = depth * depth * tapSq;
+
+                // Wow and flutter, and the writing speed of each side.
+                const uint32_t flutterLeft = random.nextBits();
+                const uint32_t flutterRight = random.nextBits();
+                const AM_Vec4 flutterNoise = noiseOf(flutterLeft, flutterRight, 0, 0) * flutterAmounts;
+                const AM_Vec4 flutter = svfStep(f.flutter, flutterNoise, flutterCoefficients).low;
+                const AM_Vec4 flutterMix = lowPairs((1.0f - kFlutterCrossBlend) * flutter +
+                                                    kFlutterCrossBlend * swapWithinPairs(flutter));
+                const AM_Vec4 writing =
+                    speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
+                if (j == 0) { // control rate
+                    const PlaybackFilters tuned = tuner.tune(speed / writing, writing, ramp1[2]);
+                    lowpassA = tuned.lowpassA;
+                    shelf.svf = tuned.shelf;
+                    highpassB = tuned.highpassB;
+                    shelfOutput = shelf.outputForm();
+                    lowpassAOutput = lowOutput(lowpassA);
+                    highpassBOutput = highOutput(highpassB);
+                }
+
+                // Hiss: lanes 0, 1 join the new input, lanes 2, 3 the noise on the record path.
+                const uint32_t noise0 = random.nextBits();
+                const uint32_t noise1 = random.nextBits();
+                const uint32_t noise2 = random.nextBits();
+                const uint32_t noise3 = random.nextBits();
+                const AM_Vec4 hiss =
+                    svfStep(f.hiss, noiseOf(noise0, noise1, noise2, noise3), hissCoefficients).low;
+
+                // Playback: the tape a ring length behind, and the new input, through the high shelf and
+                // filter A.
+                const EntryPair played = readBehind(left, right, _mm_set1_pd(n), writePhases);
+                const AM_Vec4 entryLeft = played.left;
+                const AM_Vec4 entryRight = played.right;
+                const AM_Vec4 tapeAndDrive =
+                    _mm_unpacklo_ps(entryLeft, entryRight); // samples, stored drive - 1
+                const AM_Vec4 fresh = loadPair(pair) * drive + hiss * c.hissLevel;
+                const AM_Vec4 shelfInput = joinPairs(tapeAndDrive, fresh);
+                const AM_Vec4 shelfOut = shelfOutput.x * shelfInput + shelfOutput.rest(f.highShelf);
+                svfStep(f.highShelf, shelfInput, shelf.svf);
+                const AM_Vec4 shelved = shelfOut * shelfCut;
+                const AM_Vec4 filtered =
+                    (lowpassAOutput.x * shelfCut) * shelfOut + lowpassAOutput.rest(f.filterA);
+                svfStep(f.filterA, shelved, lowpassA);
+                const AM_Vec4 newInput =
+                    c.newInputFiltered * highPairs(filtered) + (1.0f - c.newInputFiltered) * fresh;
+
+                // Playback compander and saturator on the tape pair, back to the current drive. The tap
+                // compander's denominator is worked out here too, from the followers' values of the last
+                // sample.
+                const AM_Vec4 levels = companders.value();
+                const AM_Vec4 tapLevels = tapAndScope.value();
+                const AM_Vec4 expanderDenominators = reciprocal(joinPairs(levels, tapLevels) + playbackKnee);
+                const AM_Vec4 expansion = expanderGain(levels, expanderDenominators,
+                                                       storedCompander(entryLeft, sides), playbackKnee);
+                const AM_Vec4 expanded = filtered * expansion;
+                // The saturator at x' = (expanded + offset) / L_s (lane 2: at expanded = 0), then
+                // (s_b L_s (y - y0) + (1 - s_b) expanded) G / stored G, grouped so that y is two steps from
+                // the result.
+                const AM_Vec4 y =
+                    saturatorCurve(_mm_movelh_ps(filtered, _mm_setzero_ps()), expansion * inverse[2],
+                                   AM_vec4::splat(c.saturatorOffset * inverse[2]));
+                const AM_Vec4 toCurrentDrive = drive * reciprocal(highPairs(tapeAndDrive) + 1.0f);
+                const AM_Vec4 curveGain = (c.playbackBlend * playbackLevel) * toCurrentDrive;
+                const AM_Vec4 playback =
+                    y * curveGain - (AM_vec4::broadcast<2>(y) * curveGain -
+                                     (1.0f - c.playbackBlend) * expanded * toCurrentDrive);
+
+                // Feedback through the routing matrix and the regeneration, ducked.
+                const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * regeneration;
+                const AM_Vec4 fedBack = matrix * playback + highPairs(matrix) * swapWithinPairs(playback);
+                const AM_Vec4 detector = duckTo * (duckGain * inverse[0]) * lowPairs(newInput) +
+                                         selfLimit * inverse[0] * _mm_movelh_ps(fedBack, _mm_setzero_ps());
+                const AM_Vec4 ducking = reciprocal(1.0f + duckingFollower.process(detector));
+                const AM_Vec4 feedback = fedBack * ducking;
+
+                // Record path: high-pass, compander, saturator, noise; into the history with its side values.
+                const AM_Vec4 highPassed = highpassBOutput.x * feedback +
+                                           (highpassBOutput.x * newInput + highpassBOutput.rest(f.filterB));
+                svfStep(f.filterB, newInput + feedback, highpassB);
+                const AM_Vec4 compression =
+                    reciprocal(1.0f + (companderDepth - 1.0f) * (recordThreshold + highPairs(levels) - 1.0f));
+                const AM_Vec4 compressed = highPassed * compression;
+                // The saturator at x' = (compressed + offset) / L_c blended in: compressed + blend (L_c (y -
+                // y0)
+                // - compressed), grouped as for the playback saturator; then the noise.
+                const AM_Vec4 yr =
+                    saturatorCurve(_mm_movelh_ps(highPassed, _mm_setzero_ps()), compression * inverse[3],
+                                   AM_vec4::splat(c.saturatorOffset * inverse[3]));
+                const float recordCurveGain = c.recordBlend * recordLevel;
+                AM_Vec4 recorded = yr * recordCurveGain - (AM_vec4::broadcast<2>(yr) * recordCurveGain -
+                                                           (1.0f - c.recordBlend) * compressed);
+                const AM_Vec4 recordedLevel = recordSignal.process(AM_vec4::abs(recorded));
+                const AM_Vec4 recordNoise = highPairs(hiss);
+                recorded = (recorded + recordNoise * c.constantNoise) +
+                           (recordNoise * c.signalNoise) * recordedLevel;
+                companders.process(joinPairs(filtered, compressed));
+
+                const EntryPair previous = latest;
+                latest = {_mm_move_ss(sides, recorded), _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded))};
+                left.history.push(latest.left);
+                right.history.push(latest.right);
+                const auto freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+                const DoublePair increments =
+                    clampPair(_mm_cvtps_pd(writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
+                const AM_Vec4 perEntry =
+                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
+                writeTapes(left, right, writePhases, increments, perEntry, latest, previous, freeze, n);
+
+                // Taps, each at its smoothed offset moved by the tap modulation.
+                const double tapBase = 1.0 + tapAmount;
+                const double tapSpan = n - 2.0 * tapBase;
+                tapOffsets += (_mm_cvtps_pd(ramp0) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
+                const DoublePair tapDistances =
+                    clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
+                const EntryPair tapped = readBehind(left, right, tapDistances, writePhases);
+                const AM_Vec4 tapLeftEntry = tapped.left;
+                const AM_Vec4 tapRightEntry = tapped.right;
+
+                scopePhases += increments * scopeStep;
+                if (_mm_movemask_pd(_mm_cmpge_pd(scopePhases, _mm_set1_pd(1.0))) != 0) {
+                    const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
+                    scopePhases = DoublePair{feedScope(left, scopePhases[0], scopeLevels[2]),
+                                             feedScope(right, scopePhases[1], scopeLevels[3])};
+                }
+
+                // The taps' compander, amplitude modulation and output ducking, back to the recorded level.
+                const AM_Vec4 taps = _mm_unpacklo_ps(tapLeftEntry, tapRightEntry);
+                const AM_Vec4 tapGain = expanderGain(tapLevels, highPairs(expanderDenominators),
+                                                     storedCompander(tapLeftEntry, sides), playbackKnee);
+                const AM_Vec4 out = taps * tapGain * (1.0f + depth * ampLin * lfo) *
+                                    reciprocal(highPairs(taps) + 1.0f) * highPairs(ducking);
+                storePair(pair, out);
+                tapAndScope.process(joinPairs(taps, highPassed));
+            }
         }
-        modulationIn.value += modulationIn.increment;
-        const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
-        const AM_Vec4 lfo = lowPairs(modulation);
-        depth = clamp(ramp0[3] + 2.0f * ramp1[0] * modulation[2], 0.0f, 1.0f);
-        lfoDisplay.process((lfo + 1.0f) * 0.5f);
-        const float rateAmount = depth * (rateLin + depth * rateSq);
-        const float tapAmount = depth * depth * tapSq;
-
-        // Wow and flutter, and the writing speed of each side.
-        const uint32_t flutterLeft = random.nextBits();
-        const uint32_t flutterRight = random.nextBits();
-        const AM_Vec4 flutterNoise = noiseOf(flutterLeft, flutterRight, 0, 0) * flutterAmounts;
-        const AM_Vec4 flutter = svfStep(f.flutter, flutterNoise, flutterCoefficients).low;
-        const AM_Vec4 flutterMix =
-            lowPairs((1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter));
-        const AM_Vec4 writing =
-            speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
-        if (controlStep) {
-            const PlaybackFilters tuned = tuner.tune(speed / writing, writing, ramp1[2]);
-            lowpassA = tuned.lowpassA;
-            shelf.svf = tuned.shelf;
-            highpassB = tuned.highpassB;
-        }
-
-        // Hiss: lanes 0, 1 join the new input, lanes 2, 3 the noise on the record path.
-        const uint32_t noise0 = random.nextBits();
-        const uint32_t noise1 = random.nextBits();
-        const uint32_t noise2 = random.nextBits();
-        const uint32_t noise3 = random.nextBits();
-        const AM_Vec4 hiss = svfStep(f.hiss, noiseOf(noise0, noise1, noise2, noise3), hissCoefficients).low;
-
-        // Playback: the tape a ring length behind, and the new input, through the high shelf and filter A.
-        const AM_Vec4 entryLeft = readBehind(left, n);
-        const AM_Vec4 entryRight = readBehind(right, n);
-        const AM_Vec4 tapeAndDrive = _mm_unpacklo_ps(entryLeft, entryRight); // samples, stored drive - 1
-        const AM_Vec4 fresh = loadPair(wet + 2 * k) * drive + hiss * c.hissLevel;
-        const AM_Vec4 shelved = shelf.process(f.highShelf, joinPairs(tapeAndDrive, fresh)) * shelfCut;
-        const AM_Vec4 filtered = svfStep(f.filterA, shelved, lowpassA).low;
-        const AM_Vec4 newInput =
-            c.newInputFiltered * highPairs(filtered) + (1.0f - c.newInputFiltered) * fresh;
-
-        // Playback compander and saturator on the tape pair, back to the current drive. The tap compander's
-        // denominator is worked out here too, from the followers' values of the last sample.
-        const AM_Vec4 levels = companders.value();
-        const AM_Vec4 tapLevels = tapAndScope.value();
-        const AM_Vec4 expanderDenominators = reciprocal(joinPairs(levels, tapLevels) + playbackKnee);
-        const AM_Vec4 expanded = filtered * expanderGain(levels, expanderDenominators,
-                                                         storedCompander(entryLeft, sides), playbackKnee);
-        const AM_Vec4 saturated = saturatePair(expanded, playbackLevel, inverse[2], c.saturatorOffset);
-        const AM_Vec4 playback = (c.playbackBlend * saturated + (1.0f - c.playbackBlend) * expanded) * drive *
-                                 reciprocal(highPairs(tapeAndDrive) + 1.0f);
-
-        // Feedback through the routing matrix and the regeneration, ducked.
-        const AM_Vec4 matrix = matrixSmoother.process(matrixTarget);
-        const AM_Vec4 fedBack =
-            (matrix * playback + highPairs(matrix) * swapWithinPairs(playback)) * regeneration;
-        const AM_Vec4 detector =
-            (duckTo * duckGain * lowPairs(newInput) + selfLimit * _mm_movelh_ps(fedBack, _mm_setzero_ps())) *
-            inverse[0];
-        const AM_Vec4 ducking = reciprocal(1.0f + duckingFollower.process(detector));
-        const AM_Vec4 feedback = fedBack * ducking;
-
-        // Record path: high-pass, compander, saturator, noise; into the history with its side values.
-        const AM_Vec4 record = newInput + feedback;
-        const SvfOutputs b = svfStep(f.filterB, record, highpassB);
-        const AM_Vec4 highPassed = record - highpassB.k * b.band - b.low;
-        const AM_Vec4 compressed =
-            highPassed *
-            reciprocal(1.0f + (companderDepth - 1.0f) * (recordThreshold + highPairs(levels) - 1.0f));
-        const AM_Vec4 recordSaturated = saturatePair(compressed, recordLevel, inverse[3], c.saturatorOffset);
-        AM_Vec4 recorded = compressed + c.recordBlend * (recordSaturated - compressed);
-        const AM_Vec4 recordedLevel = recordSignal.process(AM_vec4::abs(recorded));
-        recorded += highPairs(hiss) * (c.constantNoise + c.signalNoise * recordedLevel);
-        companders.process(joinPairs(filtered, compressed));
-
-        left.history.push(_mm_move_ss(sides, recorded));
-        right.history.push(_mm_move_ss(sides, AM_vec4::broadcast<1>(recorded)));
-        const auto freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
-        const double incrementLeft = clampDouble(writing[0] * inverseRate, 0.0, maxIncrement);
-        const double incrementRight = clampDouble(writing[1] * inverseRate, 0.0, maxIncrement);
-        const AM_Vec4 perEntry = reciprocal(
-            AM_Vec4{static_cast<float>(incrementLeft), static_cast<float>(incrementRight), 1.0f, 1.0f});
-        writeTape(left, incrementLeft, perEntry[0], freeze, n);
-        writeTape(right, incrementRight, perEntry[1], freeze, n);
-
-        // Taps, each at its smoothed offset moved by the tap modulation.
-        const double tapBase = 1.0 + tapAmount;
-        const double tapSpan = n - 2.0 * tapBase;
-        const double offsetLeft = clampDouble(
-            tapOffsetLeft.process(tapBase + tapLeft * tapSpan) + tapAmount * lfo[0], 1.0, n - 1.0);
-        const double offsetRight = clampDouble(
-            tapOffsetRight.process(tapBase + tapRight * tapSpan) + tapAmount * lfo[1], 1.0, n - 1.0);
-        const AM_Vec4 tapLeftEntry = readBehind(left, offsetLeft);
-        const AM_Vec4 tapRightEntry = readBehind(right, offsetRight);
-
-        const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
-        advanceScope(left, incrementLeft * scopeStep, scopeLevels[2]);
-        advanceScope(right, incrementRight * scopeStep, scopeLevels[3]);
-
-        // The taps' compander, amplitude modulation and output ducking, back to the recorded level.
-        const AM_Vec4 taps = _mm_unpacklo_ps(tapLeftEntry, tapRightEntry);
-        const AM_Vec4 tapGain = expanderGain(tapLevels, highPairs(expanderDenominators),
-                                             storedCompander(tapLeftEntry, sides), playbackKnee);
-        const AM_Vec4 out = taps * tapGain * (1.0f + depth * ampLin * lfo) * highPairs(ducking) *
-                            reciprocal(highPairs(taps) + 1.0f);
-        storePair(wet + 2 * k, out);
-        tapAndScope.process(joinPairs(taps, highPassed));
-    }
+    };
+    const AM_Vec4 zero = _mm_setzero_ps();
+    const AM_Vec4 moved = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(step0, zero), _mm_cmpneq_ps(step1, zero)),
+                                    _mm_or_ps(_mm_cmpneq_ps(step2, zero), _mm_cmpneq_ps(step3, zero)));
+    if (_mm_movemask_ps(moved) != 0)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
 
     const AM_Vec4 values[4] = {ramp0, ramp1, ramp2, ramp3};
     for (int j = 0; j < kRamps; ++j)
@@ -1236,8 +1363,12 @@ void DelayBlock::oversampledStage() {
     voice.smoothers.lfoDisplay = lfoDisplay;
     voice.smoothers.feedbackMatrix = matrixSmoother;
     voice.smoothers.recordSignal = recordSignal;
-    voice.smoothers.tapOffsets[0] = tapOffsetLeft;
-    voice.smoothers.tapOffsets[1] = tapOffsetRight;
+    voice.smoothers.tapOffsets[0].state = tapOffsets[0];
+    voice.smoothers.tapOffsets[1].state = tapOffsets[1];
+    left.writePhase = writePhases[0];
+    right.writePhase = writePhases[1];
+    left.scopePhase = scopePhases[0];
+    right.scopePhase = scopePhases[1];
     voice.smoothers.freeze = freezeSmoother;
     voice.modulationInputs = modulationIn;
     const float shownDepth = std::sqrt(depth);

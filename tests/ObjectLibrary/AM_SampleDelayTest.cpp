@@ -3,6 +3,7 @@
 #include <deque>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,31 @@ TEST(SampleDelay, ReadsMatchAPlainHistory) {
             ASSERT_EQ(ring.read(d), history[d]) << n << " " << d;
         const float d = 12.25f;
         EXPECT_FLOAT_EQ(ring.readFractional(d), history[12] + (history[13] - history[12]) * 0.25f);
+    }
+}
+
+TEST(SampleDelay, PushEachMatchesSinglePushesAcrossTheWrapAndBeyondTheRing) {
+    AM_SampleDelay<float> runs(64);
+    AM_SampleDelay<float> single(64);
+    runs.setLength(20); // mask 31
+    single.setLength(20);
+    float next = 0.0f;
+    std::vector<int> order;
+    for (int count : {0, 5, 30, 1, 31, 32, 33, 70, 3, 100}) {
+        const float first = next;
+        order.clear();
+        runs.pushEach(count, [&](int j) {
+            order.push_back(j);
+            return first + static_cast<float>(j);
+        });
+        for (int j = 0; j < count; ++j)
+            single.push(next++);
+        ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
+        for (int j = 0; j < count; ++j)
+            ASSERT_EQ(order[j], j) << count;
+        ASSERT_EQ(runs.writePosition(), single.writePosition()) << count;
+        for (int d = 0; d < 32; ++d)
+            ASSERT_EQ(runs.read(d), single.read(d)) << count << " " << d;
     }
 }
 
