@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 TEST(NamedValueList, ListsAreFoundByNameForAModuleOrForEveryName) {
@@ -27,6 +28,7 @@ TEST(NamedValueList, ListsAreFoundByNameForAModuleOrForEveryName) {
     EXPECT_EQ(findNamedValueList("ModulationMenu", "Wendelgram"), product) << "the first list stays";
 }
 
+// Names are built with fmt::format: GCC 12 at -O3 reports a false -Wrestrict on "literal" + std::string.
 TEST(NamedValueList, ListsRegisteredFromManyThreadsAreAllKeptWhereTheyWere) {
     ASSERT_TRUE(registerNamedValueList("", "First", {{1, "one"}}));
     const AM_NamedValueList* first = findNamedValueList("First", "");
@@ -34,14 +36,14 @@ TEST(NamedValueList, ListsRegisteredFromManyThreadsAreAllKeptWhereTheyWere) {
     for (int32_t t = 0; t < 4; ++t)
         threads.emplace_back([t] {
             for (int32_t i = 0; i < 200; ++i)
-                registerNamedValueList("M" + std::to_string(t), "L" + std::to_string(i), {{i, "x"}});
+                registerNamedValueList(fmt::format("M{}", t), fmt::format("L{}", i), {{i, "x"}});
         });
     for (std::thread& thread : threads)
         thread.join();
     for (int32_t t = 0; t < 4; ++t)
         for (int32_t i = 0; i < 200; i += 37) {
             const AM_NamedValueList* list =
-                findNamedValueList(("L" + std::to_string(i)).c_str(), ("M" + std::to_string(t)).c_str());
+                findNamedValueList(fmt::format("L{}", i).c_str(), fmt::format("M{}", t).c_str());
             ASSERT_NE(list, nullptr);
             EXPECT_EQ(list->entries[0].value, i);
         }
