@@ -7,7 +7,6 @@
 
 #include "AudioModulesFrame/AM_CPUInfo.h"
 #include "AudioModulesFrame/AM_Clock.h"
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_InterCom.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
@@ -15,6 +14,7 @@
 #include "AudioModulesFrame/AM_PlugInDefinition.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

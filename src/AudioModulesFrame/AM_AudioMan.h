@@ -15,7 +15,7 @@
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_RandomGenerator.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
-#include "ObjectLibrary/AM_SampleDelay.h"
+#include "AudioModulesFrame/AM_SampleDelay.h"
 #include "platform/posix/TimerService.h"
 
 class AM_AudioObject;

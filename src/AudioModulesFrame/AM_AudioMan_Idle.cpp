@@ -7,11 +7,11 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_Clock.h"
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

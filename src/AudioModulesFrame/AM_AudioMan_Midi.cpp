@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

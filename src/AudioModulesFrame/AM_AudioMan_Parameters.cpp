@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <iterator>
 
 #include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_InterCom.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/DenormalMode.h"
 
 namespace {

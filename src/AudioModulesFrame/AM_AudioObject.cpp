@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_IAudioEngine.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/AM_RandomGenerator.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
 #include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

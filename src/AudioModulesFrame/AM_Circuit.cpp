@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 AM_FFT::AM_FFT() {
     for (float*& buffer : scratchBuffers) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "AudioModulesFrame/AM_AudioMan.h"
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

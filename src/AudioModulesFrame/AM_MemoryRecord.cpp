@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <utility>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

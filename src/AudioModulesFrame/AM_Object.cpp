@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // AM_Object

@@ -13,11 +13,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_IParaManEngine.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/AM_MidiControllerNames.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

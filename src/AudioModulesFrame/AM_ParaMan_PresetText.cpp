@@ -7,13 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_IParaManEngine.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_STD.h"
 #include "AudioModulesFrame/AM_TextUtils.h"
-#include "presets/BinaryText.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/base/BinaryText.h"
 
 namespace {
 

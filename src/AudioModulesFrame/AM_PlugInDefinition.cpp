@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <numbers>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace AM_Polyphase {
 

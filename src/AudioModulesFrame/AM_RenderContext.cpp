@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

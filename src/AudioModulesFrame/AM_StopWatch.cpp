@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 AM_StopWatch::AM_StopWatch(AM_IAudioEngine* owner, const char* objectName)
     : AM_AudioObject(owner, objectName) {

@@ -7,8 +7,8 @@
 #include <utf8.h>
 #include <utf8proc.h>
 
-#include "AM_Files/AM_String.h"
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_String.h"
 
 namespace AM_STD {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace AM_math {
 

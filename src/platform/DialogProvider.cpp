@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace platform {
 namespace {

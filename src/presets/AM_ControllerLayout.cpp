@@ -1,6 +1,6 @@
 #include "presets/AM_ControllerLayout.h"
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 void AM_ControllerLayoutPage::addSection(const AM_ControllerLayoutPageSection& section) {
     sections.push_back(section);

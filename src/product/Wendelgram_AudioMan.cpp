@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "ObjectLibrary/AM_MIDI_Hold.h"
 #include "ObjectLibrary/AM_StickerData.h"
 #include "presets/AM_ControllerLayout.h"

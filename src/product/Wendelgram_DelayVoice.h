@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "AudioModulesFrame/AM_Polyphase.h"
+#include "AudioModulesFrame/AM_SampleDelay.h"
 #include "AudioModulesFrame/AM_Vec4.h"
-#include "ObjectLibrary/AM_SampleDelay.h"
 #include "product/Wendelgram_Color.h"
 #include "product/Wendelgram_Meters.h"
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "presets/BinaryText.h"
+#include "AudioModulesFrame/base/BinaryText.h"
 #include "support/GoldenFile.h"
 #include "support/LogCapture.h"
 #include "support/ParaManInstance.h"

@@ -1,4 +1,4 @@
-#include "presets/BinaryText.h"
+#include "AudioModulesFrame/base/BinaryText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/StderrSilencedScope.h"
 #include "render/RenderTool.h"
 

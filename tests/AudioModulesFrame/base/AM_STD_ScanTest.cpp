@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_STD.h"
+#include "AudioModulesFrame/base/AM_STD.h"
 #include "support/LogCapture.h"
 
 TEST(SScanf, ReadsFloatsWithPointOrComma) {

@@ -1,4 +1,4 @@
-#include "presets/BinaryText.h"
+#include "AudioModulesFrame/base/BinaryText.h"
 
 #include <gtest/gtest.h>
 

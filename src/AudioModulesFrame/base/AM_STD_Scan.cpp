@@ -2,8 +2,8 @@
 #include <climits>
 #include <cmath>
 
-#include "AudioModulesFrame/AM_Debug.h"
-#include "AudioModulesFrame/AM_STD.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
 
 namespace {
 

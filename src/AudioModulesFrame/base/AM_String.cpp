@@ -1,4 +1,4 @@
-#include "AM_Files/AM_String.h"
+#include "AudioModulesFrame/base/AM_String.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +6,7 @@
 
 #include <utf8.h>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ObjectLibrary/AM_SampleDelay.h"
+#include "AudioModulesFrame/AM_SampleDelay.h"
 
 #include <deque>
 #include <random>

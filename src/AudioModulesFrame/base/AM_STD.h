@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "AudioModulesFrame/AM_ArgList.h"
+#include "AudioModulesFrame/base/AM_ArgList.h"
 
 // The framework's own number-to-text helpers, printf-like formatter and scanf-like reader. They give the
 // same text on every system, whatever the C locale says: '.' is the decimal separator, "%f" writes two

@@ -1,4 +1,4 @@
-#include "AudioModulesFrame/AM_STD.h"
+#include "AudioModulesFrame/base/AM_STD.h"
 
 #include <climits>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_Files/AM_String.h"
+#include "AudioModulesFrame/base/AM_String.h"
 #include "support/LogCapture.h"
 
 namespace {

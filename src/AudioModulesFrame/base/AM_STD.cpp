@@ -1,4 +1,4 @@
-#include "AudioModulesFrame/AM_STD.h"
+#include "AudioModulesFrame/base/AM_STD.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,8 +8,8 @@
 
 #include <fmt/format.h>
 
-#include "AM_Files/AM_String.h"
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_String.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 #include <algorithm>
 #include <atomic>
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "AudioModulesFrame/AM_STD.h"
+#include "AudioModulesFrame/base/AM_STD.h"
 #include "platform/posix/DebugOutput.h"
 #include "platform/posix/KnownFolders.h"
 

@@ -1,4 +1,4 @@
-#include "presets/BinaryText.h"
+#include "AudioModulesFrame/base/BinaryText.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "AudioModulesFrame/AM_ArgList.h"
+#include "AudioModulesFrame/base/AM_ArgList.h"
 
 // The process-wide debug log. [any thread] Every entry point may be called from the audio thread and
 // inside host callbacks: the printf-style path does not allocate, takes no lock and never throws (a

@@ -1,4 +1,4 @@
-#include "AM_Files/AM_String.h"
+#include "AudioModulesFrame/base/AM_String.h"
 
 #include <cstring>
 #include <string>

@@ -1,11 +1,11 @@
-#include "ObjectLibrary/AM_SampleDelay.h"
+#include "AudioModulesFrame/AM_SampleDelay.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 template <class T>
 AM_SampleDelay<T>::AM_SampleDelay(int capacity)

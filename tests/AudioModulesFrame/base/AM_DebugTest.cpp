@@ -1,4 +1,4 @@
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -89,8 +89,8 @@ TEST(Assertion, LogsTheFixedTextAndThrowsIt) {
         AM_ASSERT(1 + 1 == 3, "Arithmetic broke");
         FAIL() << "no exception";
     } catch (const char* text) {
-        EXPECT_EQ(text, "Assert failed at AudioModulesFrame/AM_DebugTest.cpp line " + std::to_string(line) +
-                            ": \"Arithmetic broke\"");
+        EXPECT_EQ(text, "Assert failed at AudioModulesFrame/base/AM_DebugTest.cpp line " +
+                            std::to_string(line) + ": \"Arithmetic broke\"");
     }
     EXPECT_TRUE(log.contains("Assert failed at "));
 }
