@@ -2,6 +2,8 @@
 BUILD_RELEASE := build/release
 BUILD_TEST    := build/test
 BUILD_ASAN    := build/asan
+BUILD_TSAN    := build/tsan
+BUILD_FUZZ    := build/fuzz
 JOBS          ?= $(shell nproc)
 
 .PHONY: run test setup build clean
@@ -18,6 +20,10 @@ DEMO          := build/demo
 run: build
 	./scripts/render-demo $(BUILD_RELEASE) $(DEMO)
 
+# Every test, including the layering and formatting checks; then every test again under AddressSanitizer
+# and UBSan; the threading tests under ThreadSanitizer; and the libFuzzer targets (clang), each replaying
+# its corpus and fixtures and fuzzing for a few seconds. A quicker run while working on the code leaves
+# the slow areas out: cd build/test && ctest -LE "e2e|golden|dsp".
 test: setup
 	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_TEST) -j $(JOBS)
@@ -25,6 +31,12 @@ test: setup
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWENDELGRAM_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDELGRAM_TSAN=ON
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target wendelgram_tests_threads
+	cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L threads
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DWENDELGRAM_FUZZ=ON
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target wendelgram_fuzzers
+	cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS) -L fuzz
 
 clean:
 	rm -rf build

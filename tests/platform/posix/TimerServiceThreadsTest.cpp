@@ -25,7 +25,7 @@ public:
 
 } // namespace
 
-TEST(TimerService, ADrivenServiceTicksTheClientsWhoseTimeHasCome) {
+TEST(TimerServiceThreads, ADrivenServiceTicksTheClientsWhoseTimeHasCome) {
     TimerService service;
     service.setMode(TimerService::Mode::Driven);
     Counter fast, slow;
@@ -52,7 +52,7 @@ TEST(TimerService, ADrivenServiceTicksTheClientsWhoseTimeHasCome) {
     service.remove(slowId);
 }
 
-TEST(TimerService, AClientMayRemoveItselfAndOthersFromItsTick) {
+TEST(TimerServiceThreads, AClientMayRemoveItselfAndOthersFromItsTick) {
     TimerService service;
     service.setMode(TimerService::Mode::Driven);
     Counter first, second;
@@ -70,7 +70,7 @@ TEST(TimerService, AClientMayRemoveItselfAndOthersFromItsTick) {
     EXPECT_EQ(service.count(), 0);
 }
 
-TEST(TimerService, TheOwnThreadTicksAndRemoveWaitsForARunningTick) {
+TEST(TimerServiceThreads, TheOwnThreadTicksAndRemoveWaitsForARunningTick) {
     TimerService service;
     Counter client;
     std::atomic<bool> inTick{false};

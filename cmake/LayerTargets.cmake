@@ -1,0 +1,66 @@
+# One library target per row of cmake/Layers.cmake, named wendelgram_<folder with "_" for "/">, and
+# wendelgram_core, which links them all for the programs and the tests.
+#
+# Each layer's headers are reached through an include folder of its own in the build folder
+# (layers/<target>/), which holds links to exactly that layer's headers under their usual names
+# ("AudioModulesFrame/AM_Types.h"). A target sees its own include folder and, through its links, those of
+# the layers below it, so an include of a higher or unrelated layer's header does not compile. Files and
+# folders added under src/ are picked up at the next build without editing CMake files.
+function(wendelgram_add_layers)
+  set(sourceRoot ${PROJECT_SOURCE_DIR}/src)
+  set(includeRoot ${PROJECT_BINARY_DIR}/layers)
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS RELATIVE ${sourceRoot} ${sourceRoot}/*.cpp ${sourceRoot}/*.h)
+  # Links of headers that were moved or deleted must not linger.
+  file(REMOVE_RECURSE ${includeRoot})
+
+  foreach(file IN LISTS files)
+    wendelgram_layer_of(${file} layer)
+    if(NOT layer)
+      message(FATAL_ERROR "src/${file} lies in no layer: add a row for its folder to cmake/Layers.cmake")
+    endif()
+    string(REPLACE "/" "_" id ${layer})
+    if(file MATCHES "\\.cpp$")
+      list(APPEND sources_${id} ${sourceRoot}/${file})
+    else()
+      get_filename_component(folder ${includeRoot}/${id}/${file} DIRECTORY)
+      file(MAKE_DIRECTORY ${folder})
+      file(CREATE_LINK ${sourceRoot}/${file} ${includeRoot}/${id}/${file} SYMBOLIC)
+    endif()
+  endforeach()
+
+  # Paths in assertion texts read the same whichever include folder a header was found through.
+  foreach(layer IN LISTS WENDELGRAM_LAYERS)
+    string(REPLACE "/" "_" id ${layer})
+    add_compile_options(-fmacro-prefix-map=${includeRoot}/${id}/=)
+  endforeach()
+
+  set(targets "")
+  foreach(layer IN LISTS WENDELGRAM_LAYERS)
+    string(REPLACE "/" "_" id ${layer})
+    set(target wendelgram_${id})
+    file(MAKE_DIRECTORY ${includeRoot}/${id})
+    # A layer without sources yet (a folder still to come) is a header-only target.
+    if(sources_${id})
+      add_library(${target} STATIC ${sources_${id}})
+      wendelgram_warnings(${target})
+      set(scope PUBLIC)
+    else()
+      add_library(${target} INTERFACE)
+      set(scope INTERFACE)
+    endif()
+    target_include_directories(${target} ${scope} ${includeRoot}/${id})
+    foreach(used IN LISTS WENDELGRAM_LAYER_USES_${layer})
+      string(REPLACE "/" "_" usedId ${used})
+      target_link_libraries(${target} ${scope} wendelgram_${usedId})
+    endforeach()
+    target_link_libraries(${target} ${scope} ${WENDELGRAM_LAYER_LIBS_${layer}})
+    foreach(above IN LISTS WENDELGRAM_LAYER_LINKS_ABOVE_${layer})
+      string(REPLACE "/" "_" aboveId ${above})
+      target_link_libraries(${target} INTERFACE "$<LINK_ONLY:wendelgram_${aboveId}>")
+    endforeach()
+    list(APPEND targets ${target})
+  endforeach()
+
+  add_library(wendelgram_core INTERFACE)
+  target_link_libraries(wendelgram_core INTERFACE ${targets})
+endfunction()

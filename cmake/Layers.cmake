@@ -1,0 +1,70 @@
+# The layers of src/, one row per folder, from the bottom up. A row names the folders whose headers the
+# folder's code may include besides its own; what those may include is allowed too. A folder inside
+# another row's folder is a layer of its own, and its files belong to it alone.
+#
+# The build turns each row into a library target that sees only the headers of its own layer and of the
+# layers below it, so a wrong include fails to compile; tests/Layering.cmake checks the same table over
+# every include line and names the rule that a wrong one breaks.
+#
+# Read by CMakeLists.txt and, in script mode, by tests/Layering.cmake: plain rows, no targets here.
+#
+# Records one row. A macro, so that the lists land in the scope that includes this file.
+macro(wendelgram_layer folder)
+  cmake_parse_arguments(_wendelgram_layer "" "" "USES;LIBS;LINKS_ABOVE" ${ARGN})
+  list(APPEND WENDELGRAM_LAYERS ${folder})
+  set(WENDELGRAM_LAYER_USES_${folder} ${_wendelgram_layer_USES})
+  set(WENDELGRAM_LAYER_LIBS_${folder} ${_wendelgram_layer_LIBS})
+  set(WENDELGRAM_LAYER_LINKS_ABOVE_${folder} ${_wendelgram_layer_LINKS_ABOVE})
+endmacro()
+
+# The layer that `path` (relative to src/) belongs to: the deepest row folder that contains it; empty
+# when no row does.
+function(wendelgram_layer_of path out)
+  set(found "")
+  foreach(layer IN LISTS WENDELGRAM_LAYERS)
+    string(LENGTH "${layer}" length)
+    string(LENGTH "${found}" foundLength)
+    if(path MATCHES "^${layer}/" AND length GREATER foundLength)
+      set(found ${layer})
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every layer whose headers `layer` may include: itself, its USES and, in turn, theirs.
+function(wendelgram_layer_allowed layer out)
+  set(allowed "")
+  set(pending ${layer})
+  while(pending)
+    list(POP_FRONT pending next)
+    if(NOT next IN_LIST allowed)
+      list(APPEND allowed ${next})
+      list(APPEND pending ${WENDELGRAM_LAYER_USES_${next}})
+    endif()
+  endwhile()
+  set(${out} ${allowed} PARENT_SCOPE)
+endfunction()
+
+# The operating-system services of platform/posix are the floor: the log writes through them (the debugger
+# output, the desktop folder), so they include nothing of ours. LINKS_ABOVE names a layer whose objects a
+# lower one needs at link time only, without seeing its headers: the product defines the table of plug-in
+# definitions (kPlugInDefinitions) that the framework's engine reads.
+#
+#                 folder                 may include                        third-party libraries
+wendelgram_layer(platform/posix                                            LIBS dl pthread)
+wendelgram_layer(AudioModulesFrame/base  USES platform/posix                LIBS fmt::fmt utf8cpp)
+wendelgram_layer(platform                USES AudioModulesFrame/base)
+wendelgram_layer(platform/x11            USES platform)
+wendelgram_layer(platform/vst2           USES platform)
+wendelgram_layer(platform/vst3           USES platform)
+wendelgram_layer(platform/aax            USES platform)
+wendelgram_layer(AudioModulesFrame       USES platform                      LIBS PkgConfig::UTF8PROC PkgConfig::KISSFFT
+                                                                            LINKS_ABOVE product)
+wendelgram_layer(AM_Files                USES AudioModulesFrame)
+wendelgram_layer(ObjectLibrary           USES AM_Files)
+wendelgram_layer(presets                 USES ObjectLibrary)
+wendelgram_layer(product                 USES presets)
+wendelgram_layer(AM_View                 USES presets platform/x11)
+wendelgram_layer(AM_VST/common           USES product AM_View platform/vst2)
+wendelgram_layer(AM_VST3                 USES product AM_View platform/vst3)
+wendelgram_layer(AM_AAX                  USES product AM_View platform/aax)

@@ -1,0 +1,65 @@
+# Compiles one-line probes with the compiler flags of a source file of each layer (from the build's
+# compile_commands.json) and checks that the layer's include folders offer the headers of the layers below
+# it and refuse those of the layers above or beside it.
+# Run as: cmake -DBUILD_DIR=<build folder> -DWORK_DIR=<scratch folder> -P LayerTargetsTest.cmake
+cmake_minimum_required(VERSION 3.25)
+
+# source file whose flags are used | include line | "compiles" or "refused"
+set(cases
+  "src/platform/DialogProvider.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|compiles"
+  "src/platform/DialogProvider.cpp|#include \"AudioModulesFrame/AM_Types.h\"|refused"
+  "src/AudioModulesFrame/base/AM_Debug.cpp|#include \"platform/posix/KnownFolders.h\"|compiles"
+  "src/AudioModulesFrame/base/AM_Debug.cpp|#include \"platform/DialogProvider.h\"|refused"
+  "src/platform/posix/TimerService.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|refused"
+  "src/AudioModulesFrame/AM_AudioMan.cpp|#include \"ObjectLibrary/AM_MIDI_Hold.h\"|refused"
+  "src/ObjectLibrary/AM_Tuning.cpp|#include \"presets/AM_ControllerLayout.h\"|refused"
+  "src/product/Wendelgram_Delay.cpp|#include \"presets/AM_ControllerLayout.h\"|compiles")
+
+# One pass over the compile commands: each JSON lookup parses the whole file again.
+file(READ ${BUILD_DIR}/compile_commands.json commands)
+string(JSON count LENGTH "${commands}")
+math(EXPR last "${count} - 1")
+foreach(index RANGE ${last})
+  string(JSON file GET "${commands}" ${index} file)
+  string(REGEX REPLACE "^.*/(src/)" "\\1" relative "${file}")
+  if(cases MATCHES "${relative}\\|")
+    string(JSON command_${relative} GET "${commands}" ${index} command)
+  endif()
+endforeach()
+file(MAKE_DIRECTORY ${WORK_DIR})
+set(failures "")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 source)
+  list(GET fields 1 line)
+  list(GET fields 2 expected)
+  set(command "${command_${source}}")
+  if(NOT command)
+    list(APPEND failures "${source} is not compiled in this build")
+    continue()
+  endif()
+  # The source's own flags, without its input and output.
+  separate_arguments(arguments UNIX_COMMAND "${command}")
+  list(FIND arguments "-o" at)
+  math(EXPR next "${at} + 1")
+  list(REMOVE_AT arguments ${at} ${next})
+  list(FILTER arguments EXCLUDE REGEX "^(-c|.*\\.cpp)$")
+  file(WRITE ${WORK_DIR}/probe.cpp "${line}\nint probe;\n")
+  execute_process(COMMAND ${arguments} -fsyntax-only ${WORK_DIR}/probe.cpp RESULT_VARIABLE result
+                  ERROR_VARIABLE output)
+  if(result EQUAL 0)
+    set(answer compiles)
+  elseif(output MATCHES "No such file or directory")
+    set(answer refused)
+  else()
+    set(answer "failed otherwise")
+  endif()
+  if(NOT answer STREQUAL expected)
+    list(APPEND failures "'${line}' with the flags of ${source}: ${answer}, expected ${expected} ${output}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK_DIR})
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "Layer targets see the wrong headers:\n  ${text}")
+endif()

@@ -1,0 +1,48 @@
+# Runs Layering.cmake over small trees of one file each, with the real layer table, and checks that it
+# refuses each wrong include with the message naming the rule, and accepts the allowed ones.
+# Run as: cmake -DSOURCE_DIR=<repository root> -DWORK_DIR=<scratch folder> -P LayeringCheckTest.cmake
+cmake_minimum_required(VERSION 3.25)
+
+# file | include line | what the check must answer ("ok" or a part of its message)
+set(cases
+  "product/Delay.cpp|#include \"AM_View/Window.h\"|product may include only product, presets, ObjectLibrary"
+  "platform/Dialog.cpp|#include \"AudioModulesFrame/AM_Types.h\"|platform may include only platform, AudioModulesFrame/base, platform/posix"
+  "platform/posix/Timer.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|platform/posix may include only platform/posix"
+  "AudioModulesFrame/AM_Engine.h|#include \"ObjectLibrary/AM_SampleDelay.h\"|AudioModulesFrame may include only AudioModulesFrame, platform,"
+  "AudioModulesFrame/base/AM_Log.cpp|#include <unistd.h>|only src/platform/ may include operating-system headers"
+  "presets/Browser.cpp|  #  include <X11/Xlib.h>|only src/platform/ may include operating-system headers"
+  "AM_Files/File.cpp|#include \"AM_String.h\"|names no header under src/"
+  "Stray/Thing.cpp|#include <vector>|src/Stray/Thing.cpp lies in no layer"
+  "product/Delay.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|ok"
+  "AM_VST3/Processor.cpp|#include \"platform/vst3/Interfaces.h\"|ok"
+  "platform/posix/Files.cpp|#include <sys/stat.h>|ok"
+  "platform/x11/Window.cpp|#include <X11/Xlib.h>|ok")
+
+set(failures "")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 file)
+  list(GET fields 1 line)
+  list(GET fields 2 expected)
+  file(REMOVE_RECURSE ${WORK_DIR})
+  file(WRITE ${WORK_DIR}/src/${file} "${line}\n")
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -DLAYERS=${SOURCE_DIR}/cmake/Layers.cmake
+                          -P ${SOURCE_DIR}/tests/Layering.cmake
+                  RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_VARIABLE output)
+  string(REPLACE "\n" " " output "${output}")
+  if(expected STREQUAL "ok")
+    if(NOT result EQUAL 0)
+      list(APPEND failures "${file} with '${line}' was refused: ${output}")
+    endif()
+  else()
+    string(FIND "${output}" "${expected}" at)
+    if(result EQUAL 0 OR at EQUAL -1)
+      list(APPEND failures "${file} with '${line}' gave '${output}', expected '${expected}'")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK_DIR})
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "The layering check answered wrongly:\n  ${text}")
+endif()
