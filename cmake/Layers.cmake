@@ -6,8 +6,9 @@
 # layers below it, so a wrong include fails to compile; tests/Layering.cmake checks the same table over
 # every include line and names the rule that a wrong one breaks.
 #
-# Read by CMakeLists.txt and, in script mode, by tests/Layering.cmake: plain rows, no targets here.
-#
+# Read by CMakeLists.txt (through cmake/LayerTargets.cmake) and, in script mode, by tests/Layering.cmake:
+# rows and queries only, no targets here.
+
 # Records one row. A macro, so that the lists land in the scope that includes this file.
 macro(wendelgram_layer folder)
   cmake_parse_arguments(_wendelgram_layer "" "" "USES;LIBS;LINKS_ABOVE" ${ARGN})
