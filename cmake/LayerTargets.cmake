@@ -1,8 +1,8 @@
 # One library target per row of cmake/Layers.cmake, named wendelgram_<folder with "_" for "/">, and
 # wendelgram_core, which links them all for the programs and the tests.
 #
-# Each layer's headers are reached through an include folder of its own in the build folder
-# (layers/<folder with "_" for "/">/), which holds links to exactly that layer's headers under their usual names
+# Each layer's headers are reached through an include folder of its own in the build folder, layers/<folder
+# with "_" for "/">/, which holds links to exactly that layer's headers under their usual names
 # ("AudioModulesFrame/AM_Types.h"). A target sees its own include folder and, through its links, those of
 # the layers below it, so an include of a higher or unrelated layer's header does not compile. Files and
 # folders added under src/ are picked up at the next build without editing CMake files.
