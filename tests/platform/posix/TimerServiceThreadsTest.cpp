@@ -29,13 +29,16 @@ TEST(TimerServiceThreads, ADrivenServiceTicksTheClientsWhoseTimeHasCome) {
     TimerService service;
     service.setMode(TimerService::Mode::Driven);
     Counter fast, slow;
-    const auto start = TimerService::Clock::now();
+    // The clients fall due one interval after their add, which lies between these two times however
+    // long a loaded machine takes over it.
+    const auto beforeAdd = TimerService::Clock::now();
     const TimerService::Id fastId = service.add(fast, 50ms);
     const TimerService::Id slowId = service.add(slow, 200ms);
+    const auto start = TimerService::Clock::now();
     EXPECT_NE(fastId, 0u);
     EXPECT_NE(fastId, slowId);
     EXPECT_EQ(service.count(), 2);
-    EXPECT_EQ(service.tick(start), 0);
+    EXPECT_EQ(service.tick(beforeAdd), 0);
     EXPECT_EQ(service.tick(start + 60ms), 1);
     EXPECT_EQ(service.tick(start + 60ms), 0) << "not due again before the next interval";
     EXPECT_EQ(service.tick(start + 1s), 2) << "missed intervals give one tick";
