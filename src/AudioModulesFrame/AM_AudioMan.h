@@ -222,7 +222,8 @@ public:
     // The text of the current value: a stepped parameter with a value list shows the list's text ("n/a"
     // outside the list), every other parameter the generic formatter's text ("0.50", "3", a referenced
     // parameter's "Module: Name"). "n/a" before engage and for unknown indices. The text stays valid until
-    // the calling thread asks again. [any thread]
+    // the calling thread asks again. [any thread but the audio thread: a thread's first call may allocate
+    // the thread's text buffer]
     virtual const char* getParameterValueString(int32_t index, bool published);
     // The data of a complex parameter (its cell, or what the module computes); null for other kinds.
     virtual void* getParameterValueComplex(int32_t index);

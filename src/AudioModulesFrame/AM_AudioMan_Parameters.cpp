@@ -67,8 +67,8 @@ private:
     AM_IParameterProvider& engine;
 };
 
-// The generic formatter's text of `value`, in a buffer of the calling thread: hosts ask from their GUI,
-// audio and worker threads alike, and the text must stay valid after the call returns. No allocation.
+// The generic formatter's text of `value`, in a buffer of the calling thread: hosts ask from their GUI and
+// worker threads alike, and the text must stay valid after the call returns.
 const char* formattedValueText(AM_IParameterProvider& engine, const ParamInfo& info, float value) {
     static const AM_ValueToStringObject generic("generic");
     thread_local char text[kValueTextSize];
