@@ -12,6 +12,7 @@
 #include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_PlugInDefinition.h"
+#include "AudioModulesFrame/AM_StandAloneParams.h"
 #include "AudioModulesFrame/AM_StopWatch.h"
 #include "AudioModulesFrame/AM_Types.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -546,7 +547,11 @@ void AM_AudioMan::runIdleWork() {
 // ---------------------------------------------------------------------------------------------------------
 // Hooks of the neighbours
 
-void AM_AudioMan::addStandAloneParams(int32_t) {}
+void AM_AudioMan::addStandAloneParams(int32_t value) {
+    auto* params = new AM_StandAloneParams(this);
+    params->setStandAloneHost(value);
+    paraMan->add(params);
+}
 
 bool AM_AudioMan::attachAudioPreferences() {
     return false;

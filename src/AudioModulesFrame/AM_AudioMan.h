@@ -219,7 +219,11 @@ public:
 
     // value = minimum + (maximum - minimum) * x (minimum when both are equal), then setParameterValue.
     virtual void setParameterNormalized(int32_t index, float x, bool published);
-    // The value list's text of the current value; "n/a" without one or outside the list.
+    // The text of the current value: a stepped parameter with a value list shows the list's text ("n/a"
+    // outside the list), every other parameter the generic formatter's text ("0.50", "3", a referenced
+    // parameter's "Module: Name"). "n/a" before engage and for unknown indices. The text stays valid until
+    // the calling thread asks again. [any thread but the audio thread: a thread's first call may allocate
+    // the thread's text buffer]
     virtual const char* getParameterValueString(int32_t index, bool published);
     // The data of a complex parameter (its cell, or what the module computes); null for other kinds.
     virtual void* getParameterValueComplex(int32_t index);
@@ -409,8 +413,8 @@ protected:
     virtual void onIdle(double milliseconds);
 
     // Hooks of engage and of the neighbours that come with the preferences, the stand-alone parameters, the
-    // MIDI assignments and the programs. The framework engine does nothing in them (the bool ones answer
-    // false).
+    // MIDI assignments and the programs. Apart from adding the stand-alone parameters, the framework engine
+    // does nothing in them (the bool ones answer false).
     virtual void addStandAloneParams(int32_t value); // the stand-alone parameters under the manager
     virtual bool attachAudioPreferences();           // the product's audio preferences, read from file
     virtual void parametersSetUp();                  // after the parameter manager's set-up

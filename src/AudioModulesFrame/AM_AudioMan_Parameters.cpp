@@ -10,6 +10,8 @@
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/AM_ValueToString.h"
+#include "AudioModulesFrame/AM_math.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
@@ -51,6 +53,29 @@ bool hasName(AM_AudioObject* object, const void* key) {
 
 bool hasModuleIndex(AM_AudioObject* object, const void* key) {
     return object->moduleIndex == *static_cast<const int32_t*>(key);
+}
+
+// The engine's own context for value texts: its parameters name the targets of references, and no control
+// is dragged, so there is no fine display.
+class EngineTextContext : public AM_IValueToStringContext {
+public:
+    explicit EngineTextContext(AM_IParameterProvider& engine) : engine(engine) {}
+    AM_IParameterProvider* getParameterProvider() override { return &engine; }
+    int32_t getTrackedControlModifiers() override { return 0; }
+
+private:
+    AM_IParameterProvider& engine;
+};
+
+// The generic formatter's text of `value`, in a buffer of the calling thread: hosts ask from their GUI and
+// worker threads alike, and the text must stay valid after the call returns.
+const char* formattedValueText(AM_IParameterProvider& engine, const ParamInfo& info, float value) {
+    static const AM_ValueToStringObject generic("generic");
+    thread_local char text[kValueTextSize];
+    text[0] = '\0';
+    EngineTextContext context(engine);
+    generic.valueToString(&context, &info, value, text, sizeof text);
+    return text;
 }
 
 } // namespace
@@ -156,12 +181,16 @@ int32_t AM_AudioMan::getParameterValueStrings(int32_t index, const AM_Name32** l
 // A value below the list's minimum has no text either.
 const char* AM_AudioMan::getParameterValueString(int32_t index, bool published) {
     if (paraMan == nullptr || !indexInRange(index, published)) return "n/a";
+    const ParamInfo* info = paraMan->getParamInfo(toInternal(index, published));
+    if (info == nullptr) return "n/a";
+    const float value = getParameterValue(index, published);
     const AM_Name32* list = nullptr;
     const int32_t count = getParameterValueStrings(index, &list, published);
-    const ParamInfo* info = paraMan->getParamInfo(toInternal(index, published));
-    if (list == nullptr || info == nullptr) return "n/a";
-    const auto position = static_cast<int32_t>(getParameterValue(index, published) - info->minValue);
-    return position >= 0 && position < count ? list[position].text : "n/a";
+    if (list != nullptr && count > 0) {
+        const int32_t position = AM_math::wholeTowardZero(value - info->minValue);
+        return position >= 0 && position < count ? list[position].text : "n/a";
+    }
+    return formattedValueText(*this, *info, value);
 }
 
 int32_t AM_AudioMan::getValueForValueString(int32_t index, const char* text, bool published) {

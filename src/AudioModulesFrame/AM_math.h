@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "AudioModulesFrame/AM_Vec4.h"
@@ -98,6 +99,19 @@ float followerCoefficient(float samples);
 inline AM_Vec4 followerCoefficient(AM_Vec4 samples) {
     const AM_Vec4 log2OfHundredth = _mm_set1_ps(-6.64385619f);
     return _mm_sub_ps(_mm_set1_ps(1.0f), fastExp2(_mm_div_ps(log2OfHundredth, samples)));
+}
+
+// A float as a whole number the way value texts and selectors read it: truncated towards zero, or rounded
+// to the nearest (floor(x + 0.5)); NaN gives 0 and values beyond the int32 range give its nearest end, so a
+// hostile value never reaches an undefined conversion.
+inline int32_t wholeTowardZero(float x) {
+    if (!(x == x)) return 0;
+    if (x >= 2147483648.0f) return INT32_MAX;
+    if (x <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(x);
+}
+inline int32_t nearestWhole(float x) {
+    return wholeTowardZero(std::floor(x + 0.5f));
 }
 
 // Window functions over x in 0 ... 1, with value 1 at x = 0.5 and symmetric around it.

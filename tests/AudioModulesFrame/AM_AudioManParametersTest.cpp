@@ -118,12 +118,46 @@ TEST(AudioManParameters, BadIndicesAreLoggedAndYieldNothing) {
     EXPECT_TRUE(
         log.contains("ALERT! AM_AudioMan::setParameterValueComplex - Something is requesting unknown"));
     EXPECT_STREQ(engine.getParameterValueString(count, false), "n/a");
-    EXPECT_STREQ(engine.getParameterValueString(s.index(s.gain), false), "n/a") << "no value list";
     EXPECT_EQ(engine.getValueForValueString(s.index(s.gain), "zero", false), 0);
     EXPECT_TRUE(log.contains("has no value strings"));
     EXPECT_EQ(engine.getValueForValueString(s.index(s.mode), "sideways", false), 0);
     EXPECT_TRUE(log.contains("ALERT: AM_AudioMan::getValueForValueString Param"));
     EXPECT_EQ(engine.getInternalParameterIndex(-1), -1);
+}
+
+// Hosts and tools ask the engine for the text of every parameter; those without a value list get the generic
+// formatter's text, and a reference names its target through the engine.
+TEST(AudioManParameters, ValueTextsWithoutAListComeFromTheGenericFormatter) {
+    SynthEngine s;
+    auto* router = new RecordingModule(&s.engine, "Route: Router");
+    const int32_t target =
+        router->declare(ParamInfo("Target", "Target", ParamKind::ParameterReference, -1.0f, 0.0f, -1.0f));
+    const int32_t steps = router->declare(ParamInfo("Steps", "Steps", ParamKind::Integer, 0.0f, 16.0f, 4.0f));
+    s.engine.engageWith({s.synth, router});
+    TestAudioMan& engine = s.engine;
+    const int32_t routerFirst = router->firstParameterIndex;
+
+    struct Case {
+        int32_t index;
+        bool set;
+        float value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {s.index(s.gain), true, 6.0f, "6.00"},
+        {s.index(s.mode), true, 1.0f, "up1"},
+        {routerFirst + steps, true, 9.0f, "9"},
+        {routerFirst + target, false, 0.0f, "none"},
+        {routerFirst + target, true, static_cast<float>(s.index(s.gain)), "Synth: Gain"},
+        {s.index(s.meter), false, 0.0f, "unknown value"},
+        {s.index(s.label), false, 0.0f, "unknown value"},
+    };
+    for (const Case& c : cases) {
+        if (c.set) engine.setParameterValue(c.index, c.value, false);
+        EXPECT_STREQ(engine.getParameterValueString(c.index, false), c.expected) << "parameter " << c.index;
+    }
+    const int32_t gainPublished = engine.getHostParameterIndex(s.index(s.gain));
+    EXPECT_STREQ(engine.getParameterValueString(gainPublished, true), "6.00");
 }
 
 TEST(AudioManParameters, AnEngineBeforeEngageHasNoParameters) {

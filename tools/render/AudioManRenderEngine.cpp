@@ -62,8 +62,13 @@ void AudioManRenderEngine::setParameter(const std::string& module, const std::st
     setParameterByName(*engine, module, parameter, value);
 }
 
+// The listing is in the engine's internal order, so entry i is parameter i.
 std::vector<ParameterListing> AudioManRenderEngine::listParameters() {
-    return listEngineParameters(*engine);
+    std::vector<ParameterListing> listing = listEngineParameters(*engine);
+    for (std::size_t i = 0; i < listing.size(); ++i)
+        if (listing[i].kind != ParamKind::Display && listing[i].kind != ParamKind::Complex)
+            listing[i].valueText = engine->getParameterValueString(static_cast<int32_t>(i), false);
+    return listing;
 }
 
 // The tool is the queue's only writer, so it knows when the next block's buffer is full.

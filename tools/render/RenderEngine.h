@@ -28,6 +28,7 @@ struct ParameterListing {
     float maximum = 0.0f; // for data parameters: the size in bytes
     float defaultValue = 0.0f;
     float value = 0.0f;
+    std::string valueText = {}; // the engine's text of the value ("50.00", "On"); empty for meters and data
 };
 
 // What the render tool needs from an engine: the part of a host adapter that the tool plays. The tool calls,

@@ -77,6 +77,7 @@ void printParameterListing(const std::vector<ParameterListing>& listing, std::os
         fmt::print(out, "  {:<8} {:<24} {:<10} {} to {}, default {}, value {}\n", entry.shortName,
                    entry.longName, kindName(entry.kind), entry.minimum, entry.maximum, entry.defaultValue,
                    entry.value);
+        if (!entry.valueText.empty()) fmt::print(out, "{:11}shown as {}\n", "", entry.valueText);
     }
 }
 

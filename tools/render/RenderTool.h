@@ -14,5 +14,6 @@
 int runRenderTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 // What --print-params prints: each module's short name on a line of its own, then one indented line per
-// parameter: short name, long name, kind, range, default and current value (data parameters: their size).
+// parameter: short name, long name, kind, range, default and current value (data parameters: their size);
+// below it the engine's text of the value when the listing carries one.
 void printParameterListing(const std::vector<ParameterListing>& listing, std::ostream& out);
