@@ -281,24 +281,47 @@ TEST(NksChunks, ControllerValidationWantsPagesNamesAndNoRepeatedNeighbourSection
         std::string message; // empty: valid
     } cases[] = {
         {"no ni8", [](MsgPackStream& s) { packMapHeader(s, 0); }, "no pages!"},
+        {"ni8 holding a map, which ends the parse",
+         [](MsgPackStream& s) {
+             packMapHeader(s, 1);
+             packString(s, "ni8");
+             packMapHeader(s, 0);
+         },
+         "no pages!"},
         {"Main twice, apart by slots without a section",
          [](MsgPackStream& s) {
-             packMapHeader(s, 1), packString(s, "ni8"), packArrayHeader(s, 1), packArrayHeader(s, 4);
-             slotMap(s, "a", "Main"), slotMap(s, "b"), slotMap(s, "c"), slotMap(s, "d", "Main");
+             packMapHeader(s, 1);
+             packString(s, "ni8");
+             packArrayHeader(s, 1);
+             packArrayHeader(s, 4);
+             slotMap(s, "a", "Main");
+             slotMap(s, "b");
+             slotMap(s, "c");
+             slotMap(s, "d", "Main");
          },
          "Two controllers with same section name \"Main\" next to each other, on the same page. NI really "
          "doesn't like that.. Death by snu snu!!"},
         {"Main on two pages",
          [](MsgPackStream& s) {
-             packMapHeader(s, 1), packString(s, "ni8"), packArrayHeader(s, 2);
-             packArrayHeader(s, 1), slotMap(s, "a", "Main");
-             packArrayHeader(s, 2), slotMap(s, "b", "Main"), slotMap(s, "c", "Other");
+             packMapHeader(s, 1);
+             packString(s, "ni8");
+             packArrayHeader(s, 2);
+             packArrayHeader(s, 1);
+             slotMap(s, "a", "Main");
+             packArrayHeader(s, 2);
+             slotMap(s, "b", "Main");
+             slotMap(s, "c", "Other");
          },
          ""},
         {"Main, Other, Main",
          [](MsgPackStream& s) {
-             packMapHeader(s, 1), packString(s, "ni8"), packArrayHeader(s, 1), packArrayHeader(s, 3);
-             slotMap(s, "a", "Main"), slotMap(s, "b", "Other"), slotMap(s, "c", "Main");
+             packMapHeader(s, 1);
+             packString(s, "ni8");
+             packArrayHeader(s, 1);
+             packArrayHeader(s, 3);
+             slotMap(s, "a", "Main");
+             slotMap(s, "b", "Other");
+             slotMap(s, "c", "Main");
          },
          ""},
     };
@@ -319,25 +342,27 @@ TEST(NksChunks, ControllerPagesReadFromAFileRefuseMembersOfOtherTypes) {
         const char* what;
         std::function<void(MsgPackStream&)> write;
     } cases[] = {
-        {"a page that is a string", [](MsgPackStream& s) { packArrayHeader(s, 1), packString(s, "page"); }},
+        {"a page that is a string",
+         [](MsgPackStream& s) {
+             packArrayHeader(s, 1);
+             packString(s, "page");
+         }},
         {"a slot that is an array",
-         [](MsgPackStream& s) { packArrayHeader(s, 1), packArrayHeader(s, 1), packArrayHeader(s, 0); }},
-        {"ni8 that is a map", [](MsgPackStream& s) { packMapHeader(s, 0); }},
+         [](MsgPackStream& s) {
+             packArrayHeader(s, 1);
+             packArrayHeader(s, 1);
+             packArrayHeader(s, 0);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ControllerAssignmentChunk chunk;
         const auto write = [&](MsgPackStream& s) {
-            packMapHeader(s, 1), packString(s, "ni8");
+            packMapHeader(s, 1);
+            packString(s, "ni8");
             c.write(s);
         };
-        if (std::string(c.what) == "ni8 that is a map") {
-            LogCapture log;
-            EXPECT_THROW(parseInto(chunk, write), ValueNotSetException) << "the nested map stops the parse";
-            EXPECT_TRUE(log.contains("Error! no subchunk defined for key ni8"));
-        } else {
-            EXPECT_THROW(parseInto(chunk, write), msgpack::type_error);
-        }
+        EXPECT_THROW(parseInto(chunk, write), msgpack::type_error);
     }
 }
 
