@@ -63,7 +63,7 @@ wendelgram_layer(AudioModulesFrame       USES platform                      LIBS
                                                                             LINKS_ABOVE product)
 wendelgram_layer(AM_Files                USES AudioModulesFrame)
 wendelgram_layer(ObjectLibrary           USES AM_Files)
-wendelgram_layer(presets                 USES ObjectLibrary)
+wendelgram_layer(presets                 USES ObjectLibrary                  LIBS msgpackc-cxx PkgConfig::GIG)
 wendelgram_layer(product                 USES presets)
 wendelgram_layer(AM_View                 USES presets platform/x11)
 wendelgram_layer(AM_VST/common           USES product AM_View platform/vst2)

@@ -1,0 +1,125 @@
+#include "presets/nks/NKS_File.h"
+
+#include <cstring>
+
+#include <RIFF.h>
+
+#include "platform/posix/FileReplacement.h"
+
+namespace {
+
+constexpr uint32_t kFormType = riffId("NIKS");
+constexpr std::array<uint32_t, 4> kChunkIds = {riffId("NISI"), riffId("NICA"), riffId("PLID"),
+                                               riffId("PCHK")};
+constexpr std::array<const char*, 4> kChunkNames = {"NISI", "NICA", "PLID", "PCHK"};
+constexpr std::size_t kVersionSize = 4;
+
+FormatException missingChunk(NKS_File::ChunkIndex chunk) {
+    return FormatException(formatString("Broken NKS file (missing %s chunk)", kChunkNames[chunk]));
+}
+
+void requireRiffFile(const RIFF::File* file) {
+    if (file == nullptr) throw NullPointerException("NULL pointer reference to RIFF::File object");
+}
+
+void requireData(const NKS_Data* data) {
+    if (data == nullptr) throw NullPointerException("NULL pointer reference to NKS_Data object");
+}
+
+void requireForm(uint32_t formType) {
+    if (formType != kFormType) throw FormatException("Not a NKS file");
+}
+
+// libgig reports its errors with an exception class of its own that is no std::exception; the callers of
+// this code catch AM_Exception and std::exception, so its errors are handed on as FormatException.
+template <class Work> auto containerWork(Work work) {
+    try {
+        return work();
+    } catch (const RIFF::Exception& error) {
+        throw FormatException(error.Message);
+    }
+}
+
+} // namespace
+
+NKS_File::NKS_File(const RiffImage* riffImage, NKS_Data* nksData) : image(riffImage), data(nksData) {
+    if (image == nullptr) throw NullPointerException("NULL pointer reference to RIFF image");
+    requireData(data);
+    requireForm(image->getFormType());
+}
+
+NKS_File::NKS_File(RIFF::File* riffFile, NKS_Data* nksData) : file(riffFile), data(nksData) {
+    requireRiffFile(file);
+    requireData(data);
+    requireForm(file->GetListType());
+}
+
+void NKS_File::prepareChunks(RIFF::File* file) {
+    requireRiffFile(file);
+    requireForm(file->GetListType());
+    containerWork([file] {
+        // A new chunk gets room for its version word; save sizes it to its contents.
+        for (const uint32_t id : kChunkIds)
+            if (file->GetSubChunk(id) == nullptr) file->AddSubChunk(id, kVersionSize);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Loading
+
+RiffImage::Chunk NKS_File::requireChunk(ChunkIndex chunk) const {
+    const std::optional<RiffImage::Chunk> found = image->findChunk(kChunkIds[chunk]);
+    if (!found) throw missingChunk(chunk);
+    if (found->body.size() < kVersionSize)
+        throw FormatException(formatString("Broken NKS file (%s chunk too short)", kChunkNames[chunk]));
+    return *found;
+}
+
+void NKS_File::load() {
+    if (image == nullptr) throw NullPointerException("NULL pointer reference to RIFF image");
+    MsgPackChunk* const maps[] = {&data->soundInfo, &data->controllerAssignments, &data->pluginInfo};
+    MsgPackStream stream;
+    for (const ChunkIndex chunk : {NISI, NICA, PLID}) {
+        const std::string_view body = requireChunk(chunk).body;
+        versions[chunk] = readLittleEndian32(body.data());
+        stream.clear();
+        stream.write(body.data() + kVersionSize, body.size() - kVersionSize);
+        maps[chunk]->parse(stream, body.size() - kVersionSize);
+    }
+    const std::string_view state = requireChunk(PCHK).body;
+    versions[PCHK] = readLittleEndian32(state.data());
+    data->setPluginState(reinterpret_cast<const uint8_t*>(state.data()) + kVersionSize,
+                         state.size() - kVersionSize);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Saving
+
+void NKS_File::writeChunk(ChunkIndex chunk, const void* payload, std::size_t size) {
+    RIFF::Chunk* target = file->GetSubChunk(kChunkIds[chunk]);
+    target->Resize(kVersionSize + size);
+    auto* body = static_cast<uint8_t*>(target->LoadChunkData());
+    for (std::size_t i = 0; i < kVersionSize; ++i)
+        body[i] = static_cast<uint8_t>(versions[chunk] >> (8 * i));
+    if (size != 0) std::memcpy(body + kVersionSize, payload, size);
+}
+
+void NKS_File::save(const std::filesystem::path& path) {
+    requireRiffFile(file);
+    MsgPackChunk* const maps[] = {&data->soundInfo, &data->controllerAssignments, &data->pluginInfo};
+    containerWork([&] {
+        MsgPackStream stream;
+        for (const ChunkIndex chunk : {NISI, NICA, PLID}) {
+            if (file->GetSubChunk(kChunkIds[chunk]) == nullptr) throw missingChunk(chunk);
+            stream.clear();
+            maps[chunk]->pack(stream);
+            writeChunk(chunk, stream.bytes.data(), stream.size());
+        }
+        if (file->GetSubChunk(kChunkIds[PCHK]) == nullptr) throw missingChunk(PCHK);
+        writeChunk(PCHK, data->getPluginState(), data->getPluginStateSize());
+
+        platform::FileReplacement replacement(path);
+        file->Save(replacement.temporaryPath().string());
+        replacement.commit();
+    });
+}
