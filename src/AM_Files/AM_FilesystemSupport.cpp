@@ -177,7 +177,11 @@ std::string permissionsToString(std::uint32_t permissions) {
 
 bool fixPermissions(const fs::path& path) {
     try {
-        const fs::perms current = fs::status(path).permissions();
+        const fs::file_status status = fs::status(path);
+        if (!fs::exists(status))
+            throw fs::filesystem_error("no such entry", path,
+                                       std::make_error_code(std::errc::no_such_file_or_directory));
+        const fs::perms current = status.permissions();
         if ((current & fs::perms::owner_all) == fs::perms::owner_all) return true;
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
         return true;

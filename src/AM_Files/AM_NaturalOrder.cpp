@@ -44,6 +44,17 @@ int compareNumbers(std::string_view a, std::size_t& ia, std::string_view b, std:
     return digits < 0 ? -1 : (digits > 0 ? 1 : 0);
 }
 
+// The letter a user sees in the code point: case folded and accents stripped ("Ä" and "a" alike), so names
+// sort as in a dictionary rather than by code point.
+utf8proc_int32_t folded(utf8proc_int32_t codePoint) {
+    constexpr auto kOptions =
+        static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_DECOMPOSE | UTF8PROC_STRIPMARK);
+    utf8proc_int32_t parts[8];
+    utf8proc_int32_t boundary = 0;
+    const utf8proc_ssize_t count = utf8proc_decompose_char(codePoint, parts, 8, kOptions, &boundary);
+    return count > 0 ? parts[0] : codePoint;
+}
+
 } // namespace
 
 int compareNaturalUtf8(std::string_view a, std::string_view b) {
@@ -54,8 +65,8 @@ int compareNaturalUtf8(std::string_view a, std::string_view b) {
             if (const int numbers = compareNumbers(a, ia, b, ib); numbers != 0) return numbers;
             continue;
         }
-        const utf8proc_int32_t ca = utf8proc_tolower(nextCodePoint(a, ia));
-        const utf8proc_int32_t cb = utf8proc_tolower(nextCodePoint(b, ib));
+        const utf8proc_int32_t ca = folded(nextCodePoint(a, ia));
+        const utf8proc_int32_t cb = folded(nextCodePoint(b, ib));
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     if (ia < a.size()) return 1;
