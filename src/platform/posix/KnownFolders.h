@@ -3,12 +3,24 @@
 #include <filesystem>
 #include <optional>
 
-// The user's well-known folders, as the XDG user directories name them.
+// The user's well-known folders, as the XDG base and user directories name them. [any thread] Each call
+// reads the environment (and for the user folders one small file) again; allocates.
 namespace platform {
 
-// The desktop folder: XDG_DESKTOP_DIR from user-dirs.dirs in $XDG_CONFIG_HOME (default ~/.config), else
-// $HOME/Desktop; nothing when neither is known. The folder need not exist. [any thread] Reads the
-// environment and one small file; allocates.
+// The folders of ~/.config/user-dirs.dirs that the framework asks for.
+enum class UserFolder { Desktop, Documents, Downloads, PublicShare };
+
+// The folder from user-dirs.dirs in $XDG_CONFIG_HOME (default ~/.config), else its usual place in $HOME
+// ($HOME/Desktop, Documents, Downloads, Public); nothing when neither is known. The folder need not exist.
+std::optional<std::filesystem::path> userFolder(UserFolder which);
+
+// The desktop folder (userFolder(UserFolder::Desktop)).
 std::optional<std::filesystem::path> desktopFolder();
+
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config; nothing without either.
+std::optional<std::filesystem::path> configHome();
+
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; nothing without either.
+std::optional<std::filesystem::path> dataHome();
 
 } // namespace platform

@@ -65,3 +65,36 @@ TEST_F(DesktopFolder, IsUnknownWithoutHome) {
     ::unsetenv("HOME");
     EXPECT_EQ(platform::desktopFolder(), std::nullopt);
 }
+
+TEST_F(DesktopFolder, EveryUserFolderHasItsKeyAndItsPlaceInHome) {
+    struct Case {
+        platform::UserFolder folder;
+        fs::path configured;
+        fs::path fallback;
+    } cases[] = {
+        {platform::UserFolder::Desktop, home / "Schreibtisch", home / "Desktop"},
+        {platform::UserFolder::Documents, home / "Dokumente", home / "Documents"},
+        {platform::UserFolder::Downloads, home / "Downloads2", home / "Downloads"},
+        {platform::UserFolder::PublicShare, home / "Öffentlich", home / "Public"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::userFolder(c.folder), c.fallback);
+    writeUserDirs(home / ".config",
+                  "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                  "XDG_DOWNLOAD_DIR=\"$HOME/Downloads2\"\nXDG_PUBLICSHARE_DIR=\"$HOME/Öffentlich\"\n");
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::userFolder(c.folder), c.configured);
+}
+
+TEST_F(DesktopFolder, BaseFoldersTakeAbsoluteVariablesOnly) {
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(platform::configHome(), home / ".config");
+    EXPECT_EQ(platform::dataHome(), home / ".local/share");
+    ::setenv("XDG_DATA_HOME", "relative/data", 1);
+    ::setenv("XDG_CONFIG_HOME", "/abs/config", 1);
+    EXPECT_EQ(platform::dataHome(), home / ".local/share");
+    EXPECT_EQ(platform::configHome(), fs::path("/abs/config"));
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(platform::dataHome(), std::nullopt);
+}

@@ -1,0 +1,182 @@
+#include "platform/posix/Trash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "platform/posix/FileAccess.h"
+#include "platform/posix/KnownFolders.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr mode_t kPrivateFolder = 0700;
+constexpr int kMaxNameAttempts = 10000;
+constexpr char kInfoExtension[] = ".trashinfo";
+
+[[noreturn]] void fail(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
+std::optional<struct stat> linkStatus(const fs::path& path) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0) return std::nullopt;
+    return status;
+}
+
+// A trash folder we may use: a real directory (not a link to one) owned by us.
+bool isOwnFolder(const fs::path& path) {
+    const auto status = linkStatus(path);
+    return status && S_ISDIR(status->st_mode) && status->st_uid == ::getuid();
+}
+
+void makeFolder(const fs::path& path) {
+    if (::mkdir(path.c_str(), kPrivateFolder) != 0 && errno != EEXIST)
+        fail(errno, "cannot create " + path.string());
+    if (!isOwnFolder(path)) fail(EACCES, path.string() + " is not a folder of this user");
+}
+
+// The home trash, its parents created as needed.
+fs::path homeTrash() {
+    const auto data = dataHome();
+    if (!data) fail(ENOENT, "no home folder for the trash");
+    std::error_code error;
+    fs::create_directories(*data, error);
+    if (error) fail(error.value(), "cannot create " + data->string());
+    makeFolder(*data / "Trash");
+    return *data / "Trash";
+}
+
+// The mount point of the volume that holds `folder` (an existing folder): the last parent on that volume.
+fs::path topOfVolume(const fs::path& folder, std::uint64_t volume) {
+    fs::path top = folder;
+    while (top.has_relative_path()) {
+        const fs::path parent = top.parent_path();
+        if (volumeOf(parent) != volume) break;
+        top = parent;
+    }
+    return top;
+}
+
+// $topdir/.Trash/$uid when $topdir/.Trash is a sticky folder and not a link, else $topdir/.Trash-$uid.
+fs::path volumeTrash(const fs::path& top) {
+    const std::string uid = std::to_string(::getuid());
+    const auto shared = linkStatus(top / ".Trash");
+    if (shared && S_ISDIR(shared->st_mode) && (shared->st_mode & S_ISVTX) != 0) {
+        const fs::path own = top / ".Trash" / uid;
+        if (::mkdir(own.c_str(), kPrivateFolder) == 0 || isOwnFolder(own)) return own;
+    }
+    makeFolder(top / (".Trash-" + uid));
+    return top / (".Trash-" + uid);
+}
+
+// Percent-encodes every byte but the unreserved ones and '/', as the Path key wants it.
+std::string escapedPath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || c == '-' || c == '_' || c == '.' || c == '~' ||
+                           c == '/';
+        if (plain) {
+            text.push_back(c);
+            continue;
+        }
+        text.push_back('%');
+        text.push_back(kHex[byte >> 4]);
+        text.push_back(kHex[byte & 15]);
+    }
+    return text;
+}
+
+std::string localDateTime() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+void writeAll(int fd, const std::string& text, const fs::path& file) {
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) fail(errno, "cannot write " + file.string());
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+// Claims a name in the trash by creating its info file exclusively: "name", "name.2", "name.3" ...; the
+// info file is returned open, its name in `name`.
+int claimName(const fs::path& trash, const std::string& base, std::string& name) {
+    for (int n = 1; n <= kMaxNameAttempts; ++n) {
+        name = n == 1 ? base : base + "." + std::to_string(n);
+        if (linkStatus(trash / "files" / name)) continue;
+        const fs::path info = trash / "info" / (name + kInfoExtension);
+        const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST) fail(errno, "cannot create " + info.string());
+    }
+    fail(EEXIST, "no free name in the trash for " + base);
+}
+
+// Writes the info file of the claimed name, then moves the entry; a failure removes the info file again.
+void moveInto(const fs::path& trash, const fs::path& entry, const std::string& recordedPath) {
+    makeFolder(trash / "files");
+    makeFolder(trash / "info");
+    std::string name;
+    const int fd = claimName(trash, entry.filename().string(), name);
+    const fs::path info = trash / "info" / (name + kInfoExtension);
+    try {
+        writeAll(fd,
+                 "[Trash Info]\nPath=" + escapedPath(recordedPath) + "\nDeletionDate=" + localDateTime() +
+                     "\n",
+                 info);
+        if (::fsync(fd) != 0) fail(errno, "cannot write " + info.string());
+        if (::close(fd) != 0) fail(errno, "cannot write " + info.string());
+    } catch (...) {
+        ::close(fd);
+        ::unlink(info.c_str());
+        throw;
+    }
+    const std::error_code moved = renameNoReplace(entry, trash / "files" / name);
+    if (!moved) return;
+    ::unlink(info.c_str());
+    fail(moved.value(), "cannot move " + entry.string() + " into " + trash.string());
+}
+
+} // namespace
+
+void moveToTrash(const fs::path& path) {
+    const fs::path absolute = fs::absolute(path).lexically_normal();
+    const fs::path name = absolute.filename();
+    if (name.empty() || name == "." || name == "..") fail(EINVAL, "cannot trash " + path.string());
+    // The folder's real place decides the volume; the entry itself stays a link when it is one.
+    const fs::path entry = fs::canonical(absolute.parent_path()) / name;
+    if (!linkStatus(entry)) fail(ENOENT, entry.string());
+    const auto entryVolume = volumeOf(entry.parent_path());
+    if (!entryVolume) fail(errno, entry.string());
+    const auto data = dataHome();
+    fs::path homeSide = data ? *data : fs::path("/");
+    while (!linkStatus(homeSide) && homeSide.has_relative_path())
+        homeSide = homeSide.parent_path();
+    if (volumeOf(homeSide) == entryVolume) {
+        moveInto(homeTrash(), entry, entry.string());
+        return;
+    }
+    const fs::path top = topOfVolume(entry.parent_path(), *entryVolume);
+    moveInto(volumeTrash(top), entry, entry.lexically_relative(top).string());
+}
+
+} // namespace platform

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+
+// The desktop's trash, as the freedesktop.org Trash specification lays it out: a trashed entry moves into
+// the trash's "files" folder and a "<name>.trashinfo" file in its "info" folder records where it came from
+// and when it was deleted, so a file manager can restore it.
+namespace platform {
+
+// Moves the file, folder or symbolic link at `path` (a link itself, not its target) into the trash: the
+// home trash ($XDG_DATA_HOME/Trash, default ~/.local/share/Trash) when the entry lies on the home trash's
+// volume, else the trash at the top of the entry's own volume ($topdir/.Trash/$uid when the administrator
+// set up a sticky $topdir/.Trash, else $topdir/.Trash-$uid). Never deletes: when the entry cannot be moved
+// into a trash it stays where it is and the failure is thrown as std::system_error naming the reason.
+// [any thread] Touches the disk.
+void moveToTrash(const std::filesystem::path& path);
+
+} // namespace platform
