@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "AM_Files/AM_FilesystemSupport.h"
-#include "AudioModulesFrame/AM_Debug.h"
 #include "AudioModulesFrame/AM_Dialog.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/ConfigStore.h"
 #include "platform/posix/KnownFolders.h"
 #include "platform/posix/ModulePath.h"

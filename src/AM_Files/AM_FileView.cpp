@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
 
 namespace AM_FileView {

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "AM_Files/AM_NaturalOrder.h"
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/ShellOpen.h"
 #include "platform/posix/Trash.h"

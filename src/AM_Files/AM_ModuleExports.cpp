@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "AM_Files/AM_DataFolder.h"
-#include "AM_Files/AM_String.h"
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_String.h"
 #include "platform/posix/FileAccess.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "AudioModulesFrame/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/ThreadName.h"
 
 namespace AM_STD {

@@ -243,8 +243,9 @@ TEST(Reveal, OpensTheFolderThatHoldsTheEntry) {
     const fs::path bin = folder.path / "bin";
     fs::create_directories(bin);
     const fs::path record = folder.path / "opened.txt";
-    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record.string() << ".tmp'\n/bin/mv '"
-                                    << record.string() << ".tmp' '" << record.string() << "'\n";
+    std::ofstream(bin / "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record.string()
+                                    << ".tmp'\n/bin/mv '" << record.string() << ".tmp' '" << record.string()
+                                    << "'\n";
     fs::permissions(bin / "xdg-open", fs::perms(0755));
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", bin.c_str(), 1);
