@@ -704,7 +704,8 @@ void AM_AudioMan::resetPresetFade() {
 }
 
 // While muted and waiting the output is only the decaying copy of each channel's last sample; fading in, the
-// gain rises by at most 5e-4 per frame. The engine is reset when the second waiting stage begins.
+// gain rises by at most 5e-4 per frame. The engine is reset when the second waiting stage begins. A buffer
+// that serves several output channels (a mono host output) is faded once.
 void AM_AudioMan::runPresetFade() {
     RenderContext& ctx = *renderContext;
     const int32_t frames = std::max(ctx.numSamples, 0);
@@ -725,6 +726,7 @@ void AM_AudioMan::runPresetFade() {
         float endGain = fadeGain;
         for (int32_t channel = 0; channel < channels && ctx.outputs[channel] != nullptr; ++channel) {
             float* out = ctx.outputs[channel];
+            if (std::find(ctx.outputs, ctx.outputs + channel, out) != ctx.outputs + channel) continue;
             float gain = fadeGain;
             float hold = fadeHold[channel];
             for (int32_t i = 0; i < frames; ++i) {

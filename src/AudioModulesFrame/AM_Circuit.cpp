@@ -86,12 +86,14 @@ AM_CircuitObject::AM_CircuitObject(AM_IAudioEngine* owner, int32_t channels, con
 // ---------------------------------------------------------------------------------------------------------
 // Building
 
+// A set parameter (message 16) names the module's data area. While the module runs on its data copy its
+// entry points at the copy, so the module's own data pointer is compared too.
 void AM_CircuitObject::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* payload) {
     if (message == kMessageParameterSet && data != nullptr) {
         CircuitData* head = header();
         for (int32_t i = 0; i < head->entryCount; ++i) {
             ModuleEntry& entry = head->entries[i];
-            if (payload == nullptr || entry.data == payload)
+            if (payload == nullptr || entry.data == payload || entry.object->getData() == payload)
                 entry.process = entry.object->getProcessFunction(context);
         }
     }
