@@ -336,3 +336,11 @@ void Wendelgram_Delay::updateScopes() {
         graph.changed = 1;
     }
 }
+
+bool Wendelgram_Delay::readsSource(const AM_AudioObject* source, RenderContext*) {
+    const DelayParamBlock* p = params();
+    if (p == nullptr || source == nullptr) return false;
+    const bool dynamics = p->lfoDepthDynamics != 0.0f;
+    if (source->firstModSource == lfoSourceIndex) return dynamics || p->lfoDepth != 0.0f;
+    return source->firstModSource == envSourceIndex && dynamics;
+}
