@@ -156,10 +156,6 @@ void Wendelgram_Delay::setParameter(int32_t local, float& value, float) {
     case DelayKey::Bypass:
         if (isOn(value)) fadeOutVoices();
         return;
-    case DelayKey::Quality:
-        for (DelayVoice* built : voices)
-            built->resetRequest.store(true, std::memory_order_relaxed);
-        return;
     default:
         return;
     }

@@ -338,9 +338,10 @@ struct Settings {
     int32_t quality;
 };
 
-Settings readSettings(const DelayParamBlock& p) {
+// "Time Base" and "Quality" are the ones the tape runs at (see selectTape).
+Settings readSettings(const DelayParamBlock& p, const DelayVoice& voice) {
     Settings s;
-    s.timeBase = std::clamp(p.timeBase, 0, kNumTimeBaseEntries - 1);
+    s.timeBase = voice.tapeTimeBase;
     s.delayRate = clamp(p.delayRate, -100.0f, 100.0f);
     s.keyControl = p.keyControl > 0;
     s.tapLeft = clamp(p.tapLeft, 0.0f, 100.0f) / 100.0f;
@@ -365,7 +366,7 @@ Settings readSettings(const DelayParamBlock& p) {
     s.outputGain = clamp(p.outputGain, -24.0f, 24.0f);
     s.bypass = p.bypass > 0;
     s.freeze = p.freeze > 0;
-    s.quality = p.quality;
+    s.quality = voice.tapeQuality;
     return s;
 }
 
@@ -686,7 +687,7 @@ private:
 
 DelayBlock::DelayBlock(Wendelgram_Delay& delay, DelayVoice& voice, const DelayParamBlock& params,
                        const RenderContext& ctx, int32_t firstSubBlock, int32_t numSubBlocks)
-    : delay(delay), voice(voice), ctx(ctx), settings(readSettings(params)),
+    : delay(delay), voice(voice), ctx(ctx), settings(readSettings(params, voice)),
       frames(numSubBlocks * AM_SIZE_CHUNK), firstStep(firstSubBlock * kModValuesPerSubBlock),
       hostRate(ctx.sampleRate), factor(Wendelgram_Delay::oversamplingFactor(settings.quality, hostRate)),
       rate(static_cast<float>(factor) * hostRate), tempo(usableTempo(ctx.tempo)) {}
@@ -752,16 +753,22 @@ void DelayBlock::setUpRates() {
     }
 }
 
-// A new ring length keeps what was recorded most recently; the part of the ring the longer length newly
-// reaches is cleared. Only the entries written since the last clear or length change are still in order
-// behind the write position, so everything beyond them is cleared too rather than replayed out of order.
+// A new ring length keeps what was recorded most recently. A shorter ring moves its most recent entries to
+// where the shorter mask reads them (the buffer part it reads otherwise still holds tape from long ago). A
+// longer ring clears the part it newly reaches: only the entries written since the last clear or length
+// change are still in order behind the write position, so everything beyond them is cleared too rather
+// than replayed out of order.
 void DelayBlock::setUpRing() {
     const int32_t length = kTimeBaseTable[settings.timeBase].tapeLength * kEntriesPerUnit * factor;
     if (length == voice.ringLength) return;
     for (TapeChannel& channel : voice.tapes) {
+        if (length < voice.ringLength) {
+            channel.tape.setLengthKeepingRecent(length);
+            continue;
+        }
         const int32_t kept = std::min(static_cast<int32_t>(channel.tape.writePosition()), voice.ringLength);
         channel.tape.setLength(length);
-        if (length > voice.ringLength) channel.tape.clearBehind(kept, length + 1);
+        channel.tape.clearBehind(kept, length + 1);
     }
     voice.ringLength = length;
     const double span = static_cast<double>(length - 2);
@@ -802,7 +809,7 @@ void DelayBlock::setUpTransport() {
                                                      std::memory_order_relaxed))
         state = static_cast<int32_t>(DelayTransport::Running);
     transport = static_cast<DelayTransport>(state);
-    muteTarget = transport == DelayTransport::Running ? 1.0 : 0.0;
+    muteTarget = transport == DelayTransport::Running && !voice.ringChangePending ? 1.0 : 0.0;
 }
 
 void DelayBlock::startRamps() {
@@ -1430,6 +1437,38 @@ void DelayBlock::finishFadeOut() {
         voice.resetRequest.store(true, std::memory_order_relaxed);
 }
 
+// The wet signal counts as faded out for a ring change below -80 dB (about 15 ms of the mute smoothers).
+constexpr double kRingChangeFloor = 1e-4;
+
+int32_t ringUnits(int32_t timeBase) {
+    return kTimeBaseTable[std::clamp(timeBase, 0, kNumTimeBaseEntries - 1)].tapeLength;
+}
+
+// Picks the "Time Base" and "Quality" the tape runs at in this block. A change that keeps the ring (an entry
+// with the same tape length at the same oversampling) applies at once: the tape speed ramps over the block
+// and bends the pitch of what is on the tape. A change of the ring length or of the oversampling would cut
+// the wet signal hard, so it waits while the mute smoothers fade the wet signal out; once it is silent the
+// ring changes (a new oversampling clears the voice: the tape's entries were made for the other rate) and
+// the wet signal fades in again. A fresh or cleared voice has nothing to fade and takes both at once.
+void selectTape(DelayVoice& voice, const DelayParamBlock& params, float hostRate) {
+    const int32_t timeBase = std::clamp(params.timeBase, 0, kNumTimeBaseEntries - 1);
+    const int32_t quality = params.quality;
+    if (voice.tapeTimeBase >= 0) {
+        const bool sameFactor = Wendelgram_Delay::oversamplingFactor(quality, hostRate) ==
+                                Wendelgram_Delay::oversamplingFactor(voice.tapeQuality, hostRate);
+        const bool sameRing = sameFactor && ringUnits(timeBase) == ringUnits(voice.tapeTimeBase);
+        if (!sameRing) {
+            voice.ringChangePending = true;
+            const DelaySmoothers& s = voice.smoothers;
+            if (s.mute[0].state >= kRingChangeFloor || s.mute[1].state >= kRingChangeFloor) return;
+            if (!sameFactor) voice.clear(params);
+        }
+    }
+    voice.tapeTimeBase = timeBase;
+    voice.tapeQuality = quality;
+    voice.ringChangePending = false;
+}
+
 void DelayBlock::writeMeters() {
     DelayMeters& m = delay.meters;
     const DelayFollowers& followers = voice.followers;
@@ -1480,6 +1519,7 @@ void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* en
     auto& voice = *reinterpret_cast<DelayVoice*>(entry->voiceState);
     const auto& params = *reinterpret_cast<const DelayParamBlock*>(entry->data);
     if (voice.resetRequest.load(std::memory_order_relaxed)) voice.clear(params);
+    selectTape(voice, params, ctx->sampleRate);
     DelayBlock block(delay, voice, params, *ctx, first, count);
     block.run(inLeft, inRight, outLeft, outRight);
 }
