@@ -53,5 +53,6 @@ void DelayVoice::clear(const DelayParamBlock& params) {
     tapeTimeBase = -1;
     tapeQuality = -1;
     ringChangePending = false;
+    pendingFactor = 0;
     resetRequest.store(false, std::memory_order_relaxed);
 }

@@ -182,6 +182,7 @@ struct DelayVoice {
     int32_t tapeTimeBase = -1;
     int32_t tapeQuality = -1;
     bool ringChangePending = false; // the wet signal fades out for a ring change
+    int32_t pendingFactor = 0;      // the oversampling factor the pending change brings
 
     std::atomic<bool> resetRequest{true};
     std::atomic<int32_t> transportState{static_cast<int32_t>(DelayTransport::Running)};

@@ -779,3 +779,23 @@ TEST(DelayProcess, ARingChangeFadesTheWetSignalAndASameLengthChangeKeepsIt) {
             EXPECT_GT(dip, 0.1f);
     }
 }
+
+// Dry only: a "Quality" change moves the dry pair between the direct path and the resamplers (3 samples
+// later). It must not click: no step beyond the sine's own around the change, and the dry signal goes on.
+TEST(DelayProcess, AQualityChangeKeepsTheDryPairFreeOfClicks) {
+    for (const int from : {0, 1}) {
+        SCOPED_TRACE(from == 0 ? "Normal to High" : "High to Normal");
+        CleanRig rig;
+        rig.set(DelayKey::Mix, 0);
+        rig.set(DelayKey::Quality, static_cast<float>(from));
+        const StereoSignal before = rig.render(sine(frameAt(0.3), 200.0f, 0.5f), 64);
+        const float steadyStep = largestStep(before, frameAt(0.1), before.frames());
+        rig.set(DelayKey::Quality, static_cast<float>(1 - from));
+        const StereoSignal after = rig.render(sine(frameAt(0.1), 200.0f, 0.5f), 64);
+        const float around =
+            std::max(largestStep(after, 0, after.frames()), std::fabs(after.left[0] - before.left.back()));
+        EXPECT_LT(around, 1.2f * steadyStep);
+        EXPECT_GT(peak(after.left, frameAt(0.05), after.frames()), 0.45f);
+        EXPECT_EQ(rig.voice().tapeQuality, 1 - from) << "the change has happened";
+    }
+}
