@@ -347,7 +347,10 @@ void AM_AudioMan::layoutInstanceMemory() {
     sendMessage(0, kMessageReserveModSources, 0, &numModSourceNumbers);
     sendMessage(0, kMessageNumberCircuits, 0, &numCircuits);
 
-    heldChannels = std::max(description.channelsPerBus, kMainAudioRows);
+    // Held rows for every host output channel of every bus: the carry-over holds each of them.
+    heldChannels = std::clamp(
+        std::max(description.channelsPerBus * std::max(description.outputBusses, 1), kMainAudioRows),
+        kMainAudioRows, kMaxHostChannels);
     const int32_t dataBytes = root->sizeDataMemory();
     const int32_t voiceBytes = root->sizeVoiceMemory();
     const MemoryLayout layout = planMemory(

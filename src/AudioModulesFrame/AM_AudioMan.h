@@ -25,6 +25,7 @@ class AM_MainLoopCircuit;
 class AM_ParaMan;
 class AM_ParameterInterface;
 class AM_StopWatch;
+struct AM_CarriedChannels;
 struct AM_Name32;
 
 // Engine option types (AM_AudioMan::setOption).
@@ -117,9 +118,9 @@ void setCurrentQuarter(RenderContext* ctx, double inQuarter, double barStart, bo
 // 16-frame carry-over of input and output, which adds 16 frames of latency. The render zeroes input samples
 // that are not finite or lie more than 120 dB above full scale, cleans the output of denormal and
 // non-finite samples, meters input and output, measures its CPU load, fades in after a preset
-// load and keeps the host-side bypass aligned with the reported latency. It renders one bus of a stereo
-// pair, the product's only configuration; further channels of an instance set up otherwise are not
-// rendered.
+// load and keeps the host-side bypass aligned with the reported latency. Besides one stereo bus it renders
+// buses of more channels and several output buses: host channel c goes through audio row c while the
+// engine has one (the product has two), and output channels without a row are silent.
 //
 // Threads: construction, engage, shutdown and destruction on the thread that creates the instance; the
 // render, reset and the bypass operations on the audio thread; the idle timer on the timer service's thread
@@ -336,6 +337,17 @@ public:
     virtual void render();
     // Renders a block whose length is a multiple of 16 frames without added latency (a longer rest is cut).
     virtual void renderDirect();
+    // Several output buses (outputBusses > 1): every host output channel of every bus, channel c through
+    // audio row c while the engine has such a row; channels without one get silence. Blocks whose length
+    // is a multiple of 16 frames render directly while the base-latency option is off, all others through
+    // the 16-frame carry-over (which switches the option on, as the stereo bus does).
+    virtual void renderMultiChannel();
+    // One bus of more than two channels through the 16-frame carry-over, channel by channel.
+    virtual void renderMultiBus();
+    // The song position advance of one chunk of the multi-channel path: as advanceSongPosition, but the
+    // bar end counts only while the host plays (a stopped host looks 16 quarters ahead) and the caller
+    // keeps subBlocksLeft. A tempo below 10 BPM is logged.
+    virtual void updateTransport(int32_t frames);
     // The host bypasses the plug-in: every input channel leaves through its bypass delay, delayed by the
     // reported latency, so that output stays aligned with the rendered output.
     void processBypassed();
@@ -460,12 +472,14 @@ private:
     void countDownRunList(int32_t frames);
     void processChunk(int32_t frames);
     void afterChunk();
-    void cleanMainRows(int32_t frames);
-    float applyGain(float gain, float step, float target, int32_t frames, bool mono);
-    void renderChunked();
-    int32_t loadChunkInput(int32_t chunk, int32_t readPos, int32_t frames);
-    void stashInput(int32_t from, int32_t count);
-    int32_t emitOutput(int32_t chunk, int32_t writePos, int32_t readPos);
+    int32_t outputChannelCount() const;
+    int32_t carriedChannels() const;
+    void renderDirectWith(int32_t hostChannels, bool multiChannel);
+    void renderCarryOver(const AM_CarriedChannels& io, int32_t hostChannels, bool multiChannel);
+    float applyGain(const AM_CarriedChannels& io, float gain, float step, float target, int32_t frames);
+    int32_t loadChunkInput(const AM_CarriedChannels& io, int32_t chunk, int32_t readPos, int32_t frames);
+    void stashInput(const AM_CarriedChannels& io, int32_t from, int32_t count);
+    int32_t emitOutput(const AM_CarriedChannels& io, int32_t chunk, int32_t writePos, int32_t readPos);
     void loadDirectInput(int32_t offset, int32_t chunk);
     float writeDirectOutput(int32_t offset, int32_t chunk, float gain, float step, float target);
     void buildRowMaps();
@@ -499,6 +513,7 @@ private:
     int32_t numModSourceNumbers = 1;
     int32_t numCircuits = 0;
     bool bypassDelaysFed = false;
+    bool slowTempoLogged = false; // updateTransport logged a tempo below 10 BPM that has not recovered
     bool fadeHoldTaken = false;
 
     // Instance, engage and timer.

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int32_t kBarStepLimit = 100001;
+constexpr double kSlowTempo = 10.0; // BPM below which the multi-channel path's transport logs
 constexpr double kStoppedBarReach =
     16.0; // quarters ahead that count as the bar end while the host is stopped
 constexpr float kFadeStepLimit = 5e-4f;
@@ -119,16 +120,24 @@ void meterChannel(const float* samples, int32_t frames, float& rms, float& peak)
     peak = (lanes[0] + lanes[1] + lanes[2] + lanes[3]) / kMeterLanes;
 }
 
-// The host buffers of the stereo paths: a missing right channel takes the left one.
-struct StereoIo {
-    const float* in[2];
-    const float* side[2];
-    float* out[2];
-    bool monoOutput; // both outputs are one buffer: it gets (L + R) at half gain
+} // namespace
+
+// The host buffers the carry-over path works on: channel c goes through audio row c (its side chain through
+// row numAudioRows + c) and the held rows of channel c.
+struct AM_CarriedChannels {
+    const float* in[kMaxHostChannels];
+    const float* side[kMaxHostChannels];
+    float* out[kMaxHostChannels];
+    int32_t channels;
+    bool monoOutput; // both stereo outputs are one buffer: it gets (L + R) at half gain
 };
 
-StereoIo stereoIo(const RenderContext& ctx) {
-    StereoIo io{};
+namespace {
+
+// The stereo pair: a missing right channel takes the left one.
+AM_CarriedChannels stereoIo(const RenderContext& ctx) {
+    AM_CarriedChannels io{};
+    io.channels = kMainAudioRows;
     io.in[0] = ctx.inputs[0];
     io.in[1] = ctx.inputs[1] != nullptr ? ctx.inputs[1] : ctx.inputs[0];
     io.side[0] = ctx.sideChain[0];
@@ -137,6 +146,30 @@ StereoIo stereoIo(const RenderContext& ctx) {
     io.out[1] = ctx.outputs[1] != nullptr ? ctx.outputs[1] : ctx.outputs[0];
     io.monoOutput = io.out[0] != nullptr && io.out[0] == io.out[1];
     return io;
+}
+
+// Every host channel that has an audio row and held rows, each on its own.
+AM_CarriedChannels multiAM_CarriedChannels(const RenderContext& ctx, int32_t channels) {
+    AM_CarriedChannels io{};
+    io.channels = std::clamp(channels, 0, kMaxHostChannels);
+    for (int32_t c = 0; c < io.channels; ++c) {
+        io.in[c] = ctx.inputs[c];
+        io.side[c] = ctx.sideChain[c];
+        io.out[c] = ctx.outputs[c];
+    }
+    return io;
+}
+
+// Host output channels from `first` on that no audio row feeds get silence rather than what the host left
+// in them (with in-place buffers: the input).
+void silenceUnfedOutputs(const RenderContext& ctx, int32_t first, int32_t last, int32_t frames) {
+    for (int32_t c = std::max(first, 0); c < std::min(last, kMaxHostChannels); ++c) {
+        float* out = ctx.outputs[c];
+        if (out == nullptr || frames <= 0 ||
+            std::find(ctx.outputs, ctx.outputs + first, out) != ctx.outputs + first)
+            continue;
+        std::fill_n(out, frames, 0.0f);
+    }
 }
 
 // The input a bypass delay line carries: the channel's own, or the left one for a missing right channel.
@@ -167,14 +200,17 @@ void AM_BypassDelayLine::setDelay(int32_t frames) {
 // ---------------------------------------------------------------------------------------------------------
 // Transport
 
-void advanceSongPosition(RenderContext& ctx, int32_t frames) {
+namespace {
+
+// Quarters the chunk of `frames` frames advances at the host tempo.
+double chunkQuarters(const RenderContext& ctx, int32_t frames) {
+    return ctx.tempo / 60.0 * frames * ctx.inverseSampleRateDouble;
+}
+
+// The end position and the swing fields of a chunk of `frames` frames that starts at currentQuarter.
+void advanceQuarters(RenderContext& ctx, int32_t frames) {
     const double position = ctx.currentQuarter;
-    const double quarters = ctx.tempo / 60.0 * frames * ctx.inverseSampleRateDouble;
-    ctx.subBlocksInChunk = frames / AM_SIZE_CHUNK;
-    ctx.subBlocksLeft = std::max(ctx.subBlocksLeft - ctx.subBlocksInChunk, 0);
-    const double barEnd = ctx.barStartQuarter + ctx.quartersPerBar;
-    ctx.barCrossed =
-        position + quarters >= (position > barEnd ? position + kStoppedBarReach : barEnd) ? 1 : 0;
+    const double quarters = chunkQuarters(ctx, frames);
     ctx.endQuarter = position + quarters;
     if (ctx.swing <= 0.0f) {
         ctx.quarterAdvance = quarters;
@@ -208,6 +244,39 @@ void advanceSongPosition(RenderContext& ctx, int32_t frames) {
     ctx.quarterAdvance = shaped + wholeCycles - ctx.swingCycle;
     ctx.swingTempo =
         std::max(ctx.quarterAdvance * 60.0 / (frames * ctx.inverseSampleRateDouble * cyclesPerQuarter), 1.0);
+}
+
+} // namespace
+
+// The bar end counts as reached when the chunk gets there; a position already past it (a stopped host's
+// position does not move on) looks 16 quarters ahead instead.
+void advanceSongPosition(RenderContext& ctx, int32_t frames) {
+    const double position = ctx.currentQuarter;
+    ctx.subBlocksInChunk = frames / AM_SIZE_CHUNK;
+    ctx.subBlocksLeft = std::max(ctx.subBlocksLeft - ctx.subBlocksInChunk, 0);
+    const double barEnd = ctx.barStartQuarter + ctx.quartersPerBar;
+    ctx.barCrossed =
+        position + chunkQuarters(ctx, frames) >= (position > barEnd ? position + kStoppedBarReach : barEnd)
+            ? 1
+            : 0;
+    advanceQuarters(ctx, frames);
+}
+
+// The multi-channel path's transport: the bar end counts only while the host plays, a stopped host looks 16
+// quarters ahead. A tempo below 10 BPM is logged once until the tempo recovers (the audio thread must not log
+// every chunk).
+void AM_AudioMan::updateTransport(int32_t frames) {
+    if (renderContext == nullptr) return;
+    RenderContext& ctx = *renderContext;
+    const bool slow = ctx.tempo < kSlowTempo;
+    if (slow && !slowTempoLogged) AM_STD::debugPrintf("bpm < 10.0 - %f", ctx.tempo);
+    slowTempoLogged = slow;
+    const double position = ctx.currentQuarter;
+    ctx.subBlocksInChunk = frames / AM_SIZE_CHUNK;
+    const double reach =
+        ctx.hostPlaying != 0 ? ctx.barStartQuarter + ctx.quartersPerBar : position + kStoppedBarReach;
+    ctx.barCrossed = position + chunkQuarters(ctx, frames) >= reach ? 1 : 0;
+    advanceQuarters(ctx, frames);
 }
 
 // A bar length that is not positive is taken as 4 quarters before anything is computed from it.
@@ -261,18 +330,52 @@ void AM_AudioMan::render() {
     bypassDelaysFed = false;
     resetCount = 0;
     if (modRoutingChanged) rebuildModulationRouting();
-    if (options[kOptionBaseLatency] == 0) {
-        if (renderContext->numSamples % AM_SIZE_CHUNK == 0) {
-            renderDirect();
-            runPresetFade();
-            rendering = 0;
-            return;
-        }
-        switchOnBaseLatency(renderContext->numSamples);
+    if (description.outputBusses > 1) {
+        renderMultiChannel();
+    } else if (options[kOptionBaseLatency] == 0 && renderContext->numSamples % AM_SIZE_CHUNK == 0) {
+        renderDirect();
+    } else {
+        if (options[kOptionBaseLatency] == 0) switchOnBaseLatency(renderContext->numSamples);
+        if (description.channelsPerBus > kMainAudioRows)
+            renderMultiBus();
+        else
+            renderCarryOver(stereoIo(*renderContext), kMainAudioRows, false);
     }
-    renderChunked();
     runPresetFade();
     rendering = 0;
+}
+
+// Several output buses: every host channel of every bus, channel c on audio row c while the engine has one
+// (the others are silent). Blocks whose length is a multiple of 16 frames render directly while the
+// base-latency option is off; all others go through the 16-frame carry-over, as the stereo bus does.
+void AM_AudioMan::renderMultiChannel() {
+    if (renderContext == nullptr) return;
+    const int32_t hostChannels = outputChannelCount();
+    const int32_t frames = renderContext->numSamples;
+    if (options[kOptionBaseLatency] == 0 && frames % AM_SIZE_CHUNK == 0) {
+        renderDirectWith(hostChannels, true);
+        return;
+    }
+    if (options[kOptionBaseLatency] == 0) switchOnBaseLatency(frames);
+    renderCarryOver(multiAM_CarriedChannels(*renderContext, carriedChannels()), hostChannels, true);
+}
+
+// One bus of more than two channels through the 16-frame carry-over, each channel on its own (no stereo
+// fall-backs between channels).
+void AM_AudioMan::renderMultiBus() {
+    if (renderContext == nullptr) return;
+    renderCarryOver(multiAM_CarriedChannels(*renderContext, carriedChannels()), outputChannelCount(), false);
+}
+
+// Host channels of all output buses (16 at most).
+int32_t AM_AudioMan::outputChannelCount() const {
+    return std::clamp(std::max(description.outputBusses, 1) * description.channelsPerBus, 0,
+                      kMaxHostChannels);
+}
+
+// Channels the carry-over can carry: each needs an audio row and held rows.
+int32_t AM_AudioMan::carriedChannels() const {
+    return std::min({numAudioRows, heldChannels, kMaxHostChannels});
 }
 
 // From now on every block goes through the carry-over: the reported latency grows by 16 frames and the
@@ -324,42 +427,26 @@ void AM_AudioMan::afterChunk() {
     ctx.firstChunk = 0;
 }
 
-void AM_AudioMan::cleanMainRows(int32_t frames) {
-    for (int32_t row = 0; row < kMainAudioRows; ++row)
-        cleanRow(audioRow(*renderContext, row), frames);
-}
-
-// Applies the gain ramp to the chunk in the main rows; a mono output gets (L + R) in the left row.
-float AM_AudioMan::applyGain(float gain, float step, float target, int32_t frames, bool mono) {
-    float* left = audioRow(*renderContext, 0);
-    float* right = audioRow(*renderContext, 1);
-    for (int32_t i = 0; i < frames; ++i) {
-        gain = rampGain(gain, step, target);
-        if (mono) {
-            left[i] = (left[i] + right[i]) * gain;
-        } else {
-            left[i] *= gain;
-            right[i] *= gain;
-        }
-    }
-    return gain;
-}
-
 // ---------------------------------------------------------------------------------------------------------
-// Stereo path with the 16-frame carry-over
+// The 16-frame carry-over (the stereo bus, and the multi-channel paths)
 //
 // H processed output frames (inLatencyCounter) and I unprocessed input frames (outLatencyCounter) are held
-// between blocks, H + I = 16. Each chunk starts with the I held input frames and continues with host input;
-// once at most 16 host frames are left they become the held input. Output goes out first from the held
-// output, then from the chunk, but never further than the host input already read (so in-place buffers are
-// safe); the rest of the chunk is held. The output is the input delayed by exactly 16 frames.
+// between blocks, H + I = 16, for every carried channel alike. Each chunk starts with the I held input
+// frames and continues with host input; once at most 16 host frames are left they become the held input.
+// Output goes out first from the held output, then from the chunk, but never further than the host input
+// already read (so in-place buffers are safe); the rest of the chunk is held. The output is the input
+// delayed by exactly 16 frames.
 
-void AM_AudioMan::renderChunked() {
+void AM_AudioMan::renderCarryOver(const AM_CarriedChannels& io, int32_t hostChannels, bool multiChannel) {
     RenderContext& ctx = *renderContext;
     const int32_t frames = std::max(ctx.numSamples, 0);
-    beginBlock(kMainAudioRows, frames);
-    const StereoIo io = stereoIo(ctx);
-    const int32_t firstUnfilledRow = io.side[0] != nullptr ? 4 : io.in[0] != nullptr ? 2 : 0;
+    beginBlock(multiChannel || io.channels > kMainAudioRows ? description.channelsPerBus : kMainAudioRows,
+               frames);
+    if (io.channels > kMainAudioRows || multiChannel) buildRowMaps();
+    const int32_t firstUnfilledRow = io.channels > kMainAudioRows || multiChannel ? io.channels
+                                     : io.side[0] != nullptr                      ? 4
+                                     : io.in[0] != nullptr                        ? 2
+                                                                                  : 0;
     const float target = outputLevelGain(root, io.monoOutput);
     const float step = frames > 0 ? (target - outputGain) / static_cast<float>(frames) : 0.0f;
     float gain = outputGain;
@@ -376,77 +463,103 @@ void AM_AudioMan::renderChunked() {
     while (toProcess > 0) {
         const int32_t chunk = toProcess >= kMaxChunkFrames ? kMaxChunkFrames : roundUp16(toProcess);
         toProcess -= chunk;
-        advanceSongPosition(ctx, chunk);
-        readPos = loadChunkInput(chunk, readPos, frames);
+        if (multiChannel) {
+            updateTransport(chunk);
+            ctx.subBlocksLeft = std::max(toProcess, 0) / AM_SIZE_CHUNK;
+        } else {
+            advanceSongPosition(ctx, chunk);
+        }
+        readPos = loadChunkInput(io, chunk, readPos, frames);
         for (int32_t row = firstUnfilledRow; row < numAudioRows; ++row)
             std::fill_n(audioRow(ctx, row), chunk, 0.0f);
         dispatchMidiEvents(processed, processed + chunk);
         processChunk(chunk);
-        cleanMainRows(chunk);
-        gain = applyGain(gain, step, target, chunk, io.monoOutput);
-        writePos = emitOutput(chunk, writePos, readPos);
+        for (int32_t row = 0; row < io.channels; ++row)
+            cleanRow(audioRow(ctx, row), chunk);
+        gain = applyGain(io, gain, step, target, chunk);
+        writePos = emitOutput(io, chunk, writePos, readPos);
         afterChunk();
         processed += chunk;
     }
     if (readPos < frames) {
-        stashInput(readPos, frames - readPos);
-        writePos = emitOutput(0, writePos, frames);
+        stashInput(io, readPos, frames - readPos);
+        writePos = emitOutput(io, 0, writePos, frames);
     }
+    silenceUnfedOutputs(ctx, io.channels, hostChannels, frames);
     outputGain = gain;
-    finishBlock(kMainAudioRows, frames, processed);
+    finishBlock(hostChannels, frames, processed);
 }
 
-// Fills the main rows (and the side-chain rows) with the held input and the chunk's host frames; returns the
-// new read position.
-int32_t AM_AudioMan::loadChunkInput(int32_t chunk, int32_t readPos, int32_t frames) {
+// Applies the gain ramp to the chunk in the carried rows; a mono output gets (L + R) in the left row.
+float AM_AudioMan::applyGain(const AM_CarriedChannels& io, float gain, float step, float target,
+                             int32_t frames) {
+    float* rows[kMaxHostChannels];
+    for (int32_t c = 0; c < io.channels; ++c)
+        rows[c] = audioRow(*renderContext, c);
+    for (int32_t i = 0; i < frames; ++i) {
+        gain = rampGain(gain, step, target);
+        if (io.monoOutput) {
+            rows[0][i] = (rows[0][i] + rows[1][i]) * gain;
+            continue;
+        }
+        for (int32_t c = 0; c < io.channels; ++c)
+            rows[c][i] *= gain;
+    }
+    return gain;
+}
+
+// Fills the carried rows (and their side-chain rows) with the held input and the chunk's host frames;
+// returns the new read position.
+int32_t AM_AudioMan::loadChunkInput(const AM_CarriedChannels& io, int32_t chunk, int32_t readPos,
+                                    int32_t frames) {
     RenderContext& ctx = *renderContext;
-    const StereoIo io = stereoIo(ctx);
     const int32_t held = outLatencyCounter;
     const int32_t fromHost = chunk - held;
-    for (int32_t channel = 0; channel < kMainAudioRows; ++channel) {
+    for (int32_t channel = 0; channel < io.channels; ++channel) {
         float* row = audioRow(ctx, channel);
         copyFrames(row, heldInputRow(channel), held);
         copyInput(row + held, io.in[channel] != nullptr ? io.in[channel] + readPos : nullptr, fromHost);
         if (io.side[0] == nullptr) continue;
         float* sideRow = audioRow(ctx, numAudioRows + channel);
         copyFrames(sideRow, heldSideChainRow(channel), held);
-        copyInput(sideRow + held, io.side[channel] + readPos, fromHost);
+        copyInput(sideRow + held, io.side[channel] != nullptr ? io.side[channel] + readPos : nullptr,
+                  fromHost);
     }
     readPos += fromHost;
     outLatencyCounter = 0;
     const int32_t left = frames - readPos;
     if (left > kBaseLatencyFrames) return readPos;
-    stashInput(readPos, left);
+    stashInput(io, readPos, left);
     return frames;
 }
 
 // Appends `count` host frames from `from` to the held input.
-void AM_AudioMan::stashInput(int32_t from, int32_t count) {
-    const StereoIo io = stereoIo(*renderContext);
-    for (int32_t channel = 0; channel < kMainAudioRows; ++channel) {
+void AM_AudioMan::stashInput(const AM_CarriedChannels& io, int32_t from, int32_t count) {
+    for (int32_t channel = 0; channel < io.channels; ++channel) {
         copyInput(heldInputRow(channel) + outLatencyCounter,
                   io.in[channel] != nullptr ? io.in[channel] + from : nullptr, count);
         if (io.side[0] != nullptr)
-            copyInput(heldSideChainRow(channel) + outLatencyCounter, io.side[channel] + from, count);
+            copyInput(heldSideChainRow(channel) + outLatencyCounter,
+                      io.side[channel] != nullptr ? io.side[channel] + from : nullptr, count);
     }
     outLatencyCounter += count;
 }
 
 // Writes the output up to the read position: held output first, then the chunk's frames; the rest of both
 // stays held. Returns the new write position.
-int32_t AM_AudioMan::emitOutput(int32_t chunk, int32_t writePos, int32_t readPos) {
-    const StereoIo io = stereoIo(*renderContext);
+int32_t AM_AudioMan::emitOutput(const AM_CarriedChannels& io, int32_t chunk, int32_t writePos,
+                                int32_t readPos) {
     const int32_t count = readPos - writePos;
     const int32_t fromHeld = std::min(count, inLatencyCounter);
     const int32_t fromChunk = std::min(count - fromHeld, chunk);
-    for (int32_t channel = 0; channel < kMainAudioRows; ++channel) {
+    for (int32_t channel = 0; channel < io.channels; ++channel) {
         float* out = io.out[channel];
         if (out == nullptr || (io.monoOutput && channel == 1)) continue;
         copyFrames(out + writePos, heldOutputRow(channel), fromHeld);
         copyFrames(out + writePos + fromHeld, audioRow(*renderContext, channel), fromChunk);
     }
     const int32_t keptHeld = inLatencyCounter - fromHeld;
-    for (int32_t channel = 0; channel < kMainAudioRows; ++channel) {
+    for (int32_t channel = 0; channel < io.channels; ++channel) {
         float* heldRow = heldOutputRow(channel);
         copyFrames(heldRow, heldRow + fromHeld, keptHeld);
         copyFrames(heldRow + keptHeld, audioRow(*renderContext, channel) + fromChunk, chunk - fromChunk);
@@ -460,6 +573,12 @@ int32_t AM_AudioMan::emitOutput(int32_t chunk, int32_t writePos, int32_t readPos
 
 void AM_AudioMan::renderDirect() {
     if (renderContext == nullptr) return;
+    renderDirectWith(std::clamp(description.channelsPerBus, 0, kMaxHostChannels), false);
+}
+
+// `hostChannels` output channels are written (those without an audio row get silence); the multi-channel
+// path steps its transport with updateTransport.
+void AM_AudioMan::renderDirectWith(int32_t hostChannels, bool multiChannel) {
     RenderContext& ctx = *renderContext;
     int32_t frames = std::max(ctx.numSamples, 0);
     if (frames % AM_SIZE_CHUNK != 0) {
@@ -468,8 +587,7 @@ void AM_AudioMan::renderDirect() {
         AM_STD::debugPrintf("Turning it into %d frames", frames);
         ctx.numSamples = frames;
     }
-    const int32_t channels = std::clamp(description.channelsPerBus, 0, kMaxHostChannels);
-    beginBlock(channels, frames);
+    beginBlock(std::clamp(description.channelsPerBus, 0, kMaxHostChannels), frames);
     buildRowMaps();
     const bool sharedOutput = ctx.outputs[0] != nullptr && ctx.outputs[0] == ctx.outputs[1];
     const float target = outputLevelGain(root, sharedOutput);
@@ -482,7 +600,12 @@ void AM_AudioMan::renderDirect() {
     for (int32_t done = 0; done < frames;) {
         const int32_t chunk = std::min(kMaxChunkFrames, frames - done);
         if (chunk % AM_SIZE_CHUNK != 0) AM_STD::debugPrint("ALERT! - Rendering incomplete chunk");
-        advanceSongPosition(ctx, chunk);
+        if (multiChannel) {
+            updateTransport(chunk);
+            ctx.subBlocksLeft = (frames - done - chunk) / AM_SIZE_CHUNK;
+        } else {
+            advanceSongPosition(ctx, chunk);
+        }
         loadDirectInput(done, chunk);
         dispatchMidiEvents(done, done + chunk);
         processChunk(chunk);
@@ -491,14 +614,16 @@ void AM_AudioMan::renderDirect() {
         done += chunk;
     }
     outputGain = gain;
-    finishBlock(channels, frames, frames);
+    for (int32_t channel = 0; channel < hostChannels; ++channel)
+        if (outputRowMap[channel] < 0) silenceUnfedOutputs(ctx, channel, channel + 1, frames);
+    finishBlock(hostChannels, frames, frames);
 }
 
 // Each main row takes its host input channel (the right row the left channel when the right one is
 // missing); the side-chain rows take the side chain likewise; rows without a source are zeroed.
 void AM_AudioMan::loadDirectInput(int32_t offset, int32_t chunk) {
     RenderContext& ctx = *renderContext;
-    const StereoIo io = stereoIo(ctx);
+    const AM_CarriedChannels io = stereoIo(ctx);
     for (int32_t row = 0; row < numAudioRows; ++row) {
         const float* source = row < kMainAudioRows ? io.in[row] : ctx.inputs[row];
         copyInput(audioRow(ctx, row), source != nullptr ? source + offset : nullptr, chunk);
@@ -704,11 +829,12 @@ void AM_AudioMan::resetPresetFade() {
 }
 
 // While muted and waiting the output is only the decaying copy of each channel's last sample; fading in, the
-// gain rises by at most 5e-4 per frame. The engine is reset when the second waiting stage begins.
+// gain rises by at most 5e-4 per frame. The engine is reset when the second waiting stage begins. A buffer
+// that serves several output channels (a mono host output) is faded once.
 void AM_AudioMan::runPresetFade() {
     RenderContext& ctx = *renderContext;
     const int32_t frames = std::max(ctx.numSamples, 0);
-    const int32_t channels = std::clamp(description.channelsPerBus, 0, kMaxHostChannels);
+    const int32_t channels = outputChannelCount();
     if (fadeGain == 0.0f && !fadeHoldTaken) {
         std::copy_n(lastOutput, kMaxHostChannels, fadeHold);
         fadeHoldTaken = true;
@@ -725,6 +851,7 @@ void AM_AudioMan::runPresetFade() {
         float endGain = fadeGain;
         for (int32_t channel = 0; channel < channels && ctx.outputs[channel] != nullptr; ++channel) {
             float* out = ctx.outputs[channel];
+            if (std::find(ctx.outputs, ctx.outputs + channel, out) != ctx.outputs + channel) continue;
             float gain = fadeGain;
             float hold = fadeHold[channel];
             for (int32_t i = 0; i < frames; ++i) {

@@ -32,6 +32,11 @@ bool isActiveEntry(const ModuleEntry& entry) {
     return (entry.entryFlags & kEntryActive) != 0;
 }
 
+// Switched on, and for a module that runs only while one of its modulation sources is in use, one is.
+bool runsNow(const ModuleEntry& entry, RenderContext* ctx) {
+    return isActiveEntry(entry) && entry.object->isModulationActive(ctx);
+}
+
 ParamInfo steppedInfo(const char* shortName, const char* longName, int32_t maximum, int32_t defaultValue,
                       uint32_t flags) {
     ParamInfo info(shortName, longName, ParamKind::Integer, 0.0f, static_cast<float>(maximum),
@@ -86,12 +91,14 @@ AM_CircuitObject::AM_CircuitObject(AM_IAudioEngine* owner, int32_t channels, con
 // ---------------------------------------------------------------------------------------------------------
 // Building
 
+// A set parameter (message 16) names the module's data area. While the module runs on its data copy its
+// entry points at the copy, so the module's own data pointer is compared too.
 void AM_CircuitObject::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* payload) {
     if (message == kMessageParameterSet && data != nullptr) {
         CircuitData* head = header();
         for (int32_t i = 0; i < head->entryCount; ++i) {
             ModuleEntry& entry = head->entries[i];
-            if (payload == nullptr || entry.data == payload)
+            if (payload == nullptr || entry.data == payload || entry.object->getData() == payload)
                 entry.process = entry.object->getProcessFunction(context);
         }
     }
@@ -447,14 +454,15 @@ void AM_CircuitObject::restoreModulation(RenderContext* ctx) {
     }
 }
 
-// An active module in use runs on a copy of its data area (so values set meanwhile wait for the next range)
+// A module held back (switched off, or none of the sources it runs for in use) does not run. An active
+// module in use runs on a copy of its data area (so values set meanwhile wait for the next range)
 // and lets its attachments feed it first.
 void AM_CircuitObject::runModule(ModuleEntry* entry, int32_t first, int32_t count, RenderContext* ctx) {
     AM_AudioObject* module = entry->object;
     float* ownData = entry->data;
     bool copied = false;
     AM_ModuleAttachment* connected = nullptr;
-    const bool active = isActiveEntry(*entry);
+    const bool active = runsNow(*entry, ctx);
     if (active && module->isInUse()) {
         const int32_t bytes = module->dataSize * static_cast<int32_t>(sizeof(float));
         if (!isCircuit(module) && module->allowsParameterCopy() && ownData != nullptr) {
@@ -537,7 +545,7 @@ void AM_CircuitObject::buildRunList(ModuleEntry* entry, RenderContext* ctx) {
     for (int32_t i = 0; i < head->orderCount && count < kMaxRunListEntries; ++i) {
         const int32_t index = head->order[i];
         ModuleEntry& module = head->entries[index];
-        if ((!isActiveEntry(module) && module.crossfading == 0) || module.process == nullptr) continue;
+        if ((!runsNow(module, ctx) && module.crossfading == 0) || module.process == nullptr) continue;
         head->runList[count] = static_cast<int8_t>(index);
         head->runThrough[count] = module.object->isInUse() && !isCircuit(module.object) ? 1 : 0;
         ++count;

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int32_t kCrowdedNoteOns = 16; // more note-ons than this in one block are logged
+constexpr int32_t kMidiChannels = 16;
+constexpr int32_t kMidiNotes = 128;
 
 AM_MidiEvent* allocEvents(int32_t count) {
     auto* events = static_cast<AM_MidiEvent*>(
@@ -35,8 +37,13 @@ long noteNumber(const AM_MidiEvent& event) {
     return std::lround(event.field1);
 }
 
-bool sameNote(const AM_MidiEvent& a, const AM_MidiEvent& b) {
-    return a.type == kEventNote && b.type == kEventNote && a.id == b.id && noteNumber(a) == noteNumber(b);
+// Channel and note of a note event as one index below AM_MidiEventFifo::kNoteKeys; -1 for other events and
+// for notes outside the MIDI ranges.
+int32_t noteKey(const AM_MidiEvent& event) {
+    if (event.type != kEventNote || event.id < 0 || event.id >= kMidiChannels) return -1;
+    const float note = event.field1;
+    if (!(note > -0.5f && note < kMidiNotes - 0.5f)) return -1;
+    return event.id * kMidiNotes + static_cast<int32_t>(noteNumber(event));
 }
 
 } // namespace
@@ -81,6 +88,10 @@ AM_MidiEventFifo::AM_MidiEventFifo() {
     for (AM_MidiEvent*& buffer : buffers)
         buffer = allocEvents(kCapacity);
     scratch = allocEvents(kCapacity);
+    noteLinks = static_cast<int32_t*>(AM_MEM_ALLOC(static_cast<unsigned>(sizeof(int32_t) * kNoteLinkWords)));
+    nextNoteOn = noteLinks;
+    nextNoteOff = noteLinks + kCapacity;
+    keyTables = noteLinks + 2 * kCapacity;
     readBuffer = buffers[1];
     writeBase = buffers[0];
 }
@@ -89,6 +100,7 @@ AM_MidiEventFifo::~AM_MidiEventFifo() {
     for (AM_MidiEvent* buffer : buffers)
         AM_MEM_FREE(buffer);
     AM_MEM_FREE(scratch);
+    AM_MEM_FREE(noteLinks);
 }
 
 void AM_MidiEventFifo::lock() {
@@ -155,21 +167,31 @@ void AM_MidiEventFifo::sortReadRange() {
 // For each note-on, the events of its channel and note up to the first one more than 128 frames later (that
 // one included) are counted; with at least one further note-on and two note-offs, the smaller count of both
 // is taken out: that many later note-ons and that many later note-offs of the note.
+//
+// Linear in the events, as a full queue must not take longer than a chunk: the range is sorted by time, so
+// the counted events form a window that only moves forward, with a count per note kept as events enter
+// and leave it. Each note's later note-ons and note-offs are reached through chains built in one backward
+// pass; the ones taken out are always the first not yet taken out after the note-on, so a cursor per note
+// that only moves forward finds them. Events outside the MIDI channel and note ranges are no notes the
+// hosts send and are left alone.
 void AM_MidiEventFifo::removeDuplicateNotes() {
+    prepareNoteKeys();
+    int32_t windowEnd = 0; // the window is (k, windowEnd)
     for (int32_t k = 0; k < readCount; ++k) {
+        if (k < windowEnd) leaveWindow(k);
+        windowEnd = std::max(windowEnd, k + 1);
+        const int32_t reach = readBuffer[k].timestamp + kDuplicateWindow;
+        while (windowEnd < readCount && (windowEnd == k + 1 || readBuffer[windowEnd - 1].timestamp <= reach))
+            enterWindow(windowEnd++);
         const AM_MidiEvent& note = readBuffer[k];
-        if (!note.isNoteOn()) continue;
-        int32_t noteOns = 0;
-        int32_t noteOffs = 0;
-        for (int32_t l = k + 1; l < readCount; ++l) {
-            const AM_MidiEvent& later = readBuffer[l];
-            if (sameNote(note, later)) ++(later.isNoteOn() ? noteOns : noteOffs);
-            if (later.timestamp > note.timestamp + kDuplicateWindow) break;
-        }
+        const int32_t key = noteKey(note);
+        if (key < 0 || !note.isNoteOn()) continue;
+        const int32_t noteOns = keyTables[kWindowOns * kNoteKeys + key];
+        const int32_t noteOffs = keyTables[kWindowOffs * kNoteKeys + key];
         if (noteOns < 1 || noteOffs < 2) continue;
         const int32_t count = std::min(noteOns, noteOffs);
         AM_STD::debugPrintf("Removing %d duplicate NoteOn/Offs", count);
-        removeLaterNotes(k + 1, note, count);
+        removeLaterNotes(k, key, count, k, windowEnd);
     }
     int32_t totalOns = 0;
     int32_t totalOffs = 0;
@@ -181,15 +203,50 @@ void AM_MidiEventFifo::removeDuplicateNotes() {
         AM_STD::debugPrintf("totalNoteOns %d - totalNoteOffs %d", totalOns, totalOffs);
 }
 
-void AM_MidiEventFifo::removeLaterNotes(int32_t from, const AM_MidiEvent& note, int32_t count) {
-    int32_t noteOns = count;
-    int32_t noteOffs = count;
-    for (int32_t l = from; l < readCount && (noteOns > 0 || noteOffs > 0); ++l) {
-        AM_MidiEvent& later = readBuffer[l];
-        if (!sameNote(note, later)) continue;
-        int32_t& left = later.isNoteOn() ? noteOns : noteOffs;
-        if (left == 0) continue;
-        --left;
-        later.type = kEventRemoved;
+// Resets the tables of the notes the range holds and links each note event to its note's next note-on and
+// next note-off.
+void AM_MidiEventFifo::prepareNoteKeys() {
+    for (int32_t i = 0; i < readCount; ++i) {
+        const int32_t key = noteKey(readBuffer[i]);
+        if (key < 0) continue;
+        for (int32_t table = 0; table < kKeyTableCount; ++table)
+            keyTables[table * kNoteKeys + key] = table < kWindowOns ? -1 : 0;
     }
+    for (int32_t i = readCount - 1; i >= 0; --i) {
+        const int32_t key = noteKey(readBuffer[i]);
+        if (key < 0) continue;
+        nextNoteOn[i] = keyTables[kLastOn * kNoteKeys + key];
+        nextNoteOff[i] = keyTables[kLastOff * kNoteKeys + key];
+        keyTables[(readBuffer[i].isNoteOn() ? kLastOn : kLastOff) * kNoteKeys + key] = i;
+    }
+}
+
+void AM_MidiEventFifo::enterWindow(int32_t index) {
+    const int32_t key = noteKey(readBuffer[index]);
+    if (key >= 0) ++keyTables[(readBuffer[index].isNoteOn() ? kWindowOns : kWindowOffs) * kNoteKeys + key];
+}
+
+void AM_MidiEventFifo::leaveWindow(int32_t index) {
+    const int32_t key = noteKey(readBuffer[index]);
+    if (key >= 0) --keyTables[(readBuffer[index].isNoteOn() ? kWindowOns : kWindowOffs) * kNoteKeys + key];
+}
+
+// Takes out the first `count` note-ons and the first `count` note-offs of the note after event `from` that
+// are not taken out yet; those inside the window (windowStart, windowEnd) leave its counts.
+void AM_MidiEventFifo::removeLaterNotes(int32_t from, int32_t key, int32_t count, int32_t windowStart,
+                                        int32_t windowEnd) {
+    const auto take = [&](const int32_t* chain, int32_t cursorTable) {
+        int32_t& cursor = keyTables[cursorTable * kNoteKeys + key];
+        int32_t index = chain[from] >= 0 ? std::max(chain[from], cursor) : -1;
+        for (int32_t left = count; index >= 0 && left > 0; index = chain[index]) {
+            AM_MidiEvent& later = readBuffer[index];
+            if (later.type != kEventNote) continue;
+            if (index > windowStart && index < windowEnd) leaveWindow(index);
+            later.type = kEventRemoved;
+            --left;
+        }
+        cursor = index;
+    };
+    take(nextNoteOn, kOnCursor);
+    take(nextNoteOff, kOffCursor);
 }

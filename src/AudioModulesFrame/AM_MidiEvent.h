@@ -77,10 +77,28 @@ private:
     void lock();
     void unlock();
     void sortReadRange();
-    void removeLaterNotes(int32_t from, const AM_MidiEvent& note, int32_t count);
+    void prepareNoteKeys();
+    void enterWindow(int32_t index);
+    void leaveWindow(int32_t index);
+    void removeLaterNotes(int32_t from, int32_t key, int32_t count, int32_t windowStart, int32_t windowEnd);
+
+    // Tables of the duplicate-note scan, one row of kNoteKeys per table (channel x 128 + note).
+    static constexpr int32_t kNoteKeys = 16 * 128;
+    static constexpr int32_t kLastOn = 0;     // during the backward pass: the note's next note-on
+    static constexpr int32_t kLastOff = 1;    // and next note-off
+    static constexpr int32_t kOnCursor = 2;   // the first note-on not taken out yet (or earlier)
+    static constexpr int32_t kOffCursor = 3;  // the same for note-offs
+    static constexpr int32_t kWindowOns = 4;  // note-ons in the current window
+    static constexpr int32_t kWindowOffs = 5; // note-offs in the current window
+    static constexpr int32_t kKeyTableCount = 6;
+    static constexpr int32_t kNoteLinkWords = 2 * kCapacity + kKeyTableCount * kNoteKeys;
 
     AM_MidiEvent* buffers[2] = {};
     AM_MidiEvent* scratch = nullptr;
+    int32_t* noteLinks = nullptr;   // one allocation for the three arrays below
+    int32_t* nextNoteOn = nullptr;  // per read event: its note's next note-on, -1 at the end
+    int32_t* nextNoteOff = nullptr; // and next note-off
+    int32_t* keyTables = nullptr;
     AM_MidiEvent* readBuffer = nullptr;
     int32_t readCount = 0;
     AM_MidiEvent* writeBase = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -41,6 +43,22 @@ template <class T> void AM_SampleDelay<T>::setLength(int n) {
     activeLength = n;
 }
 
+// The elements to keep are the `keep` ones below the old write position, the older of them wrapped round to
+// the top of the old ring. They move to [0, keep), oldest first. The new mask is at most half the old one,
+// so the wrapped part (in the old ring's upper half) never overlaps the destination.
+template <class T> void AM_SampleDelay<T>::setLengthKeepingRecent(int n) {
+    const uint32_t oldMask = indexMask;
+    const uint32_t oldPosition = position & oldMask;
+    setLength(n);
+    if (indexMask >= oldMask) return;
+    const uint32_t keep = std::min(static_cast<uint32_t>(activeLength) + 2, indexMask + 1);
+    const uint32_t direct = std::min(keep, oldPosition);
+    const uint32_t wrapped = keep - direct;
+    std::memmove(static_cast<void*>(buffer + wrapped), buffer + oldPosition - direct, sizeof(T) * direct);
+    std::memmove(static_cast<void*>(buffer), buffer + oldMask + 1 - wrapped, sizeof(T) * wrapped);
+    position = keep & indexMask;
+}
+
 template <class T> void AM_SampleDelay<T>::clear() {
     std::fill(buffer, buffer + size, T{});
     position = 0;
@@ -61,6 +79,8 @@ template <class T> void AM_SampleDelay<T>::clearBehind(int from, int to) {
     std::fill(buffer + newest + 1 - low, buffer + newest + 1, T{});
     std::fill(buffer + indexMask + 1 - (count - low), buffer + indexMask + 1, T{});
 }
+
+static_assert(std::is_trivially_copyable_v<AM_Vec4>, "ring elements are moved as bytes");
 
 template class AM_SampleDelay<float>;
 template class AM_SampleDelay<AM_Vec4>;

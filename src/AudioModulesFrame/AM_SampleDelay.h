@@ -68,6 +68,12 @@ public:
     // cut is logged. n <= 0 keeps the mask.
     void setLength(int n);
 
+    // Sets the active length n as setLength does, and when that shrinks the mask, moves the n + 2 most recent
+    // elements (as many as the new mask holds) to where reads up to n + 1 behind find them under the new
+    // mask. Without the move those reads would land on whatever the short ring's part of the buffer held
+    // from long ago. A mask that stays or grows leaves every element in place. Costs n + 2 moves at most.
+    void setLengthKeepingRecent(int n);
+
     // Zeroes every element and returns the write position to the start.
     void clear();
 

@@ -149,6 +149,8 @@ void Wendelgram_AudioMan::setupParameterExtras() {
     lfo->envSourceIndex = envFollower->firstModSource;
     delay->envSourceIndex = envFollower->firstModSource;
     delay->lfoSourceIndex = lfo->firstModSource;
+    lfo->readers.readers = {delay, nullptr};
+    envFollower->readers.readers = {delay, lfo};
 }
 
 // ---------------------------------------------------------------------------------------------------------

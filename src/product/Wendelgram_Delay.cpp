@@ -156,10 +156,6 @@ void Wendelgram_Delay::setParameter(int32_t local, float& value, float) {
     case DelayKey::Bypass:
         if (isOn(value)) fadeOutVoices();
         return;
-    case DelayKey::Quality:
-        for (DelayVoice* built : voices)
-            built->resetRequest.store(true, std::memory_order_relaxed);
-        return;
     default:
         return;
     }
@@ -335,4 +331,12 @@ void Wendelgram_Delay::updateScopes() {
         graph.channel = channel;
         graph.changed = 1;
     }
+}
+
+bool Wendelgram_Delay::readsSource(const AM_AudioObject* source, RenderContext*) {
+    const DelayParamBlock* p = params();
+    if (p == nullptr || source == nullptr) return false;
+    const bool dynamics = p->lfoDepthDynamics != 0.0f;
+    if (source->firstModSource == lfoSourceIndex) return dynamics || p->lfoDepth != 0.0f;
+    return source->firstModSource == envSourceIndex && dynamics;
 }

@@ -12,6 +12,7 @@
 #include "product/Wendelgram_Color.h"
 #include "product/Wendelgram_DelayParameters.h"
 #include "product/Wendelgram_DelayVoice.h"
+#include "product/Wendelgram_SourceReader.h"
 
 // The data blocks the delay publishes for the editor. They are exchanged as raw bytes with the editor's
 // delay-time, tap and graph controls, so their layouts are fixed to the byte.
@@ -94,7 +95,7 @@ struct DelayMeters {
 // function on the audio thread; setParameter from whatever thread the engine sets parameters on;
 // getParameterData on the editor's thread, computing the blocks from values the render writes, without a
 // lock (a torn read only shows as a momentary wrong mark or curve).
-class Wendelgram_Delay : public AM_AudioObject {
+class Wendelgram_Delay : public AM_AudioObject, public Wendelgram_SourceReader {
 public:
     static constexpr int32_t kMaxHeldNotes = 128;
     static constexpr int32_t kDefaultKey = 60;
@@ -133,6 +134,10 @@ public:
     // Note events (type 0): a note-on pushes the note onto the held-note stack (when the stack is full the
     // top entry is replaced), a note-off removes the note's first occurrence. [audio thread] No allocation.
     void handleEvent(int32_t type, int32_t id, float value1, float value2, int32_t offset) override;
+
+    // It reads the LFO's rows while "LFO Depth" or "LFO Depth Dyn." is not 0, and the envelope follower's
+    // row while "LFO Depth Dyn." is not 0.
+    bool readsSource(const AM_AudioObject* source, RenderContext* ctx) override;
 
     // The note on top of the held-note stack, or nothing when no note is held.
     std::optional<int32_t> lastHeldNote() const;

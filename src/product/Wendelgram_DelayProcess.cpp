@@ -338,9 +338,10 @@ struct Settings {
     int32_t quality;
 };
 
-Settings readSettings(const DelayParamBlock& p) {
+// "Time Base" and "Quality" are the ones the tape runs at (see selectTape).
+Settings readSettings(const DelayParamBlock& p, const DelayVoice& voice) {
     Settings s;
-    s.timeBase = std::clamp(p.timeBase, 0, kNumTimeBaseEntries - 1);
+    s.timeBase = voice.tapeTimeBase;
     s.delayRate = clamp(p.delayRate, -100.0f, 100.0f);
     s.keyControl = p.keyControl > 0;
     s.tapLeft = clamp(p.tapLeft, 0.0f, 100.0f) / 100.0f;
@@ -365,7 +366,7 @@ Settings readSettings(const DelayParamBlock& p) {
     s.outputGain = clamp(p.outputGain, -24.0f, 24.0f);
     s.bypass = p.bypass > 0;
     s.freeze = p.freeze > 0;
-    s.quality = p.quality;
+    s.quality = voice.tapeQuality;
     return s;
 }
 
@@ -636,6 +637,7 @@ private:
     void upsample();
     void oversampledStage();
     void downsample();
+    void prepareDryBlend();
     void outputStage(float* outLeft, float* outRight);
     void finishFadeOut();
     void writeMeters();
@@ -682,11 +684,15 @@ private:
     alignas(16) float wetRight[kMaxFrames];
     alignas(16) float wet[2 * kMaxSamples]; // interleaved pairs at rate R: tape inputs in, taps out
     alignas(16) float dry[2 * kMaxSamples];
+    // While an oversampling change waits, the dry pair as the coming factor will give it.
+    bool blendDry = false;
+    alignas(16) float comingDryLeft[kMaxFrames];
+    alignas(16) float comingDryRight[kMaxFrames];
 };
 
 DelayBlock::DelayBlock(Wendelgram_Delay& delay, DelayVoice& voice, const DelayParamBlock& params,
                        const RenderContext& ctx, int32_t firstSubBlock, int32_t numSubBlocks)
-    : delay(delay), voice(voice), ctx(ctx), settings(readSettings(params)),
+    : delay(delay), voice(voice), ctx(ctx), settings(readSettings(params, voice)),
       frames(numSubBlocks * AM_SIZE_CHUNK), firstStep(firstSubBlock * kModValuesPerSubBlock),
       hostRate(ctx.sampleRate), factor(Wendelgram_Delay::oversamplingFactor(settings.quality, hostRate)),
       rate(static_cast<float>(factor) * hostRate), tempo(usableTempo(ctx.tempo)) {}
@@ -709,6 +715,7 @@ void DelayBlock::run(const float* inLeft, const float* inRight, float* outLeft, 
     setUpFilters();
 
     inputStage(inLeft, inRight);
+    prepareDryBlend();
     upsample();
     oversampledStage();
     downsample();
@@ -752,16 +759,22 @@ void DelayBlock::setUpRates() {
     }
 }
 
-// A new ring length keeps what was recorded most recently; the part of the ring the longer length newly
-// reaches is cleared. Only the entries written since the last clear or length change are still in order
-// behind the write position, so everything beyond them is cleared too rather than replayed out of order.
+// A new ring length keeps what was recorded most recently. A shorter ring moves its most recent entries to
+// where the shorter mask reads them (the buffer part it reads otherwise still holds tape from long ago). A
+// longer ring clears the part it newly reaches: only the entries written since the last clear or length
+// change are still in order behind the write position, so everything beyond them is cleared too rather
+// than replayed out of order.
 void DelayBlock::setUpRing() {
     const int32_t length = kTimeBaseTable[settings.timeBase].tapeLength * kEntriesPerUnit * factor;
     if (length == voice.ringLength) return;
     for (TapeChannel& channel : voice.tapes) {
+        if (length < voice.ringLength) {
+            channel.tape.setLengthKeepingRecent(length);
+            continue;
+        }
         const int32_t kept = std::min(static_cast<int32_t>(channel.tape.writePosition()), voice.ringLength);
         channel.tape.setLength(length);
-        if (length > voice.ringLength) channel.tape.clearBehind(kept, length + 1);
+        channel.tape.clearBehind(kept, length + 1);
     }
     voice.ringLength = length;
     const double span = static_cast<double>(length - 2);
@@ -802,7 +815,7 @@ void DelayBlock::setUpTransport() {
                                                      std::memory_order_relaxed))
         state = static_cast<int32_t>(DelayTransport::Running);
     transport = static_cast<DelayTransport>(state);
-    muteTarget = transport == DelayTransport::Running ? 1.0 : 0.0;
+    muteTarget = transport == DelayTransport::Running && !voice.ringChangePending ? 1.0 : 0.0;
 }
 
 void DelayBlock::startRamps() {
@@ -1390,6 +1403,25 @@ void DelayBlock::downsample() {
     AM_Polyphase::downsample2x(dryLeft, dryRight, reinterpret_cast<const AM_Vec4*>(dry), frames, r.dryOut[0]);
 }
 
+// A change of oversampling also changes the dry pair's path (the resamplers delay it by 3 samples at factor
+// 2), which would click. While the change waits for the wet signal to fade out, the dry pair is also made
+// the way the coming factor makes it, and the output stage crossfades to it with the wet signal's mute, so
+// that the dry pair already runs the new way when the change happens. Going to factor 2 this also brings
+// the dry resamplers' states up to date (they are kept through the change).
+void DelayBlock::prepareDryBlend() {
+    blendDry = voice.ringChangePending && voice.pendingFactor != 0 && voice.pendingFactor != factor;
+    if (!blendDry) return;
+    if (voice.pendingFactor == 1) {
+        std::copy_n(dryLeft, frames, comingDryLeft);
+        std::copy_n(dryRight, frames, comingDryRight);
+        return;
+    }
+    DelayResamplers& r = voice.resamplers;
+    AM_Polyphase::upsample2x(reinterpret_cast<AM_Vec4*>(dry), dryLeft, dryRight, frames, r.dryIn[0]);
+    AM_Polyphase::downsample2x(comingDryLeft, comingDryRight, reinterpret_cast<const AM_Vec4*>(dry), frames,
+                               r.dryOut[0]);
+}
+
 // Output mute (ending a fade-out), width, output low-pass, mix and output gain, output meters.
 void DelayBlock::outputStage(float* outLeft, float* outRight) {
     Wendelgram_Ramp& width = voice.ramp(DelayRamp::Width);
@@ -1410,8 +1442,15 @@ void DelayBlock::outputStage(float* outLeft, float* outRight) {
         const float wetScale = wetGain.advance() * static_cast<float>(muteValue);
         const float dryScale = dryGain.advance();
         const float gain = outputGain.advance();
-        const float left = (delayed[0] * wetScale + dryLeft[i] * dryScale) * gain;
-        const float right = (delayed[1] * wetScale + dryRight[i] * dryScale) * gain;
+        float dryL = dryLeft[i];
+        float dryR = dryRight[i];
+        if (blendDry) {
+            const auto current = static_cast<float>(muteValue);
+            dryL = current * dryL + (1.0f - current) * comingDryLeft[i];
+            dryR = current * dryR + (1.0f - current) * comingDryRight[i];
+        }
+        const float left = (delayed[0] * wetScale + dryL * dryScale) * gain;
+        const float right = (delayed[1] * wetScale + dryR * dryScale) * gain;
         outLeft[i] = left;
         outRight[i] = right;
         followers.output.process((left + right) * 0.5f);
@@ -1428,6 +1467,50 @@ void DelayBlock::finishFadeOut() {
     if (voice.transportState.compare_exchange_strong(fading, static_cast<int32_t>(next),
                                                      std::memory_order_relaxed))
         voice.resetRequest.store(true, std::memory_order_relaxed);
+}
+
+// The wet signal counts as faded out for a ring change below -80 dB (about 15 ms of the mute smoothers).
+constexpr double kRingChangeFloor = 1e-4;
+
+int32_t ringUnits(int32_t timeBase) {
+    return kTimeBaseTable[std::clamp(timeBase, 0, kNumTimeBaseEntries - 1)].tapeLength;
+}
+
+// A new oversampling clears the voice (the tape's entries were made for the other rate), all but the dry
+// resamplers, which the dry crossfade has brought up to date (see DelayBlock::prepareDryBlend).
+void clearKeepingTheDryPath(DelayVoice& voice, const DelayParamBlock& params) {
+    const DelayResamplers kept = voice.resamplers;
+    voice.clear(params);
+    std::copy(std::begin(kept.dryIn), std::end(kept.dryIn), std::begin(voice.resamplers.dryIn));
+    std::copy(std::begin(kept.dryOut), std::end(kept.dryOut), std::begin(voice.resamplers.dryOut));
+}
+
+// Picks the "Time Base" and "Quality" the tape runs at in this block. A change that keeps the ring (an entry
+// with the same tape length at the same oversampling) applies at once: the tape speed ramps over the block
+// and bends the pitch of what is on the tape. A change of the ring length or of the oversampling would cut
+// the wet signal hard, so it waits while the mute smoothers fade the wet signal out; once it is silent the
+// ring changes (a new oversampling clears the voice: the tape's entries were made for the other rate; the
+// dry pair has meanwhile crossfaded to its new path) and the wet signal fades in again. A fresh or cleared
+// voice has nothing to fade and takes both at once.
+void selectTape(DelayVoice& voice, const DelayParamBlock& params, float hostRate) {
+    const int32_t timeBase = std::clamp(params.timeBase, 0, kNumTimeBaseEntries - 1);
+    const int32_t quality = params.quality;
+    if (voice.tapeTimeBase >= 0) {
+        const bool sameFactor = Wendelgram_Delay::oversamplingFactor(quality, hostRate) ==
+                                Wendelgram_Delay::oversamplingFactor(voice.tapeQuality, hostRate);
+        const bool sameRing = sameFactor && ringUnits(timeBase) == ringUnits(voice.tapeTimeBase);
+        if (!sameRing) {
+            voice.ringChangePending = true;
+            voice.pendingFactor = Wendelgram_Delay::oversamplingFactor(quality, hostRate);
+            const DelaySmoothers& s = voice.smoothers;
+            if (s.mute[0].state >= kRingChangeFloor || s.mute[1].state >= kRingChangeFloor) return;
+            if (!sameFactor) clearKeepingTheDryPath(voice, params);
+        }
+    }
+    voice.tapeTimeBase = timeBase;
+    voice.tapeQuality = quality;
+    voice.ringChangePending = false;
+    voice.pendingFactor = 0;
 }
 
 void DelayBlock::writeMeters() {
@@ -1480,6 +1563,7 @@ void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* en
     auto& voice = *reinterpret_cast<DelayVoice*>(entry->voiceState);
     const auto& params = *reinterpret_cast<const DelayParamBlock*>(entry->data);
     if (voice.resetRequest.load(std::memory_order_relaxed)) voice.clear(params);
+    selectTape(voice, params, ctx->sampleRate);
     DelayBlock block(delay, voice, params, *ctx, first, count);
     block.run(inLeft, inRight, outLeft, outRight);
 }

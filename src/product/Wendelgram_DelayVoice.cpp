@@ -50,5 +50,9 @@ void DelayVoice::clear(const DelayParamBlock& params) {
     followers.reset();
     smoothers.tapOffsets[0].state = tapOffset(params.tapLeft, ringLength);
     smoothers.tapOffsets[1].state = tapOffset(params.tapRight, ringLength);
+    tapeTimeBase = -1;
+    tapeQuality = -1;
+    ringChangePending = false;
+    pendingFactor = 0;
     resetRequest.store(false, std::memory_order_relaxed);
 }

@@ -156,7 +156,8 @@ struct DelayVoice {
 
     // Clears the voice: tape, history and scope rings, resampler and filter states and followers to zero,
     // the tap offsets back to 1 + Tap% * (n - 2) / 100 for the current ring length n, the reset request
-    // cleared. The ramps are left as they are (they jump on the next block).
+    // cleared; the next block takes "Time Base" and "Quality" at once, as nothing is left on the tape to
+    // fade. The ramps are left as they are (they jump on the next block).
     void clear(const DelayParamBlock& params);
 
     DelayResamplers resamplers{};
@@ -175,6 +176,13 @@ struct DelayVoice {
     float hostRate = 0.0f;
     float oversampledRate = 0.0f;
     int32_t ringLength = 0; // active tape ring length in entries
+
+    // The "Time Base" and "Quality" the tape runs at; -1 until the first block (or a clear) takes the
+    // parameters' values at once. A change of the ring length waits for the wet signal to fade out.
+    int32_t tapeTimeBase = -1;
+    int32_t tapeQuality = -1;
+    bool ringChangePending = false; // the wet signal fades out for a ring change
+    int32_t pendingFactor = 0;      // the oversampling factor the pending change brings
 
     std::atomic<bool> resetRequest{true};
     std::atomic<int32_t> transportState{static_cast<int32_t>(DelayTransport::Running)};

@@ -125,3 +125,7 @@ void Wendelgram_EnvFollower::getModSourceName(int32_t index, ModSourceName* out)
     }
     out->size = 1;
 }
+
+bool Wendelgram_EnvFollower::isModulationActive(RenderContext* ctx) {
+    return AM_AudioObject::isModulationActive(ctx) || readers.anyReads(this, ctx);
+}

@@ -4,6 +4,7 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "product/Wendelgram_Meters.h"
+#include "product/Wendelgram_SourceReader.h"
 
 // Parameter block of the envelope follower.
 struct EnvParamBlock {
@@ -35,7 +36,11 @@ public:
     ProcessFunction getProcessFunction(RenderContext* ctx) override;
     void resetVoices() override;
     void getModSourceName(int32_t index, ModSourceName* out) override;
+    // Runs while a source selector uses its source or one of its readers reads it.
+    bool isModulationActive(RenderContext* ctx) override;
 
+    // The modules that read its row directly.
+    Wendelgram_SourceReaders readers;
     // The "Meter" value in dB, written by the process function.
     float meter = 0.0f;
 

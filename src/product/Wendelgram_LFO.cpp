@@ -146,3 +146,13 @@ void Wendelgram_LFO::getModSourceName(int32_t index, ModSourceName* out) {
     }
     out->size = 1;
 }
+
+bool Wendelgram_LFO::isModulationActive(RenderContext* ctx) {
+    return AM_AudioObject::isModulationActive(ctx) || readers.anyReads(this, ctx);
+}
+
+bool Wendelgram_LFO::readsSource(const AM_AudioObject* source, RenderContext* ctx) {
+    if (data == nullptr || source == nullptr || source->firstModSource != envSourceIndex) return false;
+    return reinterpret_cast<const LfoParamBlock*>(data)->frequencyModulation != 0.0f &&
+           isModulationActive(ctx);
+}

@@ -4,6 +4,7 @@
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "product/Wendelgram_Meters.h"
+#include "product/Wendelgram_SourceReader.h"
 
 // Parameter block of the LFO.
 struct LfoParamBlock {
@@ -26,7 +27,7 @@ struct LfoVoice {
 // follow the envelope follower; it publishes the modulation sources "LFO L" and "LFO R", -1 ... 1. Its phase
 // runs freely: neither transport nor notes reset it.
 // Threads: set-up on the engaging thread; the process function on the audio thread.
-class Wendelgram_LFO : public AM_AudioObject {
+class Wendelgram_LFO : public AM_AudioObject, public Wendelgram_SourceReader {
 public:
     static constexpr int32_t kNumParameters = 4;
 
@@ -41,6 +42,10 @@ public:
     ProcessFunction getProcessFunction(RenderContext* ctx) override;
     void resetVoices() override;
     void getModSourceName(int32_t index, ModSourceName* out) override;
+    // Runs while a source selector uses one of its sources or one of its readers reads them.
+    bool isModulationActive(RenderContext* ctx) override;
+    // It reads the envelope follower's row while it runs and "FMod" is not 0.
+    bool readsSource(const AM_AudioObject* source, RenderContext* ctx) override;
 
     // Frequency in Hz for a rate control w (Rate / 100 plus the envelope's share): 10^(w * 2.60206 -
     // 1.30103) with w clamped to 0 ... 1, so 0.05 Hz at 0, 1 Hz at 0.5 and 20 Hz at 1.
@@ -49,6 +54,8 @@ public:
     // Source number of the envelope follower whose row drives "FMod"; 0 (a row never written) until the
     // product engine wires it.
     int32_t envSourceIndex = 0;
+    // The modules that read its rows directly.
+    Wendelgram_SourceReaders readers;
 
 private:
     LfoVoice* lfoVoice() { return reinterpret_cast<LfoVoice*>(voiceState); }

@@ -140,13 +140,17 @@ void setFirstSwitch(AM_MainLoopCircuit* root, bool on) {
     root->setParameter(local, value, 0.0f);
 }
 
-std::vector<float> renderConstant(RenderTestEngine& engine, float value, int32_t blocks, int32_t frames) {
+// Renders `blocks` blocks of a constant input; returns the left output. With `sharedOutput` both output
+// channels are one buffer, as a mono host output gives them.
+std::vector<float> renderConstant(RenderTestEngine& engine, float value, int32_t blocks, int32_t frames,
+                                  bool sharedOutput = false) {
     std::vector<float> output;
     for (int32_t block = 0; block < blocks; ++block) {
         std::vector<float> in(frames, value);
         std::vector<float> outL(frames, kStale);
         std::vector<float> outR(frames, kStale);
-        engine.renderBlock({in.data(), in.data()}, {outL.data(), outR.data()}, frames);
+        engine.renderBlock({in.data(), in.data()}, {outL.data(), sharedOutput ? outL.data() : outR.data()},
+                           frames);
         output.insert(output.end(), outL.begin(), outL.end());
     }
     return output;
@@ -470,6 +474,28 @@ TEST(AudioManRender, APresetLoadGivesTheDecayingLastSampleForThreeBlocksThenFade
         ASSERT_LE(fading[i] - fading[i - 1], 0.5f * 5e-4f + 1e-6f) << i;
     EXPECT_EQ(fading.back(), 0.5f);
     EXPECT_EQ(engine.fadeGain, 1.0f);
+}
+
+// A mono host output (both channels on one buffer) carries (L + R) at half gain, so with equal channels it
+// must follow the stereo output through a preset load: muted, waiting and fading in, the fade applied once.
+TEST(AudioManRender, APresetFadeOnOneSharedOutputBufferIsAppliedOnce) {
+    std::vector<float> outputs[2];
+    for (const bool shared : {false, true}) {
+        RenderTestEngine engine;
+        engine.build({new PassThroughModule(&engine)});
+        std::vector<float>& out = outputs[shared ? 1 : 0];
+        renderConstant(engine, 0.5f, 2, 64, shared); // the gain ramps to its halved target meanwhile
+        engine.mutePresetFade();
+        const std::vector<float> muted = renderConstant(engine, 0.5f, 2, 64, shared);
+        engine.releasePresetFade();
+        const std::vector<float> fading = renderConstant(engine, 0.5f, 20, 64, shared);
+        out = muted;
+        out.insert(out.end(), fading.begin(), fading.end());
+    }
+    ASSERT_EQ(outputs[0].size(), outputs[1].size());
+    for (std::size_t i = 0; i < outputs[0].size(); ++i)
+        ASSERT_NEAR(outputs[1][i], outputs[0][i], 1e-6f) << i;
+    EXPECT_GT(outputs[0].back(), 0.25f) << "the comparison should reach well into the fade-in";
 }
 
 TEST(AudioManRender, MetersTakeTheLoudestChannelAndIgnoreNonFiniteSamples) {

@@ -364,6 +364,40 @@ TEST(Circuit, AParameterSetMessageFetchesTheProcessFunctionsAgain) {
     EXPECT_EQ(head->entries[1].process, &Switching::quiet);
 }
 
+// A module in use runs on a copy of its data area; a parameter set from inside its run names the module's
+// own data, which the entry does not point at meanwhile. The refresh must still reach the entry.
+TEST(Circuit, AParameterSetMessageDuringTheModulesRunOnItsDataCopyReachesItsEntry) {
+    class SwitchingInItsRun : public PassThroughModule {
+    public:
+        using PassThroughModule::PassThroughModule;
+        ProcessFunction getProcessFunction(RenderContext* ctx) override {
+            return other ? &SwitchingInItsRun::quiet : PassThroughModule::getProcessFunction(ctx);
+        }
+        void process(int32_t* first, int32_t* count, ModuleEntry* entry, RenderContext* ctx) override {
+            ranOnCopy = entry->data != getData();
+            other = true;
+            static_cast<AM_CircuitObject*>(getParent())
+                ->receiveMessage(nullptr, kMessageParameterSet, moduleIndex, getData());
+            PassThroughModule::process(first, count, entry, ctx);
+        }
+        static void quiet(int32_t*, int32_t*, ModuleEntry*, RenderContext*) {}
+        bool other = false;
+        bool ranOnCopy = false;
+    };
+    RenderTestEngine engine;
+    auto* module = new SwitchingInItsRun(&engine);
+    engine.build({module});
+    module->changeUseCount(true);
+    engine.getRootCircuit()->buildRunList(nullptr, engine.getRenderContext());
+    std::vector<float> in(64, 0.25f), out(64);
+    engine.renderBlock({in.data(), in.data()}, {out.data(), out.data()}, 64);
+    ASSERT_TRUE(module->ranOnCopy) << "the case needs the module on its data copy";
+    CircuitData* head = engine.getRootCircuit()->header();
+    ASSERT_EQ(head->entries[1].object, module);
+    EXPECT_EQ(head->entries[1].process, &SwitchingInItsRun::quiet);
+    EXPECT_EQ(head->entries[1].data, module->getData()) << "the entry points at the module's own data again";
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Main loop
 

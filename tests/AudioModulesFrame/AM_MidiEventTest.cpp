@@ -1,6 +1,8 @@
 #include "AudioModulesFrame/AM_MidiEvent.h"
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,33 @@ AM_MidiEvent note(int32_t channel, float number, float velocity, int32_t time) {
 
 std::vector<AM_MidiEvent> readRange(const AM_MidiEventFifo& fifo) {
     return std::vector<AM_MidiEvent>(fifo.begin(), fifo.end());
+}
+
+// The duplicate-note rule written the plain way, event after event (quadratic): the reference the queue's
+// linear scan must agree with.
+void removeDuplicatesNaively(std::vector<AM_MidiEvent>& events) {
+    const auto same = [](const AM_MidiEvent& a, const AM_MidiEvent& b) {
+        return a.type == kEventNote && b.type == kEventNote && a.id == b.id && a.field1 == b.field1;
+    };
+    for (std::size_t k = 0; k < events.size(); ++k) {
+        if (!events[k].isNoteOn()) continue;
+        int32_t ons = 0;
+        int32_t offs = 0;
+        for (std::size_t l = k + 1; l < events.size(); ++l) {
+            if (same(events[k], events[l])) ++(events[l].isNoteOn() ? ons : offs);
+            if (events[l].timestamp > events[k].timestamp + AM_MidiEventFifo::kDuplicateWindow) break;
+        }
+        if (ons < 1 || offs < 2) continue;
+        int32_t onsLeft = std::min(ons, offs);
+        int32_t offsLeft = onsLeft;
+        for (std::size_t l = k + 1; l < events.size(); ++l) {
+            if (!same(events[k], events[l])) continue;
+            int32_t& left = events[l].isNoteOn() ? onsLeft : offsLeft;
+            if (left == 0) continue;
+            --left;
+            events[l].type = kEventRemoved;
+        }
+    }
 }
 
 } // namespace
@@ -111,6 +140,44 @@ TEST(MidiEventFifo, DuplicateNotePairsAreMarkedRemoved) {
         EXPECT_EQ(removed, c.removed);
     }
     EXPECT_TRUE(log.contains("Removing 1 duplicate NoteOn/Offs"));
+}
+
+// Random blocks, dense in few notes so that duplicates overlap and chain, from a handful of events to a full
+// queue: the linear scan marks exactly what the plain rule marks.
+TEST(MidiEventFifo, TheDuplicateScanAgreesWithThePlainRuleOnRandomBlocks) {
+    LogCapture log;
+    std::mt19937 generator(1234);
+    const int32_t sizes[] = {4, 30, 200, 1000, AM_MidiEventFifo::kCapacity};
+    const int32_t spans[] = {1, 100, 400, 4096};
+    for (const int32_t size : sizes) {
+        for (const int32_t span : spans) {
+            SCOPED_TRACE(testing::Message() << size << " events over " << span << " frames");
+            AM_MidiEventFifo fifo;
+            std::vector<AM_MidiEvent> pushed;
+            for (int32_t i = 0; i < size; ++i) {
+                const auto channel = static_cast<int32_t>(generator() % 2);
+                const auto number = static_cast<float>(60 + generator() % 3);
+                const float velocity = generator() % 2 == 0 ? 0.0f : 100.0f;
+                const auto time = static_cast<int32_t>(generator() % static_cast<uint32_t>(span));
+                pushed.push_back(note(channel, number, velocity, time));
+                fifo.push(pushed.back());
+            }
+            fifo.swapBuffers();
+            std::vector<AM_MidiEvent> expected = readRange(fifo);
+            removeDuplicatesNaively(expected);
+            fifo.removeDuplicateNotes();
+            const std::vector<AM_MidiEvent> marked = readRange(fifo);
+            ASSERT_EQ(marked.size(), expected.size());
+            int32_t removed = 0;
+            for (std::size_t i = 0; i < marked.size(); ++i) {
+                ASSERT_EQ(marked[i].type, expected[i].type) << "event " << i;
+                removed += marked[i].type == kEventRemoved ? 1 : 0;
+            }
+            if (size >= 200) {
+                EXPECT_GT(removed, 0) << "the block should hold duplicates to compare";
+            }
+        }
+    }
 }
 
 TEST(MidiEventFifo, ABlockOfManyNoteOnsIsLogged) {

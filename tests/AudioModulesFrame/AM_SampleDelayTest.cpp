@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/AM_SampleDelay.h"
 
+#include <algorithm>
 #include <deque>
 #include <random>
 #include <string>
@@ -111,6 +112,37 @@ TEST(SampleDelay, ShorterMaskKeepsIndexingInsideTheBuffer) {
     ring.clear();
     for (int d = 0; d < 4; ++d)
         EXPECT_EQ(ring.read(d), 0.0f);
+}
+
+// A ring set shorter keeps reading the most recent elements at their distances, whether or not they wrapped
+// round the longer ring, and never an element from before them; the ring then goes on as a short one.
+TEST(SampleDelay, ASetShorterKeepingRecentReadsTheMostRecentElements) {
+    struct Case {
+        int pushes;    // into a ring of length 1000 (mask 1023)
+        int newLength; // then set to this length
+    } cases[] = {{5000, 100},
+                 {5000 + 1024 - 30, 100},
+                 {1024 * 3 + 50, 100},
+                 {700, 200},
+                 {3000, 511},
+                 {3000, 1},
+                 {40, 100},
+                 {3000, 900}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pushes << " pushes, length " << c.newLength);
+        AM_SampleDelay<float> ring(1024);
+        ring.setLength(1000);
+        for (int i = 1; i <= c.pushes; ++i)
+            ring.push(static_cast<float>(i));
+        ring.setLengthKeepingRecent(c.newLength);
+        const int kept = std::min({c.newLength + 1, static_cast<int>(ring.mask()), c.pushes - 1});
+        for (int d = 0; d <= kept; ++d)
+            ASSERT_EQ(ring.read(d), static_cast<float>(c.pushes - d)) << d;
+        for (int i = 1; i <= 3000; ++i)
+            ring.push(static_cast<float>(c.pushes + i));
+        for (int d = 0; d <= c.newLength; ++d)
+            ASSERT_EQ(ring.read(d), static_cast<float>(c.pushes + 3000 - d)) << d;
+    }
 }
 
 TEST(SampleDelay, CapacityMustBeAPowerOfTwo) {

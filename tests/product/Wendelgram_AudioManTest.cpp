@@ -380,3 +380,42 @@ TEST(WendelgramAudioMan, ControllerPagesTakeTheCallersMaximumAndWarnWhenItIsExce
                              "expected! Count=8, Max=7"));
     EXPECT_FALSE(log.contains("Count=7, Max=7")) << "the Modulation page fits";
 }
+
+// The envelope follower and the LFO run only while something reads them: a source selector, or the delay
+// (LFO depth or depth dynamics) and the LFO ("FMod"), which read their rows directly. Held back, the LFO's
+// phase stands and the envelope's meter is not written.
+TEST(WendelgramAudioMan, TheEnvelopeAndTheLfoRunOnlyWhileTheirOutputsAreRead) {
+    Product product;
+    product.setRate(48000.0);
+    const auto lfoPhase = [&] {
+        return reinterpret_cast<LfoVoice*>(product.engine.getLFO()->voiceState)->phase;
+    };
+    const auto renderALittle = [&] {
+        for (int32_t i = 0; i < 60; ++i) // beyond the run list's rebuild every sampleRate / 16 frames
+            product.render(64);
+    };
+    struct Step {
+        const char* module;
+        const char* parameter;
+        float value;
+        bool lfoRuns;
+        bool envRuns;
+    } steps[] = {
+        {"Delay", "LFODpt", 0.0f, false, false}, {"Delay", "LFODpt", 40.0f, true, false},
+        {"LFO", "FMod", 50.0f, true, true},      {"Delay", "LFODpt", 0.0f, false, false},
+        {"Delay", "LFODyn", -30.0f, true, true}, {"LFO", "FMod", 0.0f, true, true},
+        {"Delay", "LFODyn", 0.0f, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.module << ":" << step.parameter << "=" << step.value);
+        product.set(step.module, step.parameter, step.value);
+        renderALittle(); // the parameter's own smoothing ends, then the run list is rebuilt
+        renderALittle();
+        const double phase = lfoPhase();
+        constexpr float kUnwritten = 123.0f; // the envelope follower writes its meter whenever it runs
+        product.engine.getEnvFollower()->meter = kUnwritten;
+        renderALittle();
+        EXPECT_EQ(lfoPhase() != phase, step.lfoRuns);
+        EXPECT_EQ(product.engine.getEnvFollower()->meter != kUnwritten, step.envRuns);
+    }
+}

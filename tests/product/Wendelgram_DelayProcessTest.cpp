@@ -693,3 +693,109 @@ TEST(DelayProcess, AnUnusableSampleRatePassesTheInputThrough) {
         EXPECT_TRUE(allClean(rig.render(input))) << rate;
     }
 }
+
+namespace {
+
+// The largest sample-to-sample step of either side in [from, to).
+float largestStep(const StereoSignal& s, int from, int to) {
+    float largest = 0.0f;
+    for (int i = std::max(from, 1); i < to; ++i)
+        largest =
+            std::max({largest, std::fabs(s.left[i] - s.left[i - 1]), std::fabs(s.right[i] - s.right[i - 1])});
+    return largest;
+}
+
+} // namespace
+
+// Noise, then silence, then a shorter "Time Base" long after the noise: nothing recorded before the change
+// may come out as if it were recent. The short ring's part of the buffer still holds the noise from when
+// the long ring's write point passed it; the output must stay silent (what is left is the record
+// high-pass settling).
+TEST(DelayProcess, AShorterTimeBasePlaysNoOldTape) {
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        int quality;
+    } cases[] = {
+        {"2/1 to 1/16", 16, 3, 0},   {"2/1 to 1/16 at High", 16, 3, 1}, {"1s to .01s", 17, 19, 0},
+        {"1/2 to .001s", 12, 20, 0}, {"1s to 1/8", 17, 6, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanRig rig;
+        rig.set(DelayKey::TimeBase, static_cast<float>(c.from));
+        rig.set(DelayKey::Quality, static_cast<float>(c.quality));
+        StereoSignal input(frameAt(2.2));
+        const StereoSignal noise = noiseSignal(frameAt(0.5), 0.5f, 23);
+        std::copy(noise.left.begin(), noise.left.end(), input.left.begin());
+        std::copy(noise.right.begin(), noise.right.end(), input.right.begin());
+        rig.render(input);
+        rig.set(DelayKey::TimeBase, static_cast<float>(c.to));
+        const StereoSignal out = rig.render(frameAt(0.5));
+        EXPECT_LT(peak(out.left, 0, out.frames()), 0.005f);
+        EXPECT_LT(peak(out.right, 0, out.frames()), 0.005f);
+    }
+}
+
+// A sine echoing on the tape, wet only: a change of "Time Base" to an entry with another tape length, or of
+// "Quality", fades the wet signal out and in over a few milliseconds instead of cutting it (no step larger
+// than the sine's own around the change, and silence only briefly). A change between entries with the same
+// tape length keeps the wet signal going: its tape speed ramps and bends the pitch of what is on the tape.
+TEST(DelayProcess, ARingChangeFadesTheWetSignalAndASameLengthChangeKeepsIt) {
+    struct Case {
+        const char* name;
+        DelayKey key;
+        float from;
+        float to;
+        bool fades;
+    } cases[] = {
+        {".1s to 1/4 (longer tape)", DelayKey::TimeBase, 18, 9, true},
+        {".1s to .01s (shorter tape)", DelayKey::TimeBase, 18, 19, true},
+        {"Quality Normal to High", DelayKey::Quality, 0, 1, true},
+        {"Quality High to Normal", DelayKey::Quality, 1, 0, true},
+        {"1/16 to 1/8 trip (same tape)", DelayKey::TimeBase, 3, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CleanRig rig;
+        rig.set(DelayKey::TimeBase, c.key == DelayKey::TimeBase ? c.from : 18.0f);
+        if (c.key == DelayKey::Quality) rig.set(DelayKey::Quality, c.from);
+        const StereoSignal tone = sine(frameAt(1.0), 200.0f, 0.5f);
+        const StereoSignal before = rig.render(tone, 64);
+        const int settled = frameAt(0.5);
+        const float steadyStep = largestStep(before, settled, before.frames());
+        ASSERT_GT(peak(before.left, settled, before.frames()), 0.1f) << "the echo should be playing";
+        rig.set(c.key, c.to);
+        const StereoSignal after = rig.render(sine(frameAt(0.05), 200.0f, 0.5f), 64);
+        const float around =
+            std::max(largestStep(after, 0, after.frames()), std::fabs(after.left[0] - before.left.back()));
+        EXPECT_LT(around, 1.5f * steadyStep) << "a step beyond the sine's own is a click";
+        // Quiet stretches right after the change: a fade dips the wet signal for a few milliseconds.
+        const float dip = peak(after.left, frameAt(0.008), frameAt(0.012));
+        if (c.fades)
+            EXPECT_LT(dip, 0.05f);
+        else
+            EXPECT_GT(dip, 0.1f);
+    }
+}
+
+// Dry only: a "Quality" change moves the dry pair between the direct path and the resamplers (3 samples
+// later). It must not click: no step beyond the sine's own around the change, and the dry signal goes on.
+TEST(DelayProcess, AQualityChangeKeepsTheDryPairFreeOfClicks) {
+    for (const int from : {0, 1}) {
+        SCOPED_TRACE(from == 0 ? "Normal to High" : "High to Normal");
+        CleanRig rig;
+        rig.set(DelayKey::Mix, 0);
+        rig.set(DelayKey::Quality, static_cast<float>(from));
+        const StereoSignal before = rig.render(sine(frameAt(0.3), 200.0f, 0.5f), 64);
+        const float steadyStep = largestStep(before, frameAt(0.1), before.frames());
+        rig.set(DelayKey::Quality, static_cast<float>(1 - from));
+        const StereoSignal after = rig.render(sine(frameAt(0.1), 200.0f, 0.5f), 64);
+        const float around =
+            std::max(largestStep(after, 0, after.frames()), std::fabs(after.left[0] - before.left.back()));
+        EXPECT_LT(around, 1.2f * steadyStep);
+        EXPECT_GT(peak(after.left, frameAt(0.05), after.frames()), 0.45f);
+        EXPECT_EQ(rig.voice().tapeQuality, 1 - from) << "the change has happened";
+    }
+}

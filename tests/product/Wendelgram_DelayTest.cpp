@@ -265,8 +265,9 @@ TEST(Delay, SwitchesActOnTheVoice) {
         {DelayKey::Panic, 0.0f, DelayTransport::Running, false},
         {DelayKey::Bypass, 1.0f, DelayTransport::FadingOut, false},
         {DelayKey::Bypass, 0.0f, DelayTransport::Running, false},
-        {DelayKey::Quality, 1.0f, DelayTransport::Running, true},
-        {DelayKey::Quality, 0.0f, DelayTransport::Running, true},
+        // The process function takes a new Quality itself, after fading the wet signal out.
+        {DelayKey::Quality, 1.0f, DelayTransport::Running, false},
+        {DelayKey::Quality, 0.0f, DelayTransport::Running, false},
         {DelayKey::Mix, 100.0f, DelayTransport::Running, false},
     };
     for (const Case& c : cases) {

@@ -36,8 +36,9 @@ int DtoA(char* dst, double value, int decimals);
 // blank or other ordinary character in the format skips one text character without comparing it.
 // Returns the number of conversions run, also those that found nothing to read (their targets stay
 // unchanged). %s copies up to the format character that follows it, never more than the target array
-// holds (including the terminating zero). A null target pointer is skipped. A conversion without a
-// target throws the `const char*` "Error in getNextPtr". [any thread]
+// holds (including the terminating zero). %f reads any number of digits to the nearest float or double; a
+// number beyond the target's range leaves the target unchanged. A null target pointer is skipped. A
+// conversion without a target throws the `const char*` "Error in getNextPtr". [any thread]
 int SScanfv(const char* format, const char* text, AM_STD::ArgList args);
 
 template <class... Args> int SScanf(const char* text, const char* format, Args&&... args) {

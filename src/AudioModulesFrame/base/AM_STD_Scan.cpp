@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <charconv>
 #include <climits>
-#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
@@ -9,10 +11,6 @@ namespace {
 
 using AM_STD::ArgList;
 using Kind = ArgList::Kind;
-
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23};
-constexpr int kLargestTablePower = 23;
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -25,10 +23,6 @@ const char* skipBlanks(const char* text) {
     while (isBlank(*text))
         ++text;
     return text;
-}
-
-double powerOfTen(int exponent) {
-    return exponent <= kLargestTablePower ? kPowersOfTen[exponent] : std::pow(10.0, exponent);
 }
 
 void storeInteger(const ArgList::Slot& slot, long long value) {
@@ -77,25 +71,84 @@ const char* scanHex(const ArgList::Slot& slot, const char* text) {
     return text + digits;
 }
 
-// An optional '-', digits, and a '.' or ',' with more digits; no exponent, no '+'.
+// Significant digits kept of a scanned number. A float or double lies nearest to a decimal text exactly
+// when it lies nearest to the text's first 780 significant digits followed by one more non-zero digit for
+// anything non-zero cut off (no halfway point between two doubles has more digits), so longer texts are
+// read as that.
+constexpr int kKeptDigits = 780;
+// Beyond 10^400 no double exists, below 10^-400 every one rounds to zero: decimal points further out are
+// not counted on (a file may hold any number of digits).
+constexpr long long kPointLimit = 400;
+
+// A decimal number as its significant digits (leading zeros dropped) and the place of its point:
+// value = 0.digits x 10^point.
+struct DecimalDigits {
+    char digits[kKeptDigits + 1];
+    int count = 0;
+    bool cutNonZero = false; // a non-zero digit beyond those kept
+    long long point = 0;
+
+    void add(char digit) {
+        if (count == 0 && digit == '0') return;
+        if (count < kKeptDigits)
+            digits[count++] = digit;
+        else
+            cutNonZero = cutNonZero || digit != '0';
+    }
+};
+
+// The nearest T to a decimal number; false when it lies beyond T's range.
+template <class T> bool nearestValue(DecimalDigits& number, bool negative, T& value) {
+    const T zero = negative ? -T{0} : T{0};
+    if (number.count == 0 || number.point < -kPointLimit) {
+        value = zero;
+        return true;
+    }
+    if (number.point > kPointLimit) return false;
+    if (number.cutNonZero) number.digits[number.count++] = '1';
+    char text[kKeptDigits + 32];
+    std::memcpy(text, number.digits, static_cast<std::size_t>(number.count));
+    const int length = number.count + std::snprintf(text + number.count, sizeof text - number.count, "e%lld",
+                                                    number.point - number.count);
+    T magnitude{};
+    const std::from_chars_result result = std::from_chars(text, text + length, magnitude);
+    if (result.ec == std::errc::result_out_of_range) {
+        if (number.point > 0) return false;
+        magnitude = T{0};
+    } else if (result.ec != std::errc{}) {
+        return false;
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+template <class T> void storeNearest(void* target, DecimalDigits& number, bool negative) {
+    T value{};
+    if (nearestValue(number, negative, value)) *static_cast<T*>(target) = value;
+}
+
+// An optional '-', digits, and a '.' or ',' with more digits; no exponent, no '+'. Any number of digits
+// gives the nearest float or double; a number beyond the target's range leaves the target unchanged.
 const char* scanFloat(const ArgList::Slot& slot, const char* text) {
     const char* start = text;
     const bool negative = *text == '-';
     if (negative) ++text;
-    double mantissa = 0.0;
-    for (; isDigit(*text); ++text)
-        mantissa = mantissa * 10.0 + (*text - '0');
-    int fractionDigits = 0;
+    DecimalDigits number;
+    for (; isDigit(*text); ++text) {
+        number.add(*text);
+        if (number.count > 0 && number.point <= kPointLimit) ++number.point;
+    }
     if (*text == '.' || *text == ',') {
-        for (++text; isDigit(*text); ++text, ++fractionDigits)
-            mantissa = mantissa * 10.0 + (*text - '0');
+        for (++text; isDigit(*text); ++text) {
+            number.add(*text);
+            if (number.count == 0 && number.point >= -kPointLimit) --number.point;
+        }
     }
     if (text == start) return text;
-    const double value = (negative ? -mantissa : mantissa) / powerOfTen(fractionDigits);
     if (slot.kind == Kind::FloatTarget)
-        *static_cast<float*>(slot.target) = static_cast<float>(value);
+        storeNearest<float>(slot.target, number, negative);
     else
-        *static_cast<double*>(slot.target) = value;
+        storeNearest<double>(slot.target, number, negative);
     return text;
 }
 

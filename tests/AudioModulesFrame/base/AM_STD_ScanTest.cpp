@@ -1,4 +1,8 @@
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,53 @@ TEST(SScanf, ReadsFloatsWithPointOrComma) {
     double precise = 0.0;
     EXPECT_EQ(SScanf("2,000000001", "%f", &precise), 1);
     EXPECT_DOUBLE_EQ(precise, 2.000000001);
+}
+
+// Texts a preferences or preset file may hold: long digit strings must give the nearest float (what the
+// standard library's correctly rounded conversion gives for the same digits) or leave the target alone.
+TEST(SScanf, ReadsAnyDigitStringToTheNearestFloatOrRefusesIt) {
+    const std::string ones300(300, '1');
+    const std::string zeros60(60, '0');
+    const std::string nines50(50, '9');
+    const std::string thousandDigits = "0." + std::string(1000, '3');
+    const std::string tinyText = "0." + std::string(50, '0') + "1";
+    const std::string denormalText = "0." + std::string(44, '0') + "1"; // 1e-45: the smallest denormal
+    // Just above the halfway point between 1 and the next float: decided by a digit far behind.
+    const std::string aboveHalfway = "1.000000059604644775390625" + std::string(900, '0') + "1";
+    const std::string exactHalfway = "1.000000059604644775390625" + std::string(900, '0');
+    struct Case {
+        std::string text;
+        bool stored;
+        float value;
+    } cases[] = {
+        {"3.14159265358979323846264338327950288419716939937510", true, 3.14159265358979323846f},
+        {"0.1000000000000000000000000000000000001", true, 0.1f},
+        {thousandDigits, true, 1.0f / 3.0f},
+        {"340282346638528859811704183484516925440", true, FLT_MAX},
+        {"-" + zeros60 + "42." + zeros60, true, -42.0f},
+        {tinyText, true, 0.0f},
+        {denormalText, true, std::numeric_limits<float>::denorm_min()},
+        {aboveHalfway, true, std::nextafter(1.0f, 2.0f)},
+        {exactHalfway, true, 1.0f}, // ties go to the even neighbour
+        {ones300, false, -99.0f},
+        {nines50, false, -99.0f},
+        {"1" + std::string(100000, '0'), false, -99.0f},
+    };
+    for (const Case& c : cases) {
+        float value = -99.0f;
+        EXPECT_EQ(SScanf(c.text.c_str(), "%f", &value), 1) << c.text.substr(0, 40);
+        EXPECT_EQ(value, c.value) << c.text.substr(0, 40);
+        EXPECT_TRUE(std::isfinite(value)) << c.text.substr(0, 40);
+    }
+    const std::string longPi = "3," + std::string(2000, '1');
+    double precise = 0.0;
+    EXPECT_EQ(SScanf(longPi.c_str(), "%f", &precise), 1);
+    EXPECT_DOUBLE_EQ(precise, 3.0 + 1.0 / 9.0);
+    double huge = 5.0;
+    EXPECT_EQ(SScanf(std::string(400, '7').c_str(), "%f", &huge), 1);
+    EXPECT_EQ(huge, 5.0) << "beyond the double range: refused";
+    EXPECT_EQ(SScanf(std::string(300, '7').c_str(), "%f", &huge), 1);
+    EXPECT_DOUBLE_EQ(huge, 7.777777777777778e299);
 }
 
 TEST(SScanf, ReadsIntegersAndCountsConversionsThatFoundNothing) {
