@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_IRenderReport.h"
+#include "AudioModulesFrame/AM_RampList.h"
 #include "AudioModulesFrame/AM_Types.h"
 
 class AM_IParaManEngine;
@@ -281,14 +283,6 @@ public:
     int32_t fixedIndex(Fixed which) const;
 
 private:
-    struct Ramp {
-        int32_t parameter;
-        float step;
-        int32_t remaining; // -1: idle
-        float target;
-        int32_t listPosition; // place in the active list, -1 when not listed
-    };
-
     // How many entries each state array holds, counted when the state area is sized.
     struct StateCapacity {
         int32_t parameters = 0;
@@ -303,6 +297,7 @@ private:
 
     static void processParameters(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry,
                                   RenderContext* ctx);
+    void takeRampRequests();
     void runRamps();
     void writeTouched();
     void applyMetaOffsets();
@@ -340,8 +335,12 @@ private:
     bool isImmediate(bool requested) const;
     bool clampValue(const ParamInfo& info, float& value) const;
     enum class SetPath { Common, Notify };
+    SetPath requestRamp(int32_t index, const ParamInfo& info, float value, bool immediate);
     SetPath rampValue(int32_t index, const ParamInfo& info, float value, bool immediate);
+    static void settleRamp(AM_RampList::Ramp& ramp, float value);
     void storeValue(int32_t index, const ParamInfo& info, float value);
+    bool writeValue(int32_t index, const ParamInfo& info, float value);
+    void requestUsageRecount();
     void notifyOwner(int32_t index, const ParamInfo& info, float value, float extra);
     void writeDestination(int32_t index, const ParamInfo& info, float value);
     void setUsageBit(int32_t source, bool used);
@@ -370,7 +369,7 @@ private:
     void** destinations = nullptr;
     float* values = nullptr;
     int32_t* rampSlots = nullptr;
-    Ramp* ramps = nullptr;
+    AM_RampList::Ramp* ramps = nullptr;
     int32_t* activeRamps = nullptr;
     MetaRecord* metaRecords = nullptr;
     uint8_t* touchedMarks = nullptr;
@@ -384,15 +383,16 @@ private:
 
     // Counts fixed at set-up.
     int32_t numParams = 0;
-    int32_t numRamps = 0;
     int32_t numMetaTargets = 0;
     int32_t numSelectors = 0;
     int32_t numPublished = 0;
     int32_t numSources = 0;
     int32_t numVoiceModulators = 0;
-    int32_t activeRampCount = -1; // -1 until the first run: every set is immediate
     int32_t numTouched = 0;
-    bool metaChanged = false;
+    AM_RampList rampList;
+    // Raised by setters, taken by the process function on the audio thread.
+    std::atomic<bool> metaChanged{false};
+    std::atomic<bool> usageRecountRequested{false};
 
     // Tables owned by the manager (tracked memory).
     ParamInfo* table = nullptr;

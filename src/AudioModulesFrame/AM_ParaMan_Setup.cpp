@@ -121,7 +121,7 @@ void AM_ParaMan::scanModSources() {
 // Copies every description of the tree into the table and lists the smoothed, meta-targetable and
 // selector parameters.
 void AM_ParaMan::registerParameters(AM_AudioObject* root) {
-    numRamps = 0;
+    rampList.place(ramps, activeRamps, capacity.smoothed);
     numMetaTargets = 0;
     numSelectors = 0;
     for (int32_t i = 0; i < numParams; ++i) {
@@ -144,10 +144,7 @@ void AM_ParaMan::registerParameters(AM_AudioObject* root) {
             configureSelector(info, owner);
             selectors[numSelectors++] = i;
         }
-        if ((info.flags & kParamFlagSmoothed) != 0 && numRamps < capacity.smoothed) {
-            rampSlots[i] = numRamps;
-            ramps[numRamps++] = Ramp{i, 0.0f, -1, 0.0f, -1};
-        }
+        if ((info.flags & kParamFlagSmoothed) != 0) rampSlots[i] = rampList.add(i);
         if ((info.flags & kParamFlagAssignable) != 0 && info.kind() == ParamKind::Continuous &&
             numMetaTargets < capacity.meta)
             metaTargets[numMetaTargets++] = i;

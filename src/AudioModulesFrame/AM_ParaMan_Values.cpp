@@ -39,7 +39,7 @@ void AM_ParaMan::setParameter(int32_t index, float value, float extra, bool imme
 // A set takes effect at once when asked, while a preset is read, and until the process function first
 // ran (nothing would advance a ramp before).
 bool AM_ParaMan::isImmediate(bool requested) const {
-    return requested || readingLevel >= 1 || rampImmediate || activeRampCount == -1;
+    return requested || readingLevel >= 1 || rampImmediate || !rampList.isStarted();
 }
 
 // Clamps `value` into the parameter's range; false for a value that is not a number.
@@ -76,17 +76,40 @@ void AM_ParaMan::setParam(int32_t index, float value, float extra, bool immediat
     }
     SetPath path = SetPath::Common;
     if ((info.flags & kParamFlagSmoothed) != 0 && rampSlots[index] >= 0)
-        path = rampValue(index, info, value, immediate);
+        path = requestRamp(index, info, value, immediate);
     if (path == SetPath::Common) storeValue(index, info, value);
     notifyOwner(index, info, value, extra);
+}
+
+// A smoothed parameter's new target is handed to the audio thread, which alone runs the ramps. Until the
+// audio thread first ran nobody else touches them, and the caller applies the value at once.
+AM_ParaMan::SetPath AM_ParaMan::requestRamp(int32_t index, const ParamInfo& info, float value,
+                                            bool immediate) {
+    const int32_t slot = rampSlots[index];
+    if (rampList.isStarted()) {
+        rampList.request(slot, value, immediate);
+        return SetPath::Notify;
+    }
+    rampList.record(slot, value);
+    return rampValue(index, info, value, true);
+}
+
+// Applies the targets handed over since the last chunk. [audio thread]
+void AM_ParaMan::takeRampRequests() {
+    rampList.takeRequests([this](AM_RampList::Ramp& ramp, float target, bool immediate) {
+        const int32_t index = ramp.parameter;
+        const ParamInfo& info = table[index];
+        if (rampValue(index, info, target, immediate) == SetPath::Common) writeValue(index, info, target);
+    });
 }
 
 // The ramp side of a set of a smoothed parameter. Returns whether the value goes the common way (stored
 // and written at once) or only the owner is told while the ramp runs.
 AM_ParaMan::SetPath AM_ParaMan::rampValue(int32_t index, const ParamInfo& info, float value, bool immediate) {
-    Ramp& ramp = ramps[rampSlots[index]];
+    const int32_t slot = rampSlots[index];
+    AM_RampList::Ramp& ramp = rampList[slot];
     if (ramp.listPosition < 0 && ramp.remaining > 0) {
-        ramp = Ramp{index, 0.0f, -1, value, -1};
+        settleRamp(ramp, value);
         values[index] = value;
     }
     const bool running = ramp.listPosition >= 0;
@@ -112,14 +135,21 @@ AM_ParaMan::SetPath AM_ParaMan::rampValue(int32_t index, const ParamInfo& info, 
     }
     if (running) return immediate ? SetPath::Common : SetPath::Notify;
     if (immediate) {
-        ramp = Ramp{index, 0.0f, -1, value, -1};
+        settleRamp(ramp, value);
         values[index] = value;
         writeDestination(index, info, value);
         return SetPath::Common;
     }
-    ramp.listPosition = activeRampCount;
-    activeRamps[activeRampCount++] = rampSlots[index];
+    rampList.run(slot);
     return SetPath::Notify;
+}
+
+// An idle ramp that rests on `value`.
+void AM_ParaMan::settleRamp(AM_RampList::Ramp& ramp, float value) {
+    ramp.step = 0.0f;
+    ramp.remaining = -1;
+    ramp.target = value;
+    ramp.listPosition = -1;
 }
 
 // Writes `value` to the parameter's variable as its kind stores it. XY coordinates reach their variable
@@ -133,14 +163,32 @@ void AM_ParaMan::writeDestination(int32_t index, const ParamInfo& info, float va
         *static_cast<int32_t*>(destination) = static_cast<int32_t>(roundStepped(value));
 }
 
+// Stores the value and writes the variable; a changed source selector of an active module has the
+// source usage recounted.
 void AM_ParaMan::storeValue(int32_t index, const ParamInfo& info, float value) {
-    values[index] = isStepped(info) ? roundStepped(value) : value;
-    if (destinations[index] == nullptr || info.kind() == ParamKind::XYCoordinate) return;
-    writeDestination(index, info, value);
+    if (!writeValue(index, info, value)) return;
     if (!isStepped(info) || (info.flags & kParamFlagModSource) == 0) return;
     AM_AudioObject* owner = moduleOwner(info.moduleIndex);
     if (owner != nullptr && (owner->isActiveFor(index) || (owner->flags & kFlagModulationDependent) != 0))
+        requestUsageRecount();
+}
+
+// Stores the value and writes the variable (XY coordinates excepted); false without a variable.
+bool AM_ParaMan::writeValue(int32_t index, const ParamInfo& info, float value) {
+    values[index] = isStepped(info) ? roundStepped(value) : value;
+    if (destinations[index] == nullptr || info.kind() == ParamKind::XYCoordinate) return false;
+    writeDestination(index, info, value);
+    return true;
+}
+
+// The usage words are read by the render, so once the audio thread runs it alone recounts them, at the
+// start of its next chunk.
+void AM_ParaMan::requestUsageRecount() {
+    if (!rampList.isStarted()) {
         updateModSourceUsage(false);
+        return;
+    }
+    usageRecountRequested.store(true, std::memory_order_release);
 }
 
 // The owner hears of a set when the parameter has no variable or asks for it (0x80); a parameter
@@ -167,7 +215,7 @@ float AM_ParaMan::getParam(int32_t index, bool published) {
     const ParamInfo& info = table[index];
     const void* destination = destinations[index];
     if ((info.flags & kParamFlagSmoothed) != 0 && rampSlots[index] >= 0)
-        return ramps[rampSlots[index]].target;
+        return rampList.requestedTarget(rampSlots[index]);
     if (info.kind() == ParamKind::Display)
         return destination != nullptr ? *static_cast<const float*>(destination) : values[index];
     if (info.kind() == ParamKind::Integer && destination != nullptr)
@@ -193,22 +241,21 @@ ProcessFunction AM_ParaMan::getProcessFunction(RenderContext*) {
 void AM_ParaMan::processParameters(int32_t*, int32_t*, ModuleEntry* entry, RenderContext*) {
     auto* manager = static_cast<AM_ParaMan*>(entry->object);
     manager->traceLabel("in");
-    if (manager->metaChanged) {
-        manager->metaChanged = false;
-        manager->updateMetaParameters();
-    }
-    if (manager->activeRampCount < 0) manager->activeRampCount = 0;
+    if (!manager->rampList.isStarted()) manager->rampList.start();
+    manager->takeRampRequests();
+    if (manager->usageRecountRequested.exchange(false, std::memory_order_acquire))
+        manager->updateModSourceUsage(false);
+    if (manager->metaChanged.exchange(false, std::memory_order_acquire)) manager->updateMetaParameters();
     manager->runRamps();
     manager->writeTouched();
     manager->applyMetaOffsets();
     manager->traceLabel("out");
 }
 
-// Advances every active ramp by one step; the last step lands exactly on the target and takes the ramp
-// out of the list (the list's last entry moves into its place and is handled next).
+// Advances every running ramp by one step; the last step lands exactly on the target and takes the ramp
+// out of the list.
 void AM_ParaMan::runRamps() {
-    for (int32_t k = 0; k < activeRampCount;) {
-        Ramp& ramp = ramps[activeRamps[k]];
+    rampList.advanceAll([this](AM_RampList::Ramp& ramp) {
         const int32_t index = ramp.parameter;
         const ParamInfo& info = table[index];
         if (!touchedMarks[index]) {
@@ -223,17 +270,12 @@ void AM_ParaMan::runRamps() {
                 if (value > info.maxValue) value -= span;
             }
             values[index] = value;
-            ++k;
-            continue;
+            return true;
         }
         ramp.remaining = -1;
-        ramp.listPosition = -1;
         values[index] = ramp.target;
-        const int32_t last = --activeRampCount;
-        if (k == last) break;
-        activeRamps[k] = activeRamps[last];
-        ramps[activeRamps[k]].listPosition = k;
-    }
+        return false;
+    });
 }
 
 // Writes the touched parameters to their variables, last touched first, and clears the marks.
