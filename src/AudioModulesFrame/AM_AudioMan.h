@@ -406,7 +406,8 @@ protected:
     // The idle work, which the render runs itself while the host renders offline; skipped when the timer's
     // tick is running. [audio thread]
     virtual void runIdleWork();
-    // One idle tick: latency reports, the render watchdog, onIdle and the root's latency.
+    // One idle tick: the audio thread's deferred log messages, latency reports, the render watchdog,
+    // onIdle and the root's latency.
     virtual void idleTick();
     // Called by every idle tick with the milliseconds since the previous one. Hook for the product.
     virtual void onIdle(double milliseconds);

@@ -128,6 +128,7 @@ void AM_AudioMan::dumpParameterList() {
 // Idle tick
 
 void AM_AudioMan::idleTick() {
+    AM_STD::flushDeferredLog();
     if ((latencyReportMode & kLatencyReportEveryTick) != 0) notifyLatencyChange();
     if (--idleCountdown < 1) {
         idleCountdown = kTicksPer20;

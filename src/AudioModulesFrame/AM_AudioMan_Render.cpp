@@ -245,6 +245,7 @@ void AM_AudioMan::render() {
     if (renderContext == nullptr) return;
     const platform::DenormalsOffScope denormalsOff;
     const AM_InterComObject::AudioThreadScope onAudioThread;
+    const AM_STD::RenderLogScope renderLog;
     if (loadingState != 0) AM_STD::debugPrint("ALERT RENDER INTERRUPTS PRESET");
     rendering = 1;
     if (fadeRequest != 0) {

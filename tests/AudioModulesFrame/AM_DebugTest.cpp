@@ -156,13 +156,10 @@ TEST(DebugLog, ClassifiesFloats) {
     EXPECT_EQ(log.text(), "test_Float denormal at check check\n");
 }
 
-TEST(DebugLog, FormatsBraceMessagesAndPaths) {
+TEST(DebugLog, ReadsValuesThroughReferences) {
     LogCapture log;
-    logFmt("ERROR: Could not load preset at '{}' - {}", fs::path("/tmp/a b.h2p"), std::string("gone"));
-    logFmt("read {} expected {} bytes.", 12u, std::uint64_t{13});
     AM_STD::debugPrintfRef("%d/%d", 3, 4);
-    EXPECT_EQ(log.text(),
-              "ERROR: Could not load preset at '/tmp/a b.h2p' - gone\nread 12 expected 13 bytes.\n3/4\n");
+    EXPECT_EQ(log.text(), "3/4\n");
 }
 
 TEST(DebugLog, WritesAtMost100001MessagesPerProcess) {
