@@ -82,8 +82,12 @@ public:
 // state as preset text, the same text as a ".h2p" preset file.
 //
 // Threads: construction and setupModSources run on the engaging thread. setParam is called from the
-// audio thread, the GUI thread and preset loading alike and takes no lock (each value is a single 32-bit
-// store). The process function and updateMeters run on the audio thread.
+// audio thread, the GUI thread and preset loading alike and takes no lock. A plain parameter's value is a
+// single 32-bit store. Whatever the render reads as a structure is touched by the audio thread alone: a
+// smoothed parameter's target is handed over through its ramp's request cell (AM_RampList), and a
+// recount of the modulation-source usage words and the XY targets' update are flagged; the process
+// function takes all of them at the start of the next chunk. The process function and updateMeters run
+// on the audio thread.
 class AM_ParaMan : public AM_ParameterInterface, public AM_IRenderReport {
 public:
     // Receives the preset text of createSetting piece by piece; `user` is createSetting's.
@@ -218,11 +222,14 @@ public:
 
     // --- Values
     // The central setter: clamps, rounds stepped kinds, ramps smoothed parameters over 50 chunks, writes
-    // the owning module's variable and tells the module as its flags ask. A NaN value is refused.
+    // the owning module's variable and tells the module as its flags ask. A NaN value is refused. Once the
+    // process function ran, a smoothed parameter (immediate or not) starts from the next chunk; getParam
+    // answers the new target at once. [any thread]
     virtual void setParam(int32_t index, float value, float extra, bool immediate);
     // Queues `object` for a complex update; its slot when already queued, else -1.
     virtual int32_t registerComplexUpdate(void* object);
-    // Current value; a smoothed parameter answers its ramp target. 0 before set-up or out of range.
+    // Current value; a smoothed parameter answers the latest target asked for. 0 before set-up or out of
+    // range. [any thread]
     virtual float getParam(int32_t index, bool published);
     virtual void* getParameterDestination(int32_t index);
 
