@@ -52,13 +52,11 @@ public:
     template <class Apply> void takeRequests(Apply&& apply);
 
     Ramp& operator[](int32_t slot) { return ramps[slot]; }
-    bool isRunning(int32_t slot) const { return ramps[slot].listPosition >= 0; }
     // Puts the ramp in `slot` into the running list. [audio thread]
     void run(int32_t slot);
     // Calls `advance(ramp)` for every running ramp; a ramp for which it answers false leaves the list (the
     // list's last entry moves into its place and is advanced next). [audio thread]
     template <class Advance> void advanceAll(Advance&& advance);
-    int32_t runningCount() const { return numRunning; }
 
 private:
     static constexpr uint32_t kRequested = 0x1;
