@@ -82,7 +82,7 @@ fs::path canonicalIfExists(const fs::path& path, const char* what) {
     if (!fs::exists(path, error)) return path;
     const fs::path canonical = fs::canonical(path, error);
     if (!error) return canonical;
-    logFmt("ERROR: {} could not be resolved for {} - {}.", path, what, error.message());
+    AM_STD::debugPrintf("ERROR: %s could not be resolved for %s - %s.", path, what, error.message());
     return path;
 }
 
@@ -342,7 +342,7 @@ bool writeDataPathToRegistry(const fs::path& path, const std::string& product) {
         platform::writeUserConfigValue(*key, kDataPathValue, path.string());
         return true;
     } catch (const std::exception& error) {
-        logFmt("ERROR: Could not store the data path {} - {}.", path, error.what());
+        AM_STD::debugPrintf("ERROR: Could not store the data path %s - %s.", path, error.what());
         return false;
     }
 }

@@ -12,9 +12,9 @@ bool FileMap::Impl::load(const std::filesystem::path& path) {
         bytes = platform::readWholeFile(path, kMaxFileBytes);
         return true;
     } catch (const std::exception& error) {
-        logFmt("ERROR: FileMap::Impl::load {} failed - {}.", path, error.what());
+        AM_STD::debugPrintf("ERROR: FileMap::Impl::load %s failed - %s.", path, error.what());
     } catch (...) {
-        logFmt("ERROR: FileMap::Impl::load {} failed - {}.", path, "unknown error");
+        AM_STD::debugPrintf("ERROR: FileMap::Impl::load %s failed - %s.", path, "unknown error");
     }
     return false;
 }
@@ -25,7 +25,7 @@ FileMap::FileMap(const std::filesystem::path& path) {
         // An empty file is kept as an empty handle: there is nothing to parse, and nothing went wrong.
         if (loaded->load(path) && loaded->size() > 0) body = std::move(loaded);
     } catch (...) {
-        logFmt("ERROR: FileMap::Impl::load {} failed - {}.", path, "out of memory");
+        AM_STD::debugPrintf("ERROR: FileMap::Impl::load %s failed - %s.", path, "out of memory");
     }
 }
 

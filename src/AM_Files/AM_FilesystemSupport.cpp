@@ -91,18 +91,18 @@ std::optional<fs::path> resolveLink(const fs::path& path, bool& resolved, bool& 
                 isDirectory = fs::is_directory(target);
                 return target;
             }
-            logFmt("Could not resolve link for {}. Error '{}'.", path, error.message());
+            AM_STD::debugPrintf("Could not resolve link for %s. Error '%s'.", path, error.message());
         } else {
-            logFmt("Could not load link {} - most likely that is not a link. Error '{}'.", path,
-                   "not a symbolic link");
+            AM_STD::debugPrintf("Could not load link %s - most likely that is not a link. Error '%s'.", path,
+                                "not a symbolic link");
         }
     } catch (const std::exception& error) {
-        logFmt("Could not resolve link for {}. Error '{}'.", path, error.what());
+        AM_STD::debugPrintf("Could not resolve link for %s. Error '%s'.", path, error.what());
     }
     try {
         isDirectory = fs::is_directory(path);
     } catch (...) {
-        logFmt("Could not determine if {} is a directory.", path);
+        AM_STD::debugPrintf("Could not determine if %s is a directory.", path);
     }
     return std::nullopt;
 }
@@ -125,7 +125,7 @@ bool copyRecursive(const fs::path& source, const fs::path& destination) {
             copyEntry(from, to);
         return true;
     } catch (const std::exception& error) {
-        logFmt("Could not copy {} to {} - {}.", source, destination, error.what());
+        AM_STD::debugPrintf("Could not copy %s to %s - %s.", source, destination, error.what());
         return false;
     }
 }
@@ -135,14 +135,15 @@ bool movePath(const fs::path& source, const fs::path& destination) {
         const std::error_code renamed = platform::renameNoReplace(source, destination);
         if (!renamed) return true;
         if (renamed != std::errc::cross_device_link) {
-            logFmt("ERROR: Could not move {} to {} - {}.", source, destination, renamed.message());
+            AM_STD::debugPrintf("ERROR: Could not move %s to %s - %s.", source, destination,
+                                renamed.message());
             return false;
         }
         if (!copyRecursive(source, destination)) return false;
         fs::remove_all(source);
         return true;
     } catch (const std::exception& error) {
-        logFmt("ERROR: Could not move {} to {} - {}.", source, destination, error.what());
+        AM_STD::debugPrintf("ERROR: Could not move %s to %s - %s.", source, destination, error.what());
         return false;
     }
 }
@@ -153,7 +154,7 @@ bool ensureDirectory(const fs::path& path) {
         fs::create_directories(path);
         return fixPermissions(path);
     } catch (const std::exception& error) {
-        logFmt("Could not create dir at {} - {}.", path, error.what());
+        AM_STD::debugPrintf("Could not create dir at %s - %s.", path, error.what());
         return false;
     }
 }
@@ -186,7 +187,7 @@ bool fixPermissions(const fs::path& path) {
         fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
         return true;
     } catch (const std::exception& error) {
-        logFmt("Error: Failed to fix permissions for '{}': {}", path, error.what());
+        AM_STD::debugPrintf("Error: Failed to fix permissions for '%s': %s", path, error.what());
         return false;
     }
 }
@@ -196,7 +197,7 @@ bool moveToRecycleBin(const fs::path& path) {
         platform::moveToTrash(path);
         return true;
     } catch (const std::exception& error) {
-        logFmt("Error: Could not move {} to the trash - {}.", path, error.what());
+        AM_STD::debugPrintf("Error: Could not move %s to the trash - %s.", path, error.what());
         return false;
     }
 }
@@ -204,15 +205,15 @@ bool moveToRecycleBin(const fs::path& path) {
 bool revealFileOrFolder(const fs::path& path) {
     try {
         if (!linkExists(path)) {
-            logFmt("ERROR revealing file or folder '{}': it does not exist.", path);
+            AM_STD::debugPrintf("ERROR revealing file or folder '%s': it does not exist.", path);
             return false;
         }
         const fs::path folder = fs::absolute(path).lexically_normal().parent_path();
         const std::error_code error = platform::openWithDesktop(folder);
         if (!error) return true;
-        logFmt("ERROR revealing file or folder '{}': error #{}.", path, error.value());
+        AM_STD::debugPrintf("ERROR revealing file or folder '%s': error #%d.", path, error.value());
     } catch (const std::exception& error) {
-        logFmt("ERROR revealing file or folder '{}': {}.", path, error.what());
+        AM_STD::debugPrintf("ERROR revealing file or folder '%s': %s.", path, error.what());
     }
     return false;
 }
@@ -239,7 +240,7 @@ std::vector<fs::path> listDirectory(const fs::path& folder) {
         std::sort(entries.begin(), entries.end(),
                   [](const fs::path& a, const fs::path& b) { return naturalLess(a.native(), b.native()); });
     } catch (const std::exception& error) {
-        logFmt("ERROR: Could not list {} - {}.", folder, error.what());
+        AM_STD::debugPrintf("ERROR: Could not list %s - %s.", folder, error.what());
         entries.clear();
     }
     return entries;
@@ -253,7 +254,7 @@ int countFiles(const fs::path& folder) {
             if (entry.is_regular_file() && !isHidden(entry.path())) ++count;
         return count;
     } catch (const std::exception& error) {
-        logFmt("ERROR: Could not count the files in {} - {}.", folder, error.what());
+        AM_STD::debugPrintf("ERROR: Could not count the files in %s - %s.", folder, error.what());
         return 0;
     }
 }
@@ -267,7 +268,7 @@ std::optional<bool> pathsOnSameVolume(const std::filesystem::path& a, const std:
         if (!volumeA || !volumeB) return std::nullopt;
         return *volumeA == *volumeB;
     } catch (const std::exception& error) {
-        logFmt("Error-pathsOnSameVolume: {}", error.what());
+        AM_STD::debugPrintf("Error-pathsOnSameVolume: %s", error.what());
         return std::nullopt;
     }
 }

@@ -92,7 +92,7 @@ std::optional<fs::path> uniquePath(const fs::path& folder, const std::string& na
         }
         return candidate;
     } catch (const std::exception& error) {
-        logFmt("ERROR[AM_STD::uniquePath({},{})]: {}", folder, name, error.what());
+        AM_STD::debugPrintf("ERROR[AM_STD::uniquePath(%s,%s)]: %s", folder, name, error.what());
         return std::nullopt;
     }
 }

@@ -288,7 +288,7 @@ public:
     }
     int32_t getMidiBank() const { return midiBank; }
     // The parameter the last setParameterValue addressed (internal index), -1 before any.
-    int32_t getLastParameterSet() const { return lastParameterSet; }
+    int32_t getLastParameterSet() const { return lastParameterSet.load(std::memory_order_relaxed); }
     AM_MidiEventFifo& getMidiQueue() { return midiQueue; }
 
     // ---- Host callback, host settings, options and latency
@@ -305,7 +305,8 @@ public:
     virtual int32_t setOption(int32_t type, int32_t value);
     virtual int32_t getOption(int32_t type);
     // The latency the modules add; the reported latency adds 16 frames while the base-latency option is on.
-    // A change of the reported latency raises `latencyChanged`. Returns the reported latency.
+    // A change of the reported latency raises `latencyChanged`. Returns the reported latency. [any thread:
+    // the idle timer and the render both call it]
     virtual int32_t setLatency(int32_t frames);
     // Reports a pending latency change to the host (callback 3) when the report mode allows any report.
     virtual void notifyLatencyChange();
@@ -381,7 +382,8 @@ public:
     PresetFadeStage fadeStage = PresetFadeStage::FadeIn;
     float fadeHold[kMaxHostChannels] = {};
     float lastOutput[kMaxHostChannels] = {};
-    int32_t runListCountdown = 0;          // frames until the root's run list is rebuilt
+    int32_t runListCountdown = 0; // frames until the root's run list is rebuilt [audio thread]
+    std::atomic<bool> runListRebuildRequested{false}; // raised by setters: rebuild in the next block
     std::atomic<float> midiActivity{0.0f}; // 1 when MIDI arrives (any thread), decays with every block
     float inputRms[kMaxHostChannels] = {};
     float inputPeak[kMaxHostChannels] = {};
@@ -401,12 +403,13 @@ public:
 
     std::atomic<bool> modRoutingChanged{false}; // the modulation assignments changed
 
-    // Latency bookkeeping, written by the render and the adapters and read by the idle timer.
-    int32_t baseLatency = 0;
+    // Latency bookkeeping, written by the render and the adapters and read by the idle timer. The reported
+    // latency itself is description.latency, reached through std::atomic_ref (publishLatency).
+    std::atomic<int32_t> baseLatency{0};
     std::atomic<bool> latencyChanged{false};
     std::atomic<bool> latencyRequestA{false}; // raised by reset
     std::atomic<bool> latencyRequestB{false}; // raised by an adapter when the host's transport state changes
-    int32_t latencyReportMode = kLatencyReportEveryTick;
+    std::atomic<int32_t> latencyReportMode{kLatencyReportEveryTick};
 
 protected:
     // Call points of the MIDI queue: at the start of a block its events are taken, sorted and cleaned of
@@ -419,7 +422,8 @@ protected:
     // The idle work, which the render runs itself while the host renders offline; skipped when the timer's
     // tick is running. [audio thread]
     virtual void runIdleWork();
-    // One idle tick: latency reports, the render watchdog, onIdle and the root's latency.
+    // One idle tick: the audio thread's deferred log messages, latency reports, the render watchdog,
+    // onIdle and the root's latency.
     virtual void idleTick();
     // Called by every idle tick with the milliseconds since the previous one. Hook for the product.
     virtual void onIdle(double milliseconds);
@@ -437,7 +441,7 @@ protected:
     virtual void receiveCom(const char* message, const char* data);
 
     ProcessDescription description{};
-    int32_t options[kNumOptions] = {};
+    std::atomic<int32_t> options[kNumOptions] = {}; // set from any thread, the base-latency one by the render
     int32_t renderMode = -1;
     int32_t numAudioRows = kMainAudioRows;
     int32_t numMatrixSlots = 0; // modulation-assignment records laid out in the memory block
@@ -467,6 +471,8 @@ private:
     void dumpParameterList();
     void publishMeters();
     void switchOnBaseLatency(int32_t frames);
+    int32_t publishLatency();
+    int32_t reportedLatency();
     void beginBlock(int32_t channels, int32_t frames);
     void finishBlock(int32_t channels, int32_t frames, int32_t processedFrames);
     void countDownRunList(int32_t frames);
@@ -542,5 +548,5 @@ private:
     int32_t currentPage = -1;
     int32_t learnTargets[kMaxMidiLearnTargets] = {};
     int32_t numLearnTargets = 0;
-    int32_t lastParameterSet = -1;
+    std::atomic<int32_t> lastParameterSet{-1};
 };

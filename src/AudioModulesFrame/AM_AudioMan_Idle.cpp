@@ -64,29 +64,44 @@ void AM_AudioMan::setPluginAPI(const char* api) {
 int32_t AM_AudioMan::setOption(int32_t type, int32_t value) {
     if (type < 0 || type >= kNumOptions) return type;
     options[type] = value;
-    if (type == kOptionBaseLatency) setLatency(baseLatency);
+    if (type == kOptionBaseLatency) publishLatency();
     if (type == kOptionParameterDump) dumpParameterList();
     if (type == kOptionSmoothing && renderContext != nullptr) renderContext->smoothingMode = value;
     return type;
 }
 
 int32_t AM_AudioMan::getOption(int32_t type) {
-    return type >= 0 && type < kNumOptions ? options[type] : 0;
+    return type >= 0 && type < kNumOptions ? options[type].load() : 0;
 }
 
 int32_t AM_AudioMan::setLatency(int32_t frames) {
-    baseLatency = frames;
-    const int32_t reported = frames + (options[kOptionBaseLatency] != 0 ? kBaseLatencyFrames : 0);
-    if (reported != description.latency) {
-        description.latency = reported;
-        latencyChanged = true;
+    baseLatency.store(frames);
+    return publishLatency();
+}
+
+// The idle timer and the render may both change the inputs (the modules' latency, the base-latency
+// option) at once. Every caller stores its input first and then publishes what the inputs give; it checks
+// after publishing that they did not change meanwhile, so the last publisher always leaves the value of
+// the latest inputs.
+int32_t AM_AudioMan::publishLatency() {
+    const auto expected = [this] {
+        return baseLatency.load() + (options[kOptionBaseLatency].load() != 0 ? kBaseLatencyFrames : 0);
+    };
+    std::atomic_ref<int32_t> published(description.latency);
+    for (;;) {
+        const int32_t reported = expected();
+        if (published.exchange(reported) != reported) latencyChanged = true;
+        if (reported == expected()) return reported;
     }
-    return reported;
+}
+
+int32_t AM_AudioMan::reportedLatency() {
+    return std::atomic_ref<int32_t>(description.latency).load();
 }
 
 void AM_AudioMan::notifyLatencyChange() {
-    if (latencyReportMode == 0 || !latencyChanged.exchange(false)) return;
-    callHostCallback(kHostCallbackLatencyChanged, description.latency);
+    if (latencyReportMode.load() == 0 || !latencyChanged.exchange(false)) return;
+    callHostCallback(kHostCallbackLatencyChanged, reportedLatency());
 }
 
 void AM_AudioMan::setRenderMode(int32_t mode) {
@@ -113,6 +128,7 @@ void AM_AudioMan::dumpParameterList() {
 // Idle tick
 
 void AM_AudioMan::idleTick() {
+    AM_STD::flushDeferredLog();
     if ((latencyReportMode & kLatencyReportEveryTick) != 0) notifyLatencyChange();
     if (--idleCountdown < 1) {
         idleCountdown = kTicksPer20;

@@ -148,12 +148,12 @@ void AM_AudioMan::setParameterValue(int32_t index, float value, bool published) 
     case ParamKind::Integer:
     case ParamKind::ParameterReference:
         value = std::floor(value + 0.5f);
-        runListCountdown = 0;
+        runListRebuildRequested.store(true, std::memory_order_release);
         break;
     default:
         break;
     }
-    lastParameterSet = internal;
+    lastParameterSet.store(internal, std::memory_order_relaxed);
     if (paraMan->getParam(internal, false) == value || stateHandler == nullptr) return;
     stateHandler->setParameter(internal, value, renderContext != nullptr ? renderContext->sampleRate : 0.0f,
                                false);
@@ -233,7 +233,7 @@ void AM_AudioMan::setParameterValueComplex(int32_t index, const void* data, uint
     }
     if (stateHandler != nullptr)
         stateHandler->setParameterValueComplex(index, static_cast<const char*>(data), length);
-    runListCountdown = 0;
+    runListRebuildRequested.store(true, std::memory_order_release);
 }
 
 void AM_AudioMan::setStateHandler(AM_ParameterInterface* handler) {

@@ -314,6 +314,7 @@ void AM_AudioMan::render() {
     if (renderContext == nullptr) return;
     const platform::DenormalsOffScope denormalsOff;
     const AM_InterComObject::AudioThreadScope onAudioThread;
+    const AM_STD::RenderLogScope renderLog;
     if (loadingState != 0) AM_STD::debugPrint("ALERT RENDER INTERRUPTS PRESET");
     rendering = 1;
     if (fadeRequest != 0) {
@@ -404,8 +405,9 @@ void AM_AudioMan::finishBlock(int32_t channels, int32_t frames, int32_t processe
 }
 
 // Both paths rebuild the root's run list every sampleRate / 16 frames, so that modules switched on or off
-// join or leave it.
+// join or leave it, and at once after a setter asked for it.
 void AM_AudioMan::countDownRunList(int32_t frames) {
+    if (runListRebuildRequested.exchange(false, std::memory_order_acquire)) runListCountdown = 0;
     runListCountdown -= std::max(frames, 0);
     if (runListCountdown >= 1) return;
     root->buildRunList(&rootEntry, renderContext);
@@ -886,7 +888,7 @@ void AM_AudioMan::processBypassed() {
     for (int32_t channel = 0; channel < kMaxHostChannels; ++channel) {
         sources[channel] = bypassSource(ctx, channel);
         const bool present = sources[channel] != nullptr;
-        if (present) bypassDelays[channel].setDelay(description.latency);
+        if (present) bypassDelays[channel].setDelay(reportedLatency());
         inputRms[channel] = outputRms[channel] = present ? 0.0f : -1.0f;
         inputPeak[channel] = outputPeak[channel] = 0.0f;
     }
@@ -920,7 +922,7 @@ void AM_AudioMan::pushBypassDelays() {
         const float* source = bypassSource(ctx, channel);
         if (source == nullptr) continue;
         AM_BypassDelayLine& line = bypassDelays[channel];
-        line.setDelay(description.latency);
+        line.setDelay(reportedLatency());
         for (int32_t i = 0; i < frames; ++i)
             line.push(finiteOrZero(source[i]));
     }

@@ -337,14 +337,26 @@ void AM_CircuitObject::setParameter(int32_t local, float&, float) {
             AM_STD::debugPrint("ALERT: AM_CircuitObject got bypass info for non-existing Module\n");
         return;
     }
-    const CircuitSwitch& record = header()->switchRecords[switchIndex];
-    ModuleEntry& entry = header()->entries[record.entryIndex];
-    const bool on = record.value != 0;
-    switchEntry(entry, on);
-    AM_AudioObject** linked = nullptr;
-    const int32_t count = entry.object->getLinkedModules(&linked);
-    for (int32_t i = 0; i < count && linked != nullptr; ++i)
-        if (ModuleEntry* other = findEntry(linked[i])) switchEntry(*other, on);
+    switchesPending.store(true, std::memory_order_release);
+}
+
+// The switch cells are written by the setting thread, so they are read here as the words they are.
+void AM_CircuitObject::applyPendingSwitches(ModuleEntry* entry, RenderContext* ctx) {
+    if (!switchesPending.exchange(false, std::memory_order_acquire)) return;
+    if (data == nullptr || header()->switchRecords == nullptr) return;
+    CircuitData* head = header();
+    for (int32_t s = 0; s < numSwitches; ++s) {
+        CircuitSwitch& record = head->switchRecords[s];
+        ModuleEntry& switched = head->entries[record.entryIndex];
+        const bool on = std::atomic_ref<int32_t>(record.value).load(std::memory_order_relaxed) != 0;
+        if (on == isActiveEntry(switched)) continue;
+        switchEntry(switched, on);
+        AM_AudioObject** linked = nullptr;
+        const int32_t count = switched.object->getLinkedModules(&linked);
+        for (int32_t i = 0; i < count && linked != nullptr; ++i)
+            if (ModuleEntry* other = findEntry(linked[i])) switchEntry(*other, on);
+    }
+    buildRunList(entry, ctx);
 }
 
 // Switching starts a crossfade from the end the module is at, or turns a running one round. A fade that was
@@ -409,6 +421,7 @@ void AM_CircuitObject::runModulesInOrder(CircuitVoiceState* voice, int32_t first
                                          ModuleEntry* entry, RenderContext* ctx) {
     voice->numSubBlocks = count;
     voice->firstSubBlock = first;
+    applyPendingSwitches(entry, ctx);
     applyModulation(ctx, first, count);
     auto* head = reinterpret_cast<CircuitData*>(entry->data);
     for (int32_t i = 0; i < head->orderCount; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -70,7 +71,9 @@ struct CircuitVoiceState {
 // parameters' value cells. Its process function applies the modulation assignments that target parameters
 // inside the circuit, runs every module and restores the modulated parameters.
 // Built on the engaging thread; processed on the audio thread; switches and routing values arrive through
-// setParameter from whichever thread sets parameters, and only change bytes and floats the next range reads.
+// setParameter from whichever thread sets parameters. A routing value only changes a cell the next range
+// reads; a switch is only noted there, and the audio thread applies it (crossfade, voice reset, run list)
+// at the start of its next range.
 class AM_CircuitObject : public AM_AudioObject {
 public:
     static constexpr const char* kDefaultName = "main: Main Output";
@@ -87,8 +90,8 @@ public:
     ParamInfo* getParameterInfo(int32_t local) override;
     int32_t getValueStrings(int32_t local, const AM_Name32** list) override;
     void* getParameterPointer(int32_t local) override;
-    // The new value is already in the cell: a switch starts or turns its crossfade; a routing value is only
-    // stored.
+    // The new value is already in the cell: a switch is noted for the audio thread, which starts or turns
+    // its crossfade at the next range; a routing value is only stored. [any thread]
     void setParameter(int32_t local, float& value, float extra) override;
     ProcessFunction getProcessFunction(RenderContext* ctx) override;
     // Lays out the parameter table and the data area's tables.
@@ -139,6 +142,9 @@ public:
     uint8_t rowBase = 0;
 
 protected:
+    // Applies the switches noted since the last range: each entry whose switch differs from its state
+    // starts or turns its crossfade, and the run list below `entry` is rebuilt. [audio thread]
+    void applyPendingSwitches(ModuleEntry* entry, RenderContext* ctx);
     // Writes every modulation assignment of this circuit into its target, from the source values at the end
     // of the range. [audio thread]
     void applyModulation(RenderContext* ctx, int32_t first, int32_t count);
@@ -161,4 +167,5 @@ private:
     int32_t headerBytes() const;
 
     alignas(16) float parameterCopy[kParameterCopyBytes / sizeof(float)];
+    std::atomic<bool> switchesPending{false}; // raised by setParameter, taken by the audio thread
 };

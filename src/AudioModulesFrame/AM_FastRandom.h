@@ -10,9 +10,9 @@
 //
 // The state is the pair of 32-bit words (randomSum, randomValue), both 0 at load, packed into one 64-bit
 // atomic so that a caller always reads a whole, consistent pair. Callers on different threads do not
-// lock: a step is a relaxed load and a relaxed store, so two threads drawing at once may both draw the
-// same number and one of the steps is lost. Every number drawn is still one of the sequence, and in
-// [a, b). Callers that need independent sequences must not use this generator.
+// lock: each claims its draws by moving the shared state past them with a compare-and-swap, so no two
+// draws of the process get the same place in the sequence, even when two instances render at once on
+// different threads. A single thread draws exactly the sequence.
 namespace AM_fastRandomDetail {
 
 extern std::atomic<uint64_t> state; // randomSum in the high word, randomValue in the low word
@@ -37,6 +37,19 @@ inline uint64_t pack(uint32_t randomSum, uint32_t randomValue) {
     return (static_cast<uint64_t>(randomSum) << 32) | randomValue;
 }
 
+// Moves the shared state past `draws` steps; returns the state before them, from which the caller draws.
+inline uint64_t claim(uint32_t draws) {
+    uint64_t packed = state.load(std::memory_order_relaxed);
+    for (;;) {
+        auto randomSum = static_cast<uint32_t>(packed >> 32);
+        auto randomValue = static_cast<uint32_t>(packed);
+        for (uint32_t i = 0; i < draws; ++i)
+            step(randomSum, randomValue);
+        if (state.compare_exchange_weak(packed, pack(randomSum, randomValue), std::memory_order_relaxed))
+            return packed;
+    }
+}
+
 } // namespace AM_fastRandomDetail
 
 // A pseudo-random float (f - 1) * (b - a) + a, where f in [1, 2) has the low 23 bits of the new
@@ -44,30 +57,23 @@ inline uint64_t pack(uint32_t randomSum, uint32_t randomValue) {
 // randomValue = (randomValue XOR 0x8C52F) + randomSum (both wrapping). In [a, b) for a < b; a = b gives a.
 // [any thread] Lock-free, no allocation.
 inline float fastRandomFloat(float a, float b) {
-    const uint64_t packed = AM_fastRandomDetail::state.load(std::memory_order_relaxed);
+    const uint64_t packed = AM_fastRandomDetail::claim(1);
     auto randomSum = static_cast<uint32_t>(packed >> 32);
     auto randomValue = static_cast<uint32_t>(packed);
-    const uint32_t bits = AM_fastRandomDetail::step(randomSum, randomValue);
-    AM_fastRandomDetail::state.store(AM_fastRandomDetail::pack(randomSum, randomValue),
-                                     std::memory_order_relaxed);
-    return AM_fastRandomDetail::toFloat(bits, a, b);
+    return AM_fastRandomDetail::toFloat(AM_fastRandomDetail::step(randomSum, randomValue), a, b);
 }
 
-// A run of draws from the shared generator on one thread, for loops that draw many numbers: it reads the
-// shared state when built, steps a copy in registers and stores the copy back when it goes. A single thread
-// draws exactly the sequence fastRandomFloat would give it; draws another thread makes meanwhile are
-// overwritten when the run ends, which, as with fastRandomFloat, only changes which numbers of the sequence
-// each caller gets. [any thread] Lock-free, no allocation.
+// A run of draws from the shared generator, for loops that draw many numbers: it claims `draws` numbers of
+// the sequence when built and then steps a copy in registers. A single thread draws exactly the sequence
+// fastRandomFloat would give it; a run on another thread meanwhile gets the numbers after this claim. A run
+// that draws more than it claimed repeats numbers of later claims. [any thread] Lock-free, no allocation;
+// the claim costs one extra step per draw.
 class AM_FastRandomRun {
 public:
-    AM_FastRandomRun() {
-        const uint64_t packed = AM_fastRandomDetail::state.load(std::memory_order_relaxed);
+    explicit AM_FastRandomRun(uint32_t draws) {
+        const uint64_t packed = AM_fastRandomDetail::claim(draws);
         randomSum = static_cast<uint32_t>(packed >> 32);
         randomValue = static_cast<uint32_t>(packed);
-    }
-    ~AM_FastRandomRun() {
-        AM_fastRandomDetail::state.store(AM_fastRandomDetail::pack(randomSum, randomValue),
-                                         std::memory_order_relaxed);
     }
     AM_FastRandomRun(const AM_FastRandomRun&) = delete;
     AM_FastRandomRun& operator=(const AM_FastRandomRun&) = delete;

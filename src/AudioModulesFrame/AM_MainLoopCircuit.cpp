@@ -173,6 +173,7 @@ void AM_MainLoopCircuit::runFull(int32_t first, int32_t count, ModuleEntry* entr
     auto* voice = reinterpret_cast<MainLoopVoiceState*>(entry->voiceState);
     voice->circuit.numSubBlocks = count;
     voice->circuit.firstSubBlock = first;
+    applyPendingSwitches(entry, ctx);
     rampSources(voice->sources, first, count, ctx, false);
     applyModulation(ctx, first, count);
     auto* head = reinterpret_cast<CircuitData*>(entry->data);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "AudioModulesFrame/AM_AudioObject.h"
 #include "AudioModulesFrame/AM_IRenderReport.h"
+#include "AudioModulesFrame/AM_RampList.h"
 #include "AudioModulesFrame/AM_Types.h"
 
 class AM_IParaManEngine;
@@ -80,8 +82,12 @@ public:
 // state as preset text, the same text as a ".h2p" preset file.
 //
 // Threads: construction and setupModSources run on the engaging thread. setParam is called from the
-// audio thread, the GUI thread and preset loading alike and takes no lock (each value is a single 32-bit
-// store). The process function and updateMeters run on the audio thread.
+// audio thread, the GUI thread and preset loading alike and takes no lock. A plain parameter's value is a
+// single 32-bit store. Whatever the render reads as a structure is touched by the audio thread alone: a
+// smoothed parameter's target is handed over through its ramp's request cell (AM_RampList), and a
+// recount of the modulation-source usage words and the XY targets' update are flagged; the process
+// function takes all of them at the start of the next chunk. The process function and updateMeters run
+// on the audio thread.
 class AM_ParaMan : public AM_ParameterInterface, public AM_IRenderReport {
 public:
     // Receives the preset text of createSetting piece by piece; `user` is createSetting's.
@@ -216,11 +222,14 @@ public:
 
     // --- Values
     // The central setter: clamps, rounds stepped kinds, ramps smoothed parameters over 50 chunks, writes
-    // the owning module's variable and tells the module as its flags ask. A NaN value is refused.
+    // the owning module's variable and tells the module as its flags ask. A NaN value is refused. Once the
+    // process function ran, a smoothed parameter (immediate or not) starts from the next chunk; getParam
+    // answers the new target at once. [any thread]
     virtual void setParam(int32_t index, float value, float extra, bool immediate);
     // Queues `object` for a complex update; its slot when already queued, else -1.
     virtual int32_t registerComplexUpdate(void* object);
-    // Current value; a smoothed parameter answers its ramp target. 0 before set-up or out of range.
+    // Current value; a smoothed parameter answers the latest target asked for. 0 before set-up or out of
+    // range. [any thread]
     virtual float getParam(int32_t index, bool published);
     virtual void* getParameterDestination(int32_t index);
 
@@ -281,14 +290,6 @@ public:
     int32_t fixedIndex(Fixed which) const;
 
 private:
-    struct Ramp {
-        int32_t parameter;
-        float step;
-        int32_t remaining; // -1: idle
-        float target;
-        int32_t listPosition; // place in the active list, -1 when not listed
-    };
-
     // How many entries each state array holds, counted when the state area is sized.
     struct StateCapacity {
         int32_t parameters = 0;
@@ -303,6 +304,7 @@ private:
 
     static void processParameters(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry,
                                   RenderContext* ctx);
+    void takeRampRequests();
     void runRamps();
     void writeTouched();
     void applyMetaOffsets();
@@ -340,8 +342,12 @@ private:
     bool isImmediate(bool requested) const;
     bool clampValue(const ParamInfo& info, float& value) const;
     enum class SetPath { Common, Notify };
+    SetPath requestRamp(int32_t index, const ParamInfo& info, float value, bool immediate);
     SetPath rampValue(int32_t index, const ParamInfo& info, float value, bool immediate);
+    static void settleRamp(AM_RampList::Ramp& ramp, float value);
     void storeValue(int32_t index, const ParamInfo& info, float value);
+    bool writeValue(int32_t index, const ParamInfo& info, float value);
+    void requestUsageRecount();
     void notifyOwner(int32_t index, const ParamInfo& info, float value, float extra);
     void writeDestination(int32_t index, const ParamInfo& info, float value);
     void setUsageBit(int32_t source, bool used);
@@ -370,7 +376,7 @@ private:
     void** destinations = nullptr;
     float* values = nullptr;
     int32_t* rampSlots = nullptr;
-    Ramp* ramps = nullptr;
+    AM_RampList::Ramp* ramps = nullptr;
     int32_t* activeRamps = nullptr;
     MetaRecord* metaRecords = nullptr;
     uint8_t* touchedMarks = nullptr;
@@ -384,15 +390,16 @@ private:
 
     // Counts fixed at set-up.
     int32_t numParams = 0;
-    int32_t numRamps = 0;
     int32_t numMetaTargets = 0;
     int32_t numSelectors = 0;
     int32_t numPublished = 0;
     int32_t numSources = 0;
     int32_t numVoiceModulators = 0;
-    int32_t activeRampCount = -1; // -1 until the first run: every set is immediate
     int32_t numTouched = 0;
-    bool metaChanged = false;
+    AM_RampList rampList;
+    // Raised by setters, taken by the process function on the audio thread.
+    std::atomic<bool> metaChanged{false};
+    std::atomic<bool> usageRecountRequested{false};
 
     // Tables owned by the manager (tracked memory).
     ParamInfo* table = nullptr;

@@ -28,14 +28,14 @@ std::optional<DialogAnswer> HeadlessDialogProvider::showMessageBox(const std::st
                                                                    const std::string& text,
                                                                    DialogButtons buttons, DialogIcon) {
     const bool yesFirst = buttons == DialogButtons::YesNo || buttons == DialogButtons::YesNoCancel;
-    logFmt("Headless message box \"{}\": \"{}\" ({}) answered {}", title, text, buttonsName(buttons),
-           yesFirst ? "Yes" : "OK");
+    AM_STD::debugPrintf("Headless message box \"%s\": \"%s\" (%s) answered %s", title.c_str(), text.c_str(),
+                        buttonsName(buttons), yesFirst ? "Yes" : "OK");
     return yesFirst ? DialogAnswer::Yes : DialogAnswer::Ok;
 }
 
 std::optional<std::filesystem::path>
 HeadlessDialogProvider::chooseFolder(const std::string& title, const std::optional<std::filesystem::path>&) {
-    logFmt("Headless folder chooser \"{}\": no folder chosen", title);
+    AM_STD::debugPrintf("Headless folder chooser \"%s\": no folder chosen", title.c_str());
     return std::nullopt;
 }
 

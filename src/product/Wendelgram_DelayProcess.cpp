@@ -1177,7 +1177,8 @@ void DelayBlock::oversampledStage() {
     EntryPair latest = {left.history.read(0), right.history.read(0)};
     Wendelgram_OnePole<double> freezeSmoother = voice.smoothers.freeze;
     DelayModulationRamp modulationIn = voice.modulationInputs;
-    AM_FastRandomRun random;
+    // Each step draws two flutter and four hiss numbers.
+    AM_FastRandomRun random(static_cast<uint32_t>(std::max(steps, 0)) * 6u);
     float depth = 0.0f;
 
     // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case

@@ -174,9 +174,9 @@ TEST(AudioManParameters, ComplexDataGoesThroughTheStateHandlerAndComesBackFromTh
     SynthEngine s;
     s.engine.engageWith({s.synth});
     const int32_t label = s.index(s.label);
-    s.engine.runListCountdown = 500;
+    s.engine.runListRebuildRequested = false;
     s.engine.setParameterValueComplex(label, "hello", 6);
-    EXPECT_EQ(s.engine.runListCountdown, 0);
+    EXPECT_TRUE(s.engine.runListRebuildRequested) << "the render rebuilds the run list in its next block";
     EXPECT_STREQ(static_cast<const char*>(s.engine.getParameterValueComplex(label)), "hello");
     EXPECT_EQ(s.engine.getParameterValueComplex(s.index(s.gain)), nullptr) << "not a complex parameter";
 }

@@ -210,6 +210,8 @@ TEST(Circuit, ASwitchedOffModuleIsInactiveAndAddsNoLatency) {
     *static_cast<int32_t*>(root->getParameterPointer(local)) = 0;
     float value = 0.0f;
     root->setParameter(local, value, 0.0f);
+    EXPECT_TRUE(root->isActiveFor(module->moduleIndex)) << "switches are applied by the audio thread";
+    renderSilence(engine);
     EXPECT_FALSE(root->isActiveFor(module->moduleIndex));
     EXPECT_FALSE(module->isActive());
     EXPECT_EQ(root->getLatency(), 0);

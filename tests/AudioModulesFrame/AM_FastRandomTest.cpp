@@ -78,20 +78,20 @@ TEST(FastRandom, ConcurrentDrawsStayOnTheSequence) {
     }
 }
 
-// A run of draws steps a copy of the shared state and hands it back when it ends: one thread gets exactly
-// the sequence single draws give, and the reset hook starts that sequence again.
+// A run claims its draws and steps a copy of the shared state: one thread gets exactly the sequence single
+// draws give, and the reset hook starts that sequence again.
 TEST(FastRandom, ARunDrawsTheSharedSequenceAndResetStartsItAgain) {
     std::vector<float> single(1000);
     for (float& x : single)
         x = fastRandomFloat(-1.0f, 1.0f);
     fastRandomReset();
     {
-        AM_FastRandomRun run;
+        AM_FastRandomRun run(600);
         for (int i = 0; i < 500; ++i)
             ASSERT_EQ(run.next(-1.0f, 1.0f), single[i]) << i;
         for (int i = 500; i < 600; ++i)
             ASSERT_EQ(AM_fastRandomDetail::toFloat(run.nextBits(), -1.0f, 1.0f), single[i]) << i;
     }
     for (int i = 600; i < 1000; ++i)
-        ASSERT_EQ(fastRandomFloat(-1.0f, 1.0f), single[i]) << i; // the run stored its state back
+        ASSERT_EQ(fastRandomFloat(-1.0f, 1.0f), single[i]) << i; // the run claimed exactly its draws
 }

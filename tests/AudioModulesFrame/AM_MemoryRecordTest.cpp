@@ -54,8 +54,11 @@ TEST(TrackedMemory, BlocksAreAlignedAndTaggedForEveryNameAndSize) {
     }
 }
 
+// The counts are process-wide and other tests of the same process may hold blocks, so the tests compare
+// with what was outstanding before them.
 TEST(TrackedMemory, FreesInAnyOrderAreFoundWithoutComplaint) {
     LogCapture log;
+    const int before = AM_MemoryRecord::outstanding();
     std::vector<void*> blocks;
     for (int i = 0; i < 50; ++i)
         blocks.push_back(AM_MEM_ALLOC(32));
@@ -64,7 +67,7 @@ TEST(TrackedMemory, FreesInAnyOrderAreFoundWithoutComplaint) {
     for (int i = 49; i > 0; i -= 2)
         AM_MEM_FREE(blocks[i]);
     EXPECT_EQ(log.text(), "");
-    EXPECT_EQ(AM_MemoryRecord::outstanding(), 0);
+    EXPECT_EQ(AM_MemoryRecord::outstanding(), before);
 }
 
 TEST(TrackedMemory, NullFreeIsLoggedAndIgnored) {
@@ -75,7 +78,8 @@ TEST(TrackedMemory, NullFreeIsLoggedAndIgnored) {
 
 TEST(TrackedMemory, FullTableStillAllocatesAndFreesTheUnrecordedBlock) {
     std::vector<void*> live;
-    for (int i = 0; i < AM_MemoryRecord::kTableSize; ++i)
+    const int room = AM_MemoryRecord::kTableSize - AM_MemoryRecord::outstanding();
+    for (int i = 0; i < room; ++i)
         live.push_back(AM_STD::memAlloc(8, "Live.cpp", i));
     LogCapture log;
     void* extra = AM_STD::memAlloc(8, "Extra.cpp", 1);
@@ -90,7 +94,9 @@ TEST(TrackedMemory, FullTableStillAllocatesAndFreesTheUnrecordedBlock) {
 }
 
 TEST(TrackedMemory, ExitReportThenLateFreesCountDown) {
-    // The report switches tracking off for good, so it runs in a child process.
+    // The report switches tracking off for good and counts every allocation of the process, so it runs in
+    // a newly started copy of the test program, where no other test allocated before.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             void* a = AM_MEM_ALLOC(10);

@@ -361,6 +361,7 @@ TEST(ParaManMatrix, SlotRecordsWriteTheModAssignment) {
     f.manager.setParam(f.record(1, 2), -40, 44100, true);
     f.manager.setParam(f.record(1, 3), 1, 44100, false);
     f.manager.setParam(f.record(1, 4), 25, 44100, true);
+    f.instance.runChunk(); // the smoothed depths and the usage words are written by the audio thread
     const ModAssignment& slot = f.assignment(1);
     EXPECT_EQ(slot.parameter, f.instance.indexOf(f.module, 0));
     EXPECT_EQ(slot.source, 2);

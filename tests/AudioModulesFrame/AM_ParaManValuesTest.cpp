@@ -49,7 +49,9 @@ TEST(ParaManRamp, SmoothedValueMovesInFiftyEqualStepsAndLandsOnTheTarget) {
     EXPECT_TRUE(f.module->sets.empty());
 }
 
-TEST(ParaManRamp, SetsBeforeTheFirstChunkAndImmediateSetsTakeEffectAtOnce) {
+// Before the first chunk nothing runs the ramps and the setter writes at once; afterwards only the audio
+// thread writes a smoothed variable, so an immediate set lands whole in the next chunk.
+TEST(ParaManRamp, SetsBeforeTheFirstChunkTakeEffectAtOnceAndImmediateSetsInTheNextChunk) {
     ModuleFixture f;
     f.module->declare(ParamInfo("Level", "Level", ParamKind::Continuous, 0, 100, 0), 0x2);
     f.instance.engage();
@@ -57,6 +59,9 @@ TEST(ParaManRamp, SetsBeforeTheFirstChunkAndImmediateSetsTakeEffectAtOnce) {
     EXPECT_EQ(f.module->floatCell(0), 40.0f);
     f.instance.runChunk();
     f.manager().setParam(f.index(0), 60, 44100, true);
+    EXPECT_EQ(f.module->floatCell(0), 40.0f);
+    EXPECT_EQ(f.manager().getParam(f.index(0), false), 60.0f);
+    f.instance.runChunk();
     EXPECT_EQ(f.module->floatCell(0), 60.0f);
     f.instance.runChunk();
     EXPECT_EQ(f.module->floatCell(0), 60.0f);

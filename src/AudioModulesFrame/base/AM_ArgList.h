@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -18,11 +19,11 @@ public:
     static constexpr int kMaxSlots = 100;
 
     enum class Kind : std::uint8_t {
-        Signed,    // integer argument (char, bool and enumerations included)
-        Unsigned,  // unsigned integer argument
-        Double,    // float or double argument
-        Text,      // zero-terminated narrow text (const char*, char arrays, std::string)
-        Floats,    // pointer to floats (four consecutive values for the log's %v and %R)
+        Signed,   // integer argument (char, bool and enumerations included)
+        Unsigned, // unsigned integer argument
+        Double,   // float or double argument
+        Text,   // zero-terminated narrow text (const char*, char arrays, std::string, std::filesystem::path)
+        Floats, // pointer to floats (four consecutive values for the log's %v and %R)
         WideText,  // pointer to an AM_String
         Pointer,   // any other pointer, printed as its address by the integer conversions
         IntTarget, // scanning: where an int goes
@@ -93,14 +94,17 @@ private:
             add(Kind::Double).d = static_cast<double>(value);
         else if constexpr (std::is_same_v<U, std::string>)
             add(Kind::Text).pointer = value.c_str();
+        else if constexpr (std::is_same_v<U, std::filesystem::path>)
+            add(Kind::Text).pointer = value.c_str(); // UTF-8 on this platform
         else if constexpr (std::is_null_pointer_v<U>)
             add(Kind::Pointer).pointer = nullptr;
         else if constexpr (std::is_pointer_v<U>)
             addPointer(value);
         else
-            static_assert(kUnsupported<T>,
-                          "log and format arguments: integers, floating point, enumerations, "
-                          "texts (const char*, char arrays, std::string) and pointers");
+            static_assert(
+                kUnsupported<T>,
+                "log and format arguments: integers, floating point, enumerations, "
+                "texts (const char*, char arrays, std::string, std::filesystem::path) and pointers");
     }
 
     template <class P> void addPointer(const P* pointer) {

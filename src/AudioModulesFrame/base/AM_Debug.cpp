@@ -4,7 +4,9 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "AudioModulesFrame/base/AM_STD.h"
@@ -27,17 +29,26 @@ std::atomic<int> logCount{0};
 std::atomic<bool> logFirstCall{true};
 std::atomic<std::FILE*> logFile{nullptr};
 
-// Looks on the desktop for the log file or the marker entry; reports what it finds on stderr.
+thread_local bool onRenderThread = false;
+
+// A note about the destination, for the debugger output only.
+void noteDestination(const char* what, const std::filesystem::path& path) {
+    char text[1024];
+    std::snprintf(text, sizeof text, "%s%s\n", what, path.c_str());
+    platform::debuggerNote(text);
+}
+
+// Looks on the desktop for the log file or the marker entry; notes what it finds.
 void chooseDestination() {
     const auto desktop = platform::desktopFolder();
     if (!desktop) return;
     std::filesystem::path path;
     std::FILE* existing = AM_STD::openLogFile(*desktop, path, false);
-    std::fprintf(stderr, "checking deskTopFile at: %s\n", path.c_str());
+    noteDestination("checking deskTopFile at: ", path);
     if (existing != nullptr) {
         std::fclose(existing);
         std::FILE* file = std::fopen(path.c_str(), "w");
-        std::fprintf(stderr, "deskTopFile found at: %s\n", path.c_str());
+        noteDestination("deskTopFile found at: ", path);
         if (file == nullptr) std::fputs("deskTopFile write protected\n", stderr);
         logFile = file;
         return;
@@ -47,8 +58,101 @@ void chooseDestination() {
     const auto type = std::filesystem::status(marker, error).type();
     if (type == std::filesystem::file_type::none || type == std::filesystem::file_type::not_found) return;
     logFile = AM_STD::openLogFile(marker, path, true);
-    std::fputs("no deskTopFile found\n", stderr);
+    platform::debuggerNote("no deskTopFile found\n");
 }
+
+// The bounded buffer between the render threads and the flush: a ring of fixed-size lines with one
+// sequence number per cell (D. Vyukov's bounded queue), so producers claim cells with a compare-and-swap
+// and never wait. A cell stores its sequence minus its own index, so the zeroed ring of a static object
+// is the ring's start state and needs no constructor.
+class DeferredLog {
+public:
+    static constexpr std::size_t kLineSize = 512;
+
+    // False when the ring is full. [any thread]
+    bool push(const char* text, std::size_t length) noexcept {
+        std::size_t position = enqueuePosition.load(std::memory_order_relaxed);
+        Cell* cell = nullptr;
+        for (;;) {
+            cell = &cells[position % kLines];
+            const std::size_t sequence = cell->sequence.load(std::memory_order_acquire) + position % kLines;
+            const auto difference = static_cast<std::ptrdiff_t>(sequence - position);
+            if (difference < 0) return false;
+            if (difference > 0) {
+                position = enqueuePosition.load(std::memory_order_relaxed);
+                continue;
+            }
+            if (enqueuePosition.compare_exchange_weak(position, position + 1, std::memory_order_relaxed))
+                break;
+        }
+        std::memcpy(cell->text, text, length);
+        cell->text[length] = 0;
+        cell->sequence.store(position + 1 - position % kLines, std::memory_order_release);
+        return true;
+    }
+
+    // Copies the oldest line into `text`; false when the ring is empty. [the flushing thread only]
+    bool pop(char (&text)[kLineSize]) noexcept {
+        Cell& cell = cells[dequeuePosition % kLines];
+        const std::size_t sequence = cell.sequence.load(std::memory_order_acquire) + dequeuePosition % kLines;
+        if (sequence != dequeuePosition + 1) return false;
+        std::memcpy(text, cell.text, kLineSize);
+        cell.sequence.store(dequeuePosition + kLines - dequeuePosition % kLines, std::memory_order_release);
+        ++dequeuePosition;
+        return true;
+    }
+
+    std::atomic<int> dropped{0};
+    std::atomic_flag flushing = ATOMIC_FLAG_INIT;
+
+private:
+    static constexpr std::size_t kLines = 128;
+
+    struct Cell {
+        std::atomic<std::size_t> sequence;
+        char text[kLineSize];
+    };
+
+    Cell cells[kLines] = {};
+    std::atomic<std::size_t> enqueuePosition{0};
+    std::size_t dequeuePosition = 0;
+};
+
+DeferredLog deferredLog;
+
+// A render thread's message waits in the buffer while the log writes to a file or to stderr (or before
+// the first message chose where it goes); a test sink takes it at once.
+bool defersHere() {
+    return onRenderThread && !platform::debugOutputHasSink();
+}
+
+bool goesNowhere() {
+    return !logFirstCall.load() && logFile.load() == nullptr && !platform::debugOutputIsOn();
+}
+
+// One render-thread message, collected whole and then handed to the buffer.
+class DeferredLine final : public TextSink {
+public:
+    void put(char c) override {
+        if (length < DeferredLog::kLineSize - 1) buffer[length++] = c;
+    }
+
+    void putWhole(const char* text, int count) override {
+        const std::size_t size =
+            std::min<std::size_t>(static_cast<std::size_t>(count), DeferredLog::kLineSize - 1 - length);
+        std::memcpy(buffer + length, text, size);
+        length += size;
+    }
+
+    void submit() {
+        if (goesNowhere()) return;
+        if (!deferredLog.push(buffer, length)) deferredLog.dropped.fetch_add(1, std::memory_order_relaxed);
+    }
+
+private:
+    char buffer[DeferredLog::kLineSize];
+    std::size_t length = 0;
+};
 
 // Counts the message; false once the cap is reached. The first message chooses the destination.
 bool beginMessage() {
@@ -116,8 +220,34 @@ private:
 
 namespace AM_STD {
 
+RenderLogScope::RenderLogScope() noexcept : previous(onRenderThread) {
+    onRenderThread = true;
+}
+
+RenderLogScope::~RenderLogScope() {
+    onRenderThread = previous;
+}
+
+void flushDeferredLog() noexcept {
+    if (onRenderThread || deferredLog.flushing.test_and_set(std::memory_order_acquire)) return;
+    char text[DeferredLog::kLineSize];
+    while (deferredLog.pop(text))
+        debugPrint(text);
+    const int dropped = deferredLog.dropped.exchange(0, std::memory_order_relaxed);
+    if (dropped > 0) debugPrintf("Warning: %d log messages of the audio thread were dropped", dropped);
+    deferredLog.flushing.clear(std::memory_order_release);
+}
+
 int debugPrint(const char* text) noexcept {
-    if (text == nullptr || !beginMessage()) return 0;
+    if (text == nullptr) return 0;
+    if (defersHere()) {
+        DeferredLine line;
+        while (*text != 0)
+            line.put(*text++);
+        line.submit();
+        return 0;
+    }
+    if (!beginMessage()) return 0;
     LogLine line;
     while (*text != 0)
         line.put(*text++);
@@ -126,7 +256,14 @@ int debugPrint(const char* text) noexcept {
 }
 
 void debugPrintv(const char* format, ArgList args) noexcept {
-    if (format == nullptr || !beginMessage()) return;
+    if (format == nullptr) return;
+    if (defersHere()) {
+        DeferredLine line;
+        detail::formatText(line, format, args, detail::Dialect::Log);
+        line.submit();
+        return;
+    }
+    if (!beginMessage()) return;
     LogLine line;
     detail::formatText(line, format, args, detail::Dialect::Log);
     line.finish();
@@ -154,7 +291,9 @@ int test_Float(const char* checkName, float value) noexcept {
 
 std::FILE* openLogFile(const std::filesystem::path& folder, std::filesystem::path& outPath, bool forWriting) {
     outPath = folder / kLogFileName;
-    std::fprintf(stderr, "log path:'%s'\n", outPath.c_str());
+    char note[1024];
+    std::snprintf(note, sizeof note, "log path:'%s'\n", outPath.c_str());
+    platform::debuggerNote(note);
     return std::fopen(outPath.c_str(), forWriting ? "w" : "r");
 }
 

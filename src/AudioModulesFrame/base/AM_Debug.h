@@ -2,11 +2,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <iterator>
-#include <string_view>
-#include <utility>
-
-#include <fmt/format.h>
 
 #include "AudioModulesFrame/base/AM_ArgList.h"
 
@@ -19,7 +14,14 @@
 // message is written (its old content is replaced), or into that file inside a folder "zivo-log" on the
 // desktop when such an entry exists; otherwise to the debugger output channel. At most 100001 messages
 // are written per process. A message is written in pieces of at most 251 characters (a line end ends a
-// piece); pieces of messages from different threads may interleave.
+// piece); pieces of messages from different threads may interleave. Notes about the destination itself
+// ("checking deskTopFile at", "log path:") are debugger output: they reach stderr only with
+// WENDELGRAM_LOG=stderr.
+//
+// The audio thread never waits for a file: on a thread inside a RenderLogScope, while the log goes to a
+// file or to stderr, a message is copied (up to 511 characters) into a bounded lock-free buffer, and
+// flushDeferredLog writes it out from the idle timer. A message that finds the buffer full is dropped and
+// counted; the flush reports the count. A message that would go nowhere is dropped at once.
 //
 // Messages are single English lines. One about a broken invariant starts with "ALERT!", one about a
 // failed operation with "ERROR:", one about a tolerated oddity with "Warning:".
@@ -42,6 +44,23 @@ template <class... Args> int debugPrintf(const char* format, const Args&... args
     return 0;
 }
 
+// Marks the calling thread as a render thread while it lives (scopes may nest). [audio thread]
+class RenderLogScope {
+public:
+    RenderLogScope() noexcept;
+    ~RenderLogScope();
+    RenderLogScope(const RenderLogScope&) = delete;
+    RenderLogScope& operator=(const RenderLogScope&) = delete;
+
+private:
+    bool previous;
+};
+
+// Writes the messages render threads left in the buffer, oldest first, then one "Warning:" line with the
+// number dropped since the last flush. Does nothing inside a RenderLogScope or while another thread
+// flushes. [idle thread, any thread but the audio thread]
+void flushDeferredLog() noexcept;
+
 // Reads one or two int values through references and logs them with `format`.
 inline int debugPrintfRef(const char* format, const int& value) {
     return debugPrintf(format, value);
@@ -56,34 +75,14 @@ inline int debugPrintfRef(const char* format, const int& first, const int& secon
 int test_Float(const char* checkName, float value) noexcept;
 
 // Opens folder/"Wendelgram.data.log" for writing ("w", the old content is discarded) or for reading;
-// outPath receives the path, and the path is written to stderr. Null when the file cannot be opened.
+// outPath receives the path, and the path is a note to the debugger output. Null when the file cannot be
+// opened.
 std::FILE* openLogFile(const std::filesystem::path& folder, std::filesystem::path& outPath, bool forWriting);
 
 // Logs the assertion text and throws it as a `const char*` exception.
 [[noreturn]] void assertFailed(const char* text);
 
 } // namespace AM_STD
-
-// Paths appear in "{}"-style messages as their plain UTF-8 text, without quotes.
-template <> struct fmt::formatter<std::filesystem::path> : fmt::formatter<std::string_view> {
-    template <class FormatContext>
-    auto format(const std::filesystem::path& path, FormatContext& context) const {
-        return fmt::formatter<std::string_view>::format(path.native(), context);
-    }
-};
-
-// "{}"-style message formatted with {fmt}. Messages up to 500 characters do not allocate. Never throws:
-// a message that cannot be formatted is replaced by an error line.
-template <class... Args> void logFmt(fmt::format_string<Args...> format, Args&&... args) {
-    try {
-        fmt::memory_buffer text;
-        fmt::format_to(std::back_inserter(text), format, std::forward<Args>(args)...);
-        text.push_back('\0');
-        AM_STD::debugPrint(text.data());
-    } catch (...) {
-        AM_STD::debugPrint("ERROR: a log message could not be formatted");
-    }
-}
 
 #define AM_STRINGIFY_(x) #x
 #define AM_STRINGIFY(x) AM_STRINGIFY_(x)

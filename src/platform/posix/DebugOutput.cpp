@@ -1,5 +1,6 @@
 #include "platform/posix/DebugOutput.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +8,9 @@
 namespace platform {
 namespace {
 
-DebugOutputSink currentSink = nullptr;
-void* currentUser = nullptr;
+// Both are set by tests while no other thread logs; atomic so that a late writer reads a whole pair.
+std::atomic<DebugOutputSink> currentSink{nullptr};
+std::atomic<void*> currentUser{nullptr};
 
 bool stderrWanted() {
     static const bool wanted = [] {
@@ -21,16 +23,28 @@ bool stderrWanted() {
 } // namespace
 
 void debugOutput(const char* text) {
-    if (currentSink != nullptr) {
-        currentSink(text, currentUser);
+    if (const DebugOutputSink sink = currentSink.load()) {
+        sink(text, currentUser.load());
         return;
     }
     if (stderrWanted()) std::fputs(text, stderr);
 }
 
 void setDebugOutputSink(DebugOutputSink sink, void* user) {
-    currentSink = sink;
     currentUser = user;
+    currentSink = sink;
+}
+
+bool debugOutputIsOn() {
+    return currentSink.load() != nullptr || stderrWanted();
+}
+
+bool debugOutputHasSink() {
+    return currentSink.load() != nullptr;
+}
+
+void debuggerNote(const char* text) {
+    if (stderrWanted()) std::fputs(text, stderr);
 }
 
 } // namespace platform

@@ -12,4 +12,13 @@ void debugOutput(const char* text);
 // [test set-up only] Routes every later piece to `sink` (null restores the default). Not thread-safe.
 void setDebugOutputSink(DebugOutputSink sink, void* user);
 
+// [any thread] Whether debugOutput writes anywhere: a sink is installed or stderr was asked for.
+bool debugOutputIsOn();
+// [any thread] Whether a test sink is installed; the sink runs on the writer's thread and never blocks.
+bool debugOutputHasSink();
+
+// [any thread] A note about the log itself ("log path: ..."): written to stderr only when WENDELGRAM_LOG
+// is "stderr", never to a sink, so that captured log text holds the messages alone.
+void debuggerNote(const char* text);
+
 } // namespace platform

@@ -156,13 +156,10 @@ TEST(DebugLog, ClassifiesFloats) {
     EXPECT_EQ(log.text(), "test_Float denormal at check check\n");
 }
 
-TEST(DebugLog, FormatsBraceMessagesAndPaths) {
+TEST(DebugLog, ReadsValuesThroughReferences) {
     LogCapture log;
-    logFmt("ERROR: Could not load preset at '{}' - {}", fs::path("/tmp/a b.h2p"), std::string("gone"));
-    logFmt("read {} expected {} bytes.", 12u, std::uint64_t{13});
     AM_STD::debugPrintfRef("%d/%d", 3, 4);
-    EXPECT_EQ(log.text(),
-              "ERROR: Could not load preset at '/tmp/a b.h2p' - gone\nread 12 expected 13 bytes.\n3/4\n");
+    EXPECT_EQ(log.text(), "3/4\n");
 }
 
 TEST(DebugLog, WritesAtMost100001MessagesPerProcess) {
@@ -222,6 +219,45 @@ TEST_F(LogDestination, FindsTheDesktopNamedInTheUserDirectories) {
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         AM_STD::debugPrint("localised desktop");
         EXPECT_EQ(read(home / "Schreibtisch" / "Wendelgram.data.log"), "localised desktop\n");
+    });
+}
+
+// The audio thread never writes the file itself: its messages wait for the idle flush, in order, and the
+// ones that found the buffer full are counted in one line.
+TEST_F(LogDestination, AudioThreadMessagesWaitForTheIdleFlushAndAFullBufferIsCounted) {
+    expectInFreshProcess([&] {
+        platform::setDebugOutputSink(nullptr, nullptr);
+        const fs::path log = desktop() / "Wendelgram.data.log";
+        write(log, "");
+        AM_STD::debugPrint("before");
+        std::string expected = "before\n";
+        {
+            const AM_STD::RenderLogScope render;
+            for (int i = 0; i < 200; ++i)
+                AM_STD::debugPrintf("render %d", i);
+            AM_STD::flushDeferredLog(); // not on the audio thread
+        }
+        EXPECT_EQ(read(log), expected);
+        AM_STD::flushDeferredLog();
+        for (int i = 0; i < 128; ++i)
+            expected += "render " + std::to_string(i) + "\n";
+        expected += "Warning: 72 log messages of the audio thread were dropped\n";
+        EXPECT_EQ(read(log), expected);
+        AM_STD::flushDeferredLog();
+        EXPECT_EQ(read(log), expected) << "nothing left to write";
+    });
+}
+
+// Where the log goes is a note for the debugger output, not for every user's stderr.
+TEST_F(LogDestination, NotesTheDestinationOnlyWhenTheDebuggerOutputIsStderr) {
+    expectInFreshProcess([&] {
+        ::unsetenv("WENDELGRAM_LOG");
+        ::testing::internal::CaptureStderr();
+        AM_STD::debugPrint("first");
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(written.find("checking deskTopFile at"), std::string::npos) << written;
+        EXPECT_EQ(written.find("log path:"), std::string::npos) << written;
+        EXPECT_EQ(debugger.text(), "first\n");
     });
 }
 
