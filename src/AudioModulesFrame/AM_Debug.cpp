@@ -10,6 +10,7 @@
 #include "AudioModulesFrame/AM_STD.h"
 #include "platform/posix/DebugOutput.h"
 #include "platform/posix/KnownFolders.h"
+#include "platform/posix/LogFileStream.h"
 
 namespace {
 
@@ -27,27 +28,27 @@ std::atomic<int> logCount{0};
 std::atomic<bool> logFirstCall{true};
 std::atomic<std::FILE*> logFile{nullptr};
 
-// Looks on the desktop for the log file or the marker entry; reports what it finds on stderr.
+// Looks on the desktop for the log file or the marker entry. Only a regular file is ever opened (no link
+// followed, no FIFO waited on: platform::openRegularFileStream), and when the log goes into a file, one
+// line on stderr says where: the file's old content is replaced, which a user must be able to see.
 void chooseDestination() {
     const auto desktop = platform::desktopFolder();
     if (!desktop) return;
     std::filesystem::path path;
     std::FILE* existing = AM_STD::openLogFile(*desktop, path, false);
-    std::fprintf(stderr, "checking deskTopFile at: %s\n", path.c_str());
     if (existing != nullptr) {
         std::fclose(existing);
-        std::FILE* file = std::fopen(path.c_str(), "w");
-        std::fprintf(stderr, "deskTopFile found at: %s\n", path.c_str());
-        if (file == nullptr) std::fputs("deskTopFile write protected\n", stderr);
-        logFile = file;
-        return;
+        logFile = AM_STD::openLogFile(*desktop, path, true);
+        if (logFile.load() == nullptr)
+            std::fprintf(stderr, "Wendelgram: cannot write the log file %s\n", path.c_str());
+    } else {
+        const std::filesystem::path marker = *desktop / kMarkerName;
+        std::error_code error;
+        const auto type = std::filesystem::status(marker, error).type();
+        if (type == std::filesystem::file_type::none || type == std::filesystem::file_type::not_found) return;
+        logFile = AM_STD::openLogFile(marker, path, true);
     }
-    const std::filesystem::path marker = *desktop / kMarkerName;
-    std::error_code error;
-    const auto type = std::filesystem::status(marker, error).type();
-    if (type == std::filesystem::file_type::none || type == std::filesystem::file_type::not_found) return;
-    logFile = AM_STD::openLogFile(marker, path, true);
-    std::fputs("no deskTopFile found\n", stderr);
+    if (logFile.load() != nullptr) std::fprintf(stderr, "Wendelgram: logging to %s\n", path.c_str());
 }
 
 // Counts the message; false once the cap is reached. The first message chooses the destination.
@@ -154,8 +155,7 @@ int test_Float(const char* checkName, float value) noexcept {
 
 std::FILE* openLogFile(const std::filesystem::path& folder, std::filesystem::path& outPath, bool forWriting) {
     outPath = folder / kLogFileName;
-    std::fprintf(stderr, "log path:'%s'\n", outPath.c_str());
-    return std::fopen(outPath.c_str(), forWriting ? "w" : "r");
+    return platform::openRegularFileStream(outPath, forWriting);
 }
 
 void assertFailed(const char* text) {

@@ -287,7 +287,7 @@ TEST(RenderTool, WithoutArgumentsItPrintsTheUsage) {
 TEST(RenderTool, TheParameterListingGroupsTheParametersByModule) {
     auto entry = [](const char* module, const char* shortName, const char* longName, ParamKind kind,
                     float minimum, float maximum, float defaultValue, float value) {
-        return ParameterListing{module, shortName, longName, kind, minimum, maximum, defaultValue, value};
+        return ParameterListing{module, shortName, longName, kind, minimum, maximum, defaultValue, value, {}};
     };
     std::ostringstream out;
     printParameterListing({entry("Delay", "TimeB", "Time Base", ParamKind::Integer, 0, 20, 8, 9),
