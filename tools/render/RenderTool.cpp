@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -113,6 +114,17 @@ void warnAboutTruncation(const RenderOptions& options, const WavReader& input, s
                input.frames() + input.missingFrames(), input.frames());
 }
 
+// One file named twice: compared by device and inode when both exist, else (an output yet to be created)
+// by the absolute paths the names lead to.
+bool sameFile(const std::string& a, const platform::FileIdentity& aIdentity, const std::string& b,
+              const platform::FileIdentity& bIdentity) {
+    if (aIdentity.exists || bIdentity.exists) return aIdentity.sameFileAs(bIdentity);
+    std::error_code aError, bError;
+    const std::filesystem::path aPath = std::filesystem::weakly_canonical(a, aError);
+    const std::filesystem::path bPath = std::filesystem::weakly_canonical(b, bError);
+    return !aError && !bError && aPath == bPath;
+}
+
 // Refuses, before anything is written, a run that would write a file it reads or write one file twice.
 // Names are compared by the files they lead to, so links and other spellings count. A character device
 // (such as /dev/null) may take both outputs.
@@ -123,13 +135,12 @@ void checkDistinctFiles(const RenderOptions& options) {
         refuse(fmt::format("{} is the same file as the input {}; choose another output", options.outputPath,
                            options.inputPath));
     if (!options.stateOutPath) return;
-    const platform::FileIdentity state = platform::identifyFile(*options.stateOutPath);
+    const std::string& statePath = *options.stateOutPath;
+    const platform::FileIdentity state = platform::identifyFile(statePath);
     if (state.sameFileAs(input))
-        refuse(fmt::format("--state-out {}: the same file as the input {}", *options.stateOutPath,
-                           options.inputPath));
-    if (state.sameFileAs(output) && !output.characterDevice)
-        refuse(fmt::format("--state-out {}: the same file as the output {}", *options.stateOutPath,
-                           options.outputPath));
+        refuse(fmt::format("--state-out {}: the same file as the input {}", statePath, options.inputPath));
+    if (sameFile(statePath, state, options.outputPath, output) && !output.characterDevice)
+        refuse(fmt::format("--state-out {}: the same file as the output {}", statePath, options.outputPath));
 }
 
 // Where the tool's report goes: standard output, unless an output of the run is written there (the report

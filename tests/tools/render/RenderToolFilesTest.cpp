@@ -41,8 +41,9 @@ void writeClick(const fs::path& path) {
 std::string wavDeclaring(uint32_t rate, uint32_t declared, uint32_t present) {
     std::string bytes = wavBytes(wavSpec(1, 2, rate, 16), std::string(present * 4, '\0'));
     const uint32_t dataSize = declared * 4;
-    bytes.replace(40, 4, std::string{static_cast<char>(dataSize), static_cast<char>(dataSize >> 8),
-                                     static_cast<char>(dataSize >> 16), static_cast<char>(dataSize >> 24)});
+    bytes.replace(40, 4,
+                  std::string{static_cast<char>(dataSize), static_cast<char>(dataSize >> 8),
+                              static_cast<char>(dataSize >> 16), static_cast<char>(dataSize >> 24)});
     return bytes;
 }
 
@@ -82,6 +83,7 @@ TEST(RenderToolFiles, EachRefusalIsOneLineAndLeavesEveryFileAsItWas) {
     fs::create_symlink("in.wav", softLink);
     const std::string outLink = (s.folder / "out-link").string();
     fs::create_symlink("out.wav", outLink);
+    const std::string newOut = (s.folder / "new.wav").string();
     const std::string huge = s.folder.write("huge.wav", wavDeclaring(2000000000, 4, 4)).string();
     const std::string slow = s.folder.write("slow.wav", wavDeclaring(4000, 4, 4)).string();
     const std::vector<std::string> before = s.folder.listing();
@@ -93,9 +95,13 @@ TEST(RenderToolFiles, EachRefusalIsOneLineAndLeavesEveryFileAsItWas) {
     } cases[] = {
         {{s.in, dir},
          1,
-         "error: will not replace " + dir + ": it is a folder; only files, FIFOs and character devices are written",
+         "error: will not replace " + dir +
+             ": it is a folder; only files, FIFOs and character devices are written",
          {}},
-        {{s.in, s.in}, 2, "error: " + s.in + " is the same file as the input " + s.in + "; choose another output", {}},
+        {{s.in, s.in},
+         2,
+         "error: " + s.in + " is the same file as the input " + s.in + "; choose another output",
+         {}},
         {{s.in, hardLink},
          2,
          "error: " + hardLink + " is the same file as the input " + s.in + "; choose another output",
@@ -108,17 +114,24 @@ TEST(RenderToolFiles, EachRefusalIsOneLineAndLeavesEveryFileAsItWas) {
          2,
          "error: --state-out " + softLink + ": the same file as the input " + s.in,
          {}},
+        {{s.in, newOut, "--state-out", (s.folder / "." / "new.wav").string()},
+         2,
+         "error: --state-out " + (s.folder / "." / "new.wav").string() + ": the same file as the output " +
+             newOut,
+         {}},
         {{s.in, s.out, "--state-out", outLink},
          2,
          "error: --state-out " + outLink + ": the same file as the output " + s.out,
          {}},
         {{huge, s.out},
          1,
-         "error: " + huge + " declares a sample rate of 2000000000 Hz; rates from 8000 to 768000 Hz can be rendered",
+         "error: " + huge +
+             " declares a sample rate of 2000000000 Hz; rates from 8000 to 768000 Hz can be rendered",
          {}},
         {{slow, s.out},
          1,
-         "error: " + slow + " declares a sample rate of 4000 Hz; rates from 8000 to 768000 Hz can be rendered",
+         "error: " + slow +
+             " declares a sample rate of 4000 Hz; rates from 8000 to 768000 Hz can be rendered",
          {}},
         {{s.in, s.out, "--note", "1e300:60:100:1"},
          2,
@@ -126,8 +139,10 @@ TEST(RenderToolFiles, EachRefusalIsOneLineAndLeavesEveryFileAsItWas) {
          {}},
         {{s.in, s.out, "--automate", "0.5:Delay:TimeB=1/3"},
          2,
-         "error: --automate 0.5:Delay:TimeB=1/3: Delay:TimeB has no entry \"1/3\"; its entries: 1/32, 1/16 trip, "
-         "1/32 dot, 1/16, 1/8 trip, 1/16 dot, 1/8, 1/4 trip, 1/8 dot, 1/4, 1/2 trip, 1/4 dot, 1/2, 1/1 trip, 1/2 "
+         "error: --automate 0.5:Delay:TimeB=1/3: Delay:TimeB has no entry \"1/3\"; its entries: 1/32, 1/16 "
+         "trip, "
+         "1/32 dot, 1/16, 1/8 trip, 1/16 dot, 1/8, 1/4 trip, 1/8 dot, 1/4, 1/2 trip, 1/4 dot, 1/2, 1/1 trip, "
+         "1/2 "
          "dot, 1/1, 2/1, 1s, .1s, .01s, .001s",
          {}},
         {{s.in, s.out, "--automate", "9:Delay:Mix=0", "--tail", "0"},
@@ -135,9 +150,15 @@ TEST(RenderToolFiles, EachRefusalIsOneLineAndLeavesEveryFileAsItWas) {
          "error: --automate 9:Delay:Mix=0: comes after the end of the render at 0.100 s",
          {}},
         // A device that takes no data: the output fails while it is written, the state is not put in place.
-        {{s.in, "/dev/full", "--state-out", s.state}, 1, "error: cannot write /dev/full: No space left on device", {}},
+        {{s.in, "/dev/full", "--state-out", s.state},
+         1,
+         "error: cannot write /dev/full: No space left on device",
+         {}},
         // The state fails after the audio: the audio is not put in place either.
-        {{s.in, s.out, "--state-out", "/dev/full"}, 1, "error: cannot write /dev/full: No space left on device", {}},
+        {{s.in, s.out, "--state-out", "/dev/full"},
+         1,
+         "error: cannot write /dev/full: No space left on device",
+         {}},
         // A report that cannot be written fails the run, and never lands in the output.
         {{s.in, s.out, "--print-params"}, 1, "error: cannot write to standard output", {true}},
         {{s.in, s.out}, 1, "error: cannot write to standard output", {true}},
@@ -210,7 +231,8 @@ TEST(RenderToolFiles, WhenTheOutputIsStandardOutputTheReportGoesToStandardError)
     const ProgramRun run = render({s.in, "/dev/stdout", "--tail", "0"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(isWavOf(run.out, 4800)) << run.out.substr(0, 100);
-    EXPECT_NE(run.err.find("wrote /dev/stdout: 2 channels, 48000 Hz, 4800 frames"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("wrote /dev/stdout: 2 channels, 48000 Hz, 4800 frames"), std::string::npos)
+        << run.err;
 }
 
 // Data shorter than the header says: rendered, with one warning line that says how much is missing.
@@ -219,9 +241,10 @@ TEST(RenderToolFiles, ATruncatedInputIsRenderedWithAWarning) {
     const std::string cut = s.folder.write("cut.wav", wavDeclaring(44100, 44100, 11025)).string();
     const ProgramRun run = render({cut, s.out, "--tail", "0"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, kPrefix + "warning: " + cut +
-                           " is truncated: 33075 frames (0.750 s) of the 44100 its header declares are missing; "
-                           "rendering the 11025 frames it holds\n");
+    EXPECT_EQ(run.err,
+              kPrefix + "warning: " + cut +
+                  " is truncated: 33075 frames (0.750 s) of the 44100 its header declares are missing; "
+                  "rendering the 11025 frames it holds\n");
     EXPECT_TRUE(isWavOf(readFileBytes(s.out), 11025));
 }
 
@@ -231,7 +254,8 @@ TEST(RenderToolFiles, AFatalSignalRemovesTheTemporaryFiles) {
         SCOPED_TRACE(signal);
         Scene s;
         const std::vector<std::string> before = s.folder.listing();
-        RunningProgram program(WENDELGRAM_RENDER_PROGRAM, {s.in, s.out, "--state-out", s.state, "--tail", "600"});
+        RunningProgram program(WENDELGRAM_RENDER_PROGRAM,
+                               {s.in, s.out, "--state-out", s.state, "--tail", "600"});
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (s.folder.listing().size() < before.size() + 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
