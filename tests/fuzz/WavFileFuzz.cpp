@@ -1,46 +1,42 @@
 #include "render/WavFile.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "render/RenderFailure.h"
 
 namespace {
 
-// The reader takes a path (libsndfile opens it by name), so each input becomes one file of this process,
-// removed when the process ends.
+// The reader takes a path (libsndfile opens it by name): each input becomes the content of one in-memory
+// file of this process, named through /proc so that no disk is touched.
 struct ScratchFile {
-    ~ScratchFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-    }
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("wendelgram-wav-fuzz-" + std::to_string(::getpid()) + ".wav");
-};
+    ScratchFile()
+        : fd(::memfd_create("wav-fuzz", MFD_CLOEXEC)), path("/proc/self/fd/" + std::to_string(fd)) {}
+    ~ScratchFile() { ::close(fd); }
 
-const std::filesystem::path& scratchFile() {
-    static const ScratchFile file;
-    return file.path;
-}
+    void fill(const std::uint8_t* data, std::size_t size) const {
+        if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size))
+            __builtin_trap();
+    }
+
+    int fd;
+    std::filesystem::path path;
+};
 
 } // namespace
 
 // Any bytes as a WAV file: the header walk and libsndfile either refuse them with a RenderFailure or the
 // whole file reads in blocks, and a truncated data chunk never counts more frames missing than declared.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    {
-        std::ofstream out(scratchFile(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    static const ScratchFile file;
+    file.fill(data, size);
     try {
-        WavReader reader(scratchFile());
+        WavReader reader(file.path);
         if (reader.frames() < 0 || reader.missingFrames() < 0) __builtin_trap();
         constexpr int32_t kBlock = 4096;
         std::vector<float> left(kBlock), right(kBlock);
