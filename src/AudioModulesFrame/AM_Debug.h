@@ -18,9 +18,9 @@
 // Where the text goes: into "Wendelgram.data.log" on the desktop when that regular file exists when the
 // first message is written (its old content is replaced), or into that file inside a folder "zivo-log" on
 // the desktop when such an entry exists; otherwise to the debugger output channel. When a file takes the
-// log, one line on stderr says so. At most 100001 messages
-// are written per process. A message is written in pieces of at most 251 characters (a line end ends a
-// piece); pieces of messages from different threads may interleave.
+// log, one line on stderr says so. At most 100001 messages are written per process. A message is written
+// in pieces of at most 251 characters (a line end ends a piece); pieces of messages from different threads
+// may interleave.
 //
 // Messages are single English lines. One about a broken invariant starts with "ALERT!", one about a
 // failed operation with "ERROR:", one about a tolerated oddity with "Warning:".

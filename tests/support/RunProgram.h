@@ -40,7 +40,8 @@ public:
         if (settings.closeStandardOutput)
             posix_spawn_file_actions_addclose(&actions, 1);
         else
-            posix_spawn_file_actions_addopen(&actions, 1, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_addopen(&actions, 1, outPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<std::string> words{program};
         words.insert(words.end(), args.begin(), args.end());
