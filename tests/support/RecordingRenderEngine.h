@@ -6,7 +6,8 @@
 
 #include "render/RenderEngine.h"
 
-// Stands in for the engine at the render tool's boundary: it records every block and note it gets and writes
+// Stands in for the engine at the render tool's boundary: it records every block, note and parameter change
+// it gets and writes
 // each input channel, scaled by its channel's gain, to the output.
 class RecordingRenderEngine : public RenderEngine {
 public:
@@ -14,6 +15,10 @@ public:
         int32_t frames;
         BlockTransport transport;
         bool sameInputBuffer; // both inputs were one buffer
+    };
+    struct Change {
+        std::size_t block; // index of the block it was made before
+        ParameterChange change;
     };
     struct Note {
         std::size_t block; // index of the block it was sent before
@@ -26,7 +31,12 @@ public:
     void setHost(const std::string&, const std::string&) override {}
     void engage() override {}
     void reset(double) override {}
-    void setParameter(const std::string&, const std::string&, double) override {}
+    ParameterChange resolveParameter(const std::string&, const std::string&, const std::string&) override {
+        return {};
+    }
+    void changeParameter(const ParameterChange& change) override {
+        changes.push_back({blocks.size(), change});
+    }
     std::vector<ParameterListing> listParameters() override { return {}; }
     void sendNote(int32_t offset, int32_t key, int32_t velocity) override {
         notes.push_back({blocks.size(), offset, key, velocity});
@@ -44,4 +54,5 @@ public:
     float gains[2] = {1.0f, -1.0f};
     std::vector<Block> blocks;
     std::vector<Note> notes;
+    std::vector<Change> changes;
 };

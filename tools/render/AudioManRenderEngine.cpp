@@ -57,18 +57,34 @@ void AudioManRenderEngine::reset(double sampleRate) {
     engine->reset();
 }
 
-void AudioManRenderEngine::setParameter(const std::string& module, const std::string& parameter,
-                                        double value) {
-    setParameterByName(*engine, module, parameter, value);
+ParameterChange AudioManRenderEngine::resolveParameter(const std::string& module,
+                                                       const std::string& parameter,
+                                                       const std::string& value) {
+    return resolveParameterByName(*engine, entryNames(), module, parameter, value);
+}
+
+void AudioManRenderEngine::changeParameter(const ParameterChange& change) {
+    engine->setParameterValue(change.index, change.value, false);
 }
 
 // The listing is in the engine's internal order, so entry i is parameter i.
 std::vector<ParameterListing> AudioManRenderEngine::listParameters() {
-    std::vector<ParameterListing> listing = listEngineParameters(*engine);
+    std::vector<ParameterListing> listing = listEngineParameters(*engine, entryNames());
     for (std::size_t i = 0; i < listing.size(); ++i)
         if (listing[i].kind != ParamKind::Display && listing[i].kind != ParamKind::Complex)
             listing[i].valueText = engine->getParameterValueString(static_cast<int32_t>(i), false);
     return listing;
+}
+
+EntryNames AudioManRenderEngine::entryNames() {
+    return [this](int32_t index) {
+        const AM_Name32* list = nullptr;
+        const int32_t count = engine->getParameterValueStrings(index, &list, false);
+        std::vector<std::string> names;
+        for (int32_t entry = 0; list != nullptr && entry < count; ++entry)
+            names.emplace_back(list[entry].text);
+        return names;
+    };
 }
 
 // The tool is the queue's only writer, so it knows when the next block's buffer is full.

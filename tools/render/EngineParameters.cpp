@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include "AudioModulesFrame/AM_IParameterProvider.h"
 #include "AudioModulesFrame/AM_Types.h"
 #include "render/RenderFailure.h"
+#include "render/RenderOptions.h"
 
 namespace {
 
@@ -80,6 +82,25 @@ int32_t findParameter(AM_IParameterProvider& engine, int32_t moduleIndex, const 
     return -1;
 }
 
+// The value a stepped parameter's entry name stands for; none when no entry has the name.
+std::optional<double> entryValue(const ParamInfo& info, const std::vector<std::string>& entries,
+                                 const std::string& name) {
+    const auto found = std::find(entries.begin(), entries.end(), name);
+    if (found == entries.end()) return std::nullopt;
+    return info.minValue + static_cast<double>(found - entries.begin());
+}
+
+// The number a value text stands for: a number first (so an index keeps working whatever the entries are
+// called), else a stepped parameter's entry name.
+double valueOf(const ParamInfo& info, const std::vector<std::string>& entries, const std::string& address,
+               const std::string& text) {
+    if (const auto number = parseNumber(text)) return *number;
+    if (const auto entry = stepped(info) ? entryValue(info, entries, text) : std::nullopt) return *entry;
+    if (stepped(info) && !entries.empty())
+        refuse(fmt::format("{} has no entry \"{}\"; its entries: {}", address, text, joined(entries)));
+    refuse(fmt::format("{} takes a number, not \"{}\"", address, text));
+}
+
 void checkValue(const ParamInfo& info, const std::string& address, double value) {
     const auto single = static_cast<float>(value);
     const bool inRange = single >= info.minValue && single <= info.maxValue;
@@ -93,8 +114,9 @@ void checkValue(const ParamInfo& info, const std::string& address, double value)
 
 } // namespace
 
-void setParameterByName(AM_IParameterProvider& engine, const std::string& module,
-                        const std::string& parameter, double value) {
+ParameterChange resolveParameterByName(AM_IParameterProvider& engine, const EntryNames& entryNames,
+                                       const std::string& module, const std::string& parameter,
+                                       const std::string& text) {
     if (engine.getNumParameters(false) == 0)
         throw RenderFailure(FailureKind::Unavailable, "the engine has no parameters");
     const int32_t moduleIndex = findModule(engine, module);
@@ -109,11 +131,14 @@ void setParameterByName(AM_IParameterProvider& engine, const std::string& module
     const ParamInfo* info = engine.getParameterInfo(index, false);
     const std::string address = owner + ":" + firstName(info->shortName);
     if (!settable(*info)) refuse(fmt::format("{} is read-only (a display or data parameter)", address));
+    const std::vector<std::string> entries = stepped(*info) ? entryNames(index) : std::vector<std::string>{};
+    const double value = valueOf(*info, entries, address, text);
     checkValue(*info, address, value);
-    engine.setParameterValue(index, static_cast<float>(value), false);
+    return {index, static_cast<float>(value)};
 }
 
-std::vector<ParameterListing> listEngineParameters(AM_IParameterProvider& engine) {
+std::vector<ParameterListing> listEngineParameters(AM_IParameterProvider& engine,
+                                                   const EntryNames& entryNames) {
     std::vector<ParameterListing> listing;
     for (int32_t index = 0; index < engine.getNumParameters(false); ++index) {
         const ParamInfo* info = engine.getParameterInfo(index, false);
@@ -129,6 +154,7 @@ std::vector<ParameterListing> listEngineParameters(AM_IParameterProvider& engine
         entry.value = settable(*info) || entry.kind == ParamKind::Display
                           ? engine.getParameterValue(index, false)
                           : 0.0f;
+        if (stepped(*info)) entry.entries = entryNames(index);
         listing.push_back(entry);
     }
     return listing;

@@ -29,13 +29,23 @@ struct ParameterListing {
     float defaultValue = 0.0f;
     float value = 0.0f;
     std::string valueText = {}; // the engine's text of the value ("50.00", "On"); empty for meters and data
+    // A stepped parameter's entry names, for the values minimum, minimum + 1...
+    std::vector<std::string> entries = {};
+};
+
+// A parameter setting checked against the engine: the parameter's internal index and the value in its own
+// units, ready to be made at any time of the render.
+struct ParameterChange {
+    int32_t index = 0;
+    float value = 0.0f;
 };
 
 // What the render tool needs from an engine: the part of a host adapter that the tool plays. The tool calls,
-// in this order: setHost, engage, reset, then any setParameter, listParameters; per block any sendNote for
-// that block, then renderBlock; at the end latency and stateText. Every call comes from the tool's one
-// thread. Requests the engine refuses throw RenderFailure: CommandLine for names or values it rejects (the
-// message names the valid choices), Unavailable for what the engine does not offer or cannot take now.
+// in this order: setHost, engage, reset, then any resolveParameter, changeParameter, listParameters; per
+// block any changeParameter and sendNote for that block, then renderBlock; at the end latency and stateText.
+// Every call comes from the tool's one thread. Requests the engine refuses throw RenderFailure: CommandLine
+// for names or values it rejects (the message names the valid choices), Unavailable for what the engine does
+// not offer or cannot take now.
 class RenderEngine {
 public:
     virtual ~RenderEngine() = default;
@@ -50,9 +60,13 @@ public:
     // Sets the sample rate in Hz and clears the audio state, as a host does before it starts rendering.
     virtual void reset(double sampleRate) = 0;
 
-    // Sets parameter `parameter` of module `module` (short names, as the preset text uses them) to `value`
-    // in the parameter's own units; stepped parameters take their index.
-    virtual void setParameter(const std::string& module, const std::string& parameter, double value) = 0;
+    // Checks a setting of parameter `parameter` of module `module` (short names, as the preset text uses
+    // them) to `value`: a number in the parameter's own units, or for a stepped parameter its index or one
+    // of its entry names.
+    virtual ParameterChange resolveParameter(const std::string& module, const std::string& parameter,
+                                             const std::string& value) = 0;
+    // Makes a checked change through the engine's parameter interface, as a host does.
+    virtual void changeParameter(const ParameterChange& change) = 0;
     // Every module's parameters, in the engine's order.
     virtual std::vector<ParameterListing> listParameters() = 0;
 

@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include "render/RenderEngine.h"
 #include "render/RenderFailure.h"
 
 namespace {
@@ -21,13 +20,8 @@ BlockTransport transportAt(int64_t frame, int32_t sampleRate, double tempo) {
     return transport;
 }
 
-// Copies the input's frames [start, start + count) into `block`; the rest of the block is silence.
-void loadBlock(const std::vector<float>& source, int64_t start, std::vector<float>& block) {
-    const auto available = std::clamp<int64_t>(static_cast<int64_t>(source.size()) - start, 0,
-                                               static_cast<int64_t>(block.size()));
-    std::copy_n(source.begin() + std::min<int64_t>(start, static_cast<int64_t>(source.size())), available,
-                block.begin());
-    std::fill(block.begin() + available, block.end(), 0.0f);
+int64_t frameAt(double seconds, int32_t sampleRate) {
+    return static_cast<int64_t>(std::llround(seconds * sampleRate));
 }
 
 } // namespace
@@ -36,9 +30,8 @@ std::vector<NoteEvent> scheduleNotes(const std::vector<NoteOption>& notes, int32
                                      int64_t totalFrames) {
     std::vector<NoteEvent> events;
     for (const NoteOption& note : notes) {
-        const auto on = static_cast<int64_t>(std::llround(note.start * sampleRate));
-        const auto off =
-            std::max(on + 1, static_cast<int64_t>(std::llround((note.start + note.length) * sampleRate)));
+        const int64_t on = frameAt(note.start, sampleRate);
+        const int64_t off = std::max(on + 1, frameAt(note.start + note.length, sampleRate));
         if (on >= totalFrames)
             throw RenderFailure(FailureKind::CommandLine,
                                 fmt::format("--note {}: starts after the end of the render at {:.3f} s",
@@ -52,27 +45,33 @@ std::vector<NoteEvent> scheduleNotes(const std::vector<NoteOption>& notes, int32
     return events;
 }
 
-AudioBuffer renderThrough(RenderEngine& engine, const AudioBuffer& input, const RenderJob& job) {
-    const int64_t total = input.frames() + job.tailFrames;
-    const auto blockFrames = static_cast<std::size_t>(job.blockFrames);
-    AudioBuffer output;
-    output.sampleRate = input.sampleRate;
-    output.channels.assign(2, std::vector<float>(static_cast<std::size_t>(total)));
+int64_t automationFrame(double seconds, int32_t sampleRate, int64_t totalFrames, const std::string& text) {
+    const int64_t frame = frameAt(seconds, sampleRate);
+    if (frame >= totalFrames)
+        throw RenderFailure(FailureKind::CommandLine,
+                            fmt::format("--automate {}: comes after the end of the render at {:.3f} s", text,
+                                        static_cast<double>(totalFrames) / sampleRate));
+    return frame;
+}
 
+void renderThrough(RenderEngine& engine, BlockSource& source, BlockSink& sink, const RenderJob& job) {
+    const int64_t total = source.frames() + job.tailFrames;
+    const auto blockFrames = static_cast<std::size_t>(job.blockFrames);
     std::vector<float> inLeft(blockFrames), inRight(blockFrames), outLeft(blockFrames), outRight(blockFrames);
-    const bool mono = input.numChannels() == 1;
+    const bool mono = source.numChannels() == 1;
     float* const inputs[2] = {inLeft.data(), mono ? inLeft.data() : inRight.data()};
     float* const outputs[2] = {outLeft.data(), outRight.data()};
     auto note = job.notes.begin();
+    auto change = job.automation.begin();
     for (int64_t start = 0; start < total; start += job.blockFrames) {
-        loadBlock(input.channels[0], start, inLeft);
-        if (!mono) loadBlock(input.channels[1], start, inRight);
-        for (; note != job.notes.end() && note->frame < start + job.blockFrames; ++note)
+        const int64_t end = start + job.blockFrames;
+        source.read(inputs, job.blockFrames);
+        for (; change != job.automation.end() && change->frame < end; ++change)
+            engine.changeParameter(change->change);
+        for (; note != job.notes.end() && note->frame < end; ++note)
             engine.sendNote(static_cast<int32_t>(note->frame - start), note->key, note->velocity);
-        engine.renderBlock(inputs, outputs, job.blockFrames, transportAt(start, input.sampleRate, job.tempo));
-        const int64_t count = std::min<int64_t>(job.blockFrames, total - start);
-        std::copy_n(outLeft.begin(), count, output.channels[0].begin() + start);
-        std::copy_n(outRight.begin(), count, output.channels[1].begin() + start);
+        engine.renderBlock(inputs, outputs, job.blockFrames,
+                           transportAt(start, source.sampleRate(), job.tempo));
+        sink.write(outputs, static_cast<int32_t>(std::min<int64_t>(job.blockFrames, total - start)));
     }
-    return output;
 }

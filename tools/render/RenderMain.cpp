@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "platform/posix/StderrSilencedScope.h"
+#include "platform/posix/OutputFile.h"
+#include "platform/posix/TemporaryFileCleanup.h"
 #include "render/RenderTool.h"
 
 int main(int argc, char** argv) {
-    {
-        // The log's first message reports on standard error where the log goes; the tool's errors stay one
-        // line.
-        const platform::StderrSilencedScope silenced;
-        AM_STD::debugPrint("wendelgram-render");
-    }
+    platform::occupyClosedStandardStreams();
+    platform::installTemporaryFileCleanup();
+    // The log chooses its destination now, so that its one line on where it goes (when a file on the
+    // desktop takes it) comes before the tool's own output.
+    AM_STD::debugPrint("wendelgram-render");
     return runRenderTool(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
 }

@@ -1,5 +1,6 @@
 #include "render/RenderOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -12,8 +13,21 @@
 const char* const kRenderUsage =
     "usage: wendelgram-render IN.wav OUT.wav [--block N] [--tempo BPM] [--quality normal|high]\n"
     "                         [--set Module:Param=value]... [--note START_S:KEY:VELOCITY:LENGTH_S]...\n"
-    "                         [--tail SECONDS] [--print-params] [--state-out FILE]\n"
-    "Renders a mono or stereo WAV file through Wendelgram into a stereo 32-bit float WAV file.\n";
+    "                         [--automate SECONDS:Module:Param=value]... [--tail SECONDS]\n"
+    "                         [--print-params] [--state-out FILE]\n"
+    "       wendelgram-render --help\n"
+    "Renders a mono or stereo WAV file through Wendelgram into a stereo 32-bit float WAV file (RF64 when\n"
+    "longer than a WAV file can describe). A stepped parameter takes its index or its entry name\n"
+    "(--set Delay:TimeB=1/4); --print-params lists the parameters and their entries. --automate changes a\n"
+    "parameter at a time of the render, at the start of the host block that holds it.\n";
+
+std::optional<double> parseNumber(std::string_view text) {
+    double value = 0.0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
 
 namespace {
 
@@ -23,13 +37,11 @@ constexpr int32_t kMaxMidiValue = 127;
     throw RenderFailure(FailureKind::CommandLine, message);
 }
 
-// A finite decimal number that fills the whole text.
-std::optional<double> parseNumber(std::string_view text) {
-    double value = 0.0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
-    return value;
+// A time in seconds from 0 to the longest event time.
+std::optional<double> parseEventTime(std::string_view text) {
+    const auto seconds = parseNumber(text);
+    if (!seconds || *seconds < 0.0 || *seconds > RenderOptions::kMaxEventSeconds) return std::nullopt;
+    return seconds;
 }
 
 // A whole number in [minimum, maximum] that fills the whole text.
@@ -82,19 +94,34 @@ double parseTail(const std::string& text) {
     return *seconds;
 }
 
-ParameterSetting parseSetting(const std::string& text) {
+// Module:Param=value, for the option `option`; the value is checked by the engine.
+ParameterSetting parseSetting(const std::string& option, const std::string& text) {
     const std::size_t colon = text.find(':');
     const std::size_t equals = text.find('=', colon == std::string::npos ? 0 : colon);
-    if (colon == std::string::npos || equals == std::string::npos || colon == 0 || equals == colon + 1)
-        refuse(fmt::format("--set: expected Module:Param=value, got \"{}\"", text));
+    if (colon == std::string::npos || equals == std::string::npos || colon == 0 || equals == colon + 1 ||
+        equals + 1 == text.size())
+        refuse(fmt::format("{}: expected Module:Param=value, got \"{}\"", option, text));
     ParameterSetting setting;
     setting.module = text.substr(0, colon);
     setting.parameter = text.substr(colon + 1, equals - colon - 1);
+    setting.value = text.substr(equals + 1);
     setting.text = text;
-    const auto value = parseNumber(std::string_view(text).substr(equals + 1));
-    if (!value) refuse(fmt::format("--set {}: the value is not a number", text));
-    setting.value = *value;
     return setting;
+}
+
+AutomationOption parseAutomation(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        refuse(fmt::format("--automate: expected SECONDS:Module:Param=value, got \"{}\"", text));
+    AutomationOption automation;
+    automation.text = text;
+    const auto seconds = parseEventTime(std::string_view(text).substr(0, colon));
+    if (!seconds)
+        refuse(fmt::format("--automate {}: the time is not a number of seconds from 0 to {:.0f}", text,
+                           RenderOptions::kMaxEventSeconds));
+    automation.seconds = *seconds;
+    automation.setting = parseSetting("--automate " + text, text.substr(colon + 1));
+    return automation;
 }
 
 NoteOption parseNote(const std::string& text) {
@@ -103,15 +130,18 @@ NoteOption parseNote(const std::string& text) {
         refuse(fmt::format("--note: expected START_S:KEY:VELOCITY:LENGTH_S, got \"{}\"", text));
     NoteOption note;
     note.text = text;
-    const auto start = parseNumber(fields[0]);
-    if (!start || *start < 0.0)
-        refuse(fmt::format("--note {}: the start is not a time of 0 s or later", text));
+    const auto start = parseEventTime(fields[0]);
+    if (!start)
+        refuse(fmt::format("--note {}: the start is not a time from 0 to {:.0f} s", text,
+                           RenderOptions::kMaxEventSeconds));
     const auto key = parseInteger(fields[1], 0, kMaxMidiValue);
     if (!key) refuse(fmt::format("--note {}: the key is not a note number from 0 to 127", text));
     const auto velocity = parseInteger(fields[2], 1, kMaxMidiValue);
     if (!velocity) refuse(fmt::format("--note {}: the velocity is not a number from 1 to 127", text));
-    const auto length = parseNumber(fields[3]);
-    if (!length || *length <= 0.0) refuse(fmt::format("--note {}: the length is not a time above 0 s", text));
+    const auto length = parseEventTime(fields[3]);
+    if (!length || *length <= 0.0)
+        refuse(fmt::format("--note {}: the length is not a time above 0 s and up to {:.0f} s", text,
+                           RenderOptions::kMaxEventSeconds));
     note.start = *start;
     note.key = *key;
     note.velocity = *velocity;
@@ -120,21 +150,22 @@ NoteOption parseNote(const std::string& text) {
 }
 
 bool takesValue(const std::string& option) {
-    static const std::set<std::string> kValued = {"--block", "--tempo", "--quality",  "--set",
-                                                  "--note",  "--tail",  "--state-out"};
+    static const std::set<std::string> kValued = {"--block", "--tempo",    "--quality", "--set",
+                                                  "--note",  "--automate", "--tail",    "--state-out"};
     return kValued.count(option) != 0;
 }
 
 bool repeatable(const std::string& option) {
-    return option == "--set" || option == "--note";
+    return option == "--set" || option == "--note" || option == "--automate";
 }
 
 void applyValue(RenderOptions& options, const std::string& option, const std::string& value) {
     if (option == "--block") options.blockFrames = parseBlock(value);
     if (option == "--tempo") options.tempo = parseTempo(value);
     if (option == "--quality") options.quality = parseQuality(value);
-    if (option == "--set") options.settings.push_back(parseSetting(value));
+    if (option == "--set") options.settings.push_back(parseSetting("--set", value));
     if (option == "--note") options.notes.push_back(parseNote(value));
+    if (option == "--automate") options.automation.push_back(parseAutomation(value));
     if (option == "--tail") options.tailSeconds = parseTail(value);
     if (option == "--state-out") {
         if (value.empty()) refuse("--state-out: expected a file name");
@@ -158,6 +189,11 @@ void takePositional(RenderOptions& options, const std::string& argument) {
 
 RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
     RenderOptions options;
+    if (std::find_if(args.begin(), args.end(),
+                     [](const std::string& a) { return a == "--help" || a == "-h"; }) != args.end()) {
+        options.help = true;
+        return options;
+    }
     std::set<std::string> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& argument = args[i];

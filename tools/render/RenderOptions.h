@@ -3,14 +3,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// One --set Module:Param=value: the module's and the parameter's short names and the value in the
-// parameter's own units (stepped parameters by index).
+// One --set Module:Param=value: the module's and the parameter's short names and the value as given: a
+// number in the parameter's own units, or for a stepped parameter its index or an entry name (the engine
+// checks it).
 struct ParameterSetting {
     std::string module;
     std::string parameter;
-    double value = 0.0;
+    std::string value;
+    std::string text; // as given, for messages
+};
+
+// One --automate SECONDS:Module:Param=value: the setting made at that time of the render.
+struct AutomationOption {
+    double seconds = 0.0; // from the start of the input
+    ParameterSetting setting;
     std::string text; // as given, for messages
 };
 
@@ -25,14 +34,14 @@ struct NoteOption {
 
 enum class Quality { Normal, High };
 
-// The render tool's command line:
-//   wendelgram-render IN.wav OUT.wav [--block N] [--tempo BPM] [--quality normal|high]
-//                     [--set Module:Param=value]... [--note START_S:KEY:VELOCITY:LENGTH_S]...
-//                     [--tail SECONDS] [--print-params] [--state-out FILE]
+// The render tool's command line (kRenderUsage), or --help alone.
 struct RenderOptions {
     static constexpr int32_t kMaxBlockFrames = 4096;
     static constexpr double kMaxTempo = 999.0;
     static constexpr double kMaxTailSeconds = 600.0;
+    // Times of --note and --automate: far beyond any render, small enough that frames at any sample rate
+    // stay exact in 64 bits.
+    static constexpr double kMaxEventSeconds = 1e6;
 
     std::string inputPath;
     std::string outputPath;
@@ -41,14 +50,20 @@ struct RenderOptions {
     std::optional<Quality> quality;         // the engine's own setting when not given
     std::vector<ParameterSetting> settings; // in command-line order
     std::vector<NoteOption> notes;
-    double tailSeconds = 2.0; // silence rendered after the input
+    std::vector<AutomationOption> automation; // in command-line order
+    double tailSeconds = 2.0;                 // silence rendered after the input
     bool printParameters = false;
     std::optional<std::string> stateOutPath;
+    bool help = false; // --help (or -h): print the usage, nothing else
 };
 
-// The usage text printed when the tool is called without arguments.
+// The usage text printed for --help and when the tool is called without arguments.
 extern const char* const kRenderUsage;
 
 // Reads the arguments after the program name; options may stand before, between or after the two files.
-// Throws RenderFailure (CommandLine) with one line naming the option and what it accepts.
+// With --help or -h anywhere, the rest is not looked at. Throws RenderFailure (CommandLine) with one line
+// naming the option and what it accepts.
 RenderOptions parseRenderOptions(const std::vector<std::string>& args);
+
+// A finite decimal number that fills the whole text; none otherwise.
+std::optional<double> parseNumber(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -19,9 +21,20 @@
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "WAV samples are stored as they lie in memory");
+
 constexpr int kMaxChannels = 2;
-constexpr int64_t kFramesPerPass = 4096;
-constexpr int kMaxChunksBeforeFormat = 64;
+// Frames per libsndfile read: large blocks keep the per-call cost out of the render's time.
+constexpr int64_t kFramesPerRead = 65536;
+constexpr std::size_t kWriteBufferBytes = 1 << 20;
+constexpr uint32_t kFloatBytes = 4;
+constexpr uint32_t kFormatChunkBytes = 18;
+constexpr uint32_t kDs64ChunkBytes = 28;
+// The bytes a RIFF size counts besides the samples: "WAVE", format, fact and data chunk headers.
+constexpr uint64_t kRiffOverhead = 4 + (8 + kFormatChunkBytes) + (8 + 4) + 8;
+constexpr uint64_t kRf64Overhead = kRiffOverhead + 8 + kDs64ChunkBytes;
+constexpr int kMaxChunksBeforeData = 64;
+constexpr uint32_t kUndeclaredSize = 0xFFFFFFFF;
 
 // WAV format tags (for an extensible file, the first two bytes of its sub-format) that can be rendered.
 constexpr uint16_t kTagPcm = 0x0001;
@@ -48,61 +61,89 @@ uint32_t littleEndian(const char* bytes, int count) {
     return value;
 }
 
-// What the format chunk says about the samples.
-struct FormatChunk {
-    uint16_t tag;
-    uint16_t channels;
+// What the chunks before the samples say: the format chunk's fields and the data chunk's declared size.
+struct WavHeader {
+    bool rf64 = false;
+    std::optional<uint16_t> tag;
+    uint16_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint16_t blockAlign = 0;
+    std::optional<uint32_t> dataBytes;
 };
 
-// The format chunk of a WAV file, found by walking the chunks after the header; none when the walk does not
-// reach one (libsndfile then judges the file alone).
-std::optional<FormatChunk> findFormatChunk(std::ifstream& in) {
-    for (int chunk = 0; chunk < kMaxChunksBeforeFormat; ++chunk) {
-        std::array<char, 8> header{};
-        if (!in.read(header.data(), header.size())) return std::nullopt;
-        const uint32_t size = littleEndian(header.data() + 4, 4);
-        if (std::memcmp(header.data(), "fmt ", 4) != 0) {
-            in.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
-            continue;
+// Walks the chunks after the RIFF header up to the data chunk, reading the format chunk on the way; stops
+// early (with what it found) at the end of the file or after too many chunks, and libsndfile then judges
+// the file alone.
+void walkChunks(std::ifstream& in, WavHeader& header) {
+    for (int chunk = 0; chunk < kMaxChunksBeforeData; ++chunk) {
+        std::array<char, 8> id{};
+        if (!in.read(id.data(), id.size())) return;
+        const uint32_t size = littleEndian(id.data() + 4, 4);
+        if (std::memcmp(id.data(), "data", 4) == 0) {
+            header.dataBytes = size;
+            return;
         }
-        std::array<char, 26> body{};
-        in.read(body.data(), std::min<std::streamsize>(size, body.size()));
-        if (in.gcount() < 4) return std::nullopt;
-        FormatChunk format{static_cast<uint16_t>(littleEndian(body.data(), 2)),
-                           static_cast<uint16_t>(littleEndian(body.data() + 2, 2))};
-        if (format.tag == kTagExtensible && in.gcount() >= 26)
-            format.tag = static_cast<uint16_t>(littleEndian(body.data() + 24, 2));
-        return format;
+        const std::streampos next =
+            in.tellg() + static_cast<std::streamoff>(size) + static_cast<std::streamoff>(size & 1);
+        if (std::memcmp(id.data(), "fmt ", 4) == 0) {
+            std::array<char, 26> body{};
+            in.read(body.data(), std::min<std::streamsize>(size, body.size()));
+            if (in.gcount() < 16) return;
+            header.tag = static_cast<uint16_t>(littleEndian(body.data(), 2));
+            header.channels = static_cast<uint16_t>(littleEndian(body.data() + 2, 2));
+            header.sampleRate = littleEndian(body.data() + 4, 4);
+            header.blockAlign = static_cast<uint16_t>(littleEndian(body.data() + 12, 2));
+            if (*header.tag == kTagExtensible && in.gcount() >= 26)
+                header.tag = static_cast<uint16_t>(littleEndian(body.data() + 24, 2));
+            in.clear();
+        }
+        in.seekg(next);
     }
-    return std::nullopt;
+}
+
+void checkSampleRate(const std::filesystem::path& path, int64_t rate) {
+    if (rate < kMinWavSampleRate || rate > kMaxWavSampleRate)
+        badInput(fmt::format("{} declares a sample rate of {} Hz; rates from {} to {} Hz can be rendered",
+                             path.string(), rate, kMinWavSampleRate, kMaxWavSampleRate));
 }
 
 // Refuses, before libsndfile reads it, what is not a file, not a WAV file, or a WAV file whose format chunk
-// names samples the tool does not render, with a message that says which.
-void inspectWavFile(const std::filesystem::path& path) {
+// names samples or a rate the tool does not render, with a message that says which.
+WavHeader inspectWavFile(const std::filesystem::path& path) {
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
     if (error) badInput(fmt::format("cannot read {}: {}", path.string(), error.message()));
     if (!std::filesystem::is_regular_file(status)) badInput(fmt::format("{} is not a file", path.string()));
     std::ifstream in(path, std::ios::binary);
     if (!in) badInput(fmt::format("cannot read {}: {}", path.string(), std::strerror(errno)));
-    std::array<char, 12> header{};
-    in.read(header.data(), header.size());
-    const bool riff =
-        std::memcmp(header.data(), "RIFF", 4) == 0 || std::memcmp(header.data(), "RF64", 4) == 0;
-    if (!in || !riff || std::memcmp(header.data() + 8, "WAVE", 4) != 0)
+    std::array<char, 12> riff{};
+    in.read(riff.data(), riff.size());
+    WavHeader header;
+    header.rf64 = std::memcmp(riff.data(), "RF64", 4) == 0;
+    const bool known = header.rf64 || std::memcmp(riff.data(), "RIFF", 4) == 0;
+    if (!in || !known || std::memcmp(riff.data() + 8, "WAVE", 4) != 0)
         badInput(fmt::format("{} is not a WAV file", path.string()));
-    const auto format = findFormatChunk(in);
-    if (!format) return;
-    if (format->channels == 0) badInput(fmt::format("{} has no channels", path.string()));
-    if (format->channels > kMaxChannels)
+    walkChunks(in, header);
+    if (!header.tag) return header;
+    if (header.channels == 0) badInput(fmt::format("{} has no channels", path.string()));
+    if (header.channels > kMaxChannels)
         badInput(fmt::format("{} has {} channels; only mono and stereo files can be rendered", path.string(),
-                             format->channels));
-    const bool supported = format->tag == kTagPcm || format->tag == kTagFloat || format->tag == kTagALaw ||
-                           format->tag == kTagMuLaw;
+                             header.channels));
+    const uint16_t tag = *header.tag;
+    const bool supported = tag == kTagPcm || tag == kTagFloat || tag == kTagALaw || tag == kTagMuLaw;
     if (!supported)
         badInput(fmt::format("{} uses an unsupported sample format (WAV format tag 0x{:04X}); supported: {}",
-                             path.string(), format->tag, kSupportedFormats));
+                             path.string(), tag, kSupportedFormats));
+    checkSampleRate(path, header.sampleRate);
+    return header;
+}
+
+// The frames the data chunk declares beyond those libsndfile found in the file. A RIFF data size of 0 or
+// 0xFFFFFFFF is what writers that cannot seek back leave: no size was declared.
+int64_t missingFramesOf(const WavHeader& header, int64_t frames) {
+    if (header.rf64 || !header.dataBytes || header.blockAlign == 0) return 0;
+    if (*header.dataBytes == 0 || *header.dataBytes == kUndeclaredSize) return 0;
+    return std::max<int64_t>(0, *header.dataBytes / header.blockAlign - frames);
 }
 
 bool supportedEncoding(int format) {
@@ -135,59 +176,190 @@ void checkDecodedFormat(const std::filesystem::path& path, const SF_INFO& info) 
     if (!supportedEncoding(info.format))
         badInput(fmt::format("{} uses an unsupported sample format; supported: {}", path.string(),
                              kSupportedFormats));
-    if (info.samplerate <= 0) badInput(fmt::format("{} has no sample rate", path.string()));
+    checkSampleRate(path, info.samplerate);
+}
+
+void appendLittleEndian(std::string& bytes, uint64_t value, int count) {
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void appendChunkHeader(std::string& bytes, const char* id, uint32_t size) {
+    bytes.append(id, 4);
+    appendLittleEndian(bytes, size, 4);
+}
+
+// The format chunk of 32-bit float samples, with the extension size that non-PCM formats carry.
+void appendFloatFormat(std::string& bytes, int32_t sampleRate, int32_t channels) {
+    const auto blockAlign = static_cast<uint32_t>(channels * kFloatBytes);
+    appendChunkHeader(bytes, "fmt ", kFormatChunkBytes);
+    appendLittleEndian(bytes, kTagFloat, 2);
+    appendLittleEndian(bytes, static_cast<uint32_t>(channels), 2);
+    appendLittleEndian(bytes, static_cast<uint32_t>(sampleRate), 4);
+    appendLittleEndian(bytes, static_cast<uint32_t>(sampleRate) * blockAlign, 4);
+    appendLittleEndian(bytes, blockAlign, 2);
+    appendLittleEndian(bytes, kFloatBytes * 8, 2);
+    appendLittleEndian(bytes, 0, 2);
+}
+
+// RIFF: "RIFF" size "WAVE", format, "fact" with the frame count, "data" size. RF64 (EBU Tech 3306) puts
+// 0xFFFFFFFF in the 32-bit sizes and the real ones into a "ds64" chunk right after "WAVE".
+std::string headerOf(int32_t sampleRate, int32_t channels, int64_t frames, WavContainer container) {
+    const auto dataBytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels) * kFloatBytes;
+    std::string bytes;
+    if (container == WavContainer::Riff) {
+        bytes.append("RIFF");
+        appendLittleEndian(bytes, kRiffOverhead + dataBytes, 4);
+        bytes.append("WAVE");
+    } else {
+        bytes.append("RF64");
+        appendLittleEndian(bytes, kUndeclaredSize, 4);
+        bytes.append("WAVE");
+        appendChunkHeader(bytes, "ds64", kDs64ChunkBytes);
+        appendLittleEndian(bytes, kRf64Overhead + dataBytes, 8);
+        appendLittleEndian(bytes, dataBytes, 8);
+        appendLittleEndian(bytes, static_cast<uint64_t>(frames), 8);
+        appendLittleEndian(bytes, 0, 4); // no table of further sizes
+    }
+    const bool riff = container == WavContainer::Riff;
+    appendFloatFormat(bytes, sampleRate, channels);
+    appendChunkHeader(bytes, "fact", 4);
+    appendLittleEndian(bytes, riff ? static_cast<uint64_t>(frames) : kUndeclaredSize, 4);
+    appendChunkHeader(bytes, "data", riff ? static_cast<uint32_t>(dataBytes) : kUndeclaredSize);
+    return bytes;
 }
 
 } // namespace
 
-AudioBuffer readWavFile(const std::filesystem::path& path) {
-    inspectWavFile(path);
+struct WavReader::File {
+    SndfilePtr handle;
+};
+
+WavReader::WavReader(const std::filesystem::path& wavPath) : path(wavPath), file(std::make_unique<File>()) {
+    const WavHeader header = inspectWavFile(path);
     SF_INFO info{};
-    const SndfilePtr file(sf_open(path.c_str(), SFM_READ, &info));
-    if (!file)
+    file->handle.reset(sf_open(path.c_str(), SFM_READ, &info));
+    if (!file->handle)
         badInput(fmt::format("{} uses an unsupported sample format or is damaged (libsndfile: {})",
                              path.string(), sf_strerror(nullptr)));
     checkDecodedFormat(path, info);
+    rate = info.samplerate;
+    channels = info.channels;
+    available = std::max<sf_count_t>(info.frames, 0);
+    missing = missingFramesOf(header, available);
+    interleaved.resize(static_cast<std::size_t>(kFramesPerRead * channels));
+}
 
-    AudioBuffer audio;
-    audio.sampleRate = info.samplerate;
-    audio.channels.resize(static_cast<std::size_t>(info.channels));
-    for (auto& channel : audio.channels)
-        channel.reserve(static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0)));
-    std::vector<float> interleaved(static_cast<std::size_t>(kFramesPerPass * info.channels));
-    for (;;) {
-        const sf_count_t read = sf_readf_float(file.get(), interleaved.data(), kFramesPerPass);
-        if (read <= 0) break;
-        for (int channel = 0; channel < info.channels; ++channel)
-            for (sf_count_t frame = 0; frame < read; ++frame)
-                audio.channels[static_cast<std::size_t>(channel)].push_back(
-                    interleaved[static_cast<std::size_t>(frame * info.channels + channel)]);
+WavReader::~WavReader() = default;
+
+void WavReader::refill() {
+    nextFrame = 0;
+    bufferedFrames = 0;
+    if (ended) return;
+    const sf_count_t count = sf_readf_float(file->handle.get(), interleaved.data(), kFramesPerRead);
+    if (sf_error(file->handle.get()) != SF_ERR_NO_ERROR)
+        badInput(fmt::format("cannot read {}: {}", path.string(), sf_strerror(file->handle.get())));
+    bufferedFrames = static_cast<std::size_t>(std::max<sf_count_t>(count, 0));
+    ended = count < kFramesPerRead;
+}
+
+void WavReader::read(float* const* buffers, int32_t frames) {
+    const auto stride = static_cast<std::size_t>(channels);
+    for (int32_t done = 0; done < frames;) {
+        if (nextFrame == bufferedFrames) refill();
+        const auto count =
+            std::min<std::size_t>(bufferedFrames - nextFrame, static_cast<std::size_t>(frames - done));
+        if (count == 0) {
+            for (int32_t channel = 0; channel < channels; ++channel)
+                std::fill(buffers[channel] + done, buffers[channel] + frames, 0.0f);
+            return;
+        }
+        const float* from = interleaved.data() + nextFrame * stride;
+        for (int32_t channel = 0; channel < channels; ++channel)
+            for (std::size_t frame = 0; frame < count; ++frame)
+                buffers[channel][static_cast<std::size_t>(done) + frame] =
+                    from[frame * stride + static_cast<std::size_t>(channel)];
+        nextFrame += count;
+        done += static_cast<int32_t>(count);
     }
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR)
-        badInput(fmt::format("cannot read {}: {}", path.string(), sf_strerror(file.get())));
+}
+
+AudioBuffer readWavFile(const std::filesystem::path& path) {
+    WavReader reader(path);
+    AudioBuffer audio;
+    audio.sampleRate = reader.sampleRate();
+    audio.channels.assign(static_cast<std::size_t>(reader.numChannels()),
+                          std::vector<float>(static_cast<std::size_t>(reader.frames())));
+    std::vector<float*> buffers;
+    for (auto& channel : audio.channels)
+        buffers.push_back(channel.data());
+    for (int64_t start = 0; start < reader.frames(); start += kFramesPerRead) {
+        const auto count = static_cast<int32_t>(std::min(kFramesPerRead, reader.frames() - start));
+        reader.read(buffers.data(), count);
+        for (float*& buffer : buffers)
+            buffer += count;
+    }
     return audio;
 }
 
-void writeFloatWav(platform::FileReplacement& file, const AudioBuffer& audio) {
-    const std::string name = file.targetPath().string();
-    SF_INFO info{};
-    info.samplerate = audio.sampleRate;
-    info.channels = audio.numChannels();
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SndfilePtr out(sf_open_fd(file.descriptor(), SFM_WRITE, &info, SF_FALSE));
-    if (!out) badInput(fmt::format("cannot write {}: {}", name, sf_strerror(nullptr)));
-    const int64_t frames = audio.frames();
-    std::vector<float> interleaved(static_cast<std::size_t>(kFramesPerPass * info.channels));
-    for (int64_t start = 0; start < frames; start += kFramesPerPass) {
-        const int64_t count = std::min(kFramesPerPass, frames - start);
-        for (int channel = 0; channel < info.channels; ++channel)
-            for (int64_t frame = 0; frame < count; ++frame)
-                interleaved[static_cast<std::size_t>(frame * info.channels + channel)] =
-                    audio
-                        .channels[static_cast<std::size_t>(channel)][static_cast<std::size_t>(start + frame)];
-        if (sf_writef_float(out.get(), interleaved.data(), count) != count)
-            badInput(fmt::format("cannot write {}: {}", name, sf_strerror(out.get())));
+WavContainer containerFor(int64_t frames, int32_t channels) {
+    const auto dataBytes = static_cast<uint64_t>(frames) * static_cast<uint64_t>(channels) * kFloatBytes;
+    return kRiffOverhead + dataBytes <= kUndeclaredSize ? WavContainer::Riff : WavContainer::Rf64;
+}
+
+WavWriter::WavWriter(Output out, std::string outName, int32_t sampleRate, int32_t channelCount,
+                     int64_t frames)
+    : WavWriter(std::move(out), std::move(outName), sampleRate, channelCount, frames,
+                containerFor(frames, channelCount)) {}
+
+WavWriter::WavWriter(Output out, std::string outName, int32_t sampleRate, int32_t channelCount,
+                     int64_t frames, WavContainer container)
+    : output(std::move(out)), name(std::move(outName)), channels(channelCount), announced(frames) {
+    buffer = headerOf(sampleRate, channels, frames, container);
+    buffer.reserve(kWriteBufferBytes + buffer.size());
+}
+
+void WavWriter::write(const float* const* buffers, int32_t frames) {
+    if (written + frames > announced)
+        badInput(fmt::format("cannot write {}: more frames than its header announces", name));
+    const std::size_t offset = buffer.size();
+    buffer.resize(offset +
+                  static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels) * kFloatBytes);
+    char* out = buffer.data() + offset;
+    for (int32_t frame = 0; frame < frames; ++frame)
+        for (int32_t channel = 0; channel < channels; ++channel, out += kFloatBytes)
+            std::memcpy(out, &buffers[channel][frame], kFloatBytes);
+    written += frames;
+    if (buffer.size() >= kWriteBufferBytes) flush();
+}
+
+void WavWriter::finish() {
+    flush();
+    if (written != announced)
+        badInput(fmt::format("cannot write {}: {} frames of the {} its header announces came", name, written,
+                             announced));
+}
+
+void WavWriter::flush() {
+    try {
+        output(buffer);
+    } catch (const std::system_error& failure) {
+        badInput(failure.what());
     }
-    if (sf_close(out.release()) != 0)
-        badInput(fmt::format("cannot write {}: the header was not completed", name));
+    buffer.clear();
+}
+
+void writeFloatWav(platform::FileReplacement& file, const AudioBuffer& audio) {
+    WavWriter writer([&file](std::string_view bytes) { file.write(bytes); }, file.targetPath().string(),
+                     audio.sampleRate, audio.numChannels(), audio.frames());
+    std::vector<const float*> buffers;
+    for (const auto& channel : audio.channels)
+        buffers.push_back(channel.data());
+    for (int64_t start = 0; start < audio.frames(); start += kFramesPerRead) {
+        const auto count = static_cast<int32_t>(std::min(kFramesPerRead, audio.frames() - start));
+        writer.write(buffers.data(), count);
+        for (const float*& buffer : buffers)
+            buffer += count;
+    }
+    writer.finish();
 }

@@ -12,6 +12,7 @@
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "platform/posix/DebugOutput.h"
 #include "platform/posix/KnownFolders.h"
+#include "platform/posix/LogFileStream.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ void noteDestination(const char* what, const std::filesystem::path& path) {
     platform::debuggerNote(text);
 }
 
-// Looks on the desktop for the log file or the marker entry; notes what it finds.
+// Looks on the desktop for the log file or the marker entry; notes what it finds. Only a regular file is
+// ever opened (no link followed, no FIFO waited on), and when the log goes into a file, one line on stderr
+// says where: the file's old content is replaced, which a user must be able to see.
 void chooseDestination() {
     const auto desktop = platform::desktopFolder();
     if (!desktop) return;
@@ -47,18 +50,19 @@ void chooseDestination() {
     noteDestination("checking deskTopFile at: ", path);
     if (existing != nullptr) {
         std::fclose(existing);
-        std::FILE* file = std::fopen(path.c_str(), "w");
         noteDestination("deskTopFile found at: ", path);
-        if (file == nullptr) std::fputs("deskTopFile write protected\n", stderr);
-        logFile = file;
-        return;
+        logFile = AM_STD::openLogFile(*desktop, path, true);
+        if (logFile.load() == nullptr)
+            std::fprintf(stderr, "Wendelgram: cannot write the log file %s\n", path.c_str());
+    } else {
+        const std::filesystem::path marker = *desktop / kMarkerName;
+        std::error_code error;
+        const auto type = std::filesystem::status(marker, error).type();
+        if (type == std::filesystem::file_type::none || type == std::filesystem::file_type::not_found) return;
+        platform::debuggerNote("no deskTopFile found\n");
+        logFile = AM_STD::openLogFile(marker, path, true);
     }
-    const std::filesystem::path marker = *desktop / kMarkerName;
-    std::error_code error;
-    const auto type = std::filesystem::status(marker, error).type();
-    if (type == std::filesystem::file_type::none || type == std::filesystem::file_type::not_found) return;
-    logFile = AM_STD::openLogFile(marker, path, true);
-    platform::debuggerNote("no deskTopFile found\n");
+    if (logFile.load() != nullptr) std::fprintf(stderr, "Wendelgram: logging to %s\n", path.c_str());
 }
 
 // The bounded buffer between the render threads and the flush: a ring of fixed-size lines with one
@@ -294,7 +298,7 @@ std::FILE* openLogFile(const std::filesystem::path& folder, std::filesystem::pat
     char note[1024];
     std::snprintf(note, sizeof note, "log path:'%s'\n", outPath.c_str());
     platform::debuggerNote(note);
-    return std::fopen(outPath.c_str(), forWriting ? "w" : "r");
+    return platform::openRegularFileStream(outPath, forWriting);
 }
 
 void assertFailed(const char* text) {

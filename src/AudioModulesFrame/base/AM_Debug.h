@@ -10,13 +10,13 @@
 // conversion without an argument writes "[?]"). Only the very first message of the process does more:
 // it looks for the log file on the desktop.
 //
-// Where the text goes: into "Wendelgram.data.log" on the desktop when that file exists when the first
-// message is written (its old content is replaced), or into that file inside a folder "zivo-log" on the
-// desktop when such an entry exists; otherwise to the debugger output channel. At most 100001 messages
-// are written per process. A message is written in pieces of at most 251 characters (a line end ends a
-// piece); pieces of messages from different threads may interleave. Notes about the destination itself
-// ("checking deskTopFile at", "log path:") are debugger output: they reach stderr only with
-// WENDELGRAM_LOG=stderr.
+// Where the text goes: into "Wendelgram.data.log" on the desktop when that regular file exists when the
+// first message is written (its old content is replaced), or into that file inside a folder "zivo-log" on
+// the desktop when such an entry exists; otherwise to the debugger output channel. When a file takes the
+// log, one line on stderr says so. At most 100001 messages are written per process. A message is written
+// in pieces of at most 251 characters (a line end ends a piece); pieces of messages from different threads
+// may interleave. Notes about the destination itself ("checking deskTopFile at", "log path:") are debugger
+// output: they reach stderr only with WENDELGRAM_LOG=stderr.
 //
 // The audio thread never waits for a file: on a thread inside a RenderLogScope, while the log goes to a
 // file or to stderr, a message is copied (up to 511 characters) into a bounded lock-free buffer, and
@@ -74,9 +74,9 @@ inline int debugPrintfRef(const char* format, const int& first, const int& secon
 // are logged as well and then classified like any other value.
 int test_Float(const char* checkName, float value) noexcept;
 
-// Opens folder/"Wendelgram.data.log" for writing ("w", the old content is discarded) or for reading;
-// outPath receives the path, and the path is a note to the debugger output. Null when the file cannot be
-// opened.
+// Opens folder/"Wendelgram.data.log" for writing (the old content is discarded) or for reading, only when
+// it is a regular file or (for writing) missing: no link is followed, no FIFO waited on. outPath receives
+// the path, and the path is a note to the debugger output. Null when the file cannot be opened so.
 std::FILE* openLogFile(const std::filesystem::path& folder, std::filesystem::path& outPath, bool forWriting);
 
 // Logs the assertion text and throws it as a `const char*` exception.

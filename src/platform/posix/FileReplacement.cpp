@@ -1,10 +1,14 @@
 #include "platform/posix/FileReplacement.h"
 
+#include "platform/posix/TemporaryFileCleanup.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <random>
 #include <string>
 #include <system_error>
@@ -15,9 +19,20 @@ namespace {
 constexpr int kNameAttempts = 100;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
+constexpr std::size_t kMaxNameBytes = NAME_MAX;
+constexpr std::size_t kAddedBytes = 12; // "." in front, ".abcdef.tmp" behind
 
 [[noreturn]] void fail(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
+}
+
+// The target's name cut so that the temporary name stays within the file system's limit; the cut falls
+// between UTF-8 characters.
+std::string shortenedName(const std::string& name) {
+    std::size_t length = std::min(name.size(), kMaxNameBytes - kAddedBytes);
+    while (length > 0 && length < name.size() && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+        --length;
+    return name.substr(0, length);
 }
 
 // ".<name>.<six letters>.tmp" beside the target.
@@ -25,7 +40,7 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
     std::string name(1, '.');
-    name.append(target.filename().string());
+    name.append(shortenedName(target.filename().string()));
     name.push_back('.');
     for (int i = 0; i < 6; ++i)
         name.push_back(kLetters[letter(random)]);
@@ -48,6 +63,7 @@ FileReplacement::FileReplacement(const std::filesystem::path& targetPath) : targ
         if (fd < 0 && errno != EEXIST) fail(errno, "cannot create a file in " + folderOf(target).string());
     }
     if (fd < 0) fail(EEXIST, "cannot create a file in " + folderOf(target).string());
+    cleanupSlot = rememberTemporaryFile(temporary);
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
         ::fchmod(fd, existing.st_mode & kPermissionBits);
@@ -67,13 +83,24 @@ void FileReplacement::write(std::string_view bytes) {
 }
 
 void FileReplacement::commit() {
+    finish();
+    publish();
+}
+
+void FileReplacement::finish() {
     if (fd < 0) fail(EBADF, "cannot write " + target.string());
     if (::fsync(fd) != 0) fail(errno, "cannot write " + target.string());
     const int closed = ::close(fd);
     fd = -1;
     if (closed != 0) fail(errno, "cannot write " + target.string());
+}
+
+void FileReplacement::publish() {
+    if (fd >= 0 || temporary.empty()) fail(EBADF, "cannot replace " + target.string());
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno, "cannot replace " + target.string());
     temporary.clear();
+    forgetTemporaryFile(cleanupSlot);
+    cleanupSlot = -1;
     const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return;
     ::fsync(folder);
@@ -85,6 +112,8 @@ void FileReplacement::discard() noexcept {
     fd = -1;
     if (!temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
+    forgetTemporaryFile(cleanupSlot);
+    cleanupSlot = -1;
 }
 
 } // namespace platform

@@ -7,7 +7,10 @@
 // either the old file or the complete new one, never a part. The temporary file lies in the target's folder
 // (a rename never crosses file systems) under a hidden name; `commit` flushes it to disk and renames it over
 // the target. Dropping the object before `commit` removes the temporary file and leaves the target as it
-// was. Failures throw std::system_error naming the path and the reason. [one thread] Touches the disk.
+// was, and so does a fatal signal in a program that installed the temporary-file cleanup
+// (TemporaryFileCleanup.h). A target name too long to take the temporary name's additions is shortened in
+// the temporary name. Failures throw std::system_error naming the path and the reason. [one thread] Touches
+// the disk.
 namespace platform {
 
 class FileReplacement {
@@ -28,8 +31,14 @@ public:
     void write(std::string_view bytes);
 
     // Flushes and closes the temporary file and renames it over the target (then flushes the folder). Once
-    // only; afterwards the object holds nothing.
+    // only; afterwards the object holds nothing. The same as finish, then publish.
     void commit();
+
+    // Flushes the temporary file to disk and closes it; the target is not touched yet. Writers of several
+    // files finish all of them before they publish any, so that a failure leaves every target as it was.
+    void finish();
+    // Renames the finished temporary file over the target, then flushes the folder.
+    void publish();
 
 private:
     void discard() noexcept;
@@ -37,6 +46,7 @@ private:
     std::filesystem::path target;
     std::filesystem::path temporary;
     int fd = -1;
+    int cleanupSlot = -1;
 };
 
 } // namespace platform

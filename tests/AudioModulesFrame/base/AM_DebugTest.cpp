@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -258,6 +259,48 @@ TEST_F(LogDestination, NotesTheDestinationOnlyWhenTheDebuggerOutputIsStderr) {
         EXPECT_EQ(written.find("checking deskTopFile at"), std::string::npos) << written;
         EXPECT_EQ(written.find("log path:"), std::string::npos) << written;
         EXPECT_EQ(debugger.text(), "first\n");
+    });
+}
+
+// A FIFO there would make the open wait forever, a link would have the log overwrite another file: only a
+// regular file takes the log, anything else leaves the messages on the debugger output.
+TEST_F(LogDestination, OpensOnlyARegularFileNeverWaitingOnOrWritingThroughOtherEntries) {
+    expectInFreshProcess([&] {
+        ASSERT_EQ(::mkfifo((desktop() / "Wendelgram.data.log").c_str(), 0600), 0);
+        AM_STD::debugPrint("not into the FIFO");
+        EXPECT_EQ(debugger.text(), "not into the FIFO\n");
+        EXPECT_TRUE(fs::is_fifo(desktop() / "Wendelgram.data.log"));
+    });
+    expectInFreshProcess([&] {
+        write(home / "precious.txt", "keep me\n");
+        fs::create_symlink(home / "precious.txt", desktop() / "Wendelgram.data.log");
+        AM_STD::debugPrint("not through the link");
+        EXPECT_EQ(debugger.text(), "not through the link\n");
+        EXPECT_EQ(read(home / "precious.txt"), "keep me\n");
+    });
+    expectInFreshProcess([&] {
+        fs::create_directory(desktop() / "zivo-log");
+        write(home / "precious.txt", "keep me\n");
+        fs::create_symlink(home / "precious.txt", desktop() / "zivo-log" / "Wendelgram.data.log");
+        AM_STD::debugPrint("not through the link in the folder");
+        EXPECT_EQ(read(home / "precious.txt"), "keep me\n");
+    });
+}
+
+// Its old content is replaced, so the user is told once where the log goes; without a file nothing is said.
+TEST_F(LogDestination, SaysOnceOnStandardErrorWhereTheLogGoes) {
+    expectInFreshProcess([&] {
+        write(desktop() / "Wendelgram.data.log", "old content\n");
+        ::testing::internal::CaptureStderr();
+        AM_STD::debugPrint("first");
+        AM_STD::debugPrint("second");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Wendelgram: logging to " + (desktop() / "Wendelgram.data.log").string() + "\n");
+    });
+    expectInFreshProcess([&] {
+        ::testing::internal::CaptureStderr();
+        AM_STD::debugPrint("first");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     });
 }
 

@@ -91,3 +91,23 @@ TEST(FileReplacement, ATargetThatIsAFolderIsNotReplaced) {
     EXPECT_EQ(folder.listing(), std::vector<std::string>{"taken"})
         << "the dropped replacement took its temporary file along";
 }
+
+// The temporary name adds 12 bytes to the target's name; a name near the file system's 255-byte limit is
+// shortened there (between UTF-8 characters), not refused.
+TEST(FileReplacement, ATargetNameNearTheLengthLimitGetsAShortenedTemporaryName) {
+    TempFolder folder("replace");
+    std::string name;
+    while (name.size() < 250)
+        name += "\xC3\xBC"; // ü, two bytes
+    name += ".wav";
+    platform::FileReplacement replacement(folder / name);
+    const std::string temporary = replacement.temporaryPath().filename().string();
+    EXPECT_LE(temporary.size(), 255u);
+    EXPECT_TRUE(temporary.ends_with(".tmp"));
+    EXPECT_NE(static_cast<unsigned char>(temporary[temporary.size() - 12]) & 0xC0, 0xC0)
+        << "a whole character";
+    replacement.write("content");
+    replacement.commit();
+    EXPECT_EQ(readFileBytes(folder / name), "content");
+    EXPECT_EQ(folder.listing(), std::vector<std::string>{name});
+}

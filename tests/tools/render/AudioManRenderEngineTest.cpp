@@ -42,7 +42,7 @@ TEST(AudioManRenderEngine, ItSaysWhichEngineRenders) {
 TEST(AudioManRenderEngine, TheFirstBlockReportsTheLatencyOfTheSettingsMadeBeforeIt) {
     const std::unique_ptr<RenderEngine> engine = started(44100.0);
     EXPECT_EQ(engine->latency(), 16) << "nothing reported before the first block";
-    engine->setParameter("Delay", "HQ", 1.0);
+    engine->changeParameter(engine->resolveParameter("Delay", "HQ", "1"));
     renderSilence(*engine, 64);
     EXPECT_EQ(engine->latency(), 3);
     const std::string state = engine->stateText();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include "support/TempFolder.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 float peak(const std::vector<float>& samples, std::size_t from, std::size_t to) {
     float loudest = 0.0f;
@@ -47,4 +50,23 @@ TEST(DemoPattern, TheProgramWritesTheDemoInput) {
     const ProgramRun wrong = runProgram(WENDELGRAM_DEMO_INPUT_PROGRAM, {});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_EQ(wrong.err, "usage: wendelgram-demo-input OUT.wav\n");
+}
+
+// What `make run` does: the demo script renders both settings, and neither reaches full scale.
+TEST(DemoPattern, TheDemoRendersStayBelowFullScale) {
+    TempFolder folder("demo");
+    const fs::path build = fs::path(WENDELGRAM_RENDER_PROGRAM).parent_path().parent_path().parent_path();
+    const fs::path script =
+        fs::path(WENDELGRAM_TEST_FIXTURES).parent_path().parent_path() / "scripts" / "render-demo";
+    const ProgramRun run = runProgram("/bin/bash", {script.string(), build.string(), folder.path.string()});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const char* name : {"default.wav", "tape.wav"}) {
+        const AudioBuffer rendered = readWavFile(folder / name);
+        ASSERT_EQ(rendered.numChannels(), 2) << name;
+        for (const auto& side : rendered.channels) {
+            const float loudest = peak(side, 0, side.size());
+            EXPECT_LT(loudest, 0.95f) << name;
+            EXPECT_GT(loudest, 0.3f) << name << ": still clearly audible";
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "render/RenderFailure.h"
+#include "support/AudioBufferBlocks.h"
 #include "support/RecordingRenderEngine.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST(RenderLoop, EveryBlockHasTheBlockLengthAndTheOutputIsInputPlusTail) {
         RenderJob job;
         job.blockFrames = c.block;
         job.tailFrames = c.tail;
-        const AudioBuffer output = renderThrough(engine, input, job);
+        const AudioBuffer output = renderBuffer(engine, input, job);
 
         const int64_t total = c.frames + c.tail;
         ASSERT_EQ(output.numChannels(), 2);
@@ -79,7 +80,7 @@ TEST(RenderLoop, TheTransportPlaysFromZeroAtTheTempo) {
     RenderJob job;
     job.blockFrames = 12000; // a quarter of a second at 48 kHz
     job.tempo = 90.0;
-    renderThrough(engine, ramp(2, 12000 * 20), job);
+    renderBuffer(engine, ramp(2, 12000 * 20), job);
     ASSERT_EQ(engine.blocks.size(), 20u);
     for (std::size_t i = 0; i < engine.blocks.size(); ++i) {
         const BlockTransport& transport = engine.blocks[i].transport;
@@ -100,7 +101,7 @@ TEST(RenderLoop, NotesArriveBeforeTheirBlockAtTheirFrameOffset) {
     // At 1000 Hz a frame is a millisecond: on at 0.25 s (block 2, offset 50), off at 0.35 s (block 3, 50);
     // on at 0.199 s (block 1, 99), off one frame later although it is shorter than that (block 2, 0).
     job.notes = scheduleNotes({note(0.25, 60, 100, 0.1), note(0.199, 72, 1, 1e-6)}, 1000, 1000);
-    renderThrough(engine, ramp(1, 1000, 1000), job);
+    renderBuffer(engine, ramp(1, 1000, 1000), job);
     const std::vector<std::vector<int32_t>> expected = {
         {1, 99, 72, 1}, {2, 0, 72, 0}, {2, 50, 60, 100}, {3, 50, 60, 0}};
     std::vector<std::vector<int32_t>> sent;
@@ -124,5 +125,29 @@ TEST(RenderLoop, AtOneFrameNoteOffsComeFirstAndNotesAfterTheEndAreRefused) {
     } catch (const RenderFailure& failure) {
         EXPECT_EQ(failure.kind(), FailureKind::CommandLine);
         EXPECT_STREQ(failure.what(), "--note note: starts after the end of the render at 2.000 s");
+    }
+}
+
+// A change made between host blocks lands before the block that holds its frame, after the changes of
+// earlier frames; the option's time is refused past the end of the render.
+TEST(RenderLoop, ParameterChangesAreMadeBeforeTheBlockThatHoldsTheirFrame) {
+    RecordingRenderEngine engine;
+    RenderJob job;
+    job.blockFrames = 100;
+    job.automation = {{0, {7, 1.0f}}, {99, {7, 2.0f}}, {100, {8, 3.0f}}, {950, {7, 4.0f}}};
+    renderBuffer(engine, ramp(2, 1000, 1000), job);
+    std::vector<std::vector<float>> made;
+    for (const auto& c : engine.changes)
+        made.push_back({static_cast<float>(c.block), static_cast<float>(c.change.index), c.change.value});
+    EXPECT_EQ(made, (std::vector<std::vector<float>>{{0, 7, 1}, {0, 7, 2}, {1, 8, 3}, {9, 7, 4}}));
+
+    EXPECT_EQ(automationFrame(0.5, 48000, 48001, "x"), 24000);
+    try {
+        automationFrame(1.0, 48000, 48000, "1:Delay:Mix=0");
+        FAIL() << "no refusal";
+    } catch (const RenderFailure& failure) {
+        EXPECT_EQ(failure.kind(), FailureKind::CommandLine);
+        EXPECT_STREQ(failure.what(),
+                     "--automate 1:Delay:Mix=0: comes after the end of the render at 1.000 s");
     }
 }

@@ -58,9 +58,9 @@ TEST(RenderOptions, EveryOptionIsReadWhereverItStands) {
     ASSERT_EQ(options.settings.size(), 2u);
     EXPECT_EQ(options.settings[0].module, "Delay");
     EXPECT_EQ(options.settings[0].parameter, "TimeB");
-    EXPECT_EQ(options.settings[0].value, 9.0);
+    EXPECT_EQ(options.settings[0].value, "9");
     EXPECT_EQ(options.settings[1].parameter, "Regen");
-    EXPECT_EQ(options.settings[1].value, 72.5);
+    EXPECT_EQ(options.settings[1].value, "72.5");
     EXPECT_EQ(options.settings[1].text, "Delay:Regen=72.5");
     ASSERT_EQ(options.notes.size(), 2u);
     EXPECT_EQ(options.notes[0].start, 0.5);
@@ -102,17 +102,33 @@ TEST(RenderOptions, RefusalsNameTheOptionAndWhatItAccepts) {
         {{"a", "b", "--set", "Delay=1"}, "--set: expected Module:Param=value, got \"Delay=1\""},
         {{"a", "b", "--set", ":TimeB=1"}, "--set: expected Module:Param=value, got \":TimeB=1\""},
         {{"a", "b", "--set", "Delay:=1"}, "--set: expected Module:Param=value, got \"Delay:=1\""},
-        {{"a", "b", "--set", "Delay:TimeB="}, "--set Delay:TimeB=: the value is not a number"},
-        {{"a", "b", "--set", "Delay:TimeB=1/4"}, "--set Delay:TimeB=1/4: the value is not a number"},
+        {{"a", "b", "--set", "Delay:TimeB="}, "--set: expected Module:Param=value, got \"Delay:TimeB=\""},
         {{"a", "b", "--note", "0:60:100"},
          "--note: expected START_S:KEY:VELOCITY:LENGTH_S, got \"0:60:100\""},
-        {{"a", "b", "--note", "-1:60:100:1"}, "--note -1:60:100:1: the start is not a time of 0 s or later"},
+        {{"a", "b", "--note", "-1:60:100:1"},
+         "--note -1:60:100:1: the start is not a time from 0 to 1000000 s"},
+        {{"a", "b", "--note", "1e300:60:100:1"},
+         "--note 1e300:60:100:1: the start is not a time from 0 to 1000000 s"},
+        {{"a", "b", "--note", "0:99999999999:100:1"},
+         "--note 0:99999999999:100:1: the key is not a note number from 0 to 127"},
+        {{"a", "b", "--note", "0:60:4294967396:1"},
+         "--note 0:60:4294967396:1: the velocity is not a number from 1 to 127"},
+        {{"a", "b", "--note", "0:60:100:1e300"},
+         "--note 0:60:100:1e300: the length is not a time above 0 s and up to 1000000 s"},
+        {{"a", "b", "--automate", "1"}, "--automate: expected SECONDS:Module:Param=value, got \"1\""},
+        {{"a", "b", "--automate", "x:Delay:Mix=1"},
+         "--automate x:Delay:Mix=1: the time is not a number of seconds from 0 to 1000000"},
+        {{"a", "b", "--automate", "1e300:Delay:Mix=1"},
+         "--automate 1e300:Delay:Mix=1: the time is not a number of seconds from 0 to 1000000"},
+        {{"a", "b", "--automate", "1:Delay=1"},
+         "--automate 1:Delay=1: expected Module:Param=value, got \"Delay=1\""},
         {{"a", "b", "--note", "0:128:100:1"},
          "--note 0:128:100:1: the key is not a note number from 0 to 127"},
         {{"a", "b", "--note", "0:C4:100:1"}, "--note 0:C4:100:1: the key is not a note number from 0 to 127"},
         {{"a", "b", "--note", "0:60:0:1"}, "--note 0:60:0:1: the velocity is not a number from 1 to 127"},
         {{"a", "b", "--note", "0:60:128:1"}, "--note 0:60:128:1: the velocity is not a number from 1 to 127"},
-        {{"a", "b", "--note", "0:60:100:0"}, "--note 0:60:100:0: the length is not a time above 0 s"},
+        {{"a", "b", "--note", "0:60:100:0"},
+         "--note 0:60:100:0: the length is not a time above 0 s and up to 1000000 s"},
         {{"a", "b", "--tail", "-1"}, "--tail: expected seconds from 0 to 600, got \"-1\""},
         {{"a", "b", "--tail", "601"}, "--tail: expected seconds from 0 to 600, got \"601\""},
         {{"a", "b", "--state-out", ""}, "--state-out: expected a file name"},
@@ -120,4 +136,25 @@ TEST(RenderOptions, RefusalsNameTheOptionAndWhatItAccepts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusalOf(c.args), c.message) << ::testing::PrintToString(c.args);
+}
+
+TEST(RenderOptions, SettingsTakeEntryNamesAndAutomationTakesATime) {
+    const RenderOptions options =
+        parseRenderOptions({"in.wav", "out.wav", "--set", "Delay:TimeB=1/4 dot", "--automate",
+                            "2.5:Delay:Mix=0", "--automate", "0:Delay:TimeB=1/8"});
+    ASSERT_EQ(options.settings.size(), 1u);
+    EXPECT_EQ(options.settings[0].value, "1/4 dot");
+    ASSERT_EQ(options.automation.size(), 2u);
+    EXPECT_EQ(options.automation[0].seconds, 2.5);
+    EXPECT_EQ(options.automation[0].setting.module, "Delay");
+    EXPECT_EQ(options.automation[0].setting.parameter, "Mix");
+    EXPECT_EQ(options.automation[0].setting.value, "0");
+    EXPECT_EQ(options.automation[0].text, "2.5:Delay:Mix=0");
+    EXPECT_EQ(options.automation[1].setting.value, "1/8");
+}
+
+TEST(RenderOptions, HelpAnywhereAsksForTheUsageAlone) {
+    for (const Args& args : {Args{"--help"}, Args{"-h"}, Args{"in.wav", "--block", "0", "--help"}})
+        EXPECT_TRUE(parseRenderOptions(args).help) << ::testing::PrintToString(args);
+    EXPECT_FALSE(parseRenderOptions({"a", "b"}).help);
 }

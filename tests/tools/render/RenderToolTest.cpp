@@ -202,7 +202,8 @@ TEST(RenderTool, TheParameterListingShowsTheProductsModulesWithTheirCurrentValue
     for (const char* line :
          {"\nHold\n  GT01     Gate 01                  stepped    0 to 2, default 1, value 1\n",
           "\nLFO\n  Rate     Frequency                continuous 0 to 100, default 50, value 50\n",
-          "\n  TimeB    Time Base                stepped    0 to 20, default 8, value 12\n",
+          "\n  TimeB    Time Base                stepped    0 to 20, default 8, value 12\n"
+          "           entries: 0 \"1/32\", 1 \"1/16 trip\", 2 \"1/32 dot\", 3 \"1/16\",",
           "\n  HQ       Quality                  stepped    0 to 1, default 0, value 1\n",
           "\nLMem\n  LayMem1  Input Makeup             stepped    0 to 1, default -1, value 0\n",
           "\nSticker\n  stkrTxt  Sticker Text             data of 17 bytes\n"})
@@ -278,6 +279,43 @@ TEST(RenderTool, AFailedRunPrintsOneLineAndLeavesTheFilesAsTheyWere) {
     }
 }
 
+// A change in mid-render is heard: the click's echo 0.5 s later is there only when the mix is up when
+// it comes out, whichever way the change goes. The time base is set by its entry name.
+TEST(RenderTool, AutomationChangesAParameterInMidRender) {
+    TempFolder folder("render");
+    const auto input = folder / "in.wav";
+    writeInput(input, click(48000, 2));
+    const struct {
+        std::vector<std::string> args;
+        bool echo;
+    } cases[] = {
+        {{}, true},
+        {{"--automate", "0.3:Delay:Mix=0"}, false},
+        {{"--automate", "0.3:Delay:Bypass=1"}, false},
+        {{"--automate", "0.3:Delay:Mix=0", "--automate", "0.35:Delay:Mix=100"}, true},
+        {{"--set", "Delay:Mix=0", "--automate", "0.3:Delay:Mix=100"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto output = folder / "out.wav";
+        std::vector<std::string> args{input.string(), output.string(), "--tail", "0.6",
+                                      "--tempo",      "120",           "--set",  "Delay:TimeB=1/4"};
+        args.insert(args.end(), kCleanQuarterEcho.begin() + 4, kCleanQuarterEcho.end());
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ToolRun run = runInProcess(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const AudioBuffer rendered = readWavFile(output);
+        const float late = peakIn(rendered.channels[0], 48000 * 4 / 10, rendered.frames());
+        if (c.echo) {
+            EXPECT_GT(late, 0.05f);
+            EXPECT_NEAR(peakFrame(rendered.channels[0], 48000 * 4 / 10, rendered.frames()),
+                        kClickFrame + 24000, 24);
+        } else {
+            EXPECT_LT(late, 1e-4f);
+        }
+    }
+}
+
 TEST(RenderTool, WithoutArgumentsItPrintsTheUsage) {
     const ToolRun run = runInProcess({});
     EXPECT_EQ(run.status, 2);
@@ -287,7 +325,7 @@ TEST(RenderTool, WithoutArgumentsItPrintsTheUsage) {
 TEST(RenderTool, TheParameterListingGroupsTheParametersByModule) {
     auto entry = [](const char* module, const char* shortName, const char* longName, ParamKind kind,
                     float minimum, float maximum, float defaultValue, float value) {
-        return ParameterListing{module, shortName, longName, kind, minimum, maximum, defaultValue, value};
+        return ParameterListing{module, shortName, longName, kind, minimum, maximum, defaultValue, value, {}};
     };
     std::ostringstream out;
     printParameterListing({entry("Delay", "TimeB", "Time Base", ParamKind::Integer, 0, 20, 8, 9),

@@ -131,3 +131,73 @@ TEST(WavFile, WritesStereo32BitFloatThatReadsBackBitForBit) {
     EXPECT_EQ(back.sampleRate, 48000);
     EXPECT_EQ(back.channels, audio.channels);
 }
+
+// A WAV header's 32-bit sizes end at 4 GiB: a longer output is announced as RF64 up front (the header is
+// written first and never rewritten), and libsndfile reads what the writer wrote in either container.
+TEST(WavFile, ALongerOutputThanAWavHeaderDescribesIsWrittenAsRf64) {
+    const int64_t lastRiffStereo = (0xFFFFFFFFLL - 50) / 8;
+    const struct {
+        int64_t frames;
+        int32_t channels;
+        WavContainer container;
+    } cases[] = {
+        {0, 2, WavContainer::Riff},
+        {lastRiffStereo, 2, WavContainer::Riff},
+        {lastRiffStereo + 1, 2, WavContainer::Rf64},
+        {3LL * 3600 * 48000, 2, WavContainer::Riff}, // three hours at 48 kHz: 4.15 GB
+        {4LL * 3600 * 48000, 2, WavContainer::Rf64},
+        {2 * lastRiffStereo, 1, WavContainer::Riff},
+        {2 * lastRiffStereo + 2, 1, WavContainer::Rf64},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(containerFor(c.frames, c.channels), c.container) << c.frames << " frames, " << c.channels;
+
+    TempFolder folder("wav");
+    const std::vector<float> left{0.5f, -1.5f, 1e-30f}, right{-0.25f, 0.0f, 7.0f};
+    for (const WavContainer container : {WavContainer::Riff, WavContainer::Rf64}) {
+        const auto path = folder / "out.wav";
+        {
+            platform::FileReplacement file(path);
+            WavWriter writer([&](std::string_view bytes) { file.write(bytes); }, "out.wav", 96000, 2, 3,
+                             container);
+            const float* const channels[2] = {left.data(), right.data()};
+            writer.write(channels, 3);
+            writer.finish();
+            file.commit();
+        }
+        EXPECT_EQ(readFileBytes(path).substr(0, 4), container == WavContainer::Riff ? "RIFF" : "RF64");
+        const AudioBuffer back = readWavFile(path);
+        EXPECT_EQ(back.sampleRate, 96000);
+        EXPECT_EQ(back.channels, (std::vector<std::vector<float>>{left, right}));
+    }
+}
+
+// The writer holds to the length its header announced.
+TEST(WavFile, AWriterRefusesMoreOrFewerFramesThanItsHeaderAnnounced) {
+    std::string written;
+    WavWriter writer([&](std::string_view bytes) { written += bytes; }, "out.wav", 48000, 1, 2);
+    const float samples[3] = {1, 2, 3};
+    const float* const channels[1] = {samples};
+    EXPECT_THROW(writer.write(channels, 3), RenderFailure);
+    writer.write(channels, 1);
+    EXPECT_THROW(writer.finish(), RenderFailure);
+}
+
+// Data shorter than the header says is read as far as it goes and the shortfall is counted; writers that
+// cannot seek back leave 0 or 0xFFFFFFFF as the size, which declares nothing.
+TEST(WavFile, AReaderCountsTheFramesATruncatedFileLacks) {
+    TempFolder folder("wav");
+    const struct {
+        uint32_t declaredBytes;
+        int64_t frames;
+        int64_t missing;
+    } cases[] = {{40, 20, 0}, {42, 20, 1}, {400, 20, 180}, {0xFFFFFFFF, 20, 0}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        std::string bytes = wavBytes(wavSpec(1, 1, 44100, 16), pcm16(std::vector<int16_t>(20, 1000)));
+        for (int i = 0; i < 4; ++i)
+            bytes[40 + i] = static_cast<char>(c.declaredBytes >> (8 * i));
+        const WavReader reader(folder.write("in.wav", bytes));
+        EXPECT_EQ(reader.frames(), c.frames) << c.declaredBytes;
+        EXPECT_EQ(reader.missingFrames(), c.missing) << c.declaredBytes;
+    }
+}
