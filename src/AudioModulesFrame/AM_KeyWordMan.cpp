@@ -52,6 +52,10 @@ AM_Symbol* KeyWordMan::addSymbol(std::unique_ptr<AM_Symbol> symbol) {
     return functions.back().get();
 }
 
+void KeyWordMan::removeSymbol(const AM_Symbol* symbol) {
+    std::erase_if(functions, [symbol](const auto& candidate) { return candidate.get() == symbol; });
+}
+
 void KeyWordMan::clear() {
     objects.clear();
     functions.clear();

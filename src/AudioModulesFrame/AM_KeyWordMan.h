@@ -58,6 +58,8 @@ public:
     // Takes over a user function until `clear`; later functions are found before earlier ones.
     AM_Symbol* addSymbol(std::unique_ptr<AM_Symbol> symbol);
 
+    // Forgets one user function (of a script block that failed to compile).
+    void removeSymbol(const AM_Symbol* symbol);
     // Deletes the objects and the user functions.
     void clear();
 

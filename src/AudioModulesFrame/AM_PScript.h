@@ -8,7 +8,17 @@
 
 #include "AudioModulesFrame/AM_ScriptCode.h"
 
+class AM_Symbol;
+class AMM_ObjectProperty;
 class KeyWordMan;
+
+// Error codes of the compiler beyond those the language has always had: a script nested deeper than the
+// compiler follows, an operator with nothing to its right, and a block that does not fit the code area.
+namespace ScriptError {
+constexpr int kTooDeep = -76;
+constexpr int kMissingRightOperand = -77;
+constexpr int kCodeFull = -78;
+} // namespace ScriptError
 
 // Variable types of the script language.
 namespace ScriptType {
@@ -105,7 +115,21 @@ public:
     std::span<const float> floatArray(std::int32_t slot) const;
     std::span<const std::int32_t> intArray(std::int32_t slot) const;
 
-    // ---- Code and machine
+    // ---- Compiler
+
+    static constexpr int kPreCodeSize = 128; // entries of one statement with its nested constructs
+    static constexpr int kMaxNesting = 48;   // parentheses, indices, argument lists and statements
+    static constexpr int kMaxStepText = 64;  // characters of a `for` step
+
+    // Compiles one script block, the text right after "<?" (zero-terminated), and runs it at once. Returns
+    // the characters consumed: up to and including "?>", or up to the error. Afterwards scriptLine() is the
+    // line at which compiling stopped. A block with an error logs "Error in Line %d: Code %d", runs
+    // nothing and leaves no code, function or open scope behind; earlier blocks' variables and functions
+    // stay known to later blocks.
+    std::int32_t compileAndRun(const char* text, std::int32_t firstLine);
+    std::int32_t scriptLine() const { return line; }
+    // The error code of the last block, 0 when it compiled.
+    std::int32_t lastError() const { return errorCode; }
 
     // Appends one instruction; false, with nothing written, when the code area is full (its last place
     // is kept for the "stop" behind the code).
@@ -129,6 +153,44 @@ public:
     struct Machine;
 
 private:
+    // One operand of the statement being compiled and the operator that follows it.
+    struct PreCode {
+        std::uint8_t kind = kEmpty;
+        std::uint8_t indexRegister = 0; // element index (kinds 2, 3)
+        std::uint8_t reg = 0;           // where the writer put the value
+        int op = 0;                     // following operator (float-float row), 0 none, 23/24 value ends
+        std::int32_t operand = 0;       // variable slot or constant bits
+        AMM_ObjectProperty* object = nullptr;
+        std::array<std::uint8_t, 8> prefixes{}; // prefix operators in reading order
+        int prefixCount = 0;
+        int postfix = 0; // 0, or the post-increment or post-decrement row
+        bool done = false;
+    };
+    static constexpr std::uint8_t kResultF = 14;
+    static constexpr std::uint8_t kResultI = 15;
+    static constexpr std::uint8_t kEmpty = 25;
+
+    // One value a nested construct must produce: its type (-1 not yet known, 0 float, 1 int) and the
+    // register that receives it.
+    struct Result {
+        std::int32_t type = -1;
+        std::int32_t reg = 0;
+    };
+
+    class Compiler;
+    friend class Compiler;
+
+    // Statement writer: turns the entries from `first` to the current one into instructions; with
+    // results, the value ends land in fresh registers recorded there. 0 or a negative error code.
+    int writeCode(int first, Result* results, int resultCount);
+    int loadEntry(PreCode& e);
+    int applyPrefixes(PreCode& e);
+    int storeEntry(const PreCode& e, int reg);
+    int nextRegister(bool isFloat);
+    int emit(std::uint8_t kind, int opcode, int regA, int regB, std::int32_t operand = 0);
+    // appendInstruction with the compiler's error for a full code area.
+    int append(const ScriptInstruction& instruction);
+
     enum class ChainEnd { Ended, MissingHandler, Stopped };
 
     std::unique_ptr<ScriptVariable>& nameList(std::size_t nameLength);
@@ -165,4 +227,11 @@ private:
     bool stopped = false;
     std::array<float, kRegisters> floatRegisters{};
     std::array<std::int32_t, kRegisters> intRegisters{};
+
+    std::array<PreCode, kPreCodeSize> preCode{};
+    int prePointer = 0;
+    int fIx = 0;
+    int iIx = 0;
+    std::int32_t line = 0;
+    std::int32_t errorCode = 0;
 };
