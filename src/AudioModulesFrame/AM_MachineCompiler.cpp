@@ -1008,8 +1008,7 @@ std::int32_t AM_PScript::compileAndRun(const char* text, std::int32_t firstLine)
         AM_STD::debugPrintf("Error in Line %d: Code %d\n", line, error);
         errorCode = error;
         // Nothing of the block stays: its code, its function and the scopes it left open.
-        codeCount = blockStart;
-        code[static_cast<std::size_t>(codeCount)] = ScriptInstruction{};
+        truncateCode(blockStart);
         if (compiler.definedFunction != nullptr) keywords->removeSymbol(compiler.definedFunction);
         while (depth > depthAtStart)
             closeScope();

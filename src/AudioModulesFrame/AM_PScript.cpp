@@ -17,7 +17,7 @@ constexpr std::array<int, 4> kSlotsPerType = {AM_PScript::kFloatScalars, AM_PScr
 } // namespace
 
 AM_PScript::AM_PScript(KeyWordMan* keywords)
-    : keywords(keywords), scope(std::make_unique<ExpScope>(0)), code(kCodeSize) {
+    : keywords(keywords), scope(std::make_unique<ExpScope>(0)), code(1, ScriptInstruction{}) {
     scope->enter();
 }
 

@@ -66,8 +66,7 @@ private:
 // 32 or more gives 0 (to the right: -1 for a negative value); a float converted to int is truncated toward
 // zero, clamped to the int range, and NaN gives 0.
 //
-// [preset-reading thread] Not for the audio thread: declarations allocate and everything logs. About
-// 1 MB; create it on the heap.
+// [preset-reading thread] Not for the audio thread: declarations and code allocate, and everything logs.
 class AM_PScript {
 public:
     static constexpr int kFloatScalars = 256;
@@ -199,6 +198,8 @@ private:
     void logVariable(const ScriptVariable& variable) const;
     void freeVariables();
 
+    // Drops the code from `count` on.
+    void truncateCode(std::int32_t count);
     // Stops the whole machine with a log line; every loop of the run ends at once.
     void stopMachine(const char* why, std::int32_t position);
     ChainEnd runChain();
@@ -218,6 +219,7 @@ private:
     std::array<std::int32_t, kArrays> intArraySizes{};
     std::array<std::int32_t, 4> counts{}; // variables made so far per ScriptType: the next free slot
 
+    // The instructions and the "stop" behind them; grows with the code up to kCodeSize.
     std::vector<ScriptInstruction> code;
     std::int32_t codeCount = 0;
     std::int32_t ip = 0;

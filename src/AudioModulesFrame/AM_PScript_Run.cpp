@@ -12,10 +12,15 @@
 bool AM_PScript::appendInstruction(const ScriptInstruction& instruction) {
     if (codeCount >= kCodeSize - 1) return false;
     code[static_cast<std::size_t>(codeCount++)] = instruction;
-    code[static_cast<std::size_t>(codeCount)] =
-        ScriptInstruction::make(ScriptKind::kControl, ScriptOp::kStop, 0, 0);
-    code[static_cast<std::size_t>(codeCount)].handler = nullptr;
+    code.resize(static_cast<std::size_t>(codeCount) + 1);
+    code.back() = ScriptInstruction{};
     return true;
+}
+
+void AM_PScript::truncateCode(std::int32_t count) {
+    codeCount = count;
+    code.resize(static_cast<std::size_t>(codeCount) + 1);
+    code.back() = ScriptInstruction{};
 }
 
 void AM_PScript::logListing(std::int32_t first) const {

@@ -88,7 +88,7 @@ int AM_PScript::loadEntry(PreCode& e) {
     const int reg = nextRegister(isFloat);
     if (reg < 0) return reg;
     e.reg = static_cast<std::uint8_t>(reg);
-    ScriptInstruction in;
+    ScriptInstruction in{};
     switch (e.kind) {
     case ScriptKind::kFloatVariable:
         AM_STD::debugPrintf("> %d: Loading float %d -> %d\n", codeCount, e.operand, reg);
@@ -119,7 +119,7 @@ int AM_PScript::loadEntry(PreCode& e) {
 
 // Writes register `reg` back into the entry's variable, element or object.
 int AM_PScript::storeEntry(const PreCode& e, int reg) {
-    ScriptInstruction in;
+    ScriptInstruction in{};
     switch (e.kind) {
     case ScriptKind::kFloatVariable:
         return emit(e.kind, ScriptOp::kStoreF, reg, 0, e.operand);

@@ -639,7 +639,7 @@ ScriptHandler scriptCallHandler() {
 
 ScriptInstruction ScriptInstruction::make(std::uint8_t kind, int opcode, int regA, int regB,
                                           std::int32_t operand) {
-    ScriptInstruction in;
+    ScriptInstruction in{};
     in.kind = kind;
     in.opcode = static_cast<std::uint8_t>(opcode);
     in.regA = static_cast<std::uint8_t>(regA);

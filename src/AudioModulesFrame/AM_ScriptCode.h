@@ -142,22 +142,23 @@ struct ScriptOpcode {
 };
 
 // One machine instruction. Registers are bytes so that any value can be stored; the machine checks them
-// against the register files before it runs the instruction.
+// against the register files before it runs the instruction. A plain record: `ScriptInstruction{}` is all
+// zeros, with no handler.
 struct ScriptInstruction {
-    std::uint8_t kind = 0;   // ScriptKind
-    std::uint8_t regB = 0;   // second operand, element index, or first int register of a call
-    std::uint8_t regA = 0;   // read and written; branch condition; first float register of a call
-    std::uint8_t opcode = 0; // ScriptOp
+    std::uint8_t kind;   // ScriptKind
+    std::uint8_t regB;   // second operand, element index, or first int register of a call
+    std::uint8_t regA;   // read and written; branch condition; first float register of a call
+    std::uint8_t opcode; // ScriptOp
     // Variable slot, constant bits, relative jump distance or line number.
-    std::int32_t operand = 0;
+    std::int32_t operand;
     // The object of an object access, method call or user-function call (the opcode says which).
     union {
         AMM_ObjectProperty* property;
         AMM_ObjectMethod* method;
         AM_Symbol* symbol;
-        const void* none = nullptr;
+        const void* none;
     } target;
-    ScriptHandler handler = nullptr; // null stops the machine
+    ScriptHandler handler; // null stops the machine
 
     float constantFloat() const { return std::bit_cast<float>(operand); }
 
