@@ -38,10 +38,6 @@ AMM_ObjectProperty* KeyWordMan::createObjectAccessor(const char*) {
     return nullptr;
 }
 
-AMM_ObjectMethod* KeyWordMan::createObjectMethod(const char*) {
-    return nullptr;
-}
-
 AMM_ObjectAccessor* KeyWordMan::addKeyword(std::unique_ptr<AMM_ObjectAccessor> object) {
     objects.push_back(std::move(object));
     return objects.back().get();

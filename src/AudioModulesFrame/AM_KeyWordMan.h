@@ -50,8 +50,6 @@ public:
     // An accessor for an object path such as "Delay.Mix", owned by this manager; null when the path names
     // nothing. The base knows no objects.
     virtual AMM_ObjectProperty* createObjectAccessor(const char* path);
-    // A method object for a path, owned by this manager; null when the path names none.
-    virtual AMM_ObjectMethod* createObjectMethod(const char* path);
 
     // Takes over an accessor or method object until `clear`; returns it.
     AMM_ObjectAccessor* addKeyword(std::unique_ptr<AMM_ObjectAccessor> object);
