@@ -109,6 +109,7 @@ public:
     // manager's functions and objects.
     void dumpAndFreeVariables();
 
+    // Values by slot (below the table's size); an array without storage reads as empty.
     float floatScalar(std::int32_t slot) const { return floats[static_cast<std::size_t>(slot)]; }
     std::int32_t intScalar(std::int32_t slot) const { return ints[static_cast<std::size_t>(slot)]; }
     std::span<const float> floatArray(std::int32_t slot) const;
@@ -130,13 +131,12 @@ public:
     // The error code of the last block, 0 when it compiled.
     std::int32_t lastError() const { return errorCode; }
 
+    // ---- Code and machine
+
     // Appends one instruction; false, with nothing written, when the code area is full (its last place
     // is kept for the "stop" behind the code).
     bool appendInstruction(const ScriptInstruction& instruction);
     std::int32_t instructionCount() const { return codeCount; }
-    const ScriptInstruction& instruction(std::int32_t position) const {
-        return code[static_cast<std::size_t>(position)];
-    }
     // Logs one line per instruction from `first` to the end of the code.
     void logListing(std::int32_t first) const;
     // Runs the code chain by chain from `start` until the end of the code, a stop, the chain cap or a
