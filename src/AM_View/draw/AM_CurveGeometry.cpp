@@ -175,7 +175,11 @@ EdgeCrossings crossings(const BezierSegment& s, vec2 a, vec2 n) {
     const int32_t n3 = solveCubic(roots, e.a, e.b, e.c, d[0] * 0.01f);
     for (int32_t i = 0; i < n3; ++i)
         if (roots[i] >= 0.01f && roots[i] <= 1.0f) e.t[e.count++] = roots[i];
-    std::sort(e.t, e.t + e.count);
+    // At most three roots: two compare-and-swap passes sort them.
+    for (int32_t pass = 0; pass < 2; ++pass)
+        for (int32_t k = 0; k + 1 < e.count; ++k)
+            if (e.t[k] > e.t[k + 1])
+                std::swap(e.t[k], e.t[k + 1]);
     return e;
 }
 
