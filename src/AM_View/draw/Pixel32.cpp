@@ -27,15 +27,16 @@ Source split(uint32_t colour) {
     return Source{{colour & 0xFFu, (colour >> 8) & 0xFFu, (colour >> 16) & 0xFFu}, colour >> 24};
 }
 
-uint8_t* channels(Pixel32& pixel) {
-    return &pixel.blue;
-}
+// The bytes in the source's channel order, alpha last; members, not an index past `blue`, which would step
+// outside that one byte.
+constexpr uint8_t Pixel32::*kChannels[4] = {&Pixel32::blue, &Pixel32::green, &Pixel32::red, &Pixel32::alpha};
 
 // Applies `perChannel(s, d)` to blue, green and red, reading every value from before the call.
 template <class Fn> void forEachChannel(Pixel32& pixel, const Source& source, Fn perChannel) {
-    uint8_t* bytes = channels(pixel);
-    for (int i = 0; i < 3; ++i)
-        bytes[i] = clampByte(perChannel(source.channel[i], Wide{bytes[i]}));
+    for (int i = 0; i < 3; ++i) {
+        uint8_t& byte = pixel.*kChannels[i];
+        byte = clampByte(perChannel(source.channel[i], Wide{byte}));
+    }
 }
 
 // The alpha of the modes 4 to 9: source over in alpha alone.
@@ -45,9 +46,8 @@ uint8_t unionAlpha(Wide sa, Wide da) {
 
 // Scales all four bytes by `factor` / 256 with rounding: alpha and erase, and normal with a clear source.
 void scaleAll(Pixel32& pixel, Wide factor) {
-    uint8_t* bytes = channels(pixel);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = clampByte(div256(Wide{bytes[i]} * factor));
+    for (uint8_t Pixel32::*member : kChannels)
+        pixel.*member = clampByte(div256(Wide{pixel.*member} * factor));
 }
 
 void blendNormal(Pixel32& pixel, const Source& s) {
