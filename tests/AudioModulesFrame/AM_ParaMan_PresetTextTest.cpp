@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <utility>
@@ -347,6 +348,211 @@ TEST(PresetTextWriter, StateTextIsAnnouncedAndANullReportIsRefused) {
     LogCapture log;
     EXPECT_EQ(tree.manager().createSetting(nullptr, nullptr), 0);
     EXPECT_TRUE(log.contains("AM_ParaMan::createSetting: inParamReportProc is NULL!"));
+}
+
+// ---- Reading
+
+// Reads `text` into `tree` in `mode`.
+void readState(TestTree& tree, const std::string& text, int32_t mode = 1) {
+    tree.manager().setStateInfo(text.c_str(), static_cast<int32_t>(text.size()), mode);
+}
+
+// The state text of a prepared tree, with every core parameter the text carries away from its default.
+std::string preparedState() {
+    TestTree tree;
+    tree.prepare();
+    tree.setFixed(Fixed::SwingBase, 2);
+    tree.setFixed(Fixed::Swing, 0.37f);
+    tree.setFixed(Fixed::GuiScale, 1);
+    tree.setText(Fixed::PatchFileName, "mine.h2p");
+    // Meta texts that read back as they were written: a line feed comes back as CR LF, and a quote in
+    // an unescaped text ends it.
+    tree.setText(Fixed::MetaDescription, "one two");
+    tree.setText(Fixed::MetaCategories, "Delay");
+    tree.setText(Fixed::MetaUsage, "use \\ \"it\"");
+    return writeState(tree.manager(), "// first").bytes;
+}
+
+TEST(PresetTextReader, StateReadIntoAFreshInstanceIsWrittenAgainByteForByte) {
+    const std::string written = preparedState();
+    TestTree fresh;
+    readState(fresh, written);
+    EXPECT_EQ(writeState(fresh.manager(), "// first").bytes, written);
+    // Floats keep the two decimals of the text; the lock and the complex data came back.
+    EXPECT_FLOAT_EQ(fresh.manager().getParam(fresh.oscIndex(TestTree::Tune), false), 0.13f);
+    EXPECT_NE(fresh.manager().getParamInfo(fresh.oscIndex(TestTree::Tune))->flags & kParamFlagLocked, 0u);
+    EXPECT_STREQ(fresh.osc->complexStorage[TestTree::Label].data(), "hello");
+    EXPECT_EQ(fresh.fixedText(Fixed::MetaUsage), "use \\ \"it\"");
+}
+
+// The golden text has a Description with a line feed, which reads back as CR LF, and a Categories text
+// with a quote, which ends it there; everything from the header lines on comes back as it was.
+TEST(PresetTextReader, ReadingTheGoldenTextGivesItBack) {
+    const std::string golden = readGolden("ParaManTestTree.state.h2p");
+    TestTree fresh;
+    readState(fresh, golden);
+    const std::string again = writeState(fresh.manager(), "// Wendelgram test state").text;
+    auto lines = [](const std::string& text) {
+        const std::size_t header = text.find("#AM=");
+        std::string lines = text.substr(header, text.find("// Section") - header);
+        return lines.substr(0, lines.find_last_not_of('\n') + 1);
+    };
+    EXPECT_EQ(lines(again), lines(golden));
+    EXPECT_EQ(again.substr(again.find("$$$$")), golden.substr(golden.find("$$$$")));
+    EXPECT_EQ(fresh.fixedText(Fixed::MetaDescription), "one\r\ntwo");
+    EXPECT_EQ(fresh.fixedText(Fixed::MetaCategories), "Delay");
+    EXPECT_EQ(fresh.fixedText(Fixed::MetaAuthor), "Ann \"Q\"");
+}
+
+TEST(PresetTextReader, ParametersTheTextDoesNotNameGoBackToTheirDefaultsUnlessKept) {
+    TestTree tree;
+    tree.prepare();
+    readState(tree, "#AM=TestProduct\n#cm=Osc12\nOct=2\n", 0);
+    EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Octave), false), 2.0f);
+    EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Wave), false), 1.0f) << "back to default";
+    EXPECT_EQ(tree.manager().getParam(tree.modIndex(TestTree::Source), false), 0.0f);
+    EXPECT_EQ(tree.manager().getParam(tree.modIndex(TestTree::Rate), false), 3.5f) << "instance setting";
+
+    TestTree keep;
+    keep.prepare();
+    readState(keep, "#defaults=no\n#cm=Osc12\nOct=2\n", 0);
+    EXPECT_EQ(keep.manager().getParam(keep.oscIndex(TestTree::Wave), false), 2.0f);
+    for (int32_t i = 0; i < keep.manager().getNumParams(); ++i)
+        EXPECT_EQ(keep.manager().getParamInfo(i)->flags & kParamFlagPendingMark, 0u) << i;
+}
+
+TEST(PresetTextReader, OldAndForeignTextsAreReadAsTheyWereMeant) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<void(TestTree&)> check;
+    };
+    const Case cases[] = {
+        {"no #Vers: the patch version stays", "#AM=TestProduct\n#cm=Osc12\nOct=1\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.oscIndex(TestTree::Octave), false), 1.0f); }},
+        {"Windows-1252 meta", "/*@meta\n\nAuthor:\n'Ren\xE9 \x80'\n\n*/\n\n#cm=Osc12\nOct=1\n",
+         [](TestTree& t) { EXPECT_EQ(t.fixedText(Fixed::MetaAuthor), "Ren\xC3\xA9 \xE2\x82\xAC"); }},
+        {"UTF-8 meta keeps its bytes", "/*@Meta\n\nAuthor:\n'Ren\xE9'\n\n*/\n\n#cm=Osc12\nOct=1\n",
+         [](TestTree& t) { EXPECT_EQ(t.fixedText(Fixed::MetaAuthor), "Ren\xE9"); }},
+        {"renamed and unknown sources", "#nm=3\n#ms=none\n#ms=Gone\n#ms=Mod 2\n#cm=Mod\nSrc=2\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.modIndex(TestTree::Source), false), 2.0f); }},
+        {"unknown source maps to none", "#nm=3\n#ms=none\n#ms=Gone\n#ms=Mod2\n#cm=Mod\nSrc=1\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.modIndex(TestTree::Source), false), 0.0f); }},
+        {"value list entry in quotes, comment cut", "#cm=Osc12\nWave = 'Noise' // four\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.oscIndex(TestTree::Wave), false), 3.0f); }},
+        {"reference by module and name", "#cm=Osc12\nDest=Osc12:Oct\n",
+         [](TestTree& t) {
+             EXPECT_EQ(t.manager().getParam(t.oscIndex(TestTree::Destination), false),
+                       static_cast<float>(t.oscIndex(TestTree::Octave)));
+         }},
+        {"unknown lock is skipped, later lines still apply", "#cm=Osc12\n#lock=Osc12:Nope\nOct=-2\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.oscIndex(TestTree::Octave), false), -2.0f); }},
+        {"newer revision marks the preset outdated", "#cm=PCore\nRev=12300\n",
+         [](TestTree& t) {
+             EXPECT_EQ(t.manager().getParam(t.instance.fixed(Fixed::OutDated), false), 1.0f);
+         }},
+        {"script blocks are not taken for lines", "#cm=Osc12\n<? Oct = 2; ?>\nLevel=0.25\n",
+         [](TestTree& t) {
+             EXPECT_FLOAT_EQ(t.manager().getParam(t.oscIndex(TestTree::Level), false), 0.25f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestTree tree;
+        readState(tree, c.text);
+        c.check(tree);
+    }
+}
+
+// A chunk section as a big-endian machine writes it: header words and data words swapped, text data not.
+TEST(PresetTextReader, BigEndianChunksAreSwappedExceptForTexts) {
+    auto word = [](std::string& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((value >> shift) & 0xFF);
+    };
+    std::string chunks;
+    word(chunks, 0x414D6263);
+    word(chunks, 24);
+    word(chunks, 0);
+    word(chunks, 0);
+    for (uint32_t k = 0; k < 6; ++k)
+        word(chunks, 0x01020304u * (k + 1));
+    word(chunks, 0x414D6263);
+    word(chunks, 16);
+    word(chunks, 0);
+    word(chunks, 0);
+    chunks += std::string("big\0\0\0\0\0\0\0\0\0\0\0\0\0", 16);
+    std::string encoded(binaryTextMaxLength(static_cast<int32_t>(chunks.size())), '\0');
+    encoded.resize(static_cast<std::size_t>(encodeBinaryText(encoded.data(),
+                                                             reinterpret_cast<const uint8_t*>(chunks.data()),
+                                                             static_cast<int32_t>(chunks.size()))));
+    const std::string text =
+        "#cm=Osc12\nTable=0\nLabel=1\n\n$$$$" + std::to_string(chunks.size()) + "\n" + encoded + "\n";
+    TestTree tree;
+    readState(tree, text);
+    const std::vector<char>& table = tree.osc->complexStorage[TestTree::Table];
+    for (uint32_t k = 0; k < 6; ++k) {
+        uint32_t value;
+        std::memcpy(&value, table.data() + 4 * k, 4);
+        EXPECT_EQ(value, 0x01020304u * (k + 1)) << k;
+    }
+    EXPECT_STREQ(tree.osc->complexStorage[TestTree::Label].data(), "big");
+}
+
+TEST(PresetTextReader, ModuleTextChangesOnlyTheSelectedModule) {
+    TestTree tree;
+    tree.prepare();
+    const std::string text = "#cm=Osc\nOct=2\n#cm=Mod\nSrc=0\n";
+    tree.manager().receiveMessage(nullptr, kMessageModulePreset, tree.osc->moduleIndex,
+                                  const_cast<char*>(text.c_str()));
+    EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Octave), false), 2.0f);
+    EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Wave), false), 2.0f) << "kept";
+    EXPECT_EQ(tree.manager().getParam(tree.modIndex(TestTree::Source), false), 1.0f) << "other module";
+}
+
+TEST(PresetTextReader, TruncatedAndCorruptedTextsNeverCrashAndTheInstanceStillSaves) {
+    const std::string written = preparedState();
+    for (std::size_t length = 0; length <= written.size(); length += 7) {
+        TestTree tree;
+        // An exact-size copy: a read past `length` is caught by the sanitizers.
+        std::vector<char> copy(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(length));
+        tree.manager().setStateInfo(copy.data(), static_cast<int32_t>(length), 1);
+        EXPECT_GT(writeState(tree.manager()).size, 0) << length;
+    }
+    std::mt19937 random(18);
+    for (int round = 0; round < 200; ++round) {
+        std::string broken = written;
+        for (int flip = 0; flip < 4; ++flip)
+            broken[random() % broken.size()] = static_cast<char>(random());
+        TestTree tree;
+        std::vector<char> copy(broken.begin(), broken.end());
+        tree.manager().setStateInfo(copy.data(), static_cast<int32_t>(copy.size()), round % 3);
+        writeState(tree.manager());
+        readState(tree, written);
+        const std::string again = writeState(tree.manager(), "// first").bytes;
+        EXPECT_EQ(again, written) << round;
+    }
+}
+
+TEST(PresetTextReader, HugeCountsAndBrokenChunksAreRefusedWithALogLine) {
+    TestTree tree;
+    LogCapture log;
+    readState(tree, "#nm=2000000000\n#nv=-5\n#cm=Osc12\nTable=0\n\n$$$$2000000\n?abc=1\n");
+    EXPECT_TRUE(log.contains("Horribly big number for binary chunk"));
+    EXPECT_TRUE(log.contains("CHUNK IS NULL"));
+    readState(tree, "#cm=Osc12\nTable=0\n\n$$$$0\n");
+    EXPECT_TRUE(log.contains("couldn't determine max size of compressed binary chunk"));
+}
+
+TEST(PresetTextReader, ReadIsAnnouncedWithTheRevisionItFound) {
+    TestTree tree;
+    readState(tree, "#cm=PCore\nRev=12300\n");
+    readState(tree, "#cm=Osc12\nOct=1\n");
+    std::vector<std::pair<int32_t, int32_t>> announced;
+    for (const auto& message : tree.osc->messages)
+        if (message.first == kMessageReadingState) announced.push_back(message);
+    EXPECT_EQ(announced,
+              (std::vector<std::pair<int32_t, int32_t>>{{89, 0}, {89, 12300}, {89, 0}, {89, 12092}}));
 }
 
 } // namespace
