@@ -78,6 +78,15 @@ public:
     // (less when a zero byte comes first); nothing outside them is touched. Faults are logged and their
     // lines skipped. [GUI thread or the host's state thread, never the audio thread]
     virtual void setStateInfo(const char* text, int32_t length, int32_t mode) = 0;
+    // The instance's state as (length, identifier, payload) entries in native byte order, ended by a
+    // length of 0: the patch version first, then every saved parameter of the active modules. Lives in
+    // the buffer of getStateInfo until the next call of either; `size` receives its byte count.
+    // [GUI thread or the host's state thread, never the audio thread]
+    virtual const uint8_t* getBinaryState(int32_t* size) = 0;
+    // Applies entries as getBinaryState writes them, reading at most `length` bytes; locked and unknown
+    // parameters are left alone, and an entry that runs past `length` ends the list.
+    // [GUI thread or the host's state thread, never the audio thread]
+    virtual void setBinaryState(const uint8_t* data, int32_t length) = 0;
 };
 
 // The parameter manager of one instance, the audio object "PCore: Core" that runs first in the root
@@ -217,6 +226,8 @@ public:
     // kMessageWritingState around the work. [GUI thread or the host's state thread, never the audio thread]
     const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine) override;
     void setStateInfo(const char* text, int32_t length, int32_t mode) override;
+    const uint8_t* getBinaryState(int32_t* size) override;
+    void setBinaryState(const uint8_t* data, int32_t length) override;
 
     // --- Preset text
     // Produces the text after the first line, up to the binary section: the meta block, the header

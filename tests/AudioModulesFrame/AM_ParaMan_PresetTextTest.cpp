@@ -1,8 +1,10 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -553,6 +555,103 @@ TEST(PresetTextReader, ReadIsAnnouncedWithTheRevisionItFound) {
         if (message.first == kMessageReadingState) announced.push_back(message);
     EXPECT_EQ(announced,
               (std::vector<std::pair<int32_t, int32_t>>{{89, 0}, {89, 12300}, {89, 0}, {89, 12092}}));
+}
+
+// ---- Binary state
+
+std::vector<uint8_t> binaryState(TestTree& tree) {
+    int32_t size = 0;
+    const uint8_t* data = tree.manager().getBinaryState(&size);
+    return {data, data + size};
+}
+
+// The entries of a binary state: identifier and payload, until the length 0.
+std::vector<std::pair<uint16_t, std::string>> entriesOf(const std::vector<uint8_t>& state) {
+    std::vector<std::pair<uint16_t, std::string>> entries;
+    for (std::size_t at = 0; at + 4 <= state.size();) {
+        uint16_t n;
+        uint16_t id;
+        std::memcpy(&n, &state[at], 2);
+        std::memcpy(&id, &state[at + 2], 2);
+        if (n == 0) break;
+        entries.emplace_back(id, std::string(reinterpret_cast<const char*>(&state[at + 4]), n));
+        at += 4 + ((n + 3u) & ~3u);
+    }
+    return entries;
+}
+
+TEST(BinaryState, EntriesCarryThePatchVersionAndEverySavedParameterOfActiveModules) {
+    TestTree tree;
+    tree.prepare();
+    const std::vector<uint8_t> state = binaryState(tree);
+    const auto entries = entriesOf(state);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].first, 0xFFFF);
+    EXPECT_EQ(entries[0].second, std::string("\x2A\0\0\0", 4));
+    std::map<int32_t, std::string> byIndex(entries.begin() + 1, entries.end());
+    auto floatOf = [&](int32_t index) {
+        float value = -99;
+        if (byIndex.count(index) != 0) std::memcpy(&value, byIndex[index].data(), 4);
+        return value;
+    };
+    EXPECT_EQ(floatOf(tree.oscIndex(TestTree::Wave)), 2.0f);
+    EXPECT_FLOAT_EQ(floatOf(tree.oscIndex(TestTree::Tune)), 0.126f) << "locked parameters are written";
+    EXPECT_EQ(byIndex[tree.oscIndex(TestTree::Table)].size(), 24u);
+    EXPECT_EQ(byIndex.count(tree.oscIndex(TestTree::Meter)), 0u);
+    EXPECT_EQ(byIndex.count(tree.oscIndex(TestTree::Hidden)), 0u);
+    EXPECT_EQ(byIndex.count(tree.modIndex(TestTree::Rate)), 0u) << "instance setting";
+    // Every entry keeps the written length a multiple of 4; the size adds 20 bytes after them.
+    std::size_t written = 0;
+    for (const auto& entry : entries)
+        written += 4 + ((entry.second.size() + 3) & ~std::size_t{3});
+    EXPECT_EQ(state.size(), written + 20);
+
+    tree.mod->active = false;
+    const auto inactive = entriesOf(binaryState(tree));
+    EXPECT_TRUE(std::none_of(inactive.begin(), inactive.end(),
+                             [&](const auto& e) { return e.first == tree.modIndex(TestTree::Source); }));
+}
+
+TEST(BinaryState, AStateReadIntoAFreshInstanceGivesTheSameStateAndLeavesLockedParametersAlone) {
+    TestTree tree;
+    tree.prepare();
+    tree.set(tree.oscIndex(TestTree::Tune), 3.25f);
+    const std::vector<uint8_t> state = binaryState(tree);
+    TestTree fresh;
+    fresh.manager().receiveCom("lock Parameter", std::to_string(fresh.oscIndex(TestTree::Octave)).c_str());
+    fresh.manager().setBinaryState(state.data(), static_cast<int32_t>(state.size()));
+    EXPECT_EQ(fresh.manager().getParam(fresh.oscIndex(TestTree::Octave), false), 0.0f) << "locked";
+    fresh.manager().receiveCom("unlock Parameter", std::to_string(fresh.oscIndex(TestTree::Octave)).c_str());
+    fresh.manager().setBinaryState(state.data(), static_cast<int32_t>(state.size()));
+    EXPECT_EQ(binaryState(fresh), state);
+    EXPECT_EQ(fresh.osc->complexStorage[TestTree::Table], tree.osc->complexStorage[TestTree::Table]);
+}
+
+TEST(BinaryState, ShortAndLyingStatesAreReadOnlyWithinTheirLength) {
+    TestTree tree;
+    tree.prepare();
+    const std::vector<uint8_t> state = binaryState(tree);
+    for (std::size_t length = 0; length <= state.size(); ++length) {
+        TestTree fresh;
+        std::vector<uint8_t> copy(state.begin(), state.begin() + static_cast<std::ptrdiff_t>(length));
+        fresh.manager().setBinaryState(copy.data(), static_cast<int32_t>(length));
+        EXPECT_GT(writeState(fresh.manager()).size, 0);
+    }
+    // An entry longer than its parameter fills only the parameter; the next entry is still read.
+    TestTree fresh;
+    const auto table = static_cast<uint16_t>(fresh.oscIndex(TestTree::Table));
+    const auto octave = static_cast<uint16_t>(fresh.oscIndex(TestTree::Octave));
+    std::vector<uint8_t> lying(4 + 32 + 8 + 4, 0x11);
+    const uint16_t header[2] = {32, table};
+    std::memcpy(lying.data(), header, 4);
+    const uint16_t next[2] = {4, octave};
+    std::memcpy(&lying[36], next, 4);
+    const float two = 2.0f;
+    std::memcpy(&lying[40], &two, 4);
+    std::memset(&lying[44], 0, 4);
+    fresh.manager().setBinaryState(lying.data(), static_cast<int32_t>(lying.size()));
+    EXPECT_EQ(fresh.osc->complexStorage[TestTree::Table], std::vector<char>(24, 0x11));
+    EXPECT_EQ(fresh.manager().getParam(octave, false), 2.0f);
 }
 
 } // namespace
