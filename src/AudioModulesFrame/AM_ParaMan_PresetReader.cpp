@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AudioModulesFrame/AM_AudioMan.h"
 #include "AudioModulesFrame/AM_IParaManEngine.h"
+#include "AudioModulesFrame/AM_PScript.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/AM_ParamKeyWords.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
 #include "AudioModulesFrame/AM_TextUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -27,7 +31,6 @@ constexpr int32_t kMaxChunkBytes = 1000000;
 constexpr int32_t kMaxLineLength = 251;
 constexpr int32_t kMaxFileSources = 4096; // far above any instance; caps what "#nm"/"#nv" allocate
 constexpr int32_t kFirstOutdatedRevision = 12193;
-constexpr uint32_t kHostCallbackParameterChanged = 1;
 
 enum class Defaults { Undecided, Reset, Keep };
 
@@ -347,22 +350,56 @@ private:
 
     void skipComment() {
         const std::size_t close = text.find("*/", at + 2);
-        const std::size_t end = close == std::string::npos ? text.size() : close + 2;
-        lineNumber += static_cast<int32_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
-                                                      text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
-        at = end;
+        skipTo(close == std::string::npos ? text.size() : close + 2);
     }
 
     bool isSectionMark() const {
         return at + 3 < text.size() && text[at + 1] == '$' && text[at + 2] != '$' && text[at + 3] != '$';
     }
 
-    // Script blocks are not run by this reader yet: the block is logged and skipped up to its end mark,
-    // so its text is never taken for parameter lines.
+    // A script block runs through the script machine, created on the first block of the read with the
+    // engine's parameters as its keywords; reading goes on after the characters the block consumed, at
+    // the machine's line count. Without a full engine to address there is nothing a script could change:
+    // the block is logged and skipped to its end mark, so its text is never taken for parameter lines.
     void runScript() {
         AM_STD::debugPrintf("start Compile in line %d\n", lineNumber);
-        const std::size_t close = text.find("?>", at + 2);
-        const std::size_t end = close == std::string::npos ? text.size() : close + 2;
+        const std::size_t start = at + 2;
+        if (script == nullptr) {
+            auto* engine = dynamic_cast<AM_AudioMan*>(&m.paraEngine);
+            if (engine != nullptr) {
+                keyWords = std::make_unique<ParamKeyWords>(*engine);
+                script = std::make_unique<AM_PScript>(keyWords.get());
+            }
+        }
+        if (script == nullptr) {
+            AM_STD::debugPrint("ALERT! no engine for the script block; skipped");
+            const std::size_t close = text.find("?>", start);
+            skipTo(close == std::string::npos ? text.size() : close + 2);
+            return;
+        }
+        const std::vector<float> before = values();
+        const int32_t consumed = script->compileAndRun(text.c_str() + start, lineNumber);
+        at = std::min(text.size(), start + static_cast<std::size_t>(std::max(consumed, 0)));
+        lineNumber = script->scriptLine();
+        keepScriptChanges(before);
+    }
+
+    std::vector<float> values() {
+        std::vector<float> all(static_cast<std::size_t>(m.numParams));
+        for (int32_t i = 0; i < m.numParams; ++i)
+            all[static_cast<std::size_t>(i)] = m.getParam(i, false);
+        return all;
+    }
+
+    // A parameter a script changed counts as named by the text: the end of the read must not put it back
+    // to its default.
+    void keepScriptChanges(const std::vector<float>& before) {
+        for (int32_t i = 0; i < m.numParams; ++i)
+            if (m.getParam(i, false) != before[static_cast<std::size_t>(i)])
+                m.table[i].flags &= ~kParamFlagPendingMark;
+    }
+
+    void skipTo(std::size_t end) {
         lineNumber += static_cast<int32_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(at),
                                                       text.begin() + static_cast<std::ptrdiff_t>(end), '\n'));
         at = end;
@@ -690,6 +727,9 @@ private:
             resetUnnamed();
         }
         markAll(false);
+        if (script != nullptr) script->dumpAndFreeVariables();
+        script.reset();
+        keyWords.reset();
     }
 
     // Parameters the text did not name go back to their defaults, except the ones a preset never touches.
@@ -744,6 +784,8 @@ private:
     int32_t presetRevision = 1;
     int32_t patchVersion = 0;
     float sampleRate = kSetupSampleRate;
+    std::unique_ptr<ParamKeyWords> keyWords;
+    std::unique_ptr<AM_PScript> script; // after keyWords: destroyed first
 
 public:
     void setSampleRate(float rate) { sampleRate = rate; }

@@ -346,6 +346,26 @@ TEST(WendelgramAudioMan, AStateTextReadIntoAFreshEngineIsWrittenAgainByteForByte
     EXPECT_EQ(std::string(stateOf(fresh).c_str()), golden);
 }
 
+// A script block in a preset runs through the script machine; what it changes stays after the read, while
+// the parameters neither a line nor a script named go back to their defaults.
+TEST(WendelgramAudioMan, AScriptBlockInAPresetRunsAndItsChangesApply) {
+    Product product;
+    AM_ParaMan& manager = *product.engine.getParameterManager();
+    auto value = [&](const char* module, const char* parameter) {
+        return manager.getParam(product.engine.getParameterIndex(module, parameter), false);
+    };
+    manager.setParam(product.engine.getParameterIndex("Delay", "Regen"), 80, 44100, true);
+    const std::string text = "#AM=Wendelgram\n#cm=Delay\nTimeB=9\n<? Delay.Mix = 33; float x = 2;\n"
+                             "Delay.Width = x * 10; ?>\nInvert=1\n";
+    manager.setStateInfo(text.c_str(), static_cast<int32_t>(text.size()), 0);
+    EXPECT_EQ(value("Delay", "TimeB"), 9.0f);
+    EXPECT_EQ(value("Delay", "Mix"), 33.0f);
+    EXPECT_EQ(value("Delay", "Width"), 20.0f);
+    EXPECT_EQ(value("Delay", "Invert"), 1.0f) << "the line after the block";
+    const ParamInfo& regen = *manager.getParamInfo(product.engine.getParameterIndex("Delay", "Regen"));
+    EXPECT_EQ(value("Delay", "Regen"), regen.defaultValue);
+}
+
 TEST(WendelgramAudioMan, TheNksControllerPagesNameTheDelayAndLfoParameters) {
     Product product;
     std::vector<AM_ControllerLayoutPage> pages;
