@@ -26,6 +26,17 @@ struct Instance {
         mod->declare(ParamInfo("Rate", "Rate", ParamKind::Continuous, 0, 20, 1), kParamFlagInstanceSetting);
         instance.engage();
     }
+
+    // The fakes journal every call; one run's journal is all a run needs.
+    void forgetJournals() {
+        instance.engine.callbacks.clear();
+        instance.engine.journal.clear();
+        for (TestModule* module : {instance.root, osc, mod}) {
+            module->sets.clear();
+            module->complexSets.clear();
+            module->messages.clear();
+        }
+    }
 };
 
 } // namespace
@@ -47,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int32_t written = 0;
     manager.setParam(instance.instance.fixed(AM_ParaMan::Fixed::SelectModule), 0, 44100, true);
     if (manager.getStateInfo(&written, 0, nullptr) == nullptr || written <= 0) __builtin_trap();
+    instance.forgetJournals();
     return 0;
 }
