@@ -631,6 +631,10 @@ void AM_ParaMan::receiveMessage(AM_Object* sender, int32_t message, int32_t argu
         setPatchVersion(argument, true);
         return;
     }
+    if (message == kMessageModulePreset) {
+        readModulePreset(argument, static_cast<const char*>(payload));
+        return;
+    }
     AM_ParameterInterface::receiveMessage(sender, message, argument, payload);
 }
 

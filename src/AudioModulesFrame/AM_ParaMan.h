@@ -20,6 +20,8 @@ constexpr int32_t kParaManRevision = 12092;
 // Messages the parameter manager sends through its object host.
 constexpr int32_t kMessageWritingState = 88; // argument: 0 before the state text is written, 1 after
 constexpr int32_t kMessagePatchVersion = 98; // argument: the new patch version
+constexpr int32_t kMessageReadingState = 89; // argument: 0 before a state text is read, the revision after
+constexpr int32_t kMessageModulePreset = 91; // argument: module index; data: zero-terminated module text
 
 // Parameter flag bits that only the parameter manager interprets (see AM_Types.h for the shared ones).
 constexpr uint32_t kParamFlagNotifyHost = 0x20; // the owner broadcasts kMessageParameterSet after a set
@@ -71,6 +73,20 @@ public:
     // were written. The text lives in a buffer of the object that stays valid until the next call;
     // `size` receives its byte count, zero padding included. `flag` does not change the text.
     virtual const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine) = 0;
+    // Reads a preset text as getStateInfo writes it and applies it: mode 0 loads a preset, 1 restores the
+    // instance state, 2 loads a module preset into the selected module. At most `length` bytes are read
+    // (less when a zero byte comes first); nothing outside them is touched. Faults are logged and their
+    // lines skipped. [GUI thread or the host's state thread, never the audio thread]
+    virtual void setStateInfo(const char* text, int32_t length, int32_t mode) = 0;
+    // The instance's state as (length, identifier, payload) entries in native byte order, ended by a
+    // length of 0: the patch version first, then every saved parameter of the active modules. Lives in
+    // the buffer of getStateInfo until the next call of either; `size` receives its byte count.
+    // [GUI thread or the host's state thread, never the audio thread]
+    virtual const uint8_t* getBinaryState(int32_t* size) = 0;
+    // Applies entries as getBinaryState writes them, reading at most `length` bytes; locked and unknown
+    // parameters are left alone, and an entry that runs past `length` ends the list.
+    // [GUI thread or the host's state thread, never the audio thread]
+    virtual void setBinaryState(const uint8_t* data, int32_t length) = 0;
 };
 
 // The parameter manager of one instance, the audio object "PCore: Core" that runs first in the root
@@ -181,7 +197,7 @@ public:
     ~AM_ParaMan() override;
 
     // --- AM_AudioObject
-    // Handles kMessagePatchVersion; everything else goes to the audio object.
+    // Handles kMessagePatchVersion and kMessageModulePreset; everything else goes to the audio object.
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     // Bytes of the state area: on the first call counts the instance's parameters in the tree and asks
     // the engine for its modulation sources.
@@ -209,6 +225,9 @@ public:
     // Writes the text twice, counting first, into a buffer sized from what was counted; broadcasts
     // kMessageWritingState around the work. [GUI thread or the host's state thread, never the audio thread]
     const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine) override;
+    void setStateInfo(const char* text, int32_t length, int32_t mode) override;
+    const uint8_t* getBinaryState(int32_t* size) override;
+    void setBinaryState(const uint8_t* data, int32_t length) override;
 
     // --- Preset text
     // Produces the text after the first line, up to the binary section: the meta block, the header
@@ -359,7 +378,10 @@ private:
 
     // Preset text.
     class SettingWriter;
+    class SettingReader;
     void updateFirstAuthor();
+    // Reads `text` in mode 2 with module `module` selected for the time of the read.
+    void readModulePreset(int32_t module, const char* text);
     bool isPartOfSelection(int32_t moduleIndex);
     void* complexData(const ParamInfo& info);
 

@@ -59,7 +59,12 @@ void AM_ParaMan::setParameterValueComplex(int32_t index, const char* data, uint3
     }
     if (owner == nullptr) return;
     void* storage = owner->getParameterPointer(info->localIndex);
-    if (storage != nullptr) std::memcpy(storage, data, copied);
+    if (storage != nullptr) {
+        std::memcpy(storage, data, copied);
+        // A shorter text clears the rest of the cell, so that no earlier text survives behind the zero and
+        // travels on in saved states.
+        std::memset(static_cast<char*>(storage) + copied, 0, n - copied);
+    }
     const bool notify = (info->flags & kParamFlagNotifyOwner) != 0;
     if (storage == nullptr || notify)
         owner->setParameterComplex(info->localIndex, data, static_cast<int32_t>(n));

@@ -1,7 +1,10 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <utility>
@@ -347,6 +350,308 @@ TEST(PresetTextWriter, StateTextIsAnnouncedAndANullReportIsRefused) {
     LogCapture log;
     EXPECT_EQ(tree.manager().createSetting(nullptr, nullptr), 0);
     EXPECT_TRUE(log.contains("AM_ParaMan::createSetting: inParamReportProc is NULL!"));
+}
+
+// ---- Reading
+
+// Reads `text` into `tree` in `mode`.
+void readState(TestTree& tree, const std::string& text, int32_t mode = 1) {
+    tree.manager().setStateInfo(text.c_str(), static_cast<int32_t>(text.size()), mode);
+}
+
+// The state text of a prepared tree, with every core parameter the text carries away from its default.
+std::string preparedState() {
+    TestTree tree;
+    tree.prepare();
+    tree.setFixed(Fixed::SwingBase, 2);
+    tree.setFixed(Fixed::Swing, 0.37f);
+    tree.setFixed(Fixed::GuiScale, 1);
+    tree.setText(Fixed::PatchFileName, "mine.h2p");
+    // Meta texts that read back as they were written: a line feed comes back as CR LF, and a quote in
+    // an unescaped text ends it.
+    tree.setText(Fixed::MetaDescription, "one two");
+    tree.setText(Fixed::MetaCategories, "Delay");
+    tree.setText(Fixed::MetaUsage, "use \\ \"it\"");
+    return writeState(tree.manager(), "// first").bytes;
+}
+
+TEST(PresetTextReader, StateReadIntoAFreshInstanceIsWrittenAgainByteForByte) {
+    const std::string written = preparedState();
+    TestTree fresh;
+    readState(fresh, written);
+    EXPECT_EQ(writeState(fresh.manager(), "// first").bytes, written);
+    // Floats keep the two decimals of the text; the lock and the complex data came back.
+    EXPECT_FLOAT_EQ(fresh.manager().getParam(fresh.oscIndex(TestTree::Tune), false), 0.13f);
+    EXPECT_NE(fresh.manager().getParamInfo(fresh.oscIndex(TestTree::Tune))->flags & kParamFlagLocked, 0u);
+    EXPECT_STREQ(fresh.osc->complexStorage[TestTree::Label].data(), "hello");
+    EXPECT_EQ(fresh.fixedText(Fixed::MetaUsage), "use \\ \"it\"");
+}
+
+// The golden text has a Description with a line feed, which reads back as CR LF, and a Categories text
+// with a quote, which ends it there; everything from the header lines on comes back as it was.
+TEST(PresetTextReader, ReadingTheGoldenTextGivesItBack) {
+    const std::string golden = readGolden("ParaManTestTree.state.h2p");
+    TestTree fresh;
+    readState(fresh, golden);
+    const std::string again = writeState(fresh.manager(), "// Wendelgram test state").text;
+    auto lines = [](const std::string& text) {
+        const std::size_t header = text.find("#AM=");
+        std::string lines = text.substr(header, text.find("// Section") - header);
+        return lines.substr(0, lines.find_last_not_of('\n') + 1);
+    };
+    EXPECT_EQ(lines(again), lines(golden));
+    EXPECT_EQ(again.substr(again.find("$$$$")), golden.substr(golden.find("$$$$")));
+    EXPECT_EQ(fresh.fixedText(Fixed::MetaDescription), "one\r\ntwo");
+    EXPECT_EQ(fresh.fixedText(Fixed::MetaCategories), "Delay");
+    EXPECT_EQ(fresh.fixedText(Fixed::MetaAuthor), "Ann \"Q\"");
+}
+
+TEST(PresetTextReader, ParametersTheTextDoesNotNameGoBackToTheirDefaultsUnlessKept) {
+    TestTree tree;
+    tree.prepare();
+    readState(tree, "#AM=TestProduct\n#cm=Osc12\nOct=2\n", 0);
+    EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Octave), false), 2.0f);
+    EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Wave), false), 1.0f) << "back to default";
+    EXPECT_EQ(tree.manager().getParam(tree.modIndex(TestTree::Source), false), 0.0f);
+    EXPECT_EQ(tree.manager().getParam(tree.modIndex(TestTree::Rate), false), 3.5f) << "instance setting";
+
+    TestTree keep;
+    keep.prepare();
+    readState(keep, "#defaults=no\n#cm=Osc12\nOct=2\n", 0);
+    EXPECT_EQ(keep.manager().getParam(keep.oscIndex(TestTree::Wave), false), 2.0f);
+    for (int32_t i = 0; i < keep.manager().getNumParams(); ++i)
+        EXPECT_EQ(keep.manager().getParamInfo(i)->flags & kParamFlagPendingMark, 0u) << i;
+}
+
+TEST(PresetTextReader, OldAndForeignTextsAreReadAsTheyWereMeant) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::function<void(TestTree&)> check;
+    };
+    const Case cases[] = {
+        {"no #Vers: the patch version stays", "#AM=TestProduct\n#cm=Osc12\nOct=1\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.oscIndex(TestTree::Octave), false), 1.0f); }},
+        {"Windows-1252 meta", "/*@meta\n\nAuthor:\n'Ren\xE9 \x80'\n\n*/\n\n#cm=Osc12\nOct=1\n",
+         [](TestTree& t) { EXPECT_EQ(t.fixedText(Fixed::MetaAuthor), "Ren\xC3\xA9 \xE2\x82\xAC"); }},
+        {"UTF-8 meta keeps its bytes", "/*@Meta\n\nAuthor:\n'Ren\xE9'\n\n*/\n\n#cm=Osc12\nOct=1\n",
+         [](TestTree& t) { EXPECT_EQ(t.fixedText(Fixed::MetaAuthor), "Ren\xE9"); }},
+        {"renamed and unknown sources", "#nm=3\n#ms=none\n#ms=Gone\n#ms=Mod 2\n#cm=Mod\nSrc=2\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.modIndex(TestTree::Source), false), 2.0f); }},
+        {"unknown source maps to none", "#nm=3\n#ms=none\n#ms=Gone\n#ms=Mod2\n#cm=Mod\nSrc=1\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.modIndex(TestTree::Source), false), 0.0f); }},
+        {"value list entry in quotes, comment cut", "#cm=Osc12\nWave = 'Noise' // four\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.oscIndex(TestTree::Wave), false), 3.0f); }},
+        {"reference by module and name", "#cm=Osc12\nDest=Osc12:Oct\n",
+         [](TestTree& t) {
+             EXPECT_EQ(t.manager().getParam(t.oscIndex(TestTree::Destination), false),
+                       static_cast<float>(t.oscIndex(TestTree::Octave)));
+         }},
+        {"unknown lock is skipped, later lines still apply", "#cm=Osc12\n#lock=Osc12:Nope\nOct=-2\n",
+         [](TestTree& t) { EXPECT_EQ(t.manager().getParam(t.oscIndex(TestTree::Octave), false), -2.0f); }},
+        {"newer revision marks the preset outdated", "#cm=PCore\nRev=12300\n",
+         [](TestTree& t) {
+             EXPECT_EQ(t.manager().getParam(t.instance.fixed(Fixed::OutDated), false), 1.0f);
+         }},
+        {"script blocks are not taken for lines", "#cm=Osc12\n<? Oct = 2; ?>\nLevel=0.25\n",
+         [](TestTree& t) {
+             EXPECT_FLOAT_EQ(t.manager().getParam(t.oscIndex(TestTree::Level), false), 0.25f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestTree tree;
+        readState(tree, c.text);
+        c.check(tree);
+    }
+}
+
+// A chunk section as a big-endian machine writes it: header words and data words swapped, text data not.
+TEST(PresetTextReader, BigEndianChunksAreSwappedExceptForTexts) {
+    auto word = [](std::string& out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out += static_cast<char>((value >> shift) & 0xFF);
+    };
+    std::string chunks;
+    word(chunks, 0x414D6263);
+    word(chunks, 24);
+    word(chunks, 0);
+    word(chunks, 0);
+    for (uint32_t k = 0; k < 6; ++k)
+        word(chunks, 0x01020304u * (k + 1));
+    word(chunks, 0x414D6263);
+    word(chunks, 16);
+    word(chunks, 0);
+    word(chunks, 0);
+    chunks += std::string("big\0\0\0\0\0\0\0\0\0\0\0\0\0", 16);
+    std::string encoded(binaryTextMaxLength(static_cast<int32_t>(chunks.size())), '\0');
+    encoded.resize(static_cast<std::size_t>(encodeBinaryText(encoded.data(),
+                                                             reinterpret_cast<const uint8_t*>(chunks.data()),
+                                                             static_cast<int32_t>(chunks.size()))));
+    const std::string text =
+        "#cm=Osc12\nTable=0\nLabel=1\n\n$$$$" + std::to_string(chunks.size()) + "\n" + encoded + "\n";
+    TestTree tree;
+    readState(tree, text);
+    const std::vector<char>& table = tree.osc->complexStorage[TestTree::Table];
+    for (uint32_t k = 0; k < 6; ++k) {
+        uint32_t value;
+        std::memcpy(&value, table.data() + 4 * k, 4);
+        EXPECT_EQ(value, 0x01020304u * (k + 1)) << k;
+    }
+    EXPECT_STREQ(tree.osc->complexStorage[TestTree::Label].data(), "big");
+}
+
+TEST(PresetTextReader, ModuleTextChangesOnlyTheSelectedModule) {
+    TestTree tree;
+    tree.prepare();
+    const std::string text = "#cm=Osc\nOct=2\n#cm=Mod\nSrc=0\n";
+    tree.manager().receiveMessage(nullptr, kMessageModulePreset, tree.osc->moduleIndex,
+                                  const_cast<char*>(text.c_str()));
+    EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Octave), false), 2.0f);
+    EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Wave), false), 2.0f) << "kept";
+    EXPECT_EQ(tree.manager().getParam(tree.modIndex(TestTree::Source), false), 1.0f) << "other module";
+}
+
+TEST(PresetTextReader, TruncatedAndCorruptedTextsNeverCrashAndTheInstanceStillSaves) {
+    const std::string written = preparedState();
+    for (std::size_t length = 0; length <= written.size(); length += 7) {
+        TestTree tree;
+        // An exact-size copy: a read past `length` is caught by the sanitizers.
+        std::vector<char> copy(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(length));
+        tree.manager().setStateInfo(copy.data(), static_cast<int32_t>(length), 1);
+        EXPECT_GT(writeState(tree.manager()).size, 0) << length;
+    }
+    std::mt19937 random(18);
+    for (int round = 0; round < 200; ++round) {
+        std::string broken = written;
+        for (int flip = 0; flip < 4; ++flip)
+            broken[random() % broken.size()] = static_cast<char>(random());
+        TestTree tree;
+        std::vector<char> copy(broken.begin(), broken.end());
+        tree.manager().setStateInfo(copy.data(), static_cast<int32_t>(copy.size()), round % 3);
+        writeState(tree.manager());
+        readState(tree, written);
+        const std::string again = writeState(tree.manager(), "// first").bytes;
+        EXPECT_EQ(again, written) << round;
+    }
+}
+
+TEST(PresetTextReader, HugeCountsAndBrokenChunksAreRefusedWithALogLine) {
+    TestTree tree;
+    LogCapture log;
+    readState(tree, "#nm=2000000000\n#nv=-5\n#cm=Osc12\nTable=0\n\n$$$$2000000\n?abc=1\n");
+    EXPECT_TRUE(log.contains("Horribly big number for binary chunk"));
+    EXPECT_TRUE(log.contains("CHUNK IS NULL"));
+    readState(tree, "#cm=Osc12\nTable=0\n\n$$$$0\n");
+    EXPECT_TRUE(log.contains("couldn't determine max size of compressed binary chunk"));
+}
+
+TEST(PresetTextReader, ReadIsAnnouncedWithTheRevisionItFound) {
+    TestTree tree;
+    readState(tree, "#cm=PCore\nRev=12300\n");
+    readState(tree, "#cm=Osc12\nOct=1\n");
+    std::vector<std::pair<int32_t, int32_t>> announced;
+    for (const auto& message : tree.osc->messages)
+        if (message.first == kMessageReadingState) announced.push_back(message);
+    EXPECT_EQ(announced,
+              (std::vector<std::pair<int32_t, int32_t>>{{89, 0}, {89, 12300}, {89, 0}, {89, 12092}}));
+}
+
+// ---- Binary state
+
+std::vector<uint8_t> binaryState(TestTree& tree) {
+    int32_t size = 0;
+    const uint8_t* data = tree.manager().getBinaryState(&size);
+    return {data, data + size};
+}
+
+// The entries of a binary state: identifier and payload, until the length 0.
+std::vector<std::pair<uint16_t, std::string>> entriesOf(const std::vector<uint8_t>& state) {
+    std::vector<std::pair<uint16_t, std::string>> entries;
+    for (std::size_t at = 0; at + 4 <= state.size();) {
+        uint16_t n;
+        uint16_t id;
+        std::memcpy(&n, &state[at], 2);
+        std::memcpy(&id, &state[at + 2], 2);
+        if (n == 0) break;
+        entries.emplace_back(id, std::string(reinterpret_cast<const char*>(&state[at + 4]), n));
+        at += 4 + ((n + 3u) & ~3u);
+    }
+    return entries;
+}
+
+TEST(BinaryState, EntriesCarryThePatchVersionAndEverySavedParameterOfActiveModules) {
+    TestTree tree;
+    tree.prepare();
+    const std::vector<uint8_t> state = binaryState(tree);
+    const auto entries = entriesOf(state);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].first, 0xFFFF);
+    EXPECT_EQ(entries[0].second, std::string("\x2A\0\0\0", 4));
+    std::map<int32_t, std::string> byIndex(entries.begin() + 1, entries.end());
+    auto floatOf = [&](int32_t index) {
+        float value = -99;
+        if (byIndex.count(index) != 0) std::memcpy(&value, byIndex[index].data(), 4);
+        return value;
+    };
+    EXPECT_EQ(floatOf(tree.oscIndex(TestTree::Wave)), 2.0f);
+    EXPECT_FLOAT_EQ(floatOf(tree.oscIndex(TestTree::Tune)), 0.126f) << "locked parameters are written";
+    EXPECT_EQ(byIndex[tree.oscIndex(TestTree::Table)].size(), 24u);
+    EXPECT_EQ(byIndex.count(tree.oscIndex(TestTree::Meter)), 0u);
+    EXPECT_EQ(byIndex.count(tree.oscIndex(TestTree::Hidden)), 0u);
+    EXPECT_EQ(byIndex.count(tree.modIndex(TestTree::Rate)), 0u) << "instance setting";
+    // Every entry keeps the written length a multiple of 4; the size adds 20 bytes after them.
+    std::size_t written = 0;
+    for (const auto& entry : entries)
+        written += 4 + ((entry.second.size() + 3) & ~std::size_t{3});
+    EXPECT_EQ(state.size(), written + 20);
+
+    tree.mod->active = false;
+    const auto inactive = entriesOf(binaryState(tree));
+    EXPECT_TRUE(std::none_of(inactive.begin(), inactive.end(),
+                             [&](const auto& e) { return e.first == tree.modIndex(TestTree::Source); }));
+}
+
+TEST(BinaryState, AStateReadIntoAFreshInstanceGivesTheSameStateAndLeavesLockedParametersAlone) {
+    TestTree tree;
+    tree.prepare();
+    tree.set(tree.oscIndex(TestTree::Tune), 3.25f);
+    const std::vector<uint8_t> state = binaryState(tree);
+    TestTree fresh;
+    fresh.manager().receiveCom("lock Parameter", std::to_string(fresh.oscIndex(TestTree::Octave)).c_str());
+    fresh.manager().setBinaryState(state.data(), static_cast<int32_t>(state.size()));
+    EXPECT_EQ(fresh.manager().getParam(fresh.oscIndex(TestTree::Octave), false), 0.0f) << "locked";
+    fresh.manager().receiveCom("unlock Parameter", std::to_string(fresh.oscIndex(TestTree::Octave)).c_str());
+    fresh.manager().setBinaryState(state.data(), static_cast<int32_t>(state.size()));
+    EXPECT_EQ(binaryState(fresh), state);
+    EXPECT_EQ(fresh.osc->complexStorage[TestTree::Table], tree.osc->complexStorage[TestTree::Table]);
+}
+
+TEST(BinaryState, ShortAndLyingStatesAreReadOnlyWithinTheirLength) {
+    TestTree tree;
+    tree.prepare();
+    const std::vector<uint8_t> state = binaryState(tree);
+    for (std::size_t length = 0; length <= state.size(); ++length) {
+        TestTree fresh;
+        std::vector<uint8_t> copy(state.begin(), state.begin() + static_cast<std::ptrdiff_t>(length));
+        fresh.manager().setBinaryState(copy.data(), static_cast<int32_t>(length));
+        EXPECT_GT(writeState(fresh.manager()).size, 0);
+    }
+    // An entry longer than its parameter fills only the parameter; the next entry is still read.
+    TestTree fresh;
+    const auto table = static_cast<uint16_t>(fresh.oscIndex(TestTree::Table));
+    const auto octave = static_cast<uint16_t>(fresh.oscIndex(TestTree::Octave));
+    std::vector<uint8_t> lying(4 + 32 + 8 + 4, 0x11);
+    const uint16_t header[2] = {32, table};
+    std::memcpy(lying.data(), header, 4);
+    const uint16_t next[2] = {4, octave};
+    std::memcpy(&lying[36], next, 4);
+    const float two = 2.0f;
+    std::memcpy(&lying[40], &two, 4);
+    std::memset(&lying[44], 0, 4);
+    fresh.manager().setBinaryState(lying.data(), static_cast<int32_t>(lying.size()));
+    EXPECT_EQ(fresh.osc->complexStorage[TestTree::Table], std::vector<char>(24, 0x11));
+    EXPECT_EQ(fresh.manager().getParam(octave, false), 2.0f);
 }
 
 } // namespace

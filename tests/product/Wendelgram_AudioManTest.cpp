@@ -1,6 +1,7 @@
 #include "product/Wendelgram_AudioMan.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +311,59 @@ TEST(WendelgramAudioMan, TheStateTextOfADefaultEngineMatchesItsGoldenText) {
     const std::string state(text);
     EXPECT_NE(state.find("#AM=Wendelgram\n#Vers=10001\n"), std::string::npos);
     expectMatchesGolden("Wendelgram.default.state.h2p", state);
+}
+
+// Every saved parameter of the product away from its default, read into a fresh engine and written again:
+// the same text, byte for byte.
+TEST(WendelgramAudioMan, AStateTextReadIntoAFreshEngineIsWrittenAgainByteForByte) {
+    auto stateOf = [](Product& product) {
+        int32_t size = 0;
+        const char* text = product.engine.getParameterManager()->getStateInfo(&size, 0, nullptr);
+        return std::string(text, static_cast<std::size_t>(size));
+    };
+    Product changed;
+    AM_ParaMan& manager = *changed.engine.getParameterManager();
+    for (int32_t i = 0; i < manager.getNumParams(); ++i) {
+        const ParamInfo& info = *manager.getParamInfo(i);
+        if (info.kind() != ParamKind::Integer && info.kind() != ParamKind::Continuous) continue;
+        if ((info.flags & (kParamFlagNotInPreset | kParamFlagNotInState)) != 0) continue;
+        const float step = info.kind() == ParamKind::Integer ? 1.0f : (info.maxValue - info.minValue) * 0.37f;
+        const float value =
+            info.defaultValue + step <= info.maxValue ? info.defaultValue + step : info.minValue;
+        manager.setParam(i, value, 44100, true);
+    }
+    const std::string written = stateOf(changed);
+    EXPECT_NE(written, stateOf(*std::make_unique<Product>()));
+
+    Product fresh;
+    fresh.engine.getParameterManager()->setStateInfo(written.c_str(), static_cast<int32_t>(written.size()),
+                                                     1);
+    EXPECT_EQ(stateOf(fresh), written);
+
+    // The golden default text reads back into the same text.
+    const std::string golden = readGolden("Wendelgram.default.state.h2p");
+    fresh.engine.getParameterManager()->setStateInfo(golden.c_str(), static_cast<int32_t>(golden.size()), 1);
+    EXPECT_EQ(std::string(stateOf(fresh).c_str()), golden);
+}
+
+// A script block in a preset runs through the script machine; what it changes stays after the read, while
+// the parameters neither a line nor a script named go back to their defaults.
+TEST(WendelgramAudioMan, AScriptBlockInAPresetRunsAndItsChangesApply) {
+    Product product;
+    AM_ParaMan& manager = *product.engine.getParameterManager();
+    auto value = [&](const char* module, const char* parameter) {
+        return manager.getParam(product.engine.getParameterIndex(module, parameter), false);
+    };
+    manager.setParam(product.engine.getParameterIndex("Delay", "Regen"), 80, 44100, true);
+    const std::string text = "#AM=Wendelgram\n#cm=Delay\nTimeB=9\n<? Delay.Mix = 33; float x = 2;\n"
+                             "Delay.Width = x * 10; ?>\nInvert=1\n";
+    manager.setStateInfo(text.c_str(), static_cast<int32_t>(text.size()), 0);
+    EXPECT_EQ(value("Delay", "TimeB"), 9.0f);
+    EXPECT_EQ(value("Delay", "Mix"), 33.0f);
+    EXPECT_EQ(value("Delay", "Width"), 20.0f);
+    EXPECT_EQ(value("Delay", "Invert"), 1.0f) << "the line after the block";
+    const ParamInfo& regen = *manager.getParamInfo(product.engine.getParameterIndex("Delay", "Regen"));
+    EXPECT_EQ(value("Delay", "Regen"), regen.defaultValue);
 }
 
 TEST(WendelgramAudioMan, TheNksControllerPagesNameTheDelayAndLfoParameters) {

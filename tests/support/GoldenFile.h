@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+// The reference file tests/golden/`name` as it stands; empty (and a failure) when it is missing.
+inline std::string readGolden(const std::string& name) {
+    std::ifstream in(std::filesystem::path(WENDELGRAM_TEST_GOLDEN) / name, std::ios::binary);
+    EXPECT_TRUE(in) << "no golden file " << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Compares `actual` with the reference file tests/golden/`name`. A difference fails with the first
 // differing line of each side and leaves the whole actual text in the test's working folder as
 // `name`.actual, ready for a diff. With WENDELGRAM_REGENERATE_GOLDEN=1 in the environment the reference

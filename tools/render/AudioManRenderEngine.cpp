@@ -126,6 +126,10 @@ std::string AudioManRenderEngine::stateText() {
     return text != nullptr ? std::string(text) : std::string();
 }
 
+void AudioManRenderEngine::loadStateText(const std::string& text) {
+    engine->getParameterManager()->setStateInfo(text.data(), static_cast<int32_t>(text.size()), 1);
+}
+
 std::unique_ptr<RenderEngine> createRenderEngine(uint32_t pluginId) {
     return std::make_unique<AudioManRenderEngine>(pluginId);
 }

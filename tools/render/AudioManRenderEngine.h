@@ -39,6 +39,7 @@ public:
                      const BlockTransport& transport) override;
     int32_t latency() override;
     std::string stateText() override;
+    void loadStateText(const std::string& text) override;
 
 private:
     // The engine's entry names of a parameter by internal index.

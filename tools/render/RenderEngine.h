@@ -82,4 +82,6 @@ public:
     virtual int32_t latency() = 0;
     // The engine's state as the preset text writes it.
     virtual std::string stateText() = 0;
+    // Restores the instance from a state text as stateText gives it.
+    virtual void loadStateText(const std::string& text) = 0;
 };

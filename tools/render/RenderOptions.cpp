@@ -14,12 +14,13 @@ const char* const kRenderUsage =
     "usage: wendelgram-render IN.wav OUT.wav [--block N] [--tempo BPM] [--quality normal|high]\n"
     "                         [--set Module:Param=value]... [--note START_S:KEY:VELOCITY:LENGTH_S]...\n"
     "                         [--automate SECONDS:Module:Param=value]... [--tail SECONDS]\n"
-    "                         [--print-params] [--state-out FILE]\n"
+    "                         [--print-params] [--state-in FILE] [--state-out FILE]\n"
     "       wendelgram-render --help\n"
     "Renders a mono or stereo WAV file through Wendelgram into a stereo 32-bit float WAV file (RF64 when\n"
     "longer than a WAV file can describe). A stepped parameter takes its index or its entry name\n"
     "(--set Delay:TimeB=1/4); --print-params lists the parameters and their entries. --automate changes a\n"
-    "parameter at a time of the render, at the start of the host block that holds it.\n";
+    "parameter at a time of the render, at the start of the host block that holds it. --state-in reads a\n"
+    "state text as --state-out writes it before the render; --set and --automate apply on top of it.\n";
 
 std::optional<double> parseNumber(std::string_view text) {
     double value = 0.0;
@@ -150,8 +151,9 @@ NoteOption parseNote(const std::string& text) {
 }
 
 bool takesValue(const std::string& option) {
-    static const std::set<std::string> kValued = {"--block", "--tempo",    "--quality", "--set",
-                                                  "--note",  "--automate", "--tail",    "--state-out"};
+    static const std::set<std::string> kValued = {"--block", "--tempo",     "--quality",
+                                                  "--set",   "--note",      "--automate",
+                                                  "--tail",  "--state-out", "--state-in"};
     return kValued.count(option) != 0;
 }
 
@@ -170,6 +172,10 @@ void applyValue(RenderOptions& options, const std::string& option, const std::st
     if (option == "--state-out") {
         if (value.empty()) refuse("--state-out: expected a file name");
         options.stateOutPath = value;
+    }
+    if (option == "--state-in") {
+        if (value.empty()) refuse("--state-in: expected a file name");
+        options.stateInPath = value;
     }
 }
 

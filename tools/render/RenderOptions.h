@@ -54,7 +54,8 @@ struct RenderOptions {
     double tailSeconds = 2.0;                 // silence rendered after the input
     bool printParameters = false;
     std::optional<std::string> stateOutPath;
-    bool help = false; // --help (or -h): print the usage, nothing else
+    std::optional<std::string> stateInPath; // a state text applied before the settings
+    bool help = false;                      // --help (or -h): print the usage, nothing else
 };
 
 // The usage text printed for --help and when the tool is called without arguments.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -188,14 +190,39 @@ std::vector<AutomationEvent> scheduleAutomation(RenderEngine& engine, const Rend
     return events;
 }
 
-// The engine of the product, engaged and reset at `sampleRate`, with the options' settings applied.
-std::unique_ptr<RenderEngine> startEngine(const RenderOptions& options, int32_t sampleRate,
+constexpr std::uintmax_t kMaxStateBytes = 16u << 20;
+
+// The text of the --state-in file: a regular file of reasonable size with a "#AM=" line, as every state
+// text has; anything else is refused before the engine starts.
+std::optional<std::string> readStateIn(const RenderOptions& options) {
+    if (!options.stateInPath) return std::nullopt;
+    const std::string& path = *options.stateInPath;
+    auto fail = [&path](const std::string& why) {
+        throw RenderFailure(FailureKind::BadInput, fmt::format("--state-in {}: {}", path, why));
+    };
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) fail("not a readable regular file");
+    if (std::filesystem::file_size(path, error) > kMaxStateBytes)
+        fail(fmt::format("larger than a state text can be ({} bytes at most)", kMaxStateBytes));
+    std::ifstream in(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof()) fail("cannot be read");
+    if (text.rfind("#AM=", 0) != 0 && text.find("\n#AM=") == std::string::npos)
+        fail("not a state text (it has no \"#AM=\" line)");
+    return text;
+}
+
+// The engine of the product, engaged and reset at `sampleRate`, with the state text and then the
+// options' settings applied.
+std::unique_ptr<RenderEngine> startEngine(const RenderOptions& options,
+                                          const std::optional<std::string>& state, int32_t sampleRate,
                                           std::ostream& report) {
     std::unique_ptr<RenderEngine> engine = createRenderEngine(kWendelgramPluginId);
     fmt::print(report, "engine: {}\n", engine->describe());
     engine->setHost(kHostName, kPluginApi);
     engine->engage();
     engine->reset(sampleRate);
+    if (state) engine->loadStateText(*state);
     applySettings(*engine, options);
     if (options.printParameters) {
         std::vector<ParameterListing> listing;
@@ -221,6 +248,7 @@ void renderNotes(RenderEngine& engine, WavReader& input, WavWriter& writer, cons
 // fails early; a replaced file and the state file are put in place together, only after everything else
 // succeeded, so a failed run leaves them as they were.
 void render(const RenderOptions& options, std::ostream& out, std::ostream& err) {
+    const std::optional<std::string> state = readStateIn(options);
     WavReader input(options.inputPath);
     warnAboutTruncation(options, input, err);
     checkDistinctFiles(options);
@@ -230,7 +258,7 @@ void render(const RenderOptions& options, std::ostream& out, std::ostream& err) 
     std::optional<platform::OutputFile> stateFile;
     if (options.stateOutPath) stateFile.emplace(*options.stateOutPath);
     platform::OutputFile outputFile(options.outputPath);
-    const std::unique_ptr<RenderEngine> engine = startEngine(options, input.sampleRate(), report);
+    const std::unique_ptr<RenderEngine> engine = startEngine(options, state, input.sampleRate(), report);
     job.automation = scheduleAutomation(*engine, options, input.sampleRate(), total);
 
     WavWriter writer([&outputFile](std::string_view bytes) { outputFile.write(bytes); }, options.outputPath,

@@ -210,6 +210,45 @@ TEST(RenderTool, TheParameterListingShowsTheProductsModulesWithTheirCurrentValue
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
+TEST(RenderTool, TheStateInFileIsAppliedBeforeTheSettingsAndAnythingElseIsRefused) {
+    TempFolder folder("render");
+    const auto input = folder / "in.wav";
+    writeInput(input, click(48000, 2));
+    const auto saved = folder / "saved.h2p";
+    const auto again = folder / "again.h2p";
+    ToolRun run = runInProcess({input.string(), (folder / "out.wav").string(), "--state-out", saved.string(),
+                                "--set", "Delay:TimeB=9", "--set", "Delay:Mix=72.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    // The saved state comes back whole; a --set on top of it wins.
+    run = runInProcess({input.string(), (folder / "out.wav").string(), "--state-in", saved.string(),
+                        "--state-out", again.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFileBytes(again), readFileBytes(saved));
+    run = runInProcess({input.string(), (folder / "out.wav").string(), "--state-in", saved.string(), "--set",
+                        "Delay:Mix=10", "--state-out", again.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = readFileBytes(again);
+    EXPECT_NE(text.find("\nTimeB=9\n"), std::string::npos);
+    EXPECT_NE(text.find("\nMix=10.00\n"), std::string::npos);
+
+    const std::string notState = folder.write("notes.txt", "just some words\n").string();
+    const std::string prefix = "wendelgram-render: error: --state-in ";
+    const struct {
+        std::string path;
+        std::string why;
+    } refused[] = {
+        {notState, "not a state text (it has no \"#AM=\" line)"},
+        {folder.path.string(), "not a readable regular file"},
+        {(folder / "missing.h2p").string(), "not a readable regular file"},
+    };
+    for (const auto& c : refused) {
+        run = runInProcess({input.string(), (folder / "out.wav").string(), "--state-in", c.path});
+        EXPECT_EQ(run.status, 1) << c.path;
+        EXPECT_EQ(run.err, prefix + c.path + ": " + c.why + "\n") << c.path;
+    }
+}
+
 TEST(RenderTool, AFailedRunPrintsOneLineAndLeavesTheFilesAsTheyWere) {
     TempFolder folder("render");
     const std::string input = (folder / "in.wav").string();
