@@ -3,6 +3,8 @@
 #include "platform/posix/TemporaryFileCleanup.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,25 @@ std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt
     return target.parent_path() / name;
 }
 
+// Holds back the signals that remove temporary files while one is created and registered: a signal in
+// between would find the new file unregistered and leave it behind.
+class FatalSignalsHeld {
+public:
+    FatalSignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+            sigaddset(&held, signal);
+        pthread_sigmask(SIG_BLOCK, &held, &previous);
+    }
+    ~FatalSignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+    FatalSignalsHeld(const FatalSignalsHeld&) = delete;
+    FatalSignalsHeld& operator=(const FatalSignalsHeld&) = delete;
+
+private:
+    sigset_t previous{};
+};
+
 std::filesystem::path folderOf(const std::filesystem::path& target) {
     return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
@@ -57,6 +78,7 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
 FileReplacement::FileReplacement(const std::filesystem::path& targetPath) : target(targetPath) {
     if (!target.has_filename()) fail(EISDIR, "cannot write " + target.string());
     std::mt19937 random(std::random_device{}());
+    const FatalSignalsHeld held;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
         temporary = temporaryName(target, random);
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
