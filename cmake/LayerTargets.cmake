@@ -58,6 +58,11 @@ function(wendelgram_add_layers)
       string(REPLACE "/" "_" aboveId ${above})
       target_link_libraries(${target} INTERFACE "$<LINK_ONLY:wendelgram_${aboveId}>")
     endforeach()
+    # That upward link closes a cycle of static libraries (the framework, the product and the layers
+    # between them); the linker sees the cycle's libraries often enough to resolve every reference in it.
+    if(WENDELGRAM_LAYER_LINKS_ABOVE_${layer})
+      set_target_properties(${target} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
+    endif()
     list(APPEND targets ${target})
   endforeach()
 

@@ -28,12 +28,6 @@ class AM_StopWatch;
 struct AM_CarriedChannels;
 struct AM_Name32;
 
-// Engine option types (AM_AudioMan::setOption).
-constexpr int32_t kOptionBaseLatency = 1;   // non-zero: every block runs through the 16-frame carry-over
-constexpr int32_t kOptionParameterDump = 2; // setting it logs the parameter list
-constexpr int32_t kOptionSmoothing = 4;     // the global sources' smoothing mode
-constexpr int32_t kNumOptions = 16;
-
 constexpr int32_t kRenderModeOffline = 1;
 constexpr int32_t kBaseLatencyFrames = AM_SIZE_CHUNK; // latency of the carry-over
 
@@ -164,7 +158,7 @@ public:
     // Registers the plug-in id in the process-wide instance registry (at most 32 ids; the instances of one
     // id share a record) and copies its plug-in definition's bus layout. Returns 0.
     virtual int32_t setPluginID(uint32_t id);
-    virtual uint32_t getPluginID();
+    uint32_t getPluginID() override;
     // Instances of this plug-in id alive in the process; 0 without an instance record.
     virtual int32_t getInstanceCount();
     bool hasInstanceRecord() const { return instanceSlot >= 0; }
@@ -302,8 +296,8 @@ public:
     // Stores `value` for option `type`; the base-latency option recomputes the reported latency, the dump
     // option logs the parameter list, the smoothing option sets the context's smoothing mode. Returns
     // `type`. [any thread]
-    virtual int32_t setOption(int32_t type, int32_t value);
-    virtual int32_t getOption(int32_t type);
+    int32_t setOption(int32_t type, int32_t value) override;
+    int32_t getOption(int32_t type) override;
     // The latency the modules add; the reported latency adds 16 frames while the base-latency option is on.
     // A change of the reported latency raises `latencyChanged`. Returns the reported latency. [any thread:
     // the idle timer and the render both call it]

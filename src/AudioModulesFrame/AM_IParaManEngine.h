@@ -23,6 +23,15 @@ struct AM_EngineMeters {
     int32_t channelMeterKeepAlive = 0; // the render meters channels while this counts down
 };
 
+// Engine option types (AM_IParaManEngine::setOption).
+constexpr int32_t kOptionEditor = 0;           // the instance runs inside the editor's own engine
+constexpr int32_t kOptionBaseLatency = 1;      // non-zero: every block runs through the 16-frame carry-over
+constexpr int32_t kOptionParameterDump = 2;    // setting it logs the parameter list
+constexpr int32_t kOptionPrintBinaryState = 3; // every state text written is also dumped as a C fragment
+constexpr int32_t kOptionSmoothing = 4;        // the global sources' smoothing mode
+constexpr int32_t kOptionDebugMidiNotes = 5;   // extra log lines about MIDI note cases
+constexpr int32_t kNumOptions = 16;
+
 // The engine as the parameter manager sees it: what every audio object uses, plus the engine services
 // that the manager's set-up and its own parameters reach. The engine (AM_AudioMan) implements it.
 class AM_IParaManEngine : public AM_IAudioEngine {
@@ -53,6 +62,12 @@ public:
     virtual AM_EngineMeters* getEngineMeters() = 0;
     // An integer audio preference by key; false (and `value` untouched) when it is not set.
     virtual bool getIntPreference(const char* key, int32_t* value) = 0;
+    // Engine options by type (kOption...); a type outside 0..kNumOptions - 1 is ignored (get: 0).
+    // [any thread]
+    virtual int32_t setOption(int32_t type, int32_t value) = 0;
+    virtual int32_t getOption(int32_t type) = 0;
+    // The plug-in identifier the instance was made for.
+    virtual uint32_t getPluginID() = 0;
 
 protected:
     ~AM_IParaManEngine() = default;

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "AudioModulesFrame/AM_AudioObject.h"
@@ -12,6 +14,7 @@
 
 class AM_IParaManEngine;
 struct AM_EngineMeters;
+struct ProcessDescription;
 struct RenderContext;
 
 // The revision this framework writes into presets and accepts for the "Revision" parameter.
@@ -228,6 +231,17 @@ public:
     void setStateInfo(const char* text, int32_t length, int32_t mode) override;
     const uint8_t* getBinaryState(int32_t* size) override;
     void setBinaryState(const uint8_t* data, int32_t length) override;
+
+    // --- Debugging aids
+    // Lets a preset's "!" lines ("!EDITOR", "!DEBUG_SOME_MIDI_NOTE_CASES", "!PRINT_PUBLIC_PARAMS",
+    // "!PRINT_BINARY_STATE" = "YES", "!SMOOTH_MIDI_CTRLS" = "OFF" / "LIGHT" / "SMOOTH") set the engine's
+    // options while it is on; the engine turns it on only around its own default preset. [loading thread]
+    void enableDebugSwitches(bool on) { debugSwitches = on; }
+    // Where the state dump of kOptionPrintBinaryState goes: the plug-in's Support folder, which the files
+    // layer above this one finds; the product installs the look-up. Without one, or when it finds nothing,
+    // no dump is written. [any thread; set once before instances write states]
+    using SupportFolderLookup = std::optional<std::filesystem::path> (*)(const ProcessDescription*);
+    static void setSupportFolderLookup(SupportFolderLookup lookup);
 
     // --- Preset text
     // Produces the text after the first line, up to the binary section: the meta block, the header
@@ -486,6 +500,12 @@ private:
     // Name look-ups remember their last find.
     int32_t lastModuleFound = 0;
     int32_t lastParameterFound = 0;
+
+    bool debugSwitches = false;
+
+    // Writes the state text of `size` bytes as a C fragment "<product>.<ID>.state.h" into the Support
+    // folder (kOptionPrintBinaryState).
+    void dumpState(const char* text, int32_t size);
 
     // The text of the latest getStateInfo and the chunk data of its binary section.
     std::vector<char> stateText;

@@ -440,9 +440,30 @@ private:
             readLock(value);
         } else if (name == "#cm") {
             enterModule(value);
-        } else if (name[0] != '#' && name[0] != '!' && m.currentModule >= 0) {
+        } else if (name[0] == '!') {
+            if (m.debugSwitches) readDebugSwitch(name, value);
+        } else if (name[0] != '#' && m.currentModule >= 0) {
             readParameter(name, value);
         }
+    }
+
+    // The "!" lines of the engine's own default preset: debugging options.
+    void readDebugSwitch(const std::string& name, const std::string& value) {
+        static constexpr struct {
+            const char* name;
+            int32_t option;
+        } kYesSwitches[] = {
+            {"!EDITOR", kOptionEditor},
+            {"!DEBUG_SOME_MIDI_NOTE_CASES", kOptionDebugMidiNotes},
+            {"!PRINT_PUBLIC_PARAMS", kOptionParameterDump},
+            {"!PRINT_BINARY_STATE", kOptionPrintBinaryState},
+        };
+        static constexpr const char* kSmoothingModes[] = {"OFF", "LIGHT", "SMOOTH"};
+        for (const auto& entry : kYesSwitches)
+            if (name == entry.name && value == "YES") m.paraEngine.setOption(entry.option, 1);
+        if (name != "!SMOOTH_MIDI_CTRLS") return;
+        for (int32_t mode = 0; mode < 3; ++mode)
+            if (value == kSmoothingModes[mode]) m.paraEngine.setOption(kOptionSmoothing, mode);
     }
 
     void checkProduct(const std::string& name) {

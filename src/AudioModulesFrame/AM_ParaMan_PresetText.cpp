@@ -2,8 +2,10 @@
 // native ".h2p" preset, and the chunk data of its binary section.
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -391,6 +393,41 @@ const char* AM_ParaMan::getStateInfo(int32_t* size, int32_t, const char* firstLi
         total = padded + headerLength + encoded + 2;
     }
     if (size != nullptr) *size = total;
+    if (paraEngine.getOption(kOptionPrintBinaryState) != 0) dumpState(stateText.data(), total);
     sendMessage(0, kMessageWritingState, 1, nullptr);
     return stateText.data();
+}
+
+namespace {
+std::atomic<AM_ParaMan::SupportFolderLookup> supportFolderLookup{nullptr};
+} // namespace
+
+void AM_ParaMan::setSupportFolderLookup(SupportFolderLookup lookup) {
+    supportFolderLookup.store(lookup);
+}
+
+void AM_ParaMan::dumpState(const char* text, int32_t size) {
+    AM_STD::debugPrint("kAM_Override_PrintBinaryState");
+    const SupportFolderLookup lookup = supportFolderLookup.load();
+    const ProcessDescription* description = paraEngine.getProcessDescription();
+    const std::optional<std::filesystem::path> folder =
+        lookup != nullptr ? lookup(description) : std::nullopt;
+    if (!folder) return;
+    char name[ProcessDescription::kNameSize + 32];
+    AM_STD::sprintf(name, "%s.%X.state.h", description != nullptr ? description->productName : "",
+                    paraEngine.getPluginID());
+    std::FILE* file = std::fopen((*folder / name).c_str(), "wb");
+    if (file == nullptr) {
+        AM_STD::debugPrint("can't do that file thing\n");
+        return;
+    }
+    AM_STD::debugPrint("\n\nBINARY STATE\n\n");
+    std::fprintf(file, "int initStateSize = %d;\n\n", size);
+    std::fputs("char init_state[] = {\n", file);
+    for (int32_t i = 0; i < size; ++i) {
+        if (i % 32 == 0) std::fputc('\n', file);
+        std::fprintf(file, "%d,", static_cast<int>(static_cast<signed char>(text[i])));
+    }
+    std::fputs("\n};\n\n", file);
+    std::fclose(file);
 }

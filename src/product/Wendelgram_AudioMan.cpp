@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "AM_Files/AM_DataFolder.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "ObjectLibrary/AM_MIDI_Hold.h"
@@ -83,6 +85,11 @@ const std::vector<SectionEntry>& controllerPages() {
     return pages;
 }
 
+// The plug-in's Support folder below the data folder (created when missing), for the state dump.
+std::optional<std::filesystem::path> supportFolder(const ProcessDescription* description) {
+    return SFindPluginDirectory(8, 1, description, 0);
+}
+
 } // namespace
 
 const char* wendelgramVersionText() {
@@ -96,6 +103,7 @@ const char* wendelgramVersionText() {
 }
 
 Wendelgram_AudioMan::Wendelgram_AudioMan(uint32_t pluginID) {
+    AM_ParaMan::setSupportFolderLookup(&supportFolder);
     setPluginID(pluginID);
     copyName(description.componentName, kProductName);
     copyName(description.makerName, kMakerName);

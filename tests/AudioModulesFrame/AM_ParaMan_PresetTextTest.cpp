@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -16,6 +20,7 @@
 #include "support/GoldenFile.h"
 #include "support/LogCapture.h"
 #include "support/ParaManInstance.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -655,3 +660,86 @@ TEST(BinaryState, ShortAndLyingStatesAreReadOnlyWithinTheirLength) {
 }
 
 } // namespace
+
+namespace {
+
+// The "!" lines of a preset set engine options only while the debug switches are on.
+std::string withSwitches(const std::string& lines) {
+    return "#AM=TestProduct\n" + lines;
+}
+
+std::filesystem::path* dumpFolder = nullptr;
+
+std::optional<std::filesystem::path> testSupportFolder(const ProcessDescription*) {
+    if (dumpFolder == nullptr) return std::nullopt;
+    return *dumpFolder;
+}
+
+} // namespace
+
+TEST(PresetTextReader, DebugSwitchLinesSetTheEngineOptionsOnlyWhileEnabled) {
+    const struct {
+        const char* line;
+        int32_t option;
+        int32_t expected;
+    } cases[] = {
+        {"!EDITOR=YES", kOptionEditor, 1},
+        {"!DEBUG_SOME_MIDI_NOTE_CASES=YES", kOptionDebugMidiNotes, 1},
+        {"!PRINT_PUBLIC_PARAMS=YES", kOptionParameterDump, 1},
+        {"!PRINT_BINARY_STATE=YES", kOptionPrintBinaryState, 1},
+        {"!PRINT_BINARY_STATE=NO", kOptionPrintBinaryState, 7},
+        {"!SMOOTH_MIDI_CTRLS=OFF", kOptionSmoothing, 0},
+        {"!SMOOTH_MIDI_CTRLS=LIGHT", kOptionSmoothing, 1},
+        {"!SMOOTH_MIDI_CTRLS=SMOOTH", kOptionSmoothing, 2},
+        {"!SMOOTH_MIDI_CTRLS=FAST", kOptionSmoothing, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TestTree enabled;
+        enabled.instance.engine.options[c.option] =
+            7; // a value no switch sets: 7 after the read means "untouched"
+        enabled.manager().enableDebugSwitches(true);
+        readState(enabled, withSwitches(std::string(c.line) + "\n"));
+        EXPECT_EQ(enabled.instance.engine.options[c.option], c.expected);
+
+        TestTree disabled;
+        disabled.instance.engine.options[c.option] = 7;
+        readState(disabled, withSwitches(std::string(c.line) + "\n"));
+        EXPECT_EQ(disabled.instance.engine.options[c.option], 7) << "the switches are off by default";
+    }
+}
+
+// With the print option on, every state written is also dumped as a C fragment into the Support folder:
+// its size, then each byte as a signed decimal, 32 to a line.
+TEST(PresetTextWriter, PrintOptionDumpsTheStateAsACFragmentIntoTheSupportFolder) {
+    TempFolder folder("state-dump");
+    std::filesystem::path path = folder.path;
+    dumpFolder = &path;
+    AM_ParaMan::setSupportFolderLookup(&testSupportFolder);
+    TestTree tree;
+    std::snprintf(tree.instance.engine.description.productName, ProcessDescription::kNameSize, "Wendelgram");
+    tree.instance.engine.pluginId = 0x516d766b;
+
+    writeState(tree.manager());
+    EXPECT_FALSE(std::filesystem::exists(folder / "Wendelgram.516D766B.state.h")) << "option off: no dump";
+
+    tree.instance.engine.options[kOptionPrintBinaryState] = 1;
+    const LogCapture log;
+    const State state = writeState(tree.manager(), "// \xC3\xA9");
+    std::string expected =
+        "int initStateSize = " + std::to_string(state.size) + ";\n\nchar init_state[] = {\n";
+    for (std::size_t i = 0; i < state.bytes.size(); ++i) {
+        if (i % 32 == 0) expected += "\n";
+        expected += std::to_string(static_cast<int>(static_cast<signed char>(state.bytes[i]))) + ",";
+    }
+    expected += "\n};\n\n";
+    std::ifstream dump(folder / "Wendelgram.516D766B.state.h", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(dump), std::istreambuf_iterator<char>()), expected);
+    EXPECT_TRUE(log.contains("kAM_Override_PrintBinaryState"));
+    EXPECT_NE(expected.find("-61,-87,"), std::string::npos) << "bytes above 127 print as signed";
+
+    // Without a Support folder nothing is written and the state is still returned.
+    dumpFolder = nullptr;
+    EXPECT_GT(writeState(tree.manager()).size, 0);
+    AM_ParaMan::setSupportFolderLookup(nullptr);
+}

@@ -85,6 +85,12 @@ public:
     void addMidiLearnTarget(int32_t index) override { journal.push_back("add " + std::to_string(index)); }
     void clearMidiAssigns() override { journal.push_back("clear"); }
     AM_EngineMeters* getEngineMeters() override { return &meters; }
+    int32_t setOption(int32_t type, int32_t value) override {
+        if (type >= 0 && type < kNumOptions) options[type] = value;
+        return type;
+    }
+    uint32_t getPluginID() override { return pluginId; }
+    int32_t getOption(int32_t type) override { return type >= 0 && type < kNumOptions ? options[type] : 0; }
     bool getIntPreference(const char* key, int32_t* value) override {
         const auto found = preferences.find(key);
         if (found == preferences.end()) return false;
@@ -102,6 +108,8 @@ public:
     int32_t modSourceNumbers = 1;
     AM_EngineMeters meters;
     std::map<std::string, int32_t> preferences;
+    int32_t options[kNumOptions] = {};
+    uint32_t pluginId = 0;
     std::function<void()> extras;
     std::vector<std::pair<int32_t, int32_t>> callbacks;
     std::vector<std::string> journal;
