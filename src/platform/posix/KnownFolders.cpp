@@ -28,7 +28,7 @@ std::string environment(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// An XDG base directory: the variable when it holds an absolute path (the specification says to ignore a
+// An XDG base directory: the variable when it holds an absolute path (the XDG base-directory rules ignore a
 // relative one), else its default below $HOME.
 std::optional<std::filesystem::path> baseDirectory(const char* variable, const char* belowHome) {
     const std::string value = environment(variable);

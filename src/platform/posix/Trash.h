@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-// The desktop's trash, as the freedesktop.org Trash specification lays it out: a trashed entry moves into
+// The desktop's trash, laid out as the freedesktop.org Trash standard has it: a trashed entry moves into
 // the trash's "files" folder and a "<name>.trashinfo" file in its "info" folder records where it came from
 // and when it was deleted, so a file manager can restore it.
 namespace platform {
