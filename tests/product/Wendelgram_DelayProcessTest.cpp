@@ -378,17 +378,6 @@ TEST(DelayProcess, RepeatableAndIndependentOfTheHostBlockSize) {
 
 namespace {
 
-StereoSignal noiseSignal(int frames, float amplitude, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
-    StereoSignal s(frames);
-    for (int i = 0; i < frames; ++i) {
-        s.left[i] = uniform(generator);
-        s.right[i] = uniform(generator);
-    }
-    return s;
-}
-
 StereoSignal sine(int frames, float hz, float amplitude) {
     StereoSignal s(frames);
     for (int i = 0; i < frames; ++i)

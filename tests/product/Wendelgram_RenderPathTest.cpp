@@ -15,37 +15,18 @@
 #include "AudioModulesFrame/AM_RenderContext.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/StereoSignal.h"
 
 namespace {
 
-struct Stereo {
-    explicit Stereo(int frames = 0)
-        : left(static_cast<std::size_t>(frames)), right(static_cast<std::size_t>(frames)) {}
-    int frames() const { return static_cast<int>(left.size()); }
-
-    std::vector<float> left;
-    std::vector<float> right;
-};
-
-Stereo noise(int frames, float amplitude, unsigned seed) {
-    std::mt19937 generator(seed);
-    std::uniform_real_distribution<float> uniform(-amplitude, amplitude);
-    Stereo s(frames);
-    for (int i = 0; i < frames; ++i) {
-        s.left[i] = uniform(generator);
-        s.right[i] = uniform(generator);
-    }
-    return s;
-}
-
-Stereo slice(const Stereo& s, int from, int to) {
-    Stereo part(to - from);
+StereoSignal slice(const StereoSignal& s, int from, int to) {
+    StereoSignal part(to - from);
     std::copy(s.left.begin() + from, s.left.begin() + to, part.left.begin());
     std::copy(s.right.begin() + from, s.right.begin() + to, part.right.begin());
     return part;
 }
 
-void append(Stereo& s, const Stereo& more) {
+void append(StereoSignal& s, const StereoSignal& more) {
     s.left.insert(s.left.end(), more.left.begin(), more.left.end());
     s.right.insert(s.right.end(), more.right.begin(), more.right.end());
 }
@@ -58,7 +39,7 @@ double rms(const std::vector<float>& x, int from, int to) {
 }
 
 // Finite, and either zero or a normal float.
-::testing::AssertionResult allClean(const Stereo& s) {
+::testing::AssertionResult allClean(const StereoSignal& s) {
     auto clean = [](float x) { return std::isfinite(x) && (x == 0.0f || std::fabs(x) >= FLT_MIN); };
     for (int i = 0; i < s.frames(); ++i)
         if (!clean(s.left[i]) || !clean(s.right[i]))
@@ -97,9 +78,9 @@ public:
 
     // Renders `input` in host blocks whose lengths cycle through `blocks`, from `firstBlock` on;
     // `beforeBlock` runs before each block.
-    Stereo render(const Stereo& input, const std::vector<int>& blocks, std::size_t firstBlock = 0,
-                  const std::function<void()>& beforeBlock = {}) {
-        Stereo output = input;
+    StereoSignal render(const StereoSignal& input, const std::vector<int>& blocks, std::size_t firstBlock = 0,
+                        const std::function<void()>& beforeBlock = {}) {
+        StereoSignal output = input;
         std::size_t next = firstBlock;
         for (int start = 0; start < input.frames();) {
             const int frames = std::min(blocks[next++ % blocks.size()], input.frames() - start);
@@ -150,8 +131,8 @@ std::vector<const ParamInfo*> delayParameters(ProductHost& host) {
 }
 
 // Normal noise with NaN, infinite, huge and denormal samples in about 2 % of the frames.
-Stereo spoiledNoise(int frames, unsigned seed) {
-    Stereo s = noise(frames, 0.5f, seed);
+StereoSignal spoiledNoise(int frames, unsigned seed) {
+    StereoSignal s = noiseSignal(frames, 0.5f, seed);
     const float bad[] = {std::nanf(""), INFINITY, -INFINITY, 1e30f,
                          -FLT_MAX,      1e-40f,   -1e-42f,   FLT_MIN / 3.0f};
     std::mt19937 generator(seed + 1);
@@ -221,15 +202,15 @@ TEST(WendelgramRenderPath, ExtremeSettingsAndBadInputLeaveTheOutputCleanAndTheDe
                     h.set("Delay", "Regen", 0.0f);
                     h.set("Delay", "TimeB", 18.0f); // ".1s"
                     h.tempo = 120.0;
-                    return h.render(noise(5 * phase, 0.5f, 4), blocks, 5);
+                    return h.render(noiseSignal(5 * phase, 0.5f, 4), blocks, 5);
                 };
-                const Stereo after = recovering(host);
+                const StereoSignal after = recovering(host);
                 ProductHost fresh(rate);
                 fresh.set("Delay", "HQ", static_cast<float>(quality));
-                const Stereo reference = recovering(fresh);
+                const StereoSignal reference = recovering(fresh);
                 EXPECT_TRUE(allClean(after));
                 const int from = 3 * phase;
-                for (const auto side : {&Stereo::left, &Stereo::right}) {
+                for (const auto side : {&StereoSignal::left, &StereoSignal::right}) {
                     const double level = rms(after.*side, from, after.frames());
                     const double expected = rms(reference.*side, from, reference.frames());
                     EXPECT_GT(expected, 0.05);
@@ -248,10 +229,10 @@ TEST(WendelgramRenderPath, ExtremeSettingsAndBadInputLeaveTheOutputCleanAndTheDe
 // 16 frames of leading silence shift the LFO and the flutter noise against the audio.
 TEST(WendelgramRenderPath, RepeatableAndIndependentOfTheHostBlockLength) {
     constexpr double kRate = 48000.0;
-    const Stereo input = noise(static_cast<int>(2.4 * kRate), 0.5f, 21);
+    const StereoSignal input = noiseSignal(static_cast<int>(2.4 * kRate), 0.5f, 21);
     const int change = static_cast<int>(0.5 * kRate);
     struct Rendered {
-        Stereo output;
+        StereoSignal output;
         int32_t latency;
     };
     auto run = [&](const std::vector<int>& blocks, bool carryOver, bool modulated) {
@@ -265,7 +246,7 @@ TEST(WendelgramRenderPath, RepeatableAndIndependentOfTheHostBlockLength) {
         host.set("Delay", "Regen", 25);
         host.set("Delay", "HQ", 1);
         fastRandomReset();
-        Stereo output = host.render(slice(input, 0, change), blocks);
+        StereoSignal output = host.render(slice(input, 0, change), blocks);
         host.set("Delay", "Sat", 70);
         host.set("Delay", "Colour", modulated ? 4.0f : 3.0f); // 3: no flutter
         append(output, host.render(slice(input, change, input.frames()), blocks));

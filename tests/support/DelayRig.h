@@ -14,16 +14,7 @@
 #include "product/Wendelgram_EnvFollower.h"
 #include "product/Wendelgram_LFO.h"
 #include "support/FakeEngine.h"
-
-// A stereo signal, one vector per side.
-struct StereoSignal {
-    StereoSignal() = default;
-    explicit StereoSignal(std::size_t frames) : left(frames, 0.0f), right(frames, 0.0f) {}
-    int frames() const { return static_cast<int>(left.size()); }
-
-    std::vector<float> left;
-    std::vector<float> right;
-};
+#include "support/StereoSignal.h"
 
 // Runs the delay as the product's circuit does, without the engine: the envelope follower, the LFO and the
 // delay, each with its voice and data areas placed in memory held here, have their process functions
