@@ -236,6 +236,14 @@ public:
     virtual int32_t getParameterIndex(const char* moduleName, const char* parameterName);
     virtual int32_t findModuleIndex(const char* name);
     virtual void setStateHandler(AM_ParameterInterface* handler);
+
+    // ---- State: the instance as the state handler's preset text, which the host adapters carry as an
+    // opaque chunk. [the host's state thread or the GUI thread, never the audio thread]
+    // The state text; it belongs to the state handler and stays valid until its next call.
+    virtual const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine);
+    // Applies a state text of `length` bytes: mode 0 a preset, 1 the instance state, 2 a module preset.
+    // The output is muted while it loads and fades in afterwards.
+    virtual void setStateInfo(const char* data, int32_t length, int32_t mode);
     virtual AM_ParaMan* getParameterManager();
     // Source number of the modulation source named `name` (also under its other known name); 0 = none.
     int32_t findModSource(const char* name) override;

@@ -122,12 +122,12 @@ int32_t AudioManRenderEngine::latency() {
 
 std::string AudioManRenderEngine::stateText() {
     int32_t size = 0;
-    const char* text = engine->getParameterManager()->getStateInfo(&size, 0, nullptr);
+    const char* text = engine->getStateInfo(&size, 0, nullptr);
     return text != nullptr ? std::string(text) : std::string();
 }
 
 void AudioManRenderEngine::loadStateText(const std::string& text) {
-    engine->getParameterManager()->setStateInfo(text.data(), static_cast<int32_t>(text.size()), 1);
+    engine->setStateInfo(text.data(), static_cast<int32_t>(text.size()), 1);
 }
 
 std::unique_ptr<RenderEngine> createRenderEngine(uint32_t pluginId) {
