@@ -314,14 +314,19 @@ public:
         return value;
     }
 
-    // Renders one block in place of `channels` (the component's channel count) over `frames` frames.
+    // Renders one block of `frames` frames over `channels` (the component's channel count): their samples
+    // are the input, in buffers of the host's own, and the output replaces them.
     void render(const std::vector<float*>& channels, int32_t frames) {
         if (!pending.empty()) dataIn = pending;
         pending.clear();
         inputs.assign(16, nullptr);
         outputs.assign(16, nullptr);
-        for (std::size_t c = 0; c < channels.size(); ++c)
-            inputs[c] = outputs[c] = channels[c];
+        inputCopies.resize(channels.size());
+        for (std::size_t c = 0; c < channels.size(); ++c) {
+            inputCopies[c].assign(channels[c], channels[c] + frames);
+            inputs[c] = inputCopies[c].data();
+            outputs[c] = channels[c];
+        }
         if (sideChainBuffer != nullptr) {
             inputs[channels.size()] = sideChainBuffer;
             sideChainIndex = static_cast<int32_t>(channels.size());
@@ -424,6 +429,7 @@ private:
     }
 
     std::vector<void*> fields;
+    std::vector<std::vector<float>> inputCopies;
     std::vector<float*> inputs;
     std::vector<float*> outputs;
     std::vector<float*> meters;
