@@ -71,7 +71,7 @@ struct EffectRecord {
     std::vector<MeterRecord> meters;
 };
 
-class PropertyMap : public AAX_IPropertyMap {
+class PropertyMap final : public AAX_IPropertyMap {
 public:
     AAX_Result AddProperty(AAX_EProperty property, AAX_CPropertyValue value) override {
         values[property] = value;
@@ -80,7 +80,7 @@ public:
     std::map<int32_t, int32_t> values;
 };
 
-class ComponentDescriptor : public AAX_IComponentDescriptor {
+class ComponentDescriptor final : public AAX_IComponentDescriptor {
 public:
     AAX_Result Clear() override {
         record = ComponentRecord();
@@ -130,6 +130,7 @@ private:
 
 class EffectDescriptor : public AAX_IEffectDescriptor {
 public:
+    virtual ~EffectDescriptor() = default;
     AAX_IComponentDescriptor* NewComponentDescriptor() override {
         return components.emplace_back(new ComponentDescriptor).get();
     }
@@ -162,7 +163,7 @@ private:
     std::vector<std::unique_ptr<PropertyMap>> maps;
 };
 
-class Collection : public AAX_ICollection {
+class Collection final : public AAX_ICollection {
 public:
     AAX_IEffectDescriptor* NewDescriptor() override {
         return descriptors.emplace_back(new EffectDescriptor).get();
@@ -194,7 +195,7 @@ private:
 };
 
 // The host transport a render reads: stopped at the session start, 120 BPM, 4/4, unless a test says else.
-class Transport : public AAX_ITransport {
+class Transport final : public AAX_ITransport {
 public:
     AAX_Result GetCurrentTempo(double* value) const override { return give(value, tempo); }
     AAX_Result GetCurrentTickPosition(int64_t* value) const override { return give(value, ticks); }
@@ -239,7 +240,7 @@ private:
     }
 };
 
-class MidiNode : public AAX_IMIDINode {
+class MidiNode final : public AAX_IMIDINode {
 public:
     explicit MidiNode(AAX_EMIDINodeType nodeType, Transport* hostTransport)
         : type(nodeType), transport(hostTransport) {}
@@ -267,7 +268,7 @@ private:
 
 // One running instance of a component: the effect-parameters object, its controller and its algorithm
 // context.
-class Instance : public AAX_IController {
+class Instance final : public AAX_IController {
 public:
     Instance(const EffectRecord& effect, const ComponentRecord& componentRecord, float rate)
         : component(componentRecord), sampleRate(rate) {
@@ -373,7 +374,7 @@ public:
         auto* chunk = reinterpret_cast<AAX_SPlugInChunk*>(bytes.data());
         chunk->fSize = static_cast<int32_t>(data.size());
         chunk->fChunkID = id;
-        std::memcpy(chunk->fData, data.data(), data.size());
+        if (!data.empty()) std::memcpy(chunk->fData, data.data(), data.size());
         return bytes;
     }
     AAX_Result setChunk(AAX_CTypeID id, const std::vector<char>& data) {
