@@ -150,7 +150,6 @@ AAX_Result AM_AAX_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, do
     if (parameter == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
     parameter->UpdateNormalizedValue(value);
     if (parameter->Identifier() == bypassId) {
-        ++pluginChanges;
         bypassChanged.store(true);
         return AAX_SUCCESS;
     }
@@ -160,7 +159,6 @@ AAX_Result AM_AAX_Parameters::UpdateParameterNormalizedValue(AAX_CParamID id, do
     ++changesSinceChunk;
     const ParamInfo* info = engine->getParameterInfo(published, true);
     if (info != nullptr && (info->flags & kParamFlagRefreshHost) != 0) UpdateParametersInHost();
-    ++pluginChanges;
     return AAX_SUCCESS;
 }
 

@@ -106,7 +106,6 @@ private:
     std::string bypassId;
     std::atomic<bool> bypassChanged{false};
     std::atomic<int32_t> changesSinceChunk{0};
-    std::atomic<int32_t> pluginChanges{0};
     int64_t creationSecond = 0;
     std::string preparedChunk; // the state text GetChunkSize reported
     bool chunkPrepared = false;
