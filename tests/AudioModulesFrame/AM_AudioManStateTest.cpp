@@ -20,6 +20,7 @@
 #include "presets/AM_ControllerLayout.h"
 #include "presets/nks/NKS_File.h"
 #include "support/LogCapture.h"
+#include "support/MidiProgramsHost.h"
 #include "support/ProductHost.h"
 #include "support/TempFolder.h"
 #include "support/TempHome.h"
@@ -29,28 +30,6 @@ namespace {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 const std::filesystem::path kNksFixtures = std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "nks";
-
-using Settings = std::map<std::string, float>; // "Module:Parameter" -> value
-
-void apply(ProductHost& host, const Settings& settings) {
-    for (const auto& [name, value] : settings) {
-        const std::size_t colon = name.find(':');
-        host.set(name.substr(0, colon).c_str(), name.substr(colon + 1).c_str(), value);
-    }
-}
-
-std::string stateOf(AM_AudioMan& engine) {
-    int32_t size = 0;
-    const char* text = engine.getStateInfo(&size, 0, nullptr);
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
-}
-
-// A preset text as the product writes it, with `settings` changed from the defaults.
-std::string presetText(const Settings& settings) {
-    ProductHost writer(kRate);
-    apply(writer, settings);
-    return stateOf(writer.engine);
-}
 
 float value(ProductHost& host, const char* module, const char* parameter) {
     return host.engine.getParameterValue(host.index(module, parameter), false);
@@ -289,45 +268,6 @@ TEST(AudioManState, ThePresetNameLosesItsExtensionAndUnnamedPresetsAreInitialize
 
 // ---------------------------------------------------------------------------------------------------------
 // MIDI programs
-
-namespace {
-
-// A product instance whose "MIDI Programs" folder lies in a home of its own.
-class ProgramsHost {
-public:
-    ProgramsHost() {
-        TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
-        host = std::make_unique<ProductHost>(kRate);
-        const auto found = SFindPluginDirectory(AM_FolderType::kMidiPrograms, 1,
-                                                host->engine.getProcessDescription(), AM_LookupMode::kCreate);
-        EXPECT_TRUE(found.has_value());
-        folder = found.value_or(home.path() / "none");
-    }
-
-    std::filesystem::path write(const std::filesystem::path& name, const std::string& bytes) {
-        std::filesystem::create_directories((folder / name).parent_path());
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-        return folder / name;
-    }
-
-    // The name the engine reports for program `program` of the current bank, or "-" when it has none.
-    std::string select(int32_t program) {
-        char name[AM_MidiProgram::kNameSize] = "-";
-        if (!host->engine.setMidiProgram(program, name)) return "-";
-        return name;
-    }
-
-    void bankSelect(int32_t bank) {
-        const uint8_t message[3] = {0xB0, 0, static_cast<uint8_t>(bank)};
-        host->engine.processMidiMessage(message, 0);
-    }
-
-    TempHome home;
-    std::unique_ptr<ProductHost> host;
-    std::filesystem::path folder;
-};
-
-} // namespace
 
 TEST(AudioManState, ProgramFilesBecomeBanksInNaturalOrderAndTheStateIsKept) {
     LogCapture log;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,3 +73,27 @@ public:
     double tempo = 120.0;
     Wendelgram_AudioMan engine;
 };
+
+using Settings = std::map<std::string, float>; // "Module:Parameter" -> value
+
+// Sets every "Module:Parameter" of `settings` through the engine.
+inline void apply(ProductHost& host, const Settings& settings) {
+    for (const auto& [name, value] : settings) {
+        const std::size_t colon = name.find(':');
+        host.set(name.substr(0, colon).c_str(), name.substr(colon + 1).c_str(), value);
+    }
+}
+
+// The engine's state text (flag 0, no first line).
+inline std::string stateOf(AM_AudioMan& engine) {
+    int32_t size = 0;
+    const char* text = engine.getStateInfo(&size, 0, nullptr);
+    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
+// A preset text as the product writes it, with `settings` changed from the defaults.
+inline std::string presetText(const Settings& settings) {
+    ProductHost writer(48000.0);
+    apply(writer, settings);
+    return stateOf(writer.engine);
+}
