@@ -34,8 +34,8 @@ PresetType presetTypeOf(const std::filesystem::path& path) {
     return PresetType::Unknown;
 }
 
-// Every state text names its product in a "#AM=" line; bytes without one are not a preset of any product,
-// and handing them on would reset the instance to its defaults.
+// Every state text names its product in a "#AM=" line; bytes without one are no preset of any product, and
+// a file that holds none must leave the instance as it was.
 bool isStateText(const std::string& state) {
     return state.rfind("#AM=", 0) == 0 || state.find("\n#AM=") != std::string::npos;
 }
