@@ -12,7 +12,6 @@
 #include "ObjectLibrary/AM_StickerData.h"
 #include "presets/AM_ControllerLayout.h"
 #include "presets/AM_PresetFileAccess.h"
-#include "presets/AM_PresetFileAccess.h"
 #include "product/Wendelgram_Delay.h"
 #include "product/Wendelgram_EnvFollower.h"
 #include "product/Wendelgram_LFO.h"
