@@ -157,8 +157,8 @@ void AM_VST_base::handleMidiEvent(const VstMidiEvent& event) {
     const auto status = static_cast<uint8_t>(event.midiData[0]);
     if (status < 0x80 || status > 0xEF) return;
     const int32_t channel = status & 0x0F;
-    const int32_t data1 = static_cast<uint8_t>(event.midiData[1]);
-    const int32_t data2 = static_cast<uint8_t>(event.midiData[2]);
+    const int32_t data1 = event.midiData[1] & 0x7F;
+    const int32_t data2 = event.midiData[2] & 0x7F;
     const int32_t time = event.deltaFrames;
     switch (status & 0xF0) {
     case 0x80:
