@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -88,10 +89,15 @@ TEST(Vst2Effect, TheHostsTimeInformationReachesTheRenderContext) {
     EXPECT_EQ(rig.context().hostPlaying, 1);
     EXPECT_EQ(rig.context().numSamples, kFrames);
 
-    // A tempo of 0 is no tempo; without an answer the transport stands at 120 in 4/4.
-    time.tempo = 0.0;
-    rig.processBlock();
-    EXPECT_EQ(rig.context().tempo, 120.0);
+    // A tempo of 0 is no tempo, and neither is one that is not a number; without an answer the transport
+    // stands at 120 in 4/4.
+    for (const double tempo : {0.0, std::nan(""), HUGE_VAL}) {
+        time.tempo = tempo;
+        time.ppqPos = tempo;
+        rig.processBlock();
+        EXPECT_EQ(rig.context().tempo, 120.0);
+        EXPECT_TRUE(std::isfinite(rig.context().currentQuarter));
+    }
     rig.host.hasTimeInfo = false;
     rig.processBlock();
     EXPECT_EQ(rig.context().tempo, 120.0);

@@ -1,5 +1,7 @@
 #include "AM_VST/common/AM_VST_base.h"
 
+#include <cmath>
+
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -136,7 +138,10 @@ void AM_VST_base::copyTimeInfo() {
         playing = (time->flags & vst2::kTransportPlaying) != 0;
         if ((time->flags & vst2::kTransportChanged) != 0) engine->latencyRequestB = true;
     }
-    if (tempo == 0.0) tempo = kDefaultTempo;
+    // A tempo of 0 means none; positions and a tempo that are not finite numbers would poison the transport.
+    if (!std::isfinite(position)) position = 0.0;
+    if (!std::isfinite(barStart)) barStart = 0.0;
+    if (tempo == 0.0 || !std::isfinite(tempo)) tempo = kDefaultTempo;
     ctx.tempo = tempo;
     ctx.quartersPerBar = quartersPerBarOf(numerator, denominator);
     setCurrentQuarter(&ctx, position, barStart, playing);
