@@ -124,6 +124,9 @@ public:
     void loadStateText(const std::string& text) override {
         effect.call(vst2::effSetChunk, 1, static_cast<intptr_t>(text.size()), const_cast<char*>(text.data()));
     }
+    void loadPreset(const std::string&) override {
+        throw RenderFailure(FailureKind::BadInput, "the VST 2.4 host of these tests loads no preset files");
+    }
 
 private:
     Vst2FakeHost& host;
