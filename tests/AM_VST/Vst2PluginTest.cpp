@@ -119,6 +119,9 @@ public:
         effect.effect->processReplacing(effect.effect, const_cast<float**>(inputs),
                                         const_cast<float**>(outputs), frames);
     }
+    void loadPreset(const std::string&) override {
+        throw RenderFailure(FailureKind::Unavailable, "not through the plug-in");
+    }
     int32_t latency() override { return effect.effect->initialDelay; }
     std::string stateText() override { return effect.chunk(true); }
     void loadStateText(const std::string& text) override {
