@@ -119,13 +119,13 @@ public:
         effect.effect->processReplacing(effect.effect, const_cast<float**>(inputs),
                                         const_cast<float**>(outputs), frames);
     }
+    void loadPreset(const std::string&) override {
+        throw RenderFailure(FailureKind::Unavailable, "not through the plug-in");
+    }
     int32_t latency() override { return effect.effect->initialDelay; }
     std::string stateText() override { return effect.chunk(true); }
     void loadStateText(const std::string& text) override {
         effect.call(vst2::effSetChunk, 1, static_cast<intptr_t>(text.size()), const_cast<char*>(text.data()));
-    }
-    void loadPreset(const std::string&) override {
-        throw RenderFailure(FailureKind::BadInput, "the VST 2.4 host of these tests loads no preset files");
     }
 
 private:
