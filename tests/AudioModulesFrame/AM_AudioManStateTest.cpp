@@ -111,7 +111,9 @@ TEST(AudioManState, PrepareAndFetchHandOutTheStateOnceAndAFetchWithoutPrepareGiv
     ProductHost host(kRate);
     apply(host, {{"Delay:Mix", 33.0f}});
     int32_t expectedSize = 0;
-    const std::string expected = host.engine.getStateInfo(&expectedSize, 1, "#pgm=Two Step");
+    // The size counts the text's zero padding, so the copy takes the bytes, not the C string.
+    const char* text = host.engine.getStateInfo(&expectedSize, 1, "#pgm=Two Step");
+    const std::string expected(text, static_cast<std::size_t>(expectedSize));
 
     const int32_t prepared = host.engine.prepareStateInfo("#pgm=Two Step");
     EXPECT_EQ(prepared, expectedSize);
@@ -119,8 +121,7 @@ TEST(AudioManState, PrepareAndFetchHandOutTheStateOnceAndAFetchWithoutPrepareGiv
     const char* fetched = host.engine.fetchStateInfo(&size);
     ASSERT_NE(fetched, nullptr);
     EXPECT_EQ(size, prepared);
-    EXPECT_EQ(std::string(fetched, static_cast<std::size_t>(size)),
-              std::string(expected.c_str(), expectedSize));
+    EXPECT_EQ(std::string(fetched, static_cast<std::size_t>(size)), expected);
     EXPECT_EQ(fetched[size], '\0');
 
     size = -1;
