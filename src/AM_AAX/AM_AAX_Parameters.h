@@ -66,7 +66,7 @@ public:
     // every pointer-sized word of the private data.
     AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) override;
     AAX_Result GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) override;
-    // Takes the state text now; GetChunk copies exactly what this reported.
+    // Prepares the engine's state text now; GetChunk copies exactly what this reported.
     AAX_Result GetChunkSize(AAX_CTypeID id, uint32_t* size) override;
     AAX_Result GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) override;
     AAX_Result SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* chunk) override;
@@ -107,8 +107,6 @@ private:
     std::atomic<bool> bypassChanged{false};
     std::atomic<int32_t> changesSinceChunk{0};
     int64_t creationSecond = 0;
-    std::string preparedChunk; // the state text GetChunkSize reported
-    bool chunkPrepared = false;
     std::string preparedState; // the state text the size query of custom data 1000005 reported
     bool statePrepared = false;
     std::atomic<AM_AAX_EditorLink*> editor{nullptr};

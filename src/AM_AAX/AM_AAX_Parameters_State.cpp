@@ -1,6 +1,7 @@
 // The AAX instance's state: the chunk 'zivo' that carries the engine's state text, and the custom-data
 // protocol through which the plug-in's GUI reaches the engine. Every length that comes from the host or
 // the GUI is checked before a byte is read or written.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -46,9 +47,7 @@ AAX_Result AM_AAX_Parameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id
 AAX_Result AM_AAX_Parameters::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
     if (id != kAM_AAX_ChunkID) return AAX_SUCCESS;
     if (size == nullptr || engine == nullptr) return AAX_ERROR_NULL_OBJECT;
-    preparedChunk = stateText(*engine);
-    chunkPrepared = true;
-    *size = static_cast<uint32_t>(preparedChunk.size());
+    *size = static_cast<uint32_t>(std::max(engine->prepareStateInfo(nullptr), 0));
     return AAX_SUCCESS;
 }
 
@@ -57,19 +56,20 @@ AAX_Result AM_AAX_Parameters::GetChunkSize(AAX_CTypeID id, uint32_t* size) {
 AAX_Result AM_AAX_Parameters::GetChunk(AAX_CTypeID id, AAX_SPlugInChunk* chunk) {
     if (id != kAM_AAX_ChunkID) return AAX_SUCCESS;
     if (chunk == nullptr || engine == nullptr) return AAX_ERROR_NULL_OBJECT;
-    if (!chunkPrepared) {
+    int32_t size = 0;
+    const char* text = engine->fetchStateInfo(&size);
+    if (text == nullptr || size < 0) {
         AM_STD::debugPrint("ERROR: GetChunk without a preceding GetChunkSize: nothing written");
         return AAX_ERROR_INCORRECT_CHUNK_SIZE;
     }
     AM_STD::debugPrint("GetChunk");
-    chunk->fSize = static_cast<int32_t>(preparedChunk.size());
+    chunk->fSize = size;
     chunk->fVersion = kAM_AAX_ChunkVersion;
     chunk->fManufacturerID = definition->manufacturerCode;
     chunk->fProductID = definition->pluginID;
     chunk->fPlugInID = engine->getPluginID();
     chunk->fChunkID = kAM_AAX_ChunkID;
-    std::memcpy(chunk->fData, preparedChunk.data(), preparedChunk.size());
-    chunkPrepared = false;
+    std::memcpy(chunk->fData, text, static_cast<std::size_t>(size));
     AM_STD::debugPrint("/ GetChunk");
     return AAX_SUCCESS;
 }
