@@ -156,7 +156,8 @@ TEST(AM_AGG_Context, FrameRectPixelsDrawsAOnePixelOutline) {
     c.frameRectPixels(&r);
     for (int32_t y = 0; y < 10; ++y)
         for (int32_t x = 0; x < 10; ++x) {
-            const bool edge = ((y == 2 || y == 6) && x >= 2 && x <= 7) || ((x == 2 || x == 7) && y >= 2 && y <= 6);
+            const bool edge =
+                ((y == 2 || y == 6) && x >= 2 && x <= 7) || ((x == 2 || x == 7) && y >= 2 && y <= 6);
             EXPECT_EQ(at(c, x, y).alpha, edge ? 255 : 0) << x << "," << y;
         }
 }

@@ -102,11 +102,11 @@ TEST(AM_Context, IntersectClipRectTable) {
         AM_Rect expected;
     };
     const Case cases[] = {
-        {{5, 5, 10, 10}, {5, 5, 10, 10}},    // inside
-        {{-5, -5, 10, 10}, {0, 0, 5, 5}},    // overlapping a corner
-        {{20, 0, 5, 5}, {20, 0, 0, 5}},      // touching the right edge: zero width at that edge
-        {{0, 20, 5, 5}, {0, 20, 5, 0}},      // touching the bottom edge
-        {{30, 30, 5, 5}, {0, 0, 0, 0}},      // apart: empty at the old position
+        {{5, 5, 10, 10}, {5, 5, 10, 10}}, // inside
+        {{-5, -5, 10, 10}, {0, 0, 5, 5}}, // overlapping a corner
+        {{20, 0, 5, 5}, {20, 0, 0, 5}},   // touching the right edge: zero width at that edge
+        {{0, 20, 5, 5}, {0, 20, 5, 0}},   // touching the bottom edge
+        {{30, 30, 5, 5}, {0, 0, 0, 0}},   // apart: empty at the old position
     };
     for (const Case& k : cases) {
         AM_Context c;
@@ -244,7 +244,8 @@ TEST(AM_Context, FillPathPaintsOverlappingRunsTwiceAndSkipsTooLongRuns) {
     AM_Context c;
     c.setSize(10, 10);
     c.setPaintColour(1, 1, 1, 0.5f);
-    const std::vector<AM_Point> path = {{0, 0}, {0, 6}, {6, 6}, {6, 0}, kBreakMarker, {3, 3}, {3, 9}, {9, 9}, {9, 3}};
+    const std::vector<AM_Point> path = {{0, 0}, {0, 6}, {6, 6}, {6, 0}, kBreakMarker,
+                                        {3, 3}, {3, 9}, {9, 9}, {9, 3}};
     c.fillPath(path);
     EXPECT_EQ(at(c, 1, 1).alpha, 127);
     EXPECT_EQ(at(c, 4, 4).alpha, 127 + ((127 * 128 + 127) >> 8)) << "no hole where the runs overlap";
@@ -262,8 +263,8 @@ TEST(AM_Context, FitTextShortensInTheMiddleByCharacters) {
         float maxWidth;
         const char* expected;
     };
-    for (const Case& k : {Case{200, text}, Case{56, "abcde...st"}, Case{28, "abcde"}, Case{3, ""},
-                          Case{62, "abcde...rst"}}) {
+    for (const Case& k :
+         {Case{200, text}, Case{56, "abcde...st"}, Case{28, "abcde"}, Case{3, ""}, Case{62, "abcde...rst"}}) {
         EXPECT_STREQ(t.context.fitText(text, k.maxWidth), k.expected) << k.maxWidth;
     }
     AM_Context base;
@@ -293,9 +294,11 @@ TEST(AM_Context, TextsAreShortenedAtCodePointBoundaries) {
 TEST(AM_Context, DrawTextWrappedLaysOutLines) {
     TextCanvas t;
     const AM_Rect box{0, 0, 60, 60}; // 10 characters per line
-    EXPECT_EQ(t.context.drawTextWrapped("one two three four", &box, 0, 12), 24) << "'one two' and 'three four'";
+    EXPECT_EQ(t.context.drawTextWrapped("one two three four", &box, 0, 12), 24)
+        << "'one two' and 'three four'";
     EXPECT_EQ(t.context.drawTextWrapped("a\r\nb", &box, 0, 12), 24) << "CR LF breaks once";
-    EXPECT_EQ(t.context.drawTextWrapped("averyveryverylongword x", &box, 0, 12), 24) << "a wide word keeps its line";
+    EXPECT_EQ(t.context.drawTextWrapped("averyveryverylongword x", &box, 0, 12), 24)
+        << "a wide word keeps its line";
     const AM_Rect low{0, 0, 60, 5};
     t.context.clear();
     EXPECT_EQ(t.context.drawTextWrapped("hello", &low, 0, 12), 12);

@@ -93,10 +93,10 @@ TEST_P(EachFill, APolygonCoveringTheBufferPaintsItsLastRowAndColumn) {
 
 TEST(AM_Rasteriser, NormalCompositingFollowsTheRoundedFormula) {
     struct Case {
-        float k;         // red component of the paint
-        float alpha;     // paint alpha
-        uint8_t dest;    // red and alpha bytes before
-        uint8_t red;     // expected red after: ((d * (255 - A) + 127) >> 8) + int(k * A)
+        float k;      // red component of the paint
+        float alpha;  // paint alpha
+        uint8_t dest; // red and alpha bytes before
+        uint8_t red;  // expected red after: ((d * (255 - A) + 127) >> 8) + int(k * A)
         uint8_t alphaOut;
     };
     const Case cases[] = {
