@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -17,13 +18,22 @@ struct Edge {
     double direction;
 };
 
+// Cells [from, to) of one line with one coverage, min(1, |signed area|).
+struct Span {
+    int32_t from;
+    int32_t to;
+    float coverage;
+};
+
 // The work tables of one thread: edges and one line of signed coverage. A deposit into cell i is `area`
 // for pixel i alone and `carry` for every pixel after it.
 struct Tables {
     std::vector<Edge> edges;
     std::vector<float> area = std::vector<float>(kMaxLine + 1, 0.0f);
     std::vector<float> carry = std::vector<float>(kMaxLine + 1, 0.0f);
-    std::vector<float> coverage = std::vector<float>(kMaxLine + 1, 0.0f);
+    std::vector<uint8_t> marked = std::vector<uint8_t>(kMaxLine + 1, 0);
+    std::vector<int32_t> touchedCells;
+    std::vector<Span> spans;
 };
 
 Tables& tables() {
@@ -106,28 +116,23 @@ int32_t clampToInt(double value, int32_t low, int32_t high) {
     return static_cast<int32_t>(value);
 }
 
-// The coverage of one line of pixels [line, line + 1], cells [0, cellEnd). `coverage` receives
-// min(1, |signed area|) for the cells [from, to); cells before `from` are uncovered. `touched` is false
-// when no edge crosses the line.
-struct LineResult {
-    bool touched = false;
-    int32_t from = 0;
-    int32_t to = 0;
-};
-
+// One line of pixels [line, line + 1], cells [0, cellEnd), swept into spans of equal coverage: one span
+// per cell an edge passes through and one for each run between them, whose coverage is the running sum.
+// Cells, marks and spans are cleared as they are read, so a line costs its edges, not its width.
 class LineSweep {
 public:
     LineSweep(Tables& tables, int32_t cellEnd) : t(tables), cellEnd(cellEnd) {}
 
-    LineResult run(size_t& firstLive, int32_t line) {
+    // False when no edge crosses the line; else the spans are in t.spans, left to right.
+    bool run(size_t& firstLive, int32_t line) {
         const auto& edges = t.edges;
         const double top = line;
         const double bottom = top + 1.0;
         while (firstLive < edges.size() && edges[firstLive].line1 <= top)
             ++firstLive;
         start = 0;
-        minCell = cellEnd;
-        maxCell = -1;
+        t.touchedCells.clear();
+        t.spans.clear();
         bool touched = false;
         for (size_t k = firstLive; k < edges.size() && edges[k].line0 < bottom; ++k) {
             const Edge& e = edges[k];
@@ -140,27 +145,26 @@ public:
             deposit(e.cell0 + (a - e.line0) * e.cellPerLine, e.cell0 + (b - e.line0) * e.cellPerLine,
                     extent * e.direction);
         }
-        LineResult result;
-        result.touched = touched;
-        if (!touched) return result;
-        result.from = std::min(minCell, cellEnd);
-        result.to = std::min(maxCell + 1, cellEnd);
-        if (start != 0) result.from = 0; // coverage enters from the left of the buffer
+        if (!touched) return false;
+        std::sort(t.touchedCells.begin(), t.touchedCells.end());
         float sum = static_cast<float>(start);
-        for (int32_t i = result.from; i <= maxCell && i < cellEnd; ++i) {
-            t.coverage[i] = std::min(1.0f, std::abs(t.area[i] + sum));
+        int32_t position = 0;
+        auto runTo = [&](int32_t end) {
+            if (position < end && std::abs(sum) > 1e-4f)
+                t.spans.push_back(Span{position, end, std::min(1.0f, std::abs(sum))});
+        };
+        for (int32_t i : t.touchedCells) {
+            runTo(i);
+            t.spans.push_back(Span{i, i + 1, std::min(1.0f, std::abs(t.area[i] + sum))});
             sum += t.carry[i];
             t.area[i] = 0;
             t.carry[i] = 0;
+            t.marked[i] = 0;
+            position = i + 1;
         }
         // Past the last deposit the running sum stays: a polygon reaching beyond the line's end.
-        if (std::abs(sum) > 1e-4f) {
-            const float rest = std::min(1.0f, std::abs(sum));
-            for (int32_t i = std::max(result.to, result.from); i < cellEnd; ++i)
-                t.coverage[i] = rest;
-            result.to = cellEnd;
-        }
-        return result;
+        runTo(cellEnd);
+        return true;
     }
 
 private:
@@ -203,15 +207,15 @@ private:
     void add(int32_t i, double area, double carry) {
         t.area[i] += static_cast<float>(area);
         t.carry[i] += static_cast<float>(carry);
-        minCell = std::min(minCell, i);
-        maxCell = std::max(maxCell, i);
+        if (t.marked[i] == 0) {
+            t.marked[i] = 1;
+            t.touchedCells.push_back(i);
+        }
     }
 
     Tables& t;
     int32_t cellEnd;
     double start = 0;
-    int32_t minCell = 0;
-    int32_t maxCell = -1;
 };
 
 // The device clip of a fill: left/top as the first painted column/row, right/bottom exclusive.
@@ -257,6 +261,50 @@ void compositeNormal(Pixel32& p, const float rgba[4], float strength) {
     p.alpha = mix(p.alpha, static_cast<float>(a));
 }
 
+// Sets `count` pixels from `p` on to `value` by doubling copies: the library's block copy is far faster
+// than a loop of 4-byte stores, and opaque shapes are mostly such runs.
+void fillRow(Pixel32* p, int64_t count, Pixel32 value) {
+    if (count <= 0) return;
+    p[0] = value;
+    for (int64_t done = 1; done < count;) {
+        const int64_t chunk = std::min(done, count - done);
+        std::memcpy(p + done, p, static_cast<size_t>(chunk) * sizeof(Pixel32));
+        done += chunk;
+    }
+}
+
+// Normal compositing at one strength, worked out once per span: every pixel of a span takes the same
+// float products of compositeNormal, so they are made once and the pixels see integer arithmetic only.
+struct SpanComposite {
+    SpanComposite(const float rgba[4], float strength) {
+        keep = 255 - static_cast<int32_t>(strength);
+        Pixel32 none{};
+        compositeNormal(none, rgba, strength);
+        add = none; // over a clear pixel the result is exactly the added part
+    }
+    void apply(Pixel32* p, int64_t count, int64_t step) const {
+        if (keep == 0) {
+            if (step == 1) {
+                fillRow(p, count, add);
+            } else {
+                for (int64_t i = 0; i < count; ++i)
+                    p[i * step] = add;
+            }
+            return;
+        }
+        for (int64_t i = 0; i < count; ++i)
+            apply(p[i * step]);
+    }
+    void apply(Pixel32& p) const {
+        p.blue = static_cast<uint8_t>(std::min(255, ((p.blue * keep + 127) >> 8) + add.blue));
+        p.green = static_cast<uint8_t>(std::min(255, ((p.green * keep + 127) >> 8) + add.green));
+        p.red = static_cast<uint8_t>(std::min(255, ((p.red * keep + 127) >> 8) + add.red));
+        p.alpha = static_cast<uint8_t>(std::min(255, ((p.alpha * keep + 127) >> 8) + add.alpha));
+    }
+    int32_t keep;
+    Pixel32 add;
+};
+
 void clearPixels(Pixel32* p, int32_t count) {
     std::fill(p, p + count, Pixel32{});
 }
@@ -269,6 +317,37 @@ void colourAt(const AM_Colour& paint, AM_Colour& scratch, float position, float 
         return;
     }
     paint.getRGBAFloat(out);
+}
+
+// Paints the spans of one line: `line` points at the line's first pixel, cells `step` pixels apart.
+// Cells before `paintFrom` are left alone; in alpha mode every cell not painted is cleared.
+void paintSpans(const AM_FillTarget& t, const std::vector<Span>& spans, Pixel32* line, int64_t step,
+                int32_t cellCount, int32_t paintFrom, const float rgba[4], bool alphaMode) {
+    const float alpha255 = rgba[3] * 255.0f;
+    int32_t cleared = 0; // alpha mode: cells before this one are done
+    for (const Span& span : spans) {
+        const int32_t from = std::max(span.from, paintFrom);
+        const float strength = span.coverage * alpha255;
+        if (from >= span.to || strength < 1) continue;
+        Pixel32* first = line + from * step;
+        const int64_t count = span.to - from;
+        if (alphaMode) {
+            for (int32_t i = cleared; i < from; ++i)
+                line[i * step] = Pixel32{};
+            for (int64_t i = 0; i < count; ++i)
+                first[i * step].blend(static_cast<uint32_t>(strength) << 24, t.blendMode);
+            cleared = span.to;
+        } else if (t.blendMode == static_cast<int32_t>(BlendMode::normal)) {
+            SpanComposite(rgba, strength).apply(first, count, step);
+        } else {
+            const uint32_t word = sourceWord(rgba, strength);
+            for (int64_t i = 0; i < count; ++i)
+                first[i * step].blend(word, t.blendMode);
+        }
+    }
+    if (alphaMode)
+        for (int32_t i = cleared; i < cellCount; ++i)
+            line[i * step] = Pixel32{};
 }
 
 } // namespace
@@ -304,8 +383,7 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
     size_t firstLive = 0;
     for (int32_t r = first; r < last; ++r) {
         Pixel32* row = t.pixels + int64_t{r} * t.stride;
-        const LineResult line = sweep.run(firstLive, r);
-        if (!line.touched) {
+        if (!sweep.run(firstLive, r)) {
             if (alphaMode) clearPixels(row, t.width);
             continue;
         }
@@ -313,31 +391,20 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
             gradientHeight > 0 ? static_cast<float>((r - gradientTop) / gradientHeight) : 0.0f;
         float rgba[4];
         colourAt(*t.colour, scratch, position, rgba);
-        const float alpha255 = rgba[3] * 255.0f;
-        const int32_t from = std::max(line.from, paintFrom);
-        if (alphaMode) {
-            for (int32_t i = 0; i < t.width; ++i) {
-                const float strength = i >= from && i < line.to ? tab.coverage[i] * alpha255 : 0.0f;
-                if (strength >= 1)
-                    row[i].blend(static_cast<uint32_t>(strength) << 24, t.blendMode);
-                else
-                    row[i] = Pixel32{};
-            }
+        if (shader == nullptr) {
+            paintSpans(t, tab.spans, row, 1, t.width, paintFrom, rgba, alphaMode);
             continue;
         }
-        for (int32_t i = from; i < line.to; ++i) {
-            const float strength = tab.coverage[i] * alpha255;
+        const float alpha255 = rgba[3] * 255.0f;
+        for (const Span& span : tab.spans) {
+            const float strength = span.coverage * alpha255;
             if (strength < 1) continue;
-            if (shader != nullptr) {
+            for (int32_t i = std::max(span.from, paintFrom); i < span.to; ++i) {
                 scratch.setFromGradient(*t.colour, position);
                 shader->shade(static_cast<float>(i - t.origin.x + 0.5),
                               static_cast<float>(r - t.origin.y + 0.5), scratch);
                 const float shaded[4] = {scratch.getRed(), scratch.getGreen(), scratch.getBlue(), rgba[3]};
                 row[i].blend(sourceWord(shaded, strength), t.blendMode);
-            } else if (t.blendMode == static_cast<int32_t>(BlendMode::normal)) {
-                compositeNormal(row[i], rgba, strength);
-            } else {
-                row[i].blend(sourceWord(rgba, strength), t.blendMode);
             }
         }
     }
@@ -361,23 +428,11 @@ int32_t fillColumns(const AM_FillTarget& t, const AM_Point* points, int32_t coun
     AM_Colour scratch;
     float rgba[4];
     colourAt(*t.colour, scratch, 0.0f, rgba);
-    const float alpha255 = rgba[3] * 255.0f;
-    const bool normal = t.blendMode == static_cast<int32_t>(BlendMode::normal);
     LineSweep sweep(tab, cellEnd);
     size_t firstLive = 0;
-    for (int32_t c = first; c < last; ++c) {
-        const LineResult line = sweep.run(firstLive, c);
-        if (!line.touched) continue;
-        for (int32_t i = std::max(line.from, paintFrom); i < line.to; ++i) {
-            const float strength = tab.coverage[i] * alpha255;
-            if (strength < 1) continue;
-            Pixel32& p = t.pixels[int64_t{i} * t.stride + c];
-            if (normal)
-                compositeNormal(p, rgba, strength);
-            else
-                p.blend(sourceWord(rgba, strength), t.blendMode);
-        }
-    }
+    for (int32_t c = first; c < last; ++c)
+        if (sweep.run(firstLive, c))
+            paintSpans(t, tab.spans, t.pixels + c, t.stride, cellEnd, paintFrom, rgba, false);
     return last - 1;
 }
 
