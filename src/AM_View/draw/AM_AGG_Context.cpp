@@ -339,6 +339,15 @@ bool AM_AGG_Context::resample(const AM_PixelImage& image, double dx, double dy, 
         !std::isfinite(angle) || !setRendererClip(&clip)) {
         return false;
     }
+    // The engine's span interpolator works in 24.8 fixed point: image positions must stay far inside it.
+    const double reach =
+        (std::max({std::abs(dx), std::abs(dy), std::abs(dx + dw), std::abs(dy + dh)}) + width + height) *
+            std::max(image.width / dw, image.height / dh) +
+        image.width + image.height;
+    if (!(reach < 4.0e6)) {
+        AM_STD::debugPrint("Warning: image mapping out of range; not drawn");
+        return false;
+    }
     double x1 = dx, y1 = dy, x2 = dx + dw, y2 = dy + dh;
     if (limitToClip) {
         const AM_Point a = toBuffer(AM_Point{clip.x, clip.y});
