@@ -140,8 +140,8 @@ agg::rgba8 bytesOf(const double rgba[4]) {
 } // namespace
 
 void AM_AGG_Context::setBufferRect(float x, float y, float w, float h) {
-    if (!(w >= 0 && w <= PixelMap::kMaxSide && h >= 0 && h <= PixelMap::kMaxSide) || !std::isfinite(x) ||
-        !std::isfinite(y)) {
+    if (!(w >= 0 && w <= PixelMap::kMaxSide && h >= 0 && h <= PixelMap::kMaxSide) || !inRange(x) ||
+        !inRange(y)) {
         AM_STD::debugPrintf("ERROR: buffer rectangle %f %f %f %f refused", x, y, w, h);
         return;
     }
@@ -441,7 +441,9 @@ bool AM_AGG_Context::unscaledCopy(const AM_PixelImage& image, const AM_Rect* rec
     }
     const double destX = (rect->x - bufferRect.x + cl) * s;
     const double destY = (rect->y - bufferRect.y + ct) * s;
-    if (!inRange(w) || !inRange(h) || !inRange(destX) || !inRange(destY)) return false;
+    if (!inRange(w) || !inRange(h) || !inRange(destX) || !inRange(destY) || !inRange(cl * s) ||
+        !inRange(ct * s))
+        return false;
     out =
         UnscaledCopy{static_cast<int32_t>(cl * s), static_cast<int32_t>(ct * s), static_cast<int32_t>(destX),
                      static_cast<int32_t>(destY),  static_cast<int32_t>(w),      static_cast<int32_t>(h)};
@@ -502,7 +504,7 @@ void AM_AGG_Context::copyGraphic2x(const AM_PixelImage& image, const AM_Rect* re
     const int32_t w = clampToInt(rect->width - cl - cr, 0, image.width);
     const int32_t h = clampToInt(rect->height - ct - cb, 0, image.height);
     if (!inRange(ox) || !inRange(oy)) return;
-    const auto sx0 = static_cast<int32_t>(cl), sy0 = static_cast<int32_t>(ct);
+    const int32_t sx0 = clampToInt(cl, 0, image.width), sy0 = clampToInt(ct, 0, image.height);
     Pixel32* dest = getPixel32();
     for (int32_t r = 0; r < h && sy0 + r < image.height; ++r)
         for (int32_t i = 0; i < w && sx0 + i < image.width; ++i) {

@@ -60,6 +60,8 @@ void AM_Context::blendContext(AM_Context* target, const AM_Rect* rect, int32_t m
 
     const double sx = width / double{rect->width};
     const double sy = height / double{rect->height};
+    // A rectangle far below a pixel in size, or far away, shows nothing of the source.
+    if (!(sx < 1e6 && sy < 1e6 && std::abs(x0) < 1e9 && std::abs(y0) < 1e9)) return;
     // Where the target's pixel (cx0, cy0) lies inside the rectangle.
     const auto offsetX = static_cast<int64_t>(cx0) - static_cast<int64_t>(x0);
     const auto offsetY = static_cast<int64_t>(cy0) - static_cast<int64_t>(y0);

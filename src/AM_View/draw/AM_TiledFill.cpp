@@ -78,8 +78,8 @@ private:
             cellsOfRow[0] += static_cast<float>(d);
             return true;
         }
+        if (x >= kRowCells - 1) return true;
         const auto u = static_cast<int32_t>(x);
-        if (u >= kRowCells - 1) return true;
         const double m = 1.0 - (x - u);
         cellsOfRow[u + 1] += static_cast<float>(d * m);
         if (u + 2 < kRowCells) cellsOfRow[u + 2] += static_cast<float>(d * (1.0 - m));
