@@ -133,7 +133,9 @@ AM_Colour* AM_AGG_Context::setPaintColour(float r, float g, float b, float a) {
 namespace {
 
 agg::rgba8 bytesOf(const double rgba[4]) {
-    auto byte = [](double v) { return static_cast<agg::int8u>(std::clamp(v * 255.0 + 0.5, 0.0, 255.0)); };
+    auto byte = [](double v) {
+        return static_cast<agg::int8u>(unitRange(static_cast<float>(v)) * 255.0 + 0.5);
+    };
     return agg::rgba8(byte(rgba[0]), byte(rgba[1]), byte(rgba[2]), byte(rgba[3]));
 }
 

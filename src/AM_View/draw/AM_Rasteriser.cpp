@@ -309,14 +309,17 @@ void clearPixels(Pixel32* p, int32_t count) {
     std::fill(p, p + count, Pixel32{});
 }
 
-// The paint colour at gradient position `t`: red, green, blue, alpha.
+// The paint colour at gradient position `t`: red, green, blue, alpha, each limited to 0..1 (a component
+// that is not a number reads as 0), so that strengths stay within a byte.
 void colourAt(const AM_Colour& paint, AM_Colour& scratch, float position, float out[4]) {
     if (paint.isGradient()) {
         scratch.setFromGradient(paint, position);
         scratch.getRGBAFloat(out);
-        return;
+    } else {
+        paint.getRGBAFloat(out);
     }
-    paint.getRGBAFloat(out);
+    for (int i = 0; i < 4; ++i)
+        out[i] = unitRange(out[i]);
 }
 
 // Paints the spans of one line: `line` points at the line's first pixel, cells `step` pixels apart.

@@ -30,6 +30,11 @@ struct AM_FillTarget {
     int32_t blendMode = 1;
 };
 
+// `v` limited to 0..1; not a number gives 0.
+inline float unitRange(float v) {
+    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+}
+
 // The anti-aliasing polygon fills of the drawing context. Each computes the exact area a polygon covers
 // in every pixel (nonzero rule on signed areas: overlapping contours of one direction stay fully covered,
 // opposite directions cancel) and composites the paint colour by that coverage. A point list may hold

@@ -115,6 +115,8 @@ void fill(const AM_FillTarget& t, const AM_Point* points, int32_t count) {
     }
     float rgba[4];
     t.colour->getRGBAFloat(rgba);
+    for (float& component : rgba)
+        component = unitRange(component);
     const float alpha255 = rgba[3] * 255.0f;
     Tile& acc = tile();
     for (int32_t tx = 0; tx < t.width; tx += kTileSize)
