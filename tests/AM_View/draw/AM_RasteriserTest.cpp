@@ -298,3 +298,14 @@ TEST(AM_Rasteriser, HostileCoordinatesAndSizesNeverCrash) {
     canvas.context.fillPolygon(huge.data(), 4, nullptr);
     EXPECT_EQ(canvas.at(7, 7).alpha, 255);
 }
+
+TEST(AM_Rasteriser, PaintComponentsOutsideTheUnitRangeAreLimited) {
+    Canvas canvas(4, 4);
+    canvas.context.setPaintColour(NAN, 2.0f, -1.0f, 5.0f);
+    const auto square = rect(0, 0, 4, 4);
+    canvas.context.fillPolygon(square.data(), 4, nullptr);
+    EXPECT_EQ(canvas.at(1, 1), (Pixel32{0, 255, 0, 255}));
+    canvas.context.setPaintColour(1, 1, 1, NAN);
+    canvas.context.fillPolygonCoverage(square.data(), 4);
+    EXPECT_EQ(canvas.at(1, 1), (Pixel32{0, 255, 0, 255})) << "alpha that is not a number paints nothing";
+}
