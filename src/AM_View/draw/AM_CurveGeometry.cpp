@@ -1,7 +1,6 @@
 #include "AM_View/draw/AM_CurveGeometry.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
