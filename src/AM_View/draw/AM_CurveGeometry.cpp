@@ -1,7 +1,6 @@
 #include "AM_View/draw/AM_CurveGeometry.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -341,8 +340,10 @@ int32_t joint(vec2 a, vec2 b, vec2 c, vec2 m1, vec2 m2, float w, bool leftSide, 
     return result;
 }
 
-std::array<vec2, kStrokeOutlineCapacity>& strokeBuffer() {
-    static std::array<vec2, kStrokeOutlineCapacity> buffer{};
+// One buffer per thread, so that contexts painting on two threads (an offscreen render beside the
+// editor's) never share an outline.
+std::vector<vec2>& strokeBuffer() {
+    thread_local std::vector<vec2> buffer(kStrokeOutlineCapacity);
     return buffer;
 }
 

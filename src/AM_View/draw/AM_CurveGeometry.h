@@ -8,7 +8,7 @@
 // clipping against a convex polygon), polyline simplification and polyline outlines. Tolerances are
 // absolute, in pixels; y grows downwards on screen. Diagnostics go to the debug log.
 // [GUI thread] for every function: they work in place or on the caller's buffers, and the stroke outline
-// uses one shared buffer.
+// uses one buffer per thread.
 
 struct vec2 {
     float x = 0;

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "AM_View/draw/AM_Context.h"
+#include "AM_View/draw/PixelMap.h"
+
+// The concrete drawing context: an AM_Context whose buffer is a 32-bit PixelMap and which draws single
+// lines, arcs, one-pixel frames and images (copied, blended, resampled, rotated, enlarged) with the
+// Anti-Grain Geometry engine, and text through its font face. Polygon fills, polyline strokes, circles,
+// paths and text layout stay those of AM_Context.
+//
+// Positions handed to the engine operations are user units of the view; the buffer sits at bufferRect
+// (x, y in user units of the view, w, h in device pixels), so a point maps to ((x - bufferRect.x) * scale,
+// (y - bufferRect.y) * scale). The engine blends straight-alpha colours (AGG's B, G, R, A pixel format).
+// Coordinates that are not finite or lie beyond kMaxCoordinate device pixels are refused with a log line,
+// since the engine converts them to fixed-point integers.
+//
+// Two kinds: the window context (no buffer until setBufferRect or setSize; shown through a pixel sink
+// with present) and offscreen contexts made with their size. [GUI thread] for every operation.
+class AM_AGG_Context : public AM_Context {
+public:
+    static constexpr double kMaxCoordinate = 1.0e6;
+
+    // The window context: opaque black paint colour, no buffer, no window.
+    AM_AGG_Context();
+    // An offscreen context of w x h pixels, transparent, clip (0, 0, w, h).
+    AM_AGG_Context(int32_t w, int32_t h);
+    ~AM_AGG_Context() override;
+
+    bool isValid() const override { return true; }
+    // Takes the window when one is set; the clip stack restarts with the whole buffer.
+    void beginDraw() override;
+    void setSize(int32_t w, int32_t h) override;
+    void setScale(float newScale, float w, float h) override;
+    AM_Colour* setPaintColour(float r, float g, float b, float a) override;
+    using AM_Context::setPaintColour;
+
+    int32_t drawLine(const AM_Point* a, const AM_Point* b, float width) override;
+    void fillArc(const AM_Point* centre, float inner, float outer, float startDegrees,
+                 float endDegrees) override;
+    void drawContext(AM_Context* target, const AM_Rect* rect, int32_t mode) override;
+
+    // Width of the text in device pixels, measured by the font face (0 without one).
+    float getTextWidth(const char* text) override;
+    using AM_Context::getTextWidth;
+    // The text shortened to the rectangle's width, placed by alignment (0 left, 1 centred, 2 right) with
+    // its baseline one font size below the top (or centred vertically) and drawn by the font face.
+    void drawText(const char* text, const AM_Rect* rect, int32_t alignment, bool centreVertically) override;
+
+    // Shows `rect` (user units) of the buffer in the window; nothing without a taken window. Parts outside
+    // the buffer are cut (logged).
+    void present(const AM_Rect* rect, bool full);
+    void setWindow(AM_PixelSink* sink) { window = sink; }
+    AM_PixelSink* getWindow() const { return window; }
+
+    // Places the buffer in the view and gives it w x h device pixels: a pixel map of another size is
+    // replaced; the buffer is cleared to transparent black either way and the clip becomes the buffer.
+    // A size that is not a number, negative or beyond PixelMap::kMaxSide is refused with a log line.
+    void setBufferRect(float x, float y, float w, float h);
+    const AM_Rect& getBufferRect() const { return bufferRect; }
+    const PixelMap& getPixelMap() const { return pixelMap; }
+
+    // A one-pixel outline along the device rectangle of `rect`, full cover, in the paint colour.
+    void frameRectPixels(const AM_Rect* rect);
+    // The image into `rect`: copied or blended unscaled when the sizes agree within a pixel, else
+    // resampled bilinearly (outside the image reads as transparent white).
+    void drawGraphic(const AM_PixelImage& image, const AM_Rect* rect);
+    // The image into `rect` rotated by `angle` degrees about the rectangle's centre, its alpha multiplied
+    // by `opacity` (0..1).
+    void drawGraphicTransformed(const AM_PixelImage& image, const AM_Rect* rect, float angle, float opacity);
+    // Unscaled source-over (blend) or copy of the image's pixels, inside the clip and the buffer.
+    void blendGraphic(const AM_PixelImage& image, const AM_Rect* rect);
+    void copyGraphic(const AM_PixelImage& image, const AM_Rect* rect);
+    // Pixel-doubled copy (scale 2) and 5-for-2 enlarged copy (scale 2.5).
+    void copyGraphic2x(const AM_PixelImage& image, const AM_Rect* rect);
+    void copyGraphic2_5x(const AM_PixelImage& image, const AM_Rect* rect);
+    // Resampled draw of a 32-bit pixel map.
+    void drawPixelMap(const PixelMap& map, const AM_Rect* rect);
+    // Makes the engine's clip box the device box of `rect` inside the buffer; false (and a clip box that
+    // clips everything) when nothing of it is inside.
+    bool setRendererClip(const AM_Rect* rect);
+    // At scale 1: (x + deviceOffset.x, y + deviceOffset.y, w, h); otherwise each value (x and y with the
+    // device offset) times the scale, rounded.
+    void toDeviceRect(const AM_Rect* in, AM_Rect* out) const;
+
+private:
+    struct Engine;
+    struct UnscaledCopy;
+    AM_Point toBuffer(const AM_Point& p) const;
+    bool resample(const AM_PixelImage& image, double dx, double dy, double dw, double dh, double angle,
+                  float opacity, bool limitToClip, bool outsideWhite);
+    bool unscaledCopy(const AM_PixelImage& image, const AM_Rect* rect, UnscaledCopy& out) const;
+
+    AM_Rect bufferRect;
+    AM_PixelSink* window = nullptr;
+    bool windowTaken = false;
+    double paintRGBA[4] = {0, 0, 0, 1};
+    PixelMap pixelMap;
+    std::unique_ptr<Engine> engine;
+};

@@ -1,0 +1,116 @@
+// Context-to-context compositing of AM_Context: one context's whole buffer drawn into a rectangle of
+// another, unscaled or scaled, under a blend mode, inside the target's clip.
+#include <algorithm>
+#include <cmath>
+
+#include "AM_View/draw/AM_Context.h"
+
+namespace {
+
+// A value clamped into [low, high] and made an integer; NaN gives `low`.
+int32_t clampToInt(double value, int32_t low, int32_t high) {
+    if (!(value >= low)) return low;
+    if (value >= high) return high;
+    return static_cast<int32_t>(value);
+}
+
+// The source pixel at (x, y) as a premultiplied word; outside the source 0.
+uint32_t sourceAt(const Pixel32* pixels, int32_t w, int32_t h, int32_t stride, int64_t x, int64_t y) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    return pixels[y * stride + x].toWord();
+}
+
+// Four source words mixed with 8-bit bilinear weights, each channel product rounded before summing.
+uint32_t bilinear(const uint32_t corner[4], int32_t fx, int32_t fy) {
+    const int32_t weights[4] = {((255 - fx) * (255 - fy)) >> 8, (fx * (255 - fy)) >> 8,
+                                ((255 - fx) * fy) >> 8, (fx * fy) >> 8};
+    uint32_t word = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        int32_t sum = 0;
+        for (int k = 0; k < 4; ++k)
+            sum += ((static_cast<int32_t>((corner[k] >> shift) & 0xFFu) * weights[k]) + 127) >> 8;
+        word |= static_cast<uint32_t>(std::min(sum, 255)) << shift;
+    }
+    return word;
+}
+
+} // namespace
+
+void AM_Context::drawContext(AM_Context* target, const AM_Rect* rect, int32_t mode) {
+    if (target == nullptr || rect == nullptr) return;
+    if (mode == 0) mode = target->getBlendMode();
+    if (pixels != nullptr && target->getPixels() != nullptr) blendContext(target, rect, mode);
+}
+
+void AM_Context::blendContext(AM_Context* target, const AM_Rect* rect, int32_t mode) {
+    if (target == nullptr || rect == nullptr || pixels == nullptr || target->getPixels() == nullptr) return;
+    const AM_Rect& tc = target->clip;
+    const double ts = target->scale;
+    const double x0 = double{target->origin.x} + rect->x;
+    const double y0 = double{target->origin.y} + rect->y;
+    const double left = std::floor(std::max(x0, ts * tc.x));
+    const double top = std::floor(std::max(y0, ts * tc.y));
+    const double right = std::ceil(std::min(x0 + rect->width, (double{tc.x} + tc.width) * ts));
+    const double bottom = std::ceil(std::min(y0 + rect->height, (double{tc.y} + tc.height) * ts));
+    // The covered area, limited to the target's buffer.
+    const int32_t tw = target->width, th = target->height;
+    const int32_t cx0 = clampToInt(left, 0, tw), cy0 = clampToInt(top, 0, th);
+    const int32_t cx1 = clampToInt(right, 0, tw), cy1 = clampToInt(bottom, 0, th);
+    if (cx0 >= cx1 || cy0 >= cy1 || !(rect->width > 0) || !(rect->height > 0)) return;
+
+    const double sx = width / double{rect->width};
+    const double sy = height / double{rect->height};
+    // A rectangle far below a pixel in size, or far away, shows nothing of the source.
+    if (!(sx < 1e6 && sy < 1e6 && std::abs(x0) < 1e9 && std::abs(y0) < 1e9)) return;
+    // Where the target's pixel (cx0, cy0) lies inside the rectangle.
+    const auto offsetX = static_cast<int64_t>(cx0) - static_cast<int64_t>(x0);
+    const auto offsetY = static_cast<int64_t>(cy0) - static_cast<int64_t>(y0);
+    Pixel32* dest = target->getPixel32();
+    const Pixel32* src = getPixel32();
+    const bool unscaled = std::abs(rect->width - width) <= 0.2f && std::abs(rect->height - height) <= 0.2f;
+
+    if (unscaled && std::abs(sx - 1) < 0.01 && std::abs(sy - 1) < 0.01 && mode == 1) {
+        // Every layer of every repaint comes here: plain byte arithmetic, no per-pixel calls.
+        for (int32_t y = cy0; y < cy1; ++y) {
+            const int64_t row = offsetY + (y - cy0);
+            if (row < 0 || row >= height) continue;
+            Pixel32* d = dest + int64_t{y} * target->stride;
+            const Pixel32* s = src + row * stride;
+            for (int32_t x = cx0; x < cx1; ++x) {
+                const int64_t column = offsetX + (x - cx0);
+                if (column < 0 || column >= width) continue;
+                const Pixel32 p = s[column];
+                const int32_t keep = 255 - p.alpha;
+                Pixel32& q = d[x];
+                q.blue = static_cast<uint8_t>(std::min(255, ((q.blue * keep + 127) >> 8) + p.blue));
+                q.green = static_cast<uint8_t>(std::min(255, ((q.green * keep + 127) >> 8) + p.green));
+                q.red = static_cast<uint8_t>(std::min(255, ((q.red * keep + 127) >> 8) + p.red));
+                q.alpha = static_cast<uint8_t>(std::min(255, ((q.alpha * keep + 127) >> 8) + p.alpha));
+            }
+        }
+        return;
+    }
+    for (int32_t y = cy0; y < cy1; ++y) {
+        Pixel32* d = dest + int64_t{y} * target->stride;
+        const double rowOffset = static_cast<double>(offsetY + (y - cy0));
+        for (int32_t x = cx0; x < cx1; ++x) {
+            const double columnOffset = static_cast<double>(offsetX + (x - cx0));
+            uint32_t word;
+            if (unscaled) {
+                word = sourceAt(src, width, height, stride, static_cast<int64_t>(columnOffset * sx + 0.5),
+                                static_cast<int64_t>(rowOffset * sy + 0.5));
+            } else {
+                const double px = columnOffset * sx, py = rowOffset * sy;
+                const double fx = std::floor(px), fy = std::floor(py);
+                const auto ix = static_cast<int64_t>(fx), iy = static_cast<int64_t>(fy);
+                const uint32_t corner[4] = {sourceAt(src, width, height, stride, ix, iy),
+                                            sourceAt(src, width, height, stride, ix + 1, iy),
+                                            sourceAt(src, width, height, stride, ix, iy + 1),
+                                            sourceAt(src, width, height, stride, ix + 1, iy + 1)};
+                word = bilinear(corner, static_cast<int32_t>((px - fx) * 255),
+                                static_cast<int32_t>((py - fy) * 255));
+            }
+            d[x].blend(word, mode);
+        }
+    }
+}

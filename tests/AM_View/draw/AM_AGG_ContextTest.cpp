@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_u.h>
+
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+Pixel32 at(const AM_Context& c, int32_t x, int32_t y) {
+    return c.getPixel32()[y * c.getStride() + x];
+}
+
+// The engine drawing straight into a buffer of its own, as the back end is expected to.
+struct DirectAgg {
+    DirectAgg(int32_t w, int32_t h) : pixels(size_t(w) * h * 4, 0), buffer(pixels.data(), w, h, w * 4) {}
+    void render(agg::path_storage& path, double strokeWidth, agg::rgba8 colour) {
+        agg::pixfmt_bgra32 format(buffer);
+        agg::renderer_base<agg::pixfmt_bgra32> renderer(format);
+        agg::rasterizer_scanline_aa<> rasteriser;
+        agg::scanline_u8 scanline;
+        if (strokeWidth > 0) {
+            agg::conv_stroke<agg::path_storage> stroke(path);
+            stroke.width(strokeWidth);
+            rasteriser.add_path(stroke);
+        } else {
+            rasteriser.add_path(path);
+        }
+        agg::render_scanlines_aa_solid(rasteriser, scanline, renderer, colour);
+    }
+    std::vector<uint8_t> pixels;
+    agg::rendering_buffer buffer;
+};
+
+struct RecordingSink : AM_PixelSink {
+    void putPixels(const uint8_t*, int32_t, const AM_IntRect& s, const AM_IntRect& d) override {
+        source = s;
+        device = d;
+        ++calls;
+    }
+    AM_IntRect source, device;
+    int calls = 0;
+};
+
+// A straight-alpha test image whose pixel (x, y) is (x, y, 100 + x, alpha).
+std::vector<Pixel32> pattern(int32_t w, int32_t h, uint8_t alpha) {
+    std::vector<Pixel32> image;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            image.push_back(Pixel32{uint8_t(x), uint8_t(y), uint8_t(100 + x), alpha});
+    return image;
+}
+
+} // namespace
+
+TEST(AM_AGG_Context, AnOffscreenContextStartsTransparentWithItsWholeClip) {
+    AM_AGG_Context c(100, 50);
+    EXPECT_EQ(c.getWidth(), 100);
+    EXPECT_EQ(c.getHeight(), 50);
+    EXPECT_EQ(c.getScale(), 1.0f);
+    AM_Rect clip;
+    EXPECT_EQ(*c.getClipRect(&clip), (AM_Rect{0, 0, 100, 50}));
+    for (int32_t i = 0; i < 100 * 50; ++i)
+        ASSERT_EQ(c.getPixel32()[i], Pixel32{});
+    EXPECT_TRUE(c.isValid());
+    EXPECT_EQ(c.getKind(), 4);
+}
+
+TEST(AM_AGG_Context, ResizingClearsAndReplacesTheMapOnlyForAnotherSize) {
+    AM_AGG_Context c(10, 10);
+    const uint8_t* before = c.getPixelMap().getPixels();
+    c.getPixel32()[0] = Pixel32{1, 1, 1, 1};
+    c.setSize(10, 10);
+    EXPECT_EQ(c.getPixelMap().getPixels(), before);
+    EXPECT_EQ(at(c, 0, 0), Pixel32{});
+    c.setSize(20, 5);
+    EXPECT_EQ(c.getWidth(), 20);
+    EXPECT_EQ(c.getPixels(), c.getPixelMap().getPixels());
+    LogCapture log;
+    c.setBufferRect(0, 0, NAN, 4);
+    c.setBufferRect(0, 0, 1e9f, 4);
+    EXPECT_EQ(c.getWidth(), 20);
+    EXPECT_TRUE(log.contains("refused"));
+}
+
+TEST(AM_AGG_Context, DrawLineMatchesADirectEngineRender) {
+    AM_AGG_Context c(40, 30);
+    c.setBufferRect(5, 0, 40, 30);
+    c.setScale(1.5f, 0, 0);
+    c.setPaintColour(0.8f, 0.2f, 0.4f, 0.9f);
+    const AM_Rect all{-100, -100, 1000, 1000};
+    c.setClipRect(&all);
+    const AM_Point a{7.3f, 3.1f}, b{26.2f, 17.7f};
+    c.drawLine(&a, &b, 2.5f);
+
+    DirectAgg direct(40, 30);
+    agg::path_storage path;
+    path.move_to((7.3f - 5) * 1.5f, 3.1f * 1.5f);
+    path.line_to((26.2f - 5) * 1.5f, 17.7f * 1.5f);
+    direct.render(path, 2.5f * 1.5f, agg::rgba8(204, 51, 102, 230));
+    // The same engine calls; the coverage of a few edge pixels may round one level apart.
+    for (size_t i = 0; i < direct.pixels.size(); ++i)
+        ASSERT_NEAR(c.getPixels()[i], direct.pixels[i], 1) << "byte " << i;
+}
+
+TEST(AM_AGG_Context, FillArcMatchesADirectEngineRenderAndAFullDiscIsAliased) {
+    AM_AGG_Context c(40, 40);
+    c.setPaintColour(0, 0, 1, 1);
+    const AM_Point centre{20, 20};
+    c.fillArc(&centre, 4, 15, 30, 100);
+
+    DirectAgg direct(40, 40);
+    agg::path_storage path;
+    const int m = 35;
+    const double start = 30 * M_PI / 180, step = 70 * M_PI / 180 / m;
+    path.move_to(20 + 4 * std::cos(start), 20 - 4 * std::sin(start));
+    for (int k = 0; k <= m; ++k)
+        path.line_to(20 + 15 * std::cos(start + k * step), 20 - 15 * std::sin(start + k * step));
+    for (int k = m; k >= 1; --k)
+        path.line_to(20 + 4 * std::cos(start + k * step), 20 - 4 * std::sin(start + k * step));
+    path.close_polygon();
+    direct.render(path, 0, agg::rgba8(0, 0, 255, 255));
+    EXPECT_EQ(0, std::memcmp(c.getPixels(), direct.pixels.data(), direct.pixels.size()));
+
+    AM_AGG_Context disc(40, 40);
+    disc.setPaintColour(1, 1, 1, 1);
+    disc.fillArc(&centre, 0, 10, 0, 360);
+    for (int32_t i = 0; i < 40 * 40; ++i) {
+        const uint8_t a = disc.getPixel32()[i].alpha;
+        ASSERT_TRUE(a == 0 || a == 255) << "aliased: " << int(a);
+    }
+    AM_AGG_Context sector(40, 40);
+    sector.setPaintColour(1, 1, 1, 1);
+    sector.fillArc(&centre, 0.001f, 10, 0, 360);
+    int partial = 0;
+    for (int32_t i = 0; i < 40 * 40; ++i)
+        partial += sector.getPixel32()[i].alpha % 255 != 0;
+    EXPECT_GT(partial, 0) << "anti-aliased";
+}
+
+TEST(AM_AGG_Context, FrameRectPixelsDrawsAOnePixelOutline) {
+    AM_AGG_Context c(10, 10);
+    c.setPaintColour(1, 1, 1, 1);
+    const AM_Rect r{2, 2, 5, 4};
+    c.frameRectPixels(&r);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x) {
+            const bool edge =
+                ((y == 2 || y == 6) && x >= 2 && x <= 7) || ((x == 2 || x == 7) && y >= 2 && y <= 6);
+            EXPECT_EQ(at(c, x, y).alpha, edge ? 255 : 0) << x << "," << y;
+        }
+}
+
+TEST(AM_AGG_Context, RendererClipTable) {
+    AM_AGG_Context c(100, 50);
+    struct Case {
+        AM_Rect r;
+        bool inside;
+    };
+    for (const Case& k : {Case{{10, 10, 20, 20}, true}, Case{{-50, -50, 60, 60}, true},
+                          Case{{200, 0, 10, 10}, false}, Case{{0, -30, 10, 10}, false},
+                          Case{{NAN, 0, 10, 10}, false}, Case{{-1e30f, -1e30f, 3e30f, 3e30f}, true}})
+        EXPECT_EQ(c.setRendererClip(&k.r), k.inside) << k.r.x << "," << k.r.y;
+    // Outside: nothing the engine draws lands.
+    const AM_Rect away{200, 200, 10, 10};
+    c.setClipRect(&away);
+    c.setPaintColour(1, 1, 1, 1);
+    const AM_Point a{0, 0}, b{100, 50};
+    c.drawLine(&a, &b, 5);
+    for (int32_t i = 0; i < 100 * 50; ++i)
+        ASSERT_EQ(c.getPixel32()[i], Pixel32{});
+}
+
+TEST(AM_AGG_Context, PresentCopiesTheInsidePartCountedFromTheBitmapsBottom) {
+    AM_AGG_Context c;
+    RecordingSink sink;
+    c.setWindow(&sink);
+    c.setBufferRect(0, 0, 100, 80);
+    AM_Rect r{10, 20, 30, 15};
+    c.present(&r, false);
+    EXPECT_EQ(sink.calls, 0) << "no window taken before beginDraw";
+    c.beginDraw();
+    c.present(&r, false);
+    ASSERT_EQ(sink.calls, 1);
+    EXPECT_EQ(sink.device, (AM_IntRect{10, 20, 40, 35}));
+    EXPECT_EQ(sink.source, (AM_IntRect{10, 20, 40, 35})) << "bitmap top = 80 - 20 - 15, turned top-down";
+    AM_Rect partly{90, 70, 30, 30};
+    c.present(&partly, true);
+    EXPECT_EQ(sink.device, (AM_IntRect{90, 70, 100, 80}));
+    EXPECT_EQ(sink.source, (AM_IntRect{90, 70, 100, 80}));
+    for (AM_Rect hostile : {AM_Rect{NAN, 0, 10, 10}, AM_Rect{0, 0, 1e30f, 1e30f}, AM_Rect{200, 200, 5, 5}})
+        c.present(&hostile, false);
+}
+
+TEST(AM_AGG_Context, DrawGraphicCopiesOrBlendsWhenTheSizeAgreesWithinAPixel) {
+    const std::vector<Pixel32> opaque = pattern(6, 5, 255);
+    AM_AGG_Context c(20, 20);
+    const AM_PixelImage image{opaque.data(), 6, 5, 6, false};
+    const AM_Rect oneLarger{3, 4, 7, 6};
+    c.drawGraphic(image, &oneLarger);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 6; ++x)
+            ASSERT_EQ(at(c, 3 + x, 4 + y), opaque[size_t(y * 6 + x)]);
+    EXPECT_EQ(at(c, 9, 4), Pixel32{});
+
+    // Blending: dest.k := ((A * src.k + 127) >> 8) + ((dest.k * (255 - A) + 127) >> 8).
+    const std::vector<Pixel32> half = pattern(6, 5, 128);
+    AM_AGG_Context b(20, 20);
+    for (int32_t i = 0; i < 400; ++i)
+        b.getPixel32()[i] = Pixel32{200, 200, 200, 255};
+    b.drawGraphic(AM_PixelImage{half.data(), 6, 5, 6, true}, &oneLarger);
+    const Pixel32 p = at(b, 3 + 4, 4 + 2);
+    EXPECT_EQ(p.blue, ((128 * 4 + 127) >> 8) + ((200 * 127 + 127) >> 8));
+    EXPECT_EQ(p.red, ((128 * 104 + 127) >> 8) + ((200 * 127 + 127) >> 8));
+    EXPECT_EQ(p.alpha, 128 + ((255 * 127 + 127) >> 8));
+
+    LogCapture log;
+    c.drawGraphic(AM_PixelImage{}, &oneLarger);
+    EXPECT_TRUE(log.contains("Graphic is NULL"));
+}
+
+TEST(AM_AGG_Context, CopiesAreCutByTheClipAndTheBuffer) {
+    const std::vector<Pixel32> opaque = pattern(6, 6, 255);
+    const AM_PixelImage image{opaque.data(), 6, 6, 6, false};
+    AM_AGG_Context c(10, 10);
+    const AM_Rect clip{4, 4, 10, 10};
+    c.setClipRect(&clip);
+    const AM_Rect at2{2, 2, 6, 6};
+    c.copyGraphic(image, &at2);
+    EXPECT_EQ(at(c, 3, 3), Pixel32{});
+    EXPECT_EQ(at(c, 4, 4), opaque[2 * 6 + 2]);
+    EXPECT_EQ(at(c, 7, 7), opaque[5 * 6 + 5]);
+    const AM_Rect outside{8, 8, 6, 6};
+    c.copyGraphic(image, &outside); // mostly beyond the buffer
+    EXPECT_EQ(at(c, 9, 9), opaque[1 * 6 + 1]);
+    for (AM_Rect hostile : {AM_Rect{NAN, NAN, 6, 6}, AM_Rect{-1e30f, 0, 6, 6}, AM_Rect{0, 0, 1e30f, 1e30f}}) {
+        c.copyGraphic(image, &hostile);
+        c.blendGraphic(image, &hostile);
+        c.copyGraphic2x(image, &hostile);
+        c.copyGraphic2_5x(image, &hostile);
+        c.drawGraphic(image, &hostile);
+        c.drawGraphicTransformed(image, &hostile, 30, 0.5f);
+    }
+}
+
+TEST(AM_AGG_Context, TheEnlargedCopiesRepeatPixelsInTheirPatterns) {
+    const std::vector<Pixel32> image = pattern(4, 4, 255);
+    const AM_PixelImage source{image.data(), 4, 4, 4, false};
+    AM_AGG_Context twice(20, 20);
+    const AM_Rect r{1, 1, 4, 4};
+    twice.copyGraphic2x(source, &r);
+    EXPECT_EQ(at(twice, 2, 2), image[0]);
+    EXPECT_EQ(at(twice, 3, 3), image[0]);
+    EXPECT_EQ(at(twice, 4, 2), image[1]);
+    EXPECT_EQ(at(twice, 9, 9), image[15]);
+    EXPECT_EQ(at(twice, 10, 10), Pixel32{});
+
+    AM_AGG_Context c(20, 20);
+    const AM_Rect origin{0, 0, 4, 4};
+    c.copyGraphic2_5x(source, &origin);
+    const char* rows[5] = {"AAABB", "AABBB", "ACADB", "CCDDD", "CCCDD"};
+    const Pixel32 named[4] = {image[0], image[1], image[4], image[5]};
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(at(c, x, y), named[rows[y][x] - 'A']) << x << "," << y;
+    EXPECT_EQ(at(c, 5, 0), image[2]) << "the next block starts at 2.5 times its position";
+}
+
+TEST(AM_AGG_Context, ResampledDrawingKeepsAUniformImageAndRotationTurnsIt) {
+    std::vector<Pixel32> image(16 * 16, Pixel32{0, 0, 255, 255});
+    for (int32_t x = 0; x < 16; ++x)
+        image[size_t(x)] = Pixel32{255, 0, 0, 255}; // the top row blue
+    const AM_PixelImage source{image.data(), 16, 16, 16, true};
+    AM_AGG_Context c(60, 60);
+    const AM_Rect r{10, 10, 32, 32};
+    c.drawGraphic(source, &r);
+    EXPECT_EQ(at(c, 26, 26), (Pixel32{0, 0, 255, 255}));
+    EXPECT_GT(at(c, 26, 10).blue, 100);
+
+    AM_AGG_Context turned(60, 60);
+    turned.drawGraphicTransformed(source, &r, 90, 1);
+    // A quarter turn moves the blue top row to a side column; the top centre turns red.
+    EXPECT_GT(at(turned, 26, 12).red, 200);
+    EXPECT_TRUE(at(turned, 11, 26).blue > 100 || at(turned, 40, 26).blue > 100);
+    AM_AGG_Context faded(60, 60);
+    faded.drawGraphicTransformed(source, &r, 0, 0.5f);
+    EXPECT_NEAR(at(faded, 26, 26).alpha, (128 * 255) >> 8, 2);
+}
+
+TEST(AM_AGG_Context, DrawContextMapsTheRectangleIntoTheTargetsDevicePixels) {
+    AM_AGG_Context layer(4, 4), target(20, 20);
+    for (int32_t i = 0; i < 16; ++i)
+        layer.getPixel32()[i] = Pixel32{10, 20, 30, 255};
+    target.setScale(2, 0, 0);
+    const AM_Rect r{1, 1, 2, 2}; // 2 x 2 user units = 4 x 4 device pixels at (2, 2)
+    layer.drawContext(&target, &r, 1);
+    EXPECT_EQ(at(target, 2, 2), (Pixel32{10, 20, 30, 255}));
+    EXPECT_EQ(at(target, 5, 5), (Pixel32{10, 20, 30, 255}));
+    EXPECT_EQ(at(target, 6, 6), Pixel32{});
+}
+
+TEST(AM_AGG_Context, DrawTextPlacesTheShortenedTextByAlignment) {
+    AM_BoxFontFace face;
+    AM_AGG_Context c(200, 40);
+    c.setFontFace(&face);
+    c.setFontSize(10);
+    c.setPaintColour(1, 1, 1, 1);
+    auto firstColumn = [&c] {
+        for (int32_t x = 0; x < 200; ++x)
+            for (int32_t y = 0; y < 40; ++y)
+                if (at(c, x, y).alpha != 0) return x;
+        return -1;
+    };
+    const AM_Rect box{10, 5, 100, 20};
+    struct Case {
+        int32_t alignment;
+        int32_t left;
+    };
+    // "abcde" measures 30 pixels: left 10, centred 10 + 35, right 10 + 70.
+    for (const Case& k : {Case{0, 10}, Case{1, 45}, Case{2, 80}}) {
+        c.clear();
+        c.drawText("abcde", &box, k.alignment, false);
+        EXPECT_EQ(firstColumn(), k.left) << k.alignment;
+    }
+    AM_Context base;
+    EXPECT_EQ(base.getTextWidth("abc"), 0);
+    LogCapture log;
+    AM_AGG_Context faceless(20, 20);
+    faceless.drawText("abc", &box, 0, false);
+    EXPECT_TRUE(log.contains("No load font"));
+}
+
+TEST(AM_AGG_Context, ToDeviceRectRoundsScaledValues) {
+    AM_AGG_Context c(10, 10);
+    c.setDeviceOffset(1, 2);
+    AM_Rect out;
+    const AM_Rect in{1.2f, 2.2f, 3.3f, 4.4f};
+    c.toDeviceRect(&in, &out);
+    EXPECT_EQ(out, (AM_Rect{2.2f, 4.2f, 3.3f, 4.4f}));
+    c.setScale(2, 0, 0);
+    c.toDeviceRect(&in, &out);
+    EXPECT_EQ(out, (AM_Rect{4, 8, 7, 9}));
+}

@@ -1,0 +1,311 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "AM_View/draw/AM_Context.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+// A base context with a buffer of its own, painted in opaque black unless a test says otherwise.
+struct Canvas {
+    explicit Canvas(int32_t w, int32_t h) {
+        context.setSize(w, h);
+        context.setPaintColour(0, 0, 0, 1);
+    }
+    Pixel32 at(int32_t x, int32_t y) const { return context.getPixel32()[y * context.getStride() + x]; }
+    void fill(Pixel32 p) {
+        for (int32_t i = 0; i < context.getWidth() * context.getHeight(); ++i)
+            context.getPixel32()[i] = p;
+    }
+    AM_Context context;
+};
+
+std::vector<AM_Point> rect(float x0, float y0, float x1, float y1) {
+    return {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+}
+
+std::vector<AM_Point> reversed(std::vector<AM_Point> points) {
+    return {points.rbegin(), points.rend()};
+}
+
+int32_t count(const std::vector<AM_Point>& points) {
+    return static_cast<int32_t>(points.size());
+}
+
+// The three fills over one polygon, for tests that must hold for each.
+enum class Fill { rows, columns, coverage };
+void fillWith(Fill fill, AM_Context& c, const std::vector<AM_Point>& points) {
+    switch (fill) {
+    case Fill::rows:
+        c.fillPolygon(points.data(), count(points), nullptr);
+        return;
+    case Fill::columns:
+        c.fillPolygonScanline(points.data(), count(points));
+        return;
+    case Fill::coverage:
+        c.fillPolygonCoverage(points.data(), count(points));
+        return;
+    }
+}
+
+class EachFill : public ::testing::TestWithParam<Fill> {};
+INSTANTIATE_TEST_SUITE_P(Fills, EachFill, ::testing::Values(Fill::rows, Fill::columns, Fill::coverage));
+
+} // namespace
+
+TEST_P(EachFill, AUnitSquareCoversExactlyItsPixelAndNoNeighbour) {
+    Canvas canvas(6, 6);
+    canvas.context.setPaintColour(1.0f, 0.5f, 0.25f, 1.0f);
+    fillWith(GetParam(), canvas.context, rect(2, 3, 3, 4));
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            const Pixel32 expected = x == 2 && y == 3 ? Pixel32{63, 127, 255, 255} : Pixel32{};
+            EXPECT_EQ(canvas.at(x, y), expected) << x << "," << y;
+        }
+}
+
+TEST_P(EachFill, AnEdgeAtTenAndAHalfGivesHalfCoverageThenFull) {
+    // Over white: dest = ((255 * (255 - A) + 127) >> 8) + int(0 * A) for black paint.
+    Canvas canvas(16, 4);
+    canvas.fill(Pixel32{255, 255, 255, 255});
+    fillWith(GetParam(), canvas.context, rect(10.5f, 0, 16, 4));
+    for (int32_t y = 0; y < 4; ++y) {
+        EXPECT_EQ(canvas.at(9, y), (Pixel32{255, 255, 255, 255}));
+        EXPECT_EQ(canvas.at(10, y).blue, (255 * (255 - 127) + 127) >> 8) << "A = 127";
+        EXPECT_EQ(canvas.at(10, y).alpha, 127 + ((255 * 128 + 127) >> 8));
+        for (int32_t x = 11; x < 16; ++x)
+            EXPECT_EQ(canvas.at(x, y), (Pixel32{0, 0, 0, 255})) << x;
+    }
+}
+
+TEST_P(EachFill, APolygonCoveringTheBufferPaintsItsLastRowAndColumn) {
+    Canvas canvas(8, 8);
+    fillWith(GetParam(), canvas.context, rect(-1, -1, 9, 9));
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            ASSERT_EQ(canvas.at(x, y).alpha, 255) << x << "," << y;
+}
+
+TEST(AM_Rasteriser, NormalCompositingFollowsTheRoundedFormula) {
+    struct Case {
+        float k;      // red component of the paint
+        float alpha;  // paint alpha
+        uint8_t dest; // red and alpha bytes before
+        uint8_t red;  // expected red after: ((d * (255 - A) + 127) >> 8) + int(k * A)
+        uint8_t alphaOut;
+    };
+    const Case cases[] = {
+        {1.0f, 1.0f, 0, 255, 255},
+        {0.5f, 1.0f, 200, 127, 255},
+        {1.0f, 0.5f, 100, ((100 * 128 + 127) >> 8) + 127, 127 + ((100 * 128 + 127) >> 8)},
+        {0.2f, 0.8f, 255, ((255 * 51 + 127) >> 8) + int(0.2f * 204.0f), 255},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(4, 4);
+        canvas.fill(Pixel32{0, 0, c.dest, c.dest});
+        canvas.context.setPaintColour(c.k, 0, 0, c.alpha);
+        const auto square = rect(1, 1, 2, 2);
+        canvas.context.fillPolygon(square.data(), 4, nullptr);
+        EXPECT_EQ(canvas.at(1, 1).red, c.red) << c.k << " " << c.alpha << " " << int(c.dest);
+        EXPECT_EQ(canvas.at(1, 1).alpha, c.alphaOut);
+    }
+}
+
+TEST(AM_Rasteriser, SameDirectionContoursMergeAndOppositeOnesCutAHole) {
+    const std::vector<AM_Point> outer = rect(0, 0, 8, 8);
+    for (bool opposite : {false, true}) {
+        std::vector<AM_Point> points = outer;
+        points.push_back(kBreakMarker);
+        const auto inner = rect(2, 2, 6, 6);
+        for (AM_Point p : opposite ? reversed(inner) : inner)
+            points.push_back(p);
+        Canvas canvas(8, 8);
+        canvas.context.fillPolygon(points.data(), count(points), nullptr);
+        EXPECT_EQ(canvas.at(4, 4).alpha, opposite ? 0 : 255) << opposite;
+        EXPECT_EQ(canvas.at(1, 1).alpha, 255);
+    }
+}
+
+TEST(AM_Rasteriser, ThePointListIsOnlyRead) {
+    Canvas canvas(8, 8);
+    std::vector<AM_Point> points = rect(1, 1, 5, 5);
+    points.reserve(8);
+    const std::vector<AM_Point> before = points;
+    canvas.context.fillPolygon(points.data(), count(points), nullptr);
+    canvas.context.strokePolyline(points.data(), count(points), 1, true);
+    EXPECT_EQ(points, before);
+}
+
+TEST(AM_Rasteriser, APaintAlphaBelowOneLevelDrawsNothing) {
+    Canvas canvas(4, 4);
+    canvas.context.setPaintColour(1, 1, 1, 0.9f / 255.0f);
+    const auto square = rect(0, 0, 4, 4);
+    canvas.context.fillPolygon(square.data(), 4, nullptr);
+    EXPECT_EQ(canvas.at(1, 1), Pixel32{});
+}
+
+TEST(AM_Rasteriser, TheClipAndTheOriginPlaceTheFill) {
+    Canvas canvas(10, 10);
+    AM_Rect clip{2, 2, 4, 4};
+    canvas.context.setClipRect(&clip);
+    canvas.context.setOrigin(1, 0);
+    const auto square = rect(0, 0, 10, 10);
+    canvas.context.fillPolygon(square.data(), 4, nullptr);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 10; ++x)
+            EXPECT_EQ(canvas.at(x, y).alpha, x >= 2 && x < 6 && y >= 2 && y < 6 ? 255 : 0) << x << "," << y;
+}
+
+TEST(AM_Rasteriser, AlphaModeKeepsTheBufferOnlyInsideThePolygon) {
+    Canvas canvas(8, 8);
+    canvas.fill(Pixel32{10, 20, 30, 200});
+    canvas.context.setBlendMode(static_cast<int32_t>(BlendMode::alpha));
+    const auto square = rect(2, 2, 4, 4);
+    canvas.context.fillPolygon(square.data(), 4, nullptr);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const bool inside = x >= 2 && x < 4 && y >= 2 && y < 4;
+            // Inside, each byte times 255: (byte * 255 + 127) >> 8.
+            const Pixel32 expected = inside ? Pixel32{10, 20, 30, (200 * 255 + 127) >> 8} : Pixel32{};
+            EXPECT_EQ(canvas.at(x, y), expected) << x << "," << y;
+        }
+}
+
+TEST(AM_Rasteriser, OtherBlendModesGoThroughPixel32) {
+    Canvas canvas(4, 4);
+    canvas.fill(Pixel32{100, 100, 100, 255});
+    canvas.context.setPaintColour(0.5f, 0.5f, 0.5f, 1);
+    canvas.context.setBlendMode(static_cast<int32_t>(BlendMode::multiply));
+    const auto square = rect(0, 0, 4, 4);
+    canvas.context.fillPolygon(square.data(), 4, nullptr);
+    Pixel32 expected{100, 100, 100, 255};
+    expected.blend(0xFF7F7F7Fu, static_cast<int32_t>(BlendMode::multiply));
+    EXPECT_EQ(canvas.at(2, 2), expected);
+}
+
+TEST(AM_Rasteriser, AVerticalGradientRunsFromThePolygonsTopToItsBottom) {
+    Canvas canvas(4, 100);
+    AM_Colour gradient(nullptr, "g", 0xFF0000FFu);
+    auto* stop = new AM_Colour(nullptr, "g2", 0x0000FFFFu);
+    stop->setLocation(1);
+    gradient.add(stop);
+    canvas.context.setPaintColour(&gradient);
+    const auto tall = rect(0, 0, 4, 100);
+    canvas.context.fillPolygon(tall.data(), 4, nullptr);
+    EXPECT_GT(canvas.at(1, 0).red, 250);
+    EXPECT_LT(canvas.at(1, 0).blue, 5);
+    EXPECT_GT(canvas.at(1, 99).blue, 250);
+    EXPECT_NEAR(canvas.at(1, 50).red, 127, 3);
+}
+
+TEST(AM_Rasteriser, AShaderColoursEachPixelByItsCentre) {
+    struct ByColumn : PathShader {
+        void shade(float x, float, AM_Colour& colour) override { colour.setRGBAFloat(x / 10.0f, 0, 0, 1); }
+    } shader;
+    Canvas canvas(10, 2);
+    const auto strip = rect(0, 0, 10, 2);
+    canvas.context.fillPolygon(strip.data(), 4, &shader);
+    EXPECT_EQ(canvas.at(0, 0).red, int(0.05f * 255));
+    EXPECT_EQ(canvas.at(9, 1).red, int(0.95f * 255));
+}
+
+TEST(AM_Rasteriser, ManySteepEdgesGiveTheSameImageThroughTheColumnSweep) {
+    // A comb of 60 teeth: 120 steep edges, so the row fill hands over to the column sweep.
+    std::vector<AM_Point> comb;
+    for (int32_t i = 0; i < 60; ++i) {
+        comb.push_back({i * 2.0f + 0.3f, 1.0f});
+        comb.push_back({i * 2.0f + 1.3f, 38.5f});
+    }
+    comb.push_back({120, 39.5f});
+    comb.push_back({0, 39.5f});
+    Canvas byRows(124, 40);
+    Canvas byColumns(124, 40);
+    byRows.context.fillPolygon(comb.data(), count(comb), nullptr);
+    byColumns.context.fillPolygonScanline(comb.data(), count(comb));
+    for (int32_t i = 0; i < 124 * 40; ++i)
+        ASSERT_EQ(byRows.context.getPixel32()[i], byColumns.context.getPixel32()[i]) << i;
+}
+
+TEST(AM_Rasteriser, TheThreeFillsAgreeOnRandomPolygons) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(-5, 45);
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<AM_Point> polygon;
+        for (int i = 0; i < 7; ++i)
+            polygon.push_back({coordinate(random), coordinate(random)});
+        Canvas rows(40, 40), columns(40, 40), coverage(40, 40);
+        fillWith(Fill::rows, rows.context, polygon);
+        fillWith(Fill::columns, columns.context, polygon);
+        fillWith(Fill::coverage, coverage.context, polygon);
+        for (int32_t i = 0; i < 40 * 40; ++i) {
+            const int a = rows.context.getPixel32()[i].alpha;
+            ASSERT_NEAR(a, columns.context.getPixel32()[i].alpha, 1) << trial << " pixel " << i;
+            ASSERT_NEAR(a, coverage.context.getPixel32()[i].alpha, 1) << trial << " pixel " << i;
+        }
+    }
+}
+
+TEST(AM_Rasteriser, APolygonBeyondTheEdgeTableIsRefusedWithALogLine) {
+    Canvas canvas(64, 64);
+    std::vector<AM_Point> zigzag;
+    for (int32_t i = 0; i <= AM_Rasteriser::kMaxEdges + 1; ++i)
+        zigzag.push_back({i * 0.001f, static_cast<float>(i % 2) * 60});
+    LogCapture log;
+    canvas.context.fillPolygon(zigzag.data(), count(zigzag), nullptr);
+    EXPECT_TRUE(log.contains("edges not drawn"));
+    EXPECT_EQ(canvas.at(0, 30), Pixel32{});
+}
+
+TEST(AM_Rasteriser, ABufferWiderThanTheWorkLineIsPaintedUpToItWithALogLine) {
+    Canvas canvas(AM_Rasteriser::kMaxLine + 100, 2);
+    const auto strip = rect(0, 0, AM_Rasteriser::kMaxLine + 100.0f, 2);
+    LogCapture log;
+    canvas.context.fillPolygon(strip.data(), 4, nullptr);
+    EXPECT_TRUE(log.contains("cut at 4096"));
+    EXPECT_EQ(canvas.at(AM_Rasteriser::kMaxLine - 1, 1).alpha, 255);
+    EXPECT_EQ(canvas.at(AM_Rasteriser::kMaxLine, 1).alpha, 0);
+}
+
+TEST(AM_Rasteriser, HostileCoordinatesAndSizesNeverCrash) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<AM_Point>> polygons = {
+        {{nan, 0}, {5, 5}, {0, 5}},
+        {{0, 0}, {1e30f, 3}, {-1e30f, 5}},
+        {{-1e30f, -1e30f}, {1e30f, -1e30f}, {1e30f, 1e30f}, {-1e30f, 1e30f}},
+        {{inf, 0}, {0, inf}, {-inf, -inf}},
+        {{3e38f, 1}, {3e38f, 2}, {-3e38f, 1.5f}},
+        {kBreakMarker, kBreakMarker},
+        {{1, 1}, kBreakMarker},
+    };
+    for (auto [w, h] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{7, 3}}) {
+        for (const auto& polygon : polygons)
+            for (Fill fill : {Fill::rows, Fill::columns, Fill::coverage}) {
+                Canvas canvas(w, h);
+                fillWith(fill, canvas.context, polygon);
+                canvas.context.strokePolyline(polygon.data(), count(polygon), 2, true);
+                canvas.context.setScale(nan, 0, 0);
+                fillWith(fill, canvas.context, polygon);
+            }
+    }
+    Canvas canvas(8, 8);
+    const auto huge = rect(-1e30f, -1e30f, 1e30f, 1e30f);
+    canvas.context.fillPolygon(huge.data(), 4, nullptr);
+    EXPECT_EQ(canvas.at(7, 7).alpha, 255);
+}
+
+TEST(AM_Rasteriser, PaintComponentsOutsideTheUnitRangeAreLimited) {
+    Canvas canvas(4, 4);
+    canvas.context.setPaintColour(NAN, 2.0f, -1.0f, 5.0f);
+    const auto square = rect(0, 0, 4, 4);
+    canvas.context.fillPolygon(square.data(), 4, nullptr);
+    EXPECT_EQ(canvas.at(1, 1), (Pixel32{0, 255, 0, 255}));
+    canvas.context.setPaintColour(1, 1, 1, NAN);
+    canvas.context.fillPolygonCoverage(square.data(), 4);
+    EXPECT_EQ(canvas.at(1, 1), (Pixel32{0, 255, 0, 255})) << "alpha that is not a number paints nothing";
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "support/GoldenFile.h"
+#include "support/PngImage.h"
+
+namespace {
+
+constexpr int32_t kWidth = 240;
+constexpr int32_t kHeight = 160;
+// Bytes may differ by this much from the reference: the engine's and the rasteriser's float arithmetic
+// can round an edge pixel one or two levels apart between compilers.
+constexpr int kTolerance = 2;
+
+// A small scene of every kind of drawing: fills with holes and gradients, strokes, circles and arcs, AGG
+// lines and frames, clipping, a blended layer, a resampled image and placeholder text.
+void paintScene(AM_AGG_Context& c, AM_FontFace& face) {
+    c.setPaintColourRGBA(0x20304AFFu);
+    const AM_Rect all{0, 0, kWidth, kHeight};
+    c.fillRect(&all);
+
+    AM_Colour gradient(nullptr, "scene gradient", 0xE8A040FFu);
+    auto* lower = new AM_Colour(nullptr, "scene gradient end", 0x4080E0C0u);
+    lower->setLocation(1);
+    gradient.add(lower);
+    c.setPaintColour(&gradient);
+    const std::vector<AM_Point> ring = {{10, 10}, {10, 70}, {90, 70}, {90, 10}, kBreakMarker,
+                                        {30, 30}, {70, 30}, {70, 50}, {30, 50}};
+    c.fillPolygon(ring.data(), static_cast<int32_t>(ring.size()), nullptr);
+
+    c.setPaintColour(0.9f, 0.9f, 0.2f, 1);
+    const AM_Point centre{140, 40};
+    c.strokeCircle(&centre, 25.5f, 3);
+    c.setPaintColour(0.2f, 0.8f, 0.4f, 0.7f);
+    c.fillCircle(&centre, 12.3f);
+    const std::vector<AM_Point> zigzag = {{100, 100}, {120, 75}, {140, 110}, {160, 80}, {175, 105}};
+    c.setPaintColour(1, 1, 1, 1);
+    c.strokePolyline(zigzag.data(), static_cast<int32_t>(zigzag.size()), 2.5f, false);
+
+    c.setPaintColour(1, 0.3f, 0.3f, 0.85f);
+    const AM_Point arcCentre{205, 45};
+    c.fillArc(&arcCentre, 10, 28, 20, 250);
+    const AM_Point a{182, 90}, b{232, 150};
+    c.drawLine(&a, &b, 1.5f);
+    const AM_Rect frame{180, 85, 55, 70};
+    c.frameRectPixels(&frame);
+
+    c.pushClip();
+    const AM_Rect clip{15, 90, 60, 40};
+    c.intersectClipRect(&clip);
+    c.setPaintColour(0.3f, 0.9f, 0.9f, 0.8f);
+    const AM_Point big{45, 110};
+    c.fillCircle(&big, 35);
+    c.popClip();
+
+    AM_AGG_Context layer(40, 30);
+    layer.setPaintColour(0.8f, 0.2f, 0.9f, 0.6f);
+    const AM_Rect layerRect{0, 0, 40, 30};
+    layer.fillRect(&layerRect);
+    layer.setPaintColour(1, 1, 1, 1);
+    const AM_Point lc{20, 15};
+    layer.fillCircle(&lc, 9);
+    const AM_Rect placed{80, 120, 40, 30};
+    layer.drawContext(&c, &placed, 1);
+
+    std::vector<Pixel32> image(8 * 8);
+    for (int32_t y = 0; y < 8; ++y)
+        for (int32_t x = 0; x < 8; ++x)
+            image[size_t(y * 8 + x)] = Pixel32{uint8_t(x * 32), uint8_t(y * 32), 200, 255};
+    const AM_Rect imageRect{130, 120, 32, 32};
+    c.drawGraphic(AM_PixelImage{image.data(), 8, 8, 8, true}, &imageRect);
+
+    c.setFontFace(&face);
+    c.setFontSize(8);
+    c.setPaintColour(1, 1, 1, 1);
+    const AM_Rect label{10, 140, 60, 12};
+    c.drawText("placeholder text that is long", &label, 0, true);
+}
+
+// The buffer's premultiplied pixels as straight-alpha bytes for the PNG file.
+PngImage toPng(const AM_Context& c) {
+    PngImage png{c.getWidth(), c.getHeight(), {}};
+    for (int32_t i = 0; i < c.getWidth() * c.getHeight(); ++i) {
+        const Pixel32 p = c.getPixel32()[i];
+        auto straight = [&p](uint8_t k) {
+            return p.alpha == 0 ? uint8_t{0} : uint8_t((k * 255 + p.alpha / 2) / p.alpha);
+        };
+        png.bgra.insert(png.bgra.end(), {straight(p.blue), straight(p.green), straight(p.red), p.alpha});
+    }
+    return png;
+}
+
+} // namespace
+
+TEST(DrawingGolden, TheSceneMatchesItsReferenceImage) {
+    AM_AGG_Context c(kWidth, kHeight);
+    AM_BoxFontFace face;
+    paintScene(c, face);
+    const PngImage actual = toPng(c);
+
+    const std::filesystem::path golden = std::filesystem::path(WENDELGRAM_TEST_GOLDEN) / "DrawingScene.png";
+    const char* regenerate = std::getenv("WENDELGRAM_REGENERATE_GOLDEN");
+    if (regenerate != nullptr && std::string(regenerate) == "1") {
+        ASSERT_TRUE(writePng(golden, actual));
+        std::cout << "regenerated " << golden << "\n";
+        return;
+    }
+    const PngImage expected = readPng(golden);
+    ASSERT_EQ(expected.width, kWidth)
+        << "no reference " << golden << "; create it with WENDELGRAM_REGENERATE_GOLDEN=1";
+    ASSERT_EQ(expected.height, kHeight);
+    int32_t differing = 0;
+    for (size_t i = 0; i < actual.bgra.size(); ++i)
+        differing += std::abs(int(actual.bgra[i]) - int(expected.bgra[i])) > kTolerance;
+    if (differing != 0) {
+        const std::filesystem::path actualPath = std::filesystem::absolute("DrawingScene.png.actual.png");
+        writePng(actualPath, actual);
+        ADD_FAILURE() << differing << " bytes differ from " << golden << " by more than " << kTolerance
+                      << "; the rendering is in " << actualPath
+                      << " (regenerate on purpose with WENDELGRAM_REGENERATE_GOLDEN=1)";
+    }
+}
+
+TEST(DrawingGolden, APartialRepaintEqualsTheFullRepaint) {
+    AM_BoxFontFace face;
+    AM_AGG_Context full(kWidth, kHeight);
+    paintScene(full, face);
+    AM_AGG_Context partial(kWidth, kHeight);
+    paintScene(partial, face);
+    // Wipe a region and repaint the scene inside a clip of just that region.
+    const AM_Rect region{60, 30, 90, 80};
+    for (int32_t y = 30; y < 110; ++y)
+        for (int32_t x = 60; x < 150; ++x)
+            partial.getPixel32()[y * kWidth + x] = Pixel32{};
+    partial.setClipRect(&region);
+    partial.pushClip();
+    paintScene(partial, face);
+    for (int32_t i = 0; i < kWidth * kHeight; ++i)
+        ASSERT_EQ(full.getPixel32()[i], partial.getPixel32()[i])
+            << "pixel " << i % kWidth << "," << i / kWidth;
+}
