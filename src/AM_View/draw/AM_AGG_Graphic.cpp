@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "AM_View/AM_ViewOwner.h"
+#include "AM_View/draw/AM_GraphicTables.h"
 #include "AM_View/draw/AM_ImageBlit.h"
 #include "AM_View/draw/AM_ImageCache.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -108,6 +109,7 @@ bool AM_AGG_Graphic::loadPng(double screenGamma) {
 }
 
 void AM_AGG_Graphic::releasePixels() {
+    clearSizeCache();
     const auto lock = AM_ImageCache::lock();
     AM_ImageCache::release(pixels.exchange(nullptr));
 }
@@ -115,6 +117,12 @@ void AM_AGG_Graphic::releasePixels() {
 void AM_AGG_Graphic::clearSizeCache() {
     for (auto& copy : scaledCopies)
         copy.reset();
+    adjusted.reset();
+}
+
+void AM_AGG_Graphic::setProperty(const char* name, int32_t id, const char* text) {
+    AM_PngGraphic::setProperty(name, id, text);
+    clearSizeCache();
 }
 
 int32_t AM_AGG_Graphic::getScaledCopyCount() const {
@@ -124,10 +132,27 @@ int32_t AM_AGG_Graphic::getScaledCopyCount() const {
     return count;
 }
 
+const AM_PixelMap* AM_AGG_Graphic::drawingPixels() {
+    const AM_PixelMap* map = pixels.load();
+    if (map == nullptr || !hasAdjustments()) return map;
+    if (adjusted != nullptr) return adjusted.get();
+    // The adjustment pass works on premultiplied pixels; the blits take straight ones.
+    adjusted = std::make_unique<AM_PixelMap>(*map);
+    for (Pixel32& p : adjusted->pixels)
+        p = Pixel32::fromWord(AM_ImageBlit::premultipliedWord(p));
+    processPixels(adjusted->pixels.data(), static_cast<int32_t>(adjusted->pixels.size()), 1);
+    for (Pixel32& p : adjusted->pixels) {
+        p.blue = unpremultiply(p.blue, p.alpha);
+        p.green = unpremultiply(p.green, p.alpha);
+        p.red = unpremultiply(p.red, p.alpha);
+    }
+    return adjusted.get();
+}
+
 void AM_AGG_Graphic::draw(const AM_PixelView& target, const AM_Rect& rect, float value, float rotation,
                           float alpha, const AM_Colour*, const AM_Colour*) {
     if (!isLoaded()) ensureLoaded();
-    const AM_PixelMap* map = pixels.load();
+    const AM_PixelMap* map = drawingPixels();
     if (map == nullptr) return;
     if (alpha != 1 || rotation != 0) {
         AM_ImageBlit::drawTransformed(target, *map, rect.x * target.scale, rect.y * target.scale,
@@ -139,7 +164,7 @@ void AM_AGG_Graphic::draw(const AM_PixelView& target, const AM_Rect& rect, float
 
 void AM_AGG_Graphic::drawScaled(const AM_PixelView& target, const AM_Rect& rect, float) {
     if (!isLoaded()) ensureLoaded();
-    const AM_PixelMap* map = pixels.load();
+    const AM_PixelMap* map = drawingPixels();
     if (map == nullptr || map->width <= 0) return;
     const auto x = static_cast<int32_t>(std::lround(rect.x * target.scale));
     const auto y = static_cast<int32_t>(std::lround(rect.y * target.scale));

@@ -46,8 +46,10 @@ public:
     bool load() override;
     // Gives the cached pixels back (the last graphic frees them); the graphic is unloaded afterwards.
     void releasePixels();
-    // Drops the scaled copies.
+    // Drops the scaled copies and the adjusted pixels.
     void clearSizeCache();
+    // As a graphic's; a changed adjustment takes effect at the next draw.
+    void setProperty(const char* name, int32_t id, const char* text) override;
     // The screen gamma of the owner's graphics-gamma setting: 0 2.6, 1 2.4, 3 2.05, 4 1.9, else 2.2.
     double getScreenGamma() const;
     // Loads the image under the cache's lock, from the cache when another graphic holds the same file at
@@ -63,10 +65,15 @@ public:
 private:
     static constexpr int32_t kScaledCopySlots = 16;
 
+    // The pixels that are drawn: the cached ones, or with adjustments (own or inherited) a copy of them
+    // passed through processPixels once, until the size cache is cleared.
+    const AM_PixelMap* drawingPixels();
+
     // Set by a load on either thread, read by the GUI thread.
     std::atomic<const AM_PixelMap*> pixels{nullptr};
     double loadedGamma = 0;
     std::filesystem::path filePath;
     bool loadFailed = false;
     std::array<std::unique_ptr<AM_PixelMap>, kScaledCopySlots> scaledCopies;
+    std::unique_ptr<AM_PixelMap> adjusted;
 };

@@ -74,13 +74,13 @@ void render(agg::rendering_buffer& targetBuffer, const AM_PixelView* clip, const
     agg::render_scanlines_aa(rasteriser, scanline, base, allocator, spans);
 }
 
+} // namespace
+
 uint32_t premultipliedWord(const Pixel32& p) {
     const uint32_t a = p.alpha;
-    return a << 24 | ((p.red * a + 127) >> 8) << 16 | ((p.green * a + 127) >> 8) << 8 |
-           ((p.blue * a + 127) >> 8);
+    return a << 24 | (p.red * a + 127) / 255 << 16 | (p.green * a + 127) / 255 << 8 |
+           (p.blue * a + 127) / 255;
 }
-
-} // namespace
 
 void composite(const AM_PixelView& target, const AM_PixelMap& source, bool sourcePremultiplied, int32_t x,
                int32_t y) {

@@ -21,6 +21,10 @@ void composite(const AM_PixelView& target, const AM_PixelMap& source, bool sourc
 void drawTransformed(const AM_PixelView& target, const AM_PixelMap& source, double x, double y, double width,
                      double height, double rotation, double alpha);
 
+// The premultiplied word 0xAARRGGBB of a straight pixel, each colour rounded to the nearest of c * a / 255,
+// so that opaque pixels keep their colours exactly.
+uint32_t premultipliedWord(const Pixel32& p);
+
 // `source` resampled (bilinear) to `width` x `height` pixels, premultiplied, for compositing 1:1 later.
 AM_PixelMap scaledCopy(const AM_PixelMap& source, int32_t width, int32_t height);
 

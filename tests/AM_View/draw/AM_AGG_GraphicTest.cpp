@@ -138,7 +138,7 @@ TEST(AM_AGG_Graphic, DrawingAtItsOwnWidthCopiesThePixelsPremultiplied) {
             const Pixel32& in = source.row(y)[x];
             const Pixel32& out = surface.view.row(y + 2)[x + 1];
             EXPECT_EQ(out.alpha, in.alpha);
-            EXPECT_EQ(out.red, (in.red * in.alpha + 127) >> 8);
+            EXPECT_EQ(out.red, (in.red * in.alpha + 127) / 255);
         }
     EXPECT_EQ(surface.pixels[0], Pixel32{}) << "outside the rectangle nothing changes";
 }
@@ -185,6 +185,22 @@ TEST(AM_AGG_Graphic, AlphaAndRotationDrawThroughTheTransformedBlit) {
     EXPECT_EQ(turned.view.row(0)[3].alpha, 255);
     EXPECT_EQ(turned.view.row(6)[3].alpha, 255);
     EXPECT_EQ(turned.view.row(3)[0].alpha, 0);
+}
+
+TEST(AM_AGG_Graphic, AdjustmentsChangeTheDrawnPixelsButNotTheSharedOnes) {
+    Owner owner;
+    AM_AGG_Graphic graphic(&owner, kFixtures / "grey.png", "grey.png", 0);
+    graphic.load();
+    const Pixel32 cached = graphic.getPixels()->pixels[0];
+    ASSERT_LT(cached.red, 100);
+    Surface plain(7, 5);
+    graphic.drawPlain(plain.view, AM_Rect{0, 0, 7, 5}, 0);
+    EXPECT_EQ(plain.pixels[0].red, cached.red);
+    graphic.setProperty("Exposure", 0, "3");
+    Surface brighter(7, 5);
+    graphic.drawPlain(brighter.view, AM_Rect{0, 0, 7, 5}, 0);
+    EXPECT_EQ(brighter.pixels[0].red, 2 * cached.red);
+    EXPECT_EQ(graphic.getPixels()->pixels[0], cached);
 }
 
 TEST(AM_AGG_Graphic, ReloadSwapsInFreshPixelsAndKeepsTheCacheBalanced) {
