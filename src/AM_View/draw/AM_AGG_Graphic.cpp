@@ -96,8 +96,7 @@ bool AM_AGG_Graphic::loadPng(double screenGamma) {
         }
         map = AM_ImageCache::add(path, getFileName(), screenGamma, std::move(decoded));
     }
-    setWidth(static_cast<float>(map->width));
-    setHeight(static_cast<float>(map->height));
+    // The size comes from the map itself (getWidth, getHeight): the stored size is the GUI thread's.
     bool transparent = AM_PngImage::hasTransparency(*map);
     if (!transparent && getViewMan() != nullptr && getViewMan()->isEditPaneVisible()) {
         transparent = true;

@@ -71,9 +71,8 @@ private:
 
     // Set by a load on either thread, read by the GUI thread.
     std::atomic<const AM_PixelMap*> pixels{nullptr};
-    double loadedGamma = 0;
     std::filesystem::path filePath;
-    bool loadFailed = false;
+    std::atomic<bool> loadFailed{false};
     std::array<std::unique_ptr<AM_PixelMap>, kScaledCopySlots> scaledCopies;
     std::unique_ptr<AM_PixelMap> adjusted;
 };

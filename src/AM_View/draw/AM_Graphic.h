@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -99,7 +100,8 @@ protected:
     void setHasAlpha(bool value) { alphaPresent = value; }
 
 private:
-    bool alphaPresent = false;
+    // Set by a bitmap's load, which may run on the image-loader thread.
+    std::atomic<bool> alphaPresent{false};
     int32_t path = 0;
     GraphicKind kind = GraphicKind::plain;
     float height = 256;
