@@ -189,17 +189,9 @@ void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, con
     // A slightly heavier outline: the anti-aliased stems otherwise look thinner than the monochrome ones.
     thickened.width(textWeight * effectiveSize() * 0.01);
 
-    double x = std::trunc(scale * left);
-    double y = std::trunc(scale * baseline);
-    cache.reset_last_glyph();
-    forEachCharacter(text, [&](unsigned code) {
-        const agg::glyph_cache* glyph = cache.glyph(code);
-        if (glyph == nullptr) {
-            std::fputs("no glyph...\n", stdout);
-            return;
-        }
-        if (kerning) cache.add_kerning(&x, &y);
-        cache.init_embedded_adaptors(glyph, x, y);
+    // Each kind of glyph through its own renderer, all in the paint colour.
+    const auto drawGlyph = [&](const agg::glyph_cache* glyph, double penX, double penY) {
+        cache.init_embedded_adaptors(glyph, penX, penY);
         switch (glyph->data_type) {
         case agg::glyph_data_mono:
             agg::render_scanlines(cache.mono_adaptor(), cache.mono_scanline(), bilevel);
@@ -218,6 +210,22 @@ void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, con
         default:
             break;
         }
+    };
+
+    double x = std::trunc(scale * left);
+    double y = std::trunc(scale * baseline);
+    cache.reset_last_glyph();
+    forEachCharacter(text, [&](unsigned code) {
+        const agg::glyph_cache* glyph = cache.glyph(code);
+        if (glyph == nullptr) {
+            std::fputs("no glyph...\n", stdout);
+            return;
+        }
+        if (kerning) cache.add_kerning(&x, &y);
+        // A blank glyph (a space) has empty bounds, stored as the int limits; AGG's bitmap adaptors would
+        // overflow adding the pen position to them, and there is nothing to draw.
+        const bool blank = glyph->bounds.x1 > glyph->bounds.x2 || glyph->bounds.y1 > glyph->bounds.y2;
+        if (!blank) drawGlyph(glyph, x, y);
         x += glyph->advance_x;
         y += glyph->advance_y;
     });
