@@ -66,7 +66,9 @@ wendelgram_layer(AM_Files                USES AudioModulesFrame)
 wendelgram_layer(ObjectLibrary           USES AM_Files)
 wendelgram_layer(presets                 USES ObjectLibrary                  LIBS msgpackc-cxx PkgConfig::GIG)
 wendelgram_layer(product                 USES presets)
-wendelgram_layer(AM_View                 USES presets platform/x11          LIBS PkgConfig::AGG)
+# AGG's font engine (a static library) needs AGG's own, so it comes first on the link line.
+wendelgram_layer(AM_View                 USES presets platform/x11          LIBS PkgConfig::PNG ${AGG_FONT_FREETYPE}
+                                                                            PkgConfig::AGG PkgConfig::FREETYPE)
 wendelgram_layer(AM_VST/common           USES product AM_View platform/vst2)
 # ENTRY: the exported entry points of one plug-in library, an object library that only that library links
 # (never wendelgram_core: the VST 2.4 entry also defines `main`).

@@ -93,4 +93,10 @@ std::optional<std::filesystem::path> dataHome() {
     return baseDirectory("XDG_DATA_HOME", ".local/share");
 }
 
+std::optional<std::filesystem::path> fontsFolder() {
+    const std::optional<std::filesystem::path> data = dataHome();
+    if (!data) return std::nullopt;
+    return *data / "fonts";
+}
+
 } // namespace platform

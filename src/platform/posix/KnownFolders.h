@@ -23,4 +23,8 @@ std::optional<std::filesystem::path> configHome();
 // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; nothing without either.
 std::optional<std::filesystem::path> dataHome();
 
+// The user's fonts folder, $XDG_DATA_HOME/fonts (default ~/.local/share/fonts), where fontconfig looks
+// for the user's own faces; nothing without a data home. The folder need not exist.
+std::optional<std::filesystem::path> fontsFolder();
+
 } // namespace platform

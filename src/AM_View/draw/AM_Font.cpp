@@ -1,0 +1,232 @@
+#include "AM_View/draw/AM_Font.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <agg_conv_contour.h>
+#include <agg_conv_curve.h>
+#include <agg_font_cache_manager.h>
+#include <agg_font_freetype.h>
+#include <agg_gamma_functions.h>
+#include <agg_pixfmt_rgba.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_rendering_buffer.h>
+#include <agg_scanline_p.h>
+
+#include "AudioModulesFrame/AM_TextUtils.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/KnownFolders.h"
+
+namespace {
+
+// The process-wide text state shared by every renderer (GUI thread only).
+float textSize = 12;
+std::filesystem::path& fallbackFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+// The face looked for in the user's fonts folder before the fallback.
+constexpr const char* kPreferredFace = "l_10646.ttf";
+constexpr const char* kFallbackFace = "Vera.ttf";
+
+// Walks the UTF-8 text one character at a time; malformed bytes are reported by the decoder and skipped
+// as far as it consumed them.
+template <class Visit> void forEachCharacter(const char* text, Visit visit) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    while (p != nullptr && *p != 0) {
+        int length = 0;
+        const int code = AM_STD::decodeUTF8Char(p, &length);
+        p += length > 0 ? length : 1;
+        visit(static_cast<unsigned>(code));
+    }
+}
+
+} // namespace
+
+AM_Font::AM_Font(AM_ViewOwner* owner, const char* name, const std::filesystem::path& file)
+    : AM_GuiObject(owner), path(file) {
+    setName(name);
+}
+
+struct AM_TextRenderer::Engine {
+    agg::font_engine_freetype_int32 fonts;
+    agg::font_cache_manager<agg::font_engine_freetype_int32> cache{fonts};
+};
+
+AM_TextRenderer::AM_TextRenderer() : engine(std::make_unique<Engine>()) {}
+
+AM_TextRenderer::~AM_TextRenderer() = default;
+
+void AM_TextRenderer::setFont(const AM_Font* newFont) {
+    if (newFont == font) return;
+    font = newFont;
+    fontLoaded = false;
+}
+
+void AM_TextRenderer::setFontSize(float size) {
+    textSize = size;
+}
+
+float AM_TextRenderer::getFontSize() {
+    return textSize;
+}
+
+void AM_TextRenderer::setTextAntialiasing(bool on) {
+    antialiasing = on;
+    if (on != fontLoadedAntialiased) loadFont();
+}
+
+void AM_TextRenderer::setFallbackFontFolder(const std::filesystem::path& folder) {
+    fallbackFolder() = folder;
+}
+
+float AM_TextRenderer::effectiveSize() const {
+    return antialiasing ? textSize * 4 : textSize;
+}
+
+void AM_TextRenderer::applyTextSize() {
+    agg::font_engine_freetype_int32& fonts = engine->fonts;
+    fonts.flip_y(true);
+    // Outlines are made at four times the size and scaled back: finer hinting and coverage at small sizes.
+    fonts.transform(antialiasing ? agg::trans_affine(0.25, 0, 0, 0.25, 0, 0) : agg::trans_affine());
+    fonts.hinting(hinting);
+    fonts.height(scale * effectiveSize());
+    fonts.width(scale * effectiveSize());
+}
+
+bool AM_TextRenderer::loadFace(const std::string& file) {
+    const bool ok = engine->fonts.load_font(
+        file.c_str(), 0, antialiasing ? agg::glyph_ren_outline : agg::glyph_ren_native_mono);
+    loadedFile = ok ? file : std::string();
+    return ok;
+}
+
+bool AM_TextRenderer::loadFont() {
+    fontLoadedAntialiased = antialiasing;
+    const std::optional<std::filesystem::path> fonts = platform::fontsFolder();
+    bool preferredLoaded = fonts.has_value() && loadFace((*fonts / kPreferredFace).string());
+    std::filesystem::path candidate = fonts.has_value() ? *fonts / kPreferredFace : std::filesystem::path();
+    if (!preferredLoaded) {
+        candidate = fallbackFolder() / kFallbackFace;
+        AM_STD::debugPrint("using VERA!");
+    }
+    if (font != nullptr && !font->getPath().empty())
+        fontLoaded = loadFace(font->getPath().string());
+    else
+        fontLoaded = preferredLoaded || loadFace(candidate.string());
+    applyTextSize();
+    return fontLoaded;
+}
+
+float AM_TextRenderer::getTextWidth(const char* text) {
+    applyTextSize();
+    if (!fontLoaded && !loadFont()) return 0;
+    auto& cache = engine->cache;
+    cache.reset_last_glyph();
+    double x = 0;
+    double y = 0;
+    forEachCharacter(text, [&](unsigned code) {
+        const agg::glyph_cache* glyph = cache.glyph(code);
+        if (glyph == nullptr) return;
+        if (kerning) cache.add_kerning(&x, &y);
+        x += glyph->advance_x;
+    });
+    return static_cast<float>(x);
+}
+
+void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, const AM_Rect& rect,
+                               TextAlignment alignment, bool centreVertically, uint32_t colour) {
+    // Touching the clip counts as meeting it.
+    if (rect.x * scale > static_cast<float>(target.clipX1) ||
+        (rect.x + rect.width) * scale < static_cast<float>(target.clipX0) ||
+        rect.y * scale > static_cast<float>(target.clipY1) ||
+        (rect.y + rect.height) * scale < static_cast<float>(target.clipY0))
+        return;
+
+    agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(target.pixels),
+                                 static_cast<unsigned>(target.width), static_cast<unsigned>(target.height),
+                                 target.strideBytes);
+    agg::pixfmt_bgra32_pre format(buffer);
+    agg::renderer_base<agg::pixfmt_bgra32_pre> base(format);
+    base.clip_box(target.clipX0, target.clipY0, target.clipX1 - 1, target.clipY1 - 1);
+    const agg::rgba8 paint(static_cast<agg::int8u>(colour >> 16), static_cast<agg::int8u>(colour >> 8),
+                           static_cast<agg::int8u>(colour), static_cast<agg::int8u>(colour >> 24));
+
+    applyTextSize();
+    if (!fontLoaded) loadFont();
+    if (!fontLoaded) {
+        std::fputs("No load font, arrrgh!\n", stdout);
+        return;
+    }
+
+    // Placement from the measured width, in GUI units, before the face gets its whole-pixel size.
+    const float measured = getTextWidth(text) / scale;
+    float left = rect.x;
+    if (alignment == TextAlignment::centre) left += (rect.width - std::trunc(measured)) * 0.5f;
+    if (alignment == TextAlignment::right) left += rect.width - std::trunc(measured);
+    const float baseline = centreVertically ? rect.y + (rect.height + textSize) * 0.5f : rect.y + textSize;
+
+    auto& fonts = engine->fonts;
+    auto& cache = engine->cache;
+    const double pixelSize = std::trunc(effectiveSize() * scale);
+    fonts.height(pixelSize);
+    fonts.width(pixelSize);
+    fonts.gamma(agg::gamma_power(textGamma));
+
+    agg::renderer_scanline_aa_solid<agg::renderer_base<agg::pixfmt_bgra32_pre>> solid(base);
+    agg::renderer_scanline_bin_solid<agg::renderer_base<agg::pixfmt_bgra32_pre>> bilevel(base);
+    solid.color(paint);
+    bilevel.color(paint);
+    agg::rasterizer_scanline_aa<> rasteriser;
+    rasteriser.gamma(agg::gamma_power(textGamma));
+    agg::scanline_p8 scanline;
+    using Curves = agg::conv_curve<agg::font_engine_freetype_int32::path_adaptor_type>;
+    Curves curves(cache.path_adaptor());
+    agg::conv_contour<Curves> thickened(curves);
+    // A slightly heavier outline: the anti-aliased stems otherwise look thinner than the monochrome ones.
+    thickened.width(textWeight * effectiveSize() * 0.01);
+
+    // Each kind of glyph through its own renderer, all in the paint colour.
+    const auto drawGlyph = [&](const agg::glyph_cache* glyph, double penX, double penY) {
+        cache.init_embedded_adaptors(glyph, penX, penY);
+        switch (glyph->data_type) {
+        case agg::glyph_data_mono:
+            agg::render_scanlines(cache.mono_adaptor(), cache.mono_scanline(), bilevel);
+            break;
+        case agg::glyph_data_gray8:
+            agg::render_scanlines(cache.gray8_adaptor(), cache.gray8_scanline(), solid);
+            break;
+        case agg::glyph_data_outline:
+            rasteriser.reset();
+            if (std::fabs(textWeight) <= 0.01f)
+                rasteriser.add_path(curves);
+            else
+                rasteriser.add_path(thickened);
+            agg::render_scanlines(rasteriser, scanline, solid);
+            break;
+        default:
+            break;
+        }
+    };
+
+    double x = std::trunc(scale * left);
+    double y = std::trunc(scale * baseline);
+    cache.reset_last_glyph();
+    forEachCharacter(text, [&](unsigned code) {
+        const agg::glyph_cache* glyph = cache.glyph(code);
+        if (glyph == nullptr) {
+            std::fputs("no glyph...\n", stdout);
+            return;
+        }
+        if (kerning) cache.add_kerning(&x, &y);
+        // A blank glyph (a space) has empty bounds, stored as the int limits; AGG's bitmap adaptors would
+        // overflow adding the pen position to them, and there is nothing to draw.
+        const bool blank = glyph->bounds.x1 > glyph->bounds.x2 || glyph->bounds.y1 > glyph->bounds.y2;
+        if (!blank) drawGlyph(glyph, x, y);
+        x += glyph->advance_x;
+        y += glyph->advance_y;
+    });
+}
