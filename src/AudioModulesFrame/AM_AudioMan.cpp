@@ -215,6 +215,12 @@ void AM_AudioMan::receiveMessage(AM_Object* sender, int32_t message, int32_t arg
     case kMessageAssignmentsChanged:
         if (hostCallback != nullptr) hostCallback(kHostCallbackControllerAssignChanged, 0, hostUserData);
         return;
+    case kMessageSwingRestart:
+        if (renderContext != nullptr && renderContext->swingReferenceSet != 0) {
+            renderContext->swingReference = renderContext->currentQuarter;
+            renderContext->swingCycle = 0.0;
+        }
+        return;
     default:
         AM_Object::receiveMessage(sender, message, argument, data);
     }
@@ -534,6 +540,8 @@ void AM_AudioMan::shutdown() {
     if (timerId == 0) return;
     platform::TimerService::instance().remove(timerId);
     timerId = 0;
+    // Assignments learned since the last idle tick reach the file before the instance goes.
+    if (midiFilesPending.exchange(false)) writeMidiFiles();
 }
 
 void AM_AudioMan::onTimer() {
@@ -556,32 +564,11 @@ void AM_AudioMan::addStandAloneParams(int32_t value) {
     paraMan->add(params);
 }
 
-bool AM_AudioMan::attachAudioPreferences() {
-    return false;
-}
-
 void AM_AudioMan::parametersSetUp() {}
-
-void AM_AudioMan::loadPreferences() {}
 
 void AM_AudioMan::setupParameterExtras() {}
 
 void AM_AudioMan::createControllerLayout(int32_t, int32_t, std::vector<AM_ControllerLayoutPage>&) {}
-
-void AM_AudioMan::receiveCom(const char*, const char*) {}
-
-void AM_AudioMan::receivePreferencesCom(const char*, const char*) {}
-
-bool AM_AudioMan::getIntPreference(const char*, int32_t*) {
-    return false;
-}
-
-void AM_AudioMan::setPreference(const char* key, const char* value) {
-    AM_STD::debugPrintf(
-        "AM_AudioMan::setPreference called but didn't find matching preference value for \"%s\"", value);
-    AM_STD::debugPrintf("AM_AudioMan setPreference called but didn't find matching preference for \"%s\"",
-                        key);
-}
 
 void AM_AudioMan::messageToInterCom(const char* addressees, const char* message, const char* data) {
     if (interCom == nullptr) {

@@ -92,7 +92,8 @@ TEST(RenderTool, AClickEchoesOneDelayTimeLaterPlusTheReportedLatency) {
                 ASSERT_EQ(run.status, 0) << run.err;
                 EXPECT_EQ(run.err, "");
                 const int32_t latency = reportedLatency(run.out);
-                EXPECT_EQ(latency, block % 16 == 0 ? 0 : 16) << run.out;
+                // The default preferences keep the 16-frame carry-over on whatever the block length.
+                EXPECT_EQ(latency, 16) << run.out;
 
                 const AudioBuffer rendered = readWavFile(output);
                 EXPECT_EQ(rendered.sampleRate, rate);
@@ -122,9 +123,9 @@ TEST(RenderTool, QualityHighReportsTheResamplingLatencyOnTopOfTheRenderPaths) {
         std::vector<std::string> setting;
         int32_t latency;
     } cases[] = {
-        {44100, 512, {"--quality", "high"}, 3},   {44100, 100, {"--quality", "high"}, 19},
-        {44100, 512, {"--set", "Delay:HQ=1"}, 3}, {48000, 1, {"--quality", "high"}, 19},
-        {44100, 512, {"--quality", "normal"}, 0}, {96000, 512, {"--quality", "high"}, 0},
+        {44100, 512, {"--quality", "high"}, 19},   {44100, 100, {"--quality", "high"}, 19},
+        {44100, 512, {"--set", "Delay:HQ=1"}, 19}, {48000, 1, {"--quality", "high"}, 19},
+        {44100, 512, {"--quality", "normal"}, 16}, {96000, 512, {"--quality", "high"}, 16},
         {96000, 100, {"--quality", "high"}, 16},
     };
     for (const auto& c : cases) {
