@@ -213,7 +213,9 @@ void AM_AudioMan::receiveMessage(AM_Object* sender, int32_t message, int32_t arg
         ++numModuleInfos;
         return;
     case kMessageAssignmentsChanged:
-        if (hostCallback != nullptr) hostCallback(kHostCallbackControllerAssignChanged, 0, hostUserData);
+        // Not while shutting down: the host may be tearing down what its callback writes to.
+        if (hostCallback != nullptr && !shuttingDown)
+            hostCallback(kHostCallbackControllerAssignChanged, 0, hostUserData);
         return;
     case kMessageSwingRestart:
         if (renderContext != nullptr && renderContext->swingReferenceSet != 0) {
