@@ -7,6 +7,7 @@
 
 #include "AudioModulesFrame/AM_CPUInfo.h"
 #include "AudioModulesFrame/AM_Clock.h"
+#include "AudioModulesFrame/AM_CustomParamTable.h"
 #include "AudioModulesFrame/AM_InterCom.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
@@ -96,6 +97,7 @@ constexpr uint32_t kRootCircuitFlags = 0x20004;
 struct InstanceRecord {
     uint32_t pluginID = 0; // 0: free
     int32_t instanceCount = 0;
+    std::shared_ptr<CustomParamTable> customParamTable; // built by the first instance, shared by the later
 };
 
 struct InstanceRegistry {
@@ -120,7 +122,7 @@ int32_t acquireInstanceRecord(uint32_t id) {
     }
     for (int32_t i = 0; i < kMaxInstanceRecords; ++i) {
         if (registry.records[i].pluginID != 0) continue;
-        registry.records[i] = InstanceRecord{id, 1};
+        registry.records[i] = InstanceRecord{id, 1, nullptr};
         return i;
     }
     return -1;
@@ -134,6 +136,18 @@ int32_t releaseInstanceRecordSlot(int32_t slot) {
     if (--record.instanceCount > 0) return record.instanceCount;
     record = InstanceRecord{};
     return 0;
+}
+
+std::shared_ptr<CustomParamTable> customTableOf(int32_t slot) {
+    InstanceRegistry& registry = instanceRegistry();
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    return registry.records[slot].customParamTable;
+}
+
+void storeCustomTable(int32_t slot, std::shared_ptr<CustomParamTable> table) {
+    InstanceRegistry& registry = instanceRegistry();
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    registry.records[slot].customParamTable = std::move(table);
 }
 
 int32_t instanceCountOf(int32_t slot) {
@@ -241,6 +255,18 @@ int32_t AM_AudioMan::setPluginID(uint32_t id) {
 
 uint32_t AM_AudioMan::getPluginID() {
     return pluginID;
+}
+
+// The published-parameter table of this plug-in id: made and filled by the first instance that asks,
+// then shared.
+std::shared_ptr<CustomParamTable> AM_AudioMan::instanceParamTable() {
+    if (instanceSlot < 0) return nullptr;
+    if (getInstanceCount() == 1 && customTableOf(instanceSlot) == nullptr) {
+        auto table = std::make_shared<CustomParamTable>(*this);
+        table->createCrossReference(*this);
+        storeCustomTable(instanceSlot, std::move(table));
+    }
+    return customTableOf(instanceSlot);
 }
 
 int32_t AM_AudioMan::getInstanceCount() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -581,6 +582,8 @@ private:
     bool applyAssignment(AM_MidiAssign& assign, int32_t channel, int32_t controller, int32_t value);
     void movePage(int32_t stepMode);
     double secondsSinceEngage() const;
+    std::shared_ptr<CustomParamTable> instanceParamTable();
+    std::shared_ptr<CustomParamTable> customParamTable; // the instance record's, while engaged
     void applyAudioPreferences();
 
     // MIDI.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "AudioModulesFrame/AM_AudioMan.h"
+#include "AudioModulesFrame/AM_CustomParamTable.h"
 #include "AudioModulesFrame/AM_FolderLookup.h"
 #include "AudioModulesFrame/AM_InterCom.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
@@ -110,6 +111,11 @@ void AM_AudioMan::loadPreferences() {
             MidiAssignMap::readMidiAssignFile(*path, audioPreferences->getMidiAssignMap(), this);
     }
     applyAudioPreferences();
+    customParamTable = instanceParamTable();
+    if (customParamTable == nullptr)
+        AM_STD::debugPrint("NO CParamTable in INSTANCE REC");
+    else
+        paraMan->getInternalIDFromPublished(*customParamTable);
 }
 
 // ---------------------------------------------------------------------------------------------------------

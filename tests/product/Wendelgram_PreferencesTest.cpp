@@ -292,3 +292,36 @@ TEST(WendelgramPreferences, HostileAssignFilesNeverCrashAndKeepWhatTheyCan) {
     ASSERT_EQ(map.getPageCount(), 1);
     EXPECT_EQ(std::strlen(map.pageAt(0).name), AM_MidiAssignPage::kNameSize - 1);
 }
+
+TEST(WendelgramPreferences, ThePublishedParameterFileMovesAndRenamesParametersAndTheRestFollow) {
+    std::vector<std::string> defaults;
+    std::string movedModule;
+    {
+        ProductHome home;
+        Product product;
+        for (int32_t i = 0; i < product.engine.getNumParameters(true); ++i)
+            defaults.emplace_back(product.engine.getParameterInfo(i, true)->shortName);
+        movedModule =
+            product.engine.getModuleInfo(product.engine.getParameterInfo(3, true)->moduleIndex)->shortName;
+    }
+    ASSERT_GE(defaults.size(), 5u);
+    ProductHome home;
+    std::filesystem::create_directories(home.support());
+    std::ofstream(home.support() / "com.zivo.Wendelgram.publicparams.txt")
+        << "0:" << movedModule << ":" << defaults[3] << "\"A display name longer than 23 characters\"\n"
+        << "2:ENV:Meter\"Meter\"\n"
+        << "garbage\n";
+    LogCapture log;
+    Product product;
+    ASSERT_EQ(static_cast<std::size_t>(product.engine.getNumParameters(true)), defaults.size());
+    std::vector<std::string> published;
+    for (int32_t i = 0; i < product.engine.getNumParameters(true); ++i)
+        published.emplace_back(product.engine.getParameterInfo(i, true)->shortName);
+    std::vector<std::string> expected = defaults;
+    expected.erase(expected.begin() + 3);
+    expected.insert(expected.begin(), defaults[3]);
+    EXPECT_EQ(published, expected);
+    EXPECT_STREQ(product.engine.getParameterInfo(0, true)->longName, "A display name longer ");
+    EXPECT_TRUE(log.contains("Out Of order: Param 2 after 0"));
+    EXPECT_TRUE(log.contains("sorted 4 automatable parameters"));
+}
