@@ -7,6 +7,7 @@
 
 #include "AudioModulesFrame/AM_CPUInfo.h"
 #include "AudioModulesFrame/AM_Clock.h"
+#include "AudioModulesFrame/AM_CustomParamTable.h"
 #include "AudioModulesFrame/AM_InterCom.h"
 #include "AudioModulesFrame/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/AM_MemoryRecord.h"
@@ -96,6 +97,7 @@ constexpr uint32_t kRootCircuitFlags = 0x20004;
 struct InstanceRecord {
     uint32_t pluginID = 0; // 0: free
     int32_t instanceCount = 0;
+    std::shared_ptr<CustomParamTable> customParamTable; // built by the first instance, shared by the later
 };
 
 struct InstanceRegistry {
@@ -120,7 +122,7 @@ int32_t acquireInstanceRecord(uint32_t id) {
     }
     for (int32_t i = 0; i < kMaxInstanceRecords; ++i) {
         if (registry.records[i].pluginID != 0) continue;
-        registry.records[i] = InstanceRecord{id, 1};
+        registry.records[i] = InstanceRecord{id, 1, nullptr};
         return i;
     }
     return -1;
@@ -136,6 +138,18 @@ int32_t releaseInstanceRecordSlot(int32_t slot) {
     record = InstanceRecord{};
     midiProgramShelf(slot).clear();
     return 0;
+}
+
+std::shared_ptr<CustomParamTable> customTableOf(int32_t slot) {
+    InstanceRegistry& registry = instanceRegistry();
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    return registry.records[slot].customParamTable;
+}
+
+void storeCustomTable(int32_t slot, std::shared_ptr<CustomParamTable> table) {
+    InstanceRegistry& registry = instanceRegistry();
+    std::lock_guard<std::mutex> guard(registry.mutex);
+    registry.records[slot].customParamTable = std::move(table);
 }
 
 int32_t instanceCountOf(int32_t slot) {
@@ -215,7 +229,15 @@ void AM_AudioMan::receiveMessage(AM_Object* sender, int32_t message, int32_t arg
         ++numModuleInfos;
         return;
     case kMessageAssignmentsChanged:
-        if (hostCallback != nullptr) hostCallback(kHostCallbackControllerAssignChanged, 0, hostUserData);
+        // Not while shutting down: the host may be tearing down what its callback writes to.
+        if (hostCallback != nullptr && !shuttingDown)
+            hostCallback(kHostCallbackControllerAssignChanged, 0, hostUserData);
+        return;
+    case kMessageSwingRestart:
+        if (renderContext != nullptr && renderContext->swingReferenceSet != 0) {
+            renderContext->swingReference = renderContext->currentQuarter;
+            renderContext->swingCycle = 0.0;
+        }
         return;
     default:
         AM_Object::receiveMessage(sender, message, argument, data);
@@ -235,6 +257,18 @@ int32_t AM_AudioMan::setPluginID(uint32_t id) {
 
 uint32_t AM_AudioMan::getPluginID() {
     return pluginID;
+}
+
+// The published-parameter table of this plug-in id: made and filled by the first instance that asks,
+// then shared.
+std::shared_ptr<CustomParamTable> AM_AudioMan::instanceParamTable() {
+    if (instanceSlot < 0) return nullptr;
+    if (getInstanceCount() == 1 && customTableOf(instanceSlot) == nullptr) {
+        auto table = std::make_shared<CustomParamTable>(*this);
+        table->createCrossReference(*this);
+        storeCustomTable(instanceSlot, std::move(table));
+    }
+    return customTableOf(instanceSlot);
 }
 
 int32_t AM_AudioMan::getInstanceCount() {
@@ -536,6 +570,8 @@ void AM_AudioMan::shutdown() {
     if (timerId == 0) return;
     platform::TimerService::instance().remove(timerId);
     timerId = 0;
+    // Assignments learned since the last idle tick reach the file before the instance goes.
+    if (midiFilesPending.exchange(false)) writeMidiFiles();
 }
 
 void AM_AudioMan::onTimer() {
@@ -558,32 +594,11 @@ void AM_AudioMan::addStandAloneParams(int32_t value) {
     paraMan->add(params);
 }
 
-bool AM_AudioMan::attachAudioPreferences() {
-    return false;
-}
-
 void AM_AudioMan::parametersSetUp() {}
-
-void AM_AudioMan::loadPreferences() {}
 
 void AM_AudioMan::setupParameterExtras() {}
 
 void AM_AudioMan::createControllerLayout(int32_t, int32_t, std::vector<AM_ControllerLayoutPage>&) {}
-
-void AM_AudioMan::receiveCom(const char*, const char*) {}
-
-void AM_AudioMan::receivePreferencesCom(const char*, const char*) {}
-
-bool AM_AudioMan::getIntPreference(const char*, int32_t*) {
-    return false;
-}
-
-void AM_AudioMan::setPreference(const char* key, const char* value) {
-    AM_STD::debugPrintf(
-        "AM_AudioMan::setPreference called but didn't find matching preference value for \"%s\"", value);
-    AM_STD::debugPrintf("AM_AudioMan setPreference called but didn't find matching preference for \"%s\"",
-                        key);
-}
 
 void AM_AudioMan::messageToInterCom(const char* addressees, const char* message, const char* data) {
     if (interCom == nullptr) {

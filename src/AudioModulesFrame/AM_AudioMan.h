@@ -13,6 +13,7 @@
 #include "AudioModulesFrame/AM_FFT.h"
 #include "AudioModulesFrame/AM_IParaManEngine.h"
 #include "AudioModulesFrame/AM_IRenderReport.h"
+#include "AudioModulesFrame/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_MidiPrograms.h"
 #include "AudioModulesFrame/AM_ModuleEntry.h"
@@ -23,6 +24,10 @@
 #include "platform/posix/TimerService.h"
 
 class AM_AudioObject;
+class AM_PreferencesAudio;
+class AudioPrefEnum;
+class CustomParamTable;
+class MidiAssignMap;
 class AM_ControllerLayoutPage;
 class AM_InterComObject;
 class AM_IPresetFiles;
@@ -49,9 +54,12 @@ constexpr int32_t kLatencyReportAfterReset = 0x8;      // on the tick after requ
 constexpr int32_t kLatencyReportAfterTransport = 0x10; // on the tick after request B
 
 // Messages of the engine.
-constexpr int32_t kMessageModuleInfoAnswer = 25;   // an object answers the module-information query
-constexpr int32_t kMessageRenderModeChanged = 110; // argument: the render mode
+constexpr int32_t kMessageModuleInfoAnswer = 25;    // an object answers the module-information query
+constexpr int32_t kMessageRenderModeChanged = 110;  // argument: the render mode
+constexpr int32_t kMessageSwingRestart = 82;        // swing restarts from the current position
+constexpr int32_t kMessagePresetChangedViaGui = 90; // the editor loaded a preset
 constexpr int32_t kMessageAssignmentsChanged = 191;
+constexpr int32_t kMessagePluginInitState = 197; // data: the editor's init-state text
 
 constexpr int32_t kIdleIntervalMilliseconds = 50;
 constexpr int32_t kMaxInstanceRecords = 32; // plug-in ids with an instance record per process
@@ -206,13 +214,15 @@ public:
     // Hook for the product's adjustments of the parameter records (declaration helpers below).
     void setupParameterExtras() override;
     void invalidateModAssignments() override { modRoutingChanged = true; }
-    // The MIDI assignments themselves come with the assignment map; these keep to the learn targets.
+    // Learn targets, and edits of the product's assignment map; the changed map reaches the MIDI-assign file
+    // at the next idle tick (or at shutdown).
     void removeMidiAssigns(int32_t index) override;
     void startMidiLearn(int32_t index) override;
     void addMidiLearnTarget(int32_t index) override;
     void clearMidiAssigns() override;
     AM_EngineMeters* getEngineMeters() override { return &engineMeters; }
-    // No audio preferences exist in the framework engine: always false.
+    // The code of the product's audio preference `key` (a controller number for "Control A Default");
+    // false when the instance has no such preference.
     bool getIntPreference(const char* key, int32_t* value) override;
 
     // ---- Parameter values, texts and look-ups [any thread for values; look-ups after engage]
@@ -361,13 +371,22 @@ public:
     // `kind` is the caller's layout kind. The framework engine has none. [after engage]
     virtual void createControllerLayout(int32_t kind, int32_t maxControls,
                                         std::vector<AM_ControllerLayoutPage>& pages);
-    // Sets an audio preference by key and value text. The engine keeps no preferences itself: it logs that
-    // it found none.
+    // Makes the value named `value` the current one of the product's audio preference `key` (shared by all
+    // instances of the product) and sets the engine option the preference drives ("BaseLatencyBuffer16":
+    // the base latency, "SmoothMidiCtrls": the smoothing). An unknown key or value is logged and changes
+    // nothing. [any thread; allocates nothing, so the render may switch the base latency on]
     virtual void setPreference(const char* key, const char* value);
+    // The current value of the product's audio preference `key`; null without one.
+    AudioPrefEnum* getPreference(const char* key);
+    // The product's audio preferences (shared by its instances); null before engage and for a plain engine.
+    AM_PreferencesAudio* getAudioPreferences() const { return audioPreferences; }
+    // Writes the MIDI-assign file and the MIDI bank cache and tells the editor that the assignments
+    // changed. [not the audio thread: the render's learning leaves this to the next idle tick]
+    virtual void writeMidiFiles();
     // Sends an InterCom message; without an InterCom object it is logged and dropped.
     virtual void messageToInterCom(const char* addressees, const char* message, const char* data);
-    // An InterCom message addressed to "Preferences"; the framework engine has no audio preferences to
-    // receive it.
+    // An InterCom message addressed to "Preferences": the editor's MIDI-assignment edits, handed to the
+    // product's audio preferences.
     virtual void receivePreferencesCom(const char* message, const char* data);
     // Where the render reports meters and CPU load; null: nowhere. Engage sets the parameter manager.
     void setRenderReport(AM_IRenderReport* report) { renderReport = report; }
@@ -472,8 +491,9 @@ protected:
     // The idle work, which the render runs itself while the host renders offline; skipped when the timer's
     // tick is running. [audio thread]
     virtual void runIdleWork();
-    // One idle tick: the audio thread's deferred log messages, latency reports, the render watchdog,
-    // onIdle and the root's latency.
+    // One idle tick: the audio thread's deferred log messages, the MIDI files that learning left to write,
+    // onIdle and the root's latency, then the latency reports (so that a tick reports the whole latency)
+    // and the render watchdog.
     virtual void idleTick();
     // Called by every idle tick with the milliseconds since the previous one. Hook for the product.
     virtual void onIdle(double milliseconds);
@@ -490,7 +510,10 @@ protected:
     // One bank of the program list: the preset files among `entries` become programs 0, 1 ... of `bank`.
     virtual void createMidiBank(const std::vector<std::filesystem::path>& entries, int32_t bank,
                                 AM_MidiProgramList& programs);
-    // An InterCom message addressed to the engine's class.
+    // An InterCom message addressed to the engine's class: "COM_SET_AUDIO_PREF" ("<key>:<value>"),
+    // "COM_REQUEST_AUDIO_PREF" ("<key>", answered with "COM_AUDIO_PREF_STATE_REPORT" to "ViewMan"),
+    // "PRESET_CHANGED_VIA_GUI", "SET_PLUGIN_INIT_STATE" and "COM_VIEW_INITIALIZED" (the data folder is
+    // looked for and asked for when missing).
     virtual void receiveCom(const char* message, const char* data);
 
     ProcessDescription description{};
@@ -606,6 +629,23 @@ private:
     char hostName[kHostTextSize] = {};
     char pluginAPI[kHostTextSize] = {};
     bool keepChannelLayoutDefault = true;
+
+    // Preferences and MIDI assignments.
+    AM_PreferencesAudio* audioPreferences = nullptr;
+    std::atomic<bool> midiFilesPending{false}; // learning changed the map; the idle tick writes the files
+    double learnTime = -1.0;                   // seconds of the last learn, -1: not waiting for a 14-bit pair
+    int32_t learnedIndex = -1;                 // the map position of the last learned assignment
+    AM_MidiAssign learned{};                   // a copy of it
+    int32_t lastTouchedParameter = -1;         // the parameter last moved through an assignment
+    void learnController(int32_t channel, int32_t controller);
+    void detectFourteenBit(int32_t channel, int32_t controller);
+    void applyAssignments(int32_t channel, int32_t controller, int32_t value);
+    bool applyAssignment(AM_MidiAssign& assign, int32_t channel, int32_t controller, int32_t value);
+    void movePage(int32_t stepMode);
+    double secondsSinceEngage() const;
+    std::shared_ptr<CustomParamTable> instanceParamTable();
+    std::shared_ptr<CustomParamTable> customParamTable; // the instance record's, while engaged
+    void applyAudioPreferences();
 
     // MIDI.
     AM_MidiEventFifo midiQueue;

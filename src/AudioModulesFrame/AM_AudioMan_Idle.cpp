@@ -129,6 +129,18 @@ void AM_AudioMan::dumpParameterList() {
 
 void AM_AudioMan::idleTick() {
     AM_STD::flushDeferredLog();
+    if (midiFilesPending.exchange(false)) writeMidiFiles();
+    // The latency sources first, so that the report of this tick already holds the whole latency: the
+    // first tick reports the base latency and the modules' latency together, never one after the other.
+    const int64_t now = AM_Clock::now();
+    const double milliseconds = static_cast<double>(now - lastIdleTime) / 1e6;
+    lastIdleTime = now;
+    onIdle(milliseconds);
+    if (root != nullptr) {
+        const int32_t latency = root->getLatency();
+        if (latency != lastRootLatency) setLatency(latency);
+        lastRootLatency = latency;
+    }
     if ((latencyReportMode & kLatencyReportEveryTick) != 0) notifyLatencyChange();
     if (--idleCountdown < 1) {
         idleCountdown = kTicksPer20;
@@ -141,14 +153,6 @@ void AM_AudioMan::idleTick() {
     if (stopWatch != nullptr && renderWatchdogArmed.load() && stopWatch->running != 0 &&
         stopWatch->getElapsed() > kHangingRenderNanoseconds && renderWatchdogArmed.exchange(false))
         AM_STD::debugPrint("ALERT: Render longer than 2 sec. Crash?");
-    const int64_t now = AM_Clock::now();
-    const double milliseconds = static_cast<double>(now - lastIdleTime) / 1e6;
-    lastIdleTime = now;
-    onIdle(milliseconds);
-    if (root == nullptr) return;
-    const int32_t latency = root->getLatency();
-    if (latency != lastRootLatency) setLatency(latency);
-    lastRootLatency = latency;
 }
 
 void AM_AudioMan::onIdle(double) {}

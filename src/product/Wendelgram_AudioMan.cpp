@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AM_Files/AM_DataFolder.h"
+#include "AudioModulesFrame/AM_FolderLookup.h"
 #include "AudioModulesFrame/AM_ParaMan.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -106,6 +107,7 @@ const char* wendelgramVersionText() {
 Wendelgram_AudioMan::Wendelgram_AudioMan(uint32_t pluginID) {
     AM_ParaMan::setSupportFolderLookup(&supportFolder);
     setPresetFiles(&AM_PresetFileAccess::instance());
+    AM_FolderLookup::install(&SFindPluginDirectory, &AM_DataFolder::askForDataFolder);
     setPluginID(pluginID);
     copyName(description.componentName, kProductName);
     copyName(description.makerName, kMakerName);

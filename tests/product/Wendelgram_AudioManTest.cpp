@@ -228,25 +228,20 @@ TEST(WendelgramAudioMan, AnotherPluginIdGetsTheFrameworkModulesAndNoResamplingLa
 TEST(WendelgramAudioMan, TheFirstIdleTickReportsTheLatencyAndQualityHighAddsThreeFramesAt44100) {
     Product product;
     product.setRate(44100.0);
-    EXPECT_EQ(product.latency(), 16) << "nothing reported before the first tick";
+    EXPECT_EQ(product.latency(), 16) << "the default preferences switch the 16-frame carry-over on at engage";
     product.tick();
-    EXPECT_EQ(product.latency(), 0);
+    EXPECT_EQ(product.latency(), 16);
     EXPECT_EQ(product.engine.getDelay()->lastReportedLatency, 0);
-    product.tick();
-    EXPECT_EQ(product.latencyReports(), (Callbacks{{kHostCallbackLatencyChanged, 0}}))
-        << "the host hears of it on the tick after";
+    EXPECT_EQ(product.latencyReports(), Callbacks{}) << "the latency the host read at set-up never changed";
 
     product.set("Delay", "HQ", 1.0f);
     product.tick();
-    product.tick();
-    EXPECT_EQ(product.latency(), 3);
+    EXPECT_EQ(product.latency(), 19);
     product.set("Delay", "HQ", 0.0f);
     product.tick();
-    product.tick();
-    EXPECT_EQ(product.latency(), 0);
-    EXPECT_EQ(product.latencyReports(), (Callbacks{{kHostCallbackLatencyChanged, 0},
-                                                   {kHostCallbackLatencyChanged, 3},
-                                                   {kHostCallbackLatencyChanged, 0}}));
+    EXPECT_EQ(product.latency(), 16);
+    EXPECT_EQ(product.latencyReports(),
+              (Callbacks{{kHostCallbackLatencyChanged, 19}, {kHostCallbackLatencyChanged, 16}}));
 }
 
 TEST(WendelgramAudioMan, TheResamplingLatencyFollowsTheRateAndAddsToTheBaseLatency) {
@@ -259,6 +254,7 @@ TEST(WendelgramAudioMan, TheResamplingLatencyFollowsTheRateAndAddsToTheBaseLaten
         SCOPED_TRACE(c.rate);
         Product product;
         product.setRate(c.rate);
+        product.engine.setPreference("BaseLatencyBuffer16", "NO");
         product.tick();
         EXPECT_EQ(product.latency(), c.normal);
         product.set("Delay", "HQ", 1.0f);

@@ -179,7 +179,7 @@ TEST(WendelgramRenderPath, RepeatableAndIndependentOfTheHostBlockLength) {
     };
     auto run = [&](const std::vector<int>& blocks, bool carryOver, bool modulated) {
         ProductHost host(kRate);
-        if (carryOver) host.engine.setOption(kOptionBaseLatency, 1);
+        host.engine.setOption(kOptionBaseLatency, carryOver ? 1 : 0);
         host.set("Delay", "TimeB", 8); // "1/8 dot"
         host.set("Delay", "Sat", 30);
         host.set("Delay", "Colour", 2);

@@ -41,6 +41,9 @@ public:
     void sendNote(int32_t offset, int32_t key, int32_t velocity) override {
         notes.push_back({blocks.size(), offset, key, velocity});
     }
+    void sendController(int32_t offset, int32_t controller, int32_t value) override {
+        controllers.push_back({blocks.size(), offset, controller, value});
+    }
     void renderBlock(float* const* inputs, float* const* outputs, int32_t frames,
                      const BlockTransport& transport) override {
         blocks.push_back({frames, transport, inputs[0] == inputs[1]});
@@ -58,5 +61,6 @@ public:
     std::vector<std::string> loadedStates;
     std::vector<std::string> loadedPresets;
     std::vector<Note> notes;
+    std::vector<Note> controllers; // key: the controller, velocity: the value
     std::vector<Change> changes;
 };

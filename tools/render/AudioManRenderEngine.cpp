@@ -14,6 +14,8 @@ namespace {
 
 constexpr uint8_t kNoteOn = 0x90;
 constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kControlChange = 0xB0;
+constexpr int32_t kMaxEventsPerController = 2;
 
 std::string idText(uint32_t id) {
     return {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
@@ -97,6 +99,17 @@ void AudioManRenderEngine::sendNote(int32_t offset, int32_t key, int32_t velocit
                                 static_cast<uint8_t>(velocity)};
     engine->processMidiMessage(message, offset);
     ++queuedEvents;
+}
+
+void AudioManRenderEngine::sendController(int32_t offset, int32_t controller, int32_t value) {
+    if (queuedEvents + kMaxEventsPerController > AM_MidiEventFifo::kCapacity)
+        throw RenderFailure(FailureKind::Unavailable,
+                            fmt::format("the engine's MIDI queue takes at most {} events per block",
+                                        AM_MidiEventFifo::kCapacity));
+    const uint8_t message[3] = {kControlChange, static_cast<uint8_t>(controller),
+                                static_cast<uint8_t>(value)};
+    engine->processMidiMessage(message, offset);
+    queuedEvents += kMaxEventsPerController;
 }
 
 void AudioManRenderEngine::renderBlock(float* const* inputs, float* const* outputs, int32_t frames,

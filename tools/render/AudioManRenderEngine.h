@@ -35,6 +35,8 @@ public:
     std::vector<ParameterListing> listParameters() override;
     // Refuses as unavailable a note that the engine's MIDI queue cannot take for the next block.
     void sendNote(int32_t offset, int32_t key, int32_t velocity) override;
+    // A controller may queue two events (the mod wheel also as its own kind); both must fit.
+    void sendController(int32_t offset, int32_t controller, int32_t value) override;
     void renderBlock(float* const* inputs, float* const* outputs, int32_t frames,
                      const BlockTransport& transport) override;
     int32_t latency() override;

@@ -73,6 +73,11 @@ public:
     // Queues a MIDI note-on (velocity 1-127) or note-off (velocity 0) of key `key` on channel 1 for the next
     // block, at frame `offset` of it. A note the engine's queue cannot take is refused as unavailable.
     virtual void sendNote(int32_t offset, int32_t key, int32_t velocity) = 0;
+    // Hands a MIDI controller change (controller 0-127, value 0-127) on channel 1 to the engine for the
+    // next block, at frame `offset` of it, as a host's MIDI input would: learning and assignments act at
+    // once, the engine's modules get it through the queue. One the queue cannot take is refused as
+    // unavailable.
+    virtual void sendController(int32_t offset, int32_t controller, int32_t value) = 0;
     // Renders `frames` frames (1 to 4096): two input channels (one buffer twice for a mono source) into two
     // output channels, with the block's transport. Buffers are the caller's and are not kept.
     virtual void renderBlock(float* const* inputs, float* const* outputs, int32_t frames,

@@ -45,6 +45,22 @@ std::vector<NoteEvent> scheduleNotes(const std::vector<NoteOption>& notes, int32
     return events;
 }
 
+std::vector<ControllerEvent> scheduleControllers(const std::vector<ControllerOption>& controllers,
+                                                 int32_t sampleRate, int64_t totalFrames) {
+    std::vector<ControllerEvent> events;
+    for (const ControllerOption& controller : controllers) {
+        const int64_t frame = frameAt(controller.start, sampleRate);
+        if (frame >= totalFrames)
+            throw RenderFailure(FailureKind::CommandLine,
+                                fmt::format("--cc {}: comes after the end of the render at {:.3f} s",
+                                            controller.text, static_cast<double>(totalFrames) / sampleRate));
+        events.push_back({frame, controller.controller, controller.value});
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ControllerEvent& a, const ControllerEvent& b) { return a.frame < b.frame; });
+    return events;
+}
+
 int64_t automationFrame(double seconds, int32_t sampleRate, int64_t totalFrames, const std::string& text) {
     const int64_t frame = frameAt(seconds, sampleRate);
     if (frame >= totalFrames)
@@ -62,12 +78,16 @@ void renderThrough(RenderEngine& engine, BlockSource& source, BlockSink& sink, c
     float* const inputs[2] = {inLeft.data(), mono ? inLeft.data() : inRight.data()};
     float* const outputs[2] = {outLeft.data(), outRight.data()};
     auto note = job.notes.begin();
+    auto controller = job.controllers.begin();
     auto change = job.automation.begin();
     for (int64_t start = 0; start < total; start += job.blockFrames) {
         const int64_t end = start + job.blockFrames;
         source.read(inputs, job.blockFrames);
         for (; change != job.automation.end() && change->frame < end; ++change)
             engine.changeParameter(change->change);
+        for (; controller != job.controllers.end() && controller->frame < end; ++controller)
+            engine.sendController(static_cast<int32_t>(controller->frame - start), controller->controller,
+                                  controller->value);
         for (; note != job.notes.end() && note->frame < end; ++note)
             engine.sendNote(static_cast<int32_t>(note->frame - start), note->key, note->velocity);
         engine.renderBlock(inputs, outputs, job.blockFrames,

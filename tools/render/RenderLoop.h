@@ -34,6 +34,13 @@ struct NoteEvent {
     int32_t velocity = 0; // 0: note off
 };
 
+// A MIDI controller change at a frame of the rendered stream.
+struct ControllerEvent {
+    int64_t frame = 0;
+    int32_t controller = 0;
+    int32_t value = 0;
+};
+
 // A parameter change at a frame of the rendered stream.
 struct AutomationEvent {
     int64_t frame = 0;
@@ -46,8 +53,9 @@ struct RenderJob {
     int32_t blockFrames = 512;
     double tempo = 120.0;
     int64_t tailFrames = 0;
-    std::vector<NoteEvent> notes;            // in order of frames
-    std::vector<AutomationEvent> automation; // in order of frames
+    std::vector<NoteEvent> notes;             // in order of frames
+    std::vector<ControllerEvent> controllers; // in order of frames
+    std::vector<AutomationEvent> automation;  // in order of frames
 };
 
 // The note-on and note-off events of the --note options at `sampleRate`, in order of frames; at one frame
@@ -55,6 +63,11 @@ struct RenderJob {
 // note that starts at or after `totalFrames`, the end of the render.
 std::vector<NoteEvent> scheduleNotes(const std::vector<NoteOption>& notes, int32_t sampleRate,
                                      int64_t totalFrames);
+
+// The controller changes of the --cc options at `sampleRate`, in order of frames (options of one frame in
+// command-line order). Throws RenderFailure (CommandLine) for one at or after `totalFrames`.
+std::vector<ControllerEvent> scheduleControllers(const std::vector<ControllerOption>& controllers,
+                                                 int32_t sampleRate, int64_t totalFrames);
 
 // The frame at which an --automate change at `seconds` happens, at `sampleRate`. Throws RenderFailure
 // (CommandLine) for a time at or after `totalFrames`, the end of the render; `text` names the option.
@@ -64,7 +77,8 @@ int64_t automationFrame(double seconds, int32_t sampleRate, int64_t totalFrames,
 // in blocks of exactly `blockFrames` frames into `sink`: the last block is filled up with silence and its
 // output cut. A mono source feeds both engine inputs. Before each block, the parameter changes whose frame
 // falls into it are made through the engine's parameter interface, as a host makes them between its blocks
-// (so a change lands up to a block early), then the notes that fall into it are sent at their offsets; the
+// (so a change lands up to a block early), then the controller changes and the notes that fall into it are
+// sent at their offsets; the
 // transport plays from song position 0 at the job's tempo in 4/4. The sink gets the stereo output, as long
 // as the source plus the tail. Memory stays the same whatever the length. [one thread]
 void renderThrough(RenderEngine& engine, BlockSource& source, BlockSink& sink, const RenderJob& job);

@@ -13,15 +13,18 @@
 const char* const kRenderUsage =
     "usage: wendelgram-render IN.wav OUT.wav [--block N] [--tempo BPM] [--quality normal|high]\n"
     "                         [--set Module:Param=value]... [--note START_S:KEY:VELOCITY:LENGTH_S]...\n"
+    "                         [--cc START_S:CONTROLLER:VALUE]...\n"
     "                         [--automate SECONDS:Module:Param=value]... [--tail SECONDS]\n"
     "                         [--print-params] [--state-in FILE] [--preset FILE] [--state-out FILE]\n"
     "       wendelgram-render --help\n"
     "Renders a mono or stereo WAV file through Wendelgram into a stereo 32-bit float WAV file (RF64 when\n"
     "longer than a WAV file can describe). A stepped parameter takes its index or its entry name\n"
     "(--set Delay:TimeB=1/4); --print-params lists the parameters and their entries. --automate changes a\n"
-    "parameter at a time of the render, at the start of the host block that holds it. --state-in reads a\n"
-    "state text as --state-out writes it before the render; --preset loads a preset file (.h2p, .fxp,\n"
-    "                         .nksf, .nksfx) after it; --set and --automate apply on top of both.\n";
+    "parameter at a time of the render, at the start of the host block that holds it. --cc sends a MIDI\n"
+    "controller change on channel 1 at its time, as a host would, so MIDI learn and assignments can be "
+    "heard.\n"
+    "--state-in reads a state text as --state-out writes it before the render; --preset loads a preset file\n"
+    "(.h2p, .fxp, .nksf, .nksfx) after it; --set and --automate apply on top of both.\n";
 
 std::optional<double> parseNumber(std::string_view text) {
     double value = 0.0;
@@ -151,15 +154,34 @@ NoteOption parseNote(const std::string& text) {
     return note;
 }
 
+ControllerOption parseController(const std::string& text) {
+    const std::vector<std::string_view> fields = split(text, ':');
+    if (fields.size() != 3) refuse(fmt::format("--cc: expected START_S:CONTROLLER:VALUE, got \"{}\"", text));
+    ControllerOption controller;
+    controller.text = text;
+    const auto start = parseEventTime(fields[0]);
+    if (!start)
+        refuse(fmt::format("--cc {}: the start is not a time from 0 to {:.0f} s", text,
+                           RenderOptions::kMaxEventSeconds));
+    const auto number = parseInteger(fields[1], 0, kMaxMidiValue);
+    if (!number) refuse(fmt::format("--cc {}: the controller is not a number from 0 to 127", text));
+    const auto value = parseInteger(fields[2], 0, kMaxMidiValue);
+    if (!value) refuse(fmt::format("--cc {}: the value is not a number from 0 to 127", text));
+    controller.start = *start;
+    controller.controller = *number;
+    controller.value = *value;
+    return controller;
+}
+
 bool takesValue(const std::string& option) {
-    static const std::set<std::string> kValued = {"--block",    "--tempo",    "--quality", "--set",
-                                                  "--note",     "--automate", "--tail",    "--state-out",
-                                                  "--state-in", "--preset"};
+    static const std::set<std::string> kValued = {"--block",     "--tempo",    "--quality", "--set",
+                                                  "--note",      "--automate", "--cc",      "--tail",
+                                                  "--state-out", "--state-in", "--preset"};
     return kValued.count(option) != 0;
 }
 
 bool repeatable(const std::string& option) {
-    return option == "--set" || option == "--note" || option == "--automate";
+    return option == "--set" || option == "--note" || option == "--automate" || option == "--cc";
 }
 
 void applyValue(RenderOptions& options, const std::string& option, const std::string& value) {
@@ -168,6 +190,7 @@ void applyValue(RenderOptions& options, const std::string& option, const std::st
     if (option == "--quality") options.quality = parseQuality(value);
     if (option == "--set") options.settings.push_back(parseSetting("--set", value));
     if (option == "--note") options.notes.push_back(parseNote(value));
+    if (option == "--cc") options.controllers.push_back(parseController(value));
     if (option == "--automate") options.automation.push_back(parseAutomation(value));
     if (option == "--tail") options.tailSeconds = parseTail(value);
     if (option == "--state-out") {

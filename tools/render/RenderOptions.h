@@ -32,6 +32,14 @@ struct NoteOption {
     std::string text;     // as given, for messages
 };
 
+// One --cc START_S:CONTROLLER:VALUE.
+struct ControllerOption {
+    double start = 0.0;     // seconds from the start of the input
+    int32_t controller = 0; // MIDI controller number 0-127
+    int32_t value = 0;      // 0-127
+    std::string text;       // as given, for messages
+};
+
 enum class Quality { Normal, High };
 
 // The render tool's command line (kRenderUsage), or --help alone.
@@ -39,8 +47,8 @@ struct RenderOptions {
     static constexpr int32_t kMaxBlockFrames = 4096;
     static constexpr double kMaxTempo = 999.0;
     static constexpr double kMaxTailSeconds = 600.0;
-    // Times of --note and --automate: far beyond any render, small enough that frames at any sample rate
-    // stay exact in 64 bits.
+    // Times of --note, --cc and --automate: far beyond any render, small enough that frames at any sample
+    // rate stay exact in 64 bits.
     static constexpr double kMaxEventSeconds = 1e6;
 
     std::string inputPath;
@@ -50,6 +58,7 @@ struct RenderOptions {
     std::optional<Quality> quality;         // the engine's own setting when not given
     std::vector<ParameterSetting> settings; // in command-line order
     std::vector<NoteOption> notes;
+    std::vector<ControllerOption> controllers;
     std::vector<AutomationOption> automation; // in command-line order
     double tailSeconds = 2.0;                 // silence rendered after the input
     bool printParameters = false;

@@ -168,6 +168,8 @@ RenderJob makeJob(const RenderOptions& options, const WavReader& input) {
     job.tempo = options.tempo;
     job.tailFrames = std::llround(options.tailSeconds * input.sampleRate());
     job.notes = scheduleNotes(options.notes, input.sampleRate(), input.frames() + job.tailFrames);
+    job.controllers =
+        scheduleControllers(options.controllers, input.sampleRate(), input.frames() + job.tailFrames);
     return job;
 }
 

@@ -41,10 +41,10 @@ TEST(AudioManRenderEngine, ItSaysWhichEngineRenders) {
 
 TEST(AudioManRenderEngine, TheFirstBlockReportsTheLatencyOfTheSettingsMadeBeforeIt) {
     const std::unique_ptr<RenderEngine> engine = started(44100.0);
-    EXPECT_EQ(engine->latency(), 16) << "nothing reported before the first block";
+    EXPECT_EQ(engine->latency(), 16) << "the default preferences hold the 16-frame carry-over";
     engine->changeParameter(engine->resolveParameter("Delay", "HQ", "1"));
     renderSilence(*engine, 64);
-    EXPECT_EQ(engine->latency(), 3);
+    EXPECT_EQ(engine->latency(), 19);
     const std::string state = engine->stateText();
     EXPECT_TRUE(state.starts_with("\n#AM=Wendelgram\n#Vers=10001\n")) << state;
     EXPECT_NE(state.find("\nHQ=1\n"), std::string::npos);

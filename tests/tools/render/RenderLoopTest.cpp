@@ -110,6 +110,29 @@ TEST(RenderLoop, NotesArriveBeforeTheirBlockAtTheirFrameOffset) {
     EXPECT_EQ(sent, expected);
 }
 
+TEST(RenderLoop, ControllerChangesArriveBeforeTheirBlockInTimeOrder) {
+    RecordingRenderEngine engine;
+    RenderJob job;
+    job.blockFrames = 100;
+    std::vector<ControllerOption> options(3);
+    options[0] = {0.25, 74, 10, "a"};
+    options[1] = {0.0, 1, 127, "b"};
+    options[2] = {0.25, 74, 20, "c"};
+    job.controllers = scheduleControllers(options, 1000, 1000);
+    renderBuffer(engine, ramp(1, 1000, 1000), job);
+    std::vector<std::vector<int32_t>> sent;
+    for (const auto& c : engine.controllers)
+        sent.push_back({static_cast<int32_t>(c.block), c.offset, c.key, c.velocity});
+    EXPECT_EQ(sent, (std::vector<std::vector<int32_t>>{{0, 0, 1, 127}, {2, 50, 74, 10}, {2, 50, 74, 20}}));
+
+    try {
+        scheduleControllers({{1.0, 7, 1, "late"}}, 1000, 1000);
+        FAIL() << "no refusal";
+    } catch (const RenderFailure& failure) {
+        EXPECT_STREQ(failure.what(), "--cc late: comes after the end of the render at 1.000 s");
+    }
+}
+
 TEST(RenderLoop, AtOneFrameNoteOffsComeFirstAndNotesAfterTheEndAreRefused) {
     const std::vector<NoteEvent> events =
         scheduleNotes({note(0.5, 60, 90, 0.5), note(0.0, 60, 80, 0.5)}, 100, 200);

@@ -48,6 +48,8 @@ TEST(RenderOptions, EveryOptionIsReadWhereverItStands) {
                                                       "--note",         "0.5:60:100:0.25",
                                                       "--note",         "0:127:1:1e-3",
                                                       "--tail",         "0",
+                                                      "--cc",           "0.25:74:0",
+                                                      "--cc",           "0:1:127",
                                                       "--print-params", "--state-out",
                                                       "state.h2p"});
     EXPECT_EQ(options.inputPath, "in.wav");
@@ -69,6 +71,12 @@ TEST(RenderOptions, EveryOptionIsReadWhereverItStands) {
     EXPECT_EQ(options.notes[0].length, 0.25);
     EXPECT_EQ(options.notes[1].key, 127);
     EXPECT_EQ(options.notes[1].length, 0.001);
+    ASSERT_EQ(options.controllers.size(), 2u);
+    EXPECT_EQ(options.controllers[0].start, 0.25);
+    EXPECT_EQ(options.controllers[0].controller, 74);
+    EXPECT_EQ(options.controllers[0].value, 0);
+    EXPECT_EQ(options.controllers[1].controller, 1);
+    EXPECT_EQ(options.controllers[1].value, 127);
     EXPECT_EQ(options.tailSeconds, 0.0);
     EXPECT_TRUE(options.printParameters);
     EXPECT_EQ(options.stateOutPath, "state.h2p");
@@ -129,6 +137,11 @@ TEST(RenderOptions, RefusalsNameTheOptionAndWhatItAccepts) {
         {{"a", "b", "--note", "0:60:128:1"}, "--note 0:60:128:1: the velocity is not a number from 1 to 127"},
         {{"a", "b", "--note", "0:60:100:0"},
          "--note 0:60:100:0: the length is not a time above 0 s and up to 1000000 s"},
+        {{"a", "b", "--cc", "0:74"}, "--cc: expected START_S:CONTROLLER:VALUE, got \"0:74\""},
+        {{"a", "b", "--cc", "-1:74:1"}, "--cc -1:74:1: the start is not a time from 0 to 1000000 s"},
+        {{"a", "b", "--cc", "0:128:1"}, "--cc 0:128:1: the controller is not a number from 0 to 127"},
+        {{"a", "b", "--cc", "0:74:128"}, "--cc 0:74:128: the value is not a number from 0 to 127"},
+        {{"a", "b", "--cc", "0:74:-1"}, "--cc 0:74:-1: the value is not a number from 0 to 127"},
         {{"a", "b", "--tail", "-1"}, "--tail: expected seconds from 0 to 600, got \"-1\""},
         {{"a", "b", "--tail", "601"}, "--tail: expected seconds from 0 to 600, got \"601\""},
         {{"a", "b", "--state-out", ""}, "--state-out: expected a file name"},

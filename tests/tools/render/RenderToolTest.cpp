@@ -1,6 +1,8 @@
 #include "render/RenderTool.h"
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 #include "support/GoldenFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/TempHome.h"
 #include "support/WavBytes.h"
 
 namespace {
@@ -92,7 +95,8 @@ TEST(RenderTool, AClickEchoesOneDelayTimeLaterPlusTheReportedLatency) {
                 ASSERT_EQ(run.status, 0) << run.err;
                 EXPECT_EQ(run.err, "");
                 const int32_t latency = reportedLatency(run.out);
-                EXPECT_EQ(latency, block % 16 == 0 ? 0 : 16) << run.out;
+                // The default preferences keep the 16-frame carry-over on whatever the block length.
+                EXPECT_EQ(latency, 16) << run.out;
 
                 const AudioBuffer rendered = readWavFile(output);
                 EXPECT_EQ(rendered.sampleRate, rate);
@@ -112,6 +116,30 @@ TEST(RenderTool, AClickEchoesOneDelayTimeLaterPlusTheReportedLatency) {
     EXPECT_EQ(folder.listing(), (std::vector<std::string>{"in.wav", "out.wav"}));
 }
 
+// A controller assigned in the product's MIDI-assign file moves its parameter from the command line: "Mix"
+// at 0 leaves the dry click alone, where the same render without --cc echoes it.
+TEST(RenderTool, AnAssignedControllerFromTheCommandLineMovesItsParameter) {
+    TempHome home;
+    const auto support = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data") / "Support";
+    std::filesystem::create_directories(support);
+    std::ofstream(support / "com.zivo.Wendelgram.midiassign.txt")
+        << "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n";
+    TempFolder folder("render");
+    const auto input = folder / "in.wav";
+    writeInput(input, click(48000, 2));
+    auto echoPeak = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args{input.string(), (folder / "out.wav").string(), "--tail", "0.6"};
+        args.insert(args.end(), kCleanQuarterEcho.begin(), kCleanQuarterEcho.end());
+        args.insert(args.end(), extra.begin(), extra.end());
+        const ToolRun run = runInProcess(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        const AudioBuffer rendered = readWavFile(folder / "out.wav");
+        return peakIn(rendered.channels[0], kClickFrame + 24000 - 480, kClickFrame + 24000 + 480);
+    };
+    EXPECT_GT(echoPeak({}), 0.02f);
+    EXPECT_LT(echoPeak({"--cc", "0:74:0"}), 1e-4f);
+}
+
 // The resamplers of "Quality" High add 3 frames at host rates up to 80 kHz; above, the delay runs at the
 // host rate. The latency is reported before the first block, whichever way the setting is made.
 TEST(RenderTool, QualityHighReportsTheResamplingLatencyOnTopOfTheRenderPaths) {
@@ -122,9 +150,9 @@ TEST(RenderTool, QualityHighReportsTheResamplingLatencyOnTopOfTheRenderPaths) {
         std::vector<std::string> setting;
         int32_t latency;
     } cases[] = {
-        {44100, 512, {"--quality", "high"}, 3},   {44100, 100, {"--quality", "high"}, 19},
-        {44100, 512, {"--set", "Delay:HQ=1"}, 3}, {48000, 1, {"--quality", "high"}, 19},
-        {44100, 512, {"--quality", "normal"}, 0}, {96000, 512, {"--quality", "high"}, 0},
+        {44100, 512, {"--quality", "high"}, 19},   {44100, 100, {"--quality", "high"}, 19},
+        {44100, 512, {"--set", "Delay:HQ=1"}, 19}, {48000, 1, {"--quality", "high"}, 19},
+        {44100, 512, {"--quality", "normal"}, 16}, {96000, 512, {"--quality", "high"}, 16},
         {96000, 100, {"--quality", "high"}, 16},
     };
     for (const auto& c : cases) {
