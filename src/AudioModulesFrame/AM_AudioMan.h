@@ -284,6 +284,9 @@ public:
     // Sets the "PAGE" parameter and tells the host (callbacks 1 and 0) when the page changes.
     virtual void setPage(int32_t page);
     virtual void stopMidiLearn();
+    // A MIDI program change (a host's program parameter): loads the entry of the current bank's program
+    // list with that number; true when one was loaded. [UI thread or audio thread of the adapter]
+    virtual bool setMidiProgram(int32_t program);
     int32_t getNumMidiLearnTargets() const { return numLearnTargets; }
     int32_t getMidiLearnTarget(int32_t i) const {
         return i >= 0 && i < numLearnTargets ? learnTargets[i] : -1;
@@ -438,7 +441,6 @@ protected:
     virtual void parametersSetUp();                  // after the parameter manager's set-up
     virtual void loadPreferences();                  // preferences, published table, MIDI assignments
     virtual void handleMidiAssignments(int32_t channel, int32_t controller, int32_t value); // learn, apply
-    virtual bool setMidiProgram(int32_t program); // a MIDI program change; true when loaded
     // An InterCom message addressed to the engine's class.
     virtual void receiveCom(const char* message, const char* data);
 
