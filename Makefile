@@ -6,7 +6,7 @@ BUILD_TSAN    := build/tsan
 BUILD_FUZZ    := build/fuzz
 JOBS          ?= $(shell nproc)
 
-.PHONY: run test setup build clean
+.PHONY: run test setup build clean install uninstall
 
 setup:
 	./scripts/setup
@@ -40,3 +40,20 @@ test: setup
 
 clean:
 	rm -rf build
+
+# ---- VST3 plug-in: the bundle into the per-user VST3 folder, with the data folder inside it, beside the
+# library, where the plug-in looks for it first.
+VST3_BUNDLE := Wendelgram.vst3
+VST3_DIR    ?= $(HOME)/.vst3
+
+.PHONY: install-vst3 uninstall-vst3
+install-vst3: build
+	rm -rf $(VST3_DIR)/$(VST3_BUNDLE)
+	mkdir -p $(VST3_DIR)
+	cp -R -L $(BUILD_RELEASE)/$(VST3_BUNDLE) $(VST3_DIR)/
+
+uninstall-vst3:
+	rm -rf $(VST3_DIR)/$(VST3_BUNDLE)
+
+install: install-vst3
+uninstall: uninstall-vst3

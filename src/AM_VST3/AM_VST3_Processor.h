@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "AM_VST3/AM_VST3_HostCalls.h"
 #include "AM_VST3/AM_VST3_OutputQueue.h"
