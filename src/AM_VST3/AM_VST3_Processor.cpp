@@ -362,7 +362,8 @@ uint32_t AM_VST3_Processor::getLatencySamples() {
         if (engine == nullptr) return 0u;
         int32_t& reported = engine->getProcessDescription()->latency;
         const int32_t latency = std::atomic_ref<int32_t>(reported).load(std::memory_order_acquire);
-        debugPrintf("AM_VST3_Processor::getLatencySamples (%d)", latency);
+        if (latency != lastLatencyLogged) debugPrintf("AM_VST3_Processor::getLatencySamples (%d)", latency);
+        lastLatencyLogged = latency;
         return static_cast<uint32_t>(std::max(latency, 0));
     });
 }

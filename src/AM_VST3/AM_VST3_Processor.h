@@ -210,6 +210,7 @@ private:
     std::atomic<int32_t> currentProgram{0};
     std::atomic<uint8_t> controllerValues[kNumControllerIds] = {};
     bool lastPlaying = false;
+    int32_t lastLatencyLogged = -1; // the log names each new latency a host asks for once
 };
 
 // The product's class, which only names the object.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,4 +19,12 @@ TEST(Vst3Exports, TheLibraryExportsOnlyTheThreeEntryPoints) {
     while (lines >> address >> kind >> name)
         symbols.insert(name);
     EXPECT_EQ(symbols, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+}
+
+// The data-folder look-up starts in the library's own folder: the bundle carries the data folder there.
+TEST(Vst3Exports, TheBundleCarriesTheDataFolderBesideTheLibrary) {
+    const std::filesystem::path folder =
+        std::filesystem::path(WENDELGRAM_VST3_BUNDLE) / "Contents" / "x86_64-linux" / "Wendelgram.data";
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Data"));
 }
