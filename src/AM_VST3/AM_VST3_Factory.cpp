@@ -40,9 +40,9 @@ constexpr uint32_t kPluginWord = Wendelgram_AudioMan::kPluginID;
 const Uid AM_VST3_Factory::kClassId = makeUid(0x5A49564F, 0x57444C47, 0x56535433, kPluginWord);
 
 AM_VST3_Factory* AM_VST3_Factory::acquire() {
-    static AM_VST3_Factory* factory = new AM_VST3_Factory();
-    factory->addRef();
-    return factory;
+    static AM_VST3_Factory factory;
+    factory.addRef();
+    return &factory;
 }
 
 tresult AM_VST3_Factory::queryInterface(const TUID iid, void** object) {

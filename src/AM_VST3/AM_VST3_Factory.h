@@ -33,6 +33,6 @@ private:
     AM_VST3_Factory() = default;
     ~AM_VST3_Factory() = default;
 
-    // The process's factory is never deleted: a host may hold it until the library is unloaded.
+    // The process's factory lives as long as the library: a host may hold it until it unloads the library.
     std::atomic<uint32_t> refCount{1};
 };
