@@ -13,7 +13,6 @@
 
 #include "AM_VST3/AM_VST3_Guard.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_TextUtils.h"
 #include "platform/posix/ExecutablePath.h"
 #include "platform/vst3/Vst3String.h"
 #include "product/Wendelgram_AudioMan.h"
@@ -395,13 +394,9 @@ uint32_t AM_VST3_Processor::getProcessContextRequirements() {
 // ---- State
 
 std::string AM_VST3_Processor::presetName() {
-    const int32_t index = engine->getParameterIndex("PCore", "PFile");
-    const char* text =
-        index >= 1 ? static_cast<const char*>(engine->getParameterValueComplex(index)) : nullptr;
-    if (text == nullptr) return "initialize";
-    std::string name(text, strnlen(text, kMaxPresetNameLength + 1));
-    if (name == "default.h2p" || name == "...") return "initialize";
-    return name;
+    char name[kMaxPresetNameLength + 1] = {};
+    engine->getPresetName(name, sizeof name);
+    return name[0] != 0 ? name : "initialize";
 }
 
 tresult AM_VST3_Processor::getState(IBStream* stream) {
@@ -498,19 +493,14 @@ void AM_VST3_Processor::applyStreamAttributes(IBStream* stream) {
     } else {
         std::string file = toUtf8(path, std::size(path));
         debugPrintf("Preset path: '%s'", file.c_str());
-        std::vector<char> name(file.begin(), file.end());
-        name.push_back(0);
-        AM_STD::stripExtension(name.data(), "vstpreset,fxp,fxb,h2p");
-        std::string stripped(name.data());
-        const auto slash = stripped.find_last_of("/\\");
-        if (slash != std::string::npos && slash + 1 < stripped.size()) stripped = stripped.substr(slash + 1);
-        if (stripped.size() > static_cast<std::size_t>(kMaxPresetNameLength))
-            stripped.resize(kMaxPresetNameLength);
-        debugPrintf("Preset name: '%s'", stripped.c_str());
-        const int32_t index = engine->getParameterIndex("PCore", "PFile");
-        if (index >= 1)
-            engine->setParameterValueComplex(index, stripped.c_str(),
-                                             static_cast<uint32_t>(stripped.size() + 1));
+        // The file's name without a preset extension; a path that ends in a separator keeps its last part.
+        std::string name = file;
+        const auto slash = name.find_last_of("/\\");
+        if (slash != std::string::npos && slash + 1 < name.size()) name = name.substr(slash + 1);
+        engine->setPresetName(name.c_str());
+        char stored[kMaxPresetNameLength + 1] = {};
+        engine->getPresetName(stored, sizeof stored);
+        debugPrintf("Preset name: '%s'", stored);
     }
     attributes->release();
 }

@@ -196,8 +196,9 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
         const double normalized = clampUnit(value);
         if (isProgramId(id)) {
             const int32_t program = sevenBitOf(normalized);
+            char name[64] = {};
             if (currentProgram.exchange(program, std::memory_order_acq_rel) != program)
-                engine->setMidiProgram(program);
+                engine->setMidiProgram(program, name);
             return kResultOk;
         }
         if (isControllerId(id)) {

@@ -116,7 +116,8 @@ void AM_VST3_Processor::applyProgramChange(double value) {
     const int32_t previous = currentProgram.exchange(program, std::memory_order_acq_rel);
     if (program == previous) return;
     debugPrintf("Program %d -> %d", previous, program);
-    engine->setMidiProgram(program);
+    char name[64] = {};
+    engine->setMidiProgram(program, name);
     hostCalls.request(kParamValuesChanged | kParamTitlesChanged);
 }
 
