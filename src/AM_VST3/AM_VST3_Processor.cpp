@@ -13,7 +13,7 @@
 
 #include "AM_VST3/AM_VST3_Guard.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
-#include "platform/posix/ExecutablePath.h"
+#include "platform/posix/ModulePath.h"
 #include "platform/vst3/Vst3String.h"
 #include "product/Wendelgram_AudioMan.h"
 
