@@ -6,7 +6,7 @@ BUILD_TSAN    := build/tsan
 BUILD_FUZZ    := build/fuzz
 JOBS          ?= $(shell nproc)
 
-.PHONY: run test setup build clean
+.PHONY: run test setup build clean install uninstall
 
 setup:
 	./scripts/setup
@@ -56,3 +56,21 @@ uninstall-vst2:
 	cd data/Wendelgram.data && find . -type f -exec rm -f "$(VST2_DIR)/Wendelgram.data/{}" \;
 	if [ -d $(VST2_DIR)/Wendelgram.data ]; then find $(VST2_DIR)/Wendelgram.data -depth -type d -empty -delete; fi
 # ---- end of the VST 2.4 plug-in
+
+# ---- VST3 plug-in: the bundle into the per-user VST3 folder, with the data folder inside it, beside the
+# library, where the plug-in looks for it first.
+VST3_BUNDLE := Wendelgram.vst3
+VST3_DIR    ?= $(HOME)/.vst3
+
+.PHONY: install-vst3 uninstall-vst3
+install-vst3: build
+	rm -rf $(VST3_DIR)/$(VST3_BUNDLE)
+	mkdir -p $(VST3_DIR)
+	cp -R -L $(BUILD_RELEASE)/$(VST3_BUNDLE) $(VST3_DIR)/
+
+uninstall-vst3:
+	rm -rf $(VST3_DIR)/$(VST3_BUNDLE)
+
+install: install-vst3
+uninstall: uninstall-vst3
+# ---- end of the VST3 plug-in

@@ -41,7 +41,9 @@ constexpr int32_t kSourceVoiceModDefault = 0x100000;
 constexpr int32_t kSourceVoiceModulator = 0x400000;
 constexpr int32_t kSourceDefault = 0x800000;
 
-// Receives meter values from AM_ParaMan::updateMeters. [audio thread]
+// Receives every value the parameter manager sets (the new target of a smoothed parameter) and the meter
+// values of AM_ParaMan::updateMeters, on the thread that made the change: a host adapter, the engine's MIDI
+// handling on the audio thread, a state load. [any thread]
 class AM_ParameterChangeListener {
 public:
     virtual ~AM_ParameterChangeListener() = default;

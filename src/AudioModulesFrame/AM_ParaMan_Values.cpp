@@ -79,6 +79,7 @@ void AM_ParaMan::setParam(int32_t index, float value, float extra, bool immediat
         path = requestRamp(index, info, value, immediate);
     if (path == SetPath::Common) storeValue(index, info, value);
     notifyOwner(index, info, value, extra);
+    if (changeListener != nullptr) changeListener->parameterChanged(index, value);
 }
 
 // A smoothed parameter's new target is handed to the audio thread, which alone runs the ramps. Until the

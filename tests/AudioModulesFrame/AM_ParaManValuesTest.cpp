@@ -413,6 +413,20 @@ TEST(ParaManMeters, ChangedMetersAreReportedOncePerInterval) {
     EXPECT_EQ(listener.changes.size(), 1u);
 }
 
+TEST(ParaManMeters, EverySetValueIsReportedToTheListenerAfterClamping) {
+    ModuleFixture f;
+    f.module->declare(ParamInfo("Drv", "Drive", ParamKind::Continuous, 0, 1, 0));
+    f.start();
+    AM_ParaMan& manager = f.manager();
+    RecordingListener listener;
+    manager.setParameterChangeListener(&listener);
+    const int32_t drive = f.index(0);
+    manager.setParameter(drive, 0.25f, 0.0f, true);
+    manager.setParameter(drive, 7.0f, 0.0f, true);
+    const std::vector<std::pair<int32_t, float>> expected = {{drive, 0.25f}, {drive, 1.0f}};
+    EXPECT_EQ(listener.changes, expected);
+}
+
 TEST(ParaManLocks, LockAndUnlockByIndex) {
     ModuleFixture f;
     f.module->declare(ParamInfo("Drv", "Drive", ParamKind::Continuous, 0, 1, 0));

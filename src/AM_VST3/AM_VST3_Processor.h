@@ -1,0 +1,220 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "AM_VST3/AM_VST3_HostCalls.h"
+#include "AM_VST3/AM_VST3_OutputQueue.h"
+#include "AudioModulesFrame/AM_ParaMan.h"
+#include "platform/vst3/Vst3Component.h"
+
+class Wendelgram_AudioMan;
+struct ParamInfo;
+
+// The one VST3 object of the plug-in: component, audio processor, edit controller, unit information, MIDI
+// mapping and connection point at once, so that there is no separate controller class. It owns one engine
+// (created by initialize, destroyed by terminate) and translates the VST3 life cycle, buses, state streams,
+// processing, parameters, programs and MIDI mapping into engine calls.
+//
+// Parameter ids the host sees: a published engine parameter's published index; an unpublished one's internal
+// index + 100000; MIDI controllers 200000 + controller * 16 + channel (controllers 0-129, 128 channel
+// pressure, 129 pitch bend); 400000 the host's bypass; 400001 program change (not under Cubase).
+//
+// Threads: the host's audio thread runs process; the host's user-interface thread runs everything else. The
+// engine may report changes from any thread (its idle timer, the render, a state load): the object never
+// calls the host from there. Restart requests are collected in AM_VST3_HostCalls and sent from the host's
+// user-interface thread: from the host's run loop timer when the host context offers an IRunLoop, otherwise
+// at the next call the host makes on that thread. Parameter changes made inside the plug-in reach the host
+// through the output parameter changes of the next processed block (a lock-free queue).
+//
+// No exception leaves an interface method: each catches, logs and returns an error code.
+class AM_VST3_Processor : public vst3::IComponent,
+                          public vst3::IAudioProcessor,
+                          public vst3::IEditController,
+                          public vst3::IUnitInfo,
+                          public vst3::IMidiMapping,
+                          public vst3::IConnectionPoint,
+                          public vst3::IProcessContextRequirements,
+                          public AM_ParameterChangeListener {
+public:
+    static constexpr int32_t kInternalIdBase = 100000;
+    static constexpr int32_t kControllerIdBase = 200000;
+    static constexpr int32_t kNumControllers = 130; // 0-127, channel pressure, pitch bend
+    static constexpr int32_t kNumControllerIds = kNumControllers * 16;
+    static constexpr int32_t kBypassId = 400000;
+    static constexpr int32_t kProgramId = 400001;
+    static constexpr int32_t kMaxStateBytes = 64 << 20; // a sane cap for a host's state chunk
+
+    explicit AM_VST3_Processor(uint32_t pluginID);
+    virtual ~AM_VST3_Processor();
+    AM_VST3_Processor(const AM_VST3_Processor&) = delete;
+    AM_VST3_Processor& operator=(const AM_VST3_Processor&) = delete;
+
+    // ---- FUnknown [any thread]
+    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+
+    // ---- IPluginBase [UI thread]; reached through the component and through the controller alike.
+    vst3::tresult initialize(vst3::FUnknown* context) override;
+    vst3::tresult terminate() override;
+
+    // ---- IComponent [UI thread]
+    vst3::tresult getControllerClassId(vst3::TUID classId) override;
+    vst3::tresult setIoMode(vst3::IoMode mode) override;
+    int32_t getBusCount(vst3::MediaType type, vst3::BusDirection dir) override;
+    vst3::tresult getBusInfo(vst3::MediaType type, vst3::BusDirection dir, int32_t index,
+                             vst3::BusInfo& bus) override;
+    vst3::tresult getRoutingInfo(vst3::RoutingInfo& inInfo, vst3::RoutingInfo& outInfo) override;
+    vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, int32_t index,
+                              vst3::TBool state) override;
+    vst3::tresult setActive(vst3::TBool state) override;
+    // The state stream: a signed 32-bit little-endian length N, then N bytes of the engine's state text,
+    // which begins with "#pgm=" and the preset name. The same bytes for the component and the controller.
+    vst3::tresult setState(vst3::IBStream* state) override;
+    vst3::tresult getState(vst3::IBStream* state) override;
+
+    // ---- IAudioProcessor [UI thread, except process: audio thread]
+    vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, int32_t numIns,
+                                     vst3::SpeakerArrangement* outputs, int32_t numOuts) override;
+    vst3::tresult getBusArrangement(vst3::BusDirection dir, int32_t index,
+                                    vst3::SpeakerArrangement& arrangement) override;
+    vst3::tresult canProcessSampleSize(int32_t symbolicSampleSize) override;
+    uint32_t getLatencySamples() override;
+    vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
+    vst3::tresult setProcessing(vst3::TBool state) override;
+    vst3::tresult process(vst3::ProcessData& data) override;
+    uint32_t getTailSamples() override;
+
+    // ---- IProcessContextRequirements [UI thread]
+    uint32_t getProcessContextRequirements() override;
+
+    // ---- IEditController [UI thread]
+    vst3::tresult setComponentState(vst3::IBStream* state) override;
+    int32_t getParameterCount() override;
+    vst3::tresult getParameterInfo(int32_t paramIndex, vst3::ParameterInfo& info) override;
+    vst3::tresult getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized,
+                                        vst3::String128 string) override;
+    vst3::tresult getParamValueByString(vst3::ParamID id, vst3::TChar* string,
+                                        vst3::ParamValue& valueNormalized) override;
+    vst3::ParamValue normalizedParamToPlain(vst3::ParamID id, vst3::ParamValue valueNormalized) override;
+    vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) override;
+    vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
+    vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
+    vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
+    // The editor comes later: no view yet.
+    vst3::IPlugView* createView(vst3::FIDString name) override;
+
+    // ---- IUnitInfo [UI thread]
+    int32_t getUnitCount() override;
+    vst3::tresult getUnitInfo(int32_t unitIndex, vst3::UnitInfo& info) override;
+    int32_t getProgramListCount() override;
+    vst3::tresult getProgramListInfo(int32_t listIndex, vst3::ProgramListInfo& info) override;
+    vst3::tresult getProgramName(vst3::ProgramListID listId, int32_t programIndex,
+                                 vst3::String128 name) override;
+    vst3::tresult getProgramInfo(vst3::ProgramListID listId, int32_t programIndex, const char* attributeId,
+                                 vst3::String128 attributeValue) override;
+    vst3::tresult hasProgramPitchNames(vst3::ProgramListID listId, int32_t programIndex) override;
+    vst3::tresult getProgramPitchName(vst3::ProgramListID listId, int32_t programIndex, int16_t midiPitch,
+                                      vst3::String128 name) override;
+    vst3::UnitID getSelectedUnit() override;
+    vst3::tresult selectUnit(vst3::UnitID unitId) override;
+    vst3::tresult getUnitByBus(vst3::MediaType type, vst3::BusDirection dir, int32_t busIndex,
+                               int32_t channel, vst3::UnitID& unitId) override;
+    vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex,
+                                     vst3::IBStream* data) override;
+
+    // ---- IMidiMapping [UI thread]: bus 0, channels 0-15, controllers 0-129 only.
+    vst3::tresult getMidiControllerAssignment(int32_t busIndex, int16_t channel, vst3::CtrlNumber controller,
+                                              vst3::ParamID& id) override;
+
+    // ---- IConnectionPoint [UI thread]: nothing to connect, as there is no separate controller.
+    vst3::tresult connect(vst3::IConnectionPoint* other) override;
+    vst3::tresult disconnect(vst3::IConnectionPoint* other) override;
+    vst3::tresult notify(vst3::IMessage* message) override;
+
+    // ---- AM_ParameterChangeListener [any thread]: queues the change for the next block's output.
+    void parameterChanged(int32_t index, float value) override;
+
+    // The engine's callback (code, value, this object). [any thread] Never calls the host.
+    static int32_t engineCallback(int32_t code, int32_t value, void* user);
+
+    // Sends the restart flags collected since the last call to the component handler. [UI thread]
+    void deliverHostCalls();
+
+    // [tests] The engine, null before initialize and after terminate.
+    Wendelgram_AudioMan* getEngine() const { return engine.get(); }
+    bool isCubase() const { return cubase; }
+
+private:
+    struct Bus {
+        const char* name;
+        vst3::BusType type;
+        bool active;
+    };
+
+    void createEngine();
+    void destroyEngine();
+    void declareBuses();
+    const Bus* findBus(vst3::MediaType type, vst3::BusDirection dir, int32_t index) const;
+    vst3::SpeakerArrangement* arrangementOf(vst3::BusDirection dir, int32_t index);
+    std::string presetName();
+    vst3::tresult readState(vst3::IBStream* stream);
+    void applyStreamAttributes(vst3::IBStream* stream);
+    void attachRunLoop(vst3::FUnknown* context);
+    void detachRunLoop();
+
+    // Processing (AM_VST3_Processor_Process.cpp).
+    void processParameterChanges(vst3::IParameterChanges* changes);
+    void applyParameterChange(vst3::ParamID id, double value, int32_t offset);
+    void applyControllerChange(int32_t k, double value, int32_t offset, bool fromProcess);
+    void applyProgramChange(double value);
+    void processEvents(vst3::IEventList* events);
+    void processTransport(const vst3::ProcessContext* context, int32_t frames);
+    bool routeBuffers(const vst3::ProcessData& data);
+    void flushOutputQueue(vst3::IParameterChanges* outputs);
+    void handleEngineCallback(int32_t code, int32_t value);
+
+    // Parameters (AM_VST3_Processor_Parameters.cpp).
+    int32_t numPublished();
+    ParamInfo* publishedInfo(vst3::ParamID id);
+    bool isControllerId(vst3::ParamID id) const;
+    bool isProgramId(vst3::ParamID id) const;
+
+    class RunLoopTimer;
+
+    std::atomic<uint32_t> refCount{1};
+    uint32_t pluginID;
+    std::unique_ptr<Wendelgram_AudioMan> engine;
+    vst3::FUnknown* hostContext = nullptr;
+    vst3::IComponentHandler* componentHandler = nullptr;
+    vst3::IRunLoop* runLoop = nullptr;
+    std::unique_ptr<RunLoopTimer> runLoopTimer;
+    AM_VST3_HostCalls hostCalls;
+    AM_VST3_OutputQueue outputQueue;
+    bool cubase = false;
+    int64_t creationTime = 0;
+
+    Bus audioInputs[2] = {};
+    int32_t numAudioInputs = 0;
+    Bus audioOutput = {};
+    Bus eventInput = {};
+    int32_t busChannels = 2;
+    // Accepted arrangements: main input, side-chain input, main output.
+    vst3::SpeakerArrangement inputArrangements[2] = {vst3::kSpeakerArrStereo, vst3::kSpeakerArrStereo};
+    vst3::SpeakerArrangement outputArrangement = vst3::kSpeakerArrStereo;
+
+    vst3::ProcessSetup processSetup{vst3::kRealtime, vst3::kSample32, 1024, 44100.0};
+    std::atomic<int32_t> currentProgram{0};
+    std::atomic<uint8_t> controllerValues[kNumControllerIds] = {};
+    bool lastPlaying = false;
+    int32_t lastLatencyLogged = -1; // the log names each new latency a host asks for once
+};
+
+// The product's class, which only names the object.
+class AM_VST3_Processor_Qmvk final : public AM_VST3_Processor {
+public:
+    using AM_VST3_Processor::AM_VST3_Processor;
+};

@@ -1,0 +1,30 @@
+// The bundle's library exports the three entry points a Linux VST3 host looks up, and nothing else.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/RunProgram.h"
+
+TEST(Vst3Exports, TheLibraryExportsOnlyTheThreeEntryPoints) {
+    const std::string library = std::string(WENDELGRAM_VST3_BUNDLE) + "/Contents/x86_64-linux/Wendelgram.so";
+    const ProgramRun run = runProgram("/usr/bin/nm", {"-D", "--defined-only", library});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::string> symbols;
+    std::istringstream lines(run.out);
+    std::string address, kind, name;
+    while (lines >> address >> kind >> name)
+        symbols.insert(name);
+    EXPECT_EQ(symbols, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+}
+
+// The data-folder look-up starts in the library's own folder: the bundle carries the data folder there.
+TEST(Vst3Exports, TheBundleCarriesTheDataFolderBesideTheLibrary) {
+    const std::filesystem::path folder =
+        std::filesystem::path(WENDELGRAM_VST3_BUNDLE) / "Contents" / "x86_64-linux" / "Wendelgram.data";
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::exists(folder / "Data"));
+}
