@@ -100,6 +100,9 @@ int32_t AM_AudioMan::reportedLatency() {
 }
 
 void AM_AudioMan::notifyLatencyChange() {
+    // A change published before the adapter installed its callback (the base latency switched on while
+    // engaging) stays pending until there is a host to tell.
+    if (hostCallback == nullptr || engageState != EngageState::Engaged) return;
     if (latencyReportMode.load() == 0 || !latencyChanged.exchange(false)) return;
     callHostCallback(kHostCallbackLatencyChanged, reportedLatency());
 }

@@ -94,13 +94,19 @@ public:
     }
     std::vector<ParameterListing> listParameters() override { return {}; }
     void sendNote(int32_t offset, int32_t key, int32_t velocity) override {
+        sendMidi(offset, velocity > 0 ? 0x90 : 0x80, key, velocity);
+    }
+    void sendController(int32_t offset, int32_t controller, int32_t value) override {
+        sendMidi(offset, 0xB0, controller, value);
+    }
+    void sendMidi(int32_t offset, int32_t status, int32_t data1, int32_t data2) {
         VstMidiEvent event{};
         event.type = vst2::kEventTypeMidi;
         event.byteSize = sizeof event;
         event.deltaFrames = offset;
-        event.midiData[0] = static_cast<char>(velocity > 0 ? 0x90 : 0x80);
-        event.midiData[1] = static_cast<char>(key);
-        event.midiData[2] = static_cast<char>(velocity);
+        event.midiData[0] = static_cast<char>(status);
+        event.midiData[1] = static_cast<char>(data1);
+        event.midiData[2] = static_cast<char>(data2);
         VstEvents events{};
         events.numEvents = 1;
         events.events[0] = reinterpret_cast<VstEvent*>(&event);

@@ -483,8 +483,9 @@ TEST_F(Vst3Plugin, LatencyIsTheEnginesAndAQualityChangeMakesTheHostAskAgain) {
     const auto qualityId = static_cast<vst3::ParamID>(quality->ParamID + 100000);
     reference.shutdown();
 
-    // The engine notices a latency on its idle tick (the first tick always reports); the host hears of it at
-    // its next call on its user-interface thread.
+    // The base latency holds from the start, so the host knows it before the first block. A change is
+    // noticed on the engine's idle tick; the host hears of it at its next call on its user-interface thread.
+    EXPECT_EQ(instance.processor->getLatencySamples(), 16u) << "the base latency";
     auto waitForLatencyRestart = [&] {
         for (int i = 0; i < 400; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -493,11 +494,8 @@ TEST_F(Vst3Plugin, LatencyIsTheEnginesAndAQualityChangeMakesTheHostAskAgain) {
         }
         return false;
     };
-    ASSERT_TRUE(waitForLatencyRestart());
-    EXPECT_EQ(instance.processor->getLatencySamples(), 0u);
-    handler.restarts.clear();
     ASSERT_EQ(instance.controller->setParamNormalized(qualityId, 1.0), vst3::kResultOk);
     ASSERT_TRUE(waitForLatencyRestart());
-    EXPECT_EQ(instance.processor->getLatencySamples(), 3u) << "the oversampling's latency at 48 kHz";
+    EXPECT_EQ(instance.processor->getLatencySamples(), 19u) << "with the oversampling's latency at 48 kHz";
     instance.controller->setComponentHandler(nullptr);
 }
