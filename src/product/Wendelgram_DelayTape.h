@@ -19,22 +19,33 @@ struct EntryPair {
 // Writes `count` entries onto the channel's tape, each interpolated between the previous and the current
 // history entry at its point in the sample, and blended with the entry a ring length back by the freeze
 // amount. The first lies `back` samples back from the current history entry (always less than one sample),
-// each next one `perEntry` (1 / increment) less.
+// entry j at back - j perEntry (perEntry = 1 / increment). At high tape speeds a sample writes dozens of
+// entries, so their points are taken four at a time from j itself rather than by stepping a running point.
 [[gnu::always_inline]] inline void writeEntries(TapeChannel& channel, int count, float back, float perEntry,
                                                 AM_Vec4 current, AM_Vec4 previous, float freeze,
                                                 int32_t ringLength) {
     const AM_Vec4 step = previous - current;
-    const auto fresh = [&](int) {
-        const AM_Vec4 entry = current + step * back;
-        back -= perEntry;
-        return entry;
-    };
-    if (freeze == 0.0f) {
-        channel.tape.pushEach(count, fresh);
+    if (freeze != 0.0f) {
+        for (int j = 0; j < count; ++j) {
+            const AM_Vec4 fresh = current + step * (back - static_cast<float>(j) * perEntry);
+            channel.tape.push(fresh * (1.0f - freeze) + channel.tape.read(ringLength - 1) * freeze);
+        }
         return;
     }
-    for (int j = 0; j < count; ++j)
-        channel.tape.push(fresh(j) * (1.0f - freeze) + channel.tape.read(ringLength - 1) * freeze);
+    channel.tape.pushRuns(count, [&](AM_Vec4* out, int first, int length) {
+        int i = 0;
+        for (; i + 4 <= length; i += 4) {
+            const AM_Vec4 index =
+                _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3)));
+            const AM_Vec4 points = back - index * perEntry;
+            out[i] = current + step * AM_vec4::broadcast<0>(points);
+            out[i + 1] = current + step * AM_vec4::broadcast<1>(points);
+            out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
+            out[i + 3] = current + step * AM_vec4::broadcast<3>(points);
+        }
+        for (; i < length; ++i)
+            out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+    });
 }
 
 // Advances both write phases by their increments and writes the entries each phase passes over in this
