@@ -19,6 +19,7 @@
 #include "product/Wendelgram_DelayFilters.h"
 #include "product/Wendelgram_DelayLanes.h"
 #include "product/Wendelgram_DelaySetup.h"
+#include "product/Wendelgram_DelayStages.h"
 #include "product/Wendelgram_DelayTape.h"
 
 namespace {
@@ -424,6 +425,12 @@ void DelayBlock::upsample() {
     AM_Polyphase::upsample2x(reinterpret_cast<AM_Vec4*>(dry), dryLeft, dryRight, frames, r.dryIn[0]);
 }
 
+// The tape stage at rate R, one sample at a time through the stages of Wendelgram_DelayStages.h:
+// modulation, wow and flutter, playback colour, compander and saturator, feedback with ducking, the record
+// path onto the tape (with freeze), the taps and the scopes. Bypassed, it stands still and gives silence.
+//
+// The loop works on local copies of the voice's states and of the block's constants: the tape rings are
+// written through pointers, and a local whose address is never taken cannot be touched by those writes,
 // so the compiler keeps it in registers instead of reloading it after every entry written.
 void DelayBlock::oversampledStage() {
     const int32_t steps = factor * frames;
@@ -476,12 +483,8 @@ void DelayBlock::oversampledStage() {
     const SvfCoefficients hissCoefficients = hissFilter;
     const SvfCoefficients flutterCoefficients = flutterFilter;
     const PlaybackTuner tuner = playbackTuner;
-    ShelfFilter shelf = highShelf;
-    SvfCoefficients lowpassA;
-    SvfCoefficients highpassB;
-    SvfOutputForm shelfOutput;
-    SvfOutputForm lowpassAOutput;
-    SvfOutputForm highpassBOutput;
+    PlaybackTuning tuning;
+    tuning.shelf = highShelf;
 
     // States of the voice.
     TapeChannel& left = voice.tapes[0];
@@ -524,128 +527,51 @@ void DelayBlock::oversampledStage() {
                     ramp2 += step2;
                     ramp3 += step3;
                 }
-                const float speed = ramp0[2];
-                const float regeneration = ramp1[1];
-                const float duckGain = ramp1[3];
-                const float drive = ramp2[0];
-                const float shelfCut = ramp2[1];
-                const float playbackLevel = ramp2[2];
-                const float recordLevel = ramp2[3];
-                const float companderDepth = ramp3[0];
-                const float recordThreshold = ramp3[1];
-                const float playbackKnee = ramp3[3];
-                const AM_Vec4 inverse =
-                    reciprocal(ramp2); // 1 / drive, -, 1 / playback level, 1 / record level
-                // The entry's side values as they are recorded now: {-, drive - 1, depth, gain(C5) + 1}.
-                const AM_Vec4 sides =
-                    _mm_shuffle_ps(ramp2, ramp3, _MM_SHUFFLE(2, 0, 0, 0)) - AM_Vec4{0, 1, 0, -1};
+                const TapeControls k{ramp0, ramp1, ramp2, ramp3};
+                const AM_Vec4 inverse = k.inverseLevels();
+                const AM_Vec4 sides = k.sides();
 
                 modulationIn.value += modulationIn.increment;
                 const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
                 const AM_Vec4 lfo = lowPairs(modulation);
-                depth = clamp(ramp0[3] + 2.0f * ramp1[0] * modulation[2], 0.0f, 1.0f);
+                depth = clamp(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2], 0.0f, 1.0f);
                 lfoDisplay.process((lfo + 1.0f) * 0.5f);
                 const float rateAmount = depth * (rateLin + depth * rateSq);
                 const float tapAmount = depth * depth * tapSq;
 
-                // Wow and flutter, and the writing speed of each side.
-                const uint32_t flutterLeft = random.nextBits();
-                const uint32_t flutterRight = random.nextBits();
-                const AM_Vec4 flutterNoise = noiseOf(flutterLeft, flutterRight, 0, 0) * flutterAmounts;
-                const AM_Vec4 flutter = svfStep(f.flutter, flutterNoise, flutterCoefficients).low;
-                const AM_Vec4 flutterMix = lowPairs((1.0f - kFlutterCrossBlend) * flutter +
-                                                    kFlutterCrossBlend * swapWithinPairs(flutter));
-                const AM_Vec4 writing =
-                    speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
-                if (j == 0) { // control rate
-                    const PlaybackFilters tuned = tuner.tune(speed / writing, writing, ramp1[2]);
-                    lowpassA = tuned.lowpassA;
-                    shelf.svf = tuned.shelf;
-                    highpassB = tuned.highpassB;
-                    shelfOutput = shelf.outputForm();
-                    lowpassAOutput = lowOutput(lowpassA);
-                    highpassBOutput = highOutput(highpassB);
-                }
+                const AM_Vec4 writing = wowAndFlutter(random, f.flutter, flutterCoefficients, flutterAmounts,
+                                                      k.tapeSpeed(), rateAmount, lfo);
+                if (j == 0) // control rate
+                    tuning.retune(tuner.tune(k.tapeSpeed() / writing, writing, k.brightness()));
+                const AM_Vec4 hissed = hiss(random, f.hiss, hissCoefficients);
 
-                // Hiss: lanes 0, 1 join the new input, lanes 2, 3 the noise on the record path.
-                const uint32_t noise0 = random.nextBits();
-                const uint32_t noise1 = random.nextBits();
-                const uint32_t noise2 = random.nextBits();
-                const uint32_t noise3 = random.nextBits();
-                const AM_Vec4 hiss =
-                    svfStep(f.hiss, noiseOf(noise0, noise1, noise2, noise3), hissCoefficients).low;
-
-                // Playback: the tape a ring length behind, and the new input, through the high shelf and
-                // filter A.
+                // Playback: the tape a ring length behind, and the new input.
                 const EntryPair played = readBehind(left, right, _mm_set1_pd(n), writePhases);
-                const AM_Vec4 entryLeft = played.left;
-                const AM_Vec4 entryRight = played.right;
-                const AM_Vec4 tapeAndDrive =
-                    _mm_unpacklo_ps(entryLeft, entryRight); // samples, stored drive - 1
-                const AM_Vec4 fresh = loadPair(pair) * drive + hiss * c.hissLevel;
-                const AM_Vec4 shelfInput = joinPairs(tapeAndDrive, fresh);
-                const AM_Vec4 shelfOut = shelfOutput.x * shelfInput + shelfOutput.rest(f.highShelf);
-                svfStep(f.highShelf, shelfInput, shelf.svf);
-                const AM_Vec4 shelved = shelfOut * shelfCut;
-                const AM_Vec4 filtered =
-                    (lowpassAOutput.x * shelfCut) * shelfOut + lowpassAOutput.rest(f.filterA);
-                svfStep(f.filterA, shelved, lowpassA);
-                const AM_Vec4 newInput =
-                    c.newInputFiltered * highPairs(filtered) + (1.0f - c.newInputFiltered) * fresh;
+                const AM_Vec4 fresh = loadPair(pair) * k.drive() + hissed * c.hissLevel;
+                const PlaybackColour colourOut =
+                    playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
 
-                // Playback compander and saturator on the tape pair, back to the current drive. The tap
-                // compander's denominator is worked out here too, from the followers' values of the last
-                // sample.
+                // Playback compander and saturator on the tape pair. The tap compander's denominator is
+                // worked out here too, from the followers' values of the last sample.
                 const AM_Vec4 levels = companders.value();
                 const AM_Vec4 tapLevels = tapAndScope.value();
-                const AM_Vec4 expanderDenominators = reciprocal(joinPairs(levels, tapLevels) + playbackKnee);
+                const AM_Vec4 expanderDenominators =
+                    reciprocal(joinPairs(levels, tapLevels) + k.playbackKnee());
                 const AM_Vec4 expansion = expanderGain(levels, expanderDenominators,
-                                                       storedCompander(entryLeft, sides), playbackKnee);
-                const AM_Vec4 expanded = filtered * expansion;
-                // The saturator at x' = (expanded + offset) / L_s (lane 2: at expanded = 0), then
-                // (s_b L_s (y - y0) + (1 - s_b) expanded) G / stored G, grouped so that y is two steps from
-                // the result.
-                const AM_Vec4 y =
-                    saturatorCurve(_mm_movelh_ps(filtered, _mm_setzero_ps()), expansion * inverse[2],
-                                   AM_vec4::splat(c.saturatorOffset * inverse[2]));
-                const AM_Vec4 toCurrentDrive = drive * reciprocal(highPairs(tapeAndDrive) + 1.0f);
-                const AM_Vec4 curveGain = (c.playbackBlend * playbackLevel) * toCurrentDrive;
-                const AM_Vec4 playback =
-                    y * curveGain - (AM_vec4::broadcast<2>(y) * curveGain -
-                                     (1.0f - c.playbackBlend) * expanded * toCurrentDrive);
+                                                       storedCompander(played.left, sides), k.playbackKnee());
+                const AM_Vec4 playback = playbackSaturator(colourOut, expansion, k, inverse, c);
 
-                // Feedback through the routing matrix and the regeneration, ducked.
-                const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * regeneration;
-                const AM_Vec4 fedBack = matrix * playback + highPairs(matrix) * swapWithinPairs(playback);
-                const AM_Vec4 detector = duckTo * (duckGain * inverse[0]) * lowPairs(newInput) +
-                                         selfLimit * inverse[0] * _mm_movelh_ps(fedBack, _mm_setzero_ps());
-                const AM_Vec4 ducking = reciprocal(1.0f + duckingFollower.process(detector));
-                const AM_Vec4 feedback = fedBack * ducking;
+                const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * k.regeneration();
+                const Feedback fed = feedback(playback, matrix, colourOut.newInput, duckTo, k.duckingGain(),
+                                              inverse[0], selfLimit, duckingFollower);
+                const Recorded recorded = record(colourOut.newInput, fed.signal, levels, hissed, k, inverse,
+                                                 c, f, tuning, recordSignal);
+                companders.process(joinPairs(colourOut.filtered, recorded.compressed));
 
-                // Record path: high-pass, compander, saturator, noise; into the history with its side values.
-                const AM_Vec4 highPassed = highpassBOutput.x * feedback +
-                                           (highpassBOutput.x * newInput + highpassBOutput.rest(f.filterB));
-                svfStep(f.filterB, newInput + feedback, highpassB);
-                const AM_Vec4 compression =
-                    reciprocal(1.0f + (companderDepth - 1.0f) * (recordThreshold + highPairs(levels) - 1.0f));
-                const AM_Vec4 compressed = highPassed * compression;
-                // The saturator at x' = (compressed + offset) / L_c blended in: compressed + blend (L_c (y -
-                // y0)
-                // - compressed), grouped as for the playback saturator; then the noise.
-                const AM_Vec4 yr =
-                    saturatorCurve(_mm_movelh_ps(highPassed, _mm_setzero_ps()), compression * inverse[3],
-                                   AM_vec4::splat(c.saturatorOffset * inverse[3]));
-                const float recordCurveGain = c.recordBlend * recordLevel;
-                AM_Vec4 recorded = yr * recordCurveGain - (AM_vec4::broadcast<2>(yr) * recordCurveGain -
-                                                           (1.0f - c.recordBlend) * compressed);
-                const AM_Vec4 recordedLevel = recordSignal.process(AM_vec4::abs(recorded));
-                const AM_Vec4 recordNoise = highPairs(hiss);
-                recorded = (recorded + recordNoise * c.constantNoise) +
-                           (recordNoise * c.signalNoise) * recordedLevel;
-                companders.process(joinPairs(filtered, compressed));
-
+                // Onto the tape, with the side values, at each side's writing speed.
                 const EntryPair previous = latest;
-                latest = {_mm_move_ss(sides, recorded), _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded))};
+                latest = {_mm_move_ss(sides, recorded.signal),
+                          _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
                 left.history.push(latest.left);
                 right.history.push(latest.right);
                 const auto freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
@@ -658,12 +584,10 @@ void DelayBlock::oversampledStage() {
                 // Taps, each at its smoothed offset moved by the tap modulation.
                 const double tapBase = 1.0 + tapAmount;
                 const double tapSpan = n - 2.0 * tapBase;
-                tapOffsets += (_mm_cvtps_pd(ramp0) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
+                tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
                 const DoublePair tapDistances =
                     clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
                 const EntryPair tapped = readBehind(left, right, tapDistances, writePhases);
-                const AM_Vec4 tapLeftEntry = tapped.left;
-                const AM_Vec4 tapRightEntry = tapped.right;
 
                 scopePhases += increments * scopeStep;
                 if (_mm_movemask_pd(_mm_cmpge_pd(scopePhases, _mm_set1_pd(1.0))) != 0) {
@@ -672,14 +596,11 @@ void DelayBlock::oversampledStage() {
                                              feedScope(right, scopePhases[1], scopeLevels[3])};
                 }
 
-                // The taps' compander, amplitude modulation and output ducking, back to the recorded level.
-                const AM_Vec4 taps = _mm_unpacklo_ps(tapLeftEntry, tapRightEntry);
-                const AM_Vec4 tapGain = expanderGain(tapLevels, highPairs(expanderDenominators),
-                                                     storedCompander(tapLeftEntry, sides), playbackKnee);
-                const AM_Vec4 out = taps * tapGain * (1.0f + depth * ampLin * lfo) *
-                                    reciprocal(highPairs(taps) + 1.0f) * highPairs(ducking);
-                storePair(pair, out);
-                tapAndScope.process(joinPairs(taps, highPassed));
+                storePair(pair,
+                          tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,
+                                    k.playbackKnee(), 1.0f + depth * ampLin * lfo, highPairs(fed.ducking)));
+                tapAndScope.process(
+                    joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
             }
         }
     };

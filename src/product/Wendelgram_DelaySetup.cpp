@@ -201,8 +201,6 @@ float clipMeter(const Wendelgram_ClipMeter& meter) {
     return value > 0.0f && value < kClipMeterLift ? value + kClipMeterLift : value;
 }
 
-// The playback filters at control rate, per lane {tape left, tape right, new input left, new input right}:
-
 double onePoleCoefficient(double hz, double rate) {
     return 1.0 - std::exp(-2.0 * std::numbers::pi * hz / rate);
 }

@@ -202,6 +202,8 @@ float clipMeter(const Wendelgram_ClipMeter& meter);
 // One-pole coefficient for a cutoff in Hz: 1 - exp(-2 pi f / rate).
 double onePoleCoefficient(double hz, double rate);
 
+// The playback filters at control rate, per lane {tape left, tape right, new input left, new input right}:
+// filter A (low-pass) and the high shelf follow each side's writing speed, filter B (high-pass, lanes 0 and
 // 1) the brightness.
 struct PlaybackFilters {
     SvfCoefficients lowpassA;
