@@ -40,3 +40,19 @@ test: setup
 
 clean:
 	rm -rf build
+
+# ---- VST 2.4 plug-in: Wendelgram.so and its data folder in ~/.vst/ (make install runs install-vst2 too).
+# Uninstalling removes the shipped files only: the user's presets inside the data folder stay.
+VST2_DIR ?= $(HOME)/.vst
+.PHONY: install uninstall install-vst2 uninstall-vst2
+install: install-vst2
+uninstall: uninstall-vst2
+install-vst2: build
+	mkdir -p $(VST2_DIR)/Wendelgram.data
+	install -m 755 $(BUILD_RELEASE)/vst/Wendelgram.so $(VST2_DIR)/Wendelgram.so
+	cp -R data/Wendelgram.data/. $(VST2_DIR)/Wendelgram.data/
+uninstall-vst2:
+	rm -f $(VST2_DIR)/Wendelgram.so
+	cd data/Wendelgram.data && find . -type f -exec rm -f "$(VST2_DIR)/Wendelgram.data/{}" \;
+	if [ -d $(VST2_DIR)/Wendelgram.data ]; then find $(VST2_DIR)/Wendelgram.data -depth -type d -empty -delete; fi
+# ---- end of the VST 2.4 plug-in

@@ -11,8 +11,9 @@
 
 # Records one row. A macro, so that the lists land in the scope that includes this file.
 macro(wendelgram_layer folder)
-  cmake_parse_arguments(_wendelgram_layer "" "" "USES;LIBS;LINKS_ABOVE" ${ARGN})
+  cmake_parse_arguments(_wendelgram_layer "ENTRY" "" "USES;LIBS;LINKS_ABOVE" ${ARGN})
   list(APPEND WENDELGRAM_LAYERS ${folder})
+  set(WENDELGRAM_LAYER_ENTRY_${folder} ${_wendelgram_layer_ENTRY})
   set(WENDELGRAM_LAYER_USES_${folder} ${_wendelgram_layer_USES})
   set(WENDELGRAM_LAYER_LIBS_${folder} ${_wendelgram_layer_LIBS})
   set(WENDELGRAM_LAYER_LINKS_ABOVE_${folder} ${_wendelgram_layer_LINKS_ABOVE})
@@ -67,5 +68,8 @@ wendelgram_layer(presets                 USES ObjectLibrary                  LIB
 wendelgram_layer(product                 USES presets)
 wendelgram_layer(AM_View                 USES presets platform/x11)
 wendelgram_layer(AM_VST/common           USES product AM_View platform/vst2)
+# ENTRY: the exported entry points of one plug-in library, an object library that only that library links
+# (never wendelgram_core: the VST 2.4 entry also defines `main`).
+wendelgram_layer(AM_VST/entry            USES AM_VST/common                 ENTRY)
 wendelgram_layer(AM_VST3                 USES product AM_View platform/vst3)
 wendelgram_layer(AM_AAX                  USES product AM_View platform/aax)

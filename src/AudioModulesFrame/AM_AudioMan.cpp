@@ -126,13 +126,15 @@ int32_t acquireInstanceRecord(uint32_t id) {
     return -1;
 }
 
-// One instance less; the record is freed with its last instance. Returns the instances left.
+// One instance less; the record is freed with its last instance, and its program list with it (no
+// instance of the id is left to read it). Returns the instances left.
 int32_t releaseInstanceRecordSlot(int32_t slot) {
     InstanceRegistry& registry = instanceRegistry();
     std::lock_guard<std::mutex> guard(registry.mutex);
     InstanceRecord& record = registry.records[slot];
     if (--record.instanceCount > 0) return record.instanceCount;
     record = InstanceRecord{};
+    midiProgramShelf(slot).clear();
     return 0;
 }
 

@@ -3,7 +3,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "AudioModulesFrame/AM_EventChain.h"
@@ -11,6 +14,7 @@
 #include "AudioModulesFrame/AM_IParaManEngine.h"
 #include "AudioModulesFrame/AM_IRenderReport.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/AM_MidiPrograms.h"
 #include "AudioModulesFrame/AM_ModuleEntry.h"
 #include "AudioModulesFrame/AM_Object.h"
 #include "AudioModulesFrame/AM_RandomGenerator.h"
@@ -21,6 +25,7 @@
 class AM_AudioObject;
 class AM_ControllerLayoutPage;
 class AM_InterComObject;
+class AM_IPresetFiles;
 class AM_MainLoopCircuit;
 class AM_ParaMan;
 class AM_ParameterInterface;
@@ -238,12 +243,49 @@ public:
     virtual void setStateHandler(AM_ParameterInterface* handler);
 
     // ---- State: the instance as the state handler's preset text, which the host adapters carry as an
-    // opaque chunk. [the host's state thread or the GUI thread, never the audio thread]
-    // The state text; it belongs to the state handler and stays valid until its next call.
+    // opaque chunk, preset files and the MIDI program list. [the host's state thread or the GUI thread,
+    // never the audio thread; these calls are serialised among themselves, and never wait for the render]
+    // The state text; it belongs to the state handler and stays valid until its next call. Asked while a
+    // block renders it logs "ALERT getStateInfo INTERRUPTS RENDER" and goes on.
     virtual const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine);
     // Applies a state text of `length` bytes: mode 0 a preset, 1 the instance state, 2 a module preset.
-    // The output is muted while it loads and fades in afterwards.
+    // The output is muted while it loads and fades in afterwards. A load while a block renders or while
+    // another load runs is logged and goes on.
     virtual void setStateInfo(const char* data, int32_t length, int32_t mode);
+    // Two steps for hosts that ask for the size first: prepareStateInfo takes a copy of the state text
+    // (`firstLine` as in getStateInfo) and returns its size; fetchStateInfo hands that copy out (it stays
+    // the engine's until the next prepare) and sets `size`. A fetch without a prepare before it logs and
+    // gives null with size 0.
+    virtual int32_t prepareStateInfo(const char* firstLine);
+    virtual const char* fetchStateInfo(int32_t* size);
+    // Sets the instance's own state again (mode 1), so that everything derived from it is rebuilt.
+    virtual void reloadState();
+    // The current preset's name without its file extension, at most size - 1 characters; "initialize" for
+    // an empty name or a name that is only dots. Nothing is written without a "PCore" "PFile" parameter.
+    virtual void getPresetName(char* buffer, int32_t size);
+    // Stores `name`, less a preset file extension, as the current preset's name ("PCore" "PFile").
+    virtual void setPresetName(const char* name);
+    // The folder of the current preset ("PCore" "PFold"), at most size - 1 characters.
+    virtual void getPresetFolder(char* buffer, int32_t size);
+    // Loads a preset file by its extension (exact): ".h2p" the whole file, ".fxp" the program chunk after
+    // its 60-byte header, ".nksf" and ".nksfx" the plug-in state of the NKS file. False, with the log line
+    // "ERROR: Could not load preset at '<path>' - <reason>" and the reason in `failure` when given, for a
+    // file that is missing, unreadable, of another type, or holds no state text; the instance is then
+    // unchanged. Needs the preset files service (setPresetFiles).
+    virtual bool loadPreset(const std::filesystem::path& path, std::string* failure = nullptr);
+    // Rebuilds the program list that MIDI program changes choose from: the preset files (".h2p", ".fxp")
+    // lying in the "MIDI Programs" folder are bank 0, those of its sub-folders, in natural order, banks 1,
+    // 2 and so on, each numbered from 0 in natural order. Every file is loaded once to take its binary
+    // state; the instance's state is put back at the end. Shared by the instances of this plug-in id.
+    virtual void createMidiPrograms();
+    // Switches to program `program` of the current MIDI bank (bank 0 before any bank select) from the
+    // program list, without reading files: mutes, applies the program's binary state and fades in. Copies
+    // the program's name (at most 63 characters and the zero) to `outName` when given. False when the list
+    // holds no such program. [the audio thread (program change) or the host's parameter thread]
+    bool setMidiProgram(int32_t program, char* outName);
+    // The file and NKS readers above the framework, which loadPreset and createMidiPrograms use; the
+    // product installs them. [any thread; set before instances load presets]
+    static void setPresetFiles(const AM_IPresetFiles* files);
     virtual AM_ParaMan* getParameterManager();
     // Source number of the modulation source named `name` (also under its other known name); 0 = none.
     int32_t findModSource(const char* name) override;
@@ -375,13 +417,19 @@ public:
     int32_t outLatencyCounter = kBaseLatencyFrames; // I: host input frames held back, not yet processed
     float outputGain = 0.0f;
     int32_t resetCount = 0;
-    uint8_t rendering = 0;
-    uint8_t loadingState = 0;
+    // The render and the state loads only signal each other through these, and log what they collide
+    // with; neither waits for the other.
+    std::atomic<bool> rendering{false};   // a block renders [set by the audio thread]
+    std::atomic<int32_t> loadingState{0}; // state loads running [set by the state threads]
     uint8_t fadeRequest = 1;
     uint8_t hostBypass = 0;          // set by an adapter whose host bypasses and the product has no bypass
     void* bypassParameter = nullptr; // the product's bypass parameter cell, when it has one
+    // The preset fade: the stage moves on from any thread (a load mutes and releases it, the render walks
+    // it through the waiting stages, each move from the stage it saw), the gain belongs to the render. A
+    // mute also counts in fadeMutes, so the render notices one that was released before it saw the stage.
     float fadeGain = 1.0f;
-    PresetFadeStage fadeStage = PresetFadeStage::FadeIn;
+    std::atomic<PresetFadeStage> fadeStage{PresetFadeStage::FadeIn};
+    std::atomic<uint32_t> fadeMutes{0};
     float fadeHold[kMaxHostChannels] = {};
     float lastOutput[kMaxHostChannels] = {};
     int32_t runListCountdown = 0; // frames until the root's run list is rebuilt [audio thread]
@@ -439,6 +487,9 @@ protected:
     virtual void loadPreferences();                  // preferences, published table, MIDI assignments
     virtual void handleMidiAssignments(int32_t channel, int32_t controller, int32_t value); // learn, apply
     virtual bool setMidiProgram(int32_t program); // a MIDI program change; true when loaded
+    // One bank of the program list: the preset files among `entries` become programs 0, 1 ... of `bank`.
+    virtual void createMidiBank(const std::vector<std::filesystem::path>& entries, int32_t bank,
+                                AM_MidiProgramList& programs);
     // An InterCom message addressed to the engine's class.
     virtual void receiveCom(const char* message, const char* data);
 
@@ -495,6 +546,12 @@ private:
     void runPresetFade();
     void resetPresetFade();
     void pushBypassDelays();
+    std::string presetStateOf(const std::filesystem::path& path);
+    void setCoreText(const char* parameterName, const std::string& text);
+    std::string coreText(const char* parameterName);
+    bool addMidiProgram(const std::filesystem::path& file, int32_t bank, int32_t program,
+                        AM_MidiProgramList& programs);
+    bool runMidiProgram(const AM_MidiProgram& program, char* outName);
     float* heldOutputRow(int32_t channel) const;
     float* heldInputRow(int32_t channel) const;
     float* heldSideChainRow(int32_t channel) const;
@@ -523,6 +580,12 @@ private:
     bool bypassDelaysFed = false;
     bool slowTempoLogged = false; // updateTransport logged a tempo below 10 BPM that has not recovered
     bool fadeHoldTaken = false;
+    uint32_t fadeMutesSeen = 0; // the render's count of the mutes it applied
+
+    // State transfers and preset loads, one at a time; the cache of prepareStateInfo.
+    std::recursive_mutex stateMutex;
+    std::vector<char> stateInfoCache;
+    int32_t stateInfoCachePhase = 0; // 1 between prepare and fetch
 
     // Instance, engage and timer.
     uint32_t pluginID = kNoPluginID;
@@ -546,7 +609,7 @@ private:
 
     // MIDI.
     AM_MidiEventFifo midiQueue;
-    int32_t midiBank = -1;
+    std::atomic<int32_t> midiBank{-1}; // the last bank select; -1 before any
     int32_t currentPage = -1;
     int32_t learnTargets[kMaxMidiLearnTargets] = {};
     int32_t numLearnTargets = 0;

@@ -130,10 +130,6 @@ void AM_AudioMan::handleMidiControlChange(int32_t channel, int32_t controller, i
 
 void AM_AudioMan::handleMidiAssignments(int32_t, int32_t, int32_t) {}
 
-bool AM_AudioMan::setMidiProgram(int32_t) {
-    return false;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Pages and learn targets
 

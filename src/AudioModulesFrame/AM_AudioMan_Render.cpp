@@ -315,8 +315,8 @@ void AM_AudioMan::render() {
     const platform::DenormalsOffScope denormalsOff;
     const AM_InterComObject::AudioThreadScope onAudioThread;
     const AM_STD::RenderLogScope renderLog;
-    if (loadingState != 0) AM_STD::debugPrint("ALERT RENDER INTERRUPTS PRESET");
-    rendering = 1;
+    if (loadingState.load() != 0) AM_STD::debugPrint("ALERT RENDER INTERRUPTS PRESET");
+    rendering.store(true);
     if (fadeRequest != 0) {
         if (renderMode == kRenderModeOffline) runIdleWork();
         resetPresetFade();
@@ -324,7 +324,7 @@ void AM_AudioMan::render() {
     takeMidiEvents();
     if (hostBypass != 0) {
         processBypassed();
-        rendering = 0;
+        rendering.store(false);
         return;
     }
     if (!bypassDelaysFed) pushBypassDelays();
@@ -343,7 +343,7 @@ void AM_AudioMan::render() {
             renderCarryOver(stereoIo(*renderContext), kMainAudioRows, false);
     }
     runPresetFade();
-    rendering = 0;
+    rendering.store(false);
 }
 
 // Several output buses: every host channel of every bus, channel c on audio row c while the engine has one
@@ -814,18 +814,23 @@ void AM_AudioMan::publishMeters() {
 }
 
 void AM_AudioMan::mutePresetFade() {
-    fadeGain = 0.0f;
-    fadeStage = PresetFadeStage::Muted;
-    fadeHoldTaken = false;
+    fadeStage.store(PresetFadeStage::Muted);
+    fadeMutes.fetch_add(1);
 }
 
 void AM_AudioMan::releasePresetFade() {
-    fadeStage = PresetFadeStage::Waiting1;
+    PresetFadeStage muted = PresetFadeStage::Muted;
+    fadeStage.compare_exchange_strong(muted, PresetFadeStage::Waiting1);
 }
 
+// The first render starts clean: a state set before it (the host restoring a session) gives no fade.
 void AM_AudioMan::resetPresetFade() {
     fadeGain = 1.0f;
-    fadeStage = PresetFadeStage::FadeIn;
+    fadeMutesSeen = fadeMutes.load();
+    PresetFadeStage stage = fadeStage.load();
+    while (stage != PresetFadeStage::Muted &&
+           !fadeStage.compare_exchange_weak(stage, PresetFadeStage::FadeIn)) {
+    }
     std::fill_n(fadeHold, kMaxHostChannels, 0.0f);
     fadeHoldTaken = false;
 }
@@ -833,21 +838,32 @@ void AM_AudioMan::resetPresetFade() {
 // While muted and waiting the output is only the decaying copy of each channel's last sample; fading in, the
 // gain rises by at most 5e-4 per frame. The engine is reset when the second waiting stage begins. A buffer
 // that serves several output channels (a mono host output) is faded once.
+//
+// A load mutes from another thread at any moment, so the render reads the stage once (before the count of
+// mutes, which the loader raises after setting the stage) and moves it on only from the stage it read: a mute
+// that comes in between wins.
 void AM_AudioMan::runPresetFade() {
     RenderContext& ctx = *renderContext;
     const int32_t frames = std::max(ctx.numSamples, 0);
     const int32_t channels = outputChannelCount();
+    PresetFadeStage stage = fadeStage.load();
+    const uint32_t mutes = fadeMutes.load();
+    if ((stage == PresetFadeStage::Muted || mutes != fadeMutesSeen) && fadeGain != 0.0f) {
+        fadeGain = 0.0f;
+        fadeHoldTaken = false;
+    }
+    fadeMutesSeen = mutes;
     if (fadeGain == 0.0f && !fadeHoldTaken) {
         std::copy_n(lastOutput, kMaxHostChannels, fadeHold);
         fadeHoldTaken = true;
     }
     if (fadeGain == 1.0f) {
-        if (fadeStage != PresetFadeStage::FadeIn) {
-            AM_STD::debugPrintf("PresetFadeStage != presetFade_FadeIn: %d", static_cast<int32_t>(fadeStage));
-            resetPresetFade();
+        if (stage != PresetFadeStage::FadeIn) {
+            AM_STD::debugPrintf("PresetFadeStage != presetFade_FadeIn: %d", static_cast<int32_t>(stage));
+            fadeStage.compare_exchange_strong(stage, PresetFadeStage::FadeIn);
         }
     } else {
-        const bool fadingIn = fadeStage == PresetFadeStage::FadeIn;
+        const bool fadingIn = stage == PresetFadeStage::FadeIn;
         const float step =
             fadingIn && frames > 0 ? std::min(kFadeStepLimit, (1.0f - fadeGain) / frames) : 0.0f;
         float endGain = fadeGain;
@@ -865,9 +881,9 @@ void AM_AudioMan::runPresetFade() {
             endGain = gain;
         }
         fadeGain = endGain > kFadeComplete ? 1.0f : endGain;
-        if (fadeStage != PresetFadeStage::Muted && !fadingIn) {
-            fadeStage = static_cast<PresetFadeStage>(static_cast<int32_t>(fadeStage) + 1);
-            if (fadeStage == PresetFadeStage::Waiting2) reset();
+        if (stage != PresetFadeStage::Muted && !fadingIn) {
+            const auto next = static_cast<PresetFadeStage>(static_cast<int32_t>(stage) + 1);
+            if (fadeStage.compare_exchange_strong(stage, next) && next == PresetFadeStage::Waiting2) reset();
         }
     }
     for (int32_t channel = 0; channel < channels; ++channel)

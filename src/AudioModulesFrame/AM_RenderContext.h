@@ -114,6 +114,9 @@ struct RenderContext {
     int32_t* restoreLists;         // C x N entries
     int32_t channelLayout;         // output channel layout code 0-8
     int32_t surroundOptions;
+    double loopStart; // the host's loop (cycle) in quarters, as the VST 2.4 adapter reports it
+    double loopEnd;
+    uint8_t loopActive; // 1 while the host's loop is on
 };
 
 // The instance's static audio set-up, held by the engine and read by the adapters and the editor.
@@ -130,6 +133,7 @@ struct ProcessDescription {
     int32_t channelsPerBus; // 2 for stereo
     int32_t latency;        // frames reported to the host
     uint8_t hasModSources;  // the product declares modulation sources
+    uint8_t projectLoad;    // a host adapter received a state while the host opened a project
 };
 
 // Audio row `row` (64 frames; frame f of sub-block s at element s * 16 + f).

@@ -11,6 +11,7 @@
 #include "ObjectLibrary/AM_MIDI_Hold.h"
 #include "ObjectLibrary/AM_StickerData.h"
 #include "presets/AM_ControllerLayout.h"
+#include "presets/AM_PresetFileAccess.h"
 #include "product/Wendelgram_Delay.h"
 #include "product/Wendelgram_EnvFollower.h"
 #include "product/Wendelgram_LFO.h"
@@ -104,6 +105,7 @@ const char* wendelgramVersionText() {
 
 Wendelgram_AudioMan::Wendelgram_AudioMan(uint32_t pluginID) {
     AM_ParaMan::setSupportFolderLookup(&supportFolder);
+    setPresetFiles(&AM_PresetFileAccess::instance());
     setPluginID(pluginID);
     copyName(description.componentName, kProductName);
     copyName(description.makerName, kMakerName);

@@ -15,6 +15,7 @@
 #include "AudioModulesFrame/AM_RenderContext.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/ProductHost.h"
 #include "support/StereoSignal.h"
 
 namespace {
@@ -46,65 +47,6 @@ double rms(const std::vector<float>& x, int from, int to) {
             return ::testing::AssertionFailure() << "frame " << i << ": " << s.left[i] << ", " << s.right[i];
     return ::testing::AssertionSuccess();
 }
-
-// The product engine as a host adapter drives it: engaged, its idle timer ticked only by the test, the
-// sample rate set and the engine reset, the transport stopped, every block processed in place.
-class ProductHost {
-public:
-    explicit ProductHost(double rate) : engine(Wendelgram_AudioMan::kPluginID) {
-        platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
-        engine.setHostName("Test Host");
-        engine.setPluginAPI("VST3");
-        engine.engage();
-        EXPECT_TRUE(storeSampleRateDouble(*engine.getRenderContext(), rate));
-        engine.reset();
-    }
-
-    int32_t index(const char* module, const char* parameter) {
-        const int32_t found = engine.getParameterIndex(module, parameter);
-        EXPECT_GE(found, 0) << module << ":" << parameter;
-        return found;
-    }
-    void set(const char* module, const char* parameter, float value) {
-        engine.setParameterValue(index(module, parameter), value, false);
-    }
-    void set(const ParamInfo& info, float value) { engine.setParameterValue(info.ParamID, value, false); }
-
-    // The reported latency, after an idle tick has reported the delay's.
-    int32_t latency() {
-        platform::TimerService::instance().tickAll();
-        return engine.getProcessDescription()->latency;
-    }
-
-    // Renders `input` in host blocks whose lengths cycle through `blocks`, from `firstBlock` on;
-    // `beforeBlock` runs before each block.
-    StereoSignal render(const StereoSignal& input, const std::vector<int>& blocks, std::size_t firstBlock = 0,
-                        const std::function<void()>& beforeBlock = {}) {
-        StereoSignal output = input;
-        std::size_t next = firstBlock;
-        for (int start = 0; start < input.frames();) {
-            const int frames = std::min(blocks[next++ % blocks.size()], input.frames() - start);
-            if (beforeBlock) beforeBlock();
-            float* channels[2] = {output.left.data() + start, output.right.data() + start};
-            HostBlock block;
-            block.numSamples = frames;
-            block.inputs = channels;
-            block.numInputs = 2;
-            block.outputs = channels;
-            block.numOutputs = 2;
-            block.tempo = tempo;
-            RenderContext* context = engine.getRenderContext();
-            storeHostBlock(*context, block);
-            setCurrentQuarter(context, 0.0, 0.0, false);
-            engine.render();
-            start += frames;
-        }
-        return output;
-    }
-
-    double tempo = 120.0;
-    Wendelgram_AudioMan engine;
-};
 
 // Odd and even host block lengths; those of the first line are multiples of 16 and render directly.
 const std::vector<int> kDirectBlocks = {16, 48, 64, 128, 192, 256, 480, 512, 1024, 4096};

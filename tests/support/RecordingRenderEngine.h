@@ -51,10 +51,12 @@ public:
     int32_t latency() override { return 0; }
     std::string stateText() override { return {}; }
     void loadStateText(const std::string& text) override { loadedStates.push_back(text); }
+    void loadPreset(const std::string& path) override { loadedPresets.push_back(path); }
 
     float gains[2] = {1.0f, -1.0f};
     std::vector<Block> blocks;
     std::vector<std::string> loadedStates;
+    std::vector<std::string> loadedPresets;
     std::vector<Note> notes;
     std::vector<Change> changes;
 };

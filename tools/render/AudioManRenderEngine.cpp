@@ -130,6 +130,12 @@ void AudioManRenderEngine::loadStateText(const std::string& text) {
     engine->setStateInfo(text.data(), static_cast<int32_t>(text.size()), 1);
 }
 
+void AudioManRenderEngine::loadPreset(const std::string& path) {
+    std::string failure;
+    if (!engine->loadPreset(path, &failure))
+        throw RenderFailure(FailureKind::BadInput, fmt::format("--preset {}: {}", path, failure));
+}
+
 std::unique_ptr<RenderEngine> createRenderEngine(uint32_t pluginId) {
     return std::make_unique<AudioManRenderEngine>(pluginId);
 }

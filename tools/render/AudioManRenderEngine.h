@@ -40,6 +40,7 @@ public:
     int32_t latency() override;
     std::string stateText() override;
     void loadStateText(const std::string& text) override;
+    void loadPreset(const std::string& path) override;
 
 private:
     // The engine's entry names of a parameter by internal index.

@@ -84,4 +84,7 @@ public:
     virtual std::string stateText() = 0;
     // Restores the instance from a state text as stateText gives it.
     virtual void loadStateText(const std::string& text) = 0;
+    // Loads a preset file as a user does (by its extension). Throws RenderFailure (BadInput) with the
+    // engine's reason when it cannot be loaded; the instance is then unchanged.
+    virtual void loadPreset(const std::string& path) = 0;
 };

@@ -14,13 +14,14 @@ const char* const kRenderUsage =
     "usage: wendelgram-render IN.wav OUT.wav [--block N] [--tempo BPM] [--quality normal|high]\n"
     "                         [--set Module:Param=value]... [--note START_S:KEY:VELOCITY:LENGTH_S]...\n"
     "                         [--automate SECONDS:Module:Param=value]... [--tail SECONDS]\n"
-    "                         [--print-params] [--state-in FILE] [--state-out FILE]\n"
+    "                         [--print-params] [--state-in FILE] [--preset FILE] [--state-out FILE]\n"
     "       wendelgram-render --help\n"
     "Renders a mono or stereo WAV file through Wendelgram into a stereo 32-bit float WAV file (RF64 when\n"
     "longer than a WAV file can describe). A stepped parameter takes its index or its entry name\n"
     "(--set Delay:TimeB=1/4); --print-params lists the parameters and their entries. --automate changes a\n"
     "parameter at a time of the render, at the start of the host block that holds it. --state-in reads a\n"
-    "state text as --state-out writes it before the render; --set and --automate apply on top of it.\n";
+    "state text as --state-out writes it before the render; --preset loads a preset file (.h2p, .fxp,\n"
+    "                         .nksf, .nksfx) after it; --set and --automate apply on top of both.\n";
 
 std::optional<double> parseNumber(std::string_view text) {
     double value = 0.0;
@@ -151,9 +152,9 @@ NoteOption parseNote(const std::string& text) {
 }
 
 bool takesValue(const std::string& option) {
-    static const std::set<std::string> kValued = {"--block", "--tempo",     "--quality",
-                                                  "--set",   "--note",      "--automate",
-                                                  "--tail",  "--state-out", "--state-in"};
+    static const std::set<std::string> kValued = {"--block",    "--tempo",    "--quality", "--set",
+                                                  "--note",     "--automate", "--tail",    "--state-out",
+                                                  "--state-in", "--preset"};
     return kValued.count(option) != 0;
 }
 
@@ -176,6 +177,10 @@ void applyValue(RenderOptions& options, const std::string& option, const std::st
     if (option == "--state-in") {
         if (value.empty()) refuse("--state-in: expected a file name");
         options.stateInPath = value;
+    }
+    if (option == "--preset") {
+        if (value.empty()) refuse("--preset: expected a file name");
+        options.presetPath = value;
     }
 }
 

@@ -55,6 +55,7 @@ struct RenderOptions {
     bool printParameters = false;
     std::optional<std::string> stateOutPath;
     std::optional<std::string> stateInPath; // a state text applied before the settings
+    std::optional<std::string> presetPath;  // a preset file loaded after the state text
     bool help = false;                      // --help (or -h): print the usage, nothing else
 };
 

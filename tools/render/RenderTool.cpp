@@ -223,6 +223,7 @@ std::unique_ptr<RenderEngine> startEngine(const RenderOptions& options,
     engine->engage();
     engine->reset(sampleRate);
     if (state) engine->loadStateText(*state);
+    if (options.presetPath) engine->loadPreset(*options.presetPath);
     applySettings(*engine, options);
     if (options.printParameters) {
         std::vector<ParameterListing> listing;

@@ -22,6 +22,13 @@ std::optional<std::filesystem::path> modulePath() {
     return std::filesystem::path(info.dli_fname);
 }
 
+std::optional<std::filesystem::path> executablePath() {
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || path.empty()) return std::nullopt;
+    return path;
+}
+
 void setModulePathOverride(const std::optional<std::filesystem::path>& path) {
     pathOverride() = path;
 }

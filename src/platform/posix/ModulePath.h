@@ -11,6 +11,10 @@ namespace platform {
 // nothing when the loader does not know it. [any thread]
 std::optional<std::filesystem::path> modulePath();
 
+// The absolute path of the running program's file (/proc/self/exe), or nothing when it cannot be read.
+// [any thread]
+std::optional<std::filesystem::path> executablePath();
+
 // [test set-up only] Makes modulePath answer `path` (nothing restores the loader's answer). Not
 // thread-safe.
 void setModulePathOverride(const std::optional<std::filesystem::path>& path);

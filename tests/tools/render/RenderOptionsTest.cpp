@@ -133,6 +133,7 @@ TEST(RenderOptions, RefusalsNameTheOptionAndWhatItAccepts) {
         {{"a", "b", "--tail", "601"}, "--tail: expected seconds from 0 to 600, got \"601\""},
         {{"a", "b", "--state-out", ""}, "--state-out: expected a file name"},
         {{"a", "b", "--state-in", ""}, "--state-in: expected a file name"},
+        {{"a", "b", "--preset", ""}, "--preset: expected a file name"},
         {{"a", "b", "--print-params", "--print-params"}, "--print-params is given more than once"},
     };
     for (const auto& c : cases)

@@ -249,6 +249,44 @@ TEST(RenderTool, TheStateInFileIsAppliedBeforeTheSettingsAndAnythingElseIsRefuse
     }
 }
 
+// A saved preset gives the instance the settings it was saved with; the program chunk file of a host holds
+// the same text behind its header. A file that does not load is refused with the engine's reason.
+TEST(RenderTool, APresetFileGivesItsSettingsAndOneThatDoesNotLoadIsRefused) {
+    TempFolder folder("render");
+    const auto input = folder / "in.wav";
+    writeInput(input, click(48000, 2));
+    const auto saved = folder / "saved.h2p";
+    ToolRun run = runInProcess({input.string(), (folder / "out.wav").string(), "--state-out", saved.string(),
+                                "--set", "Delay:TimeB=9", "--set", "Delay:Mix=72.5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto chunkFile = folder.write("saved.fxp", std::string(60, '\0') + readFileBytes(saved));
+    for (const auto& preset : {saved, chunkFile}) {
+        const auto again = folder / "again.h2p";
+        run = runInProcess({input.string(), (folder / "out.wav").string(), "--preset", preset.string(),
+                            "--state-out", again.string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readFileBytes(again), readFileBytes(saved)) << preset;
+    }
+
+    const auto output = folder.write("out.wav", "the old output");
+    const struct {
+        std::string path;
+        std::string why;
+    } refused[] = {
+        {(folder / "missing.h2p").string(), "File not found"},
+        {folder.write("words.h2p", "just some words\n").string(), "Not a preset (it has no \"#AM=\" line)"},
+        {folder.write("short.fxp", "CcnK").string(),
+         "File too short for an fxp preset (4 bytes, the header alone is 60)"},
+        {saved.string() + ".txt", "Not a preset file type (.h2p, .fxp, .nksf, .nksfx)"},
+    };
+    for (const auto& c : refused) {
+        run = runInProcess({input.string(), output.string(), "--preset", c.path});
+        EXPECT_EQ(run.status, 1) << c.path;
+        EXPECT_EQ(run.err, "wendelgram-render: error: --preset " + c.path + ": " + c.why + "\n") << c.path;
+        EXPECT_EQ(readFileBytes(output), "the old output");
+    }
+}
+
 TEST(RenderTool, AFailedRunPrintsOneLineAndLeavesTheFilesAsTheyWere) {
     TempFolder folder("render");
     const std::string input = (folder / "in.wav").string();

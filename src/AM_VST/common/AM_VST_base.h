@@ -1,0 +1,161 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vst2/VstAbi.h"
+
+class Wendelgram_AudioMan;
+struct ParamInfo;
+
+// A speaker arrangement owned by the effect: the record with as many speakers as its channel count needs.
+class AM_VST_SpeakerArrangement {
+public:
+    // An arrangement of `type` with `channels` speakers, all zero.
+    void make(int32_t type, int32_t channels);
+    // A copy of the host's arrangement, speakers included.
+    void copyFrom(const VstSpeakerArrangement& host);
+    VstSpeakerArrangement* get() { return reinterpret_cast<VstSpeakerArrangement*>(words.data()); }
+    int32_t channels() const { return words.empty() ? 0 : get0().numChannels; }
+    bool exists() const { return !words.empty(); }
+
+private:
+    const VstSpeakerArrangement& get0() const {
+        return *reinterpret_cast<const VstSpeakerArrangement*>(words.data());
+    }
+    void allocate(int32_t channels);
+
+    std::vector<uint32_t> words; // 4-byte aligned storage of the record
+};
+
+// The VST 2.4 effect: the AEffect record a host drives and the plug-in object behind it, which owns one
+// product engine. The host reaches it through the record's dispatcher, which maps each opcode to one of
+// the operations below; the record's process, processReplacing, setParameter and getParameter entries
+// reach their operations directly. No exception leaves any of these entries: a failure is logged and
+// answered with the opcode's neutral answer.
+//
+// Parameter indices: below 10000 a published index (the host sees numParams of them), 10000 + n the
+// internal index n.
+//
+// Threads: the dispatcher and the parameter entries run on whatever thread the host uses for them (the
+// state, names and set-up on its user-interface thread, usually); processReplacing, process and
+// processEvents on the host's audio thread; the engine callback on the thread of the engine code that
+// raised it. What the audio thread reads of the set-up (channel counts, flags) lives in atomics.
+class AM_VST_base {
+public:
+    static constexpr int32_t kInternalIndexOffset = 10000;
+    static constexpr int kProgramNameSize = 64;
+
+    // Creates and engages the engine for `pluginID` and describes it in the effect record. [host's thread]
+    AM_VST_base(VstHostCallback host, uint32_t pluginID);
+    virtual ~AM_VST_base();
+    AM_VST_base(const AM_VST_base&) = delete;
+    AM_VST_base& operator=(const AM_VST_base&) = delete;
+
+    // The record handed to the host; it lives as long as the effect.
+    AEffect* getAEffect() { return &effect; }
+    Wendelgram_AudioMan* getEngine() const { return engine.get(); }
+
+    // One opcode of the host. [host's thread]
+    virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+
+    // ---- Life cycle [host's thread]
+    void suspend();
+    void resume();
+    void setSampleRate(float rate);
+    int32_t startProcess();
+    int32_t stopProcess();
+
+    // ---- Parameters [host's thread; setParameter any thread]
+    void setParameter(int32_t index, float normalized);
+    float getParameter(int32_t index);
+    void getParameterName(int32_t index, char* text);
+    void getParameterDisplay(int32_t index, char* text);
+    void getParameterLabel(int32_t index, char* text);
+
+    // ---- Programs and chunks [host's thread]
+    void setProgram(int32_t program) { programNumber = program; }
+    // The current program name as the host sees it (at most 23 characters, see the .cpp).
+    void getProgramName(char* text);
+    void setProgramName(const char* name);
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text);
+    // The engine's state text for the host to keep (a bank with the "#pgm=" line, or a preset); the
+    // engine owns the bytes until the next call. Returns their length, 0 without state.
+    int32_t getChunk(void** data, bool isPreset);
+    // Restores a state text of `size` bytes; 8 bytes or fewer change nothing. Returns 1 (0 without engine).
+    int32_t setChunk(const void* data, int32_t size, bool isPreset);
+
+    // ---- Pins and speakers [host's thread]
+    bool getInputProperties(int32_t index, VstPinProperties* properties);
+    bool getOutputProperties(int32_t index, VstPinProperties* properties);
+    bool setSpeakerArrangement(const VstSpeakerArrangement* input, const VstSpeakerArrangement* output);
+    bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output);
+
+    // ---- Names and capabilities [host's thread]
+    bool getEffectName(char* text);
+    bool getVendorString(char* text);
+    bool getProductString(char* text);
+    int32_t getVendorVersion();
+    virtual int32_t canDo(const char* text);
+    virtual intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt);
+
+    // ---- Processing [audio thread]
+    void processReplacing12092(float** inputs, float** outputs, int32_t frames);
+    // The accumulating process of hosts before 2.4: rendered as processReplacing is.
+    void process(float** inputs, float** outputs, int32_t frames);
+    // Hands the block's MIDI channel messages to the engine. Returns 1.
+    int32_t processEvents(const VstEvents* events);
+
+    // What the engine reports (its host callback). [the engine's thread]
+    virtual void engineCallback(int32_t code, int32_t value);
+
+protected:
+    // The host callback; 0 when the host gave none. [any thread]
+    intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                      float opt = 0.0f);
+    bool hostCanDo(const char* text);
+    // Sets the current program name (63 characters at most) and asks the host to show it.
+    void setProgramNameInside(const char* name);
+    bool isHost(const char* name) const;
+
+private:
+    // The record's entries: each finds its effect through AEffect::object and catches every exception.
+    static intptr_t dispatchEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                  float opt);
+    static void processReplacingEntry(AEffect* effect, float** inputs, float** outputs, int32_t frames);
+    static void processEntry(AEffect* effect, float** inputs, float** outputs, int32_t frames);
+    static void setParameterEntry(AEffect* effect, int32_t index, float value);
+    static float getParameterEntry(AEffect* effect, int32_t index);
+
+    void setUpBusLayout(bool forceStereo);
+    void readHostName();
+    ParamInfo* paramInfoOf(int32_t index);
+    int32_t internalIndexOf(int32_t index);
+    bool fillPin(int32_t index, VstPinProperties* properties, bool input);
+    bool matchArrangement(const VstSpeakerArrangement* host, AM_VST_SpeakerArrangement& own, int32_t limit);
+    bool isProjectLoad(double seconds) const;
+    double secondsSinceCreation() const;
+    void updateRenderMode();
+    void pointContextAtBuffers(float** inputs, float** outputs);
+    void copyTimeInfo();
+    void handleMidiEvent(const VstMidiEvent& event);
+
+    AEffect effect{};
+    VstHostCallback hostCallback;
+    std::unique_ptr<Wendelgram_AudioMan> engine;
+    std::string libraryFileName;
+    char programName[kProgramNameSize] = "initialize";
+    int32_t programNumber = 0;
+    AM_VST_SpeakerArrangement inputArrangement;
+    AM_VST_SpeakerArrangement outputArrangement;
+    std::atomic<int32_t> inputChannels{0};  // the input arrangement's count, for the audio thread
+    std::atomic<int32_t> outputChannels{0}; // the output arrangement's count, for the audio thread
+    std::atomic<bool> surroundAware{false};
+    std::atomic<bool> recheckProcessLevel{true};
+    std::atomic<uint64_t> processCalls{0};
+    bool surroundLogged = false; // [audio thread]
+    int64_t creationMilliseconds = 0;
+};
