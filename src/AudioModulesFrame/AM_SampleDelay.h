@@ -45,20 +45,26 @@ public:
     // Pushes `count` elements, element j being make(j) (called in order of j), in runs that end at the top
     // of the ring, so that no index inside a run is masked.
     template <class Make> void pushEach(int count, Make&& make) {
+        pushRuns(count, [&make](T* out, int first, int length) {
+            for (int i = 0; i < length; ++i)
+                out[i] = make(first + i);
+        });
+    }
+
+    // Pushes `count` elements through fill(out, first, length), which writes elements first ... first +
+    // length - 1 to out[0] ... out[length - 1]; called in order, once per run that ends at the top of the
+    // ring, so that a caller can make several elements at once.
+    template <class Fill> void pushRuns(int count, Fill&& fill) {
         uint32_t p = position & indexMask;
         int j = 0;
         for (uint32_t room = indexMask + 1 - p; static_cast<uint32_t>(count - j) > room;
              room = indexMask + 1) {
-            T* out = buffer + p;
-            for (int i = 0; i < static_cast<int>(room); ++i)
-                out[i] = make(j + i);
+            fill(buffer + p, j, static_cast<int>(room));
             j += static_cast<int>(room);
             p = 0;
         }
-        T* out = buffer + p;
         const int rest = count - j;
-        for (int i = 0; i < rest; ++i)
-            out[i] = make(j + i);
+        fill(buffer + p, j, rest);
         position = (p + static_cast<uint32_t>(rest)) & indexMask;
     }
 

@@ -49,6 +49,7 @@ constexpr uint32_t kParamFlagDefaultSourceMask = 0xF0000; // code 1-15 of the de
 constexpr uint32_t kParamFlagSecondSourceList = 0x400000; // a source selector ranging over the second list
 constexpr uint32_t kParamFlagPendingMark = 0x4000000;     // transient mark of preset reading and writing
 constexpr uint32_t kParamFlagSkipOnRefresh = 0x10000000;  // skipped when the editor refreshes all controls
+constexpr uint32_t kParamFlagNoGestureUndo = 0x20000000;  // a gesture on its control makes no undo record
 
 // The fixed record that declares one parameter. An audio object answers the question for the description of
 // its parameter n with a pointer into its declaration table; the parameter manager copies all declarations

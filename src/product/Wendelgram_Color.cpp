@@ -7,61 +7,64 @@ namespace {
 enum class StoredAs { Plain, Log2Hz, Log2Microseconds };
 
 struct FieldValues {
-    int field;
+    float Wendelgram_Color::*field;
     StoredAs storedAs;
     float colour[5];
 };
 
-// The roles of the fields are those of the delay's process function.
+// Every field once, in the record's order, with its values for the five colours as a user reads them.
 constexpr FieldValues kColorTable[Wendelgram_Color::kFields] = {
-    {0, StoredAs::Plain, {200, 200, 200, 200, 200}},          // compander depth
-    {1, StoredAs::Log2Microseconds, {100, 100, 50, 50, 50}},  // compander attack (ms)
-    {2, StoredAs::Log2Microseconds, {100, 250, 50, 50, 150}}, // compander release (ms)
-    {3, StoredAs::Plain, {0, 0, 0, 10, -20}},                 // follower time skew
-    {4, StoredAs::Plain, {-70, -60, 0, -35, -75}},            // record compander threshold (dB)
-    {5, StoredAs::Plain, {-70, -55, 0, -35, -75}},            // playback compander threshold (dB)
-    {6, StoredAs::Plain, {32, 40, 120, 50, 100}},             // playback compander knee (dB)
-    {7, StoredAs::Plain, {7, 1, 5, 5, 5}},                    // regeneration boost (%) at 1 ms
-    {8, StoredAs::Plain, {10, 5, 5, 7, 7}},                   // regeneration boost (%) at 10 ms
-    {9, StoredAs::Plain, {15, 5, 5, 15, 20}},                 // regeneration boost (%) at 100 ms
-    {10, StoredAs::Plain, {25, 25, 25, 25, 35}},              // regeneration boost (%) at 1 s
-    {11, StoredAs::Log2Hz, {10, 10, 10, 10, 10}},             // record high-pass cutoff
-    {12, StoredAs::Plain, {25, -300, 15, 30, 15}},            // record high-pass resonance (%)
-    {13, StoredAs::Log2Hz, {4500, 20000, 2200, 7500, 4000}},  // playback low-pass cutoff
-    {14, StoredAs::Plain, {0, 0, 100, 0, 0}},                 // speed tracking (%)
-    {15, StoredAs::Plain, {44, -100, 55, 36, 30}},            // playback low-pass resonance (%)
-    {16, StoredAs::Log2Hz, {5000, 10000, 10000, 7500, 5400}}, // record low-pass cutoff
-    {17, StoredAs::Plain, {55, 20, 0, 47, 42}},               // record low-pass resonance (%)
-    {18, StoredAs::Plain, {-0.5f, -0.0f, 0, -1, -4}},         // high-shelf gain (dB)
-    {19, StoredAs::Plain, {5, 25, 5, 5, 20}},                 // high-shelf Q (%)
-    {20, StoredAs::Log2Hz, {250, 3200, 4000, 2000, 3200}},    // high-shelf frequency
-    {21, StoredAs::Log2Hz, {1000, 1000, 1000, 1000, 2800}},   // low-shelf frequency
-    {22, StoredAs::Plain, {20, 10, 10, 30, 20}},              // low-shelf Q (%)
-    {23, StoredAs::Plain, {2, -1, 0, -2, 5}},                 // low-shelf gain (dB)
-    {24, StoredAs::Plain, {-55, -55, -70, -55, -45}},         // noise level at full saturation (dB)
-    {25, StoredAs::Plain, {-100, -100, -100, -80, -80}},      // noise level at zero saturation (dB)
-    {26, StoredAs::Log2Hz, {1000, 3000, 1800, 3000, 1800}},   // hiss filter cutoff
-    {27, StoredAs::Plain, {-100, -100, 70, -200, -100}},      // hiss filter resonance (%)
-    {28, StoredAs::Plain, {0, 20, 0, 5, 0}},                  // signal-dependent noise share (%)
-    {29, StoredAs::Plain, {5, 30, 0, 5, 13}},                 // flutter amount (%)
-    {30, StoredAs::Log2Hz, {20, 45, 50, 10, 5}},              // flutter filter cutoff
-    {31, StoredAs::Plain, {12, -6, 0, 12, 6}},                // playback saturator level offset (dB)
-    {32, StoredAs::Plain, {6, 18, 0, 12, -6}},                // record level offset (dB)
-    {33, StoredAs::Plain, {50, 10, 100, 100, 100}},           // playback saturator blend (%)
-    {34, StoredAs::Plain, {50, 100, 0, 20, 5}},               // record saturator blend (%)
-    {35, StoredAs::Plain, {0.01f, 0.1f, 0, 0, 0.15f}},        // saturator offset (bias)
-    {36, StoredAs::Plain, {3, 10, 9, -10, 20}},               // drive (dB)
-    {37, StoredAs::Plain, {0, 100, 75, 100, 75}},             // drive share in noise and level (%)
-    {38, StoredAs::Plain, {100, 100, 0, 100, 100}},           // new input through the low-pass (%)
+    {&Wendelgram_Color::companderDepth, StoredAs::Plain, {200, 200, 200, 200, 200}},
+    {&Wendelgram_Color::companderAttack, StoredAs::Log2Microseconds, {100, 100, 50, 50, 50}},
+    {&Wendelgram_Color::companderRelease, StoredAs::Log2Microseconds, {100, 250, 50, 50, 150}},
+    {&Wendelgram_Color::followerSkew, StoredAs::Plain, {0, 0, 0, 10, -20}},
+    {&Wendelgram_Color::recordCompanderThreshold, StoredAs::Plain, {-70, -60, 0, -35, -75}},
+    {&Wendelgram_Color::playbackCompanderThreshold, StoredAs::Plain, {-70, -55, 0, -35, -75}},
+    {&Wendelgram_Color::playbackCompanderKnee, StoredAs::Plain, {32, 40, 120, 50, 100}},
+    {&Wendelgram_Color::regenerationBoost1ms, StoredAs::Plain, {7, 1, 5, 5, 5}},
+    {&Wendelgram_Color::regenerationBoost10ms, StoredAs::Plain, {10, 5, 5, 7, 7}},
+    {&Wendelgram_Color::regenerationBoost100ms, StoredAs::Plain, {15, 5, 5, 15, 20}},
+    {&Wendelgram_Color::regenerationBoost1s, StoredAs::Plain, {25, 25, 25, 25, 35}},
+    {&Wendelgram_Color::recordHighpassCutoff, StoredAs::Log2Hz, {10, 10, 10, 10, 10}},
+    {&Wendelgram_Color::recordHighpassResonance, StoredAs::Plain, {25, -300, 15, 30, 15}},
+    {&Wendelgram_Color::playbackLowpassCutoff, StoredAs::Log2Hz, {4500, 20000, 2200, 7500, 4000}},
+    {&Wendelgram_Color::speedTracking, StoredAs::Plain, {0, 0, 100, 0, 0}},
+    {&Wendelgram_Color::playbackLowpassResonance, StoredAs::Plain, {44, -100, 55, 36, 30}},
+    {&Wendelgram_Color::recordLowpassCutoff, StoredAs::Log2Hz, {5000, 10000, 10000, 7500, 5400}},
+    {&Wendelgram_Color::recordLowpassResonance, StoredAs::Plain, {55, 20, 0, 47, 42}},
+    {&Wendelgram_Color::highShelfGain, StoredAs::Plain, {-0.5f, -0.0f, 0, -1, -4}},
+    {&Wendelgram_Color::highShelfQ, StoredAs::Plain, {5, 25, 5, 5, 20}},
+    {&Wendelgram_Color::highShelfFrequency, StoredAs::Log2Hz, {250, 3200, 4000, 2000, 3200}},
+    {&Wendelgram_Color::lowShelfFrequency, StoredAs::Log2Hz, {1000, 1000, 1000, 1000, 2800}},
+    {&Wendelgram_Color::lowShelfQ, StoredAs::Plain, {20, 10, 10, 30, 20}},
+    {&Wendelgram_Color::lowShelfGain, StoredAs::Plain, {2, -1, 0, -2, 5}},
+    {&Wendelgram_Color::noiseAtFullSaturation, StoredAs::Plain, {-55, -55, -70, -55, -45}},
+    {&Wendelgram_Color::noiseAtZeroSaturation, StoredAs::Plain, {-100, -100, -100, -80, -80}},
+    {&Wendelgram_Color::hissCutoff, StoredAs::Log2Hz, {1000, 3000, 1800, 3000, 1800}},
+    {&Wendelgram_Color::hissResonance, StoredAs::Plain, {-100, -100, 70, -200, -100}},
+    {&Wendelgram_Color::signalNoiseShare, StoredAs::Plain, {0, 20, 0, 5, 0}},
+    {&Wendelgram_Color::flutterAmount, StoredAs::Plain, {5, 30, 0, 5, 13}},
+    {&Wendelgram_Color::flutterCutoff, StoredAs::Log2Hz, {20, 45, 50, 10, 5}},
+    {&Wendelgram_Color::playbackLevelOffset, StoredAs::Plain, {12, -6, 0, 12, 6}},
+    {&Wendelgram_Color::recordLevelOffset, StoredAs::Plain, {6, 18, 0, 12, -6}},
+    {&Wendelgram_Color::playbackSaturatorBlend, StoredAs::Plain, {50, 10, 100, 100, 100}},
+    {&Wendelgram_Color::recordSaturatorBlend, StoredAs::Plain, {50, 100, 0, 20, 5}},
+    {&Wendelgram_Color::saturatorOffset, StoredAs::Plain, {0.01f, 0.1f, 0, 0, 0.15f}},
+    {&Wendelgram_Color::drive, StoredAs::Plain, {3, 10, 9, -10, 20}},
+    {&Wendelgram_Color::driveShare, StoredAs::Plain, {0, 100, 75, 100, 75}},
+    {&Wendelgram_Color::newInputFiltered, StoredAs::Plain, {100, 100, 0, 100, 100}},
 };
 
-constexpr bool everyFieldOnceInOrder() {
-    for (int k = 0; k < Wendelgram_Color::kFields; ++k) {
-        if (kColorTable[k].field != k) return false;
+constexpr bool everyFieldOnce() {
+    for (int a = 0; a < Wendelgram_Color::kFields; ++a) {
+        for (int b = a + 1; b < Wendelgram_Color::kFields; ++b)
+            if (kColorTable[a].field == kColorTable[b].field) return false;
     }
     return true;
 }
-static_assert(everyFieldOnceInOrder(), "the colour table lists every field once, in order");
+static_assert(everyFieldOnce(), "the colour table lists every field once");
+static_assert(sizeof(Wendelgram_Color) == Wendelgram_Color::kFields * sizeof(float),
+              "the colour table covers every field of the record");
 
 float storedValue(StoredAs storedAs, float value) {
     switch (storedAs) {
@@ -80,7 +83,7 @@ float storedValue(StoredAs storedAs, float value) {
 void setupColorTable(Wendelgram_ColorTable& table) {
     for (const FieldValues& entry : kColorTable) {
         for (int record = 0; record < static_cast<int>(table.size()); ++record)
-            table[record].c[entry.field] = storedValue(entry.storedAs, entry.colour[record]);
+            table[record].*entry.field = storedValue(entry.storedAs, entry.colour[record]);
     }
 }
 
@@ -97,8 +100,8 @@ void colorAtPosition(const Wendelgram_ColorTable& table, float x, Wendelgram_Col
     const float f = x - static_cast<float>(i);
     const Wendelgram_Color& lower = table[i];
     const Wendelgram_Color& upper = table[i + 1];
-    for (int k = 0; k < Wendelgram_Color::kFields; ++k)
-        out.c[k] = lower.c[k] + (upper.c[k] - lower.c[k]) * f;
+    for (const FieldValues& entry : kColorTable)
+        out.*entry.field = lower.*entry.field + (upper.*entry.field - lower.*entry.field) * f;
 }
 
 float slewColorControl(float current, float target, float seconds) {

@@ -2,15 +2,53 @@
 
 #include <array>
 
-// One preset record of the delay's tape colour: 39 fields C0 ... C38 (filter frequencies, resonances,
-// levels, noise amounts, curve points) that the process function reads. The seven frequency fields C11,
-// C13, C16, C20, C21, C26, C30 hold fastLog2 of the frequency in Hz and the two time fields C1 and C2
-// fastLog2 of (time in ms * 1000), so that blending two records moves them geometrically; all other
-// fields hold their value as it is.
+// One preset record of the delay's tape colour: 39 fields (filter frequencies, resonances, levels, noise
+// amounts, curve points) that the process function reads, numbered C0 ... C38 in their fixed order. The
+// seven frequency fields hold fastLog2 of the frequency in Hz and the two time fields fastLog2 of (time in
+// ms * 1000), so that blending two records moves them geometrically; all other fields hold their value as it
+// is. Percent fields hold 0 ... 100 (some reach beyond).
 struct Wendelgram_Color {
     static constexpr int kFields = 39;
 
-    std::array<float, kFields> c;
+    float companderDepth;             // C0: compander depth
+    float companderAttack;            // C1: compander attack (ms) (stored as fastLog2 of ms * 1000)
+    float companderRelease;           // C2: compander release (ms) (stored as fastLog2 of ms * 1000)
+    float followerSkew;               // C3: follower time skew
+    float recordCompanderThreshold;   // C4: record compander threshold (dB)
+    float playbackCompanderThreshold; // C5: playback compander threshold (dB)
+    float playbackCompanderKnee;      // C6: playback compander knee (dB)
+    float regenerationBoost1ms;       // C7: regeneration boost (%) at 1 ms
+    float regenerationBoost10ms;      // C8: regeneration boost (%) at 10 ms
+    float regenerationBoost100ms;     // C9: regeneration boost (%) at 100 ms
+    float regenerationBoost1s;        // C10: regeneration boost (%) at 1 s
+    float recordHighpassCutoff;       // C11: record high-pass cutoff (stored as fastLog2 of Hz)
+    float recordHighpassResonance;    // C12: record high-pass resonance (%)
+    float playbackLowpassCutoff;      // C13: playback low-pass cutoff (stored as fastLog2 of Hz)
+    float speedTracking;              // C14: speed tracking (%)
+    float playbackLowpassResonance;   // C15: playback low-pass resonance (%)
+    float recordLowpassCutoff;        // C16: record low-pass cutoff (stored as fastLog2 of Hz)
+    float recordLowpassResonance;     // C17: record low-pass resonance (%)
+    float highShelfGain;              // C18: high-shelf gain (dB)
+    float highShelfQ;                 // C19: high-shelf Q (%)
+    float highShelfFrequency;         // C20: high-shelf frequency (stored as fastLog2 of Hz)
+    float lowShelfFrequency;          // C21: low-shelf frequency (stored as fastLog2 of Hz)
+    float lowShelfQ;                  // C22: low-shelf Q (%)
+    float lowShelfGain;               // C23: low-shelf gain (dB)
+    float noiseAtFullSaturation;      // C24: noise level at full saturation (dB)
+    float noiseAtZeroSaturation;      // C25: noise level at zero saturation (dB)
+    float hissCutoff;                 // C26: hiss filter cutoff (stored as fastLog2 of Hz)
+    float hissResonance;              // C27: hiss filter resonance (%)
+    float signalNoiseShare;           // C28: signal-dependent noise share (%)
+    float flutterAmount;              // C29: flutter amount (%)
+    float flutterCutoff;              // C30: flutter filter cutoff (stored as fastLog2 of Hz)
+    float playbackLevelOffset;        // C31: playback saturator level offset (dB)
+    float recordLevelOffset;          // C32: record level offset (dB)
+    float playbackSaturatorBlend;     // C33: playback saturator blend (%)
+    float recordSaturatorBlend;       // C34: record saturator blend (%)
+    float saturatorOffset;            // C35: saturator offset (bias)
+    float drive;                      // C36: drive (dB)
+    float driveShare;                 // C37: drive share in noise and level (%)
+    float newInputFiltered;           // C38: new input through the low-pass (%)
 };
 
 // The five records, "Colour" 1 to 5.

@@ -110,32 +110,7 @@ int32_t Wendelgram_Delay::getValueStrings(int32_t local, const AM_Name32** list)
 void* Wendelgram_Delay::getParameterPointer(int32_t local) {
     const int32_t key = keyOf(local);
     if (key < 0) return nullptr;
-    switch (static_cast<DelayKey>(key)) {
-    case DelayKey::SampleRateMeter:
-        return &meters.sampleRate;
-    case DelayKey::InputMeter:
-        return &meters.input;
-    case DelayKey::OutputMeter:
-        return &meters.output;
-    case DelayKey::InputClipMeter:
-        return &meters.inputClip;
-    case DelayKey::OutputClipMeter:
-        return &meters.outputClip;
-    case DelayKey::CompressorMeter:
-        return &meters.compressor;
-    case DelayKey::LfoMeter1:
-        return &meters.lfo1;
-    case DelayKey::LfoMeter2:
-        return &meters.lfo2;
-    case DelayKey::TimeMeter:
-        return &meters.time;
-    case DelayKey::TapMeterLeft:
-        return &meters.tapLeft;
-    case DelayKey::TapMeterRight:
-        return &meters.tapRight;
-    default:
-        break;
-    }
+    if (float DelayMeters::*meter = delayMeterField(static_cast<DelayKey>(key))) return &(meters.*meter);
     const int32_t offset = delayParamBlockOffset(static_cast<DelayKey>(key));
     if (offset < 0 || data == nullptr) return nullptr;
     return reinterpret_cast<char*>(data) + offset;

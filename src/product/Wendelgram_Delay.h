@@ -69,22 +69,6 @@ static_assert(offsetof(TapSnapBlock, marks) == 4);
 static_assert(sizeof(ScopeConfigBlock) == 24);
 static_assert(sizeof(ScopeGraph) == 4176);
 
-// The meter values the process function writes and the parameter manager reads through the parameter
-// pointers ("InMet" ... "TapMetR"). Plain floats: the readers take them without a lock.
-struct DelayMeters {
-    float input = 0.0f;
-    float output = 0.0f;
-    float inputClip = 0.0f;
-    float outputClip = 0.0f;
-    float compressor = 0.0f;
-    float lfo1 = 0.0f;
-    float lfo2 = 0.0f;
-    float sampleRate = 0.0f; // tape speed
-    float time = 0.0f;       // delay time in seconds
-    float tapLeft = 0.0f;
-    float tapRight = 0.0f;
-};
-
 // The product's delay module "Delay: Delay": a tape loop with colour stage, taps, ducking, freeze and
 // modulation. The object owns the delay's parameters (addressed by key, see Wendelgram_DelayParameters.h),
 // the colour table, a tuning client, the stack of held MIDI notes for "Key Control", the meters and the data

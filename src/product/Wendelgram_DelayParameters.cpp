@@ -5,6 +5,20 @@
 
 namespace {
 
+constexpr int32_t kNoCell = -1;
+
+// Flag bit 0x1 has no behaviour in this framework; the declarations carry it so that hosts and stored
+// states keep seeing the flag words they always saw.
+constexpr uint32_t kParamFlagCarried = 0x1;
+constexpr uint32_t kControlFlags =
+    kParamFlagCarried | kParamFlagSmoothed | kParamFlagAutomatable | kParamFlagAssignable;
+constexpr uint32_t kSwitchFlags = kParamFlagAutomatable;
+constexpr uint32_t kDataFlags = kParamFlagNotInState;
+constexpr uint32_t kMeterFlags = 0;
+
+// One row per parameter: how the host and the editor see it, where the signal path reads it (its word in
+// DelayParamBlock) or where the process function writes it (its meter). The settings reader holds every
+// value to the row's range.
 struct Declaration {
     DelayKey key;
     const char* shortName;
@@ -14,6 +28,8 @@ struct Declaration {
     float maximum;
     float defaultValue;
     uint32_t flags;
+    int32_t cell = kNoCell; // offset of the parameter's word in DelayParamBlock
+    float DelayMeters::*meter = nullptr;
 };
 
 constexpr ParamKind kStepped = ParamKind::Integer;
@@ -24,50 +40,86 @@ constexpr ParamKind kData = ParamKind::Complex;
 // In declaration order, which is the order of the local indices. For data blocks the maximum is the size
 // of the block in bytes.
 const Declaration kDeclarations[kNumDelayParameters] = {
-    {DelayKey::SyncDisplay, "SDisp", "Sync Display", kData, 0, 328, 0, 0x400},
-    {DelayKey::ScopeLeft, "ScopeDL", "Scope Data Left", kData, 0, 4176, 1, 0x400},
-    {DelayKey::ScopeRight, "ScopeDR", "Scope Data Right", kData, 0, 4176, 1, 0x400},
-    {DelayKey::ScopeConfig, "ScopeC", "Scope Config", kData, 0, 24, 1, 0x400},
-    {DelayKey::TapSnap, "TapSnap", "Tap Snap Pos", kData, 0, 388, 1, 0x20000400},
-    {DelayKey::TimeBase, "TimeB", "Time Base", kStepped, 0, 20, 8, 0x4},
-    {DelayKey::DelayRate, "DlyRate", "Delay Rate", kContinuous, -100, 100, 0, 0xF},
-    {DelayKey::KeyControl, "NoteCtr", "Key Control", kStepped, 0, 1, 0, 0x84},
-    {DelayKey::TapLeft, "TapL", "Tap Left", kContinuous, 0, 100, 100, 0xF},
-    {DelayKey::TapRight, "TapR", "Tap Right", kContinuous, 0, 100, 100, 0xF},
-    {DelayKey::LfoTarget, "LFOTrg", "LFO Target", kStepped, 0, 3, 0, 0x4},
-    {DelayKey::LfoDepth, "LFODpt", "LFO Depth", kContinuous, 0, 100, 0, 0xF},
-    {DelayKey::LfoDepthDynamics, "LFODyn", "LFO Depth Dyn.", kContinuous, -100, 100, 0, 0xF},
-    {DelayKey::Regeneration, "Regen", "Regeneration", kContinuous, 0, 100, 50, 0xF},
-    {DelayKey::InvertFeedback, "Invert", "Invert FB", kStepped, 0, 1, 0, 0x4},
-    {DelayKey::Brightness, "Bright", "Brightness", kContinuous, -100, 100, 0, 0xF},
-    {DelayKey::Saturation, "Sat", "Saturation", kContinuous, 0, 100, 50, 0xF},
-    {DelayKey::Colour, "Colour", "Colour", kContinuous, 1, 5, 3, 0xF},
-    {DelayKey::Floor, "Floor", "Floor", kStepped, 0, 1, 1, 0x4},
-    {DelayKey::DuckingMode, "Duck", "Ducking Mode", kStepped, 0, 3, 0, 0x4},
-    {DelayKey::DuckingTarget, "DuckTrg", "Ducking Target", kStepped, 0, 1, 0, 0x4},
-    {DelayKey::DuckingThreshold, "DuckThr", "Ducking Thres.", kContinuous, -48, 24, 0, 0xF},
-    {DelayKey::RoutingIn, "RoutIN", "Routing IN", kStepped, 0, 4, 0, 0x4},
-    {DelayKey::RoutingFeedback, "RoutFB", "Routing FB", kStepped, 0, 2, 0, 0x4},
-    {DelayKey::StereoWidth, "Width", "Stereo Width ", kContinuous, 0, 100, 100, 0xF},
-    {DelayKey::Mix, "Mix", "Mix", kContinuous, 0, 100, 50, 0xF},
-    {DelayKey::InputGain, "InG", "Input Gain", kContinuous, -24, 24, 0, 0xF},
-    {DelayKey::OutputGain, "OutG", "Output Gain", kContinuous, -24, 24, 0, 0xF},
-    {DelayKey::Panic, "Panic", "Panic", kStepped, 0, 1, 0, 0x20008084},
-    {DelayKey::Freeze, "Freeze", "Freeze", kStepped, 0, 1, 0, 0x8004},
-    {DelayKey::Bypass, "Bypass", "Bypass", kStepped, 0, 1, 0, 0x8084},
-    {DelayKey::LfoMeter1, "LFOMet1", "LFO Meter 1", kMeter, 0, 1, 0, 0},
-    {DelayKey::LfoMeter2, "LFOMet2", "LFO Meter 2", kMeter, 0, 1, 0, 0},
-    {DelayKey::SampleRateMeter, "SRMet", "Sample Rate Meter", kMeter, 0, 1000000, 0, 0},
-    {DelayKey::InputMeter, "InMet", "Input Meter", kMeter, 0, 1, 0, 0},
-    {DelayKey::OutputMeter, "OutMet", "Output Meter", kMeter, 0, 1, 0, 0},
-    {DelayKey::InputClipMeter, "InCMet", "Input Clipping Meter", kMeter, 0, 1, 0, 0},
-    {DelayKey::OutputClipMeter, "OutCMet", "Output Clipping Meter", kMeter, 0, 1, 0, 0},
-    {DelayKey::CompressorMeter, "CompMet", "Compressor Meter", kMeter, 0, 1, 0, 0},
-    {DelayKey::TimeMeter, "TimeMet", "Time Meter", kMeter, 0, 1000, 0, 0},
-    {DelayKey::TapMeterLeft, "TapMetL", "Tap Meter L", kMeter, 0, 1000, 0, 0},
-    {DelayKey::TapMeterRight, "TapMetR", "Tap Meter R", kMeter, 0, 1000, 0, 0},
+    {DelayKey::SyncDisplay, "SDisp", "Sync Display", kData, 0, 328, 0, kDataFlags},
+    {DelayKey::ScopeLeft, "ScopeDL", "Scope Data Left", kData, 0, 4176, 1, kDataFlags},
+    {DelayKey::ScopeRight, "ScopeDR", "Scope Data Right", kData, 0, 4176, 1, kDataFlags},
+    {DelayKey::ScopeConfig, "ScopeC", "Scope Config", kData, 0, 24, 1, kDataFlags},
+    {DelayKey::TapSnap, "TapSnap", "Tap Snap Pos", kData, 0, 388, 1, kDataFlags | kParamFlagNoGestureUndo},
+    {DelayKey::TimeBase, "TimeB", "Time Base", kStepped, 0, 20, 8, kSwitchFlags,
+     offsetof(DelayParamBlock, timeBase)},
+    {DelayKey::DelayRate, "DlyRate", "Delay Rate", kContinuous, -100, 100, 0, kControlFlags,
+     offsetof(DelayParamBlock, delayRate)},
+    {DelayKey::KeyControl, "NoteCtr", "Key Control", kStepped, 0, 1, 0, kSwitchFlags | kParamFlagNotifyOwner,
+     offsetof(DelayParamBlock, keyControl)},
+    {DelayKey::TapLeft, "TapL", "Tap Left", kContinuous, 0, 100, 100, kControlFlags,
+     offsetof(DelayParamBlock, tapLeft)},
+    {DelayKey::TapRight, "TapR", "Tap Right", kContinuous, 0, 100, 100, kControlFlags,
+     offsetof(DelayParamBlock, tapRight)},
+    {DelayKey::LfoTarget, "LFOTrg", "LFO Target", kStepped, 0, 3, 0, kSwitchFlags,
+     offsetof(DelayParamBlock, lfoTarget)},
+    {DelayKey::LfoDepth, "LFODpt", "LFO Depth", kContinuous, 0, 100, 0, kControlFlags,
+     offsetof(DelayParamBlock, lfoDepth)},
+    {DelayKey::LfoDepthDynamics, "LFODyn", "LFO Depth Dyn.", kContinuous, -100, 100, 0, kControlFlags,
+     offsetof(DelayParamBlock, lfoDepthDynamics)},
+    {DelayKey::Regeneration, "Regen", "Regeneration", kContinuous, 0, 100, 50, kControlFlags,
+     offsetof(DelayParamBlock, regeneration)},
+    {DelayKey::InvertFeedback, "Invert", "Invert FB", kStepped, 0, 1, 0, kSwitchFlags,
+     offsetof(DelayParamBlock, invertFeedback)},
+    {DelayKey::Brightness, "Bright", "Brightness", kContinuous, -100, 100, 0, kControlFlags,
+     offsetof(DelayParamBlock, brightness)},
+    {DelayKey::Saturation, "Sat", "Saturation", kContinuous, 0, 100, 50, kControlFlags,
+     offsetof(DelayParamBlock, saturation)},
+    {DelayKey::Colour, "Colour", "Colour", kContinuous, 1, 5, 3, kControlFlags,
+     offsetof(DelayParamBlock, colour)},
+    {DelayKey::Floor, "Floor", "Floor", kStepped, 0, 1, 1, kSwitchFlags, offsetof(DelayParamBlock, floor)},
+    {DelayKey::DuckingMode, "Duck", "Ducking Mode", kStepped, 0, 3, 0, kSwitchFlags,
+     offsetof(DelayParamBlock, duckingMode)},
+    {DelayKey::DuckingTarget, "DuckTrg", "Ducking Target", kStepped, 0, 1, 0, kSwitchFlags,
+     offsetof(DelayParamBlock, duckingTarget)},
+    {DelayKey::DuckingThreshold, "DuckThr", "Ducking Thres.", kContinuous, -48, 24, 0, kControlFlags,
+     offsetof(DelayParamBlock, duckingThreshold)},
+    {DelayKey::RoutingIn, "RoutIN", "Routing IN", kStepped, 0, 4, 0, kSwitchFlags,
+     offsetof(DelayParamBlock, routingIn)},
+    {DelayKey::RoutingFeedback, "RoutFB", "Routing FB", kStepped, 0, 2, 0, kSwitchFlags,
+     offsetof(DelayParamBlock, routingFeedback)},
+    {DelayKey::StereoWidth, "Width", "Stereo Width ", kContinuous, 0, 100, 100, kControlFlags,
+     offsetof(DelayParamBlock, stereoWidth)},
+    {DelayKey::Mix, "Mix", "Mix", kContinuous, 0, 100, 50, kControlFlags, offsetof(DelayParamBlock, mix)},
+    {DelayKey::InputGain, "InG", "Input Gain", kContinuous, -24, 24, 0, kControlFlags,
+     offsetof(DelayParamBlock, inputGain)},
+    {DelayKey::OutputGain, "OutG", "Output Gain", kContinuous, -24, 24, 0, kControlFlags,
+     offsetof(DelayParamBlock, outputGain)},
+    {DelayKey::Panic, "Panic", "Panic", kStepped, 0, 1, 0,
+     kSwitchFlags | kParamFlagNotifyOwner | kParamFlagInstanceSetting | kParamFlagNoGestureUndo,
+     offsetof(DelayParamBlock, panic)},
+    {DelayKey::Freeze, "Freeze", "Freeze", kStepped, 0, 1, 0, kSwitchFlags | kParamFlagInstanceSetting,
+     offsetof(DelayParamBlock, freeze)},
+    {DelayKey::Bypass, "Bypass", "Bypass", kStepped, 0, 1, 0,
+     kSwitchFlags | kParamFlagNotifyOwner | kParamFlagInstanceSetting, offsetof(DelayParamBlock, bypass)},
+    {DelayKey::LfoMeter1, "LFOMet1", "LFO Meter 1", kMeter, 0, 1, 0, kMeterFlags, kNoCell,
+     &DelayMeters::lfo1},
+    {DelayKey::LfoMeter2, "LFOMet2", "LFO Meter 2", kMeter, 0, 1, 0, kMeterFlags, kNoCell,
+     &DelayMeters::lfo2},
+    {DelayKey::SampleRateMeter, "SRMet", "Sample Rate Meter", kMeter, 0, 1000000, 0, kMeterFlags, kNoCell,
+     &DelayMeters::sampleRate},
+    {DelayKey::InputMeter, "InMet", "Input Meter", kMeter, 0, 1, 0, kMeterFlags, kNoCell,
+     &DelayMeters::input},
+    {DelayKey::OutputMeter, "OutMet", "Output Meter", kMeter, 0, 1, 0, kMeterFlags, kNoCell,
+     &DelayMeters::output},
+    {DelayKey::InputClipMeter, "InCMet", "Input Clipping Meter", kMeter, 0, 1, 0, kMeterFlags, kNoCell,
+     &DelayMeters::inputClip},
+    {DelayKey::OutputClipMeter, "OutCMet", "Output Clipping Meter", kMeter, 0, 1, 0, kMeterFlags, kNoCell,
+     &DelayMeters::outputClip},
+    {DelayKey::CompressorMeter, "CompMet", "Compressor Meter", kMeter, 0, 1, 0, kMeterFlags, kNoCell,
+     &DelayMeters::compressor},
+    {DelayKey::TimeMeter, "TimeMet", "Time Meter", kMeter, 0, 1000, 0, kMeterFlags, kNoCell,
+     &DelayMeters::time},
+    {DelayKey::TapMeterLeft, "TapMetL", "Tap Meter L", kMeter, 0, 1000, 0, kMeterFlags, kNoCell,
+     &DelayMeters::tapLeft},
+    {DelayKey::TapMeterRight, "TapMetR", "Tap Meter R", kMeter, 0, 1000, 0, kMeterFlags, kNoCell,
+     &DelayMeters::tapRight},
     {DelayKey::Quality, "HQ", "Quality", kStepped, 0, std::log2(static_cast<float>(kMaxDelayOversampling)), 0,
-     0x8080},
+     kParamFlagNotifyOwner | kParamFlagInstanceSetting, offsetof(DelayParamBlock, quality)},
 };
 
 bool isKey(int32_t key) {
@@ -92,6 +144,13 @@ struct Tables {
         }
     }
 };
+
+Tables& tables();
+
+const Declaration* declarationOf(DelayKey key) {
+    const auto k = static_cast<int32_t>(key);
+    return isKey(k) ? &kDeclarations[tables().indexOfKey[k]] : nullptr;
+}
 
 Tables& tables() {
     static Tables built;
@@ -142,64 +201,18 @@ ParamInfo* delayParameterInfo(DelayKey key) {
 }
 
 int32_t delayParamBlockOffset(DelayKey key) {
-    switch (key) {
-    case DelayKey::Brightness:
-        return offsetof(DelayParamBlock, brightness);
-    case DelayKey::DuckingTarget:
-        return offsetof(DelayParamBlock, duckingTarget);
-    case DelayKey::DuckingMode:
-        return offsetof(DelayParamBlock, duckingMode);
-    case DelayKey::DuckingThreshold:
-        return offsetof(DelayParamBlock, duckingThreshold);
-    case DelayKey::Saturation:
-        return offsetof(DelayParamBlock, saturation);
-    case DelayKey::Colour:
-        return offsetof(DelayParamBlock, colour);
-    case DelayKey::TimeBase:
-        return offsetof(DelayParamBlock, timeBase);
-    case DelayKey::DelayRate:
-        return offsetof(DelayParamBlock, delayRate);
-    case DelayKey::KeyControl:
-        return offsetof(DelayParamBlock, keyControl);
-    case DelayKey::TapLeft:
-        return offsetof(DelayParamBlock, tapLeft);
-    case DelayKey::TapRight:
-        return offsetof(DelayParamBlock, tapRight);
-    case DelayKey::LfoDepth:
-        return offsetof(DelayParamBlock, lfoDepth);
-    case DelayKey::LfoDepthDynamics:
-        return offsetof(DelayParamBlock, lfoDepthDynamics);
-    case DelayKey::LfoTarget:
-        return offsetof(DelayParamBlock, lfoTarget);
-    case DelayKey::RoutingIn:
-        return offsetof(DelayParamBlock, routingIn);
-    case DelayKey::RoutingFeedback:
-        return offsetof(DelayParamBlock, routingFeedback);
-    case DelayKey::StereoWidth:
-        return offsetof(DelayParamBlock, stereoWidth);
-    case DelayKey::Regeneration:
-        return offsetof(DelayParamBlock, regeneration);
-    case DelayKey::InvertFeedback:
-        return offsetof(DelayParamBlock, invertFeedback);
-    case DelayKey::Floor:
-        return offsetof(DelayParamBlock, floor);
-    case DelayKey::Mix:
-        return offsetof(DelayParamBlock, mix);
-    case DelayKey::InputGain:
-        return offsetof(DelayParamBlock, inputGain);
-    case DelayKey::OutputGain:
-        return offsetof(DelayParamBlock, outputGain);
-    case DelayKey::Bypass:
-        return offsetof(DelayParamBlock, bypass);
-    case DelayKey::Panic:
-        return offsetof(DelayParamBlock, panic);
-    case DelayKey::Freeze:
-        return offsetof(DelayParamBlock, freeze);
-    case DelayKey::Quality:
-        return offsetof(DelayParamBlock, quality);
-    default:
-        return -1;
-    }
+    const Declaration* d = declarationOf(key);
+    return d == nullptr ? -1 : d->cell;
+}
+
+float DelayMeters::*delayMeterField(DelayKey key) {
+    const Declaration* d = declarationOf(key);
+    return d == nullptr ? nullptr : d->meter;
+}
+
+DelayParameterRange delayParameterRange(DelayKey key) {
+    const Declaration* d = declarationOf(key);
+    return d == nullptr ? DelayParameterRange{} : DelayParameterRange{d->minimum, d->maximum};
 }
 
 int32_t delayOptionList(DelayKey key, const AM_Name32** list) {

@@ -102,6 +102,22 @@ static_assert(sizeof(DelayParamBlock) == 27 * 4);
 static_assert(offsetof(DelayParamBlock, timeBase) == 6 * 4);
 static_assert(offsetof(DelayParamBlock, quality) == 26 * 4);
 
+// The meter values the process function writes and the parameter manager reads through the parameter
+// pointers ("InMet" ... "TapMetR"). Plain floats: the readers take them without a lock.
+struct DelayMeters {
+    float input = 0.0f;
+    float output = 0.0f;
+    float inputClip = 0.0f;
+    float outputClip = 0.0f;
+    float compressor = 0.0f;
+    float lfo1 = 0.0f;
+    float lfo2 = 0.0f;
+    float sampleRate = 0.0f; // tape speed
+    float time = 0.0f;       // delay time in seconds
+    float tapLeft = 0.0f;
+    float tapRight = 0.0f;
+};
+
 // The key of local index `local`, or -1 outside 0 ... 42.
 int32_t delayKeyOfIndex(int32_t local);
 
@@ -114,6 +130,17 @@ ParamInfo* delayParameterInfo(DelayKey key);
 
 // Offset in DelayParamBlock of the word of `key`, or -1 for keys that have none (data and meters).
 int32_t delayParamBlockOffset(DelayKey key);
+
+// The meter `key` is shown from, or null for keys that are no meter.
+float DelayMeters::*delayMeterField(DelayKey key);
+
+// The declared range of `key`; {0, 0} for a value that is no key. The settings reader holds every value the
+// signal path reads to it.
+struct DelayParameterRange {
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+};
+DelayParameterRange delayParameterRange(DelayKey key);
 
 // The option list of `key` through `list` and its number of entries; 0 (and `list` untouched) for keys
 // without one. "Time Base" answers with the names of the Time Base table. The Quality list names three

@@ -1,5 +1,7 @@
 #include "product/Wendelgram_Color.h"
 
+#include <array>
+#include <bit>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -17,24 +19,30 @@ float positionOf(float colour) {
     return 4.0f * ((colour - 1.0f) / 4.0f);
 }
 
+// The record's fields in their order C0 ... C38.
+std::array<float, Wendelgram_Color::kFields> fields(const Wendelgram_Color& record) {
+    return std::bit_cast<std::array<float, Wendelgram_Color::kFields>>(record);
+}
+
 } // namespace
 
 TEST(Color, RecordsHoldTheirValuesInTheirStoredForms) {
     const Wendelgram_ColorTable records = table();
     // Frequencies in Hz, times as ms * 1000, each through the fast logarithm (within 0.0097 of log2).
-    EXPECT_NEAR(records[1].c[13], std::log2(20000.0), 0.0098);
-    EXPECT_NEAR(records[2].c[13], std::log2(2200.0), 0.0098);
-    EXPECT_NEAR(records[0].c[1], std::log2(100.0 * 1000), 0.0098);
-    EXPECT_NEAR(records[4].c[30], std::log2(5.0), 0.0098);
-    EXPECT_NEAR(records[1].c[11], std::log2(10.0), 0.0098);
-    EXPECT_EQ(records[1].c[12], -300.0f);
-    EXPECT_EQ(records[3].c[27], -200.0f);
-    EXPECT_EQ(records[4].c[35], 0.15f);
-    EXPECT_EQ(records[1].c[18], 0.0f); // a negative zero, which behaves as 0
-    EXPECT_TRUE(std::signbit(records[1].c[18]));
-    EXPECT_EQ(records[2].c[29], 0.0f); // record 3: no flutter, no record saturation, input bypasses filter A
-    EXPECT_EQ(records[2].c[34], 0.0f);
-    EXPECT_EQ(records[2].c[38], 0.0f);
+    EXPECT_NEAR(records[1].playbackLowpassCutoff, std::log2(20000.0), 0.0098);
+    EXPECT_NEAR(records[2].playbackLowpassCutoff, std::log2(2200.0), 0.0098);
+    EXPECT_NEAR(records[0].companderAttack, std::log2(100.0 * 1000), 0.0098);
+    EXPECT_NEAR(records[4].flutterCutoff, std::log2(5.0), 0.0098);
+    EXPECT_NEAR(records[1].recordHighpassCutoff, std::log2(10.0), 0.0098);
+    EXPECT_EQ(records[1].recordHighpassResonance, -300.0f);
+    EXPECT_EQ(records[3].hissResonance, -200.0f);
+    EXPECT_EQ(records[4].saturatorOffset, 0.15f);
+    EXPECT_EQ(records[1].highShelfGain, 0.0f); // a negative zero, which behaves as 0
+    EXPECT_TRUE(std::signbit(records[1].highShelfGain));
+    EXPECT_EQ(records[2].flutterAmount,
+              0.0f); // record 3: no flutter, no record saturation, input bypasses filter A
+    EXPECT_EQ(records[2].recordSaturatorBlend, 0.0f);
+    EXPECT_EQ(records[2].newInputFiltered, 0.0f);
 }
 
 TEST(Color, WholeValuesGiveTheirRecordsUnchanged) {
@@ -42,42 +50,44 @@ TEST(Color, WholeValuesGiveTheirRecordsUnchanged) {
     for (int colour = 1; colour <= 5; ++colour) {
         Wendelgram_Color out;
         colorAtPosition(records, positionOf(static_cast<float>(colour)), out);
-        for (int k = 0; k < Wendelgram_Color::kFields; ++k)
-            ASSERT_EQ(out.c[k], records[colour - 1].c[k]) << colour << " C" << k;
+        ASSERT_EQ(fields(out), fields(records[colour - 1])) << colour;
     }
     Wendelgram_Color out;
     for (float x : {-1.0f, std::nanf("")}) {
         colorAtPosition(records, x, out);
-        EXPECT_EQ(out.c, records[0].c) << x;
+        EXPECT_EQ(fields(out), fields(records[0])) << x;
     }
     colorAtPosition(records, 7.0f, out);
-    EXPECT_EQ(out.c, records[4].c);
+    EXPECT_EQ(fields(out), fields(records[4]));
 }
 
 TEST(Color, HalfwayBlendsPlainFieldsArithmeticallyAndFrequenciesGeometrically) {
     const Wendelgram_ColorTable records = table();
     Wendelgram_Color out;
     colorAtPosition(records, positionOf(2.5f), out);
-    const Wendelgram_Color& two = records[1];
-    const Wendelgram_Color& three = records[2];
+    const auto blended = fields(out);
+    const auto two = fields(records[1]);
+    const auto three = fields(records[2]);
     for (int k = 0; k < Wendelgram_Color::kFields; ++k) {
-        EXPECT_GE(out.c[k], std::min(two.c[k], three.c[k])) << "C" << k;
-        EXPECT_LE(out.c[k], std::max(two.c[k], three.c[k])) << "C" << k;
-        EXPECT_FLOAT_EQ(out.c[k], (two.c[k] + three.c[k]) / 2) << "C" << k;
+        EXPECT_GE(blended[k], std::min(two[k], three[k])) << "C" << k;
+        EXPECT_LE(blended[k], std::max(two[k], three[k])) << "C" << k;
+        EXPECT_FLOAT_EQ(blended[k], (two[k] + three[k]) / 2) << "C" << k;
     }
     // Frequencies and times land on the geometric mean of their neighbours (within the fast logarithm's
     // error): the playback low-pass halfway between 20000 Hz and 2200 Hz is about 6633 Hz.
     struct Geometric {
-        int field;
+        float Wendelgram_Color::*field;
         double two, three;
     };
-    for (const Geometric& g : {Geometric{13, 20000, 2200}, Geometric{20, 3200, 4000},
-                               Geometric{2, 250000, 50000}, Geometric{30, 45, 50}}) {
+    for (const Geometric& g : {Geometric{&Wendelgram_Color::playbackLowpassCutoff, 20000, 2200},
+                               Geometric{&Wendelgram_Color::highShelfFrequency, 3200, 4000},
+                               Geometric{&Wendelgram_Color::companderRelease, 250000, 50000},
+                               Geometric{&Wendelgram_Color::flutterCutoff, 45, 50}}) {
         const double mean = std::sqrt(g.two * g.three);
-        EXPECT_NEAR(std::exp2(out.c[g.field]), mean, mean * 0.0068) << "C" << g.field;
+        EXPECT_NEAR(std::exp2(out.*g.field), mean, mean * 0.0068) << g.two << " and " << g.three;
     }
-    EXPECT_NEAR(std::exp2(out.c[13]), 6633.0, 6633 * 0.0068);
-    EXPECT_FLOAT_EQ(out.c[4], -30.0f); // a plain field: the arithmetic mean of -60 and 0
+    EXPECT_NEAR(std::exp2(out.playbackLowpassCutoff), 6633.0, 6633 * 0.0068);
+    EXPECT_FLOAT_EQ(out.recordCompanderThreshold, -30.0f); // a plain field: the arithmetic mean of -60 and 0
 }
 
 TEST(Color, ColourPositionSlewTakesALittleOverOneSecondFromOneToFive) {

@@ -202,3 +202,24 @@ TEST(DelayParameters, ParameterBlockHoldsTheSignalPathWordsInFieldOrder) {
         EXPECT_TRUE(info->kind() == ParamKind::Integer || info->kind() == ParamKind::Continuous) << key;
     }
 }
+
+// The declaration table is the one place a parameter is described: the ranges the signal path holds values
+// to and the meters the process function writes come from it.
+TEST(DelayParameters, RangesAndMetersComeFromTheDeclarations) {
+    for (int32_t key = 0; key < kNumDelayParameters; ++key) {
+        const auto k = static_cast<DelayKey>(key);
+        const ParamInfo* info = delayParameterInfo(k);
+        const DelayParameterRange range = delayParameterRange(k);
+        EXPECT_EQ(range.minimum, info->minValue) << key;
+        EXPECT_EQ(range.maximum, info->maxValue) << key;
+        const bool meter = info->kind() == ParamKind::Display;
+        EXPECT_EQ(delayMeterField(k) != nullptr, meter) << key;
+        if (meter) {
+            EXPECT_EQ(delayParamBlockOffset(k), -1) << key;
+        }
+    }
+    EXPECT_EQ(delayMeterField(DelayKey::TimeMeter), &DelayMeters::time);
+    EXPECT_EQ(delayMeterField(DelayKey::SampleRateMeter), &DelayMeters::sampleRate);
+    EXPECT_EQ(delayMeterField(static_cast<DelayKey>(99)), nullptr);
+    EXPECT_EQ(delayParameterRange(static_cast<DelayKey>(-1)).maximum, 0.0f);
+}

@@ -116,7 +116,8 @@ TEST(Delay, OwnsItsColourTableAndATuningClient) {
         Wendelgram_ColorTable expected;
         setupColorTable(expected);
         for (int record = 0; record < 5; ++record)
-            EXPECT_EQ(delay.colours[record].c, expected[record].c) << record;
+            EXPECT_EQ(std::memcmp(&delay.colours[record], &expected[record], sizeof(Wendelgram_Color)), 0)
+                << record;
         EXPECT_EQ(deregistered, 0);
     }
     EXPECT_EQ(deregistered, 1);

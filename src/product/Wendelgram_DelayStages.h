@@ -1,0 +1,204 @@
+#pragma once
+
+#include <cstdint>
+
+#include <emmintrin.h>
+
+#include "AudioModulesFrame/AM_FastRandom.h"
+#include "AudioModulesFrame/AM_Vec4.h"
+#include "AudioModulesFrame/AM_math.h"
+#include "product/Wendelgram_DelayFilters.h"
+#include "product/Wendelgram_DelayLanes.h"
+#include "product/Wendelgram_DelaySetup.h"
+#include "product/Wendelgram_DelayTape.h"
+#include "product/Wendelgram_DelayVoice.h"
+
+// The per-sample stages of the delay's tape loop at the oversampled rate, in the order the signal flows:
+// the controls of the sample, wow and flutter, hiss, playback colour, playback compander and saturator,
+// feedback with ducking, the record path, and the taps. Each is a small function of the values it names
+// and the states it moves; the process function calls them once per sample. [audio thread] No allocation.
+namespace Wendelgram_delay {
+
+// The sixteen oversampled ramps' values for one sample, four lanes each: {tap left, tap right, tape
+// speed, LFO depth}, {LFO depth dynamics, regeneration, brightness, ducking threshold gain}, {drive,
+// high-shelf cut, playback level, record level}, {compander depth, gain(C4), gain(C5), gain(C6)}.
+struct TapeControls {
+    AM_Vec4 taps;
+    AM_Vec4 feedback;
+    AM_Vec4 levels;
+    AM_Vec4 compander;
+
+    float tapeSpeed() const { return taps[2]; }
+    float lfoDepth() const { return taps[3]; }
+    float lfoDepthDynamics() const { return feedback[0]; }
+    float regeneration() const { return feedback[1]; }
+    float brightness() const { return feedback[2]; }
+    float duckingGain() const { return feedback[3]; }
+    float drive() const { return levels[0]; }
+    float shelfCut() const { return levels[1]; }
+    float playbackLevel() const { return levels[2]; }
+    float recordLevel() const { return levels[3]; }
+    float companderDepth() const { return compander[0]; }
+    float recordThreshold() const { return compander[1]; }
+    float playbackKnee() const { return compander[3]; }
+    // {1 / drive, -, 1 / playback level, 1 / record level}
+    AM_Vec4 inverseLevels() const { return reciprocal(levels); }
+    // The entry's side values as they are recorded now: {-, drive - 1, depth, gain(C5) + 1}.
+    AM_Vec4 sides() const {
+        return _mm_shuffle_ps(levels, compander, _MM_SHUFFLE(2, 0, 0, 0)) - AM_Vec4{0, 1, 0, -1};
+    }
+};
+
+// The playback filters as the last control step tuned them, with their outputs as linear forms.
+struct PlaybackTuning {
+    ShelfFilter shelf;
+    SvfCoefficients lowpassA;
+    SvfCoefficients highpassB;
+    SvfOutputForm shelfOutput;
+    SvfOutputForm lowpassAOutput;
+    SvfOutputForm highpassBOutput;
+
+    [[gnu::always_inline]] void retune(const PlaybackFilters& tuned) {
+        lowpassA = tuned.lowpassA;
+        shelf.svf = tuned.shelf;
+        highpassB = tuned.highpassB;
+        shelfOutput = shelf.outputForm();
+        lowpassAOutput = lowOutput(lowpassA);
+        highpassBOutput = highOutput(highpassB);
+    }
+};
+
+// Wow and flutter: filtered noise, partly crossed between the sides, bends each side's writing speed,
+// which the LFO ("Rate" targets) bends too. Draws two numbers. Gives the writing speeds {left, right, left,
+// right}.
+[[gnu::always_inline]] inline AM_Vec4 wowAndFlutter(AM_FastRandomRun& random, SvfState& state,
+                                                    const SvfCoefficients& filter, AM_Vec4 amounts,
+                                                    float speed, float rateAmount, AM_Vec4 lfo) {
+    const uint32_t flutterLeft = random.nextBits();
+    const uint32_t flutterRight = random.nextBits();
+    const AM_Vec4 flutterNoise = noiseOf(flutterLeft, flutterRight, 0, 0) * amounts;
+    const AM_Vec4 flutter = svfStep(state, flutterNoise, filter).low;
+    const AM_Vec4 flutterMix =
+        lowPairs((1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter));
+    return speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
+}
+
+// Hiss: four numbers of the shared sequence through the hiss filter. Lanes 0, 1 join the new input, lanes
+// 2, 3 the noise on the record path.
+[[gnu::always_inline]] inline AM_Vec4 hiss(AM_FastRandomRun& random, SvfState& state,
+                                           const SvfCoefficients& filter) {
+    const uint32_t noise0 = random.nextBits();
+    const uint32_t noise1 = random.nextBits();
+    const uint32_t noise2 = random.nextBits();
+    const uint32_t noise3 = random.nextBits();
+    return svfStep(state, noiseOf(noise0, noise1, noise2, noise3), filter).low;
+}
+
+// What the playback colour gives: the tape pair with its stored drive, both through the high shelf and
+// filter A, and the new input.
+struct PlaybackColour {
+    AM_Vec4 tapeAndDrive; // {sample left, sample right, stored drive - 1 left, right}
+    AM_Vec4 filtered;     // {tape left, tape right, new input left, new input right}
+    AM_Vec4 newInput;     // the new input pair as it goes on toward the tape
+};
+
+// Playback: the tape entries played and the new input (`fresh`, with the hiss) through the high shelf and
+// filter A, their outputs taken as linear forms two steps after their inputs.
+[[gnu::always_inline]] inline PlaybackColour playbackColour(const EntryPair& played, AM_Vec4 fresh,
+                                                            DelayFilterStates& f,
+                                                            const PlaybackTuning& tuning, float shelfCut,
+                                                            float newInputFiltered) {
+    PlaybackColour out;
+    out.tapeAndDrive = _mm_unpacklo_ps(played.left, played.right);
+    const AM_Vec4 shelfInput = joinPairs(out.tapeAndDrive, fresh);
+    const AM_Vec4 shelfOut = tuning.shelfOutput.x * shelfInput + tuning.shelfOutput.rest(f.highShelf);
+    svfStep(f.highShelf, shelfInput, tuning.shelf.svf);
+    const AM_Vec4 shelved = shelfOut * shelfCut;
+    out.filtered = (tuning.lowpassAOutput.x * shelfCut) * shelfOut + tuning.lowpassAOutput.rest(f.filterA);
+    svfStep(f.filterA, shelved, tuning.lowpassA);
+    out.newInput = newInputFiltered * highPairs(out.filtered) + (1.0f - newInputFiltered) * fresh;
+    return out;
+}
+
+// The playback saturator on the expanded tape pair, back to the current drive: the curve at x' = (expanded
+// + offset) / L_s (lane 2: at expanded = 0), then (s_b L_s (y - y0) + (1 - s_b) expanded) G / stored G,
+// grouped so that y is two steps from the result.
+[[gnu::always_inline]] inline AM_Vec4 playbackSaturator(const PlaybackColour& colour, AM_Vec4 expansion,
+                                                        const TapeControls& k, AM_Vec4 inverse,
+                                                        const ColourStage& c) {
+    const AM_Vec4 expanded = colour.filtered * expansion;
+    const AM_Vec4 y = saturatorCurve(_mm_movelh_ps(colour.filtered, _mm_setzero_ps()), expansion * inverse[2],
+                                     AM_vec4::splat(c.saturatorOffset * inverse[2]));
+    const AM_Vec4 toCurrentDrive = k.drive() * reciprocal(highPairs(colour.tapeAndDrive) + 1.0f);
+    const AM_Vec4 curveGain = (c.playbackBlend * k.playbackLevel()) * toCurrentDrive;
+    return y * curveGain -
+           (AM_vec4::broadcast<2>(y) * curveGain - (1.0f - c.playbackBlend) * expanded * toCurrentDrive);
+}
+
+// The feedback pair after routing and ducking, and the ducking gains (lanes 0, 1 feedback, 2, 3 output).
+struct Feedback {
+    AM_Vec4 signal;
+    AM_Vec4 ducking;
+};
+
+// Feedback through the smoothed routing matrix and the regeneration, ducked by the follower of the new
+// input (or of itself beyond the self limit).
+[[gnu::always_inline]] inline Feedback feedback(AM_Vec4 playback, AM_Vec4 matrix, AM_Vec4 newInput,
+                                                AM_Vec4 duckTo, float duckGain, float inverseDrive,
+                                                AM_Vec4 selfLimit,
+                                                Wendelgram_EnvelopeFollower4& duckingFollower) {
+    const AM_Vec4 fedBack = matrix * playback + highPairs(matrix) * swapWithinPairs(playback);
+    const AM_Vec4 detector = duckTo * (duckGain * inverseDrive) * lowPairs(newInput) +
+                             selfLimit * inverseDrive * _mm_movelh_ps(fedBack, _mm_setzero_ps());
+    const AM_Vec4 ducking = reciprocal(1.0f + duckingFollower.process(detector));
+    return {fedBack * ducking, ducking};
+}
+
+// What the record path gives: the high-passed pair (also the scope's signal), the compressed pair (the
+// record compander's detector input) and the pair recorded, noise included.
+struct Recorded {
+    AM_Vec4 highPassed;
+    AM_Vec4 compressed;
+    AM_Vec4 signal;
+};
+
+// Record path: filter B (high-pass) on the new input and the feedback, the record compander at the
+// followers' `levels` (lanes 2, 3), the record saturator at x' = (compressed + offset) / L_c blended in as
+// compressed + blend (L_c (y - y0) - compressed), grouped as for the playback saturator; then the constant
+// and the signal-dependent noise (`hissed`, lanes 2, 3).
+[[gnu::always_inline]] inline Recorded record(AM_Vec4 newInput, AM_Vec4 fed, AM_Vec4 levels, AM_Vec4 hissed,
+                                              const TapeControls& k, AM_Vec4 inverse, const ColourStage& c,
+                                              DelayFilterStates& f, const PlaybackTuning& tuning,
+                                              Wendelgram_OnePole<AM_Vec4>& recordSignal) {
+    Recorded out;
+    const SvfOutputForm& highpass = tuning.highpassBOutput;
+    out.highPassed = highpass.x * fed + (highpass.x * newInput + highpass.rest(f.filterB));
+    svfStep(f.filterB, newInput + fed, tuning.highpassB);
+    const AM_Vec4 compression =
+        reciprocal(1.0f + (k.companderDepth() - 1.0f) * (k.recordThreshold() + highPairs(levels) - 1.0f));
+    out.compressed = out.highPassed * compression;
+    const AM_Vec4 y =
+        saturatorCurve(_mm_movelh_ps(out.highPassed, _mm_setzero_ps()), compression * inverse[3],
+                       AM_vec4::splat(c.saturatorOffset * inverse[3]));
+    const float curveGain = c.recordBlend * k.recordLevel();
+    const AM_Vec4 saturated =
+        y * curveGain - (AM_vec4::broadcast<2>(y) * curveGain - (1.0f - c.recordBlend) * out.compressed);
+    const AM_Vec4 recordedLevel = recordSignal.process(AM_vec4::abs(saturated));
+    const AM_Vec4 noise = highPairs(hissed);
+    out.signal = (saturated + noise * c.constantNoise) + (noise * c.signalNoise) * recordedLevel;
+    return out;
+}
+
+// The taps' output pair: each tap entry through the tap compander, the amplitude modulation and the output
+// ducking, back to the level it was recorded at.
+[[gnu::always_inline]] inline AM_Vec4 tapOutput(const EntryPair& tapped, AM_Vec4 tapLevels,
+                                                AM_Vec4 inverseDenominators, AM_Vec4 sides,
+                                                float playbackKnee, AM_Vec4 amplitude,
+                                                AM_Vec4 outputDucking) {
+    const AM_Vec4 taps = _mm_unpacklo_ps(tapped.left, tapped.right);
+    const AM_Vec4 tapGain =
+        expanderGain(tapLevels, inverseDenominators, storedCompander(tapped.left, sides), playbackKnee);
+    return taps * tapGain * amplitude * reciprocal(highPairs(taps) + 1.0f) * outputDucking;
+}
+
+} // namespace Wendelgram_delay

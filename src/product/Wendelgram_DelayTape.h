@@ -1,0 +1,99 @@
+#pragma once
+
+#include <emmintrin.h>
+
+#include "AudioModulesFrame/AM_Vec4.h"
+#include "product/Wendelgram_DelayLanes.h"
+#include "product/Wendelgram_DelayVoice.h"
+
+// The tape of the delay at the oversampled rate: writing the entries each write phase passes over, reading
+// between entries behind the write point, and feeding the scope rings. [audio thread] No allocation.
+namespace Wendelgram_delay {
+
+// A tape entry of each channel.
+struct EntryPair {
+    AM_Vec4 left;
+    AM_Vec4 right;
+};
+
+// Writes `count` entries onto the channel's tape, each interpolated between the previous and the current
+// history entry at its point in the sample, and blended with the entry a ring length back by the freeze
+// amount. The first lies `back` samples back from the current history entry (always less than one sample),
+// entry j at back - j perEntry (perEntry = 1 / increment). At high tape speeds a sample writes dozens of
+// entries, so their points are taken four at a time from j itself rather than by stepping a running point.
+[[gnu::always_inline]] inline void writeEntries(TapeChannel& channel, int count, float back, float perEntry,
+                                                AM_Vec4 current, AM_Vec4 previous, float freeze,
+                                                int32_t ringLength) {
+    const AM_Vec4 step = previous - current;
+    if (freeze != 0.0f) {
+        for (int j = 0; j < count; ++j) {
+            const AM_Vec4 fresh = current + step * (back - static_cast<float>(j) * perEntry);
+            channel.tape.push(fresh * (1.0f - freeze) + channel.tape.read(ringLength - 1) * freeze);
+        }
+        return;
+    }
+    channel.tape.pushRuns(count, [&](AM_Vec4* out, int first, int length) {
+        int i = 0;
+        for (; i + 4 <= length; i += 4) {
+            const AM_Vec4 index =
+                _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3)));
+            const AM_Vec4 points = back - index * perEntry;
+            out[i] = current + step * AM_vec4::broadcast<0>(points);
+            out[i + 1] = current + step * AM_vec4::broadcast<1>(points);
+            out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
+            out[i + 3] = current + step * AM_vec4::broadcast<3>(points);
+        }
+        for (; i < length; ++i)
+            out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+    });
+}
+
+// Advances both write phases by their increments and writes the entries each phase passes over in this
+// sample: entry j of the `count` a phase passes lies (phase + count - 1 - j) / increment samples back from
+// the current history entry. `perEntry` holds 1 / increment in lanes 0 and 1.
+[[gnu::always_inline]] inline void writeTapes(TapeChannel& left, TapeChannel& right, DoublePair& phases,
+                                              DoublePair increments, AM_Vec4 perEntry, EntryPair current,
+                                              EntryPair previous, float freeze, int32_t ringLength) {
+    phases += increments;
+    const int passed = _mm_movemask_pd(_mm_cmpge_pd(phases, _mm_set1_pd(1.0)));
+    if (passed == 0) return;
+    const __m128i counts = _mm_cvttpd_epi32(phases);
+    phases -= _mm_cvtepi32_pd(counts);
+    const AM_Vec4 backs =
+        _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry;
+    if ((passed & 1) != 0)
+        writeEntries(left, lane0(counts), backs[0], perEntry[0], current.left, previous.left, freeze,
+                     ringLength);
+    if ((passed & 2) != 0)
+        writeEntries(right, lane1(counts), backs[1], perEntry[1], current.right, previous.right, freeze,
+                     ringLength);
+}
+
+// The tape entries `distances` entries behind each channel's write point (at `phases`), between the
+// neighbouring entries.
+[[gnu::always_inline]] inline EntryPair readBehind(const TapeChannel& left, const TapeChannel& right,
+                                                   DoublePair distances, DoublePair phases) {
+    const DoublePair behind = distances - phases;
+    const __m128i whole = _mm_cvttpd_epi32(behind);
+    const AM_Vec4 fraction = _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole));
+    return {left.tape.readBetween(lane0(whole), fraction[0]),
+            right.tape.readBetween(lane1(whole), fraction[1])};
+}
+
+// Pushes `value` into the channel's scope ring once for every whole step the scope phase has passed and
+// returns what is left of the phase (taking the whole steps at once is exact: the phase stays far below
+// 2^52).
+[[gnu::always_inline]] inline double feedScope(TapeChannel& channel, double phase, float value) {
+    const auto passed = static_cast<int>(phase);
+    channel.scope.pushEach(passed, [value](int) { return value; });
+    return phase - passed;
+}
+
+// The tape stage at rate R, one sample at a time: modulation, wow and flutter, playback colour, compander
+// and saturator, feedback with ducking, the record path onto the tape (with freeze), the taps and the
+// scopes. Bypassed, it stands still and gives silence.
+//
+// The loop works on local copies of the voice's states and of the block's constants: the tape rings are
+// written through pointers, and a local whose address is never taken cannot be touched by those writes,
+
+} // namespace Wendelgram_delay

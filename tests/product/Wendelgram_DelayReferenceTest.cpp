@@ -1,0 +1,186 @@
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AudioModulesFrame/AM_FastRandom.h"
+#include "support/DelayRig.h"
+#include "support/GoldenFile.h"
+
+// The delay's output on a table of settings against reference output kept in
+// golden/Wendelgram.delay-reference.txt. The reference was rendered by the signal path as it stood before
+// it was split into stages and made faster; any rework of the path must keep its output, so the reference
+// changes only on purpose (WENDELGRAM_REGENERATE_GOLDEN=1).
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kFrames = 12000;    // 0.25 s: two and a half passes of the ".1s" tape
+constexpr int kBurstFrames = 960; // a loud 20 ms burst, then quiet noise under the echoes
+constexpr int kEvery = 32;        // frames kept in the reference
+const char* const kGoldenName = "Wendelgram.delay-reference.txt";
+
+// Samples of the output are between -4 and 4; this is some 20 float steps of the loudest. The path is a
+// long chain of single-precision steps with feedback, so a rework that only reorders roundings drifts
+// by a few steps; a changed formula or constant lands far beyond.
+constexpr float kTolerance = 2e-6f;
+
+struct Case {
+    const char* name;
+    std::vector<std::pair<DelayKey, float>> settings;
+    float key = 0.0f; // a held note with "Key Control", 0 for none
+};
+
+// "Typical" and "Heaviest" are the benchmark's settings on a shorter tape; the others reach every colour,
+// routing, ducking mode and LFO target.
+std::vector<Case> cases() {
+    const std::vector<std::pair<DelayKey, float>> typical = {
+        {DelayKey::TimeBase, 18}, {DelayKey::Regeneration, 50}, {DelayKey::Saturation, 50},
+        {DelayKey::Colour, 3},    {DelayKey::LfoDepth, 30},     {DelayKey::DuckingMode, 2}};
+    auto with = [&](std::vector<std::pair<DelayKey, float>> more) {
+        std::vector<std::pair<DelayKey, float>> all = typical;
+        all.insert(all.end(), more.begin(), more.end());
+        return all;
+    };
+    const std::vector<std::pair<DelayKey, float>> heaviest = {
+        {DelayKey::TimeBase, 20}, {DelayKey::DelayRate, 100}, {DelayKey::KeyControl, 1},
+        {DelayKey::LfoTarget, 1}, {DelayKey::LfoDepth, 100},  {DelayKey::Colour, 2}};
+    return {
+        {"typical Normal", with({{DelayKey::Quality, 0}})},
+        {"typical High", with({{DelayKey::Quality, 1}})},
+        {"heaviest Normal", with(heaviest), 84.0f},
+        {"heaviest High", with([&] {
+             auto h = heaviest;
+             h.push_back({DelayKey::Quality, 1});
+             return h;
+         }()),
+         84.0f},
+        {"colour 1 hot, cross routing, ducked output", with({{DelayKey::Colour, 1},
+                                                             {DelayKey::Saturation, 100},
+                                                             {DelayKey::Brightness, -60},
+                                                             {DelayKey::RoutingIn, 1},
+                                                             {DelayKey::RoutingFeedback, 2},
+                                                             {DelayKey::InvertFeedback, 1},
+                                                             {DelayKey::DuckingMode, 1},
+                                                             {DelayKey::DuckingTarget, 1},
+                                                             {DelayKey::DuckingThreshold, -30},
+                                                             {DelayKey::Quality, 1}})},
+        {"colour 5 bright, tap LFO, narrow", with({{DelayKey::Colour, 5},
+                                                   {DelayKey::Brightness, 80},
+                                                   {DelayKey::LfoTarget, 2},
+                                                   {DelayKey::LfoDepth, 60},
+                                                   {DelayKey::StereoWidth, 30},
+                                                   {DelayKey::Floor, 0},
+                                                   {DelayKey::Mix, 100},
+                                                   {DelayKey::TapLeft, 60},
+                                                   {DelayKey::TapRight, 35}})},
+        {"between colours, amplitude LFO, mono in", with({{DelayKey::Colour, 4.5f},
+                                                          {DelayKey::LfoTarget, 3},
+                                                          {DelayKey::LfoDepthDynamics, -50},
+                                                          {DelayKey::RoutingIn, 2},
+                                                          {DelayKey::DuckingMode, 3},
+                                                          {DelayKey::Regeneration, 95},
+                                                          {DelayKey::InputGain, 6},
+                                                          {DelayKey::OutputGain, -3},
+                                                          {DelayKey::Quality, 1}})},
+        {"clean, slower tape, no saturation", with({{DelayKey::Saturation, 0},
+                                                    {DelayKey::Colour, 2.2f},
+                                                    {DelayKey::DelayRate, -40},
+                                                    {DelayKey::DuckingMode, 0},
+                                                    {DelayKey::RoutingIn, 4}})},
+    };
+}
+
+// The output, every kEvery-th frame, one line per frame: "frame left right".
+std::string render(const Case& c) {
+    fastRandomReset();
+    DelayRig rig(kRate);
+    for (const auto& [key, value] : c.settings)
+        rig.set(key, value);
+    if (c.key > 0.0f) rig.delay->handleEvent(0, 0, c.key, 100.0f, 0);
+    StereoSignal input = noiseSignal(kFrames, 0.05f, 12);
+    const StereoSignal burst = noiseSignal(kBurstFrames, 0.5f, 11);
+    std::copy(burst.left.begin(), burst.left.end(), input.left.begin());
+    std::copy(burst.right.begin(), burst.right.end(), input.right.begin());
+    const StereoSignal output = rig.render(input);
+    std::ostringstream text;
+    text << "# " << c.name << "\n";
+    char line[80];
+    for (int i = 0; i < kFrames; i += kEvery) {
+        std::snprintf(line, sizeof line, "%d %.9g %.9g\n", i, static_cast<double>(output.left[i]),
+                      static_cast<double>(output.right[i]));
+        text << line;
+    }
+    return text.str();
+}
+
+struct Row {
+    int frame = 0;
+    float left = 0.0f;
+    float right = 0.0f;
+};
+
+std::vector<Row> rowsOf(const std::string& section) {
+    std::vector<Row> rows;
+    std::istringstream lines(section);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        Row row;
+        std::istringstream(line) >> row.frame >> row.left >> row.right;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The golden text cut into its cases' sections.
+std::vector<std::string> sections(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] == '#') out.emplace_back();
+        if (!out.empty()) out.back() += line + "\n";
+    }
+    return out;
+}
+
+bool regenerating() {
+    const char* regenerate = std::getenv("WENDELGRAM_REGENERATE_GOLDEN");
+    return regenerate != nullptr && std::string(regenerate) == "1";
+}
+
+} // namespace
+
+TEST(DelayReference, OutputMatchesTheReferenceOnATableOfSettings) {
+    const std::vector<Case> table = cases();
+    if (regenerating()) {
+        std::string all;
+        for (const Case& c : table)
+            all += render(c);
+        expectMatchesGolden(kGoldenName, all);
+        return;
+    }
+    const std::vector<std::string> expected = sections(readGolden(kGoldenName));
+    ASSERT_EQ(expected.size(), table.size());
+    for (std::size_t k = 0; k < table.size(); ++k) {
+        const std::vector<Row> want = rowsOf(expected[k]);
+        const std::vector<Row> got = rowsOf(render(table[k]));
+        ASSERT_EQ(got.size(), want.size()) << table[k].name;
+        float largest = 0.0f;
+        int at = 0;
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            const float difference =
+                std::max(std::fabs(got[i].left - want[i].left), std::fabs(got[i].right - want[i].right));
+            if (difference > largest) {
+                largest = difference;
+                at = want[i].frame;
+            }
+        }
+        EXPECT_LE(largest, kTolerance) << table[k].name << ", frame " << at;
+    }
+}
