@@ -53,7 +53,7 @@ public:
         if (numBytes < 0) return vst3::kInvalidArgument;
         auto count = std::min<std::size_t>(static_cast<std::size_t>(numBytes), bytes.size() - position);
         if (chunk > 0) count = std::min<std::size_t>(count, static_cast<std::size_t>(chunk));
-        std::memcpy(buffer, bytes.data() + position, count);
+        if (count > 0) std::memcpy(buffer, bytes.data() + position, count); // an empty stream has no data
         position += count;
         if (numBytesRead != nullptr) *numBytesRead = static_cast<int32_t>(count);
         return vst3::kResultOk;
