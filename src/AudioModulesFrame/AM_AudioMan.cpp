@@ -345,12 +345,12 @@ void AM_AudioMan::engage() {
     std::fill_n(renderContext->sideChain, kMaxHostChannels, nullptr);
 
     stopWatch = new AM_StopWatch(this);
+    lastIdleTime = AM_Clock::now(); // before the timer exists: its first tick reads it
     {
         std::lock_guard<std::recursive_mutex> guard(engineLock);
         timerId = platform::TimerService::instance().add(
             *this, std::chrono::milliseconds(kIdleIntervalMilliseconds));
     }
-    lastIdleTime = AM_Clock::now();
     engageState = EngageState::Engaged;
     checkAllObjects(root);
 }
