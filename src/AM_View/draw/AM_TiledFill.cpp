@@ -24,6 +24,8 @@ public:
     // Adds the signed coverage of the edge (x0, y0)-(x1, y1), in buffer pixels, to the cells.
     void addEdge(double x0, double y0, double x1, double y1) {
         x0 += dx, x1 += dx, y0 += dy, y1 += dy;
+        // A coordinate that is not a number (or overflowed to one) has no coverage to give.
+        if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
         if (y0 == y1 || (x0 >= kRowCells && x1 >= kRowCells)) return;
         double direction = -1;
         if (y0 > y1) {
