@@ -462,7 +462,8 @@ bool AM_AGG_Context::unscaledCopy(const AM_PixelImage& image, const AM_Rect* rec
     }
     out.width = std::min({out.width, width - out.destX, image.width - out.sourceX});
     out.height = std::min({out.height, height - out.destY, image.height - out.sourceY});
-    return out.width > 0 && out.height > 0;
+    return out.width > 0 && out.height > 0 && out.sourceX >= 0 && out.sourceY >= 0 && out.destX >= 0 &&
+           out.destY >= 0;
 }
 
 void AM_AGG_Context::copyGraphic(const AM_PixelImage& image, const AM_Rect* rect) {
