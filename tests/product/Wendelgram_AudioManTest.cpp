@@ -20,6 +20,7 @@
 #include "product/Wendelgram_LFO.h"
 #include "support/GoldenFile.h"
 #include "support/LogCapture.h"
+#include "support/SilentBlock.h"
 
 namespace {
 
@@ -65,19 +66,7 @@ struct Product {
         EXPECT_NE(found, nullptr) << module << ":" << parameter;
         return found != nullptr ? *found : empty;
     }
-    void render(int32_t frames) {
-        std::vector<float> in(static_cast<std::size_t>(frames)), left(in.size()), right(in.size());
-        float* inputs[2] = {in.data(), in.data()};
-        float* outputs[2] = {left.data(), right.data()};
-        HostBlock block;
-        block.numSamples = frames;
-        block.inputs = inputs;
-        block.numInputs = 2;
-        block.outputs = outputs;
-        block.numOutputs = 2;
-        storeHostBlock(*engine.getRenderContext(), block);
-        engine.render();
-    }
+    void render(int32_t frames) { renderSilentBlock(engine, frames); }
 
     Wendelgram_AudioMan engine;
     Callbacks callbacks;

@@ -18,6 +18,7 @@
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/LogCapture.h"
+#include "support/SilentBlock.h"
 #include "support/TempFolder.h"
 #include "support/TempHome.h"
 
@@ -66,19 +67,7 @@ struct Product {
                                  static_cast<uint8_t>(value)};
         engine.processMidiMessage(bytes, 0);
     }
-    void render(int32_t frames) {
-        std::vector<float> in(static_cast<std::size_t>(frames)), left(in.size()), right(in.size());
-        float* inputs[2] = {in.data(), in.data()};
-        float* outputs[2] = {left.data(), right.data()};
-        HostBlock block;
-        block.numSamples = frames;
-        block.inputs = inputs;
-        block.numInputs = 2;
-        block.outputs = outputs;
-        block.numOutputs = 2;
-        storeHostBlock(*engine.getRenderContext(), block);
-        engine.render();
-    }
+    void render(int32_t frames) { renderSilentBlock(engine, frames); }
     // Delivers an InterCom message as the editor's "iMSG" does.
     void com(const char* addressee, const char* message, const std::string& data) {
         AM_InterComParts parts;
