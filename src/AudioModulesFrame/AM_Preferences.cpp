@@ -27,8 +27,13 @@ std::recursive_mutex& preferencesLock() {
 
 std::atomic<bool> loadingFlag{false};
 
+// Cuts the text to the field: longer values are cut on purpose, so this is a bounded copy, not a format.
 void copyField(char* target, std::size_t size, const char* text) {
-    std::snprintf(target, size, "%s", text != nullptr ? text : "");
+    if (size == 0) return;
+    const char* source = text != nullptr ? text : "";
+    const std::size_t length = strnlen(source, size - 1);
+    std::memcpy(target, source, length);
+    target[length] = '\0';
 }
 
 std::optional<std::filesystem::path> supportFolder(const ProcessDescription* identity) {
