@@ -6,6 +6,7 @@
 #include "AM_VST3/ZivParameter.h"
 #include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/DenormalMode.h"
 #include "product/Wendelgram_AudioMan.h"
 
@@ -37,6 +38,7 @@ int32_t noteChannel(int16_t channel) {
 tresult AM_VST3_Processor::process(ProcessData& data) {
     return vst3Guarded("AM_VST3_Processor::process", kInternalError, [&] {
         const platform::DenormalsOffScope denormalsOff;
+        const AM_STD::RenderLogScope renderLog; // the block's log lines wait for the idle timer
         if (engine == nullptr) return kNotInitialized;
         if (data.symbolicSampleSize != kSample32) return kInvalidArgument;
         processParameterChanges(data.inputParameterChanges);

@@ -39,6 +39,7 @@ void AM_VST_base::process(float** inputs, float** outputs, int32_t frames) {
 void AM_VST_base::processReplacing12092(float** inputs, float** outputs, int32_t frames) {
     processCalls.fetch_add(1);
     if (frames <= 0) return;
+    const AM_STD::RenderLogScope renderLog; // the block's log lines wait for the idle timer
     updateRenderMode();
     const platform::DenormalsOffScope denormals;
     pointContextAtBuffers(inputs, outputs);
@@ -150,6 +151,7 @@ void AM_VST_base::copyTimeInfo() {
 
 int32_t AM_VST_base::processEvents(const VstEvents* events) {
     if (events == nullptr) return 1;
+    const AM_STD::RenderLogScope renderLog; // hosts deliver events on the audio thread
     for (int32_t i = 0; i < events->numEvents; ++i) {
         const VstEvent* event = events->events[i];
         if (event == nullptr || event->type != vst2::kEventTypeMidi) continue;
