@@ -17,9 +17,9 @@ struct AM_PixelImage;
 // the process-wide image cache with every graphic that shows the same file, and drawn through the AGG
 // drawing context: 1:1, from one of up to 16 pre-scaled copies (offscreen contexts made once per target
 // width), or stretched, turned and faded. A context of another kind has no image engine and draws nothing
-// (logged). Images load
-// lazily: on the image-loader thread (message 127), on the first size query or on the first draw; a file
-// that fails is retried on each later draw or size query, the stored size (256 x 256) standing in.
+// (logged). Images load lazily: on the image-loader thread (message 127), on the first size query or on
+// the first draw; a file that fails is retried on each later draw or size query, the stored size
+// (256 x 256) standing in.
 // [GUI thread] for everything but load (and message 127), which may also run on the image-loader thread;
 // the cache's lock serialises loads.
 class AM_AGG_Graphic : public AM_PngGraphic {
