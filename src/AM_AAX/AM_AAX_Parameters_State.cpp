@@ -175,7 +175,9 @@ void AM_AAX_Parameters::writeCustomData(AAX_CTypeID id, uint8_t* data) {
         AM_STD::debugPrintf("GetCustomData k_ParamInfoList numParameterInfos %d", count);
         for (int32_t i = 0; i < count; ++i) {
             const ParamInfo* info = engine->getParameterInfo(i, false);
-            if (info != nullptr) std::memcpy(data + i * sizeof(ParamInfo), info, sizeof(ParamInfo));
+            if (info == nullptr) continue;
+            const ParamInfo record = *info; // the copy reads the shared flags word atomically
+            std::memcpy(data + i * sizeof(ParamInfo), &record, sizeof(ParamInfo));
         }
         return;
     }
