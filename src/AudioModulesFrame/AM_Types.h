@@ -86,6 +86,12 @@ private:
 };
 
 static_assert(sizeof(ParamFlags) == sizeof(uint32_t) && alignof(ParamFlags) == alignof(uint32_t));
+
+// One cell of a module's parameter block, read as the word the parameter manager stores: a setter on any
+// thread may write a cell (one relaxed atomic store) while a block renders and reads it. [any thread]
+template <class T> T loadCell(const T& cell) {
+    return std::atomic_ref<T>(const_cast<T&>(cell)).load(std::memory_order_relaxed);
+}
 static_assert(alignof(uint32_t) >= std::atomic_ref<uint32_t>::required_alignment);
 
 // The fixed record that declares one parameter. An audio object answers the question for the description of

@@ -171,10 +171,10 @@ void Wendelgram_Delay::resetVoices() {
             built->smoothers.mute[1].state = 1.0;
             built->firstBlock = true;
             const DelayTransport transport =
-                p->bypass != 0 ? DelayTransport::Bypassed : DelayTransport::Running;
+                loadCell(p->bypass) != 0 ? DelayTransport::Bypassed : DelayTransport::Running;
             built->transportState.store(static_cast<int32_t>(transport), std::memory_order_relaxed);
-            built->colourPosition = (p->colour - 1.0f) * 0.25f;
-            built->saturation = p->saturation / 100.0f;
+            built->colourPosition = (loadCell(p->colour) - 1.0f) * 0.25f;
+            built->saturation = loadCell(p->saturation) / 100.0f;
         }
     }
     currentKey.store(kDefaultKey, std::memory_order_relaxed);
@@ -311,7 +311,7 @@ void Wendelgram_Delay::updateScopes() {
 bool Wendelgram_Delay::readsSource(const AM_AudioObject* source, RenderContext*) {
     const DelayParamBlock* p = params();
     if (p == nullptr || source == nullptr) return false;
-    const bool dynamics = p->lfoDepthDynamics != 0.0f;
-    if (source->firstModSource == lfoSourceIndex) return dynamics || p->lfoDepth != 0.0f;
+    const bool dynamics = loadCell(p->lfoDepthDynamics) != 0.0f;
+    if (source->firstModSource == lfoSourceIndex) return dynamics || loadCell(p->lfoDepth) != 0.0f;
     return source->firstModSource == envSourceIndex && dynamics;
 }

@@ -15,21 +15,28 @@ using AM_math::toDecibels;
 
 namespace {
 
-// `value` held to the declared range of `key`; a NaN reads as the minimum.
-float held(float value, DelayKey key) {
+// The cells are read through loadCell: a host may set a parameter from another thread while this reads.
+
+// The cell's value held to the declared range of `key`; a NaN reads as the minimum.
+float held(const float& cell, DelayKey key) {
     const DelayParameterRange range = delayParameterRange(key);
-    return clamp(value, range.minimum, range.maximum);
+    return clamp(loadCell(cell), range.minimum, range.maximum);
 }
 
-// `value` held to the range and scaled to 0 ... 1 of its maximum (a percentage to a fraction).
-float fraction(float value, DelayKey key) {
-    return held(value, key) / delayParameterRange(key).maximum;
+// The cell held to the range and scaled to 0 ... 1 of its maximum (a percentage to a fraction).
+float fraction(const float& cell, DelayKey key) {
+    return held(cell, key) / delayParameterRange(key).maximum;
 }
 
 // One of the options of stepped `key`, numbered from its minimum 0.
-template <class Enum> Enum option(int32_t value, DelayKey key) {
+template <class Enum> Enum option(const int32_t& cell, DelayKey key) {
     const auto count = static_cast<int32_t>(delayParameterRange(key).maximum) + 1;
-    return static_cast<Enum>(std::clamp(value, 0, count - 1));
+    return static_cast<Enum>(std::clamp(loadCell(cell), 0, count - 1));
+}
+
+// A switch cell: on above 0.
+bool on(const int32_t& cell) {
+    return loadCell(cell) > 0;
 }
 
 } // namespace
@@ -39,21 +46,21 @@ Settings readSettings(const DelayParamBlock& p, const DelayVoice& voice) {
     Settings s;
     s.timeBase = voice.tapeTimeBase;
     s.delayRate = held(p.delayRate, DelayKey::DelayRate);
-    s.keyControl = p.keyControl > 0;
+    s.keyControl = on(p.keyControl);
     s.tapLeft = fraction(p.tapLeft, DelayKey::TapLeft);
     s.tapRight = fraction(p.tapRight, DelayKey::TapRight);
     s.lfoTarget = option<LfoTarget>(p.lfoTarget, DelayKey::LfoTarget);
     s.lfoDepth = fraction(p.lfoDepth, DelayKey::LfoDepth);
     s.lfoDepthDynamics = fraction(p.lfoDepthDynamics, DelayKey::LfoDepthDynamics);
     s.regeneration = fraction(p.regeneration, DelayKey::Regeneration);
-    s.invertFeedback = p.invertFeedback > 0;
+    s.invertFeedback = on(p.invertFeedback);
     s.brightness = fraction(p.brightness, DelayKey::Brightness);
     s.saturation = fraction(p.saturation, DelayKey::Saturation);
     s.colourPosition = (held(p.colour, DelayKey::Colour) - colourRange.minimum) /
                        (colourRange.maximum - colourRange.minimum);
-    s.floorLow = p.floor <= 0;
+    s.floorLow = !on(p.floor);
     s.duckingMode = option<DuckingMode>(p.duckingMode, DelayKey::DuckingMode);
-    s.duckOutput = p.duckingTarget > 0;
+    s.duckOutput = on(p.duckingTarget);
     s.duckingThreshold = held(p.duckingThreshold, DelayKey::DuckingThreshold);
     s.routingIn = option<RoutingIn>(p.routingIn, DelayKey::RoutingIn);
     s.routingFeedback = option<RoutingFeedback>(p.routingFeedback, DelayKey::RoutingFeedback);
@@ -61,8 +68,8 @@ Settings readSettings(const DelayParamBlock& p, const DelayVoice& voice) {
     s.mix = fraction(p.mix, DelayKey::Mix);
     s.inputGain = held(p.inputGain, DelayKey::InputGain);
     s.outputGain = held(p.outputGain, DelayKey::OutputGain);
-    s.bypass = p.bypass > 0;
-    s.freeze = p.freeze > 0;
+    s.bypass = on(p.bypass);
+    s.freeze = on(p.freeze);
     s.quality = voice.tapeQuality;
     return s;
 }

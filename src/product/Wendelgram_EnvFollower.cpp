@@ -56,7 +56,7 @@ void processEnvelope(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry*
     const float* left = audioRow(*ctx, entry->inputRow);
     const float* right = audioRow(*ctx, entry->inputRow + 1);
     float* row = modSourceRow(*ctx, object->firstModRow);
-    const float scale = params->amplitude / 100.0f * 0.5f;
+    const float scale = loadCell(params->amplitude) / 100.0f * 0.5f;
     const int32_t firstStep = *firstSubBlock * kModValuesPerSubBlock;
     const int32_t endStep = firstStep + *numSubBlocks * kModValuesPerSubBlock;
     for (int32_t step = firstStep; step < endStep; ++step) {

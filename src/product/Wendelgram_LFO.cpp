@@ -50,19 +50,21 @@ float waveAt(int32_t wave, float p) {
     return p < 0.5f ? 4.0f * p - 1.0f : 1.0f - 4.0f * (p - 0.5f);
 }
 
-// [audio thread] One value per four frames for each output row.
+// [audio thread] One value per four frames for each output row. The cells are read through loadCell: a
+// host may set them from another thread meanwhile.
 void processLfo(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry, RenderContext* ctx) {
     auto* voice = reinterpret_cast<LfoVoice*>(entry->voiceState);
     const auto* params = reinterpret_cast<const LfoParamBlock*>(entry->data);
     const auto* object = static_cast<const Wendelgram_LFO*>(entry->object);
     const int32_t steps = *numSubBlocks * kModValuesPerSubBlock;
-    voice->rate.start(params->rate / 100.0f, steps, voice->firstBlock);
-    voice->stereo.start(params->stereo / kFullCircle, steps, voice->firstBlock);
+    voice->rate.start(loadCell(params->rate) / 100.0f, steps, voice->firstBlock);
+    voice->stereo.start(loadCell(params->stereo) / kFullCircle, steps, voice->firstBlock);
     voice->firstBlock = false;
 
     const float slewLimit = ctx->inverseSampleRate;
     const double phasePerHertz = kModulationStepFrames * ctx->inverseSampleRateDouble;
-    const float fmod = params->frequencyModulation / 100.0f * 2.0f;
+    const float fmod = loadCell(params->frequencyModulation) / 100.0f * 2.0f;
+    const int32_t wave = loadCell(params->wave);
     const float* env = modSourceRow(*ctx, object->envSourceIndex);
     float* left = modSourceRow(*ctx, object->firstModRow);
     float* right = modSourceRow(*ctx, object->firstModRow + 1);
@@ -75,8 +77,8 @@ void processLfo(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entr
         voice->phase += frequency * phasePerHertz;
         if (voice->phase > 1.0) voice->phase -= 1.0;
         const double halfOffset = 0.5 * voice->stereoOffset;
-        left[step] = waveAt(params->wave, fraction(voice->phase - halfOffset));
-        right[step] = waveAt(params->wave, fraction(voice->phase + halfOffset));
+        left[step] = waveAt(wave, fraction(voice->phase - halfOffset));
+        right[step] = waveAt(wave, fraction(voice->phase + halfOffset));
     }
 }
 
