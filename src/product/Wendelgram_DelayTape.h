@@ -1,7 +1,5 @@
 #pragma once
 
-#include <algorithm>
-
 #include <immintrin.h>
 
 #include "AudioModulesFrame/AM_Vec4.h"
@@ -124,12 +122,10 @@ template <DelayInstructionSet kSet>
 
 // Pushes `value` into the channel's scope ring once for every whole step the scope phase has passed and
 // returns what is left of the phase (taking the whole steps at once is exact: the phase stays far below
-// 2^52). At the tape-speed cap a sample passes dozens of steps; each run is filled from a plain local, so
-// the compiler writes it several floats at a time (it cannot when the value is read through a reference
-// the stores might overwrite).
+// 2^52).
 [[gnu::always_inline]] inline double feedScope(TapeChannel& channel, double phase, float value) {
     const auto passed = static_cast<int>(phase);
-    channel.scope.pushRuns(passed, [value](float* out, int, int length) { std::fill_n(out, length, value); });
+    channel.scope.pushEach(passed, [value](int) { return value; });
     return phase - passed;
 }
 
