@@ -33,7 +33,7 @@ test: setup
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDELGRAM_TSAN=ON
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target wendelgram_tests_threads
-	cd $(BUILD_TSAN) && TSAN_OPTIONS=suppressions=$(CURDIR)/tests/tsan.supp ctest --output-on-failure -j $(JOBS) -L threads
+	cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L threads
 	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DWENDELGRAM_FUZZ=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target wendelgram_fuzzers
 	cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS) -L fuzz

@@ -28,13 +28,6 @@ int64_t currentSecond() {
         .count();
 }
 
-// The engine's state text as bytes; empty when it has none.
-std::string stateText(AM_AudioMan& engine) {
-    int32_t size = 0;
-    const char* text = engine.getStateInfo(&size, kStateFlagHost, nullptr);
-    return text != nullptr && size > 0 ? std::string(text, static_cast<std::size_t>(size)) : std::string();
-}
-
 } // namespace
 
 AAX_Result AM_AAX_Parameters::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* id) {
@@ -119,7 +112,7 @@ uint32_t AM_AAX_Parameters::customDataSize(AAX_CTypeID id, bool prepareState) {
         return sizeof(ProcessDescription);
     case kCustomDataState:
         if (prepareState) {
-            preparedState = stateText(*engine);
+            preparedState = engine->copyStateInfo(kStateFlagHost, nullptr);
             statePrepared = true;
         }
         return statePrepared ? static_cast<uint32_t>(preparedState.size()) : 0;
@@ -175,7 +168,9 @@ void AM_AAX_Parameters::writeCustomData(AAX_CTypeID id, uint8_t* data) {
         AM_STD::debugPrintf("GetCustomData k_ParamInfoList numParameterInfos %d", count);
         for (int32_t i = 0; i < count; ++i) {
             const ParamInfo* info = engine->getParameterInfo(i, false);
-            if (info != nullptr) std::memcpy(data + i * sizeof(ParamInfo), info, sizeof(ParamInfo));
+            if (info == nullptr) continue;
+            const ParamInfo record = *info; // the copy reads the shared flags word atomically
+            std::memcpy(data + i * sizeof(ParamInfo), &record, sizeof(ParamInfo));
         }
         return;
     }

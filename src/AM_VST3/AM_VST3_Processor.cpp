@@ -406,9 +406,10 @@ tresult AM_VST3_Processor::getState(IBStream* stream) {
         if (engine == nullptr) return kNotInitialized;
         char prefix[kPresetNameBuffer];
         std::snprintf(prefix, sizeof prefix, "#pgm=%s", presetName().c_str());
-        int32_t size = 0;
-        const char* text = engine->getStateInfo(&size, 1, prefix);
-        if (text == nullptr || size <= 0) return kInternalError;
+        const std::string state = engine->copyStateInfo(1, prefix);
+        if (state.empty()) return kInternalError;
+        const auto size = static_cast<int32_t>(state.size());
+        const char* text = state.data();
         const char length[4] = {static_cast<char>(size & 0xFF), static_cast<char>((size >> 8) & 0xFF),
                                 static_cast<char>((size >> 16) & 0xFF),
                                 static_cast<char>((size >> 24) & 0xFF)};

@@ -258,6 +258,10 @@ public:
     // The state text; it belongs to the state handler and stays valid until its next call. Asked while a
     // block renders it logs "ALERT getStateInfo INTERRUPTS RENDER" and goes on.
     virtual const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine);
+    // The state text (as getStateInfo) copied out under the state lock: the copy stays whole whatever
+    // another thread asks for or loads meanwhile, which the returned buffer of getStateInfo does not.
+    // Empty without state.
+    std::string copyStateInfo(int32_t flag, const char* firstLine);
     // Applies a state text of `length` bytes: mode 0 a preset, 1 the instance state, 2 a module preset.
     // The output is muted while it loads and fades in afterwards. A load while a block renders or while
     // another load runs is logged and goes on.

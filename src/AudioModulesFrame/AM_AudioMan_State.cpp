@@ -71,6 +71,13 @@ const char* AM_AudioMan::getStateInfo(int32_t* size, int32_t flag, const char* f
     return stateHandler->getStateInfo(size, flag, firstLine);
 }
 
+std::string AM_AudioMan::copyStateInfo(int32_t flag, const char* firstLine) {
+    const std::lock_guard<std::recursive_mutex> guard(stateMutex);
+    int32_t size = 0;
+    const char* text = getStateInfo(&size, flag, firstLine);
+    return text != nullptr && size > 0 ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+}
+
 void AM_AudioMan::setStateInfo(const char* data, int32_t length, int32_t mode) {
     const std::lock_guard<std::recursive_mutex> guard(stateMutex);
     if (stateHandler == nullptr || data == nullptr || length <= 0) return;
@@ -88,14 +95,11 @@ void AM_AudioMan::setStateInfo(const char* data, int32_t length, int32_t mode) {
 int32_t AM_AudioMan::prepareStateInfo(const char* firstLine) {
     const std::lock_guard<std::recursive_mutex> guard(stateMutex);
     if (stateInfoCachePhase != 0) AM_STD::debugPrint("stateInfoCachePhase not 0 during prepare");
-    stateInfoCache.clear();
-    int32_t size = 0;
-    const char* text = getStateInfo(&size, 1, firstLine);
-    if (text == nullptr || size < 0) size = 0;
-    stateInfoCache.assign(text, text + size);
+    const std::string text = copyStateInfo(1, firstLine);
+    stateInfoCache.assign(text.begin(), text.end());
     stateInfoCache.push_back('\0');
     stateInfoCachePhase = 1;
-    return size;
+    return static_cast<int32_t>(text.size());
 }
 
 const char* AM_AudioMan::fetchStateInfo(int32_t* size) {
@@ -114,11 +118,8 @@ const char* AM_AudioMan::fetchStateInfo(int32_t* size) {
 
 void AM_AudioMan::reloadState() {
     const std::lock_guard<std::recursive_mutex> guard(stateMutex);
-    int32_t size = 0;
-    const char* text = getStateInfo(&size, 0, nullptr);
-    if (text == nullptr || size <= 0) return;
-    const std::string copy(text, static_cast<std::size_t>(size));
-    setStateInfo(copy.data(), size, 1);
+    const std::string copy = copyStateInfo(0, nullptr);
+    if (!copy.empty()) setStateInfo(copy.data(), static_cast<int32_t>(copy.size()), 1);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -215,10 +216,7 @@ void AM_AudioMan::createMidiPrograms() {
     const std::lock_guard<std::recursive_mutex> guard(stateMutex);
     const AM_IPresetFiles* files = presetFiles.load();
     if (!hasInstanceRecord() || files == nullptr) return;
-    int32_t size = 0;
-    const char* text = getStateInfo(&size, 0, nullptr);
-    const std::string saved =
-        text != nullptr && size > 0 ? std::string(text, static_cast<std::size_t>(size)) : "";
+    const std::string saved = copyStateInfo(0, nullptr);
 
     auto programs = std::make_unique<AM_MidiProgramList>();
     if (const std::optional<std::filesystem::path> folder = files->findMidiProgramsFolder(description)) {

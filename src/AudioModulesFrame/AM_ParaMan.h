@@ -104,7 +104,9 @@ public:
 //
 // Threads: construction and setupModSources run on the engaging thread. setParam is called from the
 // audio thread, the GUI thread and preset loading alike and takes no lock. A plain parameter's value is a
-// single 32-bit store. Whatever the render reads as a structure is touched by the audio thread alone: a
+// single relaxed atomic 32-bit store. The records' flags words, which loads mark and locks change while the
+// render reads them, are atomic words (ParamFlags). Whatever the render reads as a structure is touched by
+// the audio thread alone: a
 // smoothed parameter's target is handed over through its ramp's request cell (AM_RampList), and a
 // recount of the modulation-source usage words and the XY targets' update are flagged; the process
 // function takes all of them at the start of the next chunk. The process function and updateMeters run
@@ -398,6 +400,8 @@ private:
     void updateFirstAuthor();
     // Reads `text` in mode 2 with module `module` selected for the time of the read.
     void readModulePreset(int32_t module, const char* text);
+    // Sets the "outDated" meter as one atomic word. [loading thread]
+    void storeOutDated(float value);
     bool isPartOfSelection(int32_t moduleIndex);
     void* complexData(const ParamInfo& info);
 
@@ -458,9 +462,10 @@ private:
     int32_t patchCompression = 0;
     int32_t patchNamed = 1;
     int32_t doNotSaveInstance = 0;
-    bool rampImmediate = false;
+    // Read by setParam on any thread, the audio thread's MIDI included, while a load changes them.
+    std::atomic<bool> rampImmediate{false};
     bool loading = false;
-    int32_t readingLevel = -1;
+    std::atomic<int32_t> readingLevel{-1};
     int32_t patchVersion = 0;
     int32_t guiScale = 0;
     float ledColour = 0.0f;
@@ -471,7 +476,7 @@ private:
     int32_t midiLearnCommand[2] = {}; // target parameter, command
     int32_t guiOpens = 0;
     float cpuLoad = 0.0f;
-    float outDated = 0.0f;
+    float outDated = 0.0f; // a meter: written by loads through std::atomic_ref, read so by getParam
     int32_t controlA = 2;
     int32_t controlB = 11;
     char patchFolder[kPatchFolderSize] = {};

@@ -4,6 +4,7 @@
 // size is checked against what remains before it is used.
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -676,7 +677,7 @@ private:
         if (info.moduleIndex == m.moduleIndex && std::strcmp(info.longName, "Revision") == 0 &&
             number > 100) {
             presetRevision = number;
-            m.outDated = number >= kFirstOutdatedRevision ? 1.0f : 0.0f;
+            m.storeOutDated(number >= kFirstOutdatedRevision ? 1.0f : 0.0f);
         }
         return number;
     }
@@ -815,8 +816,9 @@ public:
 void AM_ParaMan::setStateInfo(const char* text, int32_t length, int32_t mode) {
     const int32_t savedModule = currentModule;
     loading = true;
-    if (mode != kModeModule) outDated = 0.0f;
-    readingLevel = std::clamp(readingLevel + 1, 0, 7);
+    if (mode != kModeModule) storeOutDated(0.0f);
+    readingLevel.store(std::clamp(readingLevel.load(std::memory_order_relaxed) + 1, 0, 7),
+                       std::memory_order_relaxed);
     if (mode != kModeModule) {
         midiAuthor[0] = '\0';
         midiPreset[0] = '\0';
@@ -833,8 +835,14 @@ void AM_ParaMan::setStateInfo(const char* text, int32_t length, int32_t mode) {
     }
     sendMessage(0, kMessageReadingState, revision, &mode);
     currentModule = savedModule;
-    readingLevel = std::max(readingLevel - 1, -1);
+    readingLevel.store(std::max(readingLevel.load(std::memory_order_relaxed) - 1, -1),
+                       std::memory_order_relaxed);
     loading = false;
+}
+
+// The render reports "outDated" as a meter (getParam) while a load sets it.
+void AM_ParaMan::storeOutDated(float value) {
+    std::atomic_ref<float>(outDated).store(value, std::memory_order_relaxed);
 }
 
 void AM_ParaMan::readModulePreset(int32_t module, const char* text) {

@@ -3,6 +3,7 @@
 #include "AudioModulesFrame/AM_ParaMan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,8 @@ void AM_ParaMan::setParameter(int32_t index, float value, float extra, bool imme
 // A set takes effect at once when asked, while a preset is read, and until the process function first
 // ran (nothing would advance a ramp before).
 bool AM_ParaMan::isImmediate(bool requested) const {
-    return requested || readingLevel >= 1 || rampImmediate || !rampList.isStarted();
+    return requested || readingLevel.load(std::memory_order_relaxed) >= 1 ||
+           rampImmediate.load(std::memory_order_relaxed) || !rampList.isStarted();
 }
 
 // Clamps `value` into the parameter's range; false for a value that is not a number.
@@ -153,15 +155,17 @@ void AM_ParaMan::settleRamp(AM_RampList::Ramp& ramp, float value) {
     ramp.listPosition = -1;
 }
 
-// Writes `value` to the parameter's variable as its kind stores it. XY coordinates reach their variable
-// only through the ramp, never here.
+// Writes `value` to the parameter's variable as its kind stores it, as one atomic word: threads other than
+// the setting one read variables as such words (the product's idle tick reads "Quality", getParam any).
+// XY coordinates reach their variable only through the ramp, never here.
 void AM_ParaMan::writeDestination(int32_t index, const ParamInfo& info, float value) {
     void* destination = destinations[index];
     if (destination == nullptr) return;
     if (info.kind() == ParamKind::Continuous || info.kind() == ParamKind::XYCoordinate)
-        *static_cast<float*>(destination) = value;
+        std::atomic_ref<float>(*static_cast<float*>(destination)).store(value, std::memory_order_relaxed);
     else if (isStepped(info))
-        *static_cast<int32_t*>(destination) = static_cast<int32_t>(roundStepped(value));
+        std::atomic_ref<int32_t>(*static_cast<int32_t*>(destination))
+            .store(static_cast<int32_t>(roundStepped(value)), std::memory_order_relaxed);
 }
 
 // Stores the value and writes the variable; a changed source selector of an active module has the
@@ -214,13 +218,18 @@ float AM_ParaMan::getParam(int32_t index, bool published) {
     }
     if (index < 0 || index >= numParams) return 0.0f;
     const ParamInfo& info = table[index];
-    const void* destination = destinations[index];
+    void* destination = destinations[index];
     if ((info.flags & kParamFlagSmoothed) != 0 && rampSlots[index] >= 0)
         return rampList.requestedTarget(rampSlots[index]);
+    // A variable is read as the atomic word other threads write (a load writes "outDated" while the render
+    // reports it as a meter).
     if (info.kind() == ParamKind::Display)
-        return destination != nullptr ? *static_cast<const float*>(destination) : values[index];
+        return destination != nullptr
+                   ? std::atomic_ref<float>(*static_cast<float*>(destination)).load(std::memory_order_relaxed)
+                   : values[index];
     if (info.kind() == ParamKind::Integer && destination != nullptr)
-        return static_cast<float>(*static_cast<const int32_t*>(destination));
+        return static_cast<float>(
+            std::atomic_ref<int32_t>(*static_cast<int32_t*>(destination)).load(std::memory_order_relaxed));
     return values[index];
 }
 

@@ -1,6 +1,7 @@
 #include "AudioModulesFrame/AM_RenderContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -38,7 +39,7 @@ void storeHostBlock(RenderContext& ctx, const HostBlock& block) {
 
 bool storeSampleRateSingle(RenderContext& ctx, float rate) {
     if (!isUsableRate(rate)) return false;
-    ctx.sampleRate = rate;
+    std::atomic_ref<float>(ctx.sampleRate).store(rate, std::memory_order_relaxed);
     ctx.sampleRateDouble = rate;
     ctx.inverseSampleRate = 1.0f / rate;
     ctx.inverseSampleRateDouble = 1.0 / static_cast<double>(rate);
@@ -49,10 +50,14 @@ bool storeSampleRateSingle(RenderContext& ctx, float rate) {
 bool storeSampleRateDouble(RenderContext& ctx, double rate) {
     if (!isUsableRate(rate)) return false;
     ctx.sampleRateDouble = rate;
-    ctx.sampleRate = static_cast<float>(rate);
+    std::atomic_ref<float>(ctx.sampleRate).store(static_cast<float>(rate), std::memory_order_relaxed);
     ctx.inverseSampleRateDouble = 1.0 / rate;
     ctx.inverseSampleRate = static_cast<float>(ctx.inverseSampleRateDouble);
     ctx.frequencyPerSample = static_cast<float>(static_cast<double>(ctx.frequency) / rate);
     ctx.sampleRateInt = static_cast<uint32_t>(rate);
     return true;
+}
+
+float sampleRateForIdle(RenderContext& ctx) {
+    return std::atomic_ref<float>(ctx.sampleRate).load(std::memory_order_relaxed);
 }

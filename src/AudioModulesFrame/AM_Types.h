@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -51,6 +52,42 @@ constexpr uint32_t kParamFlagPendingMark = 0x4000000;     // transient mark of p
 constexpr uint32_t kParamFlagSkipOnRefresh = 0x10000000;  // skipped when the editor refreshes all controls
 constexpr uint32_t kParamFlagNoGestureUndo = 0x20000000;  // a gesture on its control makes no undo record
 
+// The flags word of a parameter record. The parameter manager's records are shared between threads: preset
+// and state loads set and clear the pending mark and the lock bit while the render, the host adapters and the
+// editor read the same records. The word is the plain 32 bits the record always held (records are copied as
+// bytes to hosts and live in zeroed memory), and every access goes through std::atomic_ref: reads and writes
+// are relaxed loads and stores, `|=` and `&=` one fetch_or or fetch_and, so bit changes on different threads
+// never undo each other. Relaxed is enough: no other data is handed over with a bit. A copy reads the word
+// once. [any thread]
+class ParamFlags {
+public:
+    ParamFlags(uint32_t bits = 0) : word(bits) {}
+    ParamFlags(const ParamFlags& other) : word(other.load()) {}
+    ParamFlags& operator=(const ParamFlags& other) {
+        store(other.load());
+        return *this;
+    }
+    ParamFlags& operator=(uint32_t bits) {
+        store(bits);
+        return *this;
+    }
+    operator uint32_t() const { return load(); }
+    // Set and clear bits in one atomic step; both answer the new word, as std::atomic does.
+    uint32_t operator|=(uint32_t bits) { return cell().fetch_or(bits, std::memory_order_relaxed) | bits; }
+    uint32_t operator&=(uint32_t bits) { return cell().fetch_and(bits, std::memory_order_relaxed) & bits; }
+
+    uint32_t load() const { return cell().load(std::memory_order_relaxed); }
+    void store(uint32_t bits) { cell().store(bits, std::memory_order_relaxed); }
+
+private:
+    std::atomic_ref<uint32_t> cell() const { return std::atomic_ref<uint32_t>(word); }
+
+    mutable uint32_t word; // mutable: a const record is still read through an atomic reference
+};
+
+static_assert(sizeof(ParamFlags) == sizeof(uint32_t) && alignof(ParamFlags) == alignof(uint32_t));
+static_assert(alignof(uint32_t) >= std::atomic_ref<uint32_t>::required_alignment);
+
 // The fixed record that declares one parameter. An audio object answers the question for the description of
 // its parameter n with a pointer into its declaration table; the parameter manager copies all declarations
 // into its own table and fills in the registration fields (ParamID, owner, published index, revision).
@@ -87,8 +124,8 @@ struct ParamInfo {
     float minValue = 0.0f;
     float maxValue = 0.0f; // for complex parameters the size of the data in bytes
     float defaultValue = 0.0f;
-    float curve = 0.0f; // skew of the editor's value mapping: 0.5 linear, negative mirrored
-    uint32_t flags = 0;
+    float curve = 0.0f;         // skew of the editor's value mapping: 0.5 linear, negative mirrored
+    ParamFlags flags = 0;       // read and changed atomically, see ParamFlags
     int32_t moduleIndex = 0;    // owning audio object; -1 in a declaration
     int32_t localIndex = 0;     // number of the parameter within its owner
     int32_t publishedIndex = 0; // host number; -1 when not automatable
@@ -99,6 +136,9 @@ struct ParamInfo {
     uint8_t hasAliases = 0;
     int32_t reserved[3] = {};
 };
+
+// The record is handed to hosts as bytes: the flags word keeps its place and the record its size.
+static_assert(offsetof(ParamInfo, flags) == 156 && sizeof(ParamInfo) == 212);
 
 // Declares one parameter: `declaration` with `flags` or-ed in, copied into `slot` of an object's declaration
 // table. A record flagged as a modulation source must have the integer kind; otherwise the assertion

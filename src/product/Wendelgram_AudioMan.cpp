@@ -1,5 +1,6 @@
 #include "product/Wendelgram_AudioMan.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -168,11 +169,15 @@ void Wendelgram_AudioMan::setupParameterExtras() {
 // ---------------------------------------------------------------------------------------------------------
 // Latency
 
+// The tick runs beside the threads that set parameters and the adapter's set-up: "Quality" and the sample
+// rate are read as the atomic words those threads write (AM_ParaMan::writeDestination, storeSampleRate*).
 void Wendelgram_AudioMan::onIdle(double) {
     if (delay == nullptr || delay->params() == nullptr) return;
-    const RenderContext* context = getRenderContext();
-    const float sampleRate = context != nullptr ? context->sampleRate : 0.0f;
-    const int32_t factor = Wendelgram_Delay::oversamplingFactor(delay->params()->quality, sampleRate);
+    RenderContext* context = getRenderContext();
+    const float sampleRate = context != nullptr ? sampleRateForIdle(*context) : 0.0f;
+    const int32_t quality =
+        std::atomic_ref<int32_t>(delay->params()->quality).load(std::memory_order_relaxed);
+    const int32_t factor = Wendelgram_Delay::oversamplingFactor(quality, sampleRate);
     const int32_t latency = Wendelgram_Delay::resamplingLatency(factor);
     if (latency == delay->lastReportedLatency) return;
     delay->lastReportedLatency = latency;

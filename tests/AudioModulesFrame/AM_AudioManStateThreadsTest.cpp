@@ -1,10 +1,12 @@
 // The engine's state with the render, program changes and state transfers on different threads at once.
 // Run under ThreadSanitizer as well.
 #include <atomic>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "AudioModulesFrame/AM_ParaMan.h"
 #include "support/MidiProgramsHost.h"
 #include "support/ProductHost.h"
 
@@ -72,4 +74,35 @@ TEST(AudioManStateThreads, TheFadeEndsAtFullGainWhateverTheLoadsInterleave) {
     host.render(StereoSignal(40 * kBlock), {kBlock});
     EXPECT_EQ(host.engine.fadeGain, 1.0f);
     EXPECT_EQ(host.engine.fadeStage.load(), PresetFadeStage::FadeIn);
+}
+
+// Preset loads mark every record in its flags word and clear the marks again while the editor locks and
+// unlocks a parameter in the same word and the audio thread renders: no change of a bit may undo another
+// thread's change of a different bit. The lock set last stays, and no record keeps a load's mark.
+TEST(AudioManStateThreads, ALockSetWhilePresetsLoadStaysAndTheLoadsLeaveNoMark) {
+    ProductHost host(48000.0);
+    const std::string text = presetText({{"Delay:Mix", 30.0f}});
+    const int32_t mix = host.index("Delay", "Mix");
+    const std::string mixIndex = std::to_string(mix);
+    AM_ParaMan& manager = *host.engine.getParameterManager();
+    const StereoSignal input(kBlock);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        while (!done.load())
+            host.render(input, {kBlock});
+    });
+    std::thread editor([&] {
+        for (int i = 0; i < 2000; ++i)
+            manager.receiveCom(i % 2 == 0 ? "lock Parameter" : "unlock Parameter", mixIndex.c_str());
+        manager.receiveCom("lock Parameter", mixIndex.c_str());
+    });
+    for (int i = 0; i < 20; ++i)
+        host.engine.setStateInfo(text.data(), static_cast<int32_t>(text.size()), 0);
+    editor.join();
+    done = true;
+    audio.join();
+
+    EXPECT_NE(manager.getParamInfo(mix)->flags & kParamFlagLocked, 0u);
+    for (int32_t i = 0; i < manager.getNumParams(); ++i)
+        EXPECT_EQ(manager.getParamInfo(i)->flags & kParamFlagPendingMark, 0u) << i;
 }

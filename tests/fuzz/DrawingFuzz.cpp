@@ -3,6 +3,7 @@
 // access or a hang.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t w = in.take<uint8_t>();
     const int32_t h = in.take<uint8_t>();
     AM_AGG_Context c(w, h);
-    AM_BoxFontFace face;
-    c.setFontFace(&face);
+    static AM_Font vera(nullptr, "Vera", std::filesystem::path(WENDELGRAM_TEST_FONTS) / "Vera.ttf");
+    c.setFont(&vera);
     c.setScale(in.take<float>(), 0, 0);
     c.setOrigin(in.take<float>(), in.take<float>());
     c.setBlendMode(in.take<uint8_t>() % 13);
@@ -71,10 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         c.copyGraphic2_5x(picture, &r);
         AM_AGG_Context layer(3, 2);
         layer.blendContext(&c, &r, c.getBlendMode());
+        // The text's settings come last, so that earlier inputs keep their meaning for the shapes.
+        c.setFontSize(in.take<float>());
+        c.setTextAntialiasing((in.take<uint8_t>() & 1) != 0);
+        const int32_t alignment = in.take<uint8_t>() % 4;
         const std::string text = in.rest();
         c.fitText(text.c_str(), width);
         c.elideText(text.c_str(), width);
         c.drawTextWrapped(text.c_str(), &r, 1, points[0].x);
+        c.drawText(text.c_str(), &r, alignment, true);
     }
     return 0;
 }

@@ -86,9 +86,7 @@ inline void apply(ProductHost& host, const Settings& settings) {
 
 // The engine's state text (flag 0, no first line).
 inline std::string stateOf(AM_AudioMan& engine) {
-    int32_t size = 0;
-    const char* text = engine.getStateInfo(&size, 0, nullptr);
-    return text != nullptr ? std::string(text, static_cast<std::size_t>(size)) : std::string();
+    return engine.copyStateInfo(0, nullptr);
 }
 
 // A preset text as the product writes it, with `settings` changed from the defaults.

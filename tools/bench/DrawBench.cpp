@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -5,7 +6,8 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 
 // One full repaint of a 1200 x 600 editor window with a typical mix: the background, 48 control faces
-// (gradient panels with a frame, a knob of circle, ring and pointer line, an arc of the value, a label),
+// (gradient panels with a frame, a knob of circle, ring and pointer line, an arc of the value, a label in
+// Vera),
 // 12 layers blended in and 12 images resampled. The editor repaints on a 25 ms timer; a full repaint
 // should stay well under 8 ms. The time per iteration is the time per repaint.
 namespace {
@@ -24,7 +26,7 @@ struct Scene {
         layer.fillRect(&all);
         for (int32_t i = 0; i < 64 * 64; ++i)
             image[size_t(i)] = Pixel32{uint8_t(i), uint8_t(i >> 6), 180, 255};
-        window.setFontFace(&face);
+        window.setFont(&font);
         window.setFontSize(9);
     }
 
@@ -59,7 +61,7 @@ struct Scene {
         }
     }
 
-    AM_BoxFontFace face;
+    AM_Font font{nullptr, "Vera", std::filesystem::path(WENDELGRAM_FONTS_DIR) / "Vera.ttf"};
     AM_AGG_Context window;
     AM_AGG_Context layer;
     AM_Colour gradient;

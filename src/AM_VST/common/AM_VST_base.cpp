@@ -350,19 +350,17 @@ bool AM_VST_base::getProgramNameIndexed(int32_t, int32_t, char* text) {
 // Chunks
 
 int32_t AM_VST_base::getChunk(void** data, bool isPreset) {
-    int32_t size = 0;
-    const char* text = nullptr;
     if (isPreset) {
-        text = engine->getStateInfo(&size, 0, nullptr);
+        chunk = engine->copyStateInfo(0, nullptr);
     } else {
         char shown[vst2::kMaxProgramNameLength] = {};
         getProgramName(shown);
         const std::string prefix = std::string(kProgramPrefix) + shown;
-        text = engine->getStateInfo(&size, 1, prefix.c_str());
+        chunk = engine->copyStateInfo(1, prefix.c_str());
     }
-    if (text == nullptr || size <= 0) return 0;
-    *data = const_cast<char*>(text);
-    return size;
+    if (chunk.empty()) return 0;
+    *data = chunk.data();
+    return static_cast<int32_t>(chunk.size());
 }
 
 double AM_VST_base::secondsSinceCreation() const {

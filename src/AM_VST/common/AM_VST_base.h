@@ -83,7 +83,7 @@ public:
     void setProgramName(const char* name);
     bool getProgramNameIndexed(int32_t category, int32_t index, char* text);
     // The engine's state text for the host to keep (a bank with the "#pgm=" line, or a preset); the
-    // engine owns the bytes until the next call. Returns their length, 0 without state.
+    // adapter keeps its own copy of the bytes until the next call. Returns their length, 0 without state.
     int32_t getChunk(void** data, bool isPreset);
     // Restores a state text of `size` bytes; 8 bytes or fewer change nothing. Returns 1 (0 without engine).
     int32_t setChunk(const void* data, int32_t size, bool isPreset);
@@ -147,6 +147,8 @@ private:
     VstHostCallback hostCallback;
     std::unique_ptr<Wendelgram_AudioMan> engine;
     std::string libraryFileName;
+    // The bytes handed out by getChunk, which the host reads after the call returns.
+    std::string chunk;
     char programName[kProgramNameSize] = "initialize";
     int32_t programNumber = 0;
     AM_VST_SpeakerArrangement inputArrangement;

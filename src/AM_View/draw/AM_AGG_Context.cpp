@@ -91,11 +91,10 @@ private:
 AM_AGG_Context::AM_AGG_Context() : engine(std::make_unique<Engine>()) {
     kind = 4;
     setPaintColourRGBA(0x000000FFu);
+    text.setTextAntialiasing(textAntialiasing);
 }
 
-AM_AGG_Context::AM_AGG_Context(int32_t w, int32_t h) : engine(std::make_unique<Engine>()) {
-    kind = 4;
-    setPaintColourRGBA(0x000000FFu);
+AM_AGG_Context::AM_AGG_Context(int32_t w, int32_t h) : AM_AGG_Context() {
     const auto fw = static_cast<float>(w);
     const auto fh = static_cast<float>(h);
     setClipStackBottom(AM_Rect{0, 0, fw, fh});
@@ -166,24 +165,26 @@ AM_Point AM_AGG_Context::toBuffer(const AM_Point& p) const {
     return AM_Point{(p.x - bufferRect.x) * scale, (p.y - bufferRect.y) * scale};
 }
 
+bool AM_AGG_Context::deviceClipBox(const AM_Rect* r, AM_IntRect& box) const {
+    if (r == nullptr || width <= 0 || height <= 0) return false;
+    const double s = scale;
+    int32_t x1 = clampToInt(double{r->x} * s, -1, width);
+    int32_t y1 = clampToInt(double{r->y} * s, -1, height);
+    int32_t x2 = clampToInt(std::ceil((double{r->x} + r->width) * s), -1, width);
+    int32_t y2 = clampToInt(std::ceil((double{r->y} + r->height) * s), -1, height);
+    if (x1 > x2) std::swap(x1, x2);
+    if (y1 > y2) std::swap(y1, y2);
+    box = AM_IntRect{std::max(x1, 0), std::max(y1, 0), std::min(x2, width - 1) + 1,
+                     std::min(y2, height - 1) + 1};
+    return box.left < box.right && box.top < box.bottom;
+}
+
 bool AM_AGG_Context::setRendererClip(const AM_Rect* r) {
-    if (r != nullptr && width > 0 && height > 0) {
-        const double s = scale;
-        int32_t x1 = clampToInt(double{r->x} * s, -1, width);
-        int32_t y1 = clampToInt(double{r->y} * s, -1, height);
-        int32_t x2 = clampToInt(std::ceil((double{r->x} + r->width) * s), -1, width);
-        int32_t y2 = clampToInt(std::ceil((double{r->y} + r->height) * s), -1, height);
-        if (x1 > x2) std::swap(x1, x2);
-        if (y1 > y2) std::swap(y1, y2);
-        x1 = std::max(x1, 0);
-        y1 = std::max(y1, 0);
-        x2 = std::min(x2, width - 1);
-        y2 = std::min(y2, height - 1);
-        if (x1 <= x2 && y1 <= y2) {
-            engine->renderer.clip_box(x1, y1, x2, y2);
-            engine->rasteriser.clip_box(x1, y1, x2 + 1, y2 + 1);
-            return true;
-        }
+    AM_IntRect box;
+    if (deviceClipBox(r, box)) {
+        engine->renderer.clip_box(box.left, box.top, box.right - 1, box.bottom - 1);
+        engine->rasteriser.clip_box(box.left, box.top, box.right, box.bottom);
+        return true;
     }
     engine->renderer.clip_box(1, 1, 0, 0);
     return false;
@@ -558,32 +559,61 @@ void AM_AGG_Context::drawContext(AM_Context* target, const AM_Rect* rect, int32_
     AM_Context::drawContext(target, &device, mode);
 }
 
-float AM_AGG_Context::getTextWidth(const char* text) {
-    if (fontFace == nullptr || text == nullptr) return 0;
-    return fontFace->measure(text, scale * fontSize);
+void AM_AGG_Context::setFont(AM_Font* newFont) {
+    AM_Context::setFont(newFont);
+    text.setFont(newFont);
 }
 
-void AM_AGG_Context::drawText(const char* text, const AM_Rect* rect, int32_t alignment,
+void AM_AGG_Context::setFontSize(float size) {
+    AM_Context::setFontSize(size);
+    text.setFontSize(size);
+}
+
+void AM_AGG_Context::setTextAntialiasing(bool on) {
+    AM_Context::setTextAntialiasing(on);
+    text.setTextAntialiasing(on);
+}
+
+void AM_AGG_Context::setFallbackFontFolder(const std::filesystem::path& folder) {
+    AM_TextRenderer::setFallbackFontFolder(folder);
+}
+
+float AM_AGG_Context::getTextWidth(const char* utf8) {
+    if (utf8 == nullptr) return 0;
+    text.setScale(scale);
+    return text.getTextWidth(utf8);
+}
+
+namespace {
+
+// The paint colour as the premultiplied word the text renderer blends into the premultiplied buffer.
+uint32_t premultipliedWordOf(const double rgba[4]) {
+    const double alpha = unitRange(static_cast<float>(rgba[3]));
+    auto byte = [alpha](double v) {
+        return static_cast<uint32_t>(unitRange(static_cast<float>(v)) * alpha * 255.0 + 0.5);
+    };
+    return byte(1.0) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
+}
+
+} // namespace
+
+void AM_AGG_Context::drawText(const char* utf8, const AM_Rect* rect, int32_t alignment,
                               bool centreVertically) {
-    if (text == nullptr || rect == nullptr || pixels == nullptr) return;
-    const float x = rect->x - bufferRect.x;
-    const float y = rect->y - bufferRect.y;
-    const bool meets = x <= clip.x + clip.width && clip.x <= x + rect->width && y <= clip.y + clip.height &&
-                       clip.y <= y + rect->height;
-    if (!meets) return;
-    if (fontFace == nullptr) {
-        AM_STD::debugPrint("No load font, arrrgh!");
+    if (utf8 == nullptr || rect == nullptr || pixels == nullptr) return;
+    const AM_Rect placed{rect->x - bufferRect.x, rect->y - bufferRect.y, rect->width, rect->height};
+    if (!inRange(double{placed.x} * scale) || !inRange(double{placed.y} * scale) ||
+        !inRange(double{placed.width} * scale) || !inRange(double{placed.height} * scale))
         return;
-    }
-    setRendererClip(&clip);
-    const char* shortened = fitText(text, rect->width * scale);
-    const float textWidth = std::trunc(getTextWidth(shortened) / scale);
-    float left = x;
-    if (alignment == 1) left = x + (rect->width - textWidth) * 0.5f;
-    if (alignment == 2) left = x + rect->width - textWidth;
-    const float baseline = centreVertically ? y + (rect->height + fontSize) * 0.5f : y + fontSize;
-    const double penX = std::trunc(double{scale} * left);
-    const double penY = std::trunc(double{scale} * baseline);
-    if (!inRange(penX) || !inRange(penY)) return;
-    fontFace->draw(*this, shortened, static_cast<float>(penX), static_cast<float>(penY), scale * fontSize);
+    const bool meets = placed.x <= clip.x + clip.width && clip.x <= placed.x + placed.width &&
+                       placed.y <= clip.y + clip.height && clip.y <= placed.y + placed.height;
+    AM_IntRect box;
+    if (!meets || !deviceClipBox(&clip, box)) return;
+    text.setScale(scale);
+    const char* shortened = fitText(utf8, rect->width * scale);
+    AM_PixelView target{getPixel32(), width,     height,     stride * 4, box.left,
+                        box.top,      box.right, box.bottom, scale};
+    const TextAlignment aligned = alignment == 1   ? TextAlignment::centre
+                                  : alignment == 2 ? TextAlignment::right
+                                                   : TextAlignment::left;
+    text.drawText(target, shortened, placed, aligned, centreVertically, premultipliedWordOf(paintRGBA));
 }

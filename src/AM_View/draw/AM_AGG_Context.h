@@ -1,15 +1,18 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "AM_View/draw/AM_Context.h"
+#include "AM_View/draw/AM_Font.h"
 #include "AM_View/draw/PixelMap.h"
 
 // The concrete drawing context: an AM_Context whose buffer is a 32-bit PixelMap and which draws single
 // lines, arcs, one-pixel frames and images (copied, blended, resampled, rotated, enlarged) with the
-// Anti-Grain Geometry engine, and text through its font face. Polygon fills, polyline strokes, circles,
-// paths and text layout stay those of AM_Context.
+// Anti-Grain Geometry engine, and text with FreeType through AGG's font engine (AM_TextRenderer: one face
+// at a time, glyphs cached per context). Polygon fills, polyline strokes, circles, paths and text layout
+// stay those of AM_Context.
 //
 // Positions handed to the engine operations are user units of the view; the buffer sits at bufferRect
 // (x, y in user units of the view, w, h in device pixels), so a point maps to ((x - bufferRect.x) * scale,
@@ -42,12 +45,23 @@ public:
                  float endDegrees) override;
     void drawContext(AM_Context* target, const AM_Rect* rect, int32_t mode) override;
 
-    // Width of the text in device pixels, measured by the font face (0 without one).
+    // Text. The face is the selected font's file, else "l_10646.ttf" from the user's fonts folder, else
+    // "Vera.ttf" from the fallback folder; it loads at the first measuring or drawing. The font size is
+    // process-wide: setting it on one context sets it for every context.
+    void setFont(AM_Font* newFont) override;
+    void setFontSize(float size) override;
+    // Switching reloads the face: outlines at four times the size (on) or monochrome bitmaps (off).
+    void setTextAntialiasing(bool on) override;
+    // Width of the text in device pixels, with kerning; 0 without a face.
     float getTextWidth(const char* text) override;
     using AM_Context::getTextWidth;
     // The text shortened to the rectangle's width, placed by alignment (0 left, 1 centred, 2 right) with
-    // its baseline one font size below the top (or centred vertically) and drawn by the font face.
+    // its baseline one font size below the top (or centred vertically), in the paint colour. A rectangle
+    // that misses the clip draws nothing (and loads no face); without a face "No load font, arrrgh!" goes
+    // to the standard output.
     void drawText(const char* text, const AM_Rect* rect, int32_t alignment, bool centreVertically) override;
+    // The folder that holds "Vera.ttf", for every context of the process.
+    static void setFallbackFontFolder(const std::filesystem::path& folder);
 
     // Shows `rect` (user units) of the buffer in the window; nothing without a taken window. Parts outside
     // the buffer are cut (logged).
@@ -92,6 +106,8 @@ private:
     bool resample(const AM_PixelImage& image, double dx, double dy, double dw, double dh, double angle,
                   float opacity, bool limitToClip, bool outsideWhite);
     bool unscaledCopy(const AM_PixelImage& image, const AM_Rect* rect, UnscaledCopy& out) const;
+    // The device box of `rect` inside the buffer, right and bottom exclusive; false when nothing is inside.
+    bool deviceClipBox(const AM_Rect* rect, AM_IntRect& box) const;
 
     AM_Rect bufferRect;
     AM_PixelSink* window = nullptr;
@@ -99,4 +115,5 @@ private:
     double paintRGBA[4] = {0, 0, 0, 1};
     PixelMap pixelMap;
     std::unique_ptr<Engine> engine;
+    AM_TextRenderer text;
 };

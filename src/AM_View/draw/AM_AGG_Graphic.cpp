@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "AM_View/AM_ViewOwner.h"
+#include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_GraphicTables.h"
-#include "AM_View/draw/AM_ImageBlit.h"
 #include "AM_View/draw/AM_ImageCache.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
@@ -20,6 +20,52 @@ std::string graphicNameFor(const char* fileName) {
 
 // Screen gamma by graphics-gamma setting; any other setting gives 2.2.
 constexpr double kScreenGammas[] = {2.6, 2.4, 2.2, 2.05, 1.9};
+
+// The straight pixel premultiplied, each colour rounded to the nearest of c * a / 255, so that opaque
+// pixels keep their colours exactly.
+Pixel32 premultiplied(const Pixel32& p) {
+    const auto scaled = [a = p.alpha](uint8_t c) { return static_cast<uint8_t>((c * a + 127) / 255); };
+    return Pixel32{scaled(p.blue), scaled(p.green), scaled(p.red), p.alpha};
+}
+
+// The image operations are the AGG engine's: a context of another kind has none.
+AM_AGG_Context* engineContext(AM_Context& context, const char* graphicName) {
+    auto* engine = dynamic_cast<AM_AGG_Context*>(&context);
+    if (engine == nullptr)
+        AM_STD::debugPrintf("graphic %s not drawn: the context has no image engine", graphicName);
+    return engine;
+}
+
+// A scaled copy may be as large as a decoded image, no larger: a hostile rectangle must not make the
+// editor allocate gigabytes.
+bool copySizeAllowed(double width, double height) {
+    return width <= AM_PngImage::kMaxPngSide && height <= AM_PngImage::kMaxPngSide &&
+           width * height <= static_cast<double>(AM_PngImage::kMaxPngPixels);
+}
+
+// An offscreen context of w x h pixels holding the image resampled to that size by the context's blit.
+std::unique_ptr<AM_AGG_Context> makeScaledCopy(const AM_PixelImage& image, int32_t w, int32_t h) {
+    auto copy = std::make_unique<AM_AGG_Context>(w, h);
+    if (copy->getPixels() == nullptr || copy->getWidth() != w || copy->getHeight() != h) return nullptr;
+    const AM_Rect whole{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    copy->drawGraphic(image, &whole);
+    return copy;
+}
+
+// Composites the copy 1:1 where the target's drawGraphic puts an image: the rectangle's corner moved into
+// the buffer and scaled, rounded to a device pixel. blendContext adds the target's origin, which the
+// engine's image operations leave out; it is taken off here so that every path lands on the same pixels.
+void compositeCopy(AM_AGG_Context& copy, AM_AGG_Context& target, const AM_Rect& rect) {
+    const double scale = target.getScale();
+    const AM_Rect& buffer = target.getBufferRect();
+    const double x = std::floor((double{rect.x} - buffer.x) * scale + 0.5) - target.getOrigin().x;
+    const double y = std::floor((double{rect.y} - buffer.y) * scale + 0.5) - target.getOrigin().y;
+    if (!(std::abs(x) < AM_AGG_Context::kMaxCoordinate && std::abs(y) < AM_AGG_Context::kMaxCoordinate))
+        return;
+    const AM_Rect device{static_cast<float>(x), static_cast<float>(y), static_cast<float>(copy.getWidth()),
+                         static_cast<float>(copy.getHeight())};
+    copy.blendContext(&target, &device, static_cast<int32_t>(BlendMode::normal));
+}
 
 } // namespace
 
@@ -135,10 +181,10 @@ const AM_PixelMap* AM_AGG_Graphic::drawingPixels() {
     const AM_PixelMap* map = pixels.load();
     if (map == nullptr || !hasAdjustments()) return map;
     if (adjusted != nullptr) return adjusted.get();
-    // The adjustment pass works on premultiplied pixels; the blits take straight ones.
+    // The adjustment pass works on premultiplied pixels; the context's blits take straight ones.
     adjusted = std::make_unique<AM_PixelMap>(*map);
     for (Pixel32& p : adjusted->pixels)
-        p = Pixel32::fromWord(AM_ImageBlit::premultipliedWord(p));
+        p = premultiplied(p);
     processPixels(adjusted->pixels.data(), static_cast<int32_t>(adjusted->pixels.size()), 1);
     for (Pixel32& p : adjusted->pixels) {
         p.blue = unpremultiply(p.blue, p.alpha);
@@ -148,42 +194,64 @@ const AM_PixelMap* AM_AGG_Graphic::drawingPixels() {
     return adjusted.get();
 }
 
-void AM_AGG_Graphic::draw(const AM_PixelView& target, const AM_Rect& rect, float value, float rotation,
-                          float alpha, const AM_Colour*, const AM_Colour*) {
+bool AM_AGG_Graphic::drawingImage(AM_PixelImage& out) {
     if (!isLoaded()) ensureLoaded();
     const AM_PixelMap* map = drawingPixels();
-    if (map == nullptr) return;
-    if (alpha != 1 || rotation != 0) {
-        AM_ImageBlit::drawTransformed(target, *map, rect.x * target.scale, rect.y * target.scale,
-                                      rect.width * target.scale, rect.height * target.scale, rotation, alpha);
-        return;
-    }
-    drawScaled(target, rect, value);
+    if (map == nullptr || map->width <= 0 || map->height <= 0) return false;
+    out = AM_PixelImage{map->pixels.data(), map->width, map->height, map->width, hasAlpha()};
+    return true;
 }
 
-void AM_AGG_Graphic::drawScaled(const AM_PixelView& target, const AM_Rect& rect, float) {
-    if (!isLoaded()) ensureLoaded();
-    const AM_PixelMap* map = drawingPixels();
-    if (map == nullptr || map->width <= 0) return;
-    const auto x = static_cast<int32_t>(std::lround(rect.x * target.scale));
-    const auto y = static_cast<int32_t>(std::lround(rect.y * target.scale));
-    const auto width = static_cast<int32_t>(std::ceil(target.scale * rect.width));
-    if (width == map->width) {
-        AM_ImageBlit::composite(target, *map, false, x, y);
-        return;
+AM_AGG_Context* AM_AGG_Graphic::scaledCopy(const AM_PixelImage& image, double width) {
+    const double height = std::ceil(static_cast<double>(image.height) * width / image.width);
+    if (!copySizeAllowed(width, height)) {
+        AM_STD::debugPrintf("no scaled copy of %s at %.0f x %.0f pixels: too large", getName(), width,
+                            height);
+        return nullptr;
     }
+    const auto w = static_cast<int32_t>(width);
     for (auto& copy : scaledCopies) {
         if (copy == nullptr) {
-            const auto height =
-                static_cast<int32_t>(std::ceil(static_cast<double>(map->height) * width / map->width));
-            copy = std::make_unique<AM_PixelMap>(AM_ImageBlit::scaledCopy(*map, width, height));
+            copy = makeScaledCopy(image, w, static_cast<int32_t>(height));
+            if (copy == nullptr) {
+                AM_STD::debugPrintf("no scaled copy of %s: no memory for %d x %.0f pixels", getName(), w,
+                                    height);
+                return nullptr;
+            }
         }
-        if (copy->width == width) {
-            AM_ImageBlit::composite(target, *copy, true, x, y);
-            return;
-        }
+        if (copy->getWidth() == w) return copy.get();
     }
     AM_STD::debugPrintf("no cache for %s", getName());
-    AM_ImageBlit::drawTransformed(target, *map, x, y, width,
-                                  std::ceil(static_cast<double>(map->height) * width / map->width), 0, 1);
+    return nullptr;
+}
+
+void AM_AGG_Graphic::draw(AM_Context& context, const AM_Rect& rect, float value, float rotation, float alpha,
+                          const AM_Colour*, const AM_Colour*) {
+    if (alpha == 1 && rotation == 0) {
+        drawScaled(context, rect, value);
+        return;
+    }
+    AM_PixelImage image;
+    if (!drawingImage(image)) return;
+    if (AM_AGG_Context* engine = engineContext(context, getName()))
+        engine->drawGraphicTransformed(image, &rect, rotation, alpha);
+}
+
+void AM_AGG_Graphic::drawScaled(AM_Context& context, const AM_Rect& rect, float) {
+    AM_PixelImage image;
+    if (!drawingImage(image)) return;
+    AM_AGG_Context* engine = engineContext(context, getName());
+    if (engine == nullptr) return;
+    const double width = std::ceil(double{engine->getScale()} * rect.width);
+    // A rectangle without width (or not a number) shows nothing.
+    if (!(width >= 1)) return;
+    if (width == static_cast<int32_t>(getWidth())) {
+        engine->drawGraphic(image, &rect);
+        return;
+    }
+    if (AM_AGG_Context* copy = scaledCopy(image, width)) {
+        compositeCopy(*copy, *engine, rect);
+        return;
+    }
+    engine->drawGraphic(image, &rect);
 }

@@ -6,7 +6,6 @@
 
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_CurveGeometry.h"
-#include "AM_View/draw/AM_FontFace.h"
 #include "AM_View/draw/AM_Rasteriser.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "AM_View/draw/Pixel32.h"
@@ -128,11 +127,9 @@ public:
     static int32_t arcPolygon(AM_Point* out, int32_t capacity, AM_Point centre, float inner, float outer,
                               float startDegrees, float endDegrees);
 
-    // Text. The font and face are borrowed; the face draws and measures (without one the widths are 0).
+    // Text. The font is borrowed; the back end measures and draws the glyphs.
     virtual void setFont(AM_Font* newFont) { font = newFont; }
     AM_Font* getFont() const { return font; }
-    virtual void setFontFace(AM_FontFace* face) { fontFace = face; }
-    AM_FontFace* getFontFace() const { return fontFace; }
     virtual void setFontSize(float size) { fontSize = size; }
     float getFontSize() const { return fontSize; }
     virtual float getFontPixelSize() const;
@@ -210,7 +207,6 @@ protected:
 
     int32_t kind = -1;
     AM_Font* font = nullptr;
-    AM_FontFace* fontFace = nullptr;
     float fontSize = 9.0f;
     vec2 origin;
     vec2 deviceOffset;

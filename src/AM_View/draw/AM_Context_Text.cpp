@@ -1,5 +1,5 @@
 // The text helpers of AM_Context: fitting a text into a width and laying it out over several lines. The
-// glyphs themselves are measured and drawn by the back end through its font face.
+// glyphs themselves are measured and drawn by the back end.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -12,6 +12,15 @@ namespace {
 constexpr float kTextMargin = 8.0f; // device pixels the measuring leaves around a text
 constexpr int32_t kMaxWrappedLines = 2000;
 constexpr size_t kLineBytes = 127;
+
+// The number of bytes of the UTF-8 sequence that starts with `lead`: 1 for ASCII and for a byte that
+// cannot start a sequence (a stray continuation byte is taken as one character, never split further).
+int32_t utf8SequenceLength(uint8_t lead) {
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    return 1;
+}
 
 // Byte offsets of the code points of text[0, bytes), and the end offset last.
 std::vector<size_t> codePointStarts(const char* text, size_t bytes) {

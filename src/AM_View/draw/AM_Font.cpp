@@ -83,6 +83,11 @@ void AM_TextRenderer::setFallbackFontFolder(const std::filesystem::path& folder)
     fallbackFolder() = folder;
 }
 
+bool AM_TextRenderer::sizeUsable() const {
+    const double pixels = double{scale} * textSize;
+    return std::isfinite(pixels) && pixels >= 1 && pixels <= kMaxPixelSize;
+}
+
 float AM_TextRenderer::effectiveSize() const {
     return antialiasing ? textSize * 4 : textSize;
 }
@@ -122,6 +127,7 @@ bool AM_TextRenderer::loadFont() {
 }
 
 float AM_TextRenderer::getTextWidth(const char* text) {
+    if (!sizeUsable()) return 0;
     applyTextSize();
     if (!fontLoaded && !loadFont()) return 0;
     auto& cache = engine->cache;
@@ -145,6 +151,12 @@ void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, con
         rect.y * scale > static_cast<float>(target.clipY1) ||
         (rect.y + rect.height) * scale < static_cast<float>(target.clipY0))
         return;
+
+    if (!sizeUsable()) {
+        AM_STD::debugPrintf("Warning: text size %g at scale %g is out of range; not drawn", double{textSize},
+                            double{scale});
+        return;
+    }
 
     agg::rendering_buffer buffer(reinterpret_cast<agg::int8u*>(target.pixels),
                                  static_cast<unsigned>(target.width), static_cast<unsigned>(target.height),

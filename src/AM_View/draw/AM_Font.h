@@ -37,6 +37,11 @@ enum class TextAlignment : int32_t { left = 0, centre = 1, right = 2 };
 // [GUI thread] for every operation, the process-wide values included.
 class AM_TextRenderer {
 public:
+    // Text whose size in device pixels is below 1, above this or not a number is neither measured (0) nor
+    // drawn (logged): nothing in an editor comes near, and FreeType renders glyphs of any size it is
+    // given, however long that takes.
+    static constexpr double kMaxPixelSize = 1024;
+
     AM_TextRenderer();
     ~AM_TextRenderer();
     AM_TextRenderer(const AM_TextRenderer&) = delete;
@@ -76,6 +81,7 @@ private:
     struct Engine;
     // Size, flip and transform of the engine for the current process-wide size and antialiasing.
     void applyTextSize();
+    bool sizeUsable() const;
     float effectiveSize() const;
     bool loadFace(const std::string& file);
 

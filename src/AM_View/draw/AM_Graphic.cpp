@@ -138,8 +138,8 @@ void AM_Graphic::setLevel(float value) {
     if (AM_Graphic* next = asGraphic(getNextSibling())) next->setLevel(value);
 }
 
-void AM_Graphic::drawPlain(const AM_PixelView& target, const AM_Rect& rect, float value) {
-    draw(target, rect, value, 0, 1, nullptr, nullptr);
+void AM_Graphic::drawPlain(AM_Context& context, const AM_Rect& rect, float value) {
+    draw(context, rect, value, 0, 1, nullptr, nullptr);
 }
 
 void AM_Graphic::outputGraphic(std::FILE* file) {
@@ -394,7 +394,7 @@ void AM_MultiFrameGraphic::getFrameName(int32_t index, char* out) {
 // Chooses and blends frames: an LED set by the stored level (the value is the brightness), a rotating set
 // between two frames turned to meet the exact angle, any other set (and a rotating one at 0 and 1) the
 // nearest frame.
-void AM_MultiFrameGraphic::draw(const AM_PixelView& target, const AM_Rect& rect, float value, float, float,
+void AM_MultiFrameGraphic::draw(AM_Context& context, const AM_Rect& rect, float value, float, float,
                                 const AM_Colour*, const AM_Colour*) {
     const int32_t last = std::max(frameCount, 1) - 1;
     if (isLED) {
@@ -402,9 +402,9 @@ void AM_MultiFrameGraphic::draw(const AM_PixelView& target, const AM_Rect& rect,
         const int32_t k = static_cast<int32_t>(std::floor(e));
         AM_Graphic* frame = frameAt(k);
         if (frame == nullptr) return;
-        frame->draw(target, rect, 1, 0, value, nullptr, nullptr);
+        frame->draw(context, rect, 1, 0, value, nullptr, nullptr);
         if (AM_Graphic* next = asGraphic(frame->getNextSibling()))
-            next->draw(target, rect, 1, 0, (e - static_cast<float>(k)) * value, nullptr, nullptr);
+            next->draw(context, rect, 1, 0, (e - static_cast<float>(k)) * value, nullptr, nullptr);
         return;
     }
     if (frameCount >= 2 && rotation != 0 && value != 0 && value != 1) {
@@ -414,12 +414,12 @@ void AM_MultiFrameGraphic::draw(const AM_PixelView& target, const AM_Rect& rect,
         const float step = rotation / static_cast<float>(last);
         AM_Graphic* frame = frameAt(k);
         if (frame == nullptr) return;
-        frame->draw(target, rect, value, -step * f, 1, nullptr, nullptr);
+        frame->draw(context, rect, value, -step * f, 1, nullptr, nullptr);
         if (AM_Graphic* next = asGraphic(frame->getNextSibling()))
-            next->draw(target, rect, value, step * (1 - f), f, nullptr, nullptr);
+            next->draw(context, rect, value, step * (1 - f), f, nullptr, nullptr);
         return;
     }
     const int32_t nearest =
         static_cast<int32_t>(static_cast<float>(std::max(frameCount - 1, 0)) * value + 0.5f);
-    if (AM_Graphic* frame = frameAt(nearest)) frame->drawPlain(target, rect, value);
+    if (AM_Graphic* frame = frameAt(nearest)) frame->drawPlain(context, rect, value);
 }

@@ -5,10 +5,11 @@
 #include <cstdio>
 
 #include "AM_View/AM_GuiObject.h"
-#include "AM_View/draw/AM_PixelView.h"
 #include "AM_View/draw/AM_Rect.h"
+#include "AM_View/draw/Pixel32.h"
 
 class AM_Colour;
+class AM_Context;
 
 // Messages the graphics send and answer.
 constexpr int32_t kMessageWriteSetupLate = 40; // second setup-writing pass; the data is the open file
@@ -66,13 +67,13 @@ public:
     // Passes the LED level along the sibling chain; LED frame sets store it.
     virtual void setLevel(float value);
 
-    // Paints the graphic into `rect` (GUI units) of `target` for a control's `value` (0..1), turned by
-    // `rotation` degrees about the rectangle's centre and faded by `alpha` (0..1). `fill` and `frame` are
-    // used by vector shapes only and may be null.
-    virtual void draw(const AM_PixelView& target, const AM_Rect& rect, float value, float rotation,
-                      float alpha, const AM_Colour* fill, const AM_Colour* frame) = 0;
+    // Paints the graphic through `context` into `rect` (the context's user units) for a control's `value`
+    // (0..1), turned by `rotation` degrees about the rectangle's centre and faded by `alpha` (0..1). `fill`
+    // and `frame` are used by vector shapes only and may be null.
+    virtual void draw(AM_Context& context, const AM_Rect& rect, float value, float rotation, float alpha,
+                      const AM_Colour* fill, const AM_Colour* frame) = 0;
     // draw with no rotation and full alpha.
-    void drawPlain(const AM_PixelView& target, const AM_Rect& rect, float value);
+    void drawPlain(AM_Context& context, const AM_Rect& rect, float value);
 
     // The GRAPHIC line and the GR_PROPERTY lines of size, scalability and the properties that differ from
     // their defaults; nothing for a null file.
@@ -166,7 +167,8 @@ public:
     float getHeight() override;
     // An LED set tells the controls and stores the level; the level goes on along the sibling chain.
     void setLevel(float value) override;
-    void draw(const AM_PixelView& target, const AM_Rect& rect, float value, float rotation, float alpha,
+    // Each chosen frame draws through `context`.
+    void draw(AM_Context& context, const AM_Rect& rect, float value, float rotation, float alpha,
               const AM_Colour* fill, const AM_Colour* frame) override;
 
     // Links `frame` before the first frame whose name compares higher (equal names keep insertion order).

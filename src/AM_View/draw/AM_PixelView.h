@@ -4,7 +4,7 @@
 
 #include "AM_View/draw/Pixel32.h"
 
-// A view of a premultiplied Pixel32 drawing surface that graphics and text paint into: `width` x `height`
+// A view of a premultiplied Pixel32 drawing surface that the text renderer paints into: `width` x `height`
 // pixels, rows `strideBytes` apart, a clip rectangle in device pixels (x0, y0 inclusive; x1, y1
 // exclusive) and the GUI scale that turns GUI units into device pixels. The view owns nothing: the
 // drawing context (or a test) owns the pixels and keeps them alive while the view is used.

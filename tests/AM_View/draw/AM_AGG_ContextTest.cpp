@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <agg_conv_stroke.h>
@@ -310,35 +314,124 @@ TEST(AM_AGG_Context, DrawContextMapsTheRectangleIntoTheTargetsDevicePixels) {
     EXPECT_EQ(at(target, 6, 6), Pixel32{});
 }
 
-TEST(AM_AGG_Context, DrawTextPlacesTheShortenedTextByAlignment) {
-    AM_BoxFontFace face;
-    AM_AGG_Context c(200, 40);
-    c.setFontFace(&face);
-    c.setFontSize(10);
-    c.setPaintColour(1, 1, 1, 1);
-    auto firstColumn = [&c] {
-        for (int32_t x = 0; x < 200; ++x)
-            for (int32_t y = 0; y < 40; ++y)
-                if (at(c, x, y).alpha != 0) return x;
-        return -1;
-    };
-    const AM_Rect box{10, 5, 100, 20};
+// Text through the context: the real face (Vera, selected as the skin's font), monochrome unless asked.
+class AM_AGG_ContextText : public testing::Test {
+protected:
+    AM_AGG_ContextText() {
+        AM_AGG_Context::setFallbackFontFolder(WENDELGRAM_TEST_FONTS);
+        context.setFont(&vera);
+        context.setFontSize(12);
+        context.setPaintColour(1, 1, 1, 1);
+    }
+    // The first and last columns with ink, or -1 / -1.
+    static std::pair<int32_t, int32_t> inkedColumns(const AM_Context& c) {
+        int32_t first = -1, last = -1;
+        for (int32_t y = 0; y < c.getHeight(); ++y)
+            for (int32_t x = 0; x < c.getWidth(); ++x)
+                if (at(c, x, y).alpha != 0) {
+                    first = first < 0 ? x : std::min(first, x);
+                    last = std::max(last, x);
+                }
+        return {first, last};
+    }
+    AM_Font vera{nullptr, "Vera", std::filesystem::path(WENDELGRAM_TEST_FONTS) / "Vera.ttf"};
+    AM_AGG_Context context{240, 60};
+};
+
+TEST_F(AM_AGG_ContextText, AlignmentPlacesTheInkInTheRectangle) {
+    const auto width = static_cast<int32_t>(context.getTextWidth("Feedback"));
+    ASSERT_GT(width, 30);
     struct Case {
         int32_t alignment;
-        int32_t left;
+        int32_t start;
     };
-    // "abcde" measures 30 pixels: left 10, centred 10 + 35, right 10 + 70.
-    for (const Case& k : {Case{0, 10}, Case{1, 45}, Case{2, 80}}) {
-        c.clear();
-        c.drawText("abcde", &box, k.alignment, false);
-        EXPECT_EQ(firstColumn(), k.left) << k.alignment;
+    const AM_Rect box{10, 5, 200, 20};
+    for (const Case& k : {Case{0, 10}, Case{1, 10 + (200 - width) / 2}, Case{2, 210 - width}}) {
+        context.clear();
+        context.drawText("Feedback", &box, k.alignment, false);
+        const auto [first, last] = inkedColumns(context);
+        // Glyphs have side bearings of a pixel or two inside their advance.
+        EXPECT_GE(first, k.start - 1) << k.alignment;
+        EXPECT_LE(first, k.start + 3) << k.alignment;
+        EXPECT_LE(last, k.start + width) << k.alignment;
     }
+}
+
+TEST_F(AM_AGG_ContextText, TheScaleMovesAndEnlargesTheText) {
+    const float atOne = context.getTextWidth("Mix");
+    AM_AGG_Context scaled;
+    scaled.setScale(2, 120, 40);
+    scaled.setFont(&vera);
+    scaled.setPaintColour(1, 1, 1, 1);
+    EXPECT_NEAR(scaled.getTextWidth("Mix"), 2 * atOne, 2) << "device pixels";
+    const AM_Rect box{10, 2, 40, 10};
+    scaled.drawText("Mix", &box, 0, false);
+    const auto [first, last] = inkedColumns(scaled);
+    EXPECT_GE(first, 19) << "10 units in at scale 2";
+    EXPECT_LE(first, 24);
+    EXPECT_GT(last - first, atOne) << "glyphs drawn at twice the size";
+}
+
+TEST_F(AM_AGG_ContextText, ALongTextIsShortenedInTheMiddleToItsRectangle) {
+    const char* longText = "Regeneration with inverted feedback";
+    const AM_Rect narrow{10, 5, 80, 20};
+    context.drawText(longText, &narrow, 0, false);
+    const auto [first, last] = inkedColumns(context);
+    EXPECT_GE(first, 9);
+    // The shortening estimates from the average character and leaves the measuring margin of 8 pixels.
+    EXPECT_LE(last, 10 + 80 + 8);
+    const std::string fitted = context.fitText(longText, 80);
+    EXPECT_NE(fitted.find("..."), std::string::npos);
+    EXPECT_EQ(fitted.substr(0, 3), "Reg");
+}
+
+TEST_F(AM_AGG_ContextText, TheFontSizeIsSharedByEveryContext) {
+    AM_AGG_Context other(100, 20);
+    other.setFont(&vera);
+    const float at12 = other.getTextWidth("Wendelgram");
+    context.setFontSize(24);
+    EXPECT_NEAR(other.getTextWidth("Wendelgram"), 2 * at12, at12 * 0.05);
+}
+
+TEST_F(AM_AGG_ContextText, MonochromeTextTakesThePaintColourAndAntialiasingBlends) {
+    context.setPaintColour(1, 0, 0, 1);
+    const AM_Rect box{4, 4, 200, 30};
+    // Inked pixels, and those among them that are not the opaque paint colour.
+    auto count = [this] {
+        std::pair<int32_t, int32_t> inked{0, 0};
+        for (int32_t i = 0; i < context.getWidth() * context.getHeight(); ++i) {
+            const Pixel32 p = context.getPixel32()[i];
+            inked.first += p.alpha != 0;
+            inked.second += p.alpha != 0 && p != Pixel32{0, 0, 255, 255};
+        }
+        return inked;
+    };
+    context.drawText("Hl", &box, 0, false);
+    const auto mono = count();
+    EXPECT_GT(mono.first, 20);
+    EXPECT_EQ(mono.second, 0) << "monochrome glyphs cover whole pixels in the paint colour";
+    context.clear();
+    context.setTextAntialiasing(true);
+    context.drawText("Hl", &box, 0, false);
+    EXPECT_GT(count().second, 0) << "anti-aliased edges blend";
+}
+
+TEST_F(AM_AGG_ContextText, OutsideTheClipNothingIsDrawnNorLoadedAndAMissingFaceSaysSo) {
+    AM_Font missing(nullptr, "Missing", std::filesystem::path(WENDELGRAM_TEST_FONTS) / "none.ttf");
+    AM_AGG_Context c(60, 20);
+    c.setFont(&missing);
+    const AM_Rect outside{100, 0, 20, 20};
+    testing::internal::CaptureStdout();
+    c.drawText("Hidden", &outside, 0, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no face is even tried";
+    const AM_Rect inside{0, 0, 60, 20};
+    testing::internal::CaptureStdout();
+    c.drawText("Text", &inside, 0, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No load font, arrrgh!\n");
+    EXPECT_EQ(inkedColumns(c).first, -1);
+    EXPECT_EQ(c.getTextWidth("Text"), 0);
     AM_Context base;
     EXPECT_EQ(base.getTextWidth("abc"), 0);
-    LogCapture log;
-    AM_AGG_Context faceless(20, 20);
-    faceless.drawText("abc", &box, 0, false);
-    EXPECT_TRUE(log.contains("No load font"));
 }
 
 TEST(AM_AGG_Context, ToDeviceRectRoundsScaledValues) {

@@ -7,6 +7,7 @@
 
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Context.h"
+#include "support/BoxTextContext.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -22,14 +23,13 @@ int32_t paintedPixels(const AM_Context& c) {
     return n;
 }
 
-// An offscreen back-end context with the box face at 10 pixels (6 pixels per character).
+// An offscreen back-end context measuring 6 pixels per character (size 10).
 struct TextCanvas {
     TextCanvas() : context(200, 60) {
-        context.setFontFace(&face);
+        AM_AGG_Context::setFallbackFontFolder(WENDELGRAM_TEST_FONTS);
         context.setFontSize(10);
     }
-    AM_BoxFontFace face;
-    AM_AGG_Context context;
+    BoxTextContext context;
 };
 
 struct Light : AM_ViewLight {

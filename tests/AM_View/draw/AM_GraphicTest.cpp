@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/AM_ViewOwner.h"
+#include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -26,6 +27,7 @@ struct DrawCall {
     float value;
     float rotation;
     float alpha;
+    const AM_Context* context = nullptr;
 };
 
 // A frame that records how it is asked to draw itself.
@@ -35,9 +37,9 @@ public:
         : AM_Graphic(owner, 0), calls(calls) {
         setName(name);
     }
-    void draw(const AM_PixelView&, const AM_Rect&, float value, float rotation, float alpha, const AM_Colour*,
+    void draw(AM_Context& context, const AM_Rect&, float value, float rotation, float alpha, const AM_Colour*,
               const AM_Colour*) override {
-        calls->push_back({getName(), value, rotation, alpha});
+        calls->push_back({getName(), value, rotation, alpha, &context});
     }
     std::vector<DrawCall>* calls;
 };
@@ -53,8 +55,8 @@ public:
         loaded = true;
         return false;
     }
-    void draw(const AM_PixelView&, const AM_Rect&, float, float, float, const AM_Colour*,
-              const AM_Colour*) override {}
+    void draw(AM_Context&, const AM_Rect&, float, float, float, const AM_Colour*, const AM_Colour*) override {
+    }
     bool loaded = false;
     int loads = 0;
 };
@@ -72,10 +74,11 @@ struct FrameSet {
     ~FrameSet() { delete set; }
     std::vector<DrawCall> draw(float value) {
         calls.clear();
-        set->draw(AM_PixelView{}, AM_Rect{0, 0, 10, 10}, value, 0, 1, nullptr, nullptr);
+        set->draw(context, AM_Rect{0, 0, 10, 10}, value, 0, 1, nullptr, nullptr);
         return calls;
     }
     Owner owner;
+    AM_AGG_Context context{10, 10};
     std::vector<DrawCall> calls;
     AM_MultiFrameGraphic* set;
 };
@@ -105,6 +108,7 @@ TEST(AM_MultiFrameGraphic, ChoosesTurnsAndFadesFramesByValue) {
             EXPECT_NEAR(calls[i].value, c.expected[i].value, 1e-4);
             EXPECT_NEAR(calls[i].rotation, c.expected[i].rotation, 1e-3);
             EXPECT_NEAR(calls[i].alpha, c.expected[i].alpha, 1e-3);
+            EXPECT_EQ(calls[i].context, &set.context) << "every frame draws through the set's context";
         }
     }
 }
@@ -120,6 +124,7 @@ TEST(AM_MultiFrameGraphic, AnLedSetChoosesByItsLevelAndUsesTheValueAsBrightness)
     EXPECT_EQ(calls[0].value, 1);
     EXPECT_EQ(calls[1].frame, "f002");
     EXPECT_NEAR(calls[1].alpha, 0.4f, 1e-5);
+    EXPECT_EQ(calls[1].context, &set.context);
 }
 
 TEST(AM_MultiFrameGraphic, TheLevelTravelsTheSiblingChainToEveryLedSet) {

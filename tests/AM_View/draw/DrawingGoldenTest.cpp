@@ -18,8 +18,9 @@ constexpr int32_t kHeight = 160;
 constexpr int kTolerance = 2;
 
 // A small scene of every kind of drawing: fills with holes and gradients, strokes, circles and arcs, AGG
-// lines and frames, clipping, a blended layer, a resampled image and placeholder text.
-void paintScene(AM_AGG_Context& c, AM_FontFace& face) {
+// lines and frames, clipping, a blended layer, a resampled image and text, shortened to its rectangle, in
+// both antialiasing modes.
+void paintScene(AM_AGG_Context& c) {
     c.setPaintColourRGBA(0x20304AFFu);
     const AM_Rect all{0, 0, kWidth, kHeight};
     c.fillRect(&all);
@@ -75,11 +76,18 @@ void paintScene(AM_AGG_Context& c, AM_FontFace& face) {
     const AM_Rect imageRect{130, 120, 32, 32};
     c.drawGraphic(AM_PixelImage{image.data(), 8, 8, 8, true}, &imageRect);
 
-    c.setFontFace(&face);
-    c.setFontSize(8);
+    AM_Font vera(nullptr, "Vera", std::filesystem::path(WENDELGRAM_TEST_FONTS) / "Vera.ttf");
+    c.setFont(&vera);
+    c.setFontSize(9);
     c.setPaintColour(1, 1, 1, 1);
-    const AM_Rect label{10, 140, 60, 12};
-    c.drawText("placeholder text that is long", &label, 0, true);
+    c.setTextAntialiasing(false);
+    const AM_Rect label{6, 138, 70, 12};
+    c.drawText("a label text that is too long", &label, 0, true);
+    c.setTextAntialiasing(true);
+    c.setPaintColour(1, 0.85f, 0.4f, 1);
+    const AM_Rect value{6, 76, 90, 12};
+    c.drawText("375 ms \xc2\xb7 1/4", &value, 2, true);
+    c.setFont(nullptr);
 }
 
 // The buffer's premultiplied pixels as straight-alpha bytes for the PNG file.
@@ -99,8 +107,7 @@ PngImage toPng(const AM_Context& c) {
 
 TEST(DrawingGolden, TheSceneMatchesItsReferenceImage) {
     AM_AGG_Context c(kWidth, kHeight);
-    AM_BoxFontFace face;
-    paintScene(c, face);
+    paintScene(c);
     const PngImage actual = toPng(c);
 
     const std::filesystem::path golden = std::filesystem::path(WENDELGRAM_TEST_GOLDEN) / "DrawingScene.png";
@@ -127,11 +134,10 @@ TEST(DrawingGolden, TheSceneMatchesItsReferenceImage) {
 }
 
 TEST(DrawingGolden, APartialRepaintEqualsTheFullRepaint) {
-    AM_BoxFontFace face;
     AM_AGG_Context full(kWidth, kHeight);
-    paintScene(full, face);
+    paintScene(full);
     AM_AGG_Context partial(kWidth, kHeight);
-    paintScene(partial, face);
+    paintScene(partial);
     // Wipe a region and repaint the scene inside a clip of just that region.
     const AM_Rect region{60, 30, 90, 80};
     for (int32_t y = 30; y < 110; ++y)
@@ -139,7 +145,7 @@ TEST(DrawingGolden, APartialRepaintEqualsTheFullRepaint) {
             partial.getPixel32()[y * kWidth + x] = Pixel32{};
     partial.setClipRect(&region);
     partial.pushClip();
-    paintScene(partial, face);
+    paintScene(partial);
     for (int32_t i = 0; i < kWidth * kHeight; ++i)
         ASSERT_EQ(full.getPixel32()[i], partial.getPixel32()[i])
             << "pixel " << i % kWidth << "," << i / kWidth;
