@@ -1,6 +1,7 @@
 #include "product/Wendelgram_DelayProcess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <type_traits>
 
@@ -52,7 +53,9 @@ private:
     void setUpFilters();
     void inputStage(const float* inLeft, const float* inRight);
     void upsample();
-    void oversampledStage();
+    template <DelayInstructionSet kSet> void oversampledStage();
+    void oversampledStageSse2();
+    [[gnu::target("avx2,fma"), gnu::flatten]] void oversampledStageAvx2();
     void downsample();
     void prepareDryBlend();
     void outputStage(float* outLeft, float* outRight);
@@ -134,7 +137,10 @@ void DelayBlock::run(const float* inLeft, const float* inRight, float* outLeft, 
     inputStage(inLeft, inRight);
     prepareDryBlend();
     upsample();
-    oversampledStage();
+    if (delayInstructionSet() == DelayInstructionSet::Avx2Fma)
+        oversampledStageAvx2();
+    else
+        oversampledStageSse2();
     downsample();
     outputStage(outLeft, outRight);
     writeMeters();
@@ -432,7 +438,7 @@ void DelayBlock::upsample() {
 // The loop works on local copies of the voice's states and of the block's constants: the tape rings are
 // written through pointers, and a local whose address is never taken cannot be touched by those writes,
 // so the compiler keeps it in registers instead of reloading it after every entry written.
-void DelayBlock::oversampledStage() {
+template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     const int32_t steps = factor * frames;
     if (transport == DelayTransport::Bypassed) {
         std::fill(wet, wet + 2 * steps, 0.0f);
@@ -579,7 +585,7 @@ void DelayBlock::oversampledStage() {
                     clampPair(_mm_cvtps_pd(writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
                 const AM_Vec4 perEntry =
                     reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
-                writeTapes(left, right, writePhases, increments, perEntry, latest, previous, freeze, n);
+                writeTapes<kSet>(left, right, writePhases, increments, perEntry, latest, previous, freeze, n);
 
                 // Taps, each at its smoothed offset moved by the tap modulation.
                 const double tapBase = 1.0 + tapAmount;
@@ -634,6 +640,16 @@ void DelayBlock::oversampledStage() {
     const float shownDepth = std::sqrt(depth);
     delay.meters.lfo1 = shownDepth * lfoDisplay.state[0];
     delay.meters.lfo2 = shownDepth * lfoDisplay.state[1];
+}
+
+void DelayBlock::oversampledStageSse2() {
+    oversampledStage<DelayInstructionSet::Sse2>();
+}
+
+// The same stage built for AVX2 and FMA. Flattening inlines every step into this function, where they are
+// built for its instruction set; a step called out of line would run its SSE2 build.
+void DelayBlock::oversampledStageAvx2() {
+    oversampledStage<DelayInstructionSet::Avx2Fma>();
 }
 
 // The taps and the dry pair back to the host rate.
@@ -786,7 +802,31 @@ void DelayBlock::writeMeters() {
     if (std::fabs(freeze.state - freezeValue) < kFreezeSnap) freeze.state = freezeValue;
 }
 
+bool processorHasAvx2Fma() {
+    __builtin_cpu_init(); // this may run before the run-time library's own constructors
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+
+// Asked when the library loads, so that the audio thread only reads the answer.
+const bool avx2FmaAvailable = processorHasAvx2Fma();
+std::atomic<DelayInstructionSet> chosenSet{avx2FmaAvailable ? DelayInstructionSet::Avx2Fma
+                                                            : DelayInstructionSet::Sse2};
+
 } // namespace
+
+bool delayInstructionSetAvailable(DelayInstructionSet set) {
+    return set == DelayInstructionSet::Sse2 || avx2FmaAvailable;
+}
+
+DelayInstructionSet delayInstructionSet() {
+    return chosenSet.load(std::memory_order_relaxed);
+}
+
+bool useDelayInstructionSet(DelayInstructionSet set) {
+    if (!delayInstructionSetAvailable(set)) return false;
+    chosenSet.store(set, std::memory_order_relaxed);
+    return true;
+}
 
 void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry, RenderContext* ctx) {
     // A range reaching past the chunk's rows is cut to them.

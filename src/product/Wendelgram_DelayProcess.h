@@ -25,3 +25,20 @@ struct RenderContext;
 // caller's floating-point mode. Non-finite and denormal input samples and modulation values are taken as 0
 // (or the nearest end of their range), so a bad sample from the host cannot lodge in the tape or a filter.
 void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry, RenderContext* ctx);
+
+// The instruction sets the oversampled tape stage is built for. SSE2 runs on every x86-64 processor. AVX2
+// with FMA writes two tape entries per operation and fuses multiplications with the additions after them;
+// its roundings differ from the SSE2 build's by a few float steps, well within what the reference test
+// of the output allows, and each build repeats its own output bit for bit.
+enum class DelayInstructionSet : int32_t { Sse2, Avx2Fma };
+
+// Whether the processor runs `set`; asked once, when the library loads. [any thread]
+bool delayInstructionSetAvailable(DelayInstructionSet set);
+
+// The set the process function uses: the widest the processor runs, unless useDelayInstructionSet chose
+// another. [any thread]
+DelayInstructionSet delayInstructionSet();
+
+// Makes the process function use `set` from its next call, so that tests can run each build on a machine
+// that has both; a set the processor does not run is refused (false). [set-up thread]
+bool useDelayInstructionSet(DelayInstructionSet set);

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <algorithm>
-
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "AudioModulesFrame/AM_Vec4.h"
 #include "product/Wendelgram_DelayLanes.h"
+#include "product/Wendelgram_DelayProcess.h"
 #include "product/Wendelgram_DelayVoice.h"
 
 // The tape of the delay at the oversampled rate: writing the entries each write phase passes over, reading
@@ -18,11 +17,57 @@ struct EntryPair {
     AM_Vec4 right;
 };
 
+// Entries first ... first + length - 1 of a write, entry i at the point back - i perEntry of the sample:
+// out[i - first] = current + step * (back - i perEntry). The points are taken four at a time from i
+// itself rather than by stepping a running point, so that no rounding carries from one entry to the next.
+[[gnu::always_inline]] inline void interpolateEntries(AM_Vec4* out, int first, int length, float back,
+                                                      float perEntry, AM_Vec4 current, AM_Vec4 step) {
+    int i = 0;
+    for (; i + 4 <= length; i += 4) {
+        const AM_Vec4 index =
+            _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3)));
+        const AM_Vec4 points = back - index * perEntry;
+        out[i] = current + step * AM_vec4::broadcast<0>(points);
+        out[i + 1] = current + step * AM_vec4::broadcast<1>(points);
+        out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
+        out[i + 3] = current + step * AM_vec4::broadcast<3>(points);
+    }
+    for (; i < length; ++i)
+        out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+}
+
+// The same entries with AVX2 and FMA: two entries to one 256-bit operation, the points eight at a time.
+// At the tape-speed cap a sample writes dozens of entries and the writes are most of the work; this halves
+// the operations per entry. Fused multiply-adds round once where the SSE2 form rounds twice. Only for a
+// processor that has both (the caller checks once, see DelayInstructionSet).
+[[gnu::target("avx2,fma")]] inline void interpolateEntriesAvx2(AM_Vec4* out, int first, int length,
+                                                               float back, float perEntry, AM_Vec4 current,
+                                                               AM_Vec4 step) {
+    const __m256 currents = _mm256_set_m128(current, current);
+    const __m256 steps = _mm256_set_m128(step, step);
+    float* entries = reinterpret_cast<float*>(out);
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        const __m256 index = _mm256_cvtepi32_ps(
+            _mm256_add_epi32(_mm256_set1_epi32(first + i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+        const __m256 points = back - index * perEntry;
+        for (int pair = 0; pair < 4; ++pair) {
+            // Points 2 pair and 2 pair + 1, each across the four lanes of its entry.
+            const __m256i spread =
+                _mm256_add_epi32(_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_set1_epi32(2 * pair));
+            _mm256_storeu_ps(entries + 4 * (i + 2 * pair),
+                             currents + steps * _mm256_permutevar8x32_ps(points, spread));
+        }
+    }
+    for (; i < length; ++i)
+        out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+}
+
 // Writes `count` entries onto the channel's tape, each interpolated between the previous and the current
 // history entry at its point in the sample, and blended with the entry a ring length back by the freeze
 // amount. The first lies `back` samples back from the current history entry (always less than one sample),
-// entry j at back - j perEntry (perEntry = 1 / increment). At high tape speeds a sample writes dozens of
-// entries, so their points are taken four at a time from j itself rather than by stepping a running point.
+// entry j at back - j perEntry (perEntry = 1 / increment).
+template <DelayInstructionSet kSet>
 [[gnu::always_inline]] inline void writeEntries(TapeChannel& channel, int count, float back, float perEntry,
                                                 AM_Vec4 current, AM_Vec4 previous, float freeze,
                                                 int32_t ringLength) {
@@ -35,24 +80,17 @@ struct EntryPair {
         return;
     }
     channel.tape.pushRuns(count, [&](AM_Vec4* out, int first, int length) {
-        int i = 0;
-        for (; i + 4 <= length; i += 4) {
-            const AM_Vec4 index =
-                _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3)));
-            const AM_Vec4 points = back - index * perEntry;
-            out[i] = current + step * AM_vec4::broadcast<0>(points);
-            out[i + 1] = current + step * AM_vec4::broadcast<1>(points);
-            out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
-            out[i + 3] = current + step * AM_vec4::broadcast<3>(points);
-        }
-        for (; i < length; ++i)
-            out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+        if constexpr (kSet == DelayInstructionSet::Avx2Fma)
+            interpolateEntriesAvx2(out, first, length, back, perEntry, current, step);
+        else
+            interpolateEntries(out, first, length, back, perEntry, current, step);
     });
 }
 
 // Advances both write phases by their increments and writes the entries each phase passes over in this
 // sample: entry j of the `count` a phase passes lies (phase + count - 1 - j) / increment samples back from
 // the current history entry. `perEntry` holds 1 / increment in lanes 0 and 1.
+template <DelayInstructionSet kSet>
 [[gnu::always_inline]] inline void writeTapes(TapeChannel& left, TapeChannel& right, DoublePair& phases,
                                               DoublePair increments, AM_Vec4 perEntry, EntryPair current,
                                               EntryPair previous, float freeze, int32_t ringLength) {
@@ -64,11 +102,11 @@ struct EntryPair {
     const AM_Vec4 backs =
         _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry;
     if ((passed & 1) != 0)
-        writeEntries(left, lane0(counts), backs[0], perEntry[0], current.left, previous.left, freeze,
-                     ringLength);
+        writeEntries<kSet>(left, lane0(counts), backs[0], perEntry[0], current.left, previous.left, freeze,
+                           ringLength);
     if ((passed & 2) != 0)
-        writeEntries(right, lane1(counts), backs[1], perEntry[1], current.right, previous.right, freeze,
-                     ringLength);
+        writeEntries<kSet>(right, lane1(counts), backs[1], perEntry[1], current.right, previous.right, freeze,
+                           ringLength);
 }
 
 // The tape entries `distances` entries behind each channel's write point (at `phases`), between the
@@ -84,20 +122,11 @@ struct EntryPair {
 
 // Pushes `value` into the channel's scope ring once for every whole step the scope phase has passed and
 // returns what is left of the phase (taking the whole steps at once is exact: the phase stays far below
-// 2^52). At the tape-speed cap a sample passes dozens of steps; each run is filled from a plain local, so
-// the compiler writes it several floats at a time (it cannot when the value is read through a reference
-// the stores might overwrite).
+// 2^52).
 [[gnu::always_inline]] inline double feedScope(TapeChannel& channel, double phase, float value) {
     const auto passed = static_cast<int>(phase);
-    channel.scope.pushRuns(passed, [value](float* out, int, int length) { std::fill_n(out, length, value); });
+    channel.scope.pushEach(passed, [value](int) { return value; });
     return phase - passed;
 }
-
-// The tape stage at rate R, one sample at a time: modulation, wow and flutter, playback colour, compander
-// and saturator, feedback with ducking, the record path onto the tape (with freeze), the taps and the
-// scopes. Bypassed, it stands still and gives silence.
-//
-// The loop works on local copies of the voice's states and of the block's constants: the tape rings are
-// written through pointers, and a local whose address is never taken cannot be touched by those writes,
 
 } // namespace Wendelgram_delay

@@ -329,6 +329,7 @@ TEST(DelayProcess, BypassPassesTheInputThrough) {
 
 // The same input, settings, host blocks and random state give the same output bit for bit; other host
 // block sizes and split chunks give the same output within rounding once the per-block slews have settled.
+// Both hold for each build of the tape stage.
 TEST(DelayProcess, RepeatableAndIndependentOfTheHostBlockSize) {
     std::mt19937 generator(5);
     std::uniform_real_distribution<float> uniform(-0.5f, 0.5f);
@@ -360,20 +361,28 @@ TEST(DelayProcess, RepeatableAndIndependentOfTheHostBlockSize) {
         out.right.insert(out.right.end(), second.right.begin(), second.right.end());
         return out;
     };
-    const StereoSignal reference = run(512, false);
-    EXPECT_EQ(run(512, false).left, reference.left);
-    EXPECT_EQ(run(512, false).right, reference.right);
+    // Each build of the tape stage the processor runs repeats its own output.
+    const DelayInstructionSet chosen = delayInstructionSet();
+    for (const DelayInstructionSet set : {DelayInstructionSet::Sse2, DelayInstructionSet::Avx2Fma}) {
+        if (!useDelayInstructionSet(set)) continue;
+        const int setNumber = static_cast<int>(set);
+        const StereoSignal reference = run(512, false);
+        EXPECT_EQ(run(512, false).left, reference.left) << "set " << setNumber;
+        EXPECT_EQ(run(512, false).right, reference.right) << "set " << setNumber;
 
-    const int settled = noise.frames() / 3 + frameAt(1.3);
-    ASSERT_LT(settled, reference.frames());
-    for (const auto& [hostBlock, split] : {std::pair{64, false}, std::pair{48, true}, std::pair{16, false}}) {
-        const StereoSignal other = run(hostBlock, split);
-        float largest = 0.0f;
-        for (int i = settled; i < reference.frames(); ++i)
-            largest = std::max({largest, std::fabs(other.left[i] - reference.left[i]),
-                                std::fabs(other.right[i] - reference.right[i])});
-        EXPECT_LT(largest, 1e-3f) << hostBlock << (split ? " split" : "");
+        const int settled = noise.frames() / 3 + frameAt(1.3);
+        ASSERT_LT(settled, reference.frames());
+        for (const auto& [hostBlock, split] :
+             {std::pair{64, false}, std::pair{48, true}, std::pair{16, false}}) {
+            const StereoSignal other = run(hostBlock, split);
+            float largest = 0.0f;
+            for (int i = settled; i < reference.frames(); ++i)
+                largest = std::max({largest, std::fabs(other.left[i] - reference.left[i]),
+                                    std::fabs(other.right[i] - reference.right[i])});
+            EXPECT_LT(largest, 1e-3f) << "set " << setNumber << ", " << hostBlock << (split ? " split" : "");
+        }
     }
+    useDelayInstructionSet(chosen);
 }
 
 namespace {

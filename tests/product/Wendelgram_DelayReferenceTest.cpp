@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioModulesFrame/AM_FastRandom.h"
+#include "product/Wendelgram_DelayProcess.h"
 #include "support/DelayRig.h"
 #include "support/GoldenFile.h"
 
@@ -167,20 +168,27 @@ TEST(DelayReference, OutputMatchesTheReferenceOnATableOfSettings) {
     }
     const std::vector<std::string> expected = sections(readGolden(kGoldenName));
     ASSERT_EQ(expected.size(), table.size());
-    for (std::size_t k = 0; k < table.size(); ++k) {
-        const std::vector<Row> want = rowsOf(expected[k]);
-        const std::vector<Row> got = rowsOf(render(table[k]));
-        ASSERT_EQ(got.size(), want.size()) << table[k].name;
-        float largest = 0.0f;
-        int at = 0;
-        for (std::size_t i = 0; i < want.size(); ++i) {
-            const float difference =
-                std::max(std::fabs(got[i].left - want[i].left), std::fabs(got[i].right - want[i].right));
-            if (difference > largest) {
-                largest = difference;
-                at = want[i].frame;
+    // Every build of the tape stage the processor runs, each against the same reference.
+    const DelayInstructionSet chosen = delayInstructionSet();
+    for (const DelayInstructionSet set : {DelayInstructionSet::Sse2, DelayInstructionSet::Avx2Fma}) {
+        if (!useDelayInstructionSet(set)) continue;
+        const char* const setName = set == DelayInstructionSet::Sse2 ? "SSE2" : "AVX2/FMA";
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            const std::vector<Row> want = rowsOf(expected[k]);
+            const std::vector<Row> got = rowsOf(render(table[k]));
+            ASSERT_EQ(got.size(), want.size()) << table[k].name;
+            float largest = 0.0f;
+            int at = 0;
+            for (std::size_t i = 0; i < want.size(); ++i) {
+                const float difference =
+                    std::max(std::fabs(got[i].left - want[i].left), std::fabs(got[i].right - want[i].right));
+                if (difference > largest) {
+                    largest = difference;
+                    at = want[i].frame;
+                }
             }
+            EXPECT_LE(largest, kTolerance) << setName << ", " << table[k].name << ", frame " << at;
         }
-        EXPECT_LE(largest, kTolerance) << table[k].name << ", frame " << at;
     }
+    useDelayInstructionSet(chosen);
 }

@@ -1,12 +1,15 @@
 #include <random>
+#include <string>
 
 #include <benchmark/benchmark.h>
 
+#include "product/Wendelgram_DelayProcess.h"
 #include "support/DelayRig.h"
 
 // Renders 10 s of stereo noise at 48 kHz through the delay module, in host blocks of 512 frames cut into
 // chunks of 64 as the render path cuts them, with the envelope follower and the LFO running before the
-// delay as in the product's circuit. The counter "per_frame" is the time per host frame ("150n" = 150 ns).
+// delay as in the product's circuit, through each build of the tape stage the processor runs (the second
+// argument: 0 SSE2, 1 AVX2/FMA). The counter "per_frame" is the time per host frame ("150n" = 150 ns).
 namespace {
 
 constexpr float kRate = 48000.0f;
@@ -51,6 +54,11 @@ void configure(DelayRig& rig, Setting setting, int quality) {
 }
 
 void renderNoise(benchmark::State& state, Setting setting) {
+    const auto set = static_cast<DelayInstructionSet>(state.range(1));
+    if (!useDelayInstructionSet(set)) {
+        state.SkipWithError("the processor does not run this instruction set");
+        return;
+    }
     DelayRig rig(kRate);
     configure(rig, setting, static_cast<int>(state.range(0)));
     const StereoSignal& input = noise();
@@ -64,7 +72,8 @@ void renderNoise(benchmark::State& state, Setting setting) {
     state.counters["per_frame"] =
         benchmark::Counter(static_cast<double>(input.frames()),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel(state.range(0) == 0 ? "Normal" : "High");
+    state.SetLabel(std::string(state.range(0) == 0 ? "Normal" : "High") +
+                   (set == DelayInstructionSet::Sse2 ? ", SSE2" : ", AVX2/FMA"));
 }
 
 void typical(benchmark::State& state) {
@@ -79,8 +88,8 @@ void heaviest(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(typical)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(shortest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(heaviest)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(typical)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(shortest)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(heaviest)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
