@@ -756,8 +756,8 @@ void clearKeepingTheDryPath(DelayVoice& voice, const DelayParamBlock& params) {
 // dry pair has meanwhile crossfaded to its new path) and the wet signal fades in again. A fresh or cleared
 // voice has nothing to fade and takes both at once.
 void selectTape(DelayVoice& voice, const DelayParamBlock& params, float hostRate) {
-    const int32_t timeBase = std::clamp(params.timeBase, 0, kNumTimeBaseEntries - 1);
-    const int32_t quality = params.quality;
+    const int32_t timeBase = std::clamp(loadCell(params.timeBase), 0, kNumTimeBaseEntries - 1);
+    const int32_t quality = loadCell(params.quality);
     if (voice.tapeTimeBase >= 0) {
         const bool sameFactor = Wendelgram_Delay::oversamplingFactor(quality, hostRate) ==
                                 Wendelgram_Delay::oversamplingFactor(voice.tapeQuality, hostRate);

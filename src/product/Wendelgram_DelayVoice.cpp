@@ -48,8 +48,8 @@ void DelayVoice::clear(const DelayParamBlock& params) {
     resamplers = DelayResamplers{};
     filters = DelayFilterStates{};
     followers.reset();
-    smoothers.tapOffsets[0].state = tapOffset(params.tapLeft, ringLength);
-    smoothers.tapOffsets[1].state = tapOffset(params.tapRight, ringLength);
+    smoothers.tapOffsets[0].state = tapOffset(loadCell(params.tapLeft), ringLength);
+    smoothers.tapOffsets[1].state = tapOffset(loadCell(params.tapRight), ringLength);
     tapeTimeBase = -1;
     tapeQuality = -1;
     ringChangePending = false;
