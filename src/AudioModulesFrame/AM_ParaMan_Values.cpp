@@ -218,18 +218,15 @@ float AM_ParaMan::getParam(int32_t index, bool published) {
     }
     if (index < 0 || index >= numParams) return 0.0f;
     const ParamInfo& info = table[index];
-    void* destination = destinations[index];
+    const void* destination = destinations[index];
     if ((info.flags & kParamFlagSmoothed) != 0 && rampSlots[index] >= 0)
         return rampList.requestedTarget(rampSlots[index]);
     // A variable is read as the atomic word other threads write (a load writes "outDated" while the render
     // reports it as a meter).
     if (info.kind() == ParamKind::Display)
-        return destination != nullptr
-                   ? std::atomic_ref<float>(*static_cast<float*>(destination)).load(std::memory_order_relaxed)
-                   : values[index];
+        return destination != nullptr ? loadCell(*static_cast<const float*>(destination)) : values[index];
     if (info.kind() == ParamKind::Integer && destination != nullptr)
-        return static_cast<float>(
-            std::atomic_ref<int32_t>(*static_cast<int32_t*>(destination)).load(std::memory_order_relaxed));
+        return static_cast<float>(loadCell(*static_cast<const int32_t*>(destination)));
     return values[index];
 }
 

@@ -584,19 +584,6 @@ float AM_AGG_Context::getTextWidth(const char* utf8) {
     return text.getTextWidth(utf8);
 }
 
-namespace {
-
-// The paint colour as the premultiplied word the text renderer blends into the premultiplied buffer.
-uint32_t premultipliedWordOf(const double rgba[4]) {
-    const double alpha = unitRange(static_cast<float>(rgba[3]));
-    auto byte = [alpha](double v) {
-        return static_cast<uint32_t>(unitRange(static_cast<float>(v)) * alpha * 255.0 + 0.5);
-    };
-    return byte(1.0) << 24 | byte(rgba[0]) << 16 | byte(rgba[1]) << 8 | byte(rgba[2]);
-}
-
-} // namespace
-
 void AM_AGG_Context::drawText(const char* utf8, const AM_Rect* rect, int32_t alignment,
                               bool centreVertically) {
     if (utf8 == nullptr || rect == nullptr || pixels == nullptr) return;
@@ -615,5 +602,8 @@ void AM_AGG_Context::drawText(const char* utf8, const AM_Rect* rect, int32_t ali
     const TextAlignment aligned = alignment == 1   ? TextAlignment::centre
                                   : alignment == 2 ? TextAlignment::right
                                                    : TextAlignment::left;
-    text.drawText(target, shortened, placed, aligned, centreVertically, premultipliedWordOf(paintRGBA));
+    // The renderer blends into the premultiplied buffer: the paint colour's bytes premultiplied.
+    const agg::rgba8 paint = bytesOf(paintRGBA);
+    const Pixel32 colour = Pixel32{paint.b, paint.g, paint.r, paint.a}.premultiplied();
+    text.drawText(target, shortened, placed, aligned, centreVertically, colour.toWord());
 }

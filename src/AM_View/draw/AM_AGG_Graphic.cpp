@@ -21,13 +21,6 @@ std::string graphicNameFor(const char* fileName) {
 // Screen gamma by graphics-gamma setting; any other setting gives 2.2.
 constexpr double kScreenGammas[] = {2.6, 2.4, 2.2, 2.05, 1.9};
 
-// The straight pixel premultiplied, each colour rounded to the nearest of c * a / 255, so that opaque
-// pixels keep their colours exactly.
-Pixel32 premultiplied(const Pixel32& p) {
-    const auto scaled = [a = p.alpha](uint8_t c) { return static_cast<uint8_t>((c * a + 127) / 255); };
-    return Pixel32{scaled(p.blue), scaled(p.green), scaled(p.red), p.alpha};
-}
-
 // The image operations are the AGG engine's: a context of another kind has none.
 AM_AGG_Context* engineContext(AM_Context& context, const char* graphicName) {
     auto* engine = dynamic_cast<AM_AGG_Context*>(&context);
@@ -184,7 +177,7 @@ const AM_PixelMap* AM_AGG_Graphic::drawingPixels() {
     // The adjustment pass works on premultiplied pixels; the context's blits take straight ones.
     adjusted = std::make_unique<AM_PixelMap>(*map);
     for (Pixel32& p : adjusted->pixels)
-        p = premultiplied(p);
+        p = p.premultiplied();
     processPixels(adjusted->pixels.data(), static_cast<int32_t>(adjusted->pixels.size()), 1);
     for (Pixel32& p : adjusted->pixels) {
         p.blue = unpremultiply(p.blue, p.alpha);

@@ -182,6 +182,11 @@ uint32_t Pixel32::toWord() const {
     return uint32_t{blue} | uint32_t{green} << 8 | uint32_t{red} << 16 | uint32_t{alpha} << 24;
 }
 
+Pixel32 Pixel32::premultiplied() const {
+    const auto scaled = [a = alpha](uint8_t c) { return static_cast<uint8_t>((c * a + 127) / 255); };
+    return Pixel32{scaled(blue), scaled(green), scaled(red), alpha};
+}
+
 Pixel32 Pixel32::fromWord(uint32_t word) {
     return Pixel32{static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
                    static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};

@@ -46,6 +46,9 @@ struct Pixel32 {
     // The pixel as a word 0xAARRGGBB, and a pixel from such a word.
     uint32_t toWord() const;
     static Pixel32 fromWord(uint32_t word);
+    // This pixel, taken as straight alpha, premultiplied: each colour the nearest of c * a / 255, so that
+    // opaque pixels keep their colours exactly.
+    Pixel32 premultiplied() const;
 
     bool operator==(const Pixel32&) const = default;
 };

@@ -19,6 +19,7 @@
 
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "support/LogCapture.h"
+#include "support/RecordingSink.h"
 
 namespace {
 
@@ -45,16 +46,6 @@ struct DirectAgg {
     }
     std::vector<uint8_t> pixels;
     agg::rendering_buffer buffer;
-};
-
-struct RecordingSink : AM_PixelSink {
-    void putPixels(const uint8_t*, int32_t, const AM_IntRect& s, const AM_IntRect& d) override {
-        source = s;
-        device = d;
-        ++calls;
-    }
-    AM_IntRect source, device;
-    int calls = 0;
 };
 
 // A straight-alpha test image whose pixel (x, y) is (x, y, 100 + x, alpha).

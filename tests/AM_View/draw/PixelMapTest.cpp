@@ -5,22 +5,13 @@
 
 #include "AM_View/draw/PixelMap.h"
 #include "support/LogCapture.h"
+#include "support/RecordingSink.h"
 
 namespace {
 
 uint32_t readLittleEndian(const uint8_t* at) {
     return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
 }
-
-struct RecordingSink : AM_PixelSink {
-    void putPixels(const uint8_t*, int32_t, const AM_IntRect& s, const AM_IntRect& d) override {
-        source = s;
-        device = d;
-        ++calls;
-    }
-    AM_IntRect source, device;
-    int calls = 0;
-};
 
 } // namespace
 
