@@ -96,11 +96,13 @@ TEST(TimerServiceThreads, TheOwnThreadTicksAndRemoveWaitsForARunningTick) {
     service.setMode(TimerService::Mode::Driven);
     EXPECT_EQ(service.getMode(), TimerService::Mode::Driven);
     Counter later;
-    service.add(later, 1ms);
+    const TimerService::Id laterId = service.add(later, 1ms);
     std::this_thread::sleep_for(30ms);
     EXPECT_EQ(later.ticks.load(), 0) << "a driven service has no thread";
     service.setMode(TimerService::Mode::OwnThread);
     while (later.ticks.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     EXPECT_GT(later.ticks.load(), 0);
+    // The service outlives the client on this stack: its thread must not tick it after the test.
+    service.remove(laterId);
 }
