@@ -3,7 +3,7 @@
 #
 # Each layer's headers are reached through an include folder of its own in the build folder, layers/<folder
 # with "_" for "/">/, which holds links to exactly that layer's headers under their usual names
-# ("AudioModulesFrame/AM_Types.h"). A target sees its own include folder and, through its links, those of
+# ("AudioModulesFrame/core/AM_Types.h"). A target sees its own include folder and, through its links, those of
 # the layers below it, so an include of a higher or unrelated layer's header does not compile. Files and
 # folders added under src/ are picked up at the next build without editing CMake files.
 function(wendelgram_add_layers)

@@ -52,26 +52,40 @@ endfunction()
 # lower one needs at link time only, without seeing its headers: the product defines the table of plug-in
 # definitions (kPlugInDefinitions) that the framework's engine reads.
 #
-#                 folder                 may include                        third-party libraries
-wendelgram_layer(platform/posix                                            LIBS dl pthread)
-wendelgram_layer(AudioModulesFrame/base  USES platform/posix                LIBS fmt::fmt utf8cpp)
-wendelgram_layer(platform                USES AudioModulesFrame/base)
-wendelgram_layer(platform/x11            USES platform)
-wendelgram_layer(platform/vst2           USES platform)
-wendelgram_layer(platform/vst3           USES platform)
-wendelgram_layer(platform/aax            USES platform)
-wendelgram_layer(AudioModulesFrame       USES platform                      LIBS PkgConfig::UTF8PROC PkgConfig::KISSFFT
-                                                                            LINKS_ABOVE product)
-wendelgram_layer(AM_Files                USES AudioModulesFrame)
-wendelgram_layer(ObjectLibrary           USES AM_Files)
-wendelgram_layer(presets                 USES ObjectLibrary                  LIBS msgpackc-cxx PkgConfig::GIG)
-wendelgram_layer(product                 USES presets)
+# The framework, AudioModulesFrame/, is cut into rooms from the bottom up: text and log helpers; the object
+# tree and the render context; signal-processing helpers; the script machine; MIDI; the parameter manager;
+# preferences; the engine. Above it the files, the reusable objects, the preset readers and the product; the
+# editor's drawing beside them; the host adapters on top.
+#
+#                 folder                          may include                        third-party libraries
+wendelgram_layer(platform/posix                                                     LIBS dl pthread)
+wendelgram_layer(AudioModulesFrame/base           USES platform/posix                LIBS fmt::fmt utf8cpp PkgConfig::UTF8PROC)
+wendelgram_layer(platform                         USES AudioModulesFrame/base)
+wendelgram_layer(platform/x11                     USES platform)
+wendelgram_layer(platform/vst2                    USES platform)
+wendelgram_layer(platform/vst3                    USES platform)
+wendelgram_layer(platform/aax                     USES platform)
+wendelgram_layer(AudioModulesFrame/core           USES AudioModulesFrame/base)
+wendelgram_layer(AudioModulesFrame/dsp            USES AudioModulesFrame/core          LIBS PkgConfig::KISSFFT)
+wendelgram_layer(AudioModulesFrame/script         USES AudioModulesFrame/dsp)
+wendelgram_layer(AudioModulesFrame/midi           USES AudioModulesFrame/core)
+wendelgram_layer(AudioModulesFrame/params         USES AudioModulesFrame/script AudioModulesFrame/midi)
+wendelgram_layer(AudioModulesFrame/prefs          USES AudioModulesFrame/params platform)
+wendelgram_layer(AudioModulesFrame/engine         USES AudioModulesFrame/prefs          LINKS_ABOVE product)
+wendelgram_layer(AM_Files/fs                      USES AudioModulesFrame/base)
+wendelgram_layer(AM_Files/folders                 USES AM_Files/fs AudioModulesFrame/prefs)
+wendelgram_layer(ObjectLibrary                    USES AudioModulesFrame/midi)
+wendelgram_layer(presets/nks                      USES AudioModulesFrame/core         LIBS msgpackc-cxx PkgConfig::GIG)
+wendelgram_layer(presets/files                    USES presets/nks AM_Files/folders AudioModulesFrame/midi)
+wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
+wendelgram_layer(AM_View                          USES AudioModulesFrame/core)
 # AGG's font engine (a static library) needs AGG's own, so it comes first on the link line.
-wendelgram_layer(AM_View                 USES presets platform/x11          LIBS PkgConfig::PNG ${AGG_FONT_FREETYPE}
-                                                                            PkgConfig::AGG PkgConfig::FREETYPE)
-wendelgram_layer(AM_VST/common           USES product AM_View platform/vst2)
+wendelgram_layer(AM_View/draw                     USES AM_View                       LIBS ${AGG_FONT_FREETYPE} PkgConfig::AGG
+                                                                                     PkgConfig::FREETYPE)
+wendelgram_layer(AM_View/graphics                 USES AM_View/draw platform         LIBS PkgConfig::PNG)
+wendelgram_layer(AM_VST/common                    USES product platform/vst2)
 # ENTRY: the exported entry points of one plug-in library, an object library that only that library links
 # (never wendelgram_core: the VST 2.4 entry also defines `main`).
-wendelgram_layer(AM_VST/entry            USES AM_VST/common                 ENTRY)
-wendelgram_layer(AM_VST3                 USES product AM_View platform/vst3)
-wendelgram_layer(AM_AAX                  USES product AM_View platform/aax)
+wendelgram_layer(AM_VST/entry                     USES AM_VST/common                 ENTRY)
+wendelgram_layer(AM_VST3                          USES product platform/vst3)
+wendelgram_layer(AM_AAX                           USES product platform/aax)

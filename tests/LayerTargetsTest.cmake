@@ -7,13 +7,16 @@ cmake_minimum_required(VERSION 3.25)
 # source file whose flags are used | include line | "compiles" or "refused"
 set(cases
   "src/platform/DialogProvider.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|compiles"
-  "src/platform/DialogProvider.cpp|#include \"AudioModulesFrame/AM_Types.h\"|refused"
+  "src/platform/DialogProvider.cpp|#include \"AudioModulesFrame/core/AM_Types.h\"|refused"
   "src/AudioModulesFrame/base/AM_Debug.cpp|#include \"platform/posix/KnownFolders.h\"|compiles"
   "src/AudioModulesFrame/base/AM_Debug.cpp|#include \"platform/DialogProvider.h\"|refused"
   "src/platform/posix/TimerService.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|refused"
-  "src/AudioModulesFrame/AM_AudioMan.cpp|#include \"ObjectLibrary/AM_MIDI_Hold.h\"|refused"
-  "src/ObjectLibrary/AM_Tuning.cpp|#include \"presets/AM_ControllerLayout.h\"|refused"
-  "src/product/Wendelgram_Delay.cpp|#include \"presets/AM_ControllerLayout.h\"|compiles")
+  "src/AudioModulesFrame/engine/AM_AudioMan.cpp|#include \"ObjectLibrary/AM_MIDI_Hold.h\"|refused"
+  "src/AudioModulesFrame/params/AM_ParaMan.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|compiles"
+  "src/AudioModulesFrame/params/AM_ParaMan.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|refused"
+  "src/AudioModulesFrame/midi/AM_MidiPrograms.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|refused"
+  "src/ObjectLibrary/AM_Tuning.cpp|#include \"presets/nks/AM_ControllerLayout.h\"|refused"
+  "src/product/Wendelgram_Delay.cpp|#include \"presets/nks/AM_ControllerLayout.h\"|compiles")
 
 # One pass over the compile commands: each JSON lookup parses the whole file again.
 file(READ ${BUILD_DIR}/compile_commands.json commands)

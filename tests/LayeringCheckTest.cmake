@@ -5,15 +5,21 @@ cmake_minimum_required(VERSION 3.25)
 
 # file | include line | what the check must answer ("ok" or a part of its message)
 set(cases
-  "product/Delay.cpp|#include \"AM_View/Window.h\"|product may include only product, presets, ObjectLibrary"
-  "platform/Dialog.cpp|#include \"AudioModulesFrame/AM_Types.h\"|platform may include only platform, AudioModulesFrame/base, platform/posix"
+  "product/Delay.cpp|#include \"AM_View/Window.h\"|product may include only product, AudioModulesFrame/engine, presets/files, ObjectLibrary"
+  "platform/Dialog.cpp|#include \"AudioModulesFrame/core/AM_Types.h\"|platform may include only platform, AudioModulesFrame/base, platform/posix"
   "platform/posix/Timer.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|platform/posix may include only platform/posix"
-  "AudioModulesFrame/AM_Engine.h|#include \"ObjectLibrary/AM_SampleDelay.h\"|AudioModulesFrame may include only AudioModulesFrame, platform,"
+  "AudioModulesFrame/engine/AM_Engine.h|#include \"ObjectLibrary/AM_SampleDelay.h\"|AudioModulesFrame/engine may include only AudioModulesFrame/engine, AudioModulesFrame/prefs,"
+  "AudioModulesFrame/params/AM_Reader.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|AudioModulesFrame/params may include only AudioModulesFrame/params, AudioModulesFrame/script, AudioModulesFrame/midi,"
+  "AudioModulesFrame/midi/AM_Programs.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|AudioModulesFrame/midi may include only AudioModulesFrame/midi, AudioModulesFrame/core,"
+  "AudioModulesFrame/core/AM_Object.cpp|#include \"AudioModulesFrame/dsp/AM_math.h\"|AudioModulesFrame/core may include only AudioModulesFrame/core, AudioModulesFrame/base"
+  "AudioModulesFrame/AM_Loose.cpp|#include <vector>|src/AudioModulesFrame/AM_Loose.cpp lies in no layer"
   "AudioModulesFrame/base/AM_Log.cpp|#include <unistd.h>|only src/platform/ may include operating-system headers"
-  "presets/Browser.cpp|  #  include <X11/Xlib.h>|only src/platform/ may include operating-system headers"
-  "AM_Files/File.cpp|#include \"AM_String.h\"|names no header under src/"
+  "presets/files/Browser.cpp|  #  include <X11/Xlib.h>|only src/platform/ may include operating-system headers"
+  "AM_Files/fs/File.cpp|#include \"AM_String.h\"|names no header under src/"
   "Stray/Thing.cpp|#include <vector>|src/Stray/Thing.cpp lies in no layer"
   "product/Delay.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|ok"
+  "AudioModulesFrame/engine/AM_Engine.cpp|#include \"AudioModulesFrame/dsp/AM_FFT.h\"|ok"
+  "AudioModulesFrame/params/AM_Reader.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|ok"
   "AM_VST3/Processor.cpp|#include \"platform/vst3/Interfaces.h\"|ok"
   "platform/posix/Files.cpp|#include <sys/stat.h>|ok"
   "platform/x11/Window.cpp|#include <X11/Xlib.h>|ok")

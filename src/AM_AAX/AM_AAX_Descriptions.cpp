@@ -7,9 +7,9 @@
 
 #include "AM_AAX/AM_AAX_Context.h"
 #include "AM_AAX/AM_AAX_Parameters.h"
-#include "AudioModulesFrame/AM_PlugInDefinition.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/engine/AM_PlugInDefinition.h"
 
 namespace {
 

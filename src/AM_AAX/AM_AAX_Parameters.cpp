@@ -10,10 +10,10 @@
 
 #include "AM_AAX/AM_AAX_Context.h"
 #include "AM_AAX/AM_AAX_EditorLink.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 #include "product/Wendelgram_AudioMan.h"
 
 namespace {

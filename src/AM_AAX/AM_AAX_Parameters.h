@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "AudioModulesFrame/AM_PlugInDefinition.h"
+#include "AudioModulesFrame/engine/AM_PlugInDefinition.h"
 #include "platform/aax/AAX_CEffectParameters.h"
 
 class AM_AAX_EditorLink;

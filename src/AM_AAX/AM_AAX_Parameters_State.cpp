@@ -9,11 +9,11 @@
 
 #include "AM_AAX/AM_AAX_EditorLink.h"
 #include "AM_AAX/AM_AAX_Parameters.h"
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 #include "platform/posix/ProcessId.h"
 #include "product/Wendelgram_AudioMan.h"
 

@@ -5,9 +5,9 @@
 
 #include "AM_AAX/AM_AAX_Context.h"
 #include "AM_AAX/AM_AAX_Parameters.h"
-#include "AudioModulesFrame/AM_AudioMan.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "platform/posix/DenormalMode.h"
 
 namespace {

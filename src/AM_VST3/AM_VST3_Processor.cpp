@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "AM_VST3/AM_VST3_Guard.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "platform/posix/ModulePath.h"
 #include "platform/vst3/Vst3String.h"
 #include "product/Wendelgram_AudioMan.h"

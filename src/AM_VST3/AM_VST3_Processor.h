@@ -7,7 +7,7 @@
 
 #include "AM_VST3/AM_VST3_HostCalls.h"
 #include "AM_VST3/AM_VST3_OutputQueue.h"
-#include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/vst3/Vst3Component.h"
 
 class Wendelgram_AudioMan;

@@ -10,7 +10,7 @@
 #include "AM_VST3/AM_VST3_Guard.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_VST3/ZivParameter.h"
-#include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "platform/vst3/Vst3String.h"
 #include "product/Wendelgram_AudioMan.h"
 

@@ -4,9 +4,9 @@
 #include "AM_VST3/AM_VST3_Guard.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_VST3/ZivParameter.h"
-#include "AudioModulesFrame/AM_MidiEvent.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "platform/posix/DenormalMode.h"
 #include "product/Wendelgram_AudioMan.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 #include "platform/vst3/Vst3Component.h"
 
 // One engine parameter in VST3 terms, built from a copy of its ParamInfo: its host id, its ParameterInfo and

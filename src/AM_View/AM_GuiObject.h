@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "AM_View/AM_View_Property.h"
-#include "AudioModulesFrame/AM_Object.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_Object.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 
 class AM_ViewOwner;
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 
 // The kinds of an editable property.
 enum class PropertyType : int32_t { floatValue = 0, integer = 1, text = 2, boolean = 3 };

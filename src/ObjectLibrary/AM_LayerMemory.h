@@ -5,9 +5,9 @@
 #include <initializer_list>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_Types.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 
 // "LMem: LayerMem": N stepped parameters that only hold a value for the editor and the presets ("LayMem1"
 // ... "LayMem9", then "LyMe10" ...; -1 to 100, default -1, instance settings kept out of the host's

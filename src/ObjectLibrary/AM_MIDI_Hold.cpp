@@ -3,7 +3,7 @@
 #include <cmath>
 #include <iterator>
 
-#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/midi/AM_MidiEvent.h"
 
 namespace {
 

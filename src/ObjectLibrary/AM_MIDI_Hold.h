@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 
 // The sustain pedal for the objects after it in the MIDI chain: while the pedal is down, note-offs are held
 // back and released when it comes up. With the hold logic (holdMode, the product's choice) a note that is

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 
 // The data of the editor's sticker, kept as parameters so that it is saved with presets: a text of up to
 // 16 characters, a background image name of up to 63 characters and a position ("stkrTxt", "bgidx",

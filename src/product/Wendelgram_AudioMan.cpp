@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <string>
 
-#include "AM_Files/AM_DataFolder.h"
-#include "AudioModulesFrame/AM_FolderLookup.h"
-#include "AudioModulesFrame/AM_ParaMan.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_FolderLookup.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "ObjectLibrary/AM_MIDI_Hold.h"
 #include "ObjectLibrary/AM_StickerData.h"
-#include "presets/AM_ControllerLayout.h"
-#include "presets/AM_PresetFileAccess.h"
+#include "presets/files/AM_PresetFileAccess.h"
+#include "presets/nks/AM_ControllerLayout.h"
 #include "product/Wendelgram_Delay.h"
 #include "product/Wendelgram_EnvFollower.h"
 #include "product/Wendelgram_LFO.h"

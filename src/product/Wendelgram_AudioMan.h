@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioMan.h"
-#include "AudioModulesFrame/AM_PlugInDefinition.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "AudioModulesFrame/engine/AM_PlugInDefinition.h"
 #include "ObjectLibrary/AM_LayerMemory.h"
 
 class AM_MIDI_Hold;

@@ -1,6 +1,6 @@
 #include "product/Wendelgram_Color.h"
 
-#include "AudioModulesFrame/AM_math.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "AudioModulesFrame/AM_IAudioEngine.h"
-#include "AudioModulesFrame/AM_math.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_IAudioEngine.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 #include "product/Wendelgram_DelayProcess.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_Plot.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_Plot.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 #include "ObjectLibrary/AM_MTSClient.h"
 #include "product/Wendelgram_Color.h"
 #include "product/Wendelgram_DelayParameters.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "AudioModulesFrame/AM_Polyphase.h"
-#include "AudioModulesFrame/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_Polyphase.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "product/Wendelgram_DelayVoice.h"
 
 // The trapezoidal state-variable filters of the delay's signal path on four lanes: coefficients, one step,

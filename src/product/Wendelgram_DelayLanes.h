@@ -5,7 +5,7 @@
 #include <emmintrin.h>
 #include <numbers>
 
-#include "AudioModulesFrame/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
 
 // The four-lane (SSE2) helpers of the delay's signal path: lane moves, reciprocal and tangent estimates, the
 // saturator and compander curves, the noise of the shared random sequence, and the double-precision pairs

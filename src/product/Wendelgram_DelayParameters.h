@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 
 // The vocabulary of the delay module: its 43 parameters, their option lists, the Time Base table that sets
 // the delay length and the table of note values that marks musical subdivisions of the delay length for the

@@ -7,13 +7,13 @@
 
 #include <emmintrin.h>
 
-#include "AudioModulesFrame/AM_FastRandom.h"
-#include "AudioModulesFrame/AM_IAudioEngine.h"
-#include "AudioModulesFrame/AM_ModuleEntry.h"
-#include "AudioModulesFrame/AM_Polyphase.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Vec4.h"
-#include "AudioModulesFrame/AM_math.h"
+#include "AudioModulesFrame/core/AM_IAudioEngine.h"
+#include "AudioModulesFrame/core/AM_ModuleEntry.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
+#include "AudioModulesFrame/dsp/AM_Polyphase.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 #include "ObjectLibrary/AM_MTSClient.h"
 #include "platform/posix/DenormalMode.h"
 #include "product/Wendelgram_Delay.h"

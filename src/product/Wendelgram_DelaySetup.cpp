@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_math.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 
 namespace Wendelgram_delay {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "AudioModulesFrame/AM_Vec4.h"
-#include "AudioModulesFrame/AM_math.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 #include "product/Wendelgram_Color.h"
 #include "product/Wendelgram_DelayFilters.h"
 #include "product/Wendelgram_DelayLanes.h"

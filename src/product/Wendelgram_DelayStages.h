@@ -4,9 +4,9 @@
 
 #include <emmintrin.h>
 
-#include "AudioModulesFrame/AM_FastRandom.h"
-#include "AudioModulesFrame/AM_Vec4.h"
-#include "AudioModulesFrame/AM_math.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 #include "product/Wendelgram_DelayFilters.h"
 #include "product/Wendelgram_DelayLanes.h"
 #include "product/Wendelgram_DelaySetup.h"

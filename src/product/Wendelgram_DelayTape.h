@@ -2,7 +2,7 @@
 
 #include <immintrin.h>
 
-#include "AudioModulesFrame/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "product/Wendelgram_DelayLanes.h"
 #include "product/Wendelgram_DelayProcess.h"
 #include "product/Wendelgram_DelayVoice.h"

@@ -4,9 +4,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "AudioModulesFrame/AM_Polyphase.h"
-#include "AudioModulesFrame/AM_SampleDelay.h"
-#include "AudioModulesFrame/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_Polyphase.h"
+#include "AudioModulesFrame/dsp/AM_SampleDelay.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "product/Wendelgram_Color.h"
 #include "product/Wendelgram_Meters.h"
 

@@ -9,9 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
-#include "AudioModulesFrame/AM_math.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 
 namespace {
 

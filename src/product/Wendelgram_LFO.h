@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "product/Wendelgram_Meters.h"
 #include "product/Wendelgram_SourceReader.h"
 

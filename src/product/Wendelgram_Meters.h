@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AudioModulesFrame/AM_Vec4.h"
-#include "AudioModulesFrame/AM_math.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 
 // The delay's meters and smoothers. [audio thread] All are plain values: no allocation, no locks; the
 // editor reads the meter values the process function derives from them without a lock.

@@ -1,6 +1,6 @@
 // The plug-ins this library offers: Wendelgram alone, a stereo delay with one input and one output bus;
 // the other records are free.
-#include "AudioModulesFrame/AM_PlugInDefinition.h"
+#include "AudioModulesFrame/engine/AM_PlugInDefinition.h"
 #include "product/Wendelgram_AudioMan.h"
 
 const PlugInDefinition kPlugInDefinitions[kMaxPlugInDefinitions] = {

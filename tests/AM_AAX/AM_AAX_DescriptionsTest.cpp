@@ -10,7 +10,7 @@
 #include "AM_AAX/AM_AAX_Context.h"
 #include "AM_AAX/AM_AAX_Descriptions.h"
 #include "AM_AAX/support/AAXTestHost.h"
-#include "AudioModulesFrame/AM_PlugInDefinition.h"
+#include "AudioModulesFrame/engine/AM_PlugInDefinition.h"
 
 using aax_test::FieldKind;
 

@@ -10,9 +10,9 @@
 #include "AM_AAX/AM_AAX_EditorLink.h"
 #include "AM_AAX/AM_AAX_Parameters.h"
 #include "AM_AAX/support/AAXInstance.h"
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 #include "platform/posix/ProcessId.h"
 
 using aax_test::adapter;

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "AM_AAX/support/AAXInstance.h"
-#include "AudioModulesFrame/AM_FastRandom.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "render/AudioManRenderEngine.h"
 #include "render/RenderEngine.h"
 #include "support/StereoSignal.h"

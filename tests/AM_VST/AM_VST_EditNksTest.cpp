@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/posix/TimerService.h"
-#include "presets/AM_ControllerLayout.h"
+#include "presets/nks/AM_ControllerLayout.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/NksPagesJson.h"
 #include "support/RunProgram.h"

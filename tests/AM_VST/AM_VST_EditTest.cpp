@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AudioModulesFrame/AM_MidiEvent.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/Vst2FakeHost.h"

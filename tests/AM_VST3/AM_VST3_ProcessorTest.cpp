@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AM_VST3/AM_VST3_Processor.h"
-#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/Vst3TestHost.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_EventChain.h"
-#include "AudioModulesFrame/AM_MidiEvent.h"
+#include "AudioModulesFrame/core/AM_EventChain.h"
+#include "AudioModulesFrame/midi/AM_MidiEvent.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AM_View/draw/AM_PngImage.h"
+#include "AM_View/graphics/AM_PngImage.h"
 
 #include <cstdint>
 #include <cstdlib>

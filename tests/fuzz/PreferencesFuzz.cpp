@@ -6,9 +6,9 @@
 #include <mutex>
 #include <string>
 
-#include "AudioModulesFrame/AM_MidiAssignMap.h"
-#include "AudioModulesFrame/AM_Preferences.h"
 #include "AudioModulesFrame/base/AM_SetupLine.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
+#include "AudioModulesFrame/prefs/AM_Preferences.h"
 
 namespace {
 

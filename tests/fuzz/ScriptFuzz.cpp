@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "AudioModulesFrame/AM_KeyWordMan.h"
-#include "AudioModulesFrame/AM_PScript.h"
-#include "AudioModulesFrame/AM_ScriptObjects.h"
+#include "AudioModulesFrame/script/AM_KeyWordMan.h"
+#include "AudioModulesFrame/script/AM_PScript.h"
+#include "AudioModulesFrame/script/AM_ScriptObjects.h"
 
 namespace {
 

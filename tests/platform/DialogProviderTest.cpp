@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_Dialog.h"
+#include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogProvider.h"
 

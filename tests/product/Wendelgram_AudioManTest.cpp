@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_MainLoopCircuit.h"
-#include "AudioModulesFrame/AM_ParaMan.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "ObjectLibrary/AM_MIDI_Hold.h"
 #include "ObjectLibrary/AM_StickerData.h"
 #include "platform/posix/TimerService.h"
-#include "presets/AM_ControllerLayout.h"
+#include "presets/nks/AM_ControllerLayout.h"
 #include "product/Wendelgram_Delay.h"
 #include "product/Wendelgram_EnvFollower.h"
 #include "product/Wendelgram_LFO.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_Delay.h"
 #include "support/ProductHost.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_FastRandom.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
 
 // Every four-lane helper of the delay against a plain scalar version of what it stands for, lane by lane.
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_FastRandom.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "support/DelayRig.h"
 
 namespace {

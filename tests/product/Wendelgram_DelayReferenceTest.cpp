@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_FastRandom.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "product/Wendelgram_DelayProcess.h"
 #include "support/DelayRig.h"
 #include "support/GoldenFile.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_math.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 
 // The delay's per-block set-up, without rendering audio.
 namespace {

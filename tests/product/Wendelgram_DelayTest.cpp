@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_MemoryRecord.h"
+#include "AudioModulesFrame/core/AM_MemoryRecord.h"
 #include "support/FakeEngine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 #include "support/ModulatorRig.h"
 
 namespace {

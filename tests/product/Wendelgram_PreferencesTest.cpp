@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_InterCom.h"
-#include "AudioModulesFrame/AM_MidiAssignMap.h"
-#include "AudioModulesFrame/AM_ParaMan.h"
-#include "AudioModulesFrame/AM_PreferencesAudio.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/engine/AM_InterCom.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
+#include "AudioModulesFrame/prefs/AM_PreferencesAudio.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/LogCapture.h"

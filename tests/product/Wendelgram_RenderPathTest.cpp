@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_FastRandom.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/ProductHost.h"

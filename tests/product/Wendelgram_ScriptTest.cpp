@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_PScript.h"
-#include "AudioModulesFrame/AM_ParamKeyWords.h"
+#include "AudioModulesFrame/engine/AM_ParamKeyWords.h"
+#include "AudioModulesFrame/script/AM_PScript.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/LogCapture.h"

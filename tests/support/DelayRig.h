@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
-#include "AudioModulesFrame/AM_Vec4.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "product/Wendelgram_Delay.h"
 #include "product/Wendelgram_EnvFollower.h"
 #include "product/Wendelgram_LFO.h"

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "AudioModulesFrame/AM_IAudioEngine.h"
-#include "AudioModulesFrame/AM_RandomGenerator.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_IAudioEngine.h"
+#include "AudioModulesFrame/core/AM_RandomGenerator.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 
 // Stands in for the engine at the audio objects' boundary: a plain table of registered parameter
 // descriptions with their values, a render context, the randomisation generator, and a journal of host

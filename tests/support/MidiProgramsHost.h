@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_Files/AM_DataFolder.h"
-#include "AudioModulesFrame/AM_MidiPrograms.h"
+#include "AM_Files/folders/AM_DataFolder.h"
+#include "AudioModulesFrame/midi/AM_MidiPrograms.h"
 #include "support/ProductHost.h"
 #include "support/TempHome.h"
 

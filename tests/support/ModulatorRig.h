@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Vec4.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
 
 // Runs one modulator object the way a circuit does: a render context with two audio rows and four
 // modulation rows, the object's voice and data areas assigned, and its process function called per chunk.

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "AudioModulesFrame/AM_Types.h"
-#include "presets/AM_ControllerLayout.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "presets/nks/AM_ControllerLayout.h"
 
 // The JSON that Python's encoder writes for the product's controller pages.
 inline std::string pagesJson(const std::vector<AM_ControllerLayoutPage>& pages) {

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_IParaManEngine.h"
-#include "AudioModulesFrame/AM_MemoryRecord.h"
-#include "AudioModulesFrame/AM_Object.h"
-#include "AudioModulesFrame/AM_ParaMan.h"
-#include "AudioModulesFrame/AM_RandomGenerator.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_MemoryRecord.h"
+#include "AudioModulesFrame/core/AM_Object.h"
+#include "AudioModulesFrame/core/AM_RandomGenerator.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/params/AM_IParaManEngine.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 
 // Stands in for the engine around a parameter manager: the parameter interface forwards to the manager as
 // the engine does, and the services the manager calls are journaled.

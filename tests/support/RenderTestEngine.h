@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioMan.h"
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_MainLoopCircuit.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "platform/posix/DenormalMode.h"
 #include "platform/posix/TimerService.h"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioMan.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 // Renders one host block of `frames` frames of silence through `engine`, stereo in and out, as a host's
 // audio thread would; the output is dropped.

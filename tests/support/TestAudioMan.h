@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "AudioModulesFrame/AM_AudioMan.h"
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "platform/posix/TimerService.h"
 
 // A module of the engine tests: declared parameters with their own value cells (stepped ones as int32,

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "AudioModulesFrame/AM_MidiEvent.h"
-#include "AudioModulesFrame/AM_ParaMan.h"
-#include "AudioModulesFrame/AM_RenderContext.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/midi/AM_MidiEvent.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "render/EngineParameters.h"

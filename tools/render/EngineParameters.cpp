@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "AudioModulesFrame/AM_AudioObject.h"
-#include "AudioModulesFrame/AM_IParameterProvider.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/core/AM_IParameterProvider.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 #include "render/RenderFailure.h"
 #include "render/RenderOptions.h"
 

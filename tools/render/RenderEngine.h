@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "AudioModulesFrame/AM_PlugInDefinition.h"
-#include "AudioModulesFrame/AM_Types.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/engine/AM_PlugInDefinition.h"
 
 constexpr uint32_t kWendelgramPluginId = fourCharCode("Qmvk");
 

@@ -4,9 +4,9 @@
 #include <exception>
 #include <vector>
 
-#include "AudioModulesFrame/AM_Types.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "presets/AM_ControllerLayout.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "presets/nks/AM_ControllerLayout.h"
 #include "presets/nks/NksChunks.h"
 #include "product/Wendelgram_AudioMan.h"
 

@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "AudioModulesFrame/AM_ParaMan.h"
-#include "AudioModulesFrame/AM_Types.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/posix/ModulePath.h"
 #include "product/Wendelgram_AudioMan.h"
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "AudioModulesFrame/AM_MainLoopCircuit.h"
-#include "AudioModulesFrame/AM_MidiEvent.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_MainLoopCircuit.h"
+#include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "platform/posix/DenormalMode.h"
 #include "product/Wendelgram_AudioMan.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_MemoryRecord.h"
 
 AM_Context::AM_Context() = default;
 

@@ -15,8 +15,8 @@
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_p.h>
 
-#include "AudioModulesFrame/AM_TextUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_TextUtils.h"
 #include "platform/posix/KnownFolders.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "AudioModulesFrame/AM_MemoryRecord.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_MemoryRecord.h"
 
 namespace {
 

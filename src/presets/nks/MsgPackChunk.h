@@ -8,7 +8,7 @@
 
 #include <msgpack.hpp>
 
-#include "AudioModulesFrame/AM_SmartEnum.h"
+#include "AudioModulesFrame/base/AM_SmartEnum.h"
 #include "presets/nks/NksExceptions.h"
 
 // Message-pack chunks: typed key/value records stored as one message-pack map, the payloads of an NKS

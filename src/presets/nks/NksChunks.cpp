@@ -1,8 +1,8 @@
 #include "presets/nks/NksChunks.h"
 
-#include "AudioModulesFrame/AM_Types.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "presets/AM_ControllerLayout.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "presets/nks/AM_ControllerLayout.h"
 
 // ---------------------------------------------------------------------------------------------------------
 // Keys, one row per key: name, value type, required

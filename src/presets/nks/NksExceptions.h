@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "AudioModulesFrame/AM_Exception.h"
+#include "AudioModulesFrame/base/AM_Exception.h"
 
 // The exceptions of the NKS code. Callers catch AM_Exception (and std::exception for the message-pack
 // library's own errors), log the message and drop what they were reading or writing; the classes only tell

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/draw/AM_PngImage.h"
+#include "AM_View/graphics/AM_PngImage.h"
 #include "support/GoldenFile.h"
 #include "support/LogCapture.h"
 #include "support/PngFile.h"

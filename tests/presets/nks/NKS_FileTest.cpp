@@ -8,9 +8,9 @@
 #include <RIFF.h>
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_ParaMan.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/posix/TimerService.h"
-#include "presets/AM_ControllerLayout.h"
+#include "presets/nks/AM_ControllerLayout.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/NksPagesJson.h"
 #include "support/RunProgram.h"

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_Types.h"
-#include "presets/AM_ControllerLayout.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "presets/nks/AM_ControllerLayout.h"
 #include "support/LogCapture.h"
 
 namespace {

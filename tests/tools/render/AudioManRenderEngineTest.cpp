@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_MidiEvent.h"
-#include "AudioModulesFrame/AM_PlugInDefinition.h"
+#include "AudioModulesFrame/engine/AM_PlugInDefinition.h"
+#include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "render/RenderFailure.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AudioModulesFrame/AM_AudioMan.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "render/RenderFailure.h"
 #include "support/ParaManInstance.h"
 

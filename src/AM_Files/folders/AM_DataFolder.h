@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+
+// The data folder and the content folders below it. Everything the plug-in reads or writes besides its
+// own library lives below one folder per product, named by the product followed by ".data"
+// ("Wendelgram.data"), which holds an entry named "Data". It is looked for beside the plug-in's library
+// (as the folder or as a symbolic link of that name), through the per-user and the machine-wide "DataPath"
+// settings, and through links to a sibling product's data folder beside the library.
+//
+// Every lookup searches the disk again (nothing is cached) and answers a path or nothing; nothing is the
+// only failure signal, the cause goes to the debug log. [any thread] Not for the audio thread.
+
+// Folder types of SFindDirectory. Types not listed here (9, 10, 17, 18, above 24) give nothing.
+namespace AM_FolderType {
+constexpr int32_t kData = 0;           // data/Data
+constexpr int32_t kPresets = 1;        // data/Presets/X (shared) or data/UserPresets/X (domain 0)
+constexpr int32_t kModules = 2;        // data/Modules
+constexpr int32_t kNKS = 3;            // data/NKS/<sub-product>, or data/NKS without one
+constexpr int32_t kMetaAssignment = 4; // data/MetaAssignment
+constexpr int32_t kTunefiles = 5;      // data/Tunefiles
+constexpr int32_t kCCMaps = 6;         // data/CCMaps
+constexpr int32_t kDocuments = 7;      // the user's documents (domain 0) or the shared ones (domain 1)
+constexpr int32_t kSupport = 8;        // data/Support
+constexpr int32_t kDesktop = 11;
+constexpr int32_t kDocumentation = 12;  // data/Documentation
+constexpr int32_t kDownloads = 13;      // the user's downloads
+constexpr int32_t kPresetDatabase = 14; // data/PresetDatabase
+constexpr int32_t kWavetables = 15;     // data/Wavetables
+constexpr int32_t kPreviews = 16;       // (type 3)/.previews
+constexpr int32_t kBackups = 19;        // data/Backups
+constexpr int32_t kReceipts = 20;       // data/Receipts
+constexpr int32_t kBinary = 21;         // the plug-in's own library file
+constexpr int32_t kThemes = 22;         // (type 8)/Themes
+constexpr int32_t kLocale = 23;         // data/Locale
+constexpr int32_t kMidiPrograms = 24;   // (type 1 of domain 1)/MIDI Programs
+} // namespace AM_FolderType
+
+// What a lookup does about a folder that is missing. Any other value acts as kCreate.
+namespace AM_LookupMode {
+constexpr int32_t kCreate = 0;    // create it with its missing parents
+constexpr int32_t kMustExist = 1; // give nothing
+constexpr int32_t kPathOnly = 2;  // give its path without creating it
+} // namespace AM_LookupMode
+
+// The folder of `type` for `product` (and `subProduct` where the type uses it). `domain` 0 selects the
+// user's own content, 1 the shared content (types 1 and 7, and those built on them). `maker` builds no
+// path. Known folders and the library path ignore `mode`.
+std::optional<std::filesystem::path> SFindDirectory(int32_t type, int32_t domain, const std::string& maker,
+                                                    const std::string& product, const std::string& subProduct,
+                                                    int32_t mode);
+
+// The preset folder of one module: Modules/<moduleName> below the data folder, created when missing; for
+// "Tuning" the Tunefiles folder. A module name that is not one plain folder name gives nothing.
+std::optional<std::filesystem::path> SFindModuleDirectory(int32_t domain, const std::string& maker,
+                                                          const std::string& product,
+                                                          const std::string& subProduct,
+                                                          const std::string& moduleName);
+
+// SFindDirectory for a plug-in instance: with its description, the maker, component and product names as
+// maker, product and sub-product, and mode kCreate whatever `mode` says; without one, three empty names
+// and `mode` (enough for the known folders and the library path).
+std::optional<std::filesystem::path>
+SFindPluginDirectory(int32_t type, int32_t domain, const ProcessDescription* description, int32_t mode);
+
+namespace AM_DataFolder {
+
+enum class KnownFolder { Documents, PublicDocuments, Desktop, Downloads };
+// Where a "DataPath" setting is kept: the user's own settings or the machine-wide ones.
+enum class RegistryRoot { CurrentUser, LocalMachine };
+
+// The setting that names a product's data folder, and the machine-wide one that names the folder
+// holding the data folders.
+constexpr char kUserKeyPrefix[] = "Software\\ZIVO\\";
+constexpr char kMachineKey[] = "Software\\ZIVO\\VST";
+constexpr char kDataPathValue[] = "DataPath";
+
+// findDataFolder of the product; nothing for an empty name.
+std::optional<std::filesystem::path> getDataFolder(const std::string& product);
+// The first of these that is a data folder: <library folder>/<product>.data; the target of the link
+// <library folder>/<product>.data.lnk; the per-user "DataPath"; <machine-wide "DataPath">/<product>.data;
+// for each link beside the library named "*.data.lnk", <the folder holding its target>/<product>.data.
+std::optional<std::filesystem::path> findDataFolder(const std::string& product);
+// True when `path` is an existing folder named exactly <product>.data with an entry named "Data" inside.
+bool isDataFolder(const std::filesystem::path& path, const std::string& product);
+
+// The absolute, canonical path of the plug-in's library file, when it exists.
+std::optional<std::filesystem::path> getBinaryPath();
+// The known folder, created when missing; nothing when it is unknown or cannot be created.
+std::optional<std::filesystem::path> getKnownFolderPath(KnownFolder folder);
+
+// The path kept as `valueName` under a registry-style key below "Software\ZIVO\" ("Software\ZIVO\VST"
+// lives in /etc/ZIVO/VST, "Software\ZIVO\Wendelgram" per user in $XDG_CONFIG_HOME/ZIVO/Wendelgram).
+// Nothing for other keys, a missing or empty value. Zero bytes in the value are dropped.
+std::optional<std::filesystem::path> readRegistryPath(RegistryRoot root, std::string_view subKey,
+                                                      std::string_view valueName);
+// Stores `path` as the product's per-user "DataPath"; refused (false) unless it is a data folder.
+bool writeDataPathToRegistry(const std::filesystem::path& path, const std::string& product);
+
+// The end target of the symbolic link at `path` (a shortcut's stand-in), when it exists; nothing for
+// anything else, without a log line.
+std::optional<std::filesystem::path> readShortcutTarget(const std::filesystem::path& path);
+
+// The last step of every data-based lookup: an existing folder (or link to one) gets its permissions
+// fixed and is returned; something else in its place gives nothing; a missing one is handled by `mode`.
+std::optional<std::filesystem::path> checkFoundFolder(const std::filesystem::path& path, int32_t mode);
+
+// The data folder a user chose: the data folder itself, or the folder that holds it.
+std::optional<std::filesystem::path> validateChosenDataFolder(const std::filesystem::path& choice,
+                                                              const std::string& product);
+
+// The missing-folder dialog: asks whether to look for the data folder, lets the user choose it (again
+// after an invalid choice, when the user wants to) and stores a valid choice as the per-user "DataPath".
+// True when a new folder was stored. The product is the description's component name, as for
+// SFindPluginDirectory. [the thread that may show dialogs; blocks until the user answers]
+bool askForDataFolder(const ProcessDescription& identity);
+
+} // namespace AM_DataFolder

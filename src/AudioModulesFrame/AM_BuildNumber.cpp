@@ -1,5 +1,0 @@
-#include "AudioModulesFrame/AM_BuildNumber.h"
-
-extern "C" int getBuildNo() {
-    return kBuildNumber;
-}

@@ -1,0 +1,5 @@
+#include "AudioModulesFrame/core/AM_BuildNumber.h"
+
+extern "C" int getBuildNo() {
+    return kBuildNumber;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+
+#include "AudioModulesFrame/dsp/AM_Vec4.h"
+
+// A ring of samples with a power-of-two capacity, indexed by masks, for float elements or for four-float
+// vectors. The active length only changes the index mask, never the buffer, so the ring can follow a
+// changing delay length on the audio thread without allocating.
+//
+// Construction and destruction allocate and free through the tracked allocator [GUI or set-up thread];
+// everything else is [audio thread] safe: no allocation, no locks. Not shared between threads.
+template <class T> class AM_SampleDelay {
+public:
+    // `capacity` elements, a power of two, all zero; length = capacity, mask = capacity - 1.
+    explicit AM_SampleDelay(int capacity);
+    ~AM_SampleDelay();
+    AM_SampleDelay(const AM_SampleDelay&) = delete;
+    AM_SampleDelay& operator=(const AM_SampleDelay&) = delete;
+
+    // Writes x at the write position and advances it.
+    void push(T x) {
+        buffer[position & indexMask] = x;
+        position = (position + 1) & indexMask;
+    }
+
+    // The element `d` places behind the next write position: d = 0 is the most recently pushed one.
+    T read(int d) const { return buffer[(position + indexMask - static_cast<uint32_t>(d)) & indexMask]; }
+
+    // Linear interpolation between the elements trunc(d) and trunc(d) + 1 behind: e + (next - e) * f with
+    // f the fraction of d (0 <= d < capacity; four lanes at once for vectors).
+    T readFractional(float d) const {
+        const int i = static_cast<int>(d);
+        return readBetween(i, d - static_cast<float>(i));
+    }
+
+    // The elements `whole` and `whole` + 1 behind, interpolated: e + (next - e) * fraction. For callers that
+    // keep the whole and fractional distance apart (a float cannot hold a fraction of a long distance).
+    T readBetween(int whole, float fraction) const {
+        const uint32_t index = (position + indexMask - static_cast<uint32_t>(whole)) & indexMask;
+        const T e = buffer[index];
+        return e + (buffer[(index - 1) & indexMask] - e) * fraction;
+    }
+
+    // Pushes `count` elements, element j being make(j) (called in order of j), in runs that end at the top
+    // of the ring, so that no index inside a run is masked.
+    template <class Make> void pushEach(int count, Make&& make) {
+        pushRuns(count, [&make](T* out, int first, int length) {
+            for (int i = 0; i < length; ++i)
+                out[i] = make(first + i);
+        });
+    }
+
+    // Pushes `count` elements through fill(out, first, length), which writes elements first ... first +
+    // length - 1 to out[0] ... out[length - 1]; called in order, once per run that ends at the top of the
+    // ring, so that a caller can make several elements at once.
+    template <class Fill> void pushRuns(int count, Fill&& fill) {
+        uint32_t p = position & indexMask;
+        int j = 0;
+        for (uint32_t room = indexMask + 1 - p; static_cast<uint32_t>(count - j) > room;
+             room = indexMask + 1) {
+            fill(buffer + p, j, static_cast<int>(room));
+            j += static_cast<int>(room);
+            p = 0;
+        }
+        const int rest = count - j;
+        fill(buffer + p, j, rest);
+        position = (p + static_cast<uint32_t>(rest)) & indexMask;
+    }
+
+    // Sets the active length n: the mask becomes 2^(floor(log2 n) + 1) - 1, so a read up to n behind
+    // never meets the write position. A mask above capacity - 1 is outside the contract: it is logged and
+    // held at capacity - 1. When the mask is below n (only then) the length is cut to the mask and the
+    // cut is logged. n <= 0 keeps the mask.
+    void setLength(int n);
+
+    // Sets the active length n as setLength does, and when that shrinks the mask, moves the n + 2 most recent
+    // elements (as many as the new mask holds) to where reads up to n + 1 behind find them under the new
+    // mask. Without the move those reads would land on whatever the short ring's part of the buffer held
+    // from long ago. A mask that stays or grows leaves every element in place. Costs n + 2 moves at most.
+    void setLengthKeepingRecent(int n);
+
+    // Zeroes every element and returns the write position to the start.
+    void clear();
+
+    // Zeroes the elements the active mask reaches (mask + 1 of them) and returns the write position to the
+    // start; the rest of the buffer keeps what it held. Cheaper than clear for a long ring set short.
+    void clearActive();
+
+    // Zeroes the elements `from` ... `to` - 1 places behind the most recent one, so that read(d) gives
+    // zero for those d (0 <= from <= to; `to` at most mask + 1).
+    void clearBehind(int from, int to);
+
+    // Index the next push writes to, 0 ... mask. Since the last clear or mask change, the elements
+    // 0 ... writePosition() - 1 places behind are the ones pushed at those distances.
+    uint32_t writePosition() const { return position; }
+
+    int length() const { return activeLength; }
+    int capacity() const { return size; }
+    uint32_t mask() const { return indexMask; }
+
+private:
+    T* buffer;
+    int activeLength;
+    int size;
+    uint32_t indexMask;
+    uint32_t position = 0;
+};
+
+extern template class AM_SampleDelay<float>;
+extern template class AM_SampleDelay<AM_Vec4>;

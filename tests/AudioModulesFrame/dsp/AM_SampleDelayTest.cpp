@@ -1,0 +1,152 @@
+#include "AudioModulesFrame/dsp/AM_SampleDelay.h"
+
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/LogCapture.h"
+
+TEST(SampleDelay, ReadsMatchAPlainHistory) {
+    AM_SampleDelay<float> ring(64);
+    ring.setLength(40);                  // mask 63
+    std::deque<float> history(64, 0.0f); // front = most recent
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (int n = 0; n < 500; ++n) {
+        const float x = uniform(generator);
+        ring.push(x);
+        history.push_front(x);
+        history.pop_back();
+        EXPECT_EQ(ring.read(0), x);
+        for (int d : {1, 17, 39, 40})
+            ASSERT_EQ(ring.read(d), history[d]) << n << " " << d;
+        const float d = 12.25f;
+        EXPECT_FLOAT_EQ(ring.readFractional(d), history[12] + (history[13] - history[12]) * 0.25f);
+    }
+}
+
+TEST(SampleDelay, PushEachMatchesSinglePushesAcrossTheWrapAndBeyondTheRing) {
+    AM_SampleDelay<float> runs(64);
+    AM_SampleDelay<float> single(64);
+    runs.setLength(20); // mask 31
+    single.setLength(20);
+    float next = 0.0f;
+    std::vector<int> order;
+    for (int count : {0, 5, 30, 1, 31, 32, 33, 70, 3, 100}) {
+        const float first = next;
+        order.clear();
+        runs.pushEach(count, [&](int j) {
+            order.push_back(j);
+            return first + static_cast<float>(j);
+        });
+        for (int j = 0; j < count; ++j)
+            single.push(next++);
+        ASSERT_EQ(order.size(), static_cast<std::size_t>(count));
+        for (int j = 0; j < count; ++j)
+            ASSERT_EQ(order[j], j) << count;
+        ASSERT_EQ(runs.writePosition(), single.writePosition()) << count;
+        for (int d = 0; d < 32; ++d)
+            ASSERT_EQ(runs.read(d), single.read(d)) << count << " " << d;
+    }
+}
+
+TEST(SampleDelay, FourLaneRingInterpolatesEveryLane) {
+    AM_SampleDelay<AM_Vec4> ring(8);
+    for (int n = 0; n < 11; ++n) {
+        const float x = static_cast<float>(n);
+        ring.push(AM_vec4::pack(x, -x, 10 * x, 0.5f));
+    }
+    const AM_Vec4 newest = ring.read(0);
+    EXPECT_EQ(newest[0], 10.0f);
+    EXPECT_EQ(newest[2], 100.0f);
+    const AM_Vec4 between = ring.readFractional(2.5f); // halfway between pushes 8 and 7
+    const float expected[] = {7.5f, -7.5f, 75.0f, 0.5f};
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(between[k], expected[k]) << k;
+}
+
+TEST(SampleDelay, SetLengthPicksTheMaskAndRefusesWhatTheRingCannotHold) {
+    struct Case {
+        int capacity, length;
+        uint32_t mask;
+        int activeLength;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {1048576, 524288, 1048575, 524288, ""},
+        {1048576, 524289, 1048575, 524289, ""},
+        {1048576, 1000, 1023, 1000, ""},
+        {1048576, 1024, 2047, 1024, ""},
+        {64, 3, 3, 3, ""},
+        {64, 32, 63, 32, ""},
+        {64, 63, 63, 63, ""},
+        {64, 64, 63, 63, "ALERT! sampleDelay::set(): inLen (64) >= mask (63)"},
+        {64, 100, 63, 63, "newmask 127 - 64"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        AM_SampleDelay<float> ring(c.capacity);
+        ring.setLength(c.length);
+        EXPECT_EQ(ring.mask(), c.mask) << c.length;
+        EXPECT_EQ(ring.length(), c.activeLength) << c.length;
+        if (std::string(c.logged).empty())
+            EXPECT_EQ(log.text(), "") << c.length;
+        else
+            EXPECT_TRUE(log.contains(c.logged)) << c.length << ": " << log.text();
+    }
+}
+
+TEST(SampleDelay, ShorterMaskKeepsIndexingInsideTheBuffer) {
+    AM_SampleDelay<float> ring(16);
+    for (int n = 1; n <= 16; ++n)
+        ring.push(static_cast<float>(n));
+    ring.setLength(3); // mask 3
+    ring.setLength(0); // keeps the mask
+    EXPECT_EQ(ring.mask(), 3u);
+    ring.push(100.0f);
+    EXPECT_EQ(ring.read(0), 100.0f);
+    ring.clear();
+    for (int d = 0; d < 4; ++d)
+        EXPECT_EQ(ring.read(d), 0.0f);
+}
+
+// A ring set shorter keeps reading the most recent elements at their distances, whether or not they wrapped
+// round the longer ring, and never an element from before them; the ring then goes on as a short one.
+TEST(SampleDelay, ASetShorterKeepingRecentReadsTheMostRecentElements) {
+    struct Case {
+        int pushes;    // into a ring of length 1000 (mask 1023)
+        int newLength; // then set to this length
+    } cases[] = {{5000, 100},
+                 {5000 + 1024 - 30, 100},
+                 {1024 * 3 + 50, 100},
+                 {700, 200},
+                 {3000, 511},
+                 {3000, 1},
+                 {40, 100},
+                 {3000, 900}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pushes << " pushes, length " << c.newLength);
+        AM_SampleDelay<float> ring(1024);
+        ring.setLength(1000);
+        for (int i = 1; i <= c.pushes; ++i)
+            ring.push(static_cast<float>(i));
+        ring.setLengthKeepingRecent(c.newLength);
+        const int kept = std::min({c.newLength + 1, static_cast<int>(ring.mask()), c.pushes - 1});
+        for (int d = 0; d <= kept; ++d)
+            ASSERT_EQ(ring.read(d), static_cast<float>(c.pushes - d)) << d;
+        for (int i = 1; i <= 3000; ++i)
+            ring.push(static_cast<float>(c.pushes + i));
+        for (int d = 0; d <= c.newLength; ++d)
+            ASSERT_EQ(ring.read(d), static_cast<float>(c.pushes + 3000 - d)) << d;
+    }
+}
+
+TEST(SampleDelay, CapacityMustBeAPowerOfTwo) {
+    LogCapture log;
+    EXPECT_THROW(AM_SampleDelay<float> ring(1000), const char*);
+    EXPECT_TRUE(log.contains("sample delay capacity must be a power of two"));
+}
