@@ -471,6 +471,34 @@ TEST(PresetTextReader, OldAndForeignTextsAreReadAsTheyWereMeant) {
     }
 }
 
+// A Windows-1252 meta text grows when it becomes UTF-8; the reader cuts it below its limit (128 bytes for
+// the author, 512 for the description) and never inside a character, which would leave broken UTF-8.
+TEST(PresetTextReader, ConvertedMetaTextsAreCutBelowTheirLimitBetweenCharacters) {
+    struct Case {
+        const char* what;
+        const char* key;
+        Fixed which;
+        std::string value; // as the file holds it, Windows-1252
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"a two-byte character that just fits", "Author:", Fixed::MetaAuthor, std::string(125, 'a') + "\xE9",
+         std::string(125, 'a') + "\xC3\xA9"},
+        {"a two-byte character across the limit", "Author:", Fixed::MetaAuthor,
+         std::string(126, 'a') + "\xE9", std::string(126, 'a')},
+        {"a three-byte character across the limit", "Description:", Fixed::MetaDescription,
+         std::string(510, 'a') + "\x80", std::string(510, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestTree tree;
+        readState(tree,
+                  std::string("/*@meta\n\n") + c.key + "\n'" + c.value + "'\n\n*/\n\n#cm=Osc12\nOct=1\n");
+        EXPECT_EQ(tree.fixedText(c.which), c.expected);
+        EXPECT_EQ(tree.manager().getParam(tree.oscIndex(TestTree::Octave), false), 1.0f);
+    }
+}
+
 // A chunk section as a big-endian machine writes it: header words and data words swapped, text data not.
 TEST(PresetTextReader, BigEndianChunksAreSwappedExceptForTexts) {
     auto word = [](std::string& out, uint32_t value) {
