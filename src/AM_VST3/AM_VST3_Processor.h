@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AM_VST3/AM_VST3_HostCalls.h"
+#include "AM_VST3/AM_VST3_HostChangeMark.h"
 #include "AM_VST3/AM_VST3_OutputQueue.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/vst3/Vst3Component.h"
@@ -27,7 +28,9 @@ struct ParamInfo;
 // calls the host from there. Restart requests are collected in AM_VST3_HostCalls and sent from the host's
 // user-interface thread: from the host's run loop timer when the host context offers an IRunLoop, otherwise
 // at the next call the host makes on that thread. Parameter changes made inside the plug-in reach the host
-// through the output parameter changes of the next processed block (a lock-free queue).
+// through the output parameter changes of the next processed block (a lock-free queue); the host's own
+// automation from a block's input parameter changes never goes back that way, or a host that writes
+// automation would record its own points again.
 //
 // No exception leaves an interface method: each catches, logs and returns an error code.
 class AM_VST3_Processor : public vst3::IComponent,
@@ -135,7 +138,8 @@ public:
     vst3::tresult disconnect(vst3::IConnectionPoint* other) override;
     vst3::tresult notify(vst3::IMessage* message) override;
 
-    // ---- AM_ParameterChangeListener [any thread]: queues the change for the next block's output.
+    // ---- AM_ParameterChangeListener [any thread]: queues the change for the next block's output, unless it
+    // is the host's own input parameter change being applied (AM_VST3_HostChangeMark).
     void parameterChanged(int32_t index, float value) override;
 
     // The engine's callback (code, value, this object). [any thread] Never calls the host.
@@ -194,6 +198,7 @@ private:
     std::unique_ptr<RunLoopTimer> runLoopTimer;
     AM_VST3_HostCalls hostCalls;
     AM_VST3_OutputQueue outputQueue;
+    AM_VST3_HostChangeMark hostChange;
     bool cubase = false;
     int64_t creationTime = 0;
 

@@ -77,6 +77,7 @@ void AM_VST3_Processor::applyParameterChange(ParamID id, double value, int32_t o
             debugPrintf("VST3 got bad parameter %d", static_cast<int32_t>(id));
             return;
         }
+        const AM_VST3_HostChangeMark::Scope hostsOwn(hostChange, info->ParamID);
         const ZivParameter parameter(*info);
         engine->setParameterValue(info->ParamID, parameter.toPlain(value), false);
         return;
@@ -251,6 +252,7 @@ void AM_VST3_Processor::flushOutputQueue(IParameterChanges* outputs) {
 }
 
 void AM_VST3_Processor::parameterChanged(int32_t index, float value) {
+    if (hostChange.isHostChange(index)) return;
     outputQueue.push({index, value});
 }
 

@@ -1,5 +1,6 @@
 // Calls between threads in the VST3 object: restart requests raised on any thread reach the host only on its
-// user-interface thread, and parameter changes from many threads cross to the audio thread without a lock.
+// user-interface thread, parameter changes from many threads cross to the audio thread without a lock, and
+// only the audio thread's own set for the host is kept from going back to the host.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "AM_VST3/AM_VST3_HostChangeMark.h"
 #include "AM_VST3/AM_VST3_OutputQueue.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "product/Wendelgram_AudioMan.h"
@@ -45,6 +47,24 @@ TEST(Vst3OutputQueueThreads, ChangesFromManyWritersReachTheReaderInOrderWithoutL
     writing.store(false);
     reader.join();
     EXPECT_EQ(received + dropped.load(), kWriters * kPerWriter);
+}
+
+// While the audio thread sets a parameter for the host, the same parameter may be set on another thread (the
+// host's user-interface thread): that set is not the host's automation coming back and must still be
+// reported.
+TEST(Vst3HostChangeMarkThreads, OnlyTheMarkingThreadFindsItsMarkAndOnlyForTheMarkedParameter) {
+    AM_VST3_HostChangeMark mark;
+    EXPECT_FALSE(mark.isHostChange(-1)) << "no mark before the first scope";
+    bool foundElsewhere = true;
+    {
+        const AM_VST3_HostChangeMark::Scope scope(mark, 7);
+        EXPECT_TRUE(mark.isHostChange(7));
+        EXPECT_FALSE(mark.isHostChange(8)) << "another parameter set on the marking thread";
+        std::thread other([&] { foundElsewhere = mark.isHostChange(7); });
+        other.join();
+    }
+    EXPECT_FALSE(foundElsewhere) << "the same parameter set on another thread";
+    EXPECT_FALSE(mark.isHostChange(7)) << "after the scope";
 }
 
 TEST(Vst3HostCallsThreads, RestartRequestsFromOtherThreadsReachTheHostOnlyOnItsRunLoop) {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 #include "AM_VST3/AM_VST3_Processor.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
+#include "AudioModulesFrame/prefs/AM_PreferencesAudio.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/Vst3TestHost.h"
 
@@ -42,9 +45,44 @@ protected:
         return {queue.begin(), queue.end()};
     }
 
+    // One rendered block with the host's changes `changes`; what the plug-in reports lands in `outputs`.
+    void renderBlock(ParameterChanges* changes, ParameterChanges& outputs) {
+        StereoBlock block(64);
+        block.data.inputParameterChanges = changes;
+        block.data.outputParameterChanges = &outputs;
+        EXPECT_EQ(processor->process(block.data), vst3::kResultOk);
+    }
+
+    // The host's id of the delay's published parameter `name`.
+    vst3::ParamID publishedId(const char* name) {
+        const ParamInfo* info = processor->getEngine()->findParameter("Delay", name);
+        EXPECT_NE(info, nullptr) << name;
+        return info != nullptr ? static_cast<vst3::ParamID>(info->publishedIndex) : 0;
+    }
+
     HostApplication host;
     ComponentHandler handler;
     AM_VST3_Processor* processor = nullptr;
+};
+
+// A MIDI assignment in the product's assignment map for as long as the object lives (the map is shared by
+// every instance in the process).
+class ScopedAssignment {
+public:
+    ScopedAssignment(Wendelgram_AudioMan& engine, const AM_MidiAssign& assign)
+        : map(engine.getAudioPreferences()->getMidiAssignMap()) {
+        const std::lock_guard guard(map.lock());
+        if (map.append(assign)) index = map.getCount() - 1;
+    }
+    ~ScopedAssignment() { map.removeAssign(index); }
+    ScopedAssignment(const ScopedAssignment&) = delete;
+    ScopedAssignment& operator=(const ScopedAssignment&) = delete;
+
+    bool added() const { return index >= 0; }
+
+private:
+    MidiAssignMap& map;
+    int32_t index = -1;
 };
 
 } // namespace
@@ -143,4 +181,81 @@ TEST_F(Vst3Processor, ParameterChangesInsideThePluginReachTheHostAtTheEndOfTheNe
     const ParamValueQueue* echoed = again.find(static_cast<vst3::ParamID>(published->publishedIndex));
     ASSERT_NE(echoed, nullptr);
     EXPECT_DOUBLE_EQ(echoed->points.back().second, 1.0);
+}
+
+// A host in automation write mode records whatever comes back in the output changes: its own points must
+// never come back, neither in the block that brought them nor in the next.
+TEST_F(Vst3Processor, TheHostsOwnAutomationNeverComesBackInTheOutputChanges) {
+    struct Point {
+        const char* parameter;
+        int32_t offset;
+        double value;
+    };
+    const Point points[] = {{"Mix", 0, 0.8},     {"Mix", 10, 0.25},  {"Regen", 3, 0.9},
+                            {"Bright", 63, 0.1}, {"TimeB", 20, 0.2}, {"TimeB", 40, 3.0 / 20.0},
+                            {"Sat", 5, 0.7},     {"Bright", 0, 0.9}};
+    ParameterChanges changes;
+    for (const Point& point : points)
+        changes.add(publishedId(point.parameter), point.offset, point.value);
+
+    ParameterChanges outputs;
+    renderBlock(&changes, outputs);
+    for (const auto& queue : changes.queues) {
+        const double last = queue->points.back().second;
+        EXPECT_NEAR(processor->getParamNormalized(queue->id), last, 1e-6) << "the host's value arrived";
+        EXPECT_EQ(outputs.find(queue->id), nullptr) << "parameter " << queue->id << " came back";
+    }
+    EXPECT_TRUE(outputs.queues.empty());
+    ParameterChanges next;
+    renderBlock(nullptr, next);
+    EXPECT_TRUE(next.queues.empty()) << "nothing comes back a block late";
+}
+
+// A controller assigned to a parameter moves it inside the plug-in: that move is the plug-in's own and
+// reaches the host even when the host automates the same parameter in the same block, in either order.
+TEST_F(Vst3Processor, AMidiAssignmentMovingAnAutomatedParameterStillReachesTheHost) {
+    Wendelgram_AudioMan& engine = *processor->getEngine();
+    const ParamInfo* mix = engine.findParameter("Delay", "Mix");
+    ASSERT_NE(mix, nullptr);
+    AM_MidiAssign assign;
+    assign.channel = 1;
+    assign.controller = 20;
+    assign.parameter = mix->ParamID;
+    assign.stepMode = kStepNormal;
+    assign.controllerType = kControllerContinuous7;
+    const ScopedAssignment assignment(engine, assign);
+    ASSERT_TRUE(assignment.added());
+
+    const auto mixId = static_cast<vst3::ParamID>(mix->publishedIndex);
+    const vst3::ParamID controllerId = 200000 + 20 * 16 + 0;
+    // Controller value 63 is half of the assignment's full scale.
+    const double moved =
+        processor->plainParamToNormalized(mixId, mix->minValue + 0.5 * (mix->maxValue - mix->minValue));
+    const struct {
+        const char* order;
+        bool controllerFirst;
+        double finalValue;
+    } cases[] = {{"host's point, then the controller", false, moved},
+                 {"controller, then the host's point", true, 0.25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        ASSERT_EQ(processor->setParamNormalized(mixId, 0.9), vst3::kResultOk);
+        ParameterChanges settle;
+        renderBlock(nullptr, settle);
+
+        ParameterChanges changes;
+        if (c.controllerFirst) changes.add(controllerId, 7, 63.0 / 127.0);
+        changes.add(mixId, 10, 0.25);
+        if (!c.controllerFirst) changes.add(controllerId, 7, 63.0 / 127.0);
+        ParameterChanges outputs;
+        renderBlock(&changes, outputs);
+
+        EXPECT_NEAR(processor->getParamNormalized(mixId), c.finalValue, 1e-6);
+        const ParamValueQueue* reported = outputs.find(mixId);
+        ASSERT_NE(reported, nullptr);
+        ASSERT_EQ(reported->points.size(), 1u) << "the controller's move only, never the host's point";
+        EXPECT_EQ(reported->points.front().first, 0);
+        EXPECT_NEAR(reported->points.front().second, moved, 1e-6);
+        EXPECT_EQ(outputs.find(controllerId), nullptr);
+    }
 }
