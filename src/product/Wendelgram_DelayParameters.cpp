@@ -7,11 +7,8 @@ namespace {
 
 constexpr int32_t kNoCell = -1;
 
-// Flag bit 0x1 has no behaviour in this framework; the declarations carry it so that hosts and stored
-// states keep seeing the flag words they always saw.
-constexpr uint32_t kParamFlagCarried = 0x1;
 constexpr uint32_t kControlFlags =
-    kParamFlagCarried | kParamFlagSmoothed | kParamFlagAutomatable | kParamFlagAssignable;
+    kParamFlagCarriedBit0 | kParamFlagSmoothed | kParamFlagAutomatable | kParamFlagAssignable;
 constexpr uint32_t kSwitchFlags = kParamFlagAutomatable;
 constexpr uint32_t kDataFlags = kParamFlagNotInState;
 constexpr uint32_t kMeterFlags = 0;

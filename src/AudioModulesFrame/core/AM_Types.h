@@ -52,6 +52,16 @@ constexpr uint32_t kParamFlagPendingMark = 0x4000000;     // transient mark of p
 constexpr uint32_t kParamFlagSkipOnRefresh = 0x10000000;  // skipped when the editor refreshes all controls
 constexpr uint32_t kParamFlagNoGestureUndo = 0x20000000;  // a gesture on its control makes no undo record
 
+// Flag bits that no code of this framework acts on. Declarations keep them so that the records handed to
+// hosts carry the flag words those hosts have always seen.
+constexpr uint32_t kParamFlagCarriedBit0 = 0x1;
+constexpr uint32_t kParamFlagCarriedBit12 = 0x1000;
+// Kept out of MIDI learn; AM_AudioMan::hideParameterFromMIDILearn sets it and clears kParamFlagAssignable.
+constexpr uint32_t kParamFlagNotLearnable = 0x1000000;
+// Complex data that is text, which a reader of a chunk in the other byte order must not swap. The preset
+// reader decides that by the type (kParamTypeComplexText), so this bit only travels with the record.
+constexpr uint32_t kParamFlagTextChunk = 0x8000000;
+
 // The flags word of a parameter record. The parameter manager's records are shared between threads: preset
 // and state loads set and clear the pending mark and the lock bit while the render, the host adapters and the
 // editor read the same records. The word is the plain 32 bits the record always held (records are copied as

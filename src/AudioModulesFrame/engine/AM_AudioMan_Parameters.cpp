@@ -17,10 +17,9 @@
 namespace {
 
 constexpr uint32_t kFlagsPublishedOrLearnable = kParamFlagAutomatable | kParamFlagAssignable;
-constexpr uint32_t kPresetOnlyFlags = 0x11000000;
-constexpr uint32_t kHiddenFlags = 0x1000100;
-constexpr uint32_t kNotLearnableFlag = 0x1000000;
-constexpr uint32_t kInternalFlags = 0x10000100;
+constexpr uint32_t kPresetOnlyFlags = kParamFlagSkipOnRefresh | kParamFlagNotLearnable;
+constexpr uint32_t kHiddenFlags = kParamFlagNotLearnable | kParamFlagNotInPreset;
+constexpr uint32_t kInternalFlags = kParamFlagSkipOnRefresh | kParamFlagNotInPreset;
 
 // Other names under which a modulation source is known, each pair usable in both directions.
 constexpr const char* kSourceNamePairs[][2] = {
@@ -371,7 +370,7 @@ void AM_AudioMan::hideParameterFromMIDILearn(const char* moduleName, const char*
     ParamInfo* info = findDeclared(moduleName, parameterName,
                                    "ALERT! AM_AudioMan::hideParameterFromMIDILearn couldn't hide %s %s");
     if (info == nullptr) return;
-    info->flags = (info->flags & ~kParamFlagAssignable) | kNotLearnableFlag;
+    info->flags = (info->flags & ~kParamFlagAssignable) | kParamFlagNotLearnable;
 }
 
 void AM_AudioMan::makeParameterInternal(const char* moduleName, const char* parameterName,

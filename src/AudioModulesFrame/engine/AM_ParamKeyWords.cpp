@@ -20,6 +20,10 @@ namespace {
 constexpr int kMaxFamily = 8;
 constexpr int kMaxNumberedParameters = 256;
 constexpr float kScriptSetRate = 44100.0f;
+// A source selector without a flagged default (the first voice modulator or source so flagged).
+constexpr uint32_t kPlainSelectorFlags =
+    kParamFlagModSource | kParamFlagVoiceModDefault | kParamFlagDefaultSource;
+constexpr uint32_t kNotSavedFlags = kParamFlagNotInPreset | kParamFlagNotInState;
 
 bool isIntKind(int kind) {
     return kind == 1 || kind == 2 || kind == 5 || kind == 6;
@@ -89,7 +93,7 @@ public:
         case 5:
             return info->moduleIndex;
         case 6:
-            return info->type == 0 && (info->flags & 0x900010u) == 0x10u ? 1 : 0;
+            return info->type == 0 && (info->flags & kPlainSelectorFlags) == kParamFlagModSource ? 1 : 0;
         default:
             return truncated(value(*info));
         }
@@ -130,7 +134,7 @@ private:
         return static_cast<std::int32_t>(x);
     }
     // A reference parameter is written only when the parameter the value selects is continuous and
-    // carries flag bit 8.
+    // assignable.
     bool referencesSwitch(const ParamInfo& info, float v) {
         const float clamped = std::clamp(v, info.minValue, info.maxValue);
         if (std::isnan(clamped)) return false;
@@ -138,7 +142,7 @@ private:
         if (target < 0 || target >= engine.getNumInternalParameters()) return false;
         const ParamInfo* selected = engine.getParameterInfo(target, false);
         return selected != nullptr && selected->kind() == ParamKind::Continuous &&
-               (selected->flags & 0x8u) != 0;
+               (selected->flags & kParamFlagAssignable) != 0;
     }
 
     int kind;
@@ -181,7 +185,7 @@ protected:
     }
     bool writable(const ParamInfo& info) const override {
         return info.kind() != ParamKind::Display && info.kind() != ParamKind::Complex &&
-               (info.flags & 0x10008500u) == 0;
+               (info.flags & (kNotSavedFlags | kParamFlagInstanceSetting | kParamFlagSkipOnRefresh)) == 0;
     }
 };
 
@@ -208,7 +212,7 @@ protected:
     }
     bool writable(const ParamInfo& info) const override {
         return info.kind() != ParamKind::Display && info.kind() != ParamKind::Complex &&
-               (info.flags & 0x500u) == 0;
+               (info.flags & kNotSavedFlags) == 0;
     }
 
 private:

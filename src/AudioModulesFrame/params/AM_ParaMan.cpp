@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <system_error>
 #include <type_traits>
 #include <utility>
@@ -28,88 +29,150 @@ using paraman::fixedLocal;
 using paraman::freeArray;
 
 constexpr const char* kDefaultPresetName = "initialize.h2p";
-constexpr const char* kPlatformName = "Linux x86-64";
-constexpr int32_t kTypeInteger = static_cast<int32_t>(ParamKind::Integer);
-constexpr int32_t kTypeFloat = static_cast<int32_t>(ParamKind::Continuous);
-constexpr int32_t kTypeXY = static_cast<int32_t>(ParamKind::XYCoordinate);
-constexpr int32_t kTypeMeter = static_cast<int32_t>(ParamKind::Display);
-constexpr int32_t kTypeComplex = static_cast<int32_t>(ParamKind::Complex);
-constexpr int32_t kTypeReference = static_cast<int32_t>(ParamKind::ParameterReference);
-constexpr int32_t kTypeText = kParamTypeComplexText;
-constexpr int32_t kTypeBinary = kParamTypeComplexBinary;
 constexpr uint32_t kAuthorMinimum = 128;
 constexpr uint32_t kBankCapacity = 128;
+
+// A declared type: a ParamKind, or one of the complete complex types such as kParamTypeComplexText.
+struct DeclaredType {
+    constexpr DeclaredType(ParamKind kind) : value(static_cast<int32_t>(kind)) {}
+    constexpr DeclaredType(int32_t completeType) : value(completeType) {}
+    int32_t value;
+};
+
+// Code `sourceClass` (1-15) in the default-source field of the flags, kParamFlagDefaultSourceMask.
+constexpr uint32_t defaultSourceClass(uint32_t sourceClass) {
+    return sourceClass << 16;
+}
+
+// The names of a stepped core parameter's values, from its minimum up. Most lists are the same for every
+// instance; the plug-in interface's name belongs to the instance.
+using ValueNames = std::span<const AM_Name32> (*)(const AM_ParaMan& manager);
+
+// A list every instance shares.
+template <const auto& names> std::span<const AM_Name32> listed(const AM_ParaMan&) {
+    return names;
+}
+
+// The one name of the host interface the instance runs under.
+std::span<const AM_Name32> pluginApiNames(const AM_ParaMan& manager) {
+    return {&manager.getPluginApiName(), 1};
+}
+
+// "None", then the MIDI controllers; built once, on the engaging thread of the first instance.
+std::span<const AM_Name32> controllerChoices(const AM_ParaMan&) {
+    static const std::vector<AM_Name32> choices = [] {
+        const std::vector<AM_Name32> controllers = midiControllerNameList();
+        std::vector<AM_Name32> names;
+        names.reserve(controllers.size() + 1);
+        names.emplace_back("None");
+        names.insert(names.end(), controllers.begin(), controllers.end());
+        return names;
+    }();
+    return choices;
+}
+
+constexpr AM_Name32 kMidiLearnModeNames[] = {"none",    "normal",   "integer",  "fine",
+                                             "octaves", "semitone", "selected", "fineSelected"};
+constexpr AM_Name32 kArchitectureNames[] = {"Linux x86-64"};
 
 // The declaration of one fixed core parameter.
 struct FixedDeclaration {
     const char* shortName;
     const char* longName;
-    int32_t type;
+    DeclaredType type;
     float minimum;
     float maximum;
     float defaultValue;
     uint32_t flags;
+    ValueNames valueNames; // null: the values have no names
 };
 
 // The forty-seven fixed core parameters, in the order of AM_ParaMan::Fixed. "MetaCatebories" is the
 // system's own spelling of that long name; keep it.
 constexpr FixedDeclaration kFixedDeclarations[AM_ParaMan::kNumFixedParameters] = {
-    {"SBase", "SwingBase", kTypeInteger, 0, 23, 4, 0},
-    {"Swing", "Swing", kTypeFloat, 0, 100, 0, 0x3},
-    {"SLite", "Swing Light", kTypeMeter, 0, 1, 0, 0},
-    {"STrig", "SwingTrigger", kTypeInteger, 0, 1, 1, 0x1000000},
-    {"SelMod", "SelectModule", kTypeInteger, 0, 1000, 0, 0x1000100},
-    {"PForm", "PatchFormat", kTypeInteger, 0, 3, 1, 0x21000100},
-    {"PComp", "PatchCompression", kTypeInteger, 0, 1, 0, 0x21000100},
-    {"PName", "PatchNamed", kTypeInteger, 0, 1, 1, 0x1000100},
-    {"PFold", "PatchFolder", kTypeText, 0, 256, 0, 0x8000000},
-    {"PFile", "PatchFileName", kTypeText, 0, 64, 0, 0x8000080},
-    {"GFile", "GUI FileName", kTypeText, 0, 64, 0, 0x28008000},
-    {"GScale", "GUI Scale", kTypeInteger, -3, 10, 0, 0x21008000},
-    {"MetaA", "MetaA", kTypeText, 0, 128, 0, 0x100},
-    {"MetaD", "MetaD", kTypeText, 0, 512, 0, 0x100},
-    {"MetaH", "MetaH", kTypeText, 0, 512, 0, 0x100},
-    {"ChLay", "Channel Layout", kTypeInteger, 0, 8, 0, 0x1008000},
-    {"SurrO", "Surround Options", kTypeInteger, 0, 2, 1, 0x1008000},
-    {"Levels", "Levels", kTypeBinary, 0, 16, 1, 0x400},
-    {"MidiLed", "Midi Activity", kTypeMeter, 0, 1, 0, 0},
-    {"ChanMet", "ChanMet", kTypeMeter, 0, 9, 0, 0},
-    {"Rev", "Revision", kTypeInteger, kParaManRevision, kParaManRevision, kParaManRevision, 0},
-    {"LED", "LED Colour", kTypeFloat, 0, 1, 0, 0x1000001},
-    {"PAGE", "PAGE", kTypeInteger, 0, 128, 0, 0x1008080},
-    {"MidiL", "MIDI Learn", kTypeInteger, 0, 7, 1, 0x1000100},
-    {"MidiT", "MIDI Type", kTypeInteger, 0, 3, 2, 0x1000100},
-    {"MidiC", "MIDI Learn Cmd", kTypeComplex, 0, 8, 1, 0x1001180},
-    {"PagesOn", "Display PAGES", kTypeInteger, 0, 1, 0, 0x1008000},
-    {"UI_op", "GUI opens", kTypeInteger, 0, 100, 0, 0x1009000},
-    {"inVU", "input VU", kTypeMeter, -100, 6, 0, 0},
-    {"inPeak", "input Peak", kTypeMeter, -100, 6, 0, 0},
-    {"outVU", "output VU", kTypeMeter, -100, 6, 0, 0},
-    {"outPeak", "output Peak", kTypeMeter, -100, 6, 0, 0},
-    {"MidiA", "Midi A param", kTypeText, 0, 256, 0, 0},
-    {"MidiP", "Midi P param", kTypeText, 0, 128, 0, 0},
+    {"SBase", "SwingBase", ParamKind::Integer, 0, 23, 4, 0, listed<kTempoDivisionNames>},
+    {"Swing", "Swing", ParamKind::Continuous, 0, 100, 0, kParamFlagSmoothed | kParamFlagCarriedBit0, nullptr},
+    {"SLite", "Swing Light", ParamKind::Display, 0, 1, 0, 0, nullptr},
+    {"STrig", "SwingTrigger", ParamKind::Integer, 0, 1, 1, kParamFlagNotLearnable, nullptr},
+    {"SelMod", "SelectModule", ParamKind::Integer, 0, 1000, 0, kParamFlagNotLearnable | kParamFlagNotInPreset,
+     nullptr},
+    {"PForm", "PatchFormat", ParamKind::Integer, 0, 3, 1,
+     kParamFlagNoGestureUndo | kParamFlagNotLearnable | kParamFlagNotInPreset, listed<kPatchFormatNames>},
+    {"PComp", "PatchCompression", ParamKind::Integer, 0, 1, 0,
+     kParamFlagNoGestureUndo | kParamFlagNotLearnable | kParamFlagNotInPreset, listed<kPatchContentNames>},
+    {"PName", "PatchNamed", ParamKind::Integer, 0, 1, 1, kParamFlagNotLearnable | kParamFlagNotInPreset,
+     nullptr},
+    {"PFold", "PatchFolder", kParamTypeComplexText, 0, 256, 0, kParamFlagTextChunk, nullptr},
+    {"PFile", "PatchFileName", kParamTypeComplexText, 0, 64, 0, kParamFlagTextChunk | kParamFlagNotifyOwner,
+     nullptr},
+    {"GFile", "GUI FileName", kParamTypeComplexText, 0, 64, 0,
+     kParamFlagNoGestureUndo | kParamFlagTextChunk | kParamFlagInstanceSetting, nullptr},
+    {"GScale", "GUI Scale", ParamKind::Integer, -3, 10, 0,
+     kParamFlagNoGestureUndo | kParamFlagNotLearnable | kParamFlagInstanceSetting, nullptr},
+    {"MetaA", "MetaA", kParamTypeComplexText, 0, 128, 0, kParamFlagNotInPreset, nullptr},
+    {"MetaD", "MetaD", kParamTypeComplexText, 0, 512, 0, kParamFlagNotInPreset, nullptr},
+    {"MetaH", "MetaH", kParamTypeComplexText, 0, 512, 0, kParamFlagNotInPreset, nullptr},
+    {"ChLay", "Channel Layout", ParamKind::Integer, 0, 8, 0,
+     kParamFlagNotLearnable | kParamFlagInstanceSetting, listed<kChannelLayoutNames>},
+    {"SurrO", "Surround Options", ParamKind::Integer, 0, 2, 1,
+     kParamFlagNotLearnable | kParamFlagInstanceSetting, listed<kSurroundOptionNames>},
+    {"Levels", "Levels", kParamTypeComplexBinary, 0, 16, 1, kParamFlagNotInState, nullptr},
+    {"MidiLed", "Midi Activity", ParamKind::Display, 0, 1, 0, 0, nullptr},
+    {"ChanMet", "ChanMet", ParamKind::Display, 0, 9, 0, 0, nullptr},
+    {"Rev", "Revision", ParamKind::Integer, kParaManRevision, kParaManRevision, kParaManRevision, 0, nullptr},
+    {"LED", "LED Colour", ParamKind::Continuous, 0, 1, 0, kParamFlagNotLearnable | kParamFlagCarriedBit0,
+     nullptr},
+    {"PAGE", "PAGE", ParamKind::Integer, 0, 128, 0,
+     kParamFlagNotLearnable | kParamFlagInstanceSetting | kParamFlagNotifyOwner, nullptr},
+    {"MidiL", "MIDI Learn", ParamKind::Integer, 0, 7, 1, kParamFlagNotLearnable | kParamFlagNotInPreset,
+     listed<kMidiLearnModeNames>},
+    {"MidiT", "MIDI Type", ParamKind::Integer, 0, 3, 2, kParamFlagNotLearnable | kParamFlagNotInPreset,
+     nullptr},
+    {"MidiC", "MIDI Learn Cmd", ParamKind::Complex, 0, 8, 1,
+     kParamFlagNotLearnable | kParamFlagCarriedBit12 | kParamFlagNotInPreset | kParamFlagNotifyOwner,
+     nullptr},
+    {"PagesOn", "Display PAGES", ParamKind::Integer, 0, 1, 0,
+     kParamFlagNotLearnable | kParamFlagInstanceSetting, nullptr},
+    {"UI_op", "GUI opens", ParamKind::Integer, 0, 100, 0,
+     kParamFlagNotLearnable | kParamFlagInstanceSetting | kParamFlagCarriedBit12, nullptr},
+    {"inVU", "input VU", ParamKind::Display, -100, 6, 0, 0, nullptr},
+    {"inPeak", "input Peak", ParamKind::Display, -100, 6, 0, 0, nullptr},
+    {"outVU", "output VU", ParamKind::Display, -100, 6, 0, 0, nullptr},
+    {"outPeak", "output Peak", ParamKind::Display, -100, 6, 0, 0, nullptr},
+    {"MidiA", "Midi A param", kParamTypeComplexText, 0, 256, 0, 0, nullptr},
+    {"MidiP", "Midi P param", kParamTypeComplexText, 0, 128, 0, 0, nullptr},
     // The queue hands out object pointers, so its data is one pointer wide.
-    {"updCplx", "update complex", kTypeComplex, 0, sizeof(void*), 0, 0x100},
-    {"CPU", "CPU Load", kTypeMeter, 0, 100, 0, 0},
-    {"MetaCat", "MetaCatebories", kTypeText, 0, 512, 0, 0x100},
-    {"MetaF", "MetaFeatures", kTypeText, 0, 512, 0, 0x100},
-    {"MetaCha", "MetaCharacter", kTypeText, 0, 512, 0, 0x100},
-    {"0Instnc", "Do Not Save Instance", kTypeInteger, 0, 1, 0, 0x1000100},
-    {"outDtd", "outDated", kTypeMeter, 0, 1, 0, 0},
-    {"DFold", "Display Folder", kTypeText, 0, 256, 0, 0x8000000},
-    {"API", "Plugin API", kTypeInteger, 0, 0, 0, 0x100},
-    {"Arch", "Architecture", kTypeInteger, 0, 0, 0, 0x100},
-    {"CtrlA", "Control A", kTypeInteger, 0, 128, 2, 0x1008080},
-    {"CtrlB", "Control B", kTypeInteger, 0, 128, 11, 0x1008080},
-    {"MetaB", "MetaBank", kTypeText, 0, 128, 0, 0x100},
+    {"updCplx", "update complex", ParamKind::Complex, 0, sizeof(void*), 0, kParamFlagNotInPreset, nullptr},
+    {"CPU", "CPU Load", ParamKind::Display, 0, 100, 0, 0, nullptr},
+    {"MetaCat", "MetaCatebories", kParamTypeComplexText, 0, 512, 0, kParamFlagNotInPreset, nullptr},
+    {"MetaF", "MetaFeatures", kParamTypeComplexText, 0, 512, 0, kParamFlagNotInPreset, nullptr},
+    {"MetaCha", "MetaCharacter", kParamTypeComplexText, 0, 512, 0, kParamFlagNotInPreset, nullptr},
+    {"0Instnc", "Do Not Save Instance", ParamKind::Integer, 0, 1, 0,
+     kParamFlagNotLearnable | kParamFlagNotInPreset, nullptr},
+    {"outDtd", "outDated", ParamKind::Display, 0, 1, 0, 0, nullptr},
+    {"DFold", "Display Folder", kParamTypeComplexText, 0, 256, 0, kParamFlagTextChunk, nullptr},
+    {"API", "Plugin API", ParamKind::Integer, 0, 0, 0, kParamFlagNotInPreset, pluginApiNames},
+    {"Arch", "Architecture", ParamKind::Integer, 0, 0, 0, kParamFlagNotInPreset, listed<kArchitectureNames>},
+    {"CtrlA", "Control A", ParamKind::Integer, 0, 128, 2,
+     kParamFlagNotLearnable | kParamFlagInstanceSetting | kParamFlagNotifyOwner, controllerChoices},
+    {"CtrlB", "Control B", ParamKind::Integer, 0, 128, 11,
+     kParamFlagNotLearnable | kParamFlagInstanceSetting | kParamFlagNotifyOwner, controllerChoices},
+    {"MetaB", "MetaBank", kParamTypeComplexText, 0, 128, 0, kParamFlagNotInPreset, nullptr},
 };
 
-constexpr AM_Name32 kMidiLearnModeNames[] = {"none",    "normal",   "integer",  "fine",
-                                             "octaves", "semitone", "selected", "fineSelected"};
+// XY controllers and matrix depths: ramped and published.
+constexpr uint32_t kModulationFlags = kParamFlagAutomatable | kParamFlagSmoothed | kParamFlagCarriedBit0;
+// The XY and matrix target records: the manager applies every new target itself. Their default-source
+// field holds class 1, which only source selectors read.
+constexpr uint32_t kTargetFlags = defaultSourceClass(1) | kParamFlagNotifyOwner;
+// The depths of the XY targets: the manager applies every new depth itself; not offered for MIDI learn.
+constexpr uint32_t kXYDepthFlags = kParamFlagNotLearnable | kParamFlagNotifyOwner | kParamFlagCarriedBit0;
+// The matrix source selectors.
+constexpr uint32_t kSelectorFlags = kParamFlagModSource | kParamFlagAutomatable;
 
-ParamInfo makeInfo(const char* shortName, const char* longName, int32_t type, float minimum, float maximum,
-                   float defaultValue, uint32_t flags) {
-    ParamInfo info(shortName, longName, type, minimum, maximum, defaultValue);
+ParamInfo makeInfo(const char* shortName, const char* longName, DeclaredType type, float minimum,
+                   float maximum, float defaultValue, uint32_t flags) {
+    ParamInfo info(shortName, longName, type.value, minimum, maximum, defaultValue);
     info.flags = flags;
     return info;
 }
@@ -138,7 +201,7 @@ std::array<ParamInfo, AM_ParaMan::kMaxXYControllers>& xyRecords() {
             char longName[8];
             std::snprintf(shortName, sizeof shortName, "%c_%d", axis, p / 2 + 1);
             std::snprintf(longName, sizeof longName, "%c%d", axis, p / 2 + 1);
-            built[p] = makeInfo(shortName, longName, kTypeXY, -100, 100, 0, 0x7);
+            built[p] = makeInfo(shortName, longName, ParamKind::XYCoordinate, -100, 100, 0, kModulationFlags);
         }
         return built;
     }();
@@ -147,8 +210,8 @@ std::array<ParamInfo, AM_ParaMan::kMaxXYControllers>& xyRecords() {
 
 ParamInfo& usageMeterRecord(int32_t which) {
     static ParamInfo records[AM_ParaMan::kNumUsageMeters] = {
-        makeInfo("ModU1", "Mod usage1", kTypeMeter, 1, 2, 1, 0),
-        makeInfo("ModU2", "Mod usage2", kTypeMeter, 1, 2, 1, 0),
+        makeInfo("ModU1", "Mod usage1", ParamKind::Display, 1, 2, 1, 0),
+        makeInfo("ModU2", "Mod usage2", ParamKind::Display, 1, 2, 1, 0),
     };
     return records[which];
 }
@@ -195,7 +258,7 @@ AM_ParaMan::AM_ParaMan(AM_IParaManEngine& owner, int32_t xyControllers, int32_t 
                        int32_t matrixSlotCount)
     : AM_ParameterInterface(&owner, "PCore: Core"), paraEngine(owner),
       numXY(std::clamp(xyControllers, 0, kMaxXYControllers)), targetsPerXY(std::max(targetsPerController, 0)),
-      matrixSlots(std::max(matrixSlotCount, 0)), platformName(kPlatformName) {
+      matrixSlots(std::max(matrixSlotCount, 0)) {
     AM_STD::debugPrintf("Starting REVISION %d", kParaManRevision);
     if (numXY != xyControllers)
         AM_STD::debugPrintf("ALERT! AM_ParaMan supports %d XY controllers, not %d", kMaxXYControllers,
@@ -207,10 +270,6 @@ AM_ParaMan::AM_ParaMan(AM_IParaManEngine& owner, int32_t xyControllers, int32_t 
 
     const char* api = paraEngine.getPluginAPI();
     pluginApiName = AM_Name32(api != nullptr && std::strstr(api, "AU") != nullptr ? "AU" : api);
-    const std::vector<AM_Name32> controllers = midiControllerNameList();
-    controllerNames.reserve(controllers.size() + 1);
-    controllerNames.emplace_back("None");
-    controllerNames.insert(controllerNames.end(), controllers.begin(), controllers.end());
 }
 
 AM_ParaMan::~AM_ParaMan() {
@@ -279,18 +338,18 @@ ParamInfo* AM_ParaMan::xyTargetInfo(int32_t k) {
         std::snprintf(shortName, sizeof shortName, "MT%d%d", p + 1, t + 1);
         std::snprintf(longName, sizeof longName, horizontal ? "XY%d TargetX%d" : "XY%d TargetY%d", p / 2 + 1,
                       t + 1);
-        scratch = makeInfo(shortName, longName, kTypeReference, -1, 0, -1, 0x10080);
+        scratch = makeInfo(shortName, longName, ParamKind::ParameterReference, -1, 0, -1, kTargetFlags);
         break;
     case 1:
         std::snprintf(shortName, sizeof shortName, "ML%d%d", p + 1, t + 1);
         std::snprintf(longName, sizeof longName, horizontal ? "XY%d Right%d" : "XY%d Up%d", p / 2 + 1, t + 1);
-        scratch = makeInfo(shortName, longName, kTypeFloat, -100, 100, 50, 0x1000081);
+        scratch = makeInfo(shortName, longName, ParamKind::Continuous, -100, 100, 50, kXYDepthFlags);
         break;
     default:
         std::snprintf(shortName, sizeof shortName, "MR%d%d", p + 1, t + 1);
         std::snprintf(longName, sizeof longName, horizontal ? "XY%d Left%d" : "XY%d Down%d", p / 2 + 1,
                       t + 1);
-        scratch = makeInfo(shortName, longName, kTypeFloat, -100, 100, -50, 0x1000081);
+        scratch = makeInfo(shortName, longName, ParamKind::Continuous, -100, 100, -50, kXYDepthFlags);
         break;
     }
     return &scratch;
@@ -306,29 +365,29 @@ ParamInfo* AM_ParaMan::matrixInfo(int32_t k) {
     case 0:
         std::snprintf(shortName, sizeof shortName, "MMT%d", slot);
         std::snprintf(longName, sizeof longName, "Matrix%d Target", slot);
-        scratch = makeInfo(shortName, longName, kTypeReference, -1, 0, -1, 0x10080);
+        scratch = makeInfo(shortName, longName, ParamKind::ParameterReference, -1, 0, -1, kTargetFlags);
         break;
     case 1:
         std::snprintf(shortName, sizeof shortName, "MMS%d", slot);
         std::snprintf(longName, sizeof longName, "Matrix%d Source", slot);
         std::snprintf(partner, sizeof partner, "MMD%d", slot);
-        scratch = makeInfo(shortName, longName, kTypeInteger, 0, 0, 0, 0x14);
+        scratch = makeInfo(shortName, longName, ParamKind::Integer, 0, 0, 0, kSelectorFlags);
         break;
     case 2:
         std::snprintf(shortName, sizeof shortName, "MMD%d", slot);
         std::snprintf(longName, sizeof longName, "Matrix%d Depth", slot);
-        scratch = makeInfo(shortName, longName, kTypeFloat, -100, 100, 0, 0x7);
+        scratch = makeInfo(shortName, longName, ParamKind::Continuous, -100, 100, 0, kModulationFlags);
         break;
     case 3:
         std::snprintf(shortName, sizeof shortName, "MMVS%d", slot);
         std::snprintf(longName, sizeof longName, "Matrix%d ViaSrc", slot);
         std::snprintf(partner, sizeof partner, "MMVD%d", slot);
-        scratch = makeInfo(shortName, longName, kTypeInteger, 0, 0, 0, 0x14);
+        scratch = makeInfo(shortName, longName, ParamKind::Integer, 0, 0, 0, kSelectorFlags);
         break;
     default:
         std::snprintf(shortName, sizeof shortName, "MMVD%d", slot);
         std::snprintf(longName, sizeof longName, "Matrix%d Via", slot);
-        scratch = makeInfo(shortName, longName, kTypeFloat, -100, 100, 0, 0x7);
+        scratch = makeInfo(shortName, longName, ParamKind::Continuous, -100, 100, 0, kModulationFlags);
         break;
     }
     copyText(scratch.partnerName, sizeof scratch.partnerName, partner);
@@ -371,38 +430,11 @@ int32_t AM_ParaMan::getValueStrings(int32_t index, const AM_Name32** list) {
 }
 
 int32_t AM_ParaMan::coreValueStrings(int32_t local, const AM_Name32** list) {
-    switch (static_cast<Fixed>(local - fixedBase())) {
-    case Fixed::SwingBase:
-        *list = kTempoDivisionNames;
-        return kNumTempoDivisionNames;
-    case Fixed::PatchFormat:
-        *list = kPatchFormatNames;
-        return kNumPatchFormatNames;
-    case Fixed::PatchCompression:
-        *list = kPatchContentNames;
-        return kNumPatchContentNames;
-    case Fixed::ChannelLayout:
-        *list = kChannelLayoutNames;
-        return kNumChannelLayoutNames;
-    case Fixed::SurroundOptions:
-        *list = kSurroundOptionNames;
-        return kNumSurroundOptionNames;
-    case Fixed::MidiLearn:
-        *list = kMidiLearnModeNames;
-        return static_cast<int32_t>(std::size(kMidiLearnModeNames));
-    case Fixed::PluginApi:
-        *list = &pluginApiName;
-        return 1;
-    case Fixed::Architecture:
-        *list = &platformName;
-        return 1;
-    case Fixed::ControlA:
-    case Fixed::ControlB:
-        *list = controllerNames.data();
-        return static_cast<int32_t>(controllerNames.size());
-    default:
-        return 0;
-    }
+    const int32_t k = local - fixedBase();
+    if (k < 0 || k >= kNumFixedParameters || kFixedDeclarations[k].valueNames == nullptr) return 0;
+    const std::span<const AM_Name32> names = kFixedDeclarations[k].valueNames(*this);
+    *list = names.data();
+    return static_cast<int32_t>(names.size());
 }
 
 // ---------------------------------------------------------------------------------------------------------

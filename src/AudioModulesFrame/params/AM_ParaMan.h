@@ -220,7 +220,7 @@ public:
     void* getParameterPointer(int32_t local) override;
     // The computed complex data of "Levels" and "updCplx"; null (logged) for any other parameter.
     void* getParameterData(int32_t local) override;
-    // Reactions to the manager's own parameters that carry flag 0x80.
+    // Reactions to the manager's own parameters that carry kParamFlagNotifyOwner.
     void setParameter(int32_t local, float& value, float extra) override;
     ProcessFunction getProcessFunction(RenderContext* ctx) override;
     // "lock Parameter" / "unlock Parameter" with a decimal internal index.
@@ -325,6 +325,8 @@ public:
     void setParameterChangeListener(AM_ParameterChangeListener* listener) { changeListener = listener; }
     // Internal index of fixed core parameter `which` (valid once the manager's first index is set).
     int32_t fixedIndex(Fixed which) const;
+    // The host interface's name as "Plugin API" shows it: "AU" for every Audio Unit flavour. [any thread]
+    const AM_Name32& getPluginApiName() const { return pluginApiName; }
 
 private:
     // How many entries each state array holds, counted when the state area is sized.
@@ -518,9 +520,7 @@ private:
     std::vector<char> stateText;
     std::vector<uint8_t> chunkData;
 
-    AM_Name32 platformName;
     AM_Name32 pluginApiName;
-    std::vector<AM_Name32> controllerNames; // "None", then the MIDI controller names
 };
 
 // 0 when `a` and `b` agree in their first `n` characters or up to a common end, 1 otherwise.

@@ -245,7 +245,8 @@ void AM_ParaMan::setupControllerChoices() {
                                                      {Fixed::ControlB, "Control B Default"}};
     for (const auto& [which, key] : choices) {
         ParamInfo& info = table[fixedIndex(which)];
-        info.maxValue = static_cast<float>(controllerNames.size() - 1);
+        const AM_Name32* names = nullptr;
+        info.maxValue = static_cast<float>(getValueStrings(info.ParamID, &names) - 1);
         int32_t preferred = 0;
         if (!paraEngine.getIntPreference(key, &preferred)) continue;
         info.defaultValue = static_cast<float>(preferred);

@@ -1,7 +1,11 @@
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +228,177 @@ TEST(ParaManCore, ChannelLayoutStartsAtStereoUnlessEditorEngine) {
         EXPECT_EQ(instance.ctx->channelLayout, editor ? 0 : 2);
         EXPECT_EQ(instance.value(instance.fixed(Fixed::ChannelLayout)), editor ? 0.0f : 2.0f);
     }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What stored states, preset files and hosts rely on in the core parameters, checked through what the
+// manager writes, publishes and lists rather than through its records' flag words.
+
+// How a core parameter travels with the instance's state.
+enum class Saved {
+    Always,      // in the state text and in the binary state
+    WithInstance // in the state text unless "Do Not Save Instance" is on; never in the binary state
+};
+
+struct SavedFact {
+    const char* shortName;
+    float minimum;
+    float maximum;
+    float defaultValue;
+    Saved saved;
+};
+
+// The core parameters that states hold, with the ranges and defaults (after set-up, on a bus of six
+// channels) that stored values are read against. Every other core parameter stays out of every state.
+const SavedFact kSavedCoreFacts[] = {
+    {"SBase", 0, 23, 4, Saved::Always},
+    {"Swing", 0, 100, 0, Saved::Always},
+    {"STrig", 0, 1, 1, Saved::Always},
+    {"PFold", 0, 256, 0, Saved::Always},
+    {"PFile", 0, 64, 0, Saved::Always},
+    {"GFile", 0, 64, 0, Saved::WithInstance},
+    {"GScale", -3, 10, 0, Saved::WithInstance},
+    {"ChLay", 0, 8, 0, Saved::WithInstance},
+    {"SurrO", 0, 2, 1, Saved::WithInstance},
+    {"Rev", 12092, 12092, 12092, Saved::Always},
+    {"LED", 0, 1, 0, Saved::Always},
+    {"PAGE", 0, 128, 0, Saved::WithInstance},
+    {"PagesOn", 0, 1, 0, Saved::WithInstance},
+    {"UI_op", 0, 100, 0, Saved::WithInstance},
+    {"MidiA", 0, 256, 0, Saved::Always},
+    {"MidiP", 0, 128, 0, Saved::Always},
+    {"DFold", 0, 256, 0, Saved::Always},
+    {"CtrlA", 0, 119, 2, Saved::WithInstance},
+    {"CtrlB", 0, 119, 11, Saved::WithInstance},
+};
+
+// An engaged instance on a bus of six channels, so that the channel-layout parameters have their choices.
+// The editor's engine keeps "Channel Layout" at its declared default.
+struct SixChannelInstance {
+    ParaManInstance instance;
+    AM_ParaMan& manager = *instance.manager;
+
+    SixChannelInstance() {
+        instance.engine.editorEngine = true;
+        instance.engine.description.channelsPerBus = 6;
+        instance.engage();
+    }
+
+    const ParamInfo* core(const char* shortName) {
+        for (int32_t k = 0; k < AM_ParaMan::kNumFixedParameters; ++k) {
+            const ParamInfo* info = manager.getParamInfo(instance.fixed(static_cast<Fixed>(k)));
+            if (std::strcmp(info->shortName, shortName) == 0) return info;
+        }
+        return nullptr;
+    }
+
+    // The "name=value" lines of module "PCore" in the state text.
+    std::map<std::string, std::string> stateTextLines() {
+        int32_t size = 0;
+        const std::string text = manager.getStateInfo(&size, 0, nullptr);
+        std::map<std::string, std::string> lines;
+        std::size_t at = text.find("#cm=PCore\n");
+        if (at == std::string::npos) return lines;
+        for (at = text.find('\n', at) + 1; at < text.size() && text[at] != '#' && text[at] != '\n';) {
+            const std::size_t end = std::min(text.find('\n', at), text.size());
+            const std::string line = text.substr(at, end - at);
+            const std::size_t equals = line.find('=');
+            lines[line.substr(0, equals)] = equals == std::string::npos ? "" : line.substr(equals + 1);
+            at = end + 1;
+        }
+        return lines;
+    }
+
+    // The short names of the core parameters in the binary state.
+    std::set<std::string> binaryStateNames() {
+        int32_t size = 0;
+        const uint8_t* data = manager.getBinaryState(&size);
+        std::set<std::string> names;
+        for (int32_t at = 0; at + 4 <= size;) {
+            uint16_t length = 0;
+            uint16_t id = 0;
+            std::memcpy(&length, data + at, 2);
+            std::memcpy(&id, data + at + 2, 2);
+            if (length == 0) break;
+            const ParamInfo* info = manager.getParamInfo(id);
+            if (info != nullptr && info->moduleIndex == manager.moduleIndex) names.insert(info->shortName);
+            at += 4 + ((length + 3) & ~3);
+        }
+        return names;
+    }
+};
+
+TEST(ParaManCoreFacts, SavedCoreParametersKeepTheirRangesAndDefaults) {
+    SixChannelInstance instance;
+    for (const SavedFact& fact : kSavedCoreFacts) {
+        const ParamInfo* info = instance.core(fact.shortName);
+        ASSERT_NE(info, nullptr) << fact.shortName;
+        EXPECT_EQ(info->minValue, fact.minimum) << fact.shortName;
+        EXPECT_EQ(info->maxValue, fact.maximum) << fact.shortName;
+        EXPECT_EQ(info->defaultValue, fact.defaultValue) << fact.shortName;
+    }
+}
+
+TEST(ParaManCoreFacts, TheStateTextHoldsExactlyTheSavedCoreParametersAtTheirDefaults) {
+    for (const bool withoutInstance : {false, true}) {
+        SixChannelInstance instance;
+        instance.manager.setParam(instance.instance.fixed(Fixed::DoNotSaveInstance), withoutInstance ? 1 : 0,
+                                  44100, true);
+        std::map<std::string, std::string> lines = instance.stateTextLines();
+        for (const SavedFact& fact : kSavedCoreFacts) {
+            const bool expected = fact.saved == Saved::Always || !withoutInstance;
+            const auto line = lines.find(fact.shortName);
+            ASSERT_EQ(line != lines.end(), expected)
+                << fact.shortName << " without instance " << withoutInstance;
+            if (!expected) continue;
+            // Text parameters write the number of their chunk; the others their value.
+            if (instance.core(fact.shortName)->kind() != ParamKind::Complex) {
+                EXPECT_EQ(std::stof(line->second), fact.defaultValue) << fact.shortName;
+            }
+            lines.erase(line);
+        }
+        for (const auto& [name, value] : lines)
+            ADD_FAILURE() << name << "=" << value << " is written, but states never hold it";
+    }
+}
+
+TEST(ParaManCoreFacts, TheBinaryStateHoldsTheAlwaysSavedCoreParameters) {
+    SixChannelInstance instance;
+    std::set<std::string> expected;
+    for (const SavedFact& fact : kSavedCoreFacts)
+        if (fact.saved == Saved::Always) expected.insert(fact.shortName);
+    EXPECT_EQ(instance.binaryStateNames(), expected);
+}
+
+TEST(ParaManCoreFacts, HostsSeeTheXYControllersAndMatrixSourcesAndDepthsOnly) {
+    ParaManInstance instance(2, 1, 1);
+    instance.engage();
+    AM_ParaMan& manager = *instance.manager;
+    const std::vector<std::string> expected = {"X_1", "Y_1", "MMS1", "MMD1", "MMVS1", "MMVD1"};
+    std::vector<std::string> published;
+    for (int32_t n = 0; n < manager.getNumPublished(); ++n)
+        published.emplace_back(manager.getParamInfo(manager.getPublishedToInternalTable()[n])->shortName);
+    EXPECT_EQ(published, expected);
+}
+
+TEST(ParaManCoreFacts, EveryNamedCoreValueHasOneNamePerStep) {
+    SixChannelInstance instance;
+    const std::set<std::string> named = {"SBase", "PForm", "PComp", "ChLay", "SurrO",
+                                         "MidiL", "API",   "Arch",  "CtrlA", "CtrlB"};
+    std::set<std::string> found;
+    for (int32_t k = 0; k < AM_ParaMan::kNumFixedParameters; ++k) {
+        const int32_t index = instance.instance.fixed(static_cast<Fixed>(k));
+        const ParamInfo* info = instance.manager.getParamInfo(index);
+        const AM_Name32* names = nullptr;
+        const int32_t count = instance.manager.getValueStrings(index, &names);
+        if (count == 0) continue;
+        found.insert(info->shortName);
+        ASSERT_NE(names, nullptr) << info->shortName;
+        EXPECT_EQ(count, static_cast<int32_t>(info->maxValue - info->minValue) + 1) << info->shortName;
+        for (int32_t n = 0; n < count; ++n)
+            EXPECT_NE(names[n].text[0], '\0') << info->shortName << " value " << n;
+    }
+    EXPECT_EQ(found, named);
 }
 
 // ---------------------------------------------------------------------------------------------------------
