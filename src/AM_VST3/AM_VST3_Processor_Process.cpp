@@ -62,11 +62,12 @@ void AM_VST3_Processor::processParameterChanges(IParameterChanges* changes) {
         int32_t offset = 0;
         ParamValue value = 0.0;
         if (queue->getPoint(points - 1, offset, value) != kResultOk) continue;
-        applyParameterChange(queue->getParameterId(), std::clamp(finiteOr(value, 0.0), 0.0, 1.0),
-                             std::max(offset, 0));
+        applyParameterChange(queue->getParameterId(), value, std::max(offset, 0));
     }
 }
 
+// An engine parameter takes the host's value as it came, for ParamInfo::toPlain to clean; the other ids
+// take it as a finite value in [0, 1].
 void AM_VST3_Processor::applyParameterChange(ParamID id, double value, int32_t offset) {
     if (id < static_cast<ParamID>(kControllerIdBase)) {
         const bool published = id < static_cast<ParamID>(kInternalIdBase);
@@ -77,10 +78,10 @@ void AM_VST3_Processor::applyParameterChange(ParamID id, double value, int32_t o
             debugPrintf("VST3 got bad parameter %d", static_cast<int32_t>(id));
             return;
         }
-        const ZivParameter parameter(*info);
-        engine->setParameterValue(info->ParamID, parameter.toPlain(value), false);
+        engine->setParameterValue(info->ParamID, info->toPlain(value), false);
         return;
     }
+    value = std::clamp(finiteOr(value, 0.0), 0.0, 1.0);
     if (isControllerId(id)) {
         applyControllerChange(static_cast<int32_t>(id) - kControllerIdBase, value, offset, true);
         return;
@@ -240,13 +241,12 @@ void AM_VST3_Processor::flushOutputQueue(IParameterChanges* outputs) {
         if (outputs == nullptr) continue;
         const ParamInfo* info = engine->getParameterInfo(change.index, false);
         if (info == nullptr || (info->flags & kParamFlagAutomatable) == 0) continue;
-        const ZivParameter parameter(*info);
-        const ParamID id = parameter.id();
+        const ParamID id = ZivParameter(*info).id();
         int32_t queueIndex = 0;
         IParamValueQueue* queue = outputs->addParameterData(id, queueIndex);
         if (queue == nullptr) continue;
         int32_t pointIndex = 0;
-        queue->addPoint(0, parameter.toNormalized(change.value), pointIndex);
+        queue->addPoint(0, info->toNormalized(change.value), pointIndex);
     }
 }
 

@@ -227,7 +227,8 @@ public:
 
     // ---- Parameter values, texts and look-ups [any thread for values; look-ups after engage]
 
-    // value = minimum + (maximum - minimum) * x (minimum when both are equal), then setParameterValue.
+    // setParameterValue with the parameter's plain value of normalised `x` (ParamInfo::toPlain: clamped to
+    // [0, 1], not a number counts as 0).
     virtual void setParameterNormalized(int32_t index, float x, bool published);
     // The text of the current value: a stepped parameter with a value list shows the list's text ("n/a"
     // outside the list), every other parameter the generic formatter's text ("0.50", "3", a referenced
