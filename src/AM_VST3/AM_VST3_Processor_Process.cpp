@@ -155,33 +155,26 @@ void AM_VST3_Processor::processEvents(IEventList* events) {
     }
 }
 
-// Tempo, time signature and song position from the host's context, defaults without one. Playback that
-// starts resets the engine once.
+// Tempo, time signature and song position from the host's context, through the engine's intake; without a
+// context the host reports nothing. Playback that starts resets the engine once.
 void AM_VST3_Processor::processTransport(const ProcessContext* context, int32_t frames) {
-    double tempo = kDefaultTempo;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    double songPosition = 0.0;
-    double barPosition = 0.0;
-    bool playing = false;
+    AM_HostTransport transport;
     if (context != nullptr) {
-        tempo = context->tempo == 0.0 ? kDefaultTempo : finiteOr(context->tempo, kDefaultTempo);
-        numerator = context->timeSigNumerator;
-        denominator = context->timeSigDenominator;
-        songPosition = finiteOr(context->projectTimeMusic, 0.0);
-        barPosition = finiteOr(context->barPositionMusic, 0.0);
-        playing = (context->state & ProcessContext::kPlaying) != 0;
+        transport.tempo = context->tempo;
+        transport.numerator = context->timeSigNumerator;
+        transport.denominator = context->timeSigDenominator;
+        transport.position = context->projectTimeMusic;
+        transport.barStart = context->barPositionMusic;
+        transport.playing = (context->state & ProcessContext::kPlaying) != 0;
     }
-    if (playing != lastPlaying) {
-        lastPlaying = playing;
+    if (transport.playing != lastPlaying) {
+        lastPlaying = transport.playing;
         engine->latencyRequestB.store(true, std::memory_order_relaxed);
-        if (playing) engine->reset();
+        if (transport.playing) engine->reset();
     }
-    RenderContext* renderContext = engine->getRenderContext();
-    renderContext->numSamples = frames;
-    renderContext->tempo = tempo > 0.0 ? tempo : kDefaultTempo;
-    renderContext->quartersPerBar = quartersPerBarOf(numerator, denominator);
-    setCurrentQuarter(renderContext, songPosition, barPosition, playing);
+    RenderContext& renderContext = *engine->getRenderContext();
+    renderContext.numSamples = frames;
+    takeHostTransport(renderContext, transport);
 }
 
 // Points the render context at the host's channels. False when the block must not be rendered: no output

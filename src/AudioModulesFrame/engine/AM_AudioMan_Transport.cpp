@@ -1,4 +1,5 @@
-// The render's transport: the host's song position taken in once per block, and advanced chunk by chunk.
+// The render's transport: the host's transport taken in once per block, and the song position advanced chunk
+// by chunk.
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <iterator>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 
 namespace {
 
@@ -117,4 +119,15 @@ void setCurrentQuarter(RenderContext* ctx, double inQuarter, double barStart, bo
         }
         ctx->barStartQuarter -= barLength;
     }
+}
+
+// Positions that are not finite numbers would poison every position the render derives from them.
+void takeHostTransport(RenderContext& ctx, const AM_HostTransport& host) {
+    ctx.tempo = tempoOrDefault(host.tempo);
+    ctx.quartersPerBar = quartersPerBarOf(host.numerator, host.denominator);
+    ctx.loopActive = host.loopActive ? 1 : 0;
+    ctx.loopStart = AM_math::finiteOrZero(host.loopStart);
+    ctx.loopEnd = AM_math::finiteOrZero(host.loopEnd);
+    setCurrentQuarter(&ctx, AM_math::finiteOrZero(host.position), AM_math::finiteOrZero(host.barStart),
+                      host.playing);
 }
