@@ -170,13 +170,14 @@ struct HostBlock {
 // The tempo the render context takes for a host's: kDefaultTempo (120) for one that is not finite or not
 // above 0, which means the host reports none. A finite tempo above 0 is kept as it is, however fast: the
 // render context carries what the host said, and whatever derives a time from it bounds it for its own use.
+// [any thread]
 double tempoOrDefault(double tempo);
 
 // Bar length in quarters of a time signature; 4 when either part is missing (not positive).
 float quartersPerBarOf(int32_t numerator, int32_t denominator);
 
 // Beat length in quarters of a time signature (4 / denominator); 1, the beat of 4/4, when either part is
-// missing, as quartersPerBarOf has it.
+// missing, as quartersPerBarOf has it. [any thread]
 double quartersPerBeatOf(int32_t numerator, int32_t denominator);
 
 // Stores a host block's frame count and 16 pointers per direction (null beyond the host's channels;
