@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 
 #include "AM_AAX/AM_AAX_Context.h"
@@ -24,10 +23,6 @@ int64_t currentSecond() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-bool isStepped(const ParamInfo& info) {
-    return info.kind() == ParamKind::Integer || info.kind() == ParamKind::ParameterReference;
 }
 
 bool isContinuous(const ParamInfo& info) {
@@ -97,7 +92,12 @@ void AM_AAX_Parameters::addPublishedParameter(int32_t published, const ParamInfo
     settings.minimum = info.minValue;
     settings.maximum = info.maxValue;
     settings.defaultValue = engine->getParameterValue(published, true);
-    if (isStepped(info)) {
+    // The host's taper is the record's own conversion, so that the host shows the value the engine keeps.
+    settings.normalizedToReal = [info](double normalized) {
+        return static_cast<double>(info.toPlain(normalized));
+    };
+    settings.realToNormalized = [info](double plain) { return info.toNormalized(plain); };
+    if (info.isStepped()) {
         settings.type = AAX_CParameter::Type::Int32;
         settings.steps = stepsOf(info.maxValue - info.minValue, 1);
         settings.discrete = true;
@@ -185,8 +185,8 @@ void AM_AAX_Parameters::setFromEngine(AAX_CParameter* parameter, int32_t publish
     const ParamInfo* info = engine->getParameterInfo(published, true);
     if (parameter == nullptr || info == nullptr) return;
     const float value = engine->getParameterValue(published, true);
-    if (isStepped(*info))
-        parameter->SetValueWithInt32(static_cast<int32_t>(std::floor(value + 0.5f)));
+    if (info->isStepped())
+        parameter->SetValueWithInt32(static_cast<int32_t>(info->snapToStep(value)));
     else if (isContinuous(*info))
         parameter->SetValueWithFloat(value);
 }

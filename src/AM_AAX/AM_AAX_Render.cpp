@@ -13,32 +13,22 @@
 namespace {
 
 constexpr uint32_t kDefaultTicksPerQuarter = 192;
-constexpr double kSlowestTempo = 10.0;
 
-// The transport as the engine takes it for one block.
-struct BlockTransport {
-    double tempo = kDefaultTempo;
-    double songPosition = 0.0; // quarters
-    double barStart = 0.0;     // quarters
-    float quartersPerBar = kDefaultQuartersPerBar;
-    bool playing = false;
-};
-
-// A context without a transport node renders as a stopped transport at the start, at 120 BPM in 4/4.
-BlockTransport readTransport(const AM_AAX_AlgorithmContext& context) {
-    BlockTransport result;
+// The host's transport in quarters for the engine's intake; a context without a transport node reports
+// nothing. The bar start is the position less the beats and ticks into the bar, beats counted in the time
+// signature the intake will use (4/4 for a missing one).
+AM_HostTransport readTransport(const AM_AAX_AlgorithmContext& context) {
+    AM_HostTransport result;
     AAX_ITransport* transport =
         context.midiTransport != nullptr ? context.midiTransport->GetTransport() : nullptr;
     if (transport == nullptr) return result;
-    double tempo = 0.0;
-    transport->GetCurrentTempo(&tempo);
-    result.tempo = tempo >= kSlowestTempo ? tempo : kDefaultTempo;
+    transport->GetCurrentTempo(&result.tempo);
     int64_t ticks = 0;
     transport->GetCurrentTickPosition(&ticks);
     uint32_t ticksPerQuarter = 0;
     transport->GetTicksPerQuarter(&ticksPerQuarter);
     if (ticksPerQuarter == 0) ticksPerQuarter = kDefaultTicksPerQuarter;
-    result.songPosition = static_cast<double>(ticks) / ticksPerQuarter;
+    result.position = static_cast<double>(ticks) / ticksPerQuarter;
     int64_t location = 0;
     transport->GetCurrentNativeSampleLocation(&location);
     int32_t bar = 1;
@@ -46,17 +36,13 @@ BlockTransport readTransport(const AM_AAX_AlgorithmContext& context) {
     int64_t displayTicks = 0;
     transport->GetBarBeatPosition(&bar, &beat, &displayTicks, location);
     --beat; // 1-based from the host
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    transport->GetCurrentMeter(&numerator, &denominator);
-    if (denominator == 0) denominator = 1;
-    const double positionInBar =
-        static_cast<double>(displayTicks) / ticksPerQuarter + beat * 4.0 / denominator;
-    result.barStart = result.songPosition - positionInBar;
-    result.quartersPerBar = quartersPerBarOf(numerator, denominator);
-    bool playing = false;
-    transport->IsTransportPlaying(&playing);
-    result.playing = playing;
+    result.numerator = 4;
+    result.denominator = 4;
+    transport->GetCurrentMeter(&result.numerator, &result.denominator);
+    const double positionInBar = static_cast<double>(displayTicks) / ticksPerQuarter +
+                                 beat * quartersPerBeatOf(result.numerator, result.denominator);
+    result.barStart = result.position - positionInBar;
+    transport->IsTransportPlaying(&result.playing);
     return result;
 }
 
@@ -89,7 +75,6 @@ void renderInstance(const AM_AAX_AlgorithmContext& context, bool mono) {
     AM_AudioMan& engine = **context.engine;
     const bool bypassed = context.bypass != nullptr && *context.bypass != 0;
     passMidi(context, engine);
-    const BlockTransport transport = readTransport(context);
 
     // Mono: the one channel stands for both sides of the engine's stereo rows.
     float* inputs[2] = {context.inputs[0], mono ? context.inputs[0] : context.inputs[1]};
@@ -104,11 +89,9 @@ void renderInstance(const AM_AAX_AlgorithmContext& context, bool mono) {
     block.numOutputs = 2;
     block.sideChain = sideChains;
     block.numSideChain = sideChain != nullptr ? 2 : 0;
-    block.tempo = transport.tempo;
-    block.quartersPerBar = transport.quartersPerBar;
-    RenderContext* renderContext = engine.getRenderContext();
-    storeHostBlock(*renderContext, block);
-    setCurrentQuarter(renderContext, transport.songPosition, transport.barStart, transport.playing);
+    RenderContext& renderContext = *engine.getRenderContext();
+    storeHostChannels(renderContext, block);
+    takeHostTransport(renderContext, readTransport(context));
 
     if (bypassed) {
         engine.processBypassed();

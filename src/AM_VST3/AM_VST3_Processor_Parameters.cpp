@@ -121,19 +121,17 @@ tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue valueNor
         }
         const ParamInfo* info = publishedInfo(id);
         if (info == nullptr) return kInvalidArgument;
-        const ZivParameter parameter(*info);
-        const double value = clampUnit(valueNormalized);
-        if (parameter.isStepped()) {
+        if (info->isStepped()) {
             const AM_Name32* list = nullptr;
             const int32_t count = engine->getParameterValueStrings(info->ParamID, &list, false);
-            const auto entry = static_cast<int32_t>(parameter.toPlain(value) - info->minValue);
+            const auto entry = static_cast<int32_t>(info->toPlain(valueNormalized) - info->minValue);
             if (list != nullptr && entry >= 0 && entry < count) {
                 const std::string text(list[entry].text, strnlen(list[entry].text, sizeof list[entry].text));
                 toUtf16(text.c_str(), string, 128);
                 return kResultOk;
             }
         }
-        toUtf16(parameter.toString(value).c_str(), string, 128);
+        toUtf16(ZivParameter(*info).toString(valueNormalized).c_str(), string, 128);
         return kResultOk;
     });
 }
@@ -156,6 +154,9 @@ tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
     });
 }
 
+// The host's view of a plain value: the straight line through the range in double precision, not snapped
+// to steps, so that plainParamToNormalized (ParamInfo::toNormalized) gives the host its value back. What
+// the engine keeps for a normalised value is ParamInfo::toPlain.
 ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
     return vst3Guarded("AM_VST3_Processor::normalizedParamToPlain", 0.0, [&] {
         const double value = clampUnit(valueNormalized);
@@ -173,7 +174,7 @@ ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plai
     return vst3Guarded("AM_VST3_Processor::plainParamToNormalized", 0.0, [&] {
         if (isProgramId(id) || isControllerId(id)) return clampUnit(plainValue / kMax7Bit);
         const ParamInfo* info = publishedInfo(id);
-        return info != nullptr ? ZivParameter(*info).toNormalized(plainValue) : 0.0;
+        return info != nullptr ? info->toNormalized(plainValue) : 0.0;
     });
 }
 
@@ -185,7 +186,7 @@ ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
             return controllerValues[id - kControllerIdBase].load(std::memory_order_relaxed) / kMax7Bit;
         const ParamInfo* info = publishedInfo(id);
         if (info == nullptr) return 0.0;
-        return ZivParameter(*info).toNormalized(engine->getParameterValue(info->ParamID, false));
+        return info->toNormalized(engine->getParameterValue(info->ParamID, false));
     });
 }
 
@@ -193,25 +194,20 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
     return vst3Guarded("AM_VST3_Processor::setParamNormalized", kInternalError, [&] {
         deliverHostCalls();
         if (engine == nullptr) return kNotInitialized;
-        const double normalized = clampUnit(value);
         if (isProgramId(id)) {
-            const int32_t program = sevenBitOf(normalized);
+            const int32_t program = sevenBitOf(value);
             char name[64] = {};
             if (currentProgram.exchange(program, std::memory_order_acq_rel) != program)
                 engine->setMidiProgram(program, name);
             return kResultOk;
         }
         if (isControllerId(id)) {
-            applyControllerChange(static_cast<int32_t>(id) - kControllerIdBase, normalized, 0, false);
+            applyControllerChange(static_cast<int32_t>(id) - kControllerIdBase, clampUnit(value), 0, false);
             return kResultOk;
         }
         const ParamInfo* info = publishedInfo(id);
         if (info == nullptr) return kInvalidArgument;
-        const float minimum = info->minValue;
-        const float maximum = info->maxValue;
-        const float plain =
-            minimum == maximum ? minimum : minimum + (maximum - minimum) * static_cast<float>(normalized);
-        engine->setParameterValue(info->ParamID, plain, false);
+        engine->setParameterValue(info->ParamID, info->toPlain(value), false);
         return kResultOk;
     });
 }

@@ -62,11 +62,12 @@ void AM_VST3_Processor::processParameterChanges(IParameterChanges* changes) {
         int32_t offset = 0;
         ParamValue value = 0.0;
         if (queue->getPoint(points - 1, offset, value) != kResultOk) continue;
-        applyParameterChange(queue->getParameterId(), std::clamp(finiteOr(value, 0.0), 0.0, 1.0),
-                             std::max(offset, 0));
+        applyParameterChange(queue->getParameterId(), value, std::max(offset, 0));
     }
 }
 
+// An engine parameter takes the host's value as it came, for ParamInfo::toPlain to clean; the other ids
+// take it as a finite value in [0, 1].
 void AM_VST3_Processor::applyParameterChange(ParamID id, double value, int32_t offset) {
     if (id < static_cast<ParamID>(kControllerIdBase)) {
         const bool published = id < static_cast<ParamID>(kInternalIdBase);
@@ -78,10 +79,10 @@ void AM_VST3_Processor::applyParameterChange(ParamID id, double value, int32_t o
             return;
         }
         const AM_VST3_HostChangeMark::Scope hostsOwn(hostChange, info->ParamID);
-        const ZivParameter parameter(*info);
-        engine->setParameterValue(info->ParamID, parameter.toPlain(value), false);
+        engine->setParameterValue(info->ParamID, info->toPlain(value), false);
         return;
     }
+    value = std::clamp(finiteOr(value, 0.0), 0.0, 1.0);
     if (isControllerId(id)) {
         applyControllerChange(static_cast<int32_t>(id) - kControllerIdBase, value, offset, true);
         return;
@@ -155,33 +156,26 @@ void AM_VST3_Processor::processEvents(IEventList* events) {
     }
 }
 
-// Tempo, time signature and song position from the host's context, defaults without one. Playback that
-// starts resets the engine once.
+// Tempo, time signature and song position from the host's context, through the engine's intake; without a
+// context the host reports nothing. Playback that starts resets the engine once.
 void AM_VST3_Processor::processTransport(const ProcessContext* context, int32_t frames) {
-    double tempo = kDefaultTempo;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    double songPosition = 0.0;
-    double barPosition = 0.0;
-    bool playing = false;
+    AM_HostTransport transport;
     if (context != nullptr) {
-        tempo = context->tempo == 0.0 ? kDefaultTempo : finiteOr(context->tempo, kDefaultTempo);
-        numerator = context->timeSigNumerator;
-        denominator = context->timeSigDenominator;
-        songPosition = finiteOr(context->projectTimeMusic, 0.0);
-        barPosition = finiteOr(context->barPositionMusic, 0.0);
-        playing = (context->state & ProcessContext::kPlaying) != 0;
+        transport.tempo = context->tempo;
+        transport.numerator = context->timeSigNumerator;
+        transport.denominator = context->timeSigDenominator;
+        transport.position = context->projectTimeMusic;
+        transport.barStart = context->barPositionMusic;
+        transport.playing = (context->state & ProcessContext::kPlaying) != 0;
     }
-    if (playing != lastPlaying) {
-        lastPlaying = playing;
+    if (transport.playing != lastPlaying) {
+        lastPlaying = transport.playing;
         engine->latencyRequestB.store(true, std::memory_order_relaxed);
-        if (playing) engine->reset();
+        if (transport.playing) engine->reset();
     }
-    RenderContext* renderContext = engine->getRenderContext();
-    renderContext->numSamples = frames;
-    renderContext->tempo = tempo > 0.0 ? tempo : kDefaultTempo;
-    renderContext->quartersPerBar = quartersPerBarOf(numerator, denominator);
-    setCurrentQuarter(renderContext, songPosition, barPosition, playing);
+    RenderContext& renderContext = *engine->getRenderContext();
+    renderContext.numSamples = frames;
+    takeHostTransport(renderContext, transport);
 }
 
 // Points the render context at the host's channels. False when the block must not be rendered: no output
@@ -241,13 +235,12 @@ void AM_VST3_Processor::flushOutputQueue(IParameterChanges* outputs) {
         if (outputs == nullptr) continue;
         const ParamInfo* info = engine->getParameterInfo(change.index, false);
         if (info == nullptr || (info->flags & kParamFlagAutomatable) == 0) continue;
-        const ZivParameter parameter(*info);
-        const ParamID id = parameter.id();
+        const ParamID id = ZivParameter(*info).id();
         int32_t queueIndex = 0;
         IParamValueQueue* queue = outputs->addParameterData(id, queueIndex);
         if (queue == nullptr) continue;
         int32_t pointIndex = 0;
-        queue->addPoint(0, parameter.toNormalized(change.value), pointIndex);
+        queue->addPoint(0, info->toNormalized(change.value), pointIndex);
     }
 }
 

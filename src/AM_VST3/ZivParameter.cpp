@@ -1,6 +1,5 @@
 #include "AM_VST3/ZivParameter.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
@@ -16,7 +15,7 @@ vst3::ParamID ZivParameter::id() const {
 }
 
 int32_t ZivParameter::stepCount() const {
-    if (!isStepped()) return 0;
+    if (!record.isStepped()) return 0;
     return static_cast<int32_t>(record.maxValue - record.minValue);
 }
 
@@ -32,30 +31,14 @@ void ZivParameter::fill(vst3::ParameterInfo& info) const {
     if (record.kind() == ParamKind::Display) info.flags |= vst3::ParameterInfo::kIsReadOnly;
 }
 
-float ZivParameter::toPlain(double normalized) const {
-    const float minimum = record.minValue;
-    const float maximum = record.maxValue;
-    const float plain =
-        minimum == maximum ? minimum : minimum + (maximum - minimum) * static_cast<float>(normalized);
-    return isStepped() ? std::floor(plain + 0.5f) : plain;
-}
-
-double ZivParameter::toNormalized(double plain) const {
-    const double minimum = record.minValue;
-    const double maximum = record.maxValue;
-    if (minimum == maximum || std::isnan(plain)) return 0.0;
-    const double normalized = (plain - minimum) / (maximum - minimum);
-    return normalized < 0.0 ? 0.0 : normalized > 1.0 ? 1.0 : normalized;
-}
-
 std::string ZivParameter::toString(double normalized) const {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(toPlain(normalized)));
+    std::snprintf(text, sizeof text, "%.2f", static_cast<double>(record.toPlain(normalized)));
     return text;
 }
 
 double ZivParameter::fromString(const std::string& text) const {
     char* end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
-    return toNormalized(end == text.c_str() ? 0.0 : number);
+    return record.toNormalized(end == text.c_str() ? 0.0 : number);
 }

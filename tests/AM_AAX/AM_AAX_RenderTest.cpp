@@ -201,9 +201,12 @@ TEST(AM_AAX_Render, TheTransportReachesTheRenderContextWithMissingValuesReplaced
     const Row rows[] = {
         {"plain 4/4", 100.0, 960, 960 * 9, 4, 4, 2, 0, 100.0, 9.0, 4.0f, 8.0},
         {"ticks per quarter 0 count as 192", 100.0, 0, 192 * 6, 4, 4, 3, 96, 100.0, 6.0, 4.0f, 3.5},
-        {"tempo below 10 becomes 120", 5.0, 960, 960 * 2, 4, 4, 1, 0, 120.0, 2.0, 4.0f, 2.0},
+        {"a slow tempo is kept", 5.0, 960, 960 * 2, 4, 4, 1, 0, 5.0, 2.0, 4.0f, 2.0},
+        {"tempo 0 is none: 120", 0.0, 960, 960 * 2, 4, 4, 1, 0, 120.0, 2.0, 4.0f, 2.0},
         {"6/8", 90.0, 960, 960 * 6, 6, 8, 3, 0, 90.0, 6.0, 3.0f, 5.0},
-        {"denominator 0 counts as 1", 90.0, 960, 960 * 16, 3, 0, 1, 0, 90.0, 16.0, 12.0f, 16.0},
+        {"denominator 0 is no time signature: 4/4", 90.0, 960, 960 * 16, 3, 0, 1, 0, 90.0, 16.0, 4.0f, 16.0},
+        {"beats of a missing time signature are quarters", 90.0, 960, 960 * 16, 3, 0, 3, 0, 90.0, 16.0, 4.0f,
+         14.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

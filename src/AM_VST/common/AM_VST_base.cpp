@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -265,17 +264,13 @@ ParamInfo* AM_VST_base::paramInfoOf(int32_t index) {
 void AM_VST_base::setParameter(int32_t index, float normalized) {
     ParamInfo* info = paramInfoOf(index);
     if (info == nullptr) return;
-    float plain = info->minValue + (info->maxValue - info->minValue) * normalized;
-    if (info->kind() == ParamKind::Integer || info->kind() == ParamKind::ParameterReference)
-        plain = std::floor(plain + 0.5f);
-    engine->setParameterValue(info->ParamID, plain, false);
+    engine->setParameterValue(info->ParamID, info->toPlain(normalized), false);
 }
 
 float AM_VST_base::getParameter(int32_t index) {
     ParamInfo* info = paramInfoOf(index);
-    if (info == nullptr || info->maxValue == info->minValue) return 0.0f;
-    const float value = engine->getParameterValue(info->ParamID, false);
-    return (value - info->minValue) / (info->maxValue - info->minValue);
+    if (info == nullptr) return 0.0f;
+    return static_cast<float>(info->toNormalized(engine->getParameterValue(info->ParamID, false)));
 }
 
 void AM_VST_base::getParameterName(int32_t index, char* text) {
@@ -292,7 +287,7 @@ void AM_VST_base::getParameterDisplay(int32_t index, char* text) {
     ParamInfo* info = paramInfoOf(index);
     if (info == nullptr) return;
     const float value = engine->getParameterValue(info->ParamID, false);
-    if (info->kind() == ParamKind::Integer) {
+    if (info->isStepped()) {
         const AM_Name32* list = nullptr;
         const int32_t count = engine->getParameterValueStrings(info->ParamID, &list, false);
         const auto entry = static_cast<int32_t>(value - info->minValue);

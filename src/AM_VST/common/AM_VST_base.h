@@ -70,6 +70,8 @@ public:
     int32_t stopProcess();
 
     // ---- Parameters [host's thread; setParameter any thread]
+    // The host's normalised values, converted by the parameter's ParamInfo (toPlain, toNormalized); an
+    // unknown index is ignored or answers 0.
     void setParameter(int32_t index, float normalized);
     float getParameter(int32_t index);
     void getParameterName(int32_t index, char* text);

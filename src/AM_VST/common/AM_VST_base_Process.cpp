@@ -1,7 +1,5 @@
 #include "AM_VST/common/AM_VST_base.h"
 
-#include <cmath>
-
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
@@ -116,37 +114,25 @@ void AM_VST_base::pointContextAtBuffers(float** inputs, float** outputs) {
     ctx.outputs[1] = channelOf(outputs, 1);
 }
 
-// Without an answer the transport stands at the start of a 4/4 bar at 120 BPM.
+// Without an answer the host reports nothing: the intake sets the transport at the start of a 4/4 bar at
+// 120 BPM.
 void AM_VST_base::copyTimeInfo() {
-    RenderContext& ctx = *engine->getRenderContext();
-    double position = 0.0;
-    double barStart = 0.0;
-    double tempo = kDefaultTempo;
-    int32_t numerator = 4;
-    int32_t denominator = 4;
-    bool playing = false;
+    AM_HostTransport transport;
     const auto* time =
         reinterpret_cast<const VstTimeInfo*>(callHost(vst2::audioMasterGetTime, 0, kTimeInfoFilter));
     if (time != nullptr) {
-        position = time->ppqPos;
-        barStart = time->barStartPos;
-        tempo = time->tempo;
-        numerator = time->timeSigNumerator;
-        denominator = time->timeSigDenominator;
-        ctx.loopStart = time->cycleStartPos;
-        ctx.loopEnd = time->cycleEndPos;
-        ctx.loopActive = (time->flags & vst2::kTransportCycleActive) != 0 ? 1 : 0;
-        playing = (time->flags & vst2::kTransportPlaying) != 0;
+        transport.tempo = time->tempo;
+        transport.numerator = time->timeSigNumerator;
+        transport.denominator = time->timeSigDenominator;
+        transport.position = time->ppqPos;
+        transport.barStart = time->barStartPos;
+        transport.playing = (time->flags & vst2::kTransportPlaying) != 0;
+        transport.loopActive = (time->flags & vst2::kTransportCycleActive) != 0;
+        transport.loopStart = time->cycleStartPos;
+        transport.loopEnd = time->cycleEndPos;
         if ((time->flags & vst2::kTransportChanged) != 0) engine->latencyRequestB = true;
     }
-    // A tempo of 0 means none; positions and a tempo that are not finite numbers would poison the transport.
-    if (!std::isfinite(position)) position = 0.0;
-    if (!std::isfinite(barStart)) barStart = 0.0;
-    if (tempo == 0.0 || !std::isfinite(tempo)) tempo = kDefaultTempo;
-    ctx.tempo = tempo;
-    ctx.quartersPerBar = quartersPerBarOf(numerator, denominator);
-    setCurrentQuarter(&ctx, position, barStart, playing);
-    ctx.barStartQuarter = barStart;
+    takeHostTransport(*engine->getRenderContext(), transport);
 }
 
 int32_t AM_VST_base::processEvents(const VstEvents* events) {

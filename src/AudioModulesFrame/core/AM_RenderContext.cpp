@@ -14,6 +14,11 @@ void storeChannels(float** target, float* const* source, int32_t count) {
         target[channel] = channel < used ? source[channel] : nullptr;
 }
 
+// A time signature whose parts are both positive; any other is missing and counts as 4/4.
+bool isTimeSignature(int32_t numerator, int32_t denominator) {
+    return numerator > 0 && denominator > 0;
+}
+
 // The truncated rate must fit its unsigned 32-bit field.
 bool isUsableRate(double rate) {
     if (rate > 0.0 && rate < 4294967296.0) return true;
@@ -23,17 +28,29 @@ bool isUsableRate(double rate) {
 
 } // namespace
 
+double tempoOrDefault(double tempo) {
+    return std::isfinite(tempo) && tempo > 0.0 ? tempo : kDefaultTempo;
+}
+
 float quartersPerBarOf(int32_t numerator, int32_t denominator) {
-    if (numerator <= 0 || denominator <= 0) return kDefaultQuartersPerBar;
+    if (!isTimeSignature(numerator, denominator)) return kDefaultQuartersPerBar;
     return static_cast<float>(numerator) * 4.0f / static_cast<float>(denominator);
 }
 
-void storeHostBlock(RenderContext& ctx, const HostBlock& block) {
+double quartersPerBeatOf(int32_t numerator, int32_t denominator) {
+    return isTimeSignature(numerator, denominator) ? 4.0 / denominator : 1.0;
+}
+
+void storeHostChannels(RenderContext& ctx, const HostBlock& block) {
     ctx.numSamples = std::max(block.numSamples, 0);
     storeChannels(ctx.outputs, block.outputs, block.numOutputs);
     storeChannels(ctx.inputs, block.inputs, block.numInputs);
     storeChannels(ctx.sideChain, block.sideChain, block.numSideChain);
-    ctx.tempo = std::isfinite(block.tempo) && block.tempo > 0.0 ? block.tempo : kDefaultTempo;
+}
+
+void storeHostBlock(RenderContext& ctx, const HostBlock& block) {
+    storeHostChannels(ctx, block);
+    ctx.tempo = tempoOrDefault(block.tempo);
     ctx.quartersPerBar = block.quartersPerBar > 0.0f ? block.quartersPerBar : kDefaultQuartersPerBar;
 }
 

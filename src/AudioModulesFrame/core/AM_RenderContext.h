@@ -114,7 +114,7 @@ struct RenderContext {
     int32_t* restoreLists;         // C x N entries
     int32_t channelLayout;         // output channel layout code 0-8
     int32_t surroundOptions;
-    double loopStart; // the host's loop (cycle) in quarters, as the VST 2.4 adapter reports it
+    double loopStart; // the host's loop (cycle) in quarters where the adapter reports it (VST 2.4); else 0
     double loopEnd;
     uint8_t loopActive; // 1 while the host's loop is on
 };
@@ -152,7 +152,9 @@ constexpr int32_t modValueIndexAtEnd(int32_t firstSubBlock, int32_t numSubBlocks
     return (firstSubBlock + numSubBlocks) * kModValuesPerSubBlock - 1;
 }
 
-// What a host adapter hands over for one block, before it sets the transport and calls the render.
+// What a host hands over for one block before the render: its channels, and for storeHostBlock a tempo and
+// a bar length. The plug-in adapters hand their host's transport to the engine's intake (takeHostTransport)
+// instead.
 struct HostBlock {
     int32_t numSamples = 0;
     float* const* outputs = nullptr; // `numOutputs` channel pointers; a null entry is an absent channel
@@ -165,12 +167,25 @@ struct HostBlock {
     float quartersPerBar = 0.0f; // from quartersPerBarOf; 0 when the host gives no time signature
 };
 
+// The tempo the render context takes for a host's: kDefaultTempo (120) for one that is not finite or not
+// above 0, which means the host reports none. A finite tempo above 0 is kept as it is, however fast: the
+// render context carries what the host said, and whatever derives a time from it bounds it for its own use.
+// [any thread]
+double tempoOrDefault(double tempo);
+
 // Bar length in quarters of a time signature; 4 when either part is missing (not positive).
 float quartersPerBarOf(int32_t numerator, int32_t denominator);
 
-// Stores a host block as every adapter does: the frame count, 16 pointers per direction (null beyond the
-// host's channels; channels beyond 16 are not used), the tempo (120 for a missing one) and the bar length
-// (4 for a missing one). [audio thread]
+// Beat length in quarters of a time signature (4 / denominator); 1, the beat of 4/4, when either part is
+// missing, as quartersPerBarOf has it. [any thread]
+double quartersPerBeatOf(int32_t numerator, int32_t denominator);
+
+// Stores a host block's frame count and 16 pointers per direction (null beyond the host's channels;
+// channels beyond 16 are not used). [audio thread]
+void storeHostChannels(RenderContext& ctx, const HostBlock& block);
+
+// storeHostChannels, and the block's tempo (tempoOrDefault) and bar length (4 for a missing one): for a host
+// that reports no more of its transport than these. [audio thread]
 void storeHostBlock(RenderContext& ctx, const HostBlock& block);
 
 // Stores a sample rate given in single precision, as the VST 2.4 adapter does: the rate, its single- and

@@ -1,5 +1,7 @@
 #include "AudioModulesFrame/core/AM_Types.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -28,6 +30,21 @@ ParamInfo::ParamInfo(const char* shortNameText, const char* longNameText, int32_
 
     for (uint32_t& word : sourceMask)
         word = 0xFFFFFFFFu;
+}
+
+float ParamInfo::snapToStep(float plain) const {
+    return isStepped() ? std::floor(plain + 0.5f) : plain;
+}
+
+float ParamInfo::toPlain(double normalized) const {
+    const auto unit = static_cast<float>(std::isnan(normalized) ? 0.0 : std::clamp(normalized, 0.0, 1.0));
+    return snapToStep(minValue == maxValue ? minValue : minValue + (maxValue - minValue) * unit);
+}
+
+double ParamInfo::toNormalized(double plain) const {
+    const double range = static_cast<double>(maxValue) - static_cast<double>(minValue);
+    if (!(range > 0.0) || std::isnan(plain)) return 0.0;
+    return std::clamp((plain - static_cast<double>(minValue)) / range, 0.0, 1.0);
 }
 
 bool ParamInfo::matchesName(const char* name) const {

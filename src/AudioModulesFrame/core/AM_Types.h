@@ -128,6 +128,23 @@ struct ParamInfo {
     ParamKind kind() const { return static_cast<ParamKind>(type & 0xFF); }
     int32_t subKind() const { return (type >> 8) & 0xFF; }
 
+    // The one definition of a parameter's value conversions, which every host adapter and the engine use, so
+    // that a host's normalised value gives the same plain value whatever the plug-in format. [any thread]
+    //
+    // Whether the parameter holds whole numbers only: the integer kind and parameter references.
+    bool isStepped() const { return kind() == ParamKind::Integer || kind() == ParamKind::ParameterReference; }
+    // A plain value as the parameter holds it: a stepped one rounds to the nearest whole number (halves up),
+    // any other is returned unchanged.
+    float snapToStep(float plain) const;
+    // The plain value of a host's normalised value: minimum + (maximum - minimum) * normalized in single
+    // precision, as the engine keeps its values (the minimum when both are equal), snapped to a step. The
+    // normalised value is clamped to [0, 1] first; one that is not a number counts as 0, so no host value
+    // ever gives a plain value that is not a number.
+    float toPlain(double normalized) const;
+    // The normalised value of a plain one, in double precision: clamp((plain - minimum) / (maximum -
+    // minimum), 0, 1); 0 when `plain` is not a number or the maximum is not above the minimum.
+    double toNormalized(double plain) const;
+
     // Whether `name` is this parameter's short name, or any name of its alias list when `hasAliases` is set.
     bool matchesName(const char* name) const;
 

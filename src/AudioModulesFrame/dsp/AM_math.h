@@ -114,6 +114,11 @@ inline int32_t nearestWhole(float x) {
     return wholeTowardZero(std::floor(x + 0.5f));
 }
 
+// `x`, or 0 for an infinite or NaN `x`.
+template <class T> T finiteOrZero(T x) {
+    return std::isfinite(x) ? x : T(0);
+}
+
 // Window functions over x in 0 ... 1, with value 1 at x = 0.5 and symmetric around it.
 double window_hann(double x);
 double window_hamming(double x);

@@ -108,6 +108,27 @@ void advanceSongPosition(RenderContext& ctx, int32_t frames);
 // plays. A position that did not move only recomputes the bar start from the song position. [audio thread]
 void setCurrentQuarter(RenderContext* ctx, double inQuarter, double barStart, bool playing);
 
+// What a host reports of its transport for one block, in the host's own numbers: the intake checks every
+// field. As constructed it is a host that reports nothing: stopped at the start, without tempo, time
+// signature or loop.
+struct AM_HostTransport {
+    double tempo = 0.0; // quarters per minute
+    int32_t numerator = 0;
+    int32_t denominator = 0;
+    double position = 0.0; // song position in quarters
+    double barStart = 0.0; // start of the bar that holds `position`, in quarters
+    bool playing = false;
+    bool loopActive = false; // the host's loop (cycle) is on
+    double loopStart = 0.0;  // in quarters
+    double loopEnd = 0.0;
+};
+
+// The transport intake: the one way a host's transport reaches the render context, with the same rules for
+// every plug-in format. A tempo that is not finite or not above 0 counts as 120 (tempoOrDefault); a time
+// signature with a part that is not positive as 4/4 (quartersPerBarOf); a position, bar start or loop bound
+// that is not finite as 0. setCurrentQuarter then places the song position and the bar start. [audio thread]
+void takeHostTransport(RenderContext& ctx, const AM_HostTransport& host);
+
 // The host-independent engine of one plug-in instance. A host adapter creates it (or the product's
 // subclass), tells it the host's name and the plug-in interface, installs its callback and calls engage,
 // which builds the instance: the parameter manager as the first module of the root circuit, the InterCom
@@ -227,7 +248,8 @@ public:
 
     // ---- Parameter values, texts and look-ups [any thread for values; look-ups after engage]
 
-    // value = minimum + (maximum - minimum) * x (minimum when both are equal), then setParameterValue.
+    // setParameterValue with the parameter's plain value of normalised `x` (ParamInfo::toPlain: clamped to
+    // [0, 1], not a number counts as 0).
     virtual void setParameterNormalized(int32_t index, float x, bool published);
     // The text of the current value: a stepped parameter with a value list shows the list's text ("n/a"
     // outside the list), every other parameter the generic formatter's text ("0.50", "3", a referenced

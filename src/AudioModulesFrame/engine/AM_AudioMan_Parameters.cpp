@@ -140,17 +140,13 @@ void AM_AudioMan::setParameterValue(int32_t index, float value, bool published) 
     const int32_t internal = toInternal(index, published);
     const ParamInfo* info = paraMan->getParamInfo(internal);
     if (info == nullptr) return;
-    switch (info->kind()) {
-    case ParamKind::Display:
+    if (info->kind() == ParamKind::Display) {
         AM_STD::debugPrint("type = k_meter!");
         return;
-    case ParamKind::Integer:
-    case ParamKind::ParameterReference:
-        value = std::floor(value + 0.5f);
+    }
+    if (info->isStepped()) {
+        value = info->snapToStep(value);
         runListRebuildRequested.store(true, std::memory_order_release);
-        break;
-    default:
-        break;
     }
     lastParameterSet.store(internal, std::memory_order_relaxed);
     if (paraMan->getParam(internal, false) == value || stateHandler == nullptr) return;
@@ -165,10 +161,7 @@ void AM_AudioMan::setParameterNormalized(int32_t index, float x, bool published)
         setParameterValue(index, x, published);
         return;
     }
-    const float value = info->maxValue == info->minValue
-                            ? info->minValue
-                            : info->minValue + (info->maxValue - info->minValue) * x;
-    setParameterValue(index, value, published);
+    setParameterValue(index, info->toPlain(x), published);
 }
 
 int32_t AM_AudioMan::getParameterValueStrings(int32_t index, const AM_Name32** list, bool published) {

@@ -1,4 +1,5 @@
-// The render path of the engine: host blocks in chunks, transport, metering, preset fade and host bypass.
+// The render path of the engine: host blocks in chunks, the carry-over and direct paths, modulation routing,
+// reset and host bypass. Its transport, meters and preset fade have files of their own.
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 #include <algorithm>
@@ -11,30 +12,14 @@
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "AudioModulesFrame/core/AM_MainLoopCircuit.h"
 #include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 #include "AudioModulesFrame/engine/AM_InterCom.h"
 #include "AudioModulesFrame/engine/AM_StopWatch.h"
 #include "platform/posix/DenormalMode.h"
 
 namespace {
 
-constexpr int32_t kBarStepLimit = 100001;
-constexpr double kSlowTempo = 10.0; // BPM below which the multi-channel path's transport logs
-constexpr double kStoppedBarReach =
-    16.0; // quarters ahead that count as the bar end while the host is stopped
-constexpr float kFadeStepLimit = 5e-4f;
-constexpr float kFadeHoldDecay = 0.99f;
-constexpr float kFadeComplete = 0.99999f;
 constexpr float kMidiActivityDecay = 0.97f;
-constexpr float kPeakDecayPerCall = 0.999f;
-constexpr float kPeakDecayPerGroup = 0.997f;
-constexpr float kRmsShare = 0.03f;
-constexpr float kRmsKeep = 0.93f;
-constexpr double kPeakHoldSeconds = 4.0;
-constexpr float kPeakHoldDecay = 0.9f;
-constexpr float kSilenceLevel = 1e-5f;
-constexpr float kSilenceDb = -120.0f;
-constexpr float kNoInputDb = -100.0f;
-constexpr int32_t kMeterLanes = 4;
 constexpr int32_t kGainGroupFrames = 4; // the direct path ramps its gain every 4 frames
 constexpr int32_t kLayoutMono = 6;
 constexpr int32_t kLayoutMonoSurround = 8;
@@ -48,10 +33,6 @@ int32_t roundUp16(int32_t frames) {
 bool isCleanable(float x) {
     const uint32_t exponent = (std::bit_cast<uint32_t>(x) >> 23) & 0xFFu;
     return exponent == 0 || exponent == 0xFFu;
-}
-
-float finiteOrZero(float x) {
-    return std::isfinite(x) ? x : 0.0f;
 }
 
 // 120 dB above full scale: a host sample beyond it is no audio but a fault upstream. A finite one that large
@@ -88,36 +69,6 @@ void cleanRow(float* row, int32_t frames) {
 float rampGain(float gain, float step, float target) {
     gain += step;
     return step > 0.0f ? std::min(gain, target) : std::max(gain, target);
-}
-
-// dB of a linear level with the meters' fast log2: the exponent, and a parabola through the mantissa.
-float meterDecibels(float level) {
-    if (!(level >= kSilenceLevel)) return kSilenceDb;
-    const uint32_t bits = std::bit_cast<uint32_t>(level);
-    const auto exponent = static_cast<float>(static_cast<int32_t>((bits >> 23) & 0xFFu) - 128);
-    const float mantissa = std::bit_cast<float>((bits & 0x7FFFFFu) | 0x3F800000u);
-    return 6.0377364f * (exponent + (2.0f - mantissa / 3.0f) * mantissa - 2.0f / 3.0f);
-}
-
-// Peak and RMS of one channel. The peak decays once per call and then per 4-frame group in four lanes,
-// whose mean is stored; the RMS is a leaky sum over the calls.
-void meterChannel(const float* samples, int32_t frames, float& rms, float& peak) {
-    if (samples == nullptr) {
-        rms = -1.0f;
-        peak = 0.0f;
-        return;
-    }
-    float lanes[kMeterLanes];
-    std::fill_n(lanes, kMeterLanes, peak * kPeakDecayPerCall);
-    float sumOfSquares = 0.0f;
-    for (int32_t i = 0; i < frames; ++i) {
-        const float x = finiteOrZero(samples[i]);
-        float& lane = lanes[i % kMeterLanes];
-        lane = std::max(lane * kPeakDecayPerGroup, std::fabs(x));
-        sumOfSquares += x * x;
-    }
-    if (frames > 0) rms = std::sqrt(kRmsShare / static_cast<float>(frames) * sumOfSquares) + kRmsKeep * rms;
-    peak = (lanes[0] + lanes[1] + lanes[2] + lanes[3]) / kMeterLanes;
 }
 
 } // namespace
@@ -195,116 +146,6 @@ void AM_BypassDelayLine::setDelay(int32_t frames) {
     if (frames > mask)
         AM_STD::debugPrintf("ALERT! sampleDelay::set(): inLen (%d) >= mask (%d)", frames, mask);
     delay = std::clamp(frames, 0, mask);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Transport
-
-namespace {
-
-// Quarters the chunk of `frames` frames advances at the host tempo.
-double chunkQuarters(const RenderContext& ctx, int32_t frames) {
-    return ctx.tempo / 60.0 * frames * ctx.inverseSampleRateDouble;
-}
-
-// The end position and the swing fields of a chunk of `frames` frames that starts at currentQuarter.
-void advanceQuarters(RenderContext& ctx, int32_t frames) {
-    const double position = ctx.currentQuarter;
-    const double quarters = chunkQuarters(ctx, frames);
-    ctx.endQuarter = position + quarters;
-    if (ctx.swing <= 0.0f) {
-        ctx.quarterAdvance = quarters;
-        ctx.swingTempo = ctx.tempo;
-        ctx.swingCycle = position;
-        ctx.swingGate = 1.0f;
-        ctx.swingPhase = 0.5;
-        ctx.swingShapedPhase = 0.5;
-        return;
-    }
-    const int32_t base = std::clamp(ctx.swingBase, 0, static_cast<int32_t>(std::size(kSwingRates)) - 1);
-    const double cyclesPerQuarter = kSwingRates[base] * 0.5;
-    double offset = position;
-    if (ctx.swingReferenceSet != 0) {
-        for (int32_t i = 0; position < ctx.swingReference && i < kBarStepLimit; ++i) {
-            ctx.swingReference -= 1.0 / cyclesPerQuarter;
-            ctx.swingCycle = position;
-        }
-        offset = position - ctx.swingReference;
-    }
-    const double cycles = (offset + quarters) * cyclesPerQuarter;
-    const double wholeCycles = std::floor(cycles);
-    double phase = cycles - wholeCycles;
-    if (phase < 0.0) phase += 1.0;
-    ctx.swingPhase = phase;
-    const double shape = ((0.5 - ctx.swing * 0.005) * 0.5 + 0.25 - 0.5) * -4.0;
-    const double shaped = (shape * phase + (1.0 - shape)) * phase;
-    ctx.swingShapedPhase = shaped;
-    ctx.swingGate = shaped > 0.5 ? 1.0f : 0.0f;
-    ctx.swingCycle = std::max(ctx.swingCycle, wholeCycles);
-    ctx.quarterAdvance = shaped + wholeCycles - ctx.swingCycle;
-    ctx.swingTempo =
-        std::max(ctx.quarterAdvance * 60.0 / (frames * ctx.inverseSampleRateDouble * cyclesPerQuarter), 1.0);
-}
-
-} // namespace
-
-// The bar end counts as reached when the chunk gets there; a position already past it (a stopped host's
-// position does not move on) looks 16 quarters ahead instead.
-void advanceSongPosition(RenderContext& ctx, int32_t frames) {
-    const double position = ctx.currentQuarter;
-    ctx.subBlocksInChunk = frames / AM_SIZE_CHUNK;
-    ctx.subBlocksLeft = std::max(ctx.subBlocksLeft - ctx.subBlocksInChunk, 0);
-    const double barEnd = ctx.barStartQuarter + ctx.quartersPerBar;
-    ctx.barCrossed =
-        position + chunkQuarters(ctx, frames) >= (position > barEnd ? position + kStoppedBarReach : barEnd)
-            ? 1
-            : 0;
-    advanceQuarters(ctx, frames);
-}
-
-// The multi-channel path's transport: the bar end counts only while the host plays, a stopped host looks 16
-// quarters ahead. A tempo below 10 BPM is logged once until the tempo recovers (the audio thread must not log
-// every chunk).
-void AM_AudioMan::updateTransport(int32_t frames) {
-    if (renderContext == nullptr) return;
-    RenderContext& ctx = *renderContext;
-    const bool slow = ctx.tempo < kSlowTempo;
-    if (slow && !slowTempoLogged) AM_STD::debugPrintf("bpm < 10.0 - %f", ctx.tempo);
-    slowTempoLogged = slow;
-    const double position = ctx.currentQuarter;
-    ctx.subBlocksInChunk = frames / AM_SIZE_CHUNK;
-    const double reach =
-        ctx.hostPlaying != 0 ? ctx.barStartQuarter + ctx.quartersPerBar : position + kStoppedBarReach;
-    ctx.barCrossed = position + chunkQuarters(ctx, frames) >= reach ? 1 : 0;
-    advanceQuarters(ctx, frames);
-}
-
-// A bar length that is not positive is taken as 4 quarters before anything is computed from it.
-void setCurrentQuarter(RenderContext* ctx, double inQuarter, double barStart, bool playing) {
-    if (ctx->quartersPerBar <= 0.0f) ctx->quartersPerBar = kDefaultQuartersPerBar;
-    ctx->barStartQuarter = barStart;
-    const bool started = playing && ctx->hostPlaying == 0;
-    if (started)
-        AM_STD::debugPrintf("HostPlaying changed: inQuarter: %.6f, lastQuarter %.6f currentQuarter %.6f \n",
-                            inQuarter, ctx->lastQuarter, ctx->currentQuarter);
-    ctx->hostPlaying = playing ? 1 : 0;
-    const double barLength = ctx->quartersPerBar;
-    if (inQuarter == ctx->lastQuarter && !started) {
-        ctx->barStartQuarter = std::floor(ctx->currentQuarter / barLength) * barLength;
-        return;
-    }
-    ctx->currentQuarter = inQuarter;
-    ctx->lastQuarter = inQuarter;
-    for (int32_t steps = 0; ctx->barStartQuarter > inQuarter; ++steps) {
-        if (steps == kBarStepLimit) {
-            AM_STD::debugPrint("setCurrentQuarter - this must be endless");
-            AM_STD::debugPrintf("UpBeatQuarter %f", ctx->barStartQuarter);
-            AM_STD::debugPrintf("inQuarter %f", inQuarter);
-            AM_STD::debugPrintf("QuartersPerBar %f", barLength);
-            return;
-        }
-        ctx->barStartQuarter -= barLength;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -742,7 +583,7 @@ void AM_AudioMan::rebuildModulationRouting() {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Reset, meters, preset fade
+// Reset
 
 void AM_AudioMan::reset() {
     latencyRequestA = true;
@@ -765,133 +606,6 @@ void AM_AudioMan::reset() {
     outputGain = root->getOutputLevel() * 0.01f;
 }
 
-void AM_AudioMan::updateMeters(int32_t which, int32_t channels, int32_t frames) {
-    if (renderContext == nullptr) return;
-    const bool inputs = which == 0;
-    float* rms = inputs ? inputRms : outputRms;
-    float* peak = inputs ? inputPeak : outputPeak;
-    if (inputs && description.inputBusses == 0) {
-        std::fill_n(rms, kMaxHostChannels, 0.0f);
-        std::fill_n(peak, kMaxHostChannels, -1.0f);
-        inputVu = kNoInputDb;
-        inputPeakDb = kNoInputDb;
-        return;
-    }
-    float* const* pointers = inputs ? renderContext->inputs : renderContext->outputs;
-    channels = std::clamp(channels, 0, kMaxHostChannels);
-    float loudestRms = 0.0f;
-    float loudestPeak = 0.0f;
-    for (int32_t channel = 0; channel < kMaxHostChannels; ++channel) {
-        meterChannel(channel < channels ? pointers[channel] : nullptr, frames, rms[channel], peak[channel]);
-        loudestRms = std::max(loudestRms, rms[channel]);
-        loudestPeak = std::max(loudestPeak, peak[channel]);
-    }
-    if (inputs) {
-        inputVu = meterDecibels(loudestRms);
-        inputPeakDb = meterDecibels(loudestPeak);
-        return;
-    }
-    outputVu = meterDecibels(loudestRms);
-    outputPeakDb = meterDecibels(loudestPeak);
-    peakHoldTime += frames * renderContext->inverseSampleRateDouble;
-    if (peakHoldTime > kPeakHoldSeconds && peakHold > kSilenceLevel) peakHold *= kPeakHoldDecay;
-    if (loudestPeak > peakHold) {
-        peakHold = loudestPeak;
-        peakHoldTime = 0.0;
-    }
-}
-
-// The meter cells the parameter manager's meter parameters read.
-void AM_AudioMan::publishMeters() {
-    engineMeters.midiActivity = midiActivity.load();
-    engineMeters.channelMeter = static_cast<float>(meterChannels);
-    engineMeters.inputVU = inputVu;
-    engineMeters.inputPeak = inputPeakDb;
-    engineMeters.outputVU = outputVu;
-    engineMeters.outputPeak = outputPeakDb;
-    std::copy_n(inputRms, kMaxHostChannels, engineMeters.inputLevels);
-    std::copy_n(outputRms, kMaxHostChannels, engineMeters.outputLevels);
-}
-
-void AM_AudioMan::mutePresetFade() {
-    fadeStage.store(PresetFadeStage::Muted);
-    fadeMutes.fetch_add(1);
-}
-
-void AM_AudioMan::releasePresetFade() {
-    PresetFadeStage muted = PresetFadeStage::Muted;
-    fadeStage.compare_exchange_strong(muted, PresetFadeStage::Waiting1);
-}
-
-// The first render starts clean: a state set before it (the host restoring a session) gives no fade.
-void AM_AudioMan::resetPresetFade() {
-    fadeGain = 1.0f;
-    fadeMutesSeen = fadeMutes.load();
-    PresetFadeStage stage = fadeStage.load();
-    while (stage != PresetFadeStage::Muted &&
-           !fadeStage.compare_exchange_weak(stage, PresetFadeStage::FadeIn)) {
-    }
-    std::fill_n(fadeHold, kMaxHostChannels, 0.0f);
-    fadeHoldTaken = false;
-}
-
-// While muted and waiting the output is only the decaying copy of each channel's last sample; fading in, the
-// gain rises by at most 5e-4 per frame. The engine is reset when the second waiting stage begins. A buffer
-// that serves several output channels (a mono host output) is faded once.
-//
-// A load mutes from another thread at any moment, so the render reads the stage once (before the count of
-// mutes, which the loader raises after setting the stage) and moves it on only from the stage it read: a mute
-// that comes in between wins.
-void AM_AudioMan::runPresetFade() {
-    RenderContext& ctx = *renderContext;
-    const int32_t frames = std::max(ctx.numSamples, 0);
-    const int32_t channels = outputChannelCount();
-    PresetFadeStage stage = fadeStage.load();
-    const uint32_t mutes = fadeMutes.load();
-    if ((stage == PresetFadeStage::Muted || mutes != fadeMutesSeen) && fadeGain != 0.0f) {
-        fadeGain = 0.0f;
-        fadeHoldTaken = false;
-    }
-    fadeMutesSeen = mutes;
-    if (fadeGain == 0.0f && !fadeHoldTaken) {
-        std::copy_n(lastOutput, kMaxHostChannels, fadeHold);
-        fadeHoldTaken = true;
-    }
-    if (fadeGain == 1.0f) {
-        if (stage != PresetFadeStage::FadeIn) {
-            AM_STD::debugPrintf("PresetFadeStage != presetFade_FadeIn: %d", static_cast<int32_t>(stage));
-            fadeStage.compare_exchange_strong(stage, PresetFadeStage::FadeIn);
-        }
-    } else {
-        const bool fadingIn = stage == PresetFadeStage::FadeIn;
-        const float step =
-            fadingIn && frames > 0 ? std::min(kFadeStepLimit, (1.0f - fadeGain) / frames) : 0.0f;
-        float endGain = fadeGain;
-        for (int32_t channel = 0; channel < channels && ctx.outputs[channel] != nullptr; ++channel) {
-            float* out = ctx.outputs[channel];
-            if (std::find(ctx.outputs, ctx.outputs + channel, out) != ctx.outputs + channel) continue;
-            float gain = fadeGain;
-            float hold = fadeHold[channel];
-            for (int32_t i = 0; i < frames; ++i) {
-                gain += step;
-                out[i] = out[i] * gain + hold;
-                hold *= kFadeHoldDecay;
-            }
-            fadeHold[channel] = hold;
-            endGain = gain;
-        }
-        fadeGain = endGain > kFadeComplete ? 1.0f : endGain;
-        if (stage != PresetFadeStage::Muted && !fadingIn) {
-            const auto next = static_cast<PresetFadeStage>(static_cast<int32_t>(stage) + 1);
-            if (fadeStage.compare_exchange_strong(stage, next) && next == PresetFadeStage::Waiting2) reset();
-        }
-    }
-    for (int32_t channel = 0; channel < channels; ++channel)
-        if (ctx.outputs[channel] != nullptr && frames > 0)
-            lastOutput[channel] = ctx.outputs[channel][frames - 1];
-    fadeRequest = 0;
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // Host bypass
 
@@ -911,7 +625,8 @@ void AM_AudioMan::processBypassed() {
     for (int32_t i = 0; i < frames; ++i) {
         float samples[kMaxHostChannels];
         for (int32_t channel = 0; channel < kMaxHostChannels; ++channel)
-            samples[channel] = sources[channel] != nullptr ? finiteOrZero(sources[channel][i]) : 0.0f;
+            samples[channel] =
+                sources[channel] != nullptr ? AM_math::finiteOrZero(sources[channel][i]) : 0.0f;
         for (int32_t channel = 0; channel < kMaxHostChannels; ++channel) {
             float* out = ctx.outputs[channel];
             if (sources[channel] == nullptr) {
@@ -940,6 +655,6 @@ void AM_AudioMan::pushBypassDelays() {
         AM_BypassDelayLine& line = bypassDelays[channel];
         line.setDelay(reportedLatency());
         for (int32_t i = 0; i < frames; ++i)
-            line.push(finiteOrZero(source[i]));
+            line.push(AM_math::finiteOrZero(source[i]));
     }
 }

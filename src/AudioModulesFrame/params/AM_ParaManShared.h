@@ -1,8 +1,6 @@
-// Helpers that the parameter manager's source files share: tracked arrays, bounded text copies and the
-// value rules of stepped kinds.
+// Helpers that the parameter manager's source files share: tracked arrays and bounded text copies.
 #pragma once
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,14 +30,6 @@ inline void copyText(char* target, std::size_t size, const char* text) {
     const std::size_t length = text != nullptr ? strnlen(text, size - 1) : 0;
     if (length > 0) std::memcpy(target, text, length);
     target[length] = '\0';
-}
-
-inline bool isStepped(const ParamInfo& info) {
-    return info.kind() == ParamKind::Integer || info.kind() == ParamKind::ParameterReference;
-}
-
-inline float roundStepped(float value) {
-    return std::floor(value + 0.5f);
 }
 
 } // namespace paraman

@@ -20,7 +20,6 @@ namespace {
 
 using paraman::allocArray;
 using paraman::freeArray;
-using paraman::roundStepped;
 
 uint32_t wordBits(float word) {
     return std::bit_cast<uint32_t>(word);
@@ -88,7 +87,7 @@ void AM_ParaMan::updateModSourceUsage(bool resetInactive) {
                 source = source >= 0 && source < numVoiceModulators ? voiceModulatorSources[source] : 0;
             changeModSourceUsage(source, true);
         } else if (resetInactive) {
-            values[index] = roundStepped(info.defaultValue);
+            values[index] = info.snapToStep(info.defaultValue);
             *cell = static_cast<int32_t>(values[index]);
         }
     }

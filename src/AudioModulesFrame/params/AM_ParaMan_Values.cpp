@@ -18,12 +18,7 @@
 #include "AudioModulesFrame/params/AM_IParaManEngine.h"
 #include "AudioModulesFrame/params/AM_ParaManShared.h"
 
-namespace {
-
-using paraman::isStepped;
-using paraman::roundStepped;
-
-} // namespace
+namespace {} // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Setting values
@@ -163,16 +158,16 @@ void AM_ParaMan::writeDestination(int32_t index, const ParamInfo& info, float va
     if (destination == nullptr) return;
     if (info.kind() == ParamKind::Continuous || info.kind() == ParamKind::XYCoordinate)
         std::atomic_ref<float>(*static_cast<float*>(destination)).store(value, std::memory_order_relaxed);
-    else if (isStepped(info))
+    else if (info.isStepped())
         std::atomic_ref<int32_t>(*static_cast<int32_t*>(destination))
-            .store(static_cast<int32_t>(roundStepped(value)), std::memory_order_relaxed);
+            .store(static_cast<int32_t>(info.snapToStep(value)), std::memory_order_relaxed);
 }
 
 // Stores the value and writes the variable; a changed source selector of an active module has the
 // source usage recounted.
 void AM_ParaMan::storeValue(int32_t index, const ParamInfo& info, float value) {
     if (!writeValue(index, info, value)) return;
-    if (!isStepped(info) || (info.flags & kParamFlagModSource) == 0) return;
+    if (!info.isStepped() || (info.flags & kParamFlagModSource) == 0) return;
     AM_AudioObject* owner = moduleOwner(info.moduleIndex);
     if (owner != nullptr && (owner->isActiveFor(index) || (owner->flags & kFlagModulationDependent) != 0))
         requestUsageRecount();
@@ -180,7 +175,7 @@ void AM_ParaMan::storeValue(int32_t index, const ParamInfo& info, float value) {
 
 // Stores the value and writes the variable (XY coordinates excepted); false without a variable.
 bool AM_ParaMan::writeValue(int32_t index, const ParamInfo& info, float value) {
-    values[index] = isStepped(info) ? roundStepped(value) : value;
+    values[index] = info.snapToStep(value);
     if (destinations[index] == nullptr || info.kind() == ParamKind::XYCoordinate) return false;
     writeDestination(index, info, value);
     return true;
@@ -202,7 +197,7 @@ void AM_ParaMan::notifyOwner(int32_t index, const ParamInfo& info, float value, 
     AM_AudioObject* owner = moduleOwner(info.moduleIndex);
     if (owner == nullptr) return;
     if (destinations[index] == nullptr || (info.flags & kParamFlagNotifyOwner) != 0) {
-        float told = isStepped(info) ? roundStepped(value) : value;
+        float told = info.snapToStep(value);
         owner->setParameter(info.localIndex, told, extra);
         if (info.kind() == ParamKind::ParameterReference) values[index] = told;
     }

@@ -35,12 +35,14 @@ std::string AAX_CParameter::GetValueString() const {
 }
 
 double AAX_CParameter::toNormalized(double value) const {
+    if (settings.realToNormalized) return settings.realToNormalized(value);
     const double range = settings.maximum - settings.minimum;
     if (!(range > 0.0) || std::isnan(value)) return 0.0;
     return std::clamp((value - settings.minimum) / range, 0.0, 1.0);
 }
 
 double AAX_CParameter::toReal(double value) const {
+    if (settings.normalizedToReal) return settings.normalizedToReal(value);
     return settings.minimum + (settings.maximum - settings.minimum) * value;
 }
 

@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-// A parameter of an AAX effect as the host sees it: identifier, name, value type, a linear taper from the
-// minimum to the maximum, steps, and the value as a normalised number (0 to 1). The plug-in's own writes
-// (SetValueWith...) store the value at once; the host's writes reach the plug-in through
+// A parameter of an AAX effect as the host sees it: identifier, name, value type, a taper between its own
+// value and the normalised one (0 to 1), steps, and the value as a normalised number. The plug-in's own
+// writes (SetValueWith...) store the value at once; the host's writes reach the plug-in through
 // AAX_CEffectParameters::UpdateParameterNormalizedValue. [any thread: the value is atomic]
 class AAX_CParameter {
 public:
@@ -27,6 +28,10 @@ public:
         bool automatable = true;
         std::string offText; // the two-state display's texts (Bool only)
         std::string onText;
+        // The taper, as the plug-in's taper delegate gives it: the parameter's own value of a normalised one
+        // and back. Either left empty: linear from the minimum to the maximum.
+        std::function<double(double)> normalizedToReal;
+        std::function<double(double)> realToNormalized;
     };
 
     explicit AAX_CParameter(Settings settings);

@@ -1,6 +1,8 @@
 #include "AudioModulesFrame/core/AM_Types.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -141,6 +143,97 @@ TEST(ParamInfo, AliasListFillingTheWholeFieldStopsAtItsEnd) {
     EXPECT_TRUE(matchesShortNameField(field, sizeof field, true, "Ab"));
     EXPECT_TRUE(matchesShortNameField(field, sizeof field, true, "Cdefg"));
     EXPECT_FALSE(matchesShortNameField(field, sizeof field, true, "Cdefgh"));
+}
+
+TEST(ParamInfo, OnlyTheIntegerKindAndParameterReferencesAreStepped) {
+    const struct {
+        ParamKind kind;
+        bool stepped;
+    } cases[] = {
+        {ParamKind::Integer, true},     {ParamKind::ParameterReference, true},
+        {ParamKind::Continuous, false}, {ParamKind::XYCoordinate, false},
+        {ParamKind::Display, false},    {ParamKind::Complex, false},
+    };
+    for (const auto& c : cases) {
+        const ParamInfo info("P", "P", c.kind, 0.0f, 4.0f, 0.0f);
+        EXPECT_EQ(info.isStepped(), c.stepped) << static_cast<int>(c.kind);
+    }
+}
+
+// The plain value a host's normalised value gives, and the normalised value of that plain value.
+TEST(ParamInfo, NormalisedValuesMapLinearlyOntoTheRangeAndSteppedOnesRoundHalvesUp) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        ParamKind kind;
+        float minimum, maximum;
+        double normalized;
+        float plain;
+        double normalizedBack;
+    } cases[] = {
+        {"continuous start", ParamKind::Continuous, 0.0f, 100.0f, 0.0, 0.0f, 0.0},
+        {"continuous inside", ParamKind::Continuous, 0.0f, 100.0f, 0.25, 25.0f, 0.25},
+        {"continuous end", ParamKind::Continuous, 0.0f, 100.0f, 1.0, 100.0f, 1.0},
+        {"range across zero", ParamKind::Continuous, -48.0f, 24.0f, 0.5, -12.0f, 0.5},
+        {"range below zero", ParamKind::Continuous, -60.0f, -20.0f, 0.25, -50.0f, 0.25},
+        {"single precision, as the engine keeps values", ParamKind::Continuous, 0.0f, 1.0f, 0.1, 0.1f,
+         static_cast<double>(0.1f)},
+        {"XY coordinates are continuous", ParamKind::XYCoordinate, -1.0f, 1.0f, 0.75, 0.5f, 0.75},
+        {"stepped below a half rounds down", ParamKind::Integer, 0.0f, 20.0f, 0.52, 10.0f, 0.5},
+        {"stepped at a half rounds up", ParamKind::Integer, 0.0f, 3.0f, 0.5, 2.0f, 2.0 / 3.0},
+        {"stepped below zero rounds a half up too", ParamKind::Integer, -4.0f, 4.0f, 0.3125, -1.0f, 0.375},
+        {"parameter references step", ParamKind::ParameterReference, 0.0f, 7.0f, 0.3, 2.0f, 2.0 / 7.0},
+        {"minimum equal to maximum", ParamKind::Continuous, 5.0f, 5.0f, 0.7, 5.0f, 0.0},
+        {"stepped minimum equal to maximum", ParamKind::Integer, 3.0f, 3.0f, 1.0, 3.0f, 0.0},
+        {"above 1 is the maximum", ParamKind::Continuous, -48.0f, 24.0f, 2.0, 24.0f, 1.0},
+        {"below 0 is the minimum", ParamKind::Continuous, -48.0f, 24.0f, -0.5, -48.0f, 0.0},
+        {"infinity is the maximum", ParamKind::Integer, 0.0f, 4.0f, kInf, 4.0f, 1.0},
+        {"minus infinity is the minimum", ParamKind::Integer, 0.0f, 4.0f, -kInf, 0.0f, 0.0},
+        {"not a number counts as 0", ParamKind::Continuous, -48.0f, 24.0f, kNaN, -48.0f, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ParamInfo info("P", "P", c.kind, c.minimum, c.maximum, c.minimum);
+        const float plain = info.toPlain(c.normalized);
+        EXPECT_EQ(plain, c.plain);
+        EXPECT_DOUBLE_EQ(info.toNormalized(plain), c.normalizedBack);
+    }
+}
+
+TEST(ParamInfo, PlainValuesOutsideTheRangeOrNotNumbersGiveNormalisedValuesInsideIt) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        float minimum, maximum;
+        double plain;
+        double normalized;
+    } cases[] = {
+        {"below the minimum", -48.0f, 24.0f, -100.0, 0.0},
+        {"above the maximum", -48.0f, 24.0f, 30.0, 1.0},
+        {"infinity", 0.0f, 1.0f, kInf, 1.0},
+        {"minus infinity", 0.0f, 1.0f, -kInf, 0.0},
+        {"not a number", 0.0f, 1.0f, kNaN, 0.0},
+        {"empty range", 2.0f, 2.0f, 2.0, 0.0},
+        {"reversed range", 5.0f, 1.0f, 3.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        const ParamInfo info("P", "P", ParamKind::Continuous, c.minimum, c.maximum, c.minimum);
+        EXPECT_EQ(info.toNormalized(c.plain), c.normalized) << c.what;
+    }
+}
+
+TEST(ParamInfo, SnappingRoundsSteppedValuesOnly) {
+    const ParamInfo stepped("S", "S", ParamKind::Integer, -8.0f, 8.0f, 0.0f);
+    const ParamInfo continuous("C", "C", ParamKind::Continuous, -8.0f, 8.0f, 0.0f);
+    const struct {
+        float value, steppedValue;
+    } cases[] = {{2.4f, 2.0f}, {2.5f, 3.0f}, {-2.5f, -2.0f}, {-2.6f, -3.0f}, {0.49f, 0.0f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(stepped.snapToStep(c.value), c.steppedValue) << c.value;
+        EXPECT_EQ(continuous.snapToStep(c.value), c.value) << c.value;
+    }
 }
 
 TEST(Name32, CutsAtThirtyOneCharacters) {
