@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <thread>
 
-// The engine parameter that the audio thread is setting for the host right now, and that thread. The engine
+// The engine parameter that one thread (the audio thread, or the host's user-interface thread) is setting
+// for the host right now, and that thread. The engine
 // tells its change listener of every value set, on the thread that sets it, whoever asked for the set: a
 // listener that finds the mark knows the report is the host's own automation coming back, and leaves it out
 // of the host's output. Only the thread that set the mark ever finds it, so a set of the same parameter on
@@ -16,7 +17,8 @@
 class AM_VST3_HostChangeMark {
 public:
     // Marks internal parameter `index` as set for the host by the calling thread until the scope ends.
-    // Scopes do not nest. [audio thread]
+    // Scopes do not nest. [the one thread that sets this mark] A second thread setting the same mark at
+    // once can only make a host change go unrecognised (reported back), never hide one of ours.
     class [[nodiscard]] Scope {
     public:
         Scope(AM_VST3_HostChangeMark& mark, int32_t index) : mark(mark) {

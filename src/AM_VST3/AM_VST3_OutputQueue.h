@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-// Parameter changes made inside the plug-in (the engine's MIDI handling, a state load, the host's own
-// setParamNormalized) on their way to the host's output parameter changes. A bounded lock-free queue of
+// Parameter changes made inside the plug-in (the engine's MIDI handling, a program, a state load) on their
+// way to the host's output parameter changes. A bounded lock-free queue of
 // many writers and one reader: any thread pushes, the audio thread drains at the end of every rendered block.
 // Each slot carries a sequence number (a Vyukov ring), so a reader never sees a half-written entry and no
 // writer ever waits for a lock.

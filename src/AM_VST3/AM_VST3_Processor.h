@@ -198,7 +198,8 @@ private:
     std::unique_ptr<RunLoopTimer> runLoopTimer;
     AM_VST3_HostCalls hostCalls;
     AM_VST3_OutputQueue outputQueue;
-    AM_VST3_HostChangeMark hostChange;
+    AM_VST3_HostChangeMark hostChange;       // the audio thread's sets from the host's input changes
+    AM_VST3_HostChangeMark controllerChange; // the edit controller's sets (setParamNormalized)
     bool cubase = false;
     int64_t creationTime = 0;
 

@@ -207,6 +207,9 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
         }
         const ParamInfo* info = publishedInfo(id);
         if (info == nullptr) return kInvalidArgument;
+        // The host tells the controller a value it already has (its automation, its own editor): not a
+        // change of ours to report back.
+        const AM_VST3_HostChangeMark::Scope hostsOwn(controllerChange, info->ParamID);
         engine->setParameterValue(info->ParamID, info->toPlain(value), false);
         return kResultOk;
     });

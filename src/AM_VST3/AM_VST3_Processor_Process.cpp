@@ -245,7 +245,7 @@ void AM_VST3_Processor::flushOutputQueue(IParameterChanges* outputs) {
 }
 
 void AM_VST3_Processor::parameterChanged(int32_t index, float value) {
-    if (hostChange.isHostChange(index)) return;
+    if (hostChange.isHostChange(index) || controllerChange.isHostChange(index)) return;
     outputQueue.push({index, value});
 }
 

@@ -170,17 +170,22 @@ TEST_F(Vst3Processor, ParameterChangesInsideThePluginReachTheHostAtTheEndOfTheNe
     EXPECT_EQ(queue->points.size(), 1024u);
     EXPECT_EQ(queue->points.front().first, 0);
     EXPECT_DOUBLE_EQ(queue->points.front().second, 0.0);
+}
 
-    // A change the host makes reaches the engine and is reported back as the engine's value.
-    ParameterChanges again;
+// The host sets the controller's value to tell the plug-in what it already has (its automation, its own
+// editor): the engine takes it, and nothing comes back for the host to record.
+TEST_F(Vst3Processor, TheEditControllersSetsReachTheEngineAndNeverComeBack) {
+    Wendelgram_AudioMan* engine = processor->getEngine();
+    const ParamInfo* published = engine->getParameterInfo(0, true);
+    ASSERT_NE(published, nullptr);
+    ParameterChanges outputs;
     ASSERT_EQ(processor->setParamNormalized(static_cast<vst3::ParamID>(published->publishedIndex), 1.0),
               vst3::kResultOk);
+    EXPECT_EQ(engine->getParameterValue(published->ParamID, false), published->maxValue);
     StereoBlock next(64);
-    next.data.outputParameterChanges = &again;
+    next.data.outputParameterChanges = &outputs;
     ASSERT_EQ(processor->process(next.data), vst3::kResultOk);
-    const ParamValueQueue* echoed = again.find(static_cast<vst3::ParamID>(published->publishedIndex));
-    ASSERT_NE(echoed, nullptr);
-    EXPECT_DOUBLE_EQ(echoed->points.back().second, 1.0);
+    EXPECT_EQ(outputs.find(static_cast<vst3::ParamID>(published->publishedIndex)), nullptr);
 }
 
 // A host in automation write mode records whatever comes back in the output changes: its own points must
