@@ -224,11 +224,13 @@ TEST(NksChunks, SoundInfoReadsItsArraysAndRefusesElementsOfOtherTypes) {
 
 TEST(NksChunks, ControllerPagesReadFromAFileKeepEightSlotsAndNameTheUnnamed) {
     ControllerAssignmentChunk chunk;
-    // GCC 12 at -O3 reports a false -Wrestrict on "k" + std::to_string(i) below (std::string's operator+
-    // inlined into the packer), a known false positive of that compiler.
+    // GCC 12 at -O3 reports "k" + std::to_string(i) below (std::string's operator+ inlined into the packer)
+    // as an overlapping or oversized copy (-Wrestrict, -Wstringop-overflow): known false positives of that
+    // compiler.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 #endif
     EXPECT_TRUE(parseInto(chunk, [](MsgPackStream& s) {
         packMapHeader(s, 1);
