@@ -20,15 +20,17 @@ DEMO          := build/demo
 run: build
 	./scripts/render-demo $(BUILD_RELEASE) $(DEMO)
 
-# Every test, including the layering and formatting checks; then every test again under AddressSanitizer
-# and UBSan; the threading tests under ThreadSanitizer; and the libFuzzer targets (clang), each replaying
-# its corpus and fixtures and fuzzing for a few seconds. The sanitizer and fuzzing builds precompile the
-# common standard headers (cmake/PrecompiledHeaders.cmake). A quicker run while working on the code leaves
-# the slow areas out: cd build/test && ctest -LE "e2e|golden|dsp".
+# The plain build is Release, the code as `make build` ships it, with the tests; it runs the areas whose
+# results depend on the optimised code or on timing (threads, end-to-end, golden, signal path) and the
+# layering and formatting checks. Then every test runs under AddressSanitizer and UBSan; the threading tests
+# under ThreadSanitizer; and the libFuzzer targets (clang), each replaying its corpus and fixtures and
+# fuzzing for a few seconds. The sanitizer and fuzzing builds precompile the common standard headers
+# (cmake/PrecompiledHeaders.cmake). A quicker run while working on the code leaves the slow areas out:
+# cd build/test && ctest -LE "e2e|golden|dsp".
 test: setup
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_TEST) -j $(JOBS)
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) -LE "^unit$$"
 	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWENDELGRAM_SANITIZE=ON -DWENDELGRAM_PRECOMPILED_HEADERS=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
