@@ -20,21 +20,24 @@ DEMO          := build/demo
 run: build
 	./scripts/render-demo $(BUILD_RELEASE) $(DEMO)
 
-# Every test, including the layering and formatting checks; then every test again under AddressSanitizer
-# and UBSan; the threading tests under ThreadSanitizer; and the libFuzzer targets (clang), each replaying
-# its corpus and fixtures and fuzzing for a few seconds. A quicker run while working on the code leaves
-# the slow areas out: cd build/test && ctest -LE "e2e|golden|dsp".
+# The plain build is Release, the code as `make build` ships it, with the tests; it runs the areas whose
+# results depend on the optimised code or on timing (threads, end-to-end, golden, signal path) and the
+# layering and formatting checks. Then every test runs under AddressSanitizer and UBSan; the threading tests
+# under ThreadSanitizer; and the libFuzzer targets (clang), each replaying its corpus and fixtures and
+# fuzzing for a few seconds. The sanitizer and fuzzing builds precompile the common standard headers
+# (cmake/PrecompiledHeaders.cmake). A quicker run while working on the code leaves the slow areas out:
+# cd build/test && ctest -LE "e2e|golden|dsp".
 test: setup
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_TEST) -j $(JOBS)
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWENDELGRAM_SANITIZE=ON
+	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) -LE "^unit$$"
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWENDELGRAM_SANITIZE=ON -DWENDELGRAM_PRECOMPILED_HEADERS=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDELGRAM_TSAN=ON
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDELGRAM_TSAN=ON -DWENDELGRAM_PRECOMPILED_HEADERS=ON
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target wendelgram_tests_threads
 	cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L threads
-	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DWENDELGRAM_FUZZ=ON
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DWENDELGRAM_FUZZ=ON -DWENDELGRAM_PRECOMPILED_HEADERS=ON
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target wendelgram_fuzzers
 	cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS) -L fuzz
 

@@ -15,7 +15,9 @@ inline std::string pagesJson(const std::vector<AM_ControllerLayoutPage>& pages) 
             bool first = true;
             for (const AM_ControllerLayoutParameter& control : section.parameters) {
                 if (control.info == nullptr) {
-                    slots.push_back("{\"name\": \"unset\", \"autoname\": false, \"vflag\": false}");
+                    // Built in place: GCC 12 at -O3 misreads the move of a temporary string here as a copy
+                    // out of bounds (-Warray-bounds).
+                    slots.emplace_back("{\"name\": \"unset\", \"autoname\": false, \"vflag\": false}");
                     continue;
                 }
                 slots.push_back("{\"id\": " + std::to_string(control.info->publishedIndex) +

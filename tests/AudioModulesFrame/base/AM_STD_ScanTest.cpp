@@ -37,6 +37,18 @@ TEST(SScanf, ReadsAnyDigitStringToTheNearestFloatOrRefusesIt) {
     // Just above the halfway point between 1 and the next float: decided by a digit far behind.
     const std::string aboveHalfway = "1.000000059604644775390625" + std::string(900, '0') + "1";
     const std::string exactHalfway = "1.000000059604644775390625" + std::string(900, '0');
+    // GCC 12 at -O3 inlines "literal" + std::string far enough to see a copy of up to PTRDIFF_MAX bytes and
+    // reports it as overlapping its source (-Wrestrict) or, depending on what else it inlined, as too large
+    // (-Wstringop-overflow): known false positives of that compiler.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
+    const std::string hundredThousandDigits = "1" + std::string(100000, '0');
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     struct Case {
         std::string text;
         bool stored;
@@ -53,7 +65,7 @@ TEST(SScanf, ReadsAnyDigitStringToTheNearestFloatOrRefusesIt) {
         {exactHalfway, true, 1.0f}, // ties go to the even neighbour
         {ones300, false, -99.0f},
         {nines50, false, -99.0f},
-        {"1" + std::string(100000, '0'), false, -99.0f},
+        {hundredThousandDigits, false, -99.0f},
     };
     for (const Case& c : cases) {
         float value = -99.0f;

@@ -224,6 +224,14 @@ TEST(NksChunks, SoundInfoReadsItsArraysAndRefusesElementsOfOtherTypes) {
 
 TEST(NksChunks, ControllerPagesReadFromAFileKeepEightSlotsAndNameTheUnnamed) {
     ControllerAssignmentChunk chunk;
+    // GCC 12 at -O3 reports "k" + std::to_string(i) below (std::string's operator+ inlined into the packer)
+    // as an overlapping or oversized copy (-Wrestrict, -Wstringop-overflow): known false positives of that
+    // compiler.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
     EXPECT_TRUE(parseInto(chunk, [](MsgPackStream& s) {
         packMapHeader(s, 1);
         packString(s, "ni8");
@@ -237,6 +245,9 @@ TEST(NksChunks, ControllerPagesReadFromAFileKeepEightSlotsAndNameTheUnnamed) {
         packInt(s, 4);
         slotMap(s, "b", "Main");
     }));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     ASSERT_EQ(chunk.pages.size(), 2u);
     EXPECT_EQ(chunk.pages[0].size(), 8u);
     EXPECT_EQ(chunk.getParameterAssignment(0, 7)->findValue(&Slot::name)->stringValue, "k7");
