@@ -76,7 +76,9 @@ wendelgram_layer(AM_Files/fs                      USES AudioModulesFrame/base)
 wendelgram_layer(AM_Files/folders                 USES AM_Files/fs AudioModulesFrame/prefs)
 wendelgram_layer(ObjectLibrary                    USES AudioModulesFrame/midi)
 wendelgram_layer(presets/nks                      USES AudioModulesFrame/core         LIBS msgpackc-cxx PkgConfig::GIG)
-wendelgram_layer(presets/files                    USES presets/nks AM_Files/folders AudioModulesFrame/midi)
+wendelgram_layer(presets/files                    USES presets/nks AM_Files/folders AudioModulesFrame/midi
+                                                                                     LIBS nlohmann_json::nlohmann_json)
+wendelgram_layer(presets/db                       USES presets/files                 LIBS SQLite::SQLite3)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
 wendelgram_layer(AM_View                          USES AudioModulesFrame/core)
 # AGG's font engine (a static library) needs AGG's own, so it comes first on the link line.

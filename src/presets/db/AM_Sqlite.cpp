@@ -1,0 +1,230 @@
+#include "presets/db/AM_Sqlite.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <functional>
+#include <utility>
+
+#include <sqlite3.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+
+namespace AM_Sqlite {
+
+namespace {
+
+template <class Exception> [[noreturn]] void raise(const char* message) {
+    throw Exception(message);
+}
+
+using Thrower = void (*)(const char*);
+
+// Row n - 1 throws the class of primary result code n.
+constexpr std::array<Thrower, 26> kThrowers = {
+    raise<exceptions::error>,      raise<exceptions::internal>, raise<exceptions::perm>,
+    raise<exceptions::abort>,      raise<exceptions::busy>,     raise<exceptions::locked>,
+    raise<exceptions::nomem>,      raise<exceptions::readonly>, raise<exceptions::interrupt>,
+    raise<exceptions::ioerr>,      raise<exceptions::corrupt>,  raise<exceptions::notfound>,
+    raise<exceptions::full>,       raise<exceptions::cantopen>, raise<exceptions::protocol>,
+    raise<exceptions::empty>,      raise<exceptions::schema>,   raise<exceptions::toobig>,
+    raise<exceptions::constraint>, raise<exceptions::mismatch>, raise<exceptions::misuse>,
+    raise<exceptions::nolfs>,      raise<exceptions::auth>,     raise<exceptions::format>,
+    raise<exceptions::range>,      raise<exceptions::notadb>,
+};
+
+void check(int result) {
+    if (result != SQLITE_OK) throwForResultCode(result);
+}
+
+} // namespace
+
+void throwForResultCode(int code) {
+    const char* message = sqlite3_errstr(code);
+    if (code >= 1 && code <= static_cast<int>(kThrowers.size()))
+        kThrowers[static_cast<std::size_t>(code - 1)](message);
+    throw sqlite_exception(message);
+}
+
+Connection openDatabase(const std::filesystem::path& path) {
+    sqlite3* handle = nullptr;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    const int result = sqlite3_open_v2(path.string().c_str(), &handle, flags, nullptr);
+    // A failed open may still hand out a handle that has to be closed.
+    Connection connection(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
+    check(result);
+    return connection;
+}
+
+void execute(const Connection& connection, const std::string& sql) {
+    check(sqlite3_exec(connection.get(), sql.c_str(), nullptr, nullptr, nullptr));
+}
+
+Statement::Statement(Connection connection, const std::string& sql) : connection(std::move(connection)) {
+    check(sqlite3_prepare_v2(this->connection.get(), sql.c_str(), -1, &statement, nullptr));
+}
+
+Statement::~Statement() {
+    if (statement != nullptr) sqlite3_finalize(statement);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : connection(std::move(other.connection)), statement(std::exchange(other.statement, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        if (statement != nullptr) sqlite3_finalize(statement);
+        connection = std::move(other.connection);
+        statement = std::exchange(other.statement, nullptr);
+    }
+    return *this;
+}
+
+int Statement::step() {
+    const int result = sqlite3_step(statement);
+    if (result != SQLITE_ROW && result != SQLITE_DONE) throwForResultCode(result);
+    return result;
+}
+
+void Statement::bindInt64(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(statement, index, value));
+}
+
+void Statement::bindText(int index, const std::string& text) {
+    if (text.empty()) {
+        check(sqlite3_bind_null(statement, index));
+        return;
+    }
+    check(sqlite3_bind_text(statement, index, text.c_str(), -1, SQLITE_TRANSIENT));
+}
+
+void Statement::bindOptionalInt64(int index, std::optional<std::int64_t> value) {
+    if (value) {
+        bindInt64(index, *value);
+        return;
+    }
+    check(sqlite3_bind_null(statement, index));
+}
+
+void Statement::bindPath(int index, const std::filesystem::path& path) {
+    check(sqlite3_bind_text(statement, index, path.string().c_str(), -1, SQLITE_TRANSIENT));
+}
+
+std::int64_t Statement::columnInt64(int index) const {
+    return sqlite3_column_int64(statement, index);
+}
+
+bool Statement::columnIsNull(int index) const {
+    return sqlite3_column_type(statement, index) == SQLITE_NULL;
+}
+
+std::string Statement::columnText(int index) const {
+    if (columnIsNull(index)) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
+    const int bytes = sqlite3_column_bytes(statement, index);
+    if (text == nullptr || bytes <= 0) return {};
+    return std::string(text, static_cast<std::size_t>(bytes));
+}
+
+std::int64_t queryInt64(const Connection& connection, const std::string& sql) {
+    Statement statement(connection, sql);
+    const int result = sqlite3_step(statement.handle());
+    if (result != SQLITE_ROW) throwForResultCode(result);
+    return statement.columnInt64(0);
+}
+
+JournalMode queryJournalMode(const Connection& connection) {
+    static constexpr std::pair<const char*, JournalMode> kModes[] = {
+        {"off", JournalMode::off},           {"delete", JournalMode::deleteFile},
+        {"truncate", JournalMode::truncate}, {"persist", JournalMode::persist},
+        {"memory", JournalMode::memory},     {"wal", JournalMode::wal},
+    };
+    Statement statement(connection, "PRAGMA journal_mode;");
+    if (statement.step() != SQLITE_ROW) return JournalMode::noAnswer;
+    std::string answer = statement.columnText(0);
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const auto& [name, mode] : kModes)
+        if (answer == name) return mode;
+    return JournalMode::off;
+}
+
+Transaction::Transaction(const Connection& connection) : connection(connection.get()) {
+    char* message = nullptr;
+    const int result = sqlite3_exec(this->connection, "BEGIN TRANSACTION", nullptr, nullptr, &message);
+    if (result == SQLITE_OK) return;
+    AM_STD::debugPrintf("SQLlite error in BEGIN TRANSACTION: #%d-%s", result,
+                        message != nullptr ? message : "");
+    sqlite3_free(message);
+    this->connection = nullptr;
+    throwForResultCode(result);
+}
+
+Transaction::~Transaction() {
+    if (connection == nullptr) return;
+    char* message = nullptr;
+    const int result = sqlite3_exec(connection, "END TRANSACTION", nullptr, nullptr, &message);
+    if (result == SQLITE_OK) return;
+    // Throwing here could end the process while another exception unwinds: log, and leave the database as
+    // it was before the transaction.
+    AM_STD::debugPrintf("ERROR: SQLite END TRANSACTION failed: #%d-%s; rolling back", result,
+                        message != nullptr ? message : "");
+    sqlite3_free(message);
+    sqlite3_exec(connection, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+}
+
+int Transaction::end() {
+    if (connection == nullptr) return SQLITE_OK;
+    const int result = sqlite3_exec(connection, "END TRANSACTION", nullptr, nullptr, nullptr);
+    if (result == SQLITE_OK) connection = nullptr;
+    return result;
+}
+
+void Transaction::rollback() {
+    if (connection == nullptr) return;
+    check(sqlite3_exec(connection, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr));
+    connection = nullptr;
+}
+
+StatementSlot& StatementSlot::reset() {
+    if (statement) {
+        sqlite3_reset(statement.handle());
+        sqlite3_clear_bindings(statement.handle());
+    } else {
+        statement = Statement(connection, sql);
+    }
+    index = 1;
+    return *this;
+}
+
+StatementSlot& StatementSlot::bindInt64(std::int64_t value) {
+    statement.bindInt64(index++, value);
+    return *this;
+}
+
+std::int64_t StatementSlot::readInt64() {
+    return statement.columnInt64(index++);
+}
+
+std::string StatementSlot::readText() {
+    return statement.columnText(index++);
+}
+
+std::string escapeGlobLiteral(const std::string& text) {
+    std::string result;
+    result.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (c == '\'')
+            result += "''";
+        else if (c == '[')
+            result += "[[]";
+        else if (c == ']')
+            result += "[]]";
+        else
+            result += c;
+    }
+    return result;
+}
+
+} // namespace AM_Sqlite

@@ -1,0 +1,182 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A thin layer over SQLite's C interface for the preset and tags databases. Every failing SQLite call
+// throws the exception class named after its result code; callers decide what to catch and log.
+//
+// Threads: a connection is opened in SQLite's serialized mode, so several threads may use it; a
+// Statement, StatementSlot or Transaction is used by one thread at a time. [any thread] Never on the
+// audio thread: every call may touch the disk.
+namespace AM_Sqlite {
+
+// The base of every failure of this layer; what() is SQLite's own text for the result code.
+class sqlite_exception : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One class per primary result code, 1 to 26.
+namespace exceptions {
+#define AM_SQLITE_EXCEPTION(name)                                                                            \
+    class name : public sqlite_exception {                                                                   \
+    public:                                                                                                  \
+        using sqlite_exception::sqlite_exception;                                                            \
+    };
+AM_SQLITE_EXCEPTION(error)
+AM_SQLITE_EXCEPTION(internal)
+AM_SQLITE_EXCEPTION(perm)
+AM_SQLITE_EXCEPTION(abort)
+AM_SQLITE_EXCEPTION(busy)
+AM_SQLITE_EXCEPTION(locked)
+AM_SQLITE_EXCEPTION(nomem)
+AM_SQLITE_EXCEPTION(readonly)
+AM_SQLITE_EXCEPTION(interrupt)
+AM_SQLITE_EXCEPTION(ioerr)
+AM_SQLITE_EXCEPTION(corrupt)
+AM_SQLITE_EXCEPTION(notfound)
+AM_SQLITE_EXCEPTION(full)
+AM_SQLITE_EXCEPTION(cantopen)
+AM_SQLITE_EXCEPTION(protocol)
+AM_SQLITE_EXCEPTION(empty)
+AM_SQLITE_EXCEPTION(schema)
+AM_SQLITE_EXCEPTION(toobig)
+AM_SQLITE_EXCEPTION(constraint)
+AM_SQLITE_EXCEPTION(mismatch)
+AM_SQLITE_EXCEPTION(misuse)
+AM_SQLITE_EXCEPTION(nolfs)
+AM_SQLITE_EXCEPTION(auth)
+AM_SQLITE_EXCEPTION(format)
+AM_SQLITE_EXCEPTION(range)
+AM_SQLITE_EXCEPTION(notadb)
+#undef AM_SQLITE_EXCEPTION
+} // namespace exceptions
+
+// Throws the class of `code` (the whole code is compared, so an extended code, 100 and 101 throw the base
+// class), with sqlite3_errstr's text for it. [any thread]
+[[noreturn]] void throwForResultCode(int code);
+
+// Shared ownership of one connection; the last owner closes it.
+using Connection = std::shared_ptr<sqlite3>;
+
+// Opens (creating when missing) read-write, serialized, with a private cache; ":memory:" opens a private
+// in-memory database. Throws by the result code. [any thread]
+Connection openDatabase(const std::filesystem::path& path);
+
+// Runs one or more statements separated by ";"; throws by the result code. [any thread]
+void execute(const Connection& connection, const std::string& sql);
+
+// One prepared statement. Callers step it with sqlite3_step on handle() and test for SQLITE_ROW and
+// SQLITE_DONE. Movable; destroying it finalizes the handle.
+class Statement {
+public:
+    Statement() = default;
+    // Prepares `sql`; throws by the result code. [any thread]
+    Statement(Connection connection, const std::string& sql);
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    sqlite3_stmt* handle() const { return statement; }
+    explicit operator bool() const { return statement != nullptr; }
+
+    // sqlite3_step; returns SQLITE_ROW or SQLITE_DONE and throws by any other result.
+    int step();
+
+    // Parameter indexes count from 1. Each throws by the result code.
+    void bindInt64(int index, std::int64_t value);
+    // An empty text binds NULL; any other is copied by SQLite.
+    void bindText(int index, const std::string& text);
+    void bindOptionalInt64(int index, std::optional<std::int64_t> value);
+    // The path's narrow form as text, never NULL.
+    void bindPath(int index, const std::filesystem::path& path);
+
+    // Column indexes count from 0. NULL reads as 0 and as the empty text.
+    std::int64_t columnInt64(int index) const;
+    bool columnIsNull(int index) const;
+    std::string columnText(int index) const;
+
+private:
+    Connection connection;
+    sqlite3_stmt* statement = nullptr;
+};
+
+// Steps `sql` once and answers column 0 of its first row as an integer (NULL gives 0). A query without
+// rows throws the base class with SQLite's text for 101. [any thread]
+std::int64_t queryInt64(const Connection& connection, const std::string& sql);
+
+enum class JournalMode {
+    noAnswer = 0,
+    off = 1,
+    deleteFile = 2,
+    truncate = 3,
+    persist = 4,
+    memory = 5,
+    wal = 6
+};
+
+// Runs "PRAGMA journal_mode;": the answer compared without regard to case; an unknown answer counts as
+// off, no row as noAnswer. [any thread]
+JournalMode queryJournalMode(const Connection& connection);
+
+// "BEGIN TRANSACTION" on construction; "END TRANSACTION" by end() or the destructor while active.
+class Transaction {
+public:
+    // Logs "SQLlite error in BEGIN TRANSACTION: #{code}-{message}" and throws when BEGIN fails.
+    explicit Transaction(const Connection& connection);
+    // Ends the transaction when still active. A failing END is logged and rolled back, never thrown: the
+    // destructor may run while another exception unwinds.
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Ends the transaction when still active and returns SQLite's result; 0 makes the guard inactive,
+    // any other leaves it active, so that the destructor rolls back.
+    int end();
+    // Rolls back; throws on failure. Afterwards the guard is inactive.
+    void rollback();
+    bool isActive() const { return connection != nullptr; }
+
+private:
+    sqlite3* connection;
+};
+
+// A statement place that is prepared lazily from a constant SQL text and reused: reset() prepares or
+// resets it and sets the shared index to 1 for binding; the user sets the index to 0 before reading a
+// row. Each bind or read advances the index.
+class StatementSlot {
+public:
+    // `sql` must live as long as the slot (a string literal).
+    StatementSlot(Connection connection, const char* sql) : connection(std::move(connection)), sql(sql) {}
+
+    StatementSlot& reset();
+    StatementSlot& bindInt64(std::int64_t value);
+    std::int64_t readInt64();
+    std::string readText();
+    int step() { return statement.step(); }
+    void setIndex(int value) { index = value; }
+    // Finalizes the statement, so the next reset prepares it afresh.
+    void drop() { statement = Statement(); }
+
+private:
+    Statement statement;
+    Connection connection;
+    int index = 1;
+    const char* sql;
+};
+
+// The text with single quotes doubled and '[' and ']' written as "[[]" and "[]]", so that it matches
+// itself literally inside a quoted GLOB pattern ('*' and '?' are not escaped). [any thread]
+std::string escapeGlobLiteral(const std::string& text);
+
+} // namespace AM_Sqlite

@@ -1,0 +1,161 @@
+#include "presets/db/AM_Sqlite.h"
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+using namespace AM_Sqlite;
+
+template <class Expected> bool throwsExactly(int code) {
+    try {
+        throwForResultCode(code);
+    } catch (const Expected& e) {
+        return typeid(e) == typeid(Expected) && std::string(e.what()) == sqlite3_errstr(code);
+    } catch (...) {
+        return false;
+    }
+    return false;
+}
+
+TEST(AM_Sqlite, ResultCodesThrowTheClassNamedAfterThemWithSQLitesText) {
+    EXPECT_TRUE(throwsExactly<exceptions::error>(1));
+    EXPECT_TRUE(throwsExactly<exceptions::busy>(5));
+    EXPECT_TRUE(throwsExactly<exceptions::constraint>(19));
+    EXPECT_TRUE(throwsExactly<exceptions::notadb>(26));
+    // Extended codes, ROW and DONE are compared whole and raise the base class.
+    EXPECT_TRUE(throwsExactly<sqlite_exception>(266));
+    EXPECT_TRUE(throwsExactly<sqlite_exception>(SQLITE_ROW));
+    EXPECT_TRUE(throwsExactly<sqlite_exception>(SQLITE_DONE));
+}
+
+TEST(AM_Sqlite, BindingAnEmptyTextStoresNullAndTextsReadBackExactly) {
+    TempFolder folder("sqlite");
+    auto db = openDatabase(folder / "t.db");
+    execute(db, "CREATE TABLE t(a TEXT, b INT);");
+    Statement insert(db, "INSERT INTO t(a, b) VALUES(?, ?);");
+    insert.bindText(1, "");
+    insert.bindOptionalInt64(2, std::nullopt);
+    EXPECT_EQ(insert.step(), SQLITE_DONE);
+    Statement second(db, "INSERT INTO t(a, b) VALUES(?, ?);");
+    second.bindText(1, std::string("x\0y", 3));
+    second.bindInt64(2, 1LL << 40);
+    second.step();
+    EXPECT_EQ(queryInt64(db, "SELECT COUNT(*) FROM t WHERE a IS NULL AND b IS NULL;"), 1);
+    Statement read(db, "SELECT a, b FROM t ORDER BY rowid;");
+    ASSERT_EQ(read.step(), SQLITE_ROW);
+    EXPECT_EQ(read.columnText(0), "");
+    EXPECT_EQ(read.columnInt64(1), 0);
+    ASSERT_EQ(read.step(), SQLITE_ROW);
+    EXPECT_EQ(read.columnText(0), "x"); // bound up to the terminating zero
+    EXPECT_EQ(read.columnInt64(1), 1LL << 40);
+    EXPECT_EQ(read.step(), SQLITE_DONE);
+}
+
+TEST(AM_Sqlite, QueryInt64ReadsNullAsZeroAndRefusesAQueryWithoutRows) {
+    auto db = openDatabase(":memory:");
+    execute(db, "CREATE TABLE presets(presetID INTEGER PRIMARY KEY);");
+    EXPECT_EQ(queryInt64(db, "SELECT MAX(presetID) FROM presets;"), 0);
+    try {
+        queryInt64(db, "SELECT presetID FROM presets;");
+        FAIL() << "no row must throw";
+    } catch (const sqlite_exception& e) {
+        EXPECT_EQ(typeid(e), typeid(sqlite_exception));
+        EXPECT_STREQ(e.what(), sqlite3_errstr(SQLITE_DONE));
+    }
+    EXPECT_THROW(Statement(db, "SELECT nothing FROM nowhere;"), exceptions::error);
+}
+
+TEST(AM_Sqlite, JournalModeAnswersAreReadWithoutRegardToCase) {
+    TempFolder folder("sqlite");
+    auto db = openDatabase(folder / "j.db");
+    EXPECT_EQ(queryJournalMode(db), JournalMode::deleteFile);
+    execute(db, "PRAGMA journal_mode=WAL;");
+    EXPECT_EQ(queryJournalMode(db), JournalMode::wal); // SQLite answers "wal"
+    EXPECT_EQ(queryJournalMode(openDatabase(":memory:")), JournalMode::memory);
+}
+
+TEST(AM_Sqlite, OpeningAFolderOrAFileThatIsNoDatabaseThrows) {
+    TempFolder folder("sqlite");
+    EXPECT_THROW(openDatabase(folder.path), exceptions::cantopen);
+    auto db = openDatabase(folder.write("garbage.db", std::string(4096, 'x')));
+    EXPECT_THROW(execute(db, "SELECT * FROM sqlite_master;"), exceptions::notadb);
+}
+
+TEST(AM_Sqlite, ATransactionCommitsAtScopeEndAndRollsBackOnRequest) {
+    TempFolder folder("sqlite");
+    auto db = openDatabase(folder / "t.db");
+    execute(db, "CREATE TABLE t(v INT);");
+    {
+        Transaction transaction(db);
+        execute(db, "INSERT INTO t VALUES(1);");
+    }
+    {
+        Transaction transaction(db);
+        execute(db, "INSERT INTO t VALUES(2);");
+        transaction.rollback();
+        EXPECT_FALSE(transaction.isActive());
+    }
+    EXPECT_EQ(queryInt64(db, "SELECT SUM(v) FROM t;"), 1);
+    EXPECT_EQ(queryInt64(openDatabase(folder / "t.db"), "SELECT COUNT(*) FROM t;"), 1);
+}
+
+TEST(AM_Sqlite, AFailingBeginIsLoggedAndThrown) {
+    LogCapture log;
+    auto db = openDatabase(":memory:");
+    Transaction outer(db);
+    EXPECT_THROW(Transaction inner(db), exceptions::error); // no nested transactions
+    EXPECT_TRUE(log.contains("SQLlite error in BEGIN TRANSACTION: #1-"));
+}
+
+TEST(AM_Sqlite, AnEndThatFailsInTheDestructorNeverThrowsAndRollsBack) {
+    TempFolder folder("sqlite");
+    auto db = openDatabase(folder / "t.db");
+    execute(db, "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
+                "CREATE TABLE child(p INT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
+                "PRAGMA foreign_keys=ON;");
+    LogCapture log;
+    const auto unwind = [&] {
+        Transaction transaction(db);
+        execute(db, "INSERT INTO child VALUES(7);"); // END will fail on the deferred foreign key
+        throw std::runtime_error("while unwinding");
+    };
+    EXPECT_THROW(unwind(), std::runtime_error);
+    EXPECT_TRUE(log.contains("END TRANSACTION failed"));
+    EXPECT_EQ(queryInt64(db, "SELECT COUNT(*) FROM child;"), 0);
+    // The connection is usable afterwards: no transaction is left open.
+    Transaction again(db);
+    EXPECT_EQ(again.end(), SQLITE_OK);
+}
+
+TEST(AM_Sqlite, AStatementSlotPreparesLazilyAndIsReusedWithFreshBindings) {
+    auto db = openDatabase(":memory:");
+    execute(db, "CREATE TABLE t(k INT, v TEXT);INSERT INTO t VALUES(1,'one'),(2,NULL);");
+    StatementSlot slot(db, "SELECT k, v FROM t WHERE k = ?;");
+    for (const auto& [key, text] : {std::pair{1, "one"}, std::pair{2, ""}}) {
+        slot.reset().bindInt64(key);
+        ASSERT_EQ(slot.step(), SQLITE_ROW);
+        slot.setIndex(0);
+        EXPECT_EQ(slot.readInt64(), key);
+        EXPECT_EQ(slot.readText(), text);
+    }
+    slot.drop();
+    slot.reset().bindInt64(3);
+    EXPECT_EQ(slot.step(), SQLITE_DONE);
+}
+
+TEST(AM_Sqlite, GlobLiteralsMatchThemselvesOnly) {
+    EXPECT_EQ(escapeGlobLiteral("a'[b]"), "a''[[]b[]]");
+    auto db = openDatabase(":memory:");
+    execute(db, "CREATE TABLE p(path TEXT);INSERT INTO p VALUES('\\Local\\[x]''s\\a'),('\\Local\\x''s\\b');");
+    const std::string pattern = escapeGlobLiteral("\\Local\\[x]'s\\") + "*";
+    EXPECT_EQ(queryInt64(db, "SELECT COUNT(*) FROM p WHERE path GLOB '" + pattern + "';"), 1);
+}
+
+} // namespace
