@@ -14,7 +14,7 @@ class Description;
 
 // Turns a native preset's text (its meta header and body) into the sound information of an NKS file:
 // bank chain, author, comment, and the NKS types and modes its tags map to, filtered by the NKS words of
-// the catalogue's kind and version. [the saving thread] Keeps nothing between calls.
+// the catalogue's kind and version. [any thread] Keeps nothing between calls; reads no file.
 struct ConvertInput {
     std::string name;
     std::string vendor;
