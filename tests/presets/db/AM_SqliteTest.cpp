@@ -56,6 +56,11 @@ TEST(AM_Sqlite, BindingAnEmptyTextStoresNullAndTextsReadBackExactly) {
     EXPECT_EQ(read.columnText(0), "x"); // bound up to the terminating zero
     EXPECT_EQ(read.columnInt64(1), 1LL << 40);
     EXPECT_EQ(read.step(), SQLITE_DONE);
+
+    Statement path(db, "SELECT ?;");
+    path.bindPath(1, std::filesystem::path("/presets/Bob's/Tape.h2p"));
+    ASSERT_EQ(path.step(), SQLITE_ROW);
+    EXPECT_EQ(path.columnText(0), "/presets/Bob's/Tape.h2p");
 }
 
 TEST(AM_Sqlite, QueryInt64ReadsNullAsZeroAndRefusesAQueryWithoutRows) {
