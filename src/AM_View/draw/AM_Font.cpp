@@ -226,6 +226,27 @@ void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, con
 
     double x = std::trunc(scale * left);
     double y = std::trunc(scale * baseline);
+    // Right-aligned text ends inside the rectangle: its ink at the size it is drawn (the thickened outline
+    // and the antialiasing reach past a glyph's bounds and often past its advance), or its advance where
+    // that is further, ends at the rectangle's last device pixel.
+    if (alignment == TextAlignment::right) {
+        const double spill =
+            antialiasing && std::fabs(textWeight) > 0.01f ? textWeight * effectiveSize() * 0.01 : 0;
+        double penX = 0;
+        double penY = 0;
+        double right = 0;
+        cache.reset_last_glyph();
+        forEachCharacter(text, [&](unsigned code) {
+            const agg::glyph_cache* glyph = cache.glyph(code);
+            if (glyph == nullptr) return;
+            if (kerning) cache.add_kerning(&penX, &penY);
+            if (glyph->bounds.x1 <= glyph->bounds.x2)
+                right = std::max(right, penX + glyph->bounds.x2 + spill);
+            penX += glyph->advance_x;
+            right = std::max(right, penX);
+        });
+        x = std::floor(scale * (rect.x + rect.width)) - std::ceil(right);
+    }
     cache.reset_last_glyph();
     forEachCharacter(text, [&](unsigned code) {
         const agg::glyph_cache* glyph = cache.glyph(code);

@@ -142,6 +142,25 @@ TEST_F(AM_TextRendererTest, AlignmentPlacesTheInkLeftCentredOrEndingAtTheRightEd
     }
 }
 
+// Right-aligned text ends inside its rectangle: the last column with any ink, antialiased or not, is the
+// rectangle's last (109 here) or a little before, at every size.
+TEST_F(AM_TextRendererTest, RightAlignedTextEndsInsideItsRectangle) {
+    for (const bool antialiasing : {true, false})
+        for (const float size : {9.0f, 12.0f, 17.0f})
+            for (const char* label : {"Feedback", "375 ms", "W", "Delay 1/4"}) {
+                SCOPED_TRACE(std::string(label) + " at " + std::to_string(size) + " " +
+                             std::to_string(antialiasing));
+                text.setTextAntialiasing(antialiasing);
+                text.setFontSize(size);
+                Surface surface(140, 30);
+                text.drawText(surface.view, label, AM_Rect{10, 5, 100, 20}, TextAlignment::right, true,
+                              kBlack);
+                const int32_t last = surface.inkedColumns().second;
+                EXPECT_LE(last, 109);
+                EXPECT_GE(last, 109 - 4);
+            }
+}
+
 TEST_F(AM_TextRendererTest, TextOutsideTheClipDrawsNothingAndLoadsNoFace) {
     Surface surface(50, 50);
     surface.view.clipX1 = 20;
