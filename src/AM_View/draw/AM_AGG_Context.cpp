@@ -254,15 +254,17 @@ void AM_AGG_Context::fillArc(const AM_Point* centre, float inner, float outer, f
     if (pixels == nullptr || centre == nullptr || !setRendererClip(&clip)) return;
     const AM_Point c = toBuffer(*centre);
     const double range = std::abs(double{startDegrees} - endDegrees);
-    if (!inRange(c.x) || !inRange(c.y) || !inRange(double{outer} * scale) ||
-        !inRange(double{inner} * scale) || !std::isfinite(range)) {
+    const bool disc = inner == 0 && range >= 359.6;
+    // A disc takes any radius (it is clipped to the buffer); a sector's points must stay in range.
+    if (!inRange(c.x) || !inRange(c.y) || std::isnan(double{outer} * scale) ||
+        (!disc &&
+         (!inRange(double{outer} * scale) || !inRange(double{inner} * scale) || !std::isfinite(range)))) {
         AM_STD::debugPrint("Warning: arc coordinates out of range; not drawn");
         return;
     }
     Engine& e = *engine;
-    if (inner == 0 && range >= 359.6) {
-        fillAliasedDisc(static_cast<int32_t>(c.x), static_cast<int32_t>(c.y),
-                        static_cast<int64_t>(double{outer} * scale));
+    if (disc) {
+        fillAliasedDisc(static_cast<int32_t>(c.x), static_cast<int32_t>(c.y), double{outer} * scale);
         return;
     }
     // One step per two degrees (at least one); the outer edge reaches the end angle.
@@ -291,23 +293,30 @@ void AM_AGG_Context::fillArc(const AM_Point* centre, float inner, float outer, f
     agg::render_scanlines_aa_solid(e.rasteriser, e.unpacked, e.renderer, bytesOf(paintRGBA));
 }
 
-void AM_AGG_Context::fillAliasedDisc(int32_t cx, int32_t cy, int64_t radius) {
-    if (radius < 0) return;
+void AM_AGG_Context::fillAliasedDisc(int32_t cx, int32_t cy, double radius) {
+    if (!(radius >= 0)) return;
+    // A disc that reaches beyond the buffer's farthest corner covers all of it as one that just does.
+    const double reach =
+        std::hypot(std::max(std::abs(static_cast<double>(cx)), std::abs(static_cast<double>(cx) - width)),
+                   std::max(std::abs(static_cast<double>(cy)), std::abs(static_cast<double>(cy) - height))) +
+        2;
+    const auto r = static_cast<int64_t>(std::min(radius, reach));
     const agg::rgba8 colour = bytesOf(paintRGBA);
-    RendererBase& r = engine->renderer;
+    RendererBase& base = engine->renderer;
     // Walks the quarter circle from its top, each step right, down or both, whichever keeps
-    // x^2 + y^2 - r^2 nearest zero; each row's last x is its half width. The terms stay below 2^42 for
-    // any radius the coordinate limit lets through, where 32-bit arithmetic overflowed from 1024 pixels.
+    // x^2 + y^2 - r^2 nearest zero; each row's last x is its half width. With the centre inside the
+    // coordinate limit the reach is below 1.5 million pixels and the terms below 2^42, where 32-bit
+    // arithmetic overflowed from a radius of 1024 pixels.
     auto row = [&](int64_t y, int64_t halfWidth) {
         if (cy + y < 0 || cy + y >= height) return;
         const int64_t left = std::max<int64_t>(int64_t{cx} - halfWidth, -1);
         const int64_t right = std::min<int64_t>(int64_t{cx} + halfWidth, width);
         if (left > right) return;
-        r.blend_hline(static_cast<int>(left), static_cast<int>(cy + y), static_cast<int>(right), colour,
-                      agg::cover_full);
+        base.blend_hline(static_cast<int>(left), static_cast<int>(cy + y), static_cast<int>(right), colour,
+                         agg::cover_full);
     };
     int64_t x = 0;
-    int64_t y = -radius;
+    int64_t y = -r;
     int64_t error = 0; // x^2 + y^2 - r^2 at (x, y)
     while (y < 0) {
         const int64_t right = error + 2 * x + 1;

@@ -105,8 +105,8 @@ private:
     struct UnscaledCopy;
     AM_Point toBuffer(const AM_Point& p) const;
     // The aliased disc of the full-circle arc: every pixel row of the circle of `radius` device pixels
-    // about (cx, cy), inside the renderer's clip; nothing for a negative radius.
-    void fillAliasedDisc(int32_t cx, int32_t cy, int64_t radius);
+    // (truncated) about (cx, cy), inside the renderer's clip; nothing for a negative radius or NaN.
+    void fillAliasedDisc(int32_t cx, int32_t cy, double radius);
     bool resample(const AM_PixelImage& image, double dx, double dy, double dw, double dh, double angle,
                   float opacity, bool limitToClip);
     bool unscaledCopy(const AM_PixelImage& image, const AM_Rect* rect, UnscaledCopy& out) const;

@@ -190,6 +190,15 @@ TEST(AM_AGG_Context, FullDiscsOfAnyRadiusDrawTheirEdgeOrNothing) {
             EXPECT_EQ(255, at(c, 0, y).alpha) << "radius " << k.radius << " row " << y;
         }
     }
+    // Beyond the coordinate limit a disc about a point inside covers the whole buffer.
+    for (const float radius : {1.5e6f, 1e30f, INFINITY}) {
+        AM_AGG_Context c(64, 64);
+        c.setPaintColour(1, 1, 1, 1);
+        const AM_Point centre{10, 50};
+        c.fillArc(&centre, 0, radius, 0, 360);
+        for (int32_t i = 0; i < 64 * 64; ++i)
+            ASSERT_EQ(255, c.getPixel32()[i].alpha) << "radius " << radius << " pixel " << i;
+    }
 }
 
 TEST(AM_AGG_Context, FrameRectPixelsDrawsAOnePixelOutline) {
