@@ -267,10 +267,13 @@ void AM_AGG_Context::fillArc(const AM_Point* centre, float inner, float outer, f
         fillAliasedDisc(static_cast<int32_t>(c.x), static_cast<int32_t>(c.y), double{outer} * scale);
         return;
     }
-    // One step per two degrees (at least one); the outer edge reaches the end angle.
-    const int32_t m = std::clamp(static_cast<int32_t>(std::min(range, 1e6) * 0.5), 1, kScratchPoints);
+    // A sweep beyond a full turn covers the ring once, as the nonzero fill sees it; its many turns over a
+    // large buffer only made the engine sort millions of cells. One step per two degrees (at least one);
+    // the outer edge reaches the end angle.
+    const double sweep = std::clamp(double{endDegrees} - startDegrees, -360.0, 360.0);
+    const auto m = std::max(static_cast<int32_t>(std::abs(sweep) * 0.5), 1);
     const double start = double{startDegrees} * M_PI / 180.0;
-    const double step = (double{endDegrees} - startDegrees) * M_PI / 180.0 / m;
+    const double step = sweep * M_PI / 180.0 / m;
     const double ri = double{inner} * scale;
     const double ro = double{outer} * scale;
     auto point = [&](double radius, double angle) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,6 +200,25 @@ TEST(AM_AGG_Context, FullDiscsOfAnyRadiusDrawTheirEdgeOrNothing) {
         for (int32_t i = 0; i < 64 * 64; ++i)
             ASSERT_EQ(255, c.getPixel32()[i].alpha) << "radius " << radius << " pixel " << i;
     }
+}
+
+TEST(AM_AGG_Context, ASectorOfManyTurnsIsTheRing) {
+    // Under the nonzero fill many turns cover what one does; drawn turn by turn, a large ring over a large
+    // buffer kept the editor busy for seconds.
+    auto ring = [](float sweep) {
+        auto c = std::make_unique<AM_AGG_Context>(64, 64);
+        c->setPaintColour(1, 1, 1, 1);
+        const AM_Point centre{32, 32};
+        c->fillArc(&centre, 10, 25, 45, 45 + sweep);
+        return c;
+    };
+    const auto once = ring(360);
+    for (const float sweep : {720.0f, 36000.0f, 1e9f}) {
+        const auto many = ring(sweep);
+        EXPECT_EQ(0, std::memcmp(once->getPixels(), many->getPixels(), 64 * 64 * 4)) << sweep;
+    }
+    EXPECT_EQ(255, at(*once, 32, 12).alpha);
+    EXPECT_EQ(0, at(*once, 32, 32).alpha);
 }
 
 TEST(AM_AGG_Context, FrameRectPixelsDrawsAOnePixelOutline) {
