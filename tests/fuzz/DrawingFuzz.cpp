@@ -15,8 +15,9 @@
 
 namespace {
 
-// The buffer holds at most this many pixels (16 MB): a request of 4096 x 4096 gets 1024 rows of 4096.
-constexpr int64_t kMaxPixels = int64_t{1} << 22;
+// The buffer holds at most this many pixels (4 MB), so that the fuzzer keeps its pace: a request of
+// 4096 x 4096 gets 256 rows of 4096.
+constexpr int64_t kMaxPixels = int64_t{1} << 20;
 constexpr int32_t kMaxSide = 4096;
 constexpr int32_t kMaxOperations = 48;
 constexpr int32_t kMaxPoints = 64;
