@@ -429,8 +429,9 @@ void AM_AGG_Context::toDeviceRect(const AM_Rect* in, AM_Rect* out) const {
 
 bool AM_AGG_Context::resample(const AM_PixelImage& image, double dx, double dy, double dw, double dh,
                               double angle, float opacity, bool limitToClip) {
+    // A fully transparent (or not a number) opacity shows nothing.
     if (!inRange(dx) || !inRange(dy) || !inRange(dw) || !inRange(dh) || !(dw > 0) || !(dh > 0) ||
-        !std::isfinite(angle) || !setRendererClip(&clip)) {
+        !std::isfinite(angle) || !(opacity > 0) || !setRendererClip(&clip)) {
         return false;
     }
     // The engine's span interpolator works in 24.8 fixed point: image positions must stay far inside it.
@@ -479,7 +480,7 @@ bool AM_AGG_Context::resample(const AM_PixelImage& image, double dx, double dy, 
     if (opacity >= 1) {
         agg::render_scanlines_aa(e.rasteriser, e.packed, renderer, allocator, filter);
     } else {
-        OpacitySpan opacitySpan(static_cast<int32_t>(std::clamp(opacity, 0.0f, 1.0f) * 255 + 0.5f));
+        OpacitySpan opacitySpan(static_cast<int32_t>(opacity * 255 + 0.5f));
         agg::span_converter<Filter, OpacitySpan> converted(filter, opacitySpan);
         agg::render_scanlines_aa(e.rasteriser, e.packed, renderer, allocator, converted);
     }

@@ -83,7 +83,7 @@ public:
     // resampled bilinearly from premultiplied pixels (outside the image reads as transparent).
     void drawGraphic(const AM_PixelImage& image, const AM_Rect* rect);
     // The image into `rect` rotated by `angle` degrees about the rectangle's centre, its alpha multiplied
-    // by `opacity` (0..1).
+    // by `opacity` (0..1; nothing is drawn at 0 or below, or for NaN).
     void drawGraphicTransformed(const AM_PixelImage& image, const AM_Rect* rect, float angle, float opacity);
     // Unscaled source-over (blend) or copy of the image's pixels, inside the clip and the buffer.
     void blendGraphic(const AM_PixelImage& image, const AM_Rect* rect);

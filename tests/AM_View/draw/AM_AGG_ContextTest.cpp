@@ -407,6 +407,14 @@ TEST(AM_AGG_Context, ResampledImagesHaveNoDarkFringe) {
             }
         EXPECT_GT(touched, 20) << "the disc is drawn";
     }
+    // An opacity that is not a number, or none, leaves the buffer as it is.
+    for (const float opacity : {NAN, 0.0f, -1.0f}) {
+        AM_AGG_Context c(40, 40);
+        const AM_Rect rect{2, 2, 30, 30};
+        c.drawGraphicTransformed(image, &rect, 10, opacity);
+        for (int32_t i = 0; i < 40 * 40; ++i)
+            ASSERT_EQ(c.getPixel32()[i], Pixel32{}) << opacity;
+    }
 }
 
 TEST(AM_AGG_Context, DrawContextMapsTheRectangleIntoTheTargetsDevicePixels) {
