@@ -5,12 +5,10 @@
 #include <cstring>
 
 #include <agg_conv_stroke.h>
-#include <agg_image_accessors.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
-#include <agg_renderer_primitives.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_p.h>
@@ -32,7 +30,6 @@ struct AM_AGG_Context::Engine {
     PixelFormat format{buffer};
     RendererBase renderer{format};
     agg::renderer_scanline_aa_solid<RendererBase> solid{renderer};
-    agg::renderer_primitives<RendererBase> primitives{renderer};
     agg::path_storage path;
     agg::rasterizer_scanline_aa<> rasteriser;
     agg::scanline_u8 unpacked;
@@ -72,18 +69,60 @@ bool validImage(const AM_PixelImage& image) {
     return ok;
 }
 
-// Multiplies the alpha of each span pixel by an opacity byte.
+// Fades each premultiplied span pixel by an opacity byte: all four bytes, so that it stays premultiplied.
 class OpacitySpan {
 public:
     explicit OpacitySpan(int32_t opacityByte) : opacity(opacityByte) {}
     void prepare() {}
     void generate(agg::rgba8* span, int, int, unsigned length) const {
-        for (unsigned i = 0; i < length; ++i)
+        for (unsigned i = 0; i < length; ++i) {
+            span[i].r = static_cast<agg::int8u>((opacity * span[i].r) >> 8);
+            span[i].g = static_cast<agg::int8u>((opacity * span[i].g) >> 8);
+            span[i].b = static_cast<agg::int8u>((opacity * span[i].b) >> 8);
             span[i].a = static_cast<agg::int8u>((opacity * span[i].a) >> 8);
+        }
     }
 
 private:
     int32_t opacity;
+};
+
+// Hands the engine's bilinear image filter the pixels of a straight-alpha image premultiplied, and
+// transparent outside the image. Filtering straight colours lets the colour of transparent pixels (often
+// black) bleed into the edge of what is drawn; premultiplied, a transparent pixel adds nothing.
+class PremultipliedImage {
+public:
+    using color_type = agg::rgba8;
+    using order_type = agg::order_bgra;
+    using value_type = agg::int8u;
+    enum pix_width_e { pix_width = 4 };
+
+    explicit PremultipliedImage(const AM_PixelImage& image) : image(image) {}
+    const agg::int8u* span(int px, int py, unsigned) {
+        x = x0 = px;
+        y = py;
+        return load();
+    }
+    const agg::int8u* next_x() {
+        ++x;
+        return load();
+    }
+    const agg::int8u* next_y() {
+        x = x0;
+        ++y;
+        return load();
+    }
+
+private:
+    const agg::int8u* load() {
+        const bool inside = x >= 0 && y >= 0 && x < image.width && y < image.height;
+        pixel = inside ? image.pixels[int64_t{y} * image.stride + x].premultiplied() : Pixel32{};
+        return reinterpret_cast<const agg::int8u*>(&pixel);
+    }
+
+    const AM_PixelImage& image;
+    int x = 0, x0 = 0, y = 0;
+    Pixel32 pixel;
 };
 
 } // namespace
@@ -215,22 +254,26 @@ void AM_AGG_Context::fillArc(const AM_Point* centre, float inner, float outer, f
     if (pixels == nullptr || centre == nullptr || !setRendererClip(&clip)) return;
     const AM_Point c = toBuffer(*centre);
     const double range = std::abs(double{startDegrees} - endDegrees);
-    if (!inRange(c.x) || !inRange(c.y) || !inRange(double{outer} * scale) ||
-        !inRange(double{inner} * scale) || !std::isfinite(range)) {
+    const bool disc = inner == 0 && range >= 359.6;
+    // A disc takes any radius (it is clipped to the buffer); a sector's points must stay in range.
+    if (!inRange(c.x) || !inRange(c.y) || std::isnan(double{outer} * scale) ||
+        (!disc &&
+         (!inRange(double{outer} * scale) || !inRange(double{inner} * scale) || !std::isfinite(range)))) {
         AM_STD::debugPrint("Warning: arc coordinates out of range; not drawn");
         return;
     }
     Engine& e = *engine;
-    if (inner == 0 && range >= 359.6) {
-        const auto radius = static_cast<int>(double{outer} * scale);
-        e.primitives.fill_color(bytesOf(paintRGBA));
-        e.primitives.solid_ellipse(static_cast<int>(c.x), static_cast<int>(c.y), radius, radius);
+    if (disc) {
+        fillAliasedDisc(static_cast<int32_t>(c.x), static_cast<int32_t>(c.y), double{outer} * scale);
         return;
     }
-    // One step per two degrees (at least one); the outer edge reaches the end angle.
-    const int32_t m = std::clamp(static_cast<int32_t>(std::min(range, 1e6) * 0.5), 1, kScratchPoints);
+    // A sweep beyond a full turn covers the ring once, as the nonzero fill sees it; its many turns over a
+    // large buffer only made the engine sort millions of cells. One step per two degrees (at least one);
+    // the outer edge reaches the end angle.
+    const double sweep = std::clamp(double{endDegrees} - startDegrees, -360.0, 360.0);
+    const auto m = std::max(static_cast<int32_t>(std::abs(sweep) * 0.5), 1);
     const double start = double{startDegrees} * M_PI / 180.0;
-    const double step = (double{endDegrees} - startDegrees) * M_PI / 180.0 / m;
+    const double step = sweep * M_PI / 180.0 / m;
     const double ri = double{inner} * scale;
     const double ro = double{outer} * scale;
     auto point = [&](double radius, double angle) {
@@ -251,6 +294,54 @@ void AM_AGG_Context::fillArc(const AM_Point* centre, float inner, float outer, f
     e.rasteriser.reset();
     e.rasteriser.add_path(e.path);
     agg::render_scanlines_aa_solid(e.rasteriser, e.unpacked, e.renderer, bytesOf(paintRGBA));
+}
+
+void AM_AGG_Context::fillAliasedDisc(int32_t cx, int32_t cy, double radius) {
+    if (!(radius >= 0)) return;
+    // A disc that reaches beyond the buffer's farthest corner covers all of it as one that just does.
+    const double reach =
+        std::hypot(std::max(std::abs(static_cast<double>(cx)), std::abs(static_cast<double>(cx) - width)),
+                   std::max(std::abs(static_cast<double>(cy)), std::abs(static_cast<double>(cy) - height))) +
+        2;
+    const auto r = static_cast<int64_t>(std::min(radius, reach));
+    const agg::rgba8 colour = bytesOf(paintRGBA);
+    RendererBase& base = engine->renderer;
+    // Walks the quarter circle from its top, each step right, down or both, whichever keeps
+    // x^2 + y^2 - r^2 nearest zero; each row's last x is its half width. With the centre inside the
+    // coordinate limit the reach is below 1.5 million pixels and the terms below 2^42, where 32-bit
+    // arithmetic overflowed from a radius of 1024 pixels.
+    auto row = [&](int64_t y, int64_t halfWidth) {
+        if (cy + y < 0 || cy + y >= height) return;
+        const int64_t left = std::max<int64_t>(int64_t{cx} - halfWidth, -1);
+        const int64_t right = std::min<int64_t>(int64_t{cx} + halfWidth, width);
+        if (left > right) return;
+        base.blend_hline(static_cast<int>(left), static_cast<int>(cy + y), static_cast<int>(right), colour,
+                         agg::cover_full);
+    };
+    int64_t x = 0;
+    int64_t y = -r;
+    int64_t error = 0; // x^2 + y^2 - r^2 at (x, y)
+    while (y < 0) {
+        const int64_t right = error + 2 * x + 1;
+        const int64_t down = error + 2 * y + 1;
+        const int64_t diagonal = right + 2 * y + 1;
+        if (std::abs(diagonal) < std::min(std::abs(right), std::abs(down))) {
+            row(y, x);
+            row(-y, x);
+            error = diagonal;
+            ++x;
+            ++y;
+        } else if (std::abs(right) <= std::abs(down)) {
+            error = right;
+            ++x;
+        } else {
+            row(y, x);
+            row(-y, x);
+            error = down;
+            ++y;
+        }
+    }
+    row(0, x);
 }
 
 void AM_AGG_Context::frameRectPixels(const AM_Rect* rect) {
@@ -337,9 +428,10 @@ void AM_AGG_Context::toDeviceRect(const AM_Rect* in, AM_Rect* out) const {
 }
 
 bool AM_AGG_Context::resample(const AM_PixelImage& image, double dx, double dy, double dw, double dh,
-                              double angle, float opacity, bool limitToClip, bool outsideWhite) {
+                              double angle, float opacity, bool limitToClip) {
+    // A fully transparent (or not a number) opacity shows nothing.
     if (!inRange(dx) || !inRange(dy) || !inRange(dw) || !inRange(dh) || !(dw > 0) || !(dh > 0) ||
-        !std::isfinite(angle) || !setRendererClip(&clip)) {
+        !std::isfinite(angle) || !(opacity > 0) || !setRendererClip(&clip)) {
         return false;
     }
     // The engine's span interpolator works in 24.8 fixed point: image positions must stay far inside it.
@@ -361,23 +453,22 @@ bool AM_AGG_Context::resample(const AM_PixelImage& image, double dx, double dy, 
         y2 = std::min(y2, double{b.y} + 1);
         if (x1 >= x2 || y1 >= y2) return false;
     }
-    agg::rendering_buffer source(reinterpret_cast<agg::int8u*>(const_cast<Pixel32*>(image.pixels)),
-                                 static_cast<unsigned>(image.width), static_cast<unsigned>(image.height),
-                                 image.stride * 4);
-    PixelFormat sourceFormat(source);
     // Device pixels to image pixels.
     agg::trans_affine toImage = agg::trans_affine_translation(-(dx + dw * 0.5), -(dy + dh * 0.5));
     toImage *= agg::trans_affine_scaling(image.width / dw, image.height / dh);
     toImage *= agg::trans_affine_rotation(angle * M_PI / 180.0);
     toImage *= agg::trans_affine_translation(image.width * 0.5, image.height * 0.5);
-    using Accessor = agg::image_accessor_clip<PixelFormat>;
     using Interpolator = agg::span_interpolator_linear<>;
-    using Filter = agg::span_image_filter_rgba_bilinear<Accessor, Interpolator>;
-    Accessor accessor(sourceFormat, outsideWhite ? agg::rgba8(255, 255, 255, 0) : agg::rgba8(0, 0, 0, 0));
+    using Filter = agg::span_image_filter_rgba_bilinear<PremultipliedImage, Interpolator>;
+    PremultipliedImage accessor(image);
     Interpolator interpolator(toImage);
     Filter filter(accessor, interpolator);
     agg::span_allocator<agg::rgba8> allocator;
     Engine& e = *engine;
+    // The filtered spans are premultiplied: composited as such into the premultiplied buffer.
+    agg::pixfmt_bgra32_pre format(e.buffer);
+    agg::renderer_base<agg::pixfmt_bgra32_pre> renderer(format);
+    renderer.clip_box(e.renderer.xmin(), e.renderer.ymin(), e.renderer.xmax(), e.renderer.ymax());
     e.path.remove_all();
     e.path.move_to(x1, y1);
     e.path.line_to(x2, y1);
@@ -387,11 +478,11 @@ bool AM_AGG_Context::resample(const AM_PixelImage& image, double dx, double dy, 
     e.rasteriser.reset();
     e.rasteriser.add_path(e.path);
     if (opacity >= 1) {
-        agg::render_scanlines_aa(e.rasteriser, e.packed, e.renderer, allocator, filter);
+        agg::render_scanlines_aa(e.rasteriser, e.packed, renderer, allocator, filter);
     } else {
-        OpacitySpan opacitySpan(static_cast<int32_t>(std::clamp(opacity, 0.0f, 1.0f) * 255 + 0.5f));
+        OpacitySpan opacitySpan(static_cast<int32_t>(opacity * 255 + 0.5f));
         agg::span_converter<Filter, OpacitySpan> converted(filter, opacitySpan);
-        agg::render_scanlines_aa(e.rasteriser, e.packed, e.renderer, allocator, converted);
+        agg::render_scanlines_aa(e.rasteriser, e.packed, renderer, allocator, converted);
     }
     return true;
 }
@@ -409,7 +500,7 @@ void AM_AGG_Context::drawGraphic(const AM_PixelImage& image, const AM_Rect* rect
             copyGraphic(image, rect);
         return;
     }
-    resample(image, dx, dy, dw, dh, 0, 1, false, true);
+    resample(image, dx, dy, dw, dh, 0, 1, false);
 }
 
 void AM_AGG_Context::drawPixelMap(const PixelMap& map, const AM_Rect* rect) {
@@ -418,15 +509,15 @@ void AM_AGG_Context::drawPixelMap(const PixelMap& map, const AM_Rect* rect) {
                               map.getHeight(), map.getStride() / 4, true};
     if (!validImage(image)) return;
     const AM_Point p = toBuffer(AM_Point{rect->x, rect->y});
-    resample(image, p.x, p.y, double{rect->width} * scale, double{rect->height} * scale, 0, 1, true, true);
+    resample(image, p.x, p.y, double{rect->width} * scale, double{rect->height} * scale, 0, 1, true);
 }
 
 void AM_AGG_Context::drawGraphicTransformed(const AM_PixelImage& image, const AM_Rect* rect, float angle,
                                             float opacity) {
     if (pixels == nullptr || rect == nullptr || !validImage(image)) return;
     const AM_Point p = toBuffer(AM_Point{rect->x, rect->y});
-    resample(image, p.x, p.y, double{rect->width} * scale, double{rect->height} * scale, angle, opacity, true,
-             false);
+    resample(image, p.x, p.y, double{rect->width} * scale, double{rect->height} * scale, angle, opacity,
+             true);
 }
 
 bool AM_AGG_Context::unscaledCopy(const AM_PixelImage& image, const AM_Rect* rect, UnscaledCopy& out) const {

@@ -16,7 +16,8 @@
 //
 // Positions handed to the engine operations are user units of the view; the buffer sits at bufferRect
 // (x, y in user units of the view, w, h in device pixels), so a point maps to ((x - bufferRect.x) * scale,
-// (y - bufferRect.y) * scale). The engine blends straight-alpha colours (AGG's B, G, R, A pixel format).
+// (y - bufferRect.y) * scale). The engine blends straight-alpha colours (AGG's B, G, R, A pixel format);
+// resampled images are filtered and blended premultiplied.
 // Coordinates that are not finite or lie beyond kMaxCoordinate device pixels are refused with a log line,
 // since the engine converts them to fixed-point integers.
 //
@@ -79,10 +80,10 @@ public:
     // A one-pixel outline along the device rectangle of `rect`, full cover, in the paint colour.
     void frameRectPixels(const AM_Rect* rect);
     // The image into `rect`: copied or blended unscaled when the sizes agree within a pixel, else
-    // resampled bilinearly (outside the image reads as transparent white).
+    // resampled bilinearly from premultiplied pixels (outside the image reads as transparent).
     void drawGraphic(const AM_PixelImage& image, const AM_Rect* rect);
     // The image into `rect` rotated by `angle` degrees about the rectangle's centre, its alpha multiplied
-    // by `opacity` (0..1).
+    // by `opacity` (0..1; nothing is drawn at 0 or below, or for NaN).
     void drawGraphicTransformed(const AM_PixelImage& image, const AM_Rect* rect, float angle, float opacity);
     // Unscaled source-over (blend) or copy of the image's pixels, inside the clip and the buffer.
     void blendGraphic(const AM_PixelImage& image, const AM_Rect* rect);
@@ -103,8 +104,11 @@ private:
     struct Engine;
     struct UnscaledCopy;
     AM_Point toBuffer(const AM_Point& p) const;
+    // The aliased disc of the full-circle arc: every pixel row of the circle of `radius` device pixels
+    // (truncated) about (cx, cy), inside the renderer's clip; nothing for a negative radius or NaN.
+    void fillAliasedDisc(int32_t cx, int32_t cy, double radius);
     bool resample(const AM_PixelImage& image, double dx, double dy, double dw, double dh, double angle,
-                  float opacity, bool limitToClip, bool outsideWhite);
+                  float opacity, bool limitToClip);
     bool unscaledCopy(const AM_PixelImage& image, const AM_Rect* rect, UnscaledCopy& out) const;
     // The device box of `rect` inside the buffer, right and bottom exclusive; false when nothing is inside.
     bool deviceClipBox(const AM_Rect* rect, AM_IntRect& box) const;

@@ -52,7 +52,6 @@ class AM_Context {
 public:
     static constexpr int32_t kClipDepth = 8;
     static constexpr int32_t kScratchPoints = 4096;
-    static constexpr int32_t kTextBufferSize = 256;
     static constexpr int32_t kMaxLights = 32;
     static constexpr int32_t kMaxPrimitives = 256;
     // Larger buffers are refused by setSize (logged); the editor's windows and layers stay far below.
@@ -137,11 +136,11 @@ public:
     virtual float getTextWidth(const char* text);
     // Width in user units.
     virtual float getTextWidth(const std::string& text);
-    // The text shortened in the middle ("...") to fit `maxWidth` device pixels, cut at code points. The
-    // result lives in the context's text buffer until the next call; a text of 256 bytes or more is taken
-    // as its first 255 bytes (at a code point boundary, logged).
+    // The text shortened in the middle ("...") to fit `maxWidth` device pixels, cut at code points; a text
+    // of any length. The result is the text itself or lives in the context until the next call.
     virtual const char* fitText(const char* text, float maxWidth);
-    // The text shortened at its start ("..." + end) to fit `maxWidth` device pixels, cut at code points.
+    // The text shortened at its start ("..." + end) to fit `maxWidth` device pixels, cut at code points;
+    // O(n + m log m) measuring for a text of n bytes and a result of m.
     virtual std::string elideText(const char* text, float maxWidth);
     virtual void setTextAntialiasing(bool on) { textAntialiasing = on; }
     bool getTextAntialiasing() const { return textAntialiasing; }
@@ -202,8 +201,6 @@ protected:
     // Points the context at a buffer it does not own (the back end's pixel map); the old own buffer is freed.
     void adoptPixels(uint8_t* newPixels, int32_t w, int32_t h);
     void setClipStackBottom(const AM_Rect& rect);
-    // The first `maxBytes` bytes or fewer of `text` that end at a code point boundary.
-    static size_t cutAtCodePoint(const char* text, size_t maxBytes);
 
     int32_t kind = -1;
     AM_Font* font = nullptr;
@@ -212,7 +209,7 @@ protected:
     vec2 deviceOffset;
     char name[32] = "Context";
     AM_Point scratchPoints[kScratchPoints] = {};
-    char textBuffer[kTextBufferSize] = {};
+    std::string fittedText;
     const AM_Colour* paintColour = nullptr;
     const AM_Colour* tint = nullptr;
     AM_Colour ownColour;

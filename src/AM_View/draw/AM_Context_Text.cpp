@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -35,19 +37,6 @@ std::vector<size_t> codePointStarts(const char* text, size_t bytes) {
 
 } // namespace
 
-size_t AM_Context::cutAtCodePoint(const char* text, size_t maxBytes) {
-    size_t end = 0;
-    for (size_t i = 0; text[i] != 0;) {
-        const auto length = static_cast<size_t>(utf8SequenceLength(static_cast<uint8_t>(text[i])));
-        size_t next = i;
-        while (next < i + length && text[next] != 0)
-            ++next;
-        if (next > maxBytes) break;
-        end = i = next;
-    }
-    return end;
-}
-
 float AM_Context::getFontPixelSize() const {
     return std::floor(getScale() * fontSize);
 }
@@ -64,48 +53,58 @@ const char* AM_Context::fitText(const char* text, float maxWidth) {
     if (text == nullptr) return "";
     const float w = getTextWidth(text) - kTextMargin;
     if (maxWidth >= w) return text;
-    size_t bytes = std::strlen(text);
-    if (bytes >= kTextBufferSize) {
-        bytes = cutAtCodePoint(text, kTextBufferSize - 1);
-        AM_STD::debugPrintf("Warning: fitText takes the first %d bytes of a longer text",
-                            static_cast<int32_t>(bytes));
-    }
+    const size_t bytes = std::strlen(text);
     const std::vector<size_t> starts = codePointStarts(text, bytes);
     const auto length = static_cast<int32_t>(starts.size() - 1);
     const double fitting = std::floor(static_cast<double>(length) * maxWidth / w);
     const int32_t b = fitting >= length                        ? length
                       : fitting < 1 || !std::isfinite(fitting) ? 0
                                                                : int32_t(fitting);
-    std::memset(textBuffer, 0, sizeof textBuffer);
-    auto copy = [&](size_t at, int32_t firstPoint, int32_t points) {
-        const size_t from = starts[static_cast<size_t>(firstPoint)];
-        const size_t to = starts[static_cast<size_t>(firstPoint + points)];
-        std::memcpy(textBuffer + at, text + from, to - from);
-        return at + (to - from);
+    auto points = [&](int32_t first, int32_t count) {
+        const size_t from = starts[static_cast<size_t>(first)];
+        return std::string_view(text + from, starts[static_cast<size_t>(first + count)] - from);
     };
+    fittedText.clear();
     if (b >= length) {
-        copy(0, 0, length);
+        fittedText = points(0, length);
     } else if (b > 7) {
-        const int32_t head = b / 2;
         const int32_t tail = b / 2 - 3 + (b % 2);
-        size_t at = copy(0, 0, head);
-        std::memcpy(textBuffer + at, "...", 3);
-        copy(at + 3, length - tail, tail);
+        fittedText.append(points(0, b / 2)).append("...").append(points(length - tail, tail));
     } else if (b >= 1) {
-        copy(0, 0, b);
+        fittedText = points(0, b);
     }
-    return textBuffer;
+    return fittedText.c_str();
 }
 
 std::string AM_Context::elideText(const char* text, float maxWidth) {
     if (text == nullptr) return {};
+    const auto fits = [&](const std::string& candidate) {
+        return !(getTextWidth(candidate.c_str()) - kTextMargin > maxWidth);
+    };
     std::string result = text;
-    std::string rest = text;
-    while (getTextWidth(result.c_str()) - kTextMargin > maxWidth && !rest.empty()) {
-        rest.erase(0, static_cast<size_t>(utf8SequenceLength(static_cast<uint8_t>(rest[0]))));
-        result = "..." + rest;
+    if (fits(result)) return result;
+    // The result is "..." and the longest end of the text (in whole characters, shorter than the text)
+    // that fits, or "..." alone when none does. A longer end is never narrower, so the length is searched
+    // for: doubling from one character, then halving the gap. Only candidates about as long as the result
+    // are measured, never the text's every ending.
+    const size_t bytes = result.size();
+    const std::vector<size_t> starts = codePointStarts(text, bytes);
+    const size_t count = starts.size() - 1;
+    const auto ending = [&](size_t points) { return "..." + result.substr(starts[count - points]); };
+    size_t fitting = 0;
+    size_t tooLong = 1;
+    while (tooLong < count && fits(ending(tooLong))) {
+        fitting = tooLong;
+        tooLong = std::min(tooLong * 2, count);
     }
-    return result;
+    while (tooLong - fitting > 1) {
+        const size_t middle = fitting + (tooLong - fitting) / 2;
+        if (fits(ending(middle)))
+            fitting = middle;
+        else
+            tooLong = middle;
+    }
+    return ending(fitting);
 }
 
 void AM_Context::drawTextUnbuffered(const char* text, const AM_Rect* rect, int32_t alignment, bool centre) {

@@ -143,6 +143,28 @@ float AM_TextRenderer::getTextWidth(const char* text) {
     return static_cast<float>(x);
 }
 
+double AM_TextRenderer::inkWidth(const char* text) {
+    // The thickened outline and the antialiasing reach a little past a glyph's bounds, and a glyph's
+    // bounds often past its advance.
+    const double spill =
+        antialiasing && std::fabs(textWeight) > 0.01f ? textWeight * effectiveSize() * 0.01 : 0;
+    auto& cache = engine->cache;
+    double x = 0;
+    double y = 0;
+    double right = 0;
+    cache.reset_last_glyph();
+    forEachCharacter(text, [&](unsigned code) {
+        const agg::glyph_cache* glyph = cache.glyph(code);
+        if (glyph == nullptr) return;
+        if (kerning) cache.add_kerning(&x, &y);
+        const bool blank = glyph->bounds.x1 > glyph->bounds.x2 || glyph->bounds.y1 > glyph->bounds.y2;
+        if (!blank) right = std::max(right, x + glyph->bounds.x2 + spill);
+        x += glyph->advance_x;
+        right = std::max(right, x);
+    });
+    return std::ceil(right);
+}
+
 void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, const AM_Rect& rect,
                                TextAlignment alignment, bool centreVertically, uint32_t colour) {
     // Touching the clip counts as meeting it.
@@ -178,7 +200,6 @@ void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, con
     const float measured = getTextWidth(text) / scale;
     float left = rect.x;
     if (alignment == TextAlignment::centre) left += (rect.width - std::trunc(measured)) * 0.5f;
-    if (alignment == TextAlignment::right) left += rect.width - std::trunc(measured);
     const float baseline = centreVertically ? rect.y + (rect.height + textSize) * 0.5f : rect.y + textSize;
 
     auto& fonts = engine->fonts;
@@ -224,7 +245,9 @@ void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, con
         }
     };
 
-    double x = std::trunc(scale * left);
+    // Right-aligned text ends at the rectangle's last device pixel.
+    double x = alignment == TextAlignment::right ? std::floor(scale * (rect.x + rect.width)) - inkWidth(text)
+                                                 : std::trunc(scale * left);
     double y = std::trunc(scale * baseline);
     cache.reset_last_glyph();
     forEachCharacter(text, [&](unsigned code) {

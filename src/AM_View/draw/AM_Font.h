@@ -84,6 +84,9 @@ private:
     bool sizeUsable() const;
     float effectiveSize() const;
     bool loadFace(const std::string& file);
+    // Whole device pixels from the pen to the end of the text's ink or advance, whichever is further, at
+    // the size the face is set to.
+    double inkWidth(const char* text);
 
     std::unique_ptr<Engine> engine;
     const AM_Font* font = nullptr;

@@ -45,18 +45,29 @@ std::unique_ptr<AM_AGG_Context> makeScaledCopy(const AM_PixelImage& image, int32
     return copy;
 }
 
-// Composites the copy 1:1 where the target's drawGraphic puts an image: the rectangle's corner moved into
-// the buffer and scaled, rounded to a device pixel. blendContext adds the target's origin, which the
-// engine's image operations leave out; it is taken off here so that every path lands on the same pixels.
+// Composites the copy into the rectangle's device pixels, where the target's drawGraphic puts an image:
+// the corner moved into the buffer, scaled and rounded to a device pixel, the size scaled and rounded. A
+// copy within a pixel of that size goes 1:1, as drawGraphic blits an image of about the rectangle's
+// size; any other (a rectangle of another aspect than the image) is scaled into it. Either way the
+// rectangle is filled and nothing lands outside it, whatever the scale. blendContext adds the target's
+// origin, which the engine's image operations leave out; it is taken off here so that every path lands
+// on the same pixels.
 void compositeCopy(AM_AGG_Context& copy, AM_AGG_Context& target, const AM_Rect& rect) {
     const double scale = target.getScale();
     const AM_Rect& buffer = target.getBufferRect();
     const double x = std::floor((double{rect.x} - buffer.x) * scale + 0.5) - target.getOrigin().x;
     const double y = std::floor((double{rect.y} - buffer.y) * scale + 0.5) - target.getOrigin().y;
-    if (!(std::abs(x) < AM_AGG_Context::kMaxCoordinate && std::abs(y) < AM_AGG_Context::kMaxCoordinate))
+    double w = std::floor(double{rect.width} * scale + 0.5);
+    double h = std::floor(double{rect.height} * scale + 0.5);
+    if (std::abs(copy.getWidth() - w) <= 1 && std::abs(copy.getHeight() - h) <= 1) {
+        w = copy.getWidth();
+        h = copy.getHeight();
+    }
+    if (!(std::abs(x) < AM_AGG_Context::kMaxCoordinate && std::abs(y) < AM_AGG_Context::kMaxCoordinate &&
+          w >= 1 && h >= 1))
         return;
-    const AM_Rect device{static_cast<float>(x), static_cast<float>(y), static_cast<float>(copy.getWidth()),
-                         static_cast<float>(copy.getHeight())};
+    const AM_Rect device{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                         static_cast<float>(h)};
     copy.blendContext(&target, &device, static_cast<int32_t>(BlendMode::normal));
 }
 

@@ -44,9 +44,10 @@ public:
               const AM_Colour* fill, const AM_Colour* frame) override;
     // The context's blit of the image into `rect` when the rectangle's width in device pixels (rounded
     // up) is the image's width; else a copy of that width and proportional height (made on first use, one
-    // of 16 slots) composited 1:1 at the rectangle's top left. With every slot taken by other widths, logs
-    // "no cache for <name>" and the context resamples the image into `rect`, as for a copy that would be
-    // larger than an image may be.
+    // of 16 slots) composited into the rectangle's device pixels (1:1 when its size agrees within a pixel,
+    // else scaled). With every slot taken by other widths, logs "no cache for <name>" and the context
+    // resamples the image into `rect`, as for a copy that would be larger than an image may be. Every
+    // path fills the rectangle and draws nothing outside it.
     void drawScaled(AM_Context& context, const AM_Rect& rect, float value);
 
     bool isLoaded() const override { return pixels.load() != nullptr; }

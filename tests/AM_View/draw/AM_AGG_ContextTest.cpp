@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include <agg_pixfmt_rgba.h>
 #include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
+#include <agg_renderer_primitives.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_u.h>
@@ -142,6 +144,81 @@ TEST(AM_AGG_Context, FillArcMatchesADirectEngineRenderAndAFullDiscIsAliased) {
     for (int32_t i = 0; i < 40 * 40; ++i)
         partial += sector.getPixel32()[i].alpha % 255 != 0;
     EXPECT_GT(partial, 0) << "anti-aliased";
+}
+
+TEST(AM_AGG_Context, AFullDiscMatchesTheEnginesEllipseWhereItsArithmeticHolds) {
+    // The engine's own ellipse is right below 1024 pixels; from there its 32-bit terms overflow.
+    for (const int radius : {0, 1, 2, 3, 7, 30, 99, 250}) {
+        AM_AGG_Context c(520, 520);
+        c.setPaintColour(1, 1, 1, 1);
+        const AM_Point centre{260, 260};
+        c.fillArc(&centre, 0, float(radius) + 0.25f, 0, 360);
+        std::vector<uint8_t> direct(520 * 520 * 4, 0);
+        agg::rendering_buffer buffer(direct.data(), 520, 520, 520 * 4);
+        agg::pixfmt_bgra32 format(buffer);
+        agg::renderer_base<agg::pixfmt_bgra32> renderer(format);
+        agg::renderer_primitives<agg::renderer_base<agg::pixfmt_bgra32>> primitives(renderer);
+        primitives.fill_color(agg::rgba8(255, 255, 255, 255));
+        primitives.solid_ellipse(260, 260, radius, radius);
+        EXPECT_EQ(0, std::memcmp(c.getPixels(), direct.data(), direct.size())) << "radius " << radius;
+    }
+}
+
+TEST(AM_AGG_Context, FullDiscsOfAnyRadiusDrawTheirEdgeOrNothing) {
+    // The circle's right edge crosses a 64 x 64 buffer: each row must be lit from the left up to the
+    // circle's edge (within a pixel), however large the radius.
+    const struct {
+        float radius;
+        bool drawn;
+    } cases[] = {{1023, true}, {1024, true}, {5000, true}, {75854, true},
+                 {1e6f, true}, {NAN, false}, {-20, false}, {1.5e6f, false}};
+    for (const auto& k : cases) {
+        AM_AGG_Context c(64, 64);
+        c.setPaintColour(1, 1, 1, 1);
+        const AM_Point centre{40 - k.radius, 32};
+        c.fillArc(&centre, 0, k.radius, 0, 360);
+        for (int32_t y = 0; y < 64; ++y) {
+            int32_t lit = 0;
+            for (int32_t x = 0; x < 64; ++x)
+                lit += at(c, x, y).alpha == 255;
+            if (!k.drawn) {
+                ASSERT_EQ(0, lit) << "radius " << k.radius << " row " << y;
+                continue;
+            }
+            const double dy = y - 32;
+            const double edge = double{centre.x} + std::sqrt(double{k.radius} * k.radius - dy * dy);
+            EXPECT_NEAR(edge + 1, lit, 1.5) << "radius " << k.radius << " row " << y;
+            EXPECT_EQ(255, at(c, 0, y).alpha) << "radius " << k.radius << " row " << y;
+        }
+    }
+    // Beyond the coordinate limit a disc about a point inside covers the whole buffer.
+    for (const float radius : {1.5e6f, 1e30f, INFINITY}) {
+        AM_AGG_Context c(64, 64);
+        c.setPaintColour(1, 1, 1, 1);
+        const AM_Point centre{10, 50};
+        c.fillArc(&centre, 0, radius, 0, 360);
+        for (int32_t i = 0; i < 64 * 64; ++i)
+            ASSERT_EQ(255, c.getPixel32()[i].alpha) << "radius " << radius << " pixel " << i;
+    }
+}
+
+TEST(AM_AGG_Context, ASectorOfManyTurnsIsTheRing) {
+    // Under the nonzero fill many turns cover what one does; drawn turn by turn, a large ring over a large
+    // buffer kept the editor busy for seconds.
+    auto ring = [](float sweep) {
+        auto c = std::make_unique<AM_AGG_Context>(64, 64);
+        c->setPaintColour(1, 1, 1, 1);
+        const AM_Point centre{32, 32};
+        c->fillArc(&centre, 10, 25, 45, 45 + sweep);
+        return c;
+    };
+    const auto once = ring(360);
+    for (const float sweep : {720.0f, 36000.0f, 1e9f}) {
+        const auto many = ring(sweep);
+        EXPECT_EQ(0, std::memcmp(once->getPixels(), many->getPixels(), 64 * 64 * 4)) << sweep;
+    }
+    EXPECT_EQ(255, at(*once, 32, 12).alpha);
+    EXPECT_EQ(0, at(*once, 32, 32).alpha);
 }
 
 TEST(AM_AGG_Context, FrameRectPixelsDrawsAOnePixelOutline) {
@@ -291,6 +368,53 @@ TEST(AM_AGG_Context, ResampledDrawingKeepsAUniformImageAndRotationTurnsIt) {
     AM_AGG_Context faded(60, 60);
     faded.drawGraphicTransformed(source, &r, 0, 0.5f);
     EXPECT_NEAR(at(faded, 26, 26).alpha, (128 * 255) >> 8, 2);
+}
+
+// A red disc with a soft edge on transparent black: resampled onto white, every pixel must lie between
+// red and white (red full, green and blue equal). Filtering straight colours mixed the transparent
+// pixels' black into the edge, a dark ring.
+TEST(AM_AGG_Context, ResampledImagesHaveNoDarkFringe) {
+    std::vector<Pixel32> disc(20 * 20, Pixel32{0, 0, 0, 0});
+    for (int32_t y = 0; y < 20; ++y)
+        for (int32_t x = 0; x < 20; ++x) {
+            const double d = std::hypot(x + 0.5 - 10, y + 0.5 - 10);
+            const double cover = std::clamp(8 - d, 0.0, 1.0);
+            if (cover > 0) disc[size_t(y * 20 + x)] = Pixel32{0, 0, 255, uint8_t(cover * 255 + 0.5)};
+        }
+    const AM_PixelImage image{disc.data(), 20, 20, 20, true};
+    const struct {
+        const char* what;
+        float scale, angle, opacity;
+    } cases[] = {
+        {"enlarged", 1.5f, 0, 1}, {"reduced", 0.7f, 0, 1}, {"turned", 1.5f, 30, 1}, {"faded", 1.5f, 0, 0.5f}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        AM_AGG_Context c(40, 40);
+        std::fill_n(c.getPixel32(), 40 * 40, Pixel32{255, 255, 255, 255});
+        const AM_Rect rect{2, 2, 20 * k.scale, 20 * k.scale};
+        if (k.angle == 0 && k.opacity == 1)
+            c.drawGraphic(image, &rect);
+        else
+            c.drawGraphicTransformed(image, &rect, k.angle, k.opacity);
+        int32_t touched = 0;
+        for (int32_t y = 0; y < 40; ++y)
+            for (int32_t x = 0; x < 40; ++x) {
+                const Pixel32 p = at(c, x, y);
+                ASSERT_GE(p.red, 254) << x << ", " << y;
+                ASSERT_LE(std::abs(int(p.green) - int(p.blue)), 1) << x << ", " << y;
+                ASSERT_EQ(p.alpha, 255);
+                touched += p.green < 250;
+            }
+        EXPECT_GT(touched, 20) << "the disc is drawn";
+    }
+    // An opacity that is not a number, or none, leaves the buffer as it is.
+    for (const float opacity : {NAN, 0.0f, -1.0f}) {
+        AM_AGG_Context c(40, 40);
+        const AM_Rect rect{2, 2, 30, 30};
+        c.drawGraphicTransformed(image, &rect, 10, opacity);
+        for (int32_t i = 0; i < 40 * 40; ++i)
+            ASSERT_EQ(c.getPixel32()[i], Pixel32{}) << opacity;
+    }
 }
 
 TEST(AM_AGG_Context, DrawContextMapsTheRectangleIntoTheTargetsDevicePixels) {

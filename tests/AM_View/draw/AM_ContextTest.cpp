@@ -280,15 +280,29 @@ TEST(AM_Context, TextsAreShortenedAtCodePointBoundaries) {
     EXPECT_EQ(elided.substr(0, 3), "...");
     EXPECT_EQ((elided.size() - 3) % 2, 0u) << "never half a character";
     EXPECT_EQ(t.context.elideText("short", 100), "short");
-    // A text longer than the buffer is taken at a boundary below 256 bytes.
-    std::string longText;
-    for (int i = 0; i < 200; ++i)
-        longText += "ä";
-    LogCapture log;
-    const std::string cut = t.context.fitText(longText.c_str(), 600);
-    EXPECT_TRUE(log.contains("fitText takes the first"));
-    EXPECT_LT(cut.size(), 256u);
-    EXPECT_EQ(cut.find('\xC3', cut.size() - 1), std::string::npos) << "no dangling lead byte";
+}
+
+TEST(AM_Context, TextsOfAnyLengthAreFittedAndElided) {
+    TextCanvas t;                                                // 6 pixels per character
+    for (const size_t characters : {170u, 172u, 300u, 20000u}) { // 255 bytes and more
+        std::string text;
+        for (size_t i = 0; i < characters; ++i)
+            text += i % 2 == 0 ? "\xC3\xA4" : "x"; // alternately two bytes and one
+        SCOPED_TRACE(characters);
+        const std::string all = t.context.fitText(text.c_str(), 1e9f);
+        EXPECT_EQ(all, text);
+        // Room for 20 of the n characters (after the margin): 10, the dots, 7.
+        const float width = float(characters * 6 - 8) * 20.5f / float(characters);
+        const std::string fitted = t.context.fitText(text.c_str(), width);
+        EXPECT_EQ(fitted, text.substr(0, 15) + "..." + text.substr(text.size() - 10));
+        // The longest end that fits 62 pixels after the margin: "..." and 7 characters (60 pixels).
+        const std::string elided = t.context.elideText(text.c_str(), 54);
+        EXPECT_EQ(elided, "..." + text.substr(text.size() - 10));
+    }
+    EXPECT_EQ(t.context.elideText("abcdefghij", 10), "...") << "nothing fits beside the dots";
+    EXPECT_EQ(t.context.elideText("abcdefghij", 0), "...") << "not even the dots fit";
+    EXPECT_EQ(t.context.elideText("abcdefghij", 51), "...efghij");
+    EXPECT_EQ(t.context.elideText("abcdefghij", 52), "abcdefghij") << "60 pixels less the margin";
 }
 
 TEST(AM_Context, DrawTextWrappedLaysOutLines) {

@@ -142,6 +142,28 @@ TEST_F(AM_TextRendererTest, AlignmentPlacesTheInkLeftCentredOrEndingAtTheRightEd
     }
 }
 
+// Right-aligned text ends inside its rectangle: the last column with any ink, antialiased or not, is the
+// rectangle's last device column (109 at scale 1, 164 at 1.5) or a little before, at every size.
+TEST_F(AM_TextRendererTest, RightAlignedTextEndsInsideItsRectangle) {
+    for (const float scale : {1.0f, 1.5f})
+        for (const bool antialiasing : {true, false})
+            for (const float size : {9.0f, 12.0f, 17.0f})
+                for (const char* label : {"Feedback", "375 ms", "W", "Delay 1/4"}) {
+                    SCOPED_TRACE(std::string(label) + " at " + std::to_string(size) + " " +
+                                 std::to_string(antialiasing) + " x" + std::to_string(scale));
+                    text.setScale(scale);
+                    text.setTextAntialiasing(antialiasing);
+                    text.setFontSize(size);
+                    Surface surface(200, 50);
+                    text.drawText(surface.view, label, AM_Rect{10, 5, 100, 20}, TextAlignment::right, true,
+                                  kBlack);
+                    const int32_t lastColumn = int32_t(110 * scale) - 1;
+                    const int32_t last = surface.inkedColumns().second;
+                    EXPECT_LE(last, lastColumn);
+                    EXPECT_GE(last, lastColumn - 4);
+                }
+}
+
 TEST_F(AM_TextRendererTest, TextOutsideTheClipDrawsNothingAndLoadsNoFace) {
     Surface surface(50, 50);
     surface.view.clipX1 = 20;

@@ -7,7 +7,7 @@
 
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "support/GoldenFile.h"
-#include "support/PngImage.h"
+#include "support/GoldenImage.h"
 
 namespace {
 
@@ -90,47 +90,12 @@ void paintScene(AM_AGG_Context& c) {
     c.setFont(nullptr);
 }
 
-// The buffer's premultiplied pixels as straight-alpha bytes for the PNG file.
-PngImage toPng(const AM_Context& c) {
-    PngImage png{c.getWidth(), c.getHeight(), {}};
-    for (int32_t i = 0; i < c.getWidth() * c.getHeight(); ++i) {
-        const Pixel32 p = c.getPixel32()[i];
-        auto straight = [&p](uint8_t k) {
-            return p.alpha == 0 ? uint8_t{0} : uint8_t((k * 255 + p.alpha / 2) / p.alpha);
-        };
-        png.bgra.insert(png.bgra.end(), {straight(p.blue), straight(p.green), straight(p.red), p.alpha});
-    }
-    return png;
-}
-
 } // namespace
 
 TEST(DrawingGolden, TheSceneMatchesItsReferenceImage) {
     AM_AGG_Context c(kWidth, kHeight);
     paintScene(c);
-    const PngImage actual = toPng(c);
-
-    const std::filesystem::path golden = std::filesystem::path(WENDELGRAM_TEST_GOLDEN) / "DrawingScene.png";
-    const char* regenerate = std::getenv("WENDELGRAM_REGENERATE_GOLDEN");
-    if (regenerate != nullptr && std::string(regenerate) == "1") {
-        ASSERT_TRUE(writePng(golden, actual));
-        std::cout << "regenerated " << golden << "\n";
-        return;
-    }
-    const PngImage expected = readPng(golden);
-    ASSERT_EQ(expected.width, kWidth)
-        << "no reference " << golden << "; create it with WENDELGRAM_REGENERATE_GOLDEN=1";
-    ASSERT_EQ(expected.height, kHeight);
-    int32_t differing = 0;
-    for (size_t i = 0; i < actual.bgra.size(); ++i)
-        differing += std::abs(int(actual.bgra[i]) - int(expected.bgra[i])) > kTolerance;
-    if (differing != 0) {
-        const std::filesystem::path actualPath = std::filesystem::absolute("DrawingScene.png.actual.png");
-        writePng(actualPath, actual);
-        ADD_FAILURE() << differing << " bytes differ from " << golden << " by more than " << kTolerance
-                      << "; the rendering is in " << actualPath
-                      << " (regenerate on purpose with WENDELGRAM_REGENERATE_GOLDEN=1)";
-    }
+    expectMatchesGoldenImage("DrawingScene.png", toPng(c), kTolerance);
 }
 
 TEST(DrawingGolden, APartialRepaintEqualsTheFullRepaint) {
