@@ -29,6 +29,15 @@ std::vector<std::string_view> elementsOf(std::string_view name) {
     return elements;
 }
 
+std::string joinedElements(std::string_view name) {
+    std::string joined;
+    for (const std::string_view element : elementsOf(name)) {
+        if (!joined.empty()) joined += '/';
+        joined += element;
+    }
+    return joined;
+}
+
 bool isDriveName(std::string_view element) {
     return element.size() >= 2 && element[1] == ':' &&
            ((element[0] >= 'A' && element[0] <= 'Z') || (element[0] >= 'a' && element[0] <= 'z'));
@@ -79,9 +88,14 @@ bool sameEntryName(std::string_view a, std::string_view b) {
 }
 
 const Entry* Reader::findEntry(std::string_view name) const {
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [name](const Entry& entry) { return sameEntryName(entry.name, name); });
-    return found == entries.end() ? nullptr : &*found;
+    if (indexedEntries > entries.size()) {
+        positions.clear();
+        indexedEntries = 0;
+    }
+    for (; indexedEntries < entries.size(); ++indexedEntries)
+        positions.emplace(joinedElements(entries[indexedEntries].name), indexedEntries);
+    const auto found = positions.find(joinedElements(name));
+    return found == positions.end() ? nullptr : &entries[found->second];
 }
 
 bool Reader::extractEntry(std::string_view name, const fs::path& target) {

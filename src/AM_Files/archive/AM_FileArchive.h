@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "AM_Files/fs/AM_FileView.h"
@@ -102,6 +103,12 @@ protected:
     // folder reader lists the folder itself, so that the manifest is read from the folder, never from the
     // folder around it.
     std::string rootPrefix;
+
+private:
+    // Entry positions by their names' elements joined with '/', the first entry of a name winning; built
+    // as entries are listed, so that loading every member of a large archive stays linear.
+    mutable std::unordered_map<std::string, std::size_t> positions;
+    mutable std::size_t indexedEntries = 0;
 };
 
 // A writer of one archive. Calling order: create, then additions (with flushes between them as wanted),
