@@ -68,8 +68,9 @@ bool Reader::open(const fs::path& path, bool includeRoot, const EntryFilter& fil
     if (includeRoot) listed.push_back({.name = folder.filename().string(), .isDirectory = true});
 
     std::error_code error;
-    for (fs::recursive_directory_iterator walk(folder, error), end; !error && walk != end;
-         walk.increment(error)) {
+    for (fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error),
+         end;
+         !error && walk != end; walk.increment(error)) {
         const fs::directory_entry& item = *walk;
         if (filter && filter(item.path())) continue;
         std::error_code statusError;
