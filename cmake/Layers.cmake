@@ -74,6 +74,8 @@ wendelgram_layer(AudioModulesFrame/prefs          USES AudioModulesFrame/params 
 wendelgram_layer(AudioModulesFrame/engine         USES AudioModulesFrame/prefs          LINKS_ABOVE product)
 wendelgram_layer(AM_Files/fs                      USES AudioModulesFrame/base)
 wendelgram_layer(AM_Files/folders                 USES AM_Files/fs AudioModulesFrame/prefs)
+wendelgram_layer(AM_Files/archive                 USES AM_Files/folders                LIBS PkgConfig::LIBZIP ZLIB::ZLIB
+                                                                                     nlohmann_json::nlohmann_json)
 wendelgram_layer(ObjectLibrary                    USES AudioModulesFrame/midi)
 wendelgram_layer(presets/nks                      USES AudioModulesFrame/core         LIBS msgpackc-cxx PkgConfig::GIG)
 wendelgram_layer(presets/files                    USES presets/nks AM_Files/folders AudioModulesFrame/midi

@@ -1,0 +1,266 @@
+#include "AM_Files/archive/AM_FileArchiveZip.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+
+#include "AM_Files/archive/AM_FileArchiveLog.h"
+#include "platform/posix/FileAccess.h"
+
+namespace AM_FileArchive::ZIP {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Decompressed bytes are read in pieces of this size, so that a member whose header declares more than
+// it holds costs no more memory than it holds.
+constexpr std::size_t kChunkBytes = 1 << 16;
+
+// The member name libzip stores: '/' between elements.
+std::string memberName(std::string_view name) {
+    std::string text(name);
+    std::replace(text.begin(), text.end(), '\\', '/');
+    return text;
+}
+
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return b > UINT64_MAX - a ? UINT64_MAX : a + b;
+}
+
+} // namespace
+
+zip_t* openArchive(const fs::path& path, int flags) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_file_create(path.c_str(), 0, -1, &error);
+    if (source == nullptr) {
+        logDebug("ERROR: Could not open archive-file {} - {}", path, &error);
+        zip_error_fini(&error);
+        return nullptr;
+    }
+    zip_t* archive = zip_open_from_source(source, flags, &error);
+    if (archive == nullptr) {
+        logDebug("ERROR: Could not open archive {} - {}", path, &error);
+        zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
+Reader::~Reader() {
+    if (archive != nullptr && zip_close(archive) != 0) zip_discard(archive);
+}
+
+bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
+    if (archive != nullptr) return false;
+    archive = openArchive(path, 0);
+    if (archive == nullptr) return false;
+    archivePath = path;
+    std::uint64_t declared = 0;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
+            (stat.valid & ZIP_STAT_NAME) == 0)
+            continue;
+        const std::string raw = stat.name;
+        if (filter && filter(fs::path(raw))) continue;
+        Entry entry{.name = memberName(raw),
+                    .size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0,
+                    .compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0,
+                    .crc32 = (stat.valid & ZIP_STAT_CRC) != 0 ? stat.crc : 0,
+                    .crcValid = true};
+        if (entry.size == 0 && !entry.name.empty() && entry.name.back() == '/') {
+            entry.name.pop_back();
+            entry.isDirectory = true;
+        }
+        if (!isSafeEntryName(entry.name)) {
+            ++rejectedEntries;
+            logDebug("ERROR: refused member '{}' of archive {}: its name leaves the archive's folder.", raw,
+                     path);
+            continue;
+        }
+        declared = saturatingAdd(declared, entry.size);
+        entries.push_back(std::move(entry));
+        indices.push_back(static_cast<zip_uint64_t>(index));
+    }
+    if (declared > kMaxArchiveBytes) {
+        logDebug("ERROR: archive {} declares {} bytes, more than the {} allowed.", path, declared,
+                 kMaxArchiveBytes);
+        zip_discard(archive);
+        archive = nullptr;
+        archivePath.clear();
+        entries.clear();
+        indices.clear();
+        return false;
+    }
+    readConfig();
+    return true;
+}
+
+bool Reader::close() {
+    if (archive == nullptr) return false;
+    if (zip_close(archive) != 0) {
+        logTo(logFile, "ERROR: Can't close zip archive `{}'", archivePath);
+        return false;
+    }
+    archive = nullptr;
+    archivePath.clear();
+    return true;
+}
+
+Reader::Loaded Reader::loadEntry(std::string_view name) {
+    const Entry* entry = findEntry(name);
+    if (entry == nullptr || archive == nullptr) return std::nullopt;
+    if (entry->size > kMaxEntryBytes) {
+        logTo(logFile, "ERROR: file {} in zip archive `{}' declares {} bytes, more than the {} allowed.",
+              name, archivePath, entry->size, kMaxEntryBytes);
+        return std::nullopt;
+    }
+    const zip_uint64_t index = indices[static_cast<std::size_t>(entry - entries.data())];
+    zip_file_t* member = zip_fopen_index(archive, index, 0);
+    if (member == nullptr) {
+        logTo(logFile, "ERROR: Can't open file {} in zip archive `{}'", name, archivePath);
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry->size, kChunkBytes)));
+    std::vector<std::uint8_t> chunk(kChunkBytes);
+    std::string readError;
+    while (bytes.size() <= entry->size) {
+        const zip_int64_t count = zip_fread(member, chunk.data(), chunk.size());
+        if (count < 0) readError = zip_file_strerror(member);
+        if (count <= 0) break;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
+    }
+    const int closed = zip_fclose(member);
+    if (closed != 0)
+        logTo(logFile, "ERROR: while closing file {} in zip archive `{}': {}.", name, archivePath,
+              zipErrorText(closed));
+    if (!readError.empty()) {
+        logTo(logFile, "ERROR: while loading file {} in zip archive `{}' - {}.", name, archivePath,
+              readError);
+        return std::nullopt;
+    }
+    if (bytes.size() != entry->size) {
+        logTo(logFile,
+              "ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but expected {}.",
+              name, archivePath, bytes.size(), entry->size);
+        return std::nullopt;
+    }
+    return std::make_unique<AM_FileView::Buffered::Impl>(std::move(bytes));
+}
+
+Writer::~Writer() {
+    if (archive != nullptr && !closeArchive()) zip_discard(archive);
+}
+
+bool Writer::create(const fs::path& path) {
+    if (archive != nullptr) {
+        logTo(logFile, "ERROR: Zip archive already open at {}.", archivePath);
+        return false;
+    }
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) {
+        logTo(logFile, "ERROR: Archive {} already exists.", path);
+        return false;
+    }
+    archive = openArchive(path, ZIP_CREATE | ZIP_EXCL);
+    if (archive == nullptr) {
+        logTo(logFile, "ERROR: Could not create archive at {}.", path);
+        return false;
+    }
+    archivePath = path;
+    return true;
+}
+
+bool Writer::closeArchive() {
+    if (zip_close(archive) != 0) {
+        logTo(logFile, "ERROR: Can't close zip archive `{}'", archivePath);
+        return false;
+    }
+    archive = nullptr;
+    pending.clear();
+    return true;
+}
+
+bool Writer::close() {
+    if (archive == nullptr || !closeArchive()) return false;
+    archivePath.clear();
+    return true;
+}
+
+bool Writer::flush() {
+    if (archive == nullptr || !closeArchive()) return false;
+    archive = openArchive(archivePath, ZIP_CREATE | ZIP_CHECKCONS);
+    if (archive != nullptr) return true;
+    logTo(logFile, "ERROR: Could not create archive at {}.", archivePath);
+    return false;
+}
+
+bool Writer::addData(std::string_view member, const std::uint8_t* data, std::uint64_t size, bool overwrite) {
+    if (archive == nullptr || !isSafeEntryName(member)) {
+        logDebug("ERROR: Could not add file {} to archive, no archive is open or the name is not relative.",
+                 member);
+        return false;
+    }
+    zip_source_t* source = zip_source_buffer(archive, data, size, 0);
+    if (source == nullptr) {
+        logDebug("ERROR: Could not add file {} to archive, zip_source_buffer failed. - {}.", member,
+                 zip_get_error(archive));
+        return false;
+    }
+    const zip_flags_t flags = ZIP_FL_ENC_UTF_8 | (overwrite ? ZIP_FL_OVERWRITE : 0);
+    if (zip_file_add(archive, memberName(member).c_str(), source, flags) < 0) {
+        logDebug("ERROR: Could not add file {} to archive, zip_file_add failed - {}.", member,
+                 zip_get_error(archive));
+        zip_source_free(source);
+        return false;
+    }
+    return true;
+}
+
+bool Writer::addView(std::string_view member, std::unique_ptr<AM_FileView::Buffer::Impl> view,
+                     bool overwrite) {
+    const std::uint8_t* data = view ? view->data() : nullptr;
+    const std::uint64_t size = view ? view->size() : 0;
+    if (!addData(member, data, size, overwrite)) return false;
+    if (view) pending.push_back(std::move(view));
+    return true;
+}
+
+bool Writer::addBytes(std::string_view member, std::vector<std::uint8_t> bytes, bool overwrite) {
+    return addView(member, std::make_unique<AM_FileView::Buffered::Impl>(std::move(bytes)), overwrite);
+}
+
+bool Writer::addFile(std::string_view member, const fs::path& source, bool overwrite) {
+    std::error_code error;
+    if (!fs::is_regular_file(source, error)) {
+        logDebug("ERROR: Could not add file {} to archive, no reader for source file {}.", member, source);
+        return false;
+    }
+    try {
+        return addBytes(member, platform::readWholeFile(source, kMaxEntryBytes), overwrite);
+    } catch (const std::exception&) {
+        logDebug("ERROR: Could not add file {} to archive, could not load file {}.", member, source);
+        return false;
+    }
+}
+
+bool Writer::addDirectory(std::string_view member) {
+    if (archive == nullptr || !isSafeEntryName(member)) {
+        logDebug(
+            "ERROR: Could not add directory {} to archive, no archive is open or the name is not relative.",
+            member);
+        return false;
+    }
+    if (zip_dir_add(archive, memberName(member).c_str(), ZIP_FL_ENC_UTF_8) < 0) {
+        logDebug("ERROR: Could not add directory {} to archive, zip_dir_add failed - {}.", member,
+                 zip_get_error(archive));
+        return false;
+    }
+    return true;
+}
+
+} // namespace AM_FileArchive::ZIP

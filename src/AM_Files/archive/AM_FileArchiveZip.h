@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include <zip.h>
+
+#include "AM_Files/archive/AM_FileArchive.h"
+
+// ZIP archives through libzip.
+namespace AM_FileArchive::ZIP {
+
+// Opens the archive at `path` with libzip's open flags (0: read an existing one; ZIP_CREATE | ZIP_EXCL:
+// a new one; ZIP_CREATE | ZIP_CHECKCONS: reopen after a flush). Null, and a debug-log line, on failure.
+zip_t* openArchive(const std::filesystem::path& path, int flags);
+
+class Reader final : public AM_FileArchive::Reader {
+public:
+    ~Reader() override;
+
+    // Lists every member that `filter` keeps, '\' in names read as '/', a folder member without its
+    // trailing separator. Members whose names would leave the archive's folder are left out and counted
+    // (getRejectedEntryCount). False when the file is no readable ZIP archive or its members declare more
+    // than kMaxArchiveBytes in total. `includeRoot` has no effect.
+    bool open(const std::filesystem::path& path, bool includeRoot, const EntryFilter& filter) override;
+    // False (handle kept, so a later close may try again) when libzip fails, and when nothing is open.
+    bool close() override;
+    // Decompresses the member into memory. Nothing for a name the archive does not list (no message), a
+    // member over kMaxEntryBytes, and a member whose content does not match its declared size or CRC.
+    Loaded loadEntry(std::string_view name) override;
+
+    // Where close and loadEntry write their messages instead of the debug log; null for the debug log.
+    void setLogFile(std::FILE* file) { logFile = file; }
+
+private:
+    zip_t* archive = nullptr;
+    std::FILE* logFile = nullptr;
+    std::vector<zip_uint64_t> indices; // each entry's own index in the archive
+};
+
+class Writer final : public AM_FileArchive::Writer {
+public:
+    // A writer of archives with `extension` (".zip", ".ziv-soundset" or ".ziv-locale").
+    explicit Writer(std::filesystem::path extension) : extension(std::move(extension)) {}
+    ~Writer() override;
+
+    // Starts a new archive at `path`; false when one is open already or anything exists at `path`.
+    bool create(const std::filesystem::path& path) override;
+    // Writes the archive. libzip writes no file for an archive without members.
+    bool close() override;
+    bool flush() override;
+    bool addFile(std::string_view member, const std::filesystem::path& source, bool overwrite) override;
+    bool addView(std::string_view member, std::unique_ptr<AM_FileView::Buffer::Impl> view,
+                 bool overwrite) override;
+    bool addBytes(std::string_view member, std::vector<std::uint8_t> bytes, bool overwrite) override;
+    bool addData(std::string_view member, const std::uint8_t* data, std::uint64_t size,
+                 bool overwrite) override;
+    bool addDirectory(std::string_view member) override;
+    std::filesystem::path getExtension() const override { return extension; }
+
+    // Where close, flush and create write their messages instead of the debug log; null for the debug log.
+    void setLogFile(std::FILE* file) { logFile = file; }
+
+private:
+    // Closes the archive; on success the added bytes the writer keeps are released.
+    bool closeArchive();
+
+    zip_t* archive = nullptr;
+    std::FILE* logFile = nullptr;
+    std::filesystem::path extension;
+    // Bytes handed to the writer, kept until libzip has written them.
+    std::vector<std::unique_ptr<AM_FileView::Buffer::Impl>> pending;
+};
+
+} // namespace AM_FileArchive::ZIP

@@ -1,0 +1,59 @@
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "AM_Files/archive/AM_FileArchiveZip.h"
+
+// A ZIP archive as a user might drop one: opened, every member listed, loaded and extracted into a fresh
+// folder. No member may be refused without a reason, load more than it declares, or land outside that
+// folder.
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder of this process's own, removed when the fuzzer exits.
+struct WorkFolder {
+    WorkFolder() : path(fs::temp_directory_path() / ("wendelgram-zip-fuzz-" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+const fs::path& workFolder() {
+    static const WorkFolder folder;
+    return folder.path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const fs::path archive = workFolder() / "input.zip";
+    const fs::path destination = workFolder() / "out";
+    fs::remove_all(destination);
+    fs::create_directories(destination);
+    std::ofstream(archive, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    AM_FileArchive::ZIP::Reader reader;
+    if (!reader.open(archive, false, AM_FileArchive::keepAllEntries)) return 0;
+    for (const AM_FileArchive::Entry& entry : *reader.getEntries()) {
+        if (!AM_FileArchive::isSafeEntryName(entry.name)) std::abort();
+        const auto loaded = reader.loadEntry(entry.name);
+        if (loaded && *loaded && (*loaded)->size() != entry.size) std::abort();
+        if (entry.isDirectory) continue;
+        const auto target = AM_FileArchive::resolveInside(destination, entry.name);
+        if (target && target->parent_path() == destination) reader.extractEntry(entry.name, *target);
+    }
+    for (const fs::directory_entry& written : fs::directory_iterator(workFolder()))
+        if (written.path() != archive && written.path() != destination) std::abort();
+    reader.close();
+    return 0;
+}
