@@ -345,7 +345,6 @@ void AM_AudioMan::engage() {
     root->resetVoicesAll();
     parametersSetUp();
     loadPreferences();
-    paraMan->setDefaultPresetName();
     std::fill_n(renderContext->outputs, kMaxHostChannels, nullptr);
     std::fill_n(renderContext->inputs, kMaxHostChannels, nullptr);
     std::fill_n(renderContext->sideChain, kMaxHostChannels, nullptr);

@@ -291,6 +291,10 @@ void AM_ParaMan::setDefaultPresetName() {
     copyText(presetFileName, sizeof presetFileName, kDefaultPresetName);
 }
 
+void AM_ParaMan::clearPresetFileName() {
+    std::memset(presetFileName, 0, sizeof presetFileName);
+}
+
 void AM_ParaMan::allocateWorkBuffers(uint32_t author, uint32_t description, uint32_t usage,
                                      uint32_t categories, uint32_t features, uint32_t character,
                                      uint32_t bank) {

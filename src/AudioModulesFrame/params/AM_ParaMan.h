@@ -235,6 +235,10 @@ public:
     void setStateInfo(const char* text, int32_t length, int32_t mode) override;
     const uint8_t* getBinaryState(int32_t* size) override;
     void setBinaryState(const uint8_t* data, int32_t length) override;
+    // A preset's script block sets parameter `index`: set at once, and counted as named by the preset
+    // being read, so that the end of the read never puts it back to its default, whatever its value was
+    // before and wherever the block stands. [preset-reading thread]
+    void setParameterFromScript(int32_t index, float value, float extra);
 
     // --- Debugging aids
     // Lets a preset's "!" lines ("!EDITOR", "!DEBUG_SOME_MIDI_NOTE_CASES", "!PRINT_PUBLIC_PARAMS",
@@ -276,6 +280,9 @@ public:
     // patch version as its own. [engaging thread]
     virtual void setupModSources(RenderContext* ctx);
     virtual void setDefaultPresetName();
+    // Empties the preset file name ("PFile") without telling anybody: a new instance names no preset file.
+    // [engaging thread]
+    void clearPresetFileName();
     virtual void clearMetaTargets();
     // Writes the plain value of every meta-targetable parameter whose variable differs from it.
     virtual void updateMetaParameters();
@@ -511,6 +518,8 @@ private:
     int32_t lastParameterFound = 0;
 
     bool debugSwitches = false;
+    // The innermost read in progress, which hears of its scripts' sets. [preset-reading thread]
+    SettingReader* activeReader = nullptr;
 
     // Writes the state text of `size` bytes as a C fragment "<product>.<ID>.state.h" into the Support
     // folder (kOptionPrintBinaryState).

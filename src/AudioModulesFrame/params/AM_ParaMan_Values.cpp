@@ -32,11 +32,12 @@ void AM_ParaMan::setParameter(int32_t index, float value, float extra, bool imme
     setParam(index, value, extra, immediate);
 }
 
-// A set takes effect at once when asked, while a preset is read, and until the process function first
-// ran (nothing would advance a ramp before).
+// A set takes effect at once when asked, while a preset is read, until the process function first ran
+// (nothing would advance a ramp before), and after a load until the process function's next run.
 bool AM_ParaMan::isImmediate(bool requested) const {
     return requested || readingLevel.load(std::memory_order_relaxed) >= 1 ||
-           rampImmediate.load(std::memory_order_relaxed) || !rampList.isStarted();
+           rampImmediate.load(std::memory_order_relaxed) || !rampList.isStarted() ||
+           rampList.isHoldingImmediate();
 }
 
 // Clamps `value` into the parameter's range; false for a value that is not a number.

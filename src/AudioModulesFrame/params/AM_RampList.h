@@ -47,8 +47,18 @@ public:
     // Marks the audio thread's first run. [audio thread]
     void start() { started.store(true, std::memory_order_release); }
 
-    // Calls `apply(ramp, target, immediate)` for every ramp with a request since the last call. [audio
-    // thread]
+    // Asks the audio thread to stop every running ramp: each lands on its target at the next step. A
+    // load asks for it first, so that no earlier change goes on moving a parameter the load leaves
+    // alone. [any thread]
+    void requestStopAll();
+    // Every set is to take effect at once until the audio thread's next chunk (after a load, whose
+    // values must not ramp in from there). [any thread]
+    void holdImmediateUntilNextChunk();
+    // Whether sets are to take effect at once for now (holdImmediateUntilNextChunk). [any thread]
+    bool isHoldingImmediate() const { return holdingImmediate.load(std::memory_order_acquire); }
+
+    // Calls `apply(ramp, target, immediate)` for every ramp with a request since the last call, after
+    // carrying out a stop asked for, and ends holdImmediateUntilNextChunk. [audio thread]
     template <class Apply> void takeRequests(Apply&& apply);
 
     Ramp& operator[](int32_t slot) { return ramps[slot]; }
@@ -69,9 +79,15 @@ private:
     int32_t numRunning = 0;
     std::atomic<bool> started{false};
     std::atomic<bool> anyRequest{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> holdingImmediate{false};
 };
 
 template <class Apply> void AM_RampList::takeRequests(Apply&& apply) {
+    holdingImmediate.store(false, std::memory_order_release);
+    if (stopRequested.exchange(false, std::memory_order_acquire))
+        for (int32_t k = 0; k < numRunning; ++k)
+            ramps[running[k]].remaining = 1; // the next step is the last: it lands on the target
     if (!anyRequest.exchange(false, std::memory_order_acquire)) return;
     for (int32_t slot = 0; slot < numRamps; ++slot) {
         Ramp& ramp = ramps[slot];
