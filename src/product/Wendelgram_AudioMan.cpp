@@ -1,8 +1,10 @@
 #include "product/Wendelgram_AudioMan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "AM_Files/folders/AM_DataFolder.h"
@@ -181,6 +183,27 @@ void Wendelgram_AudioMan::onIdle(double) {
     if (latency == delay->lastReportedLatency) return;
     delay->lastReportedLatency = latency;
     setLatency(latency);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Tail
+
+double Wendelgram_AudioMan::getTailSeconds() {
+    constexpr double kLargestRegenerationBoost = 1.35;
+    constexpr double kSilenceRatio = 1e-3; // -60 dB
+    constexpr double kUnknownDelaySeconds = 4.0;
+    if (delay == nullptr) return 0.0;
+    // The values as set, which the render takes over at its next block.
+    const auto value = [this](const char* name) {
+        const ParamInfo* info = findParameter("Delay", name);
+        return info != nullptr ? static_cast<double>(getParameterValue(info->ParamID, false)) : 0.0;
+    };
+    const double gain = std::max(value("Regen"), 0.0) / 100.0 * kLargestRegenerationBoost;
+    if (value("Freeze") > 0.5 || !(gain < 1.0)) return std::numeric_limits<double>::infinity();
+    const float measured = delay->delaySeconds.load(std::memory_order_relaxed);
+    const double pass = measured > 0.0f ? measured : kUnknownDelaySeconds;
+    const double passes = gain > 0.0 ? std::ceil(std::log(kSilenceRatio) / std::log(gain)) : 0.0;
+    return pass * (passes + 1.0);
 }
 
 // ---------------------------------------------------------------------------------------------------------

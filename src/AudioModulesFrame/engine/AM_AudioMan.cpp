@@ -236,8 +236,9 @@ void AM_AudioMan::receiveMessage(AM_Object* sender, int32_t message, int32_t arg
         return;
     case kMessageAssignmentsChanged:
         // Not while shutting down: the host may be tearing down what its callback writes to.
-        if (hostCallback != nullptr && !shuttingDown)
-            hostCallback(kHostCallbackControllerAssignChanged, 0, hostUserData);
+        if (const AM_HostCallback callback = hostCallback.load(std::memory_order_acquire);
+            callback != nullptr && !shuttingDown)
+            callback(kHostCallbackControllerAssignChanged, 0, hostUserData.load(std::memory_order_acquire));
         return;
     case kMessageSwingRestart:
         if (renderContext != nullptr && renderContext->swingReferenceSet != 0) {

@@ -19,9 +19,16 @@ struct TimerService::Entry {
     std::atomic<std::thread::id> tickingThread{};
 };
 
+// Made on first use and never destroyed: a host may end an instance from an exit handler that runs after
+// this library's static destructors, and the instance's engine then still removes its timer here. What
+// the library's static destruction does is stop the service's thread (as ModuleExit does), so that no
+// thread runs the library's code while the process ends; the clients stay registered until removed.
 TimerService& TimerService::instance() {
-    static TimerService service;
-    return service;
+    static TimerService* const service = new TimerService;
+    static const struct ThreadStop {
+        ~ThreadStop() { service->setMode(Mode::Driven); }
+    } threadStop;
+    return *service;
 }
 
 TimerService::~TimerService() {
