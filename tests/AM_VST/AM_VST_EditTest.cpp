@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -310,4 +311,27 @@ TEST(Vst2Effect, TheTailSizeIsTheEchoesDecayAndEndlessWhileTheyCanSustain) {
     EXPECT_GT(rig.dispatch(vst2::effGetTailSize), 5 * onePass);
     set("Freeze", 1.0f);
     EXPECT_EQ(rig.dispatch(vst2::effGetTailSize), std::numeric_limits<int32_t>::max());
+}
+
+// An NKS host learns the controller pages and the key values when it opens the effect and again when it
+// tells its NKS version; a host without the callbacks hears nothing of them.
+TEST(Vst2Effect, AnNksHostLearnsThePagesWhenItOpensTheEffectOrTellsItsVersion) {
+    Rig rig;
+    rig.dispatch(vst2::effOpen);
+    EXPECT_TRUE(rig.host.vendorMessages.empty());
+
+    rig.host.canDoNks = true;
+    const auto countOf = [&](int32_t index) {
+        return std::count_if(rig.host.vendorMessages.begin(), rig.host.vendorMessages.end(),
+                             [&](const Vst2FakeHost::VendorMessage& m) { return m.index == index; });
+    };
+    rig.dispatch(vst2::effOpen);
+    EXPECT_EQ(countOf(AM_VST_Edit::kMessageControllerAssignments), 1);
+    EXPECT_EQ(countOf(AM_VST_Edit::kMessageKeyValue), 128);
+    EXPECT_EQ(rig.host.vendorMessages.back().bytes, rig.effect->getControllerAssignments());
+
+    rig.host.vendorMessages.clear();
+    int32_t version = 2;
+    rig.dispatch(vst2::effVendorSpecific, 0x6E690000 | 32, 4, &version);
+    EXPECT_EQ(countOf(AM_VST_Edit::kMessageControllerAssignments), 1);
 }

@@ -79,7 +79,7 @@ TEST(Vst2EffectThreads, TheIdleTimerMayTickWhileTheEffectIsBuiltAndTornDown) {
     });
     for (int i = 0; i < 4; ++i) {
         auto effect = std::make_unique<AM_VST_Edit>(Vst2FakeHost::callback(), Wendelgram_AudioMan::kPluginID);
-        EXPECT_GE(effect->getAEffect()->initialDelay, 0);
+        EXPECT_GE(std::atomic_ref<int32_t>(effect->getAEffect()->initialDelay).load(), 0);
     }
     building = false;
     ticker.join();

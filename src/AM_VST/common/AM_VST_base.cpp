@@ -523,6 +523,8 @@ void AM_VST_base::engineCallback(int32_t code, int32_t value) {
         requestHostCalls(kHostCallProgramName);
         break;
     case kHostCallbackLatencyChanged:
+        // The record is the effect's own: hosts that read it without waiting for the call see it at once.
+        std::atomic_ref<int32_t>(effect.initialDelay).store(value);
         requestHostCalls(kHostCallIoChanged);
         break;
     case kEngineCallbackKeyValues:
