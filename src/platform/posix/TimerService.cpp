@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/DebugOutput.h"
@@ -19,15 +20,20 @@ struct TimerService::Entry {
     std::atomic<std::thread::id> tickingThread{};
 };
 
-// Made on first use and never destroyed: a host may end an instance from an exit handler that runs after
-// this library's static destructors, and the instance's engine then still removes its timer here. What
-// the library's static destruction does is stop the service's thread (as ModuleExit does), so that no
-// thread runs the library's code while the process ends; the clients stay registered until removed.
+// Made on first use, and it outlives the library's static objects: a host may end an instance from an exit
+// handler that runs after this library's static destructors, and the instance's engine then still removes
+// its timer here. The library's static destruction stops the service's thread (as ModuleExit does), so
+// that no thread runs the library's code while the process ends or the library is unloaded, and releases
+// the service when no client is left; otherwise the service stays for the instances still to be ended.
 TimerService& TimerService::instance() {
-    static TimerService* const service = new TimerService;
-    static const struct ThreadStop {
-        ~ThreadStop() { service->setMode(Mode::Driven); }
-    } threadStop;
+    static TimerService* service = new TimerService;
+    static const struct Release {
+        ~Release() {
+            service->setMode(Mode::Driven);
+            if (service->count() == 0) delete std::exchange(service, nullptr);
+        }
+    } release;
+    if (service == nullptr) service = new TimerService; // asked for again after the release
     return *service;
 }
 
