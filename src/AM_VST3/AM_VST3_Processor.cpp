@@ -9,9 +9,10 @@
 #include <iterator>
 #include <new>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <strings.h>
 
 #include "AM_VST3/AM_VST3_Guard.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
@@ -88,17 +89,12 @@ int64_t steadyMilliseconds() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
 // The transport the engine reads from each block's context.
 constexpr uint32_t kContextRequirements =
     IProcessContextRequirements::kNeedProjectTimeMusic | IProcessContextRequirements::kNeedBarPositionMusic |
     IProcessContextRequirements::kNeedCycleMusic | IProcessContextRequirements::kNeedTempo |
     IProcessContextRequirements::kNeedTimeSignature | IProcessContextRequirements::kNeedTransportState;
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 // The stream's attribute list, or null (with the log line that says why); the caller releases `owner`.
 IAttributeList* attributesOf(IBStream* stream, IStreamAttributes*& owner) {
@@ -549,7 +545,7 @@ tresult AM_VST3_Processor::readState(IBStream* stream) {
 // restores the instance settings and locks too, which a preset the user loads into a running instance leaves
 // alone.
 bool AM_VST3_Processor::isProjectLoad(IBStream* stream) {
-    bool project = equalsIgnoringCase(engine->getHostName(), "Cakewalk") ||
+    bool project = strcasecmp(engine->getHostName(), "Cakewalk") == 0 ||
                    steadyMilliseconds() - createdAt < kProjectLoadMilliseconds;
     IStreamAttributes* owner = nullptr;
     if (IAttributeList* list = attributesOf(stream, owner)) project = isProjectStateType(*list) || project;

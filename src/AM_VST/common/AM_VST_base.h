@@ -157,6 +157,8 @@ protected:
     void setProgramNameInside(const char* name);
     bool isHost(const char* name) const;
 
+    std::atomic<int32_t> pendingKeyValue{0}; // the value of the next key-value report (kHostCallKeyValues)
+
 private:
     // The record's entries: each finds its effect through AEffect::object and catches every exception.
     static intptr_t dispatchEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
@@ -198,7 +200,4 @@ private:
     int64_t creationMilliseconds = 0;
     std::thread::id hostUiThread = std::this_thread::get_id();
     std::atomic<uint32_t> pendingHostCalls{0};
-
-protected:
-    std::atomic<int32_t> pendingKeyValue{0}; // the value of the next key-value report
 };
