@@ -17,8 +17,12 @@
 
 namespace {
 
-// What the child's exit handler tears down; made on the heap and never freed, as a host's globals are.
+// The child's host: made on the heap and never freed, as a host's globals are.
+vst3test::LoadedBundle* vst3Bundle = nullptr;
+vst3test::HostApplication* vst3Host = nullptr;
 vst3::IComponent* vst3Component = nullptr;
+Vst2FakeHost* vst2Host = nullptr;
+platform::SharedLibrary* vst2Library = nullptr;
 AEffect* vst2Effect = nullptr;
 
 void terminateVst3AtExit() {
@@ -56,20 +60,20 @@ void expectNormalEnd(int status) {
 TEST(ProcessExit, AVst3InstanceTerminatedFromAnEarlierExitHandlerEndsTheProcessCleanly) {
     expectNormalEnd(statusOfChild([] {
         std::atexit(&terminateVst3AtExit);
-        auto* bundle = new vst3test::LoadedBundle(WENDELGRAM_VST3_BUNDLE);
-        auto* host = new vst3test::HostApplication("editorhost");
-        vst3Component = bundle->createComponent();
-        if (vst3Component == nullptr || vst3Component->initialize(host) != vst3::kResultOk) std::_Exit(2);
+        vst3Bundle = new vst3test::LoadedBundle(WENDELGRAM_VST3_BUNDLE);
+        vst3Host = new vst3test::HostApplication("editorhost");
+        vst3Component = vst3Bundle->createComponent();
+        if (vst3Component == nullptr || vst3Component->initialize(vst3Host) != vst3::kResultOk) std::_Exit(2);
     }));
 }
 
 TEST(ProcessExit, AVst2EffectClosedFromAnEarlierExitHandlerEndsTheProcessCleanly) {
     expectNormalEnd(statusOfChild([] {
         std::atexit(&closeVst2AtExit);
-        new Vst2FakeHost; // the host the callback answers for, kept to the end of the process
-        auto* library = new platform::SharedLibrary(WENDELGRAM_VST2_PLUGIN);
+        vst2Host = new Vst2FakeHost;
+        vst2Library = new platform::SharedLibrary(WENDELGRAM_VST2_PLUGIN);
         using PluginMain = AEffect* (*)(VstHostCallback);
-        const auto entry = reinterpret_cast<PluginMain>(library->symbol("VSTPluginMain"));
+        const auto entry = reinterpret_cast<PluginMain>(vst2Library->symbol("VSTPluginMain"));
         if (entry == nullptr) std::_Exit(2);
         vst2Effect = entry(Vst2FakeHost::callback());
         if (vst2Effect == nullptr) std::_Exit(3);

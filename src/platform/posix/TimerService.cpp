@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <utility>
 #include <vector>
 
 #include "platform/posix/DebugOutput.h"
+#include "platform/posix/ProcessWide.h"
 
 namespace platform {
 
@@ -20,21 +20,20 @@ struct TimerService::Entry {
     std::atomic<std::thread::id> tickingThread{};
 };
 
-// Made on first use, and it outlives the library's static objects: a host may end an instance from an exit
-// handler that runs after this library's static destructors, and the instance's engine then still removes
-// its timer here. The library's static destruction stops the service's thread (as ModuleExit does), so
-// that no thread runs the library's code while the process ends or the library is unloaded, and releases
-// the service when no client is left; otherwise the service stays for the instances still to be ended.
+namespace {
+
+// At the library's static destruction the service's thread stops (as at ModuleExit), so that no thread
+// runs the library's code while the process ends or the library is unloaded; the service itself goes only
+// when no client is left.
+bool releaseService(TimerService& service) {
+    service.setMode(TimerService::Mode::Driven);
+    return service.count() == 0;
+}
+
+} // namespace
+
 TimerService& TimerService::instance() {
-    static TimerService* service = new TimerService;
-    static const struct Release {
-        ~Release() {
-            service->setMode(Mode::Driven);
-            if (service->count() == 0) delete std::exchange(service, nullptr);
-        }
-    } release;
-    if (service == nullptr) service = new TimerService; // asked for again after the release
-    return *service;
+    return processWide<TimerService, &releaseService>();
 }
 
 TimerService::~TimerService() {
