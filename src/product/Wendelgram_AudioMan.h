@@ -44,6 +44,12 @@ public:
     void createControllerLayout(int32_t kind, int32_t maxControls,
                                 std::vector<AM_ControllerLayoutPage>& pages) override;
 
+    // The echoes' tail: infinity while "Freeze" is on or the feedback can hold the echoes up ("Regeneration"
+    // with the colour stage's largest boost reaches 1), else the delay time for every pass until the echoes
+    // fall by 60 dB, plus the first pass. Before the first block has measured the delay time, a pass of four
+    // seconds stands in. [any thread]
+    double getTailSeconds() override;
+
     AM_MIDI_Hold* getMidiHold() const { return midiHold; }
     Wendelgram_EnvFollower* getEnvFollower() const { return envFollower; }
     Wendelgram_LFO* getLFO() const { return lfo; }

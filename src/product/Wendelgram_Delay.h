@@ -147,6 +147,9 @@ public:
     int32_t pitchWheelSource = 0;
     // The delay length in whole notes, written by the process function for the sync and tap snap blocks.
     std::atomic<float> wholeNoteLength{0.0f};
+    // The tape's delay time in seconds, written by the process function for the tail the host asks for;
+    // 0 before the first block.
+    std::atomic<float> delaySeconds{0.0f};
     DelayMeters meters;
     Wendelgram_ColorTable colours{};
     AM_MTSClientHandle tuningClient;

@@ -794,6 +794,7 @@ void DelayBlock::writeMeters() {
     m.time = tape.delayTime;
     m.tapLeft = tape.delayTime * settings.tapLeft;
     m.tapRight = tape.delayTime * settings.tapRight;
+    delay.delaySeconds.store(tape.delayTime, std::memory_order_relaxed);
     delay.wholeNoteLength.store(static_cast<float>(tempo / 60.0 * tape.delayTime * 0.25),
                                 std::memory_order_relaxed);
 

@@ -1,4 +1,5 @@
-// The bundle's library exports the three entry points a Linux VST3 host looks up, and nothing else.
+// The bundle's library exports the three entry points a Linux VST3 host looks up and the installer's
+// functions, and nothing else.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 #include "support/RunProgram.h"
 
-TEST(Vst3Exports, TheLibraryExportsOnlyTheThreeEntryPoints) {
+TEST(Vst3Exports, TheLibraryExportsTheEntryPointsAndTheInstallersFunctionsOnly) {
     const std::string library = std::string(WENDELGRAM_VST3_BUNDLE) + "/Contents/x86_64-linux/Wendelgram.so";
     const ProgramRun run = runProgram("/usr/bin/nm", {"-D", "--defined-only", library});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -18,7 +19,10 @@ TEST(Vst3Exports, TheLibraryExportsOnlyTheThreeEntryPoints) {
     std::string address, kind, name;
     while (lines >> address >> kind >> name)
         symbols.insert(name);
-    EXPECT_EQ(symbols, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"}));
+    EXPECT_EQ(symbols,
+              (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll",
+                                     "postInstall", "checkWritePermissions", "resolveShortcut", "getPlugName",
+                                     "getBuildNo", "Function1", "Function2"}));
 }
 
 // The data-folder look-up starts in the library's own folder: the bundle carries the data folder there.

@@ -114,7 +114,7 @@ struct RenderContext {
     int32_t* restoreLists;         // C x N entries
     int32_t channelLayout;         // output channel layout code 0-8
     int32_t surroundOptions;
-    double loopStart; // the host's loop (cycle) in quarters where the adapter reports it (VST 2.4); else 0
+    double loopStart; // the host's loop (cycle) in quarters where the host reports it; else 0
     double loopEnd;
     uint8_t loopActive; // 1 while the host's loop is on
 };

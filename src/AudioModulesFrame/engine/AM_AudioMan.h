@@ -320,6 +320,10 @@ public:
     // the program's name (at most 63 characters and the zero) to `outName` when given. False when the list
     // holds no such program. [the audio thread (program change) or the host's parameter thread]
     bool setMidiProgram(int32_t program, char* outName);
+    // Copies the name of program `program` of the current MIDI bank (as setMidiProgram would load it, at
+    // most size - 1 characters) to `buffer`. False, and nothing written, when the list holds no such
+    // program. [any thread: neither locks nor frees]
+    bool getMidiProgramName(int32_t program, char* buffer, int32_t size);
     // The file and NKS readers above the framework, which loadPreset and createMidiPrograms use; the
     // product installs them. [any thread; set before instances load presets]
     static void setPresetFiles(const AM_IPresetFiles* files);
@@ -376,7 +380,13 @@ public:
 
     // ---- Host callback, host settings, options and latency
 
-    // Stores the adapter's callback and its user data. [before engage]
+    // How long the output may go on sounding after the input fell silent, in seconds; infinity while the
+    // engine can sustain its output for ever. The base engine has no tail. [any thread]
+    virtual double getTailSeconds();
+
+    // Stores the adapter's callback and its user data. [the creating thread, once, before or after engage]
+    // The idle timer may tick meanwhile: the pair is handed over in order, so that a thread that sees the
+    // callback sees its user data too.
     virtual void setHostCallback(AM_HostCallback callback, void* userData);
     // Stores the host's name (127 characters at most): "Cuba..." and "Nuen..." report latency only after a
     // reset or a transport change; "Bitwig Studio" drops the channel-layout default.
@@ -658,8 +668,9 @@ private:
     int32_t standAloneHost = 0;
 
     // Host.
-    AM_HostCallback hostCallback = nullptr;
-    void* hostUserData = nullptr;
+    // The user data is stored first and the callback last (release), and read in the other order (acquire).
+    std::atomic<AM_HostCallback> hostCallback{nullptr};
+    std::atomic<void*> hostUserData{nullptr};
     char hostName[kHostTextSize] = {};
     char pluginAPI[kHostTextSize] = {};
     bool keepChannelLayoutDefault = true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -326,6 +327,19 @@ bool AM_AudioMan::setMidiProgram(int32_t program, char* outName) {
     for (const AM_MidiProgram& record : *reader.get()) {
         if (record.bank != bank || record.program != program) continue;
         return runMidiProgram(record, outName);
+    }
+    return false;
+}
+
+bool AM_AudioMan::getMidiProgramName(int32_t program, char* buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0 || !hasInstanceRecord()) return false;
+    const int32_t bank = std::max(midiBank.load(), 0);
+    const AM_MidiProgramShelf::Reader reader(midiProgramShelf(instanceSlot));
+    if (reader.get() == nullptr) return false;
+    for (const AM_MidiProgram& record : *reader.get()) {
+        if (record.bank != bank || record.program != program) continue;
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", record.name);
+        return true;
     }
     return false;
 }
