@@ -175,6 +175,7 @@ void Wendelgram_AudioMan::onIdle(double) {
     if (delay == nullptr || delay->params() == nullptr) return;
     RenderContext* context = getRenderContext();
     const float sampleRate = context != nullptr ? sampleRateForIdle(*context) : 0.0f;
+    delay->prepareTapes(sampleRate);
     const int32_t quality = loadCell(delay->params()->quality);
     const int32_t factor = Wendelgram_Delay::oversamplingFactor(quality, sampleRate);
     const int32_t latency = Wendelgram_Delay::resamplingLatency(factor);

@@ -24,7 +24,8 @@
 //
 // Parameters are set as the parameter manager sets them: the value is written into the module's cell
 // (stepped kinds as integers) and the module's setParameter runs for parameters that have no cell or carry
-// the notify flag 0x80. The pitch wheel's row is named "PitchW" in the fake engine and holds `pitchWheel`.
+// the notify flag 0x80; then the delay prepares the tape rings the settings need, as the engine's idle tick
+// does. The pitch wheel's row is named "PitchW" in the fake engine and holds `pitchWheel`.
 class DelayRig {
 public:
     static constexpr int32_t kEnvSource = 1;
@@ -65,6 +66,13 @@ public:
 
     // Sets delay parameter `key` as the parameter manager does. [test thread, between renders]
     void set(DelayKey key, float value) {
+        setBeforeAnIdleTick(key, value);
+        delay->prepareTapes(ctx().sampleRate); // as the engine's idle tick does
+    }
+
+    // Sets delay parameter `key` as a host's automation does when it comes with the audio: the next render
+    // runs before an idle tick has prepared the tape rings the value needs.
+    void setBeforeAnIdleTick(DelayKey key, float value) {
         const int32_t local = delayIndexOfKey(key);
         store(local, value);
         const ParamInfo* info = delay->getParameterInfo(local);

@@ -15,8 +15,24 @@ AM_SampleDelay<T>::AM_SampleDelay(int capacity)
     AM_ASSERT(capacity > 0 && std::has_single_bit(static_cast<uint32_t>(capacity)) &&
                   static_cast<uint64_t>(capacity) * sizeof(T) <= UINT32_MAX,
               "sample delay capacity must be a power of two");
-    buffer = static_cast<T*>(AM_MEM_ALLOC(static_cast<unsigned>(capacity * sizeof(T))));
-    clear();
+    buffer = allocateZeroed(capacity);
+}
+
+template <class T> T* AM_SampleDelay<T>::allocateZeroed(int capacity) {
+    T* zeroed = static_cast<T*>(AM_MEM_ALLOC(static_cast<unsigned>(capacity * sizeof(T))));
+    std::fill(zeroed, zeroed + capacity, T{});
+    return zeroed;
+}
+
+template <class T> T* AM_SampleDelay<T>::exchangeBuffer(T* zeroed, int newCapacity, int keep) {
+    AM_ASSERT(std::has_single_bit(static_cast<uint32_t>(newCapacity)) &&
+                  static_cast<uint32_t>(newCapacity) > indexMask && static_cast<uint32_t>(keep) <= position,
+              "a ring's new buffer must be larger and keep only what lies below the write position");
+    std::copy(buffer + position - keep, buffer + position, zeroed + position - keep);
+    T* old = buffer;
+    buffer = zeroed;
+    size = newCapacity;
+    return old;
 }
 
 template <class T> AM_SampleDelay<T>::~AM_SampleDelay() {
@@ -61,6 +77,11 @@ template <class T> void AM_SampleDelay<T>::setLengthKeepingRecent(int n) {
 
 template <class T> void AM_SampleDelay<T>::clear() {
     std::fill(buffer, buffer + size, T{});
+    position = 0;
+}
+
+template <class T> void AM_SampleDelay<T>::clearRecent(int count) {
+    std::fill(buffer + position - static_cast<uint32_t>(count), buffer + position, T{});
     position = 0;
 }
 
