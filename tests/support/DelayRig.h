@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -138,12 +139,12 @@ private:
     static void writeValue(AM_AudioObject& object, int32_t local, float value) {
         void* cell = object.getParameterPointer(local);
         if (cell == nullptr) return;
-        if (object.getParameterInfo(local)->kind() == ParamKind::Integer) {
-            const auto word = static_cast<int32_t>(value);
-            std::memcpy(cell, &word, sizeof word);
-        } else {
-            std::memcpy(cell, &value, sizeof value);
-        }
+        // One relaxed atomic store, as the parameter manager writes a cell that another thread may read.
+        if (object.getParameterInfo(local)->kind() == ParamKind::Integer)
+            std::atomic_ref<int32_t>(*static_cast<int32_t*>(cell))
+                .store(static_cast<int32_t>(value), std::memory_order_relaxed);
+        else
+            std::atomic_ref<float>(*static_cast<float*>(cell)).store(value, std::memory_order_relaxed);
     }
 
     void store(int32_t local, float value) {
