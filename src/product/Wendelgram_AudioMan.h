@@ -44,6 +44,12 @@ public:
     void createControllerLayout(int32_t kind, int32_t maxControls,
                                 std::vector<AM_ControllerLayoutPage>& pages) override;
 
+    // Rendering offline, first prepares the delay's tape rings for settings changed since the last block,
+    // so that a change that needs longer rings takes effect at the block it would at once, not whenever the
+    // idle timer next ticks (the output of an offline render must not depend on timing); then renders.
+    // [audio thread]
+    void render() override;
+
     AM_MIDI_Hold* getMidiHold() const { return midiHold; }
     Wendelgram_EnvFollower* getEnvFollower() const { return envFollower; }
     Wendelgram_LFO* getLFO() const { return lfo; }
