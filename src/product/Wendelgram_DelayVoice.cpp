@@ -63,11 +63,14 @@ void TapeHandover::prepare(int32_t wanted, int32_t current) {
     state.store(Offered, std::memory_order_release);
 }
 
+// The capacity is read only once the slot is the audio thread's, as the preparing thread may be
+// withdrawing the offer meanwhile; one too small goes back on offer.
 bool TapeHandover::take(int32_t wanted) {
     int32_t offered = Offered;
-    if (state.load(std::memory_order_acquire) != Offered) return false;
-    if (capacity < wanted) return false;
-    return state.compare_exchange_strong(offered, Taking, std::memory_order_acquire);
+    if (!state.compare_exchange_strong(offered, Taking, std::memory_order_acquire)) return false;
+    if (capacity >= wanted) return true;
+    state.store(Offered, std::memory_order_release);
+    return false;
 }
 
 void TapeHandover::retire() {
@@ -98,7 +101,6 @@ bool DelayVoice::takeTapeBuffers(int32_t capacity) {
         handover.buffers[c] = tape.exchangeBuffer(handover.buffers[c], handover.capacity, recent);
     }
     tapeCapacity.store(handover.capacity, std::memory_order_relaxed);
-    handover.capacity = tapes[0].tape.capacity();
     handover.retire();
     tapesZeroBeyondRecent = true;
     return true;

@@ -48,11 +48,12 @@ constexpr int32_t kMaxTapeCapacity = 1 << 20;
 int32_t tapeCapacityFor(int32_t ringLength);
 
 // Where larger tape buffers travel from the thread that prepares them to the audio thread, and the old ones
-// back. One slot: the preparing thread offers a pair of zeroed buffers (state Offered); the audio thread
-// takes them when a ring change needs them (Taking, then Retired, the slot holding the old pair); the
-// preparing thread frees the retired pair, or withdraws an offer that has become too small, and the slot is
-// Empty again. The state is the only word both threads write; whoever moves it out of a state owns the
-// buffers until it stores the next.
+// back. One slot: the preparing thread offers a pair of zeroed buffers of `capacity` entries (state
+// Offered); the audio thread takes them when a ring change needs them (Taking, then Retired, the slot
+// holding the old pair); the preparing thread frees the retired pair, or withdraws an offer that has
+// become too small, and the slot is Empty again. The state is the only word both threads write; whoever
+// moves it out of a state owns the buffers until it stores the next, and only the preparing thread writes
+// `capacity`.
 struct TapeHandover {
     enum State : int32_t { Empty, Offered, Taking, Retired };
 
@@ -64,7 +65,7 @@ struct TapeHandover {
     // [any thread but the audio thread]
     void prepare(int32_t capacity, int32_t current);
 
-    // The offered pair when its capacity is at least `capacity`, or false; on true the caller exchanges the
+    // Takes the offered pair when its capacity is at least `capacity` (true); the caller then exchanges the
     // buffers in `buffers` for its old ones and calls retire. [audio thread]
     bool take(int32_t capacity);
     void retire();
