@@ -27,7 +27,7 @@ void TapeChannel::clear(int recent, bool othersZero) {
     if (othersZero)
         tape.clearRecent(recent);
     else
-        tape.clearActive();
+        tape.clearReach(tape.length() + 2);
     scope.clear();
     writePhase = 0.0;
     scopePhase = 0.0;

@@ -27,8 +27,9 @@ struct TapeChannel {
     explicit TapeChannel(int tapeCapacity);
 
     // Zeroes the history and scope rings and the two phases; of the tape ring, the `recent` most recent
-    // entries when the caller knows that the others are zero, else the part its current length reaches. The
-    // rest of the tape ring is cleared when the ring grows into it.
+    // entries when the caller knows that the others are zero, else the length + 2 entries the reads reach
+    // (as a shorter ring keeps them) before the writes do. The rest of the tape ring is cleared when the
+    // ring grows into it.
     void clear(int recent, bool othersZero);
 
     AM_SampleDelay<AM_Vec4> history;

@@ -85,9 +85,9 @@ template <class T> void AM_SampleDelay<T>::clearRecent(int count) {
     position = 0;
 }
 
-template <class T> void AM_SampleDelay<T>::clearActive() {
-    std::fill(buffer, buffer + indexMask + 1, T{});
+template <class T> void AM_SampleDelay<T>::clearReach(int reach) {
     position = 0;
+    clearBehind(0, static_cast<int>(std::min(static_cast<uint32_t>(std::max(reach, 0)), indexMask + 1)));
 }
 
 // The elements from ... to - 1 places behind lie at descending indices, so they fill at most two runs: one

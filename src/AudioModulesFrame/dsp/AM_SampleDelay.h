@@ -99,9 +99,10 @@ public:
     // the start: for a ring whose other elements are known to be zero, a clear that zeroes only those.
     void clearRecent(int count);
 
-    // Zeroes the elements the active mask reaches (mask + 1 of them) and returns the write position to the
-    // start; the rest of the buffer keeps what it held. Cheaper than clear for a long ring set short.
-    void clearActive();
+    // Returns the write position to the start and zeroes the `reach` elements behind it (at most mask + 1,
+    // at the top of the active part): a ring whose reads reach at most `reach` - 1 behind finds nothing
+    // else before pushes overwrite it. The rest of the buffer keeps what it held.
+    void clearReach(int reach);
 
     // Zeroes the elements `from` ... `to` - 1 places behind the most recent one, so that read(d) gives
     // zero for those d (0 <= from <= to; `to` at most mask + 1).
