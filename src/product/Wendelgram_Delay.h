@@ -74,12 +74,14 @@ static_assert(sizeof(ScopeGraph) == 4176);
 // modulation. The object owns the delay's parameters (addressed by key, see Wendelgram_DelayParameters.h),
 // the colour table, a tuning client, the stack of held MIDI notes for "Key Control", the meters and the data
 // blocks the editor draws. Its voice record DelayVoice lives in the instance's memory block and carries the
-// tape rings, built once by initVoices.
+// tape rings, built by initVoices as large as the settings then need; prepareTapes brings larger ones when
+// the settings need more.
 //
 // Threads: construction, initVoices and destruction on the engaging thread; handleEvent and the process
-// function on the audio thread; setParameter from whatever thread the engine sets parameters on;
-// getParameterData on the editor's thread, computing the blocks from values the render writes, without a
-// lock (a torn read only shows as a momentary wrong mark or curve).
+// function on the audio thread; prepareTapes on the idle tick (or an offline render); setParameter from
+// whatever thread the engine sets parameters on; getParameterData on the editor's thread, computing the
+// blocks from values the render writes, without a lock (a torn read only shows as a momentary wrong mark or
+// curve).
 class Wendelgram_Delay : public AM_AudioObject, public Wendelgram_SourceReader {
 public:
     static constexpr int32_t kMaxHeldNotes = 128;
