@@ -282,6 +282,25 @@ TEST(WendelgramPreferences, HostileAssignFilesNeverCrashAndKeepWhatTheyCan) {
     EXPECT_EQ(std::strlen(map.pageAt(0).name), AM_MidiAssignPage::kNameSize - 1);
 }
 
+// A controller outside 0-127 takes no parameter, on either side of the range: the record keeps none, so
+// that the file reads back as it was written (a negative controller once came back as 249 and lost it).
+TEST(WendelgramPreferences, AnAssignmentOfAControllerOutsideTheMidiRangeKeepsNoParameter) {
+    ProductHome home;
+    Product product;
+    MidiAssignMap map;
+    for (const char* controller : {"-7", "128", "300"}) {
+        SCOPED_TRACE(controller);
+        const std::string line = std::string("3:") + controller + "=Delay:Mix, fine, 1, Encoder64, Yes\n";
+        map.parseText(line.data(), line.size(), &product.engine);
+        const std::string printed = map.printText(&product.engine);
+        map.parseText(printed.data(), printed.size(), &product.engine);
+        EXPECT_EQ(map.printText(&product.engine), printed);
+        std::lock_guard<std::mutex> guard(map.lock());
+        ASSERT_EQ(map.getCount(), 1);
+        EXPECT_EQ(map.at(0).parameter, -1);
+    }
+}
+
 TEST(WendelgramPreferences, ThePublishedParameterFileMovesAndRenamesParametersAndTheRestFollow) {
     std::vector<std::string> defaults;
     std::string movedModule;
