@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include <unistd.h>
 
@@ -15,8 +16,8 @@
 // A home of the fuzzing process's own under the temporary folder: HOME and the XDG base folders point into
 // it, the machine-wide settings folder lies inside it and the plug-in's library is taken to be
 // "plugins/Wendelgram.so" beside a data folder of its own, so that nothing a target writes reaches the
-// user's folders or the checkout. Made once per process; libFuzzer ends the process without running
-// destructors, so the folder is named by the process id and left for the system's temporary-file cleanup.
+// user's folders or the checkout. Made once per process, named by its id, and removed when the process
+// exits normally (libFuzzer's end of a run; a crash leaves it for inspection).
 inline const std::filesystem::path& fuzzHome() {
     static const std::filesystem::path home = [] {
         const std::filesystem::path path =
@@ -32,6 +33,12 @@ inline const std::filesystem::path& fuzzHome() {
         platform::setModulePathOverride(path / "plugins/Wendelgram.so");
         return path;
     }();
+    // Registered after `home` is made, so that it runs before `home` is destroyed.
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ignored;
+                                          std::filesystem::remove_all(fuzzHome(), ignored);
+                                      }) == 0;
+    (void)removedAtExit;
     return home;
 }
 
