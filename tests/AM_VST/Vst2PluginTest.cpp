@@ -18,20 +18,22 @@
 #include "render/RenderFailure.h"
 #include "support/AudioBufferBlocks.h"
 #include "support/StereoSignal.h"
+#include "support/TemporaryPluginFolder.h"
 #include "support/Vst2FakeHost.h"
 
 namespace {
 
 using PluginMain = AEffect* (*)(VstHostCallback);
 
-// The library, loaded once per test.
+// The library, loaded once per test from a temporary folder with a data folder of its own.
 class Vst2Library {
 public:
-    Vst2Library() : library(WENDELGRAM_VST2_PLUGIN) {}
+    Vst2Library() : library(installed.libraryPath().c_str()) {}
     bool isLoaded() const { return library.isLoaded(); }
     PluginMain entry(const char* name) const { return reinterpret_cast<PluginMain>(library.symbol(name)); }
 
 private:
+    TemporaryPluginFolder installed{WENDELGRAM_VST2_PLUGIN, ""};
     platform::SharedLibrary library;
 };
 

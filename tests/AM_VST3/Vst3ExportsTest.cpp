@@ -25,10 +25,12 @@ TEST(Vst3Exports, TheLibraryExportsTheEntryPointsAndTheInstallersFunctionsOnly) 
                                      "getBuildNo", "Function1", "Function2"}));
 }
 
-// The data-folder look-up starts in the library's own folder: the bundle carries the data folder there.
-TEST(Vst3Exports, TheBundleCarriesTheDataFolderBesideTheLibrary) {
+// The data-folder look-up starts in the library's own folder: the bundle carries the data folder there, a
+// copy of its own rather than a link into the checkout, which a loaded plug-in would write into.
+TEST(Vst3Exports, TheBundleCarriesACopyOfTheDataFolderBesideTheLibrary) {
     const std::filesystem::path folder =
         std::filesystem::path(WENDELGRAM_VST3_BUNDLE) / "Contents" / "x86_64-linux" / "Wendelgram.data";
     EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(std::filesystem::is_symlink(folder));
     EXPECT_TRUE(std::filesystem::exists(folder / "Data"));
 }
