@@ -103,14 +103,15 @@ public:
 // state as preset text, the same text as a ".h2p" preset file.
 //
 // Threads: construction and setupModSources run on the engaging thread. setParam is called from the
-// audio thread, the GUI thread and preset loading alike and takes no lock. A plain parameter's value is a
-// single relaxed atomic 32-bit store. The records' flags words, which loads mark and locks change while the
-// render reads them, are atomic words (ParamFlags). Whatever the render reads as a structure is touched by
-// the audio thread alone: a
-// smoothed parameter's target is handed over through its ramp's request cell (AM_RampList), and a
-// recount of the modulation-source usage words and the XY targets' update are flagged; the process
-// function takes all of them at the start of the next chunk. The process function and updateMeters run
-// on the audio thread.
+// audio thread, the GUI thread and preset loading alike and takes no lock. Every parameter's value cell is
+// read and written as a single relaxed atomic 32-bit word (valueCell), whoever reads it. The records' flags
+// words, which loads mark and locks change while the render reads them, are atomic words (ParamFlags).
+// Once the audio thread runs, it alone writes the modules' variables and whatever the render reads as a
+// structure: a smoothed parameter's target is handed over through its ramp's request cell (AM_RampList), a
+// plain parameter's value through its value cell and a pending bit, an XY record's new target through its
+// request cell, and a recount of the modulation-source usage words is flagged; the process function takes
+// all of them at the start of the next chunk. Before the audio thread first ran, the setting thread applies
+// each at once. The process function and updateMeters run on the audio thread.
 class AM_ParaMan : public AM_ParameterInterface, public AM_IRenderReport {
 public:
     // Receives the preset text of createSetting piece by piece; `user` is createSetting's.
@@ -269,6 +270,10 @@ public:
     // range. [any thread]
     virtual float getParam(int32_t index, bool published);
     virtual void* getParameterDestination(int32_t index);
+    // Writes the plain values set since the last call to their modules' variables and applies the XY
+    // records asked for. The process function calls it at the start of each chunk; the engine calls it
+    // before anything of a block reads the variables. [audio thread]
+    void takeHandOvers();
 
     // --- Set-up and modulation sources
     // Lays out the state area, copies every parameter description, builds the source tables, the
@@ -343,7 +348,10 @@ private:
 
     static void processParameters(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry,
                                   RenderContext* ctx);
+    void takeOverRamps();
     void takeRampRequests();
+    void takePendingWrites();
+    void takeMetaRequests();
     void runRamps();
     void writeTouched();
     void applyMetaOffsets();
@@ -386,11 +394,19 @@ private:
     static void settleRamp(AM_RampList::Ramp& ramp, float value);
     void storeValue(int32_t index, const ParamInfo& info, float value);
     bool writeValue(int32_t index, const ParamInfo& info, float value);
+    bool writeValueNow(int32_t index, const ParamInfo& info, float value);
+    void markPendingWrite(int32_t index);
+    bool isPendingWrite(int32_t index) const;
     void requestUsageRecount();
     void notifyOwner(int32_t index, const ParamInfo& info, float value, float extra);
     void writeDestination(int32_t index, const ParamInfo& info, float value);
+    // A parameter's value cell, read and written as one relaxed atomic word: setters, state writers and
+    // loads on host threads and the ramps on the audio thread all reach the same cells.
+    float valueCell(int32_t index) const { return loadCell(values[index]); }
+    void storeValueCell(int32_t index, float value) { storeCell(values[index], value); }
     void setUsageBit(int32_t source, bool used);
     void setOwnXYTarget(int32_t local, float& value);
+    void applyMetaTarget(int32_t slot, int32_t target);
     void setOwnMatrixTarget(int32_t local, float& value);
     void runMidiLearnCommand();
     void fillLevels();
@@ -431,6 +447,11 @@ private:
     int32_t* sourcePositions = nullptr;
     int32_t* sourceSizes = nullptr;
     int32_t* voiceModulatorSources = nullptr;
+    // The hand-overs to the audio thread: one bit per parameter whose plain value waits to be written to
+    // its variable; per XY record the latest target asked for and whether a request waits.
+    uint32_t* pendingWrites = nullptr;
+    int32_t* metaAsked = nullptr;
+    uint32_t* metaPending = nullptr;
 
     // Counts fixed at set-up.
     int32_t numParams = 0;
@@ -444,6 +465,8 @@ private:
     // Raised by setters, taken by the process function on the audio thread.
     std::atomic<bool> metaChanged{false};
     std::atomic<bool> usageRecountRequested{false};
+    std::atomic<bool> anyPendingWrite{false};
+    std::atomic<bool> anyMetaRequest{false};
 
     // Tables owned by the manager (tracked memory).
     ParamInfo* table = nullptr;
