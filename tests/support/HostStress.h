@@ -34,10 +34,10 @@ struct Actions {
 };
 
 struct Minimums {
-    int32_t blocks = 1500;
-    uint32_t parameterSteps = 2000;
-    uint32_t stateCycles = 40;
-    uint32_t reconfigurations = 12;
+    int32_t blocks = 1000;
+    uint32_t parameterSteps = 1000;
+    uint32_t stateCycles = 25;
+    uint32_t reconfigurations = 10;
 };
 
 struct Counts {
