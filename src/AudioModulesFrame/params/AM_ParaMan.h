@@ -261,8 +261,9 @@ public:
     // --- Values
     // The central setter: clamps, rounds stepped kinds, ramps smoothed parameters over 50 chunks, writes
     // the owning module's variable and tells the module as its flags ask. A NaN value is refused. Once the
-    // process function ran, a smoothed parameter (immediate or not) starts from the next chunk; getParam
-    // answers the new target at once. [any thread]
+    // process function ran, a smoothed parameter (immediate or not) starts from the next chunk and a plain
+    // one reaches its variable at the start of the next chunk (takeHandOvers); getParam answers the new
+    // value at once. [any thread]
     virtual void setParam(int32_t index, float value, float extra, bool immediate);
     // Queues `object` for a complex update; its slot when already queued, else -1.
     virtual int32_t registerComplexUpdate(void* object);
@@ -286,8 +287,10 @@ public:
     virtual void updateMetaParameters();
     virtual void setParameterDestination(int32_t index, void* address);
     // Points record `record` of XY controller `controller` at `target` (-1 clears, -2 keeps the target
-    // and only re-applies the ranges and the offset).
+    // and only re-applies the ranges and the offset). The depths' ranges change at once; once the process
+    // function ran, the record itself changes at the start of the next chunk. [any thread]
     virtual void setMetaTarget(int32_t controller, int32_t record, int32_t target);
+    // The record the render reads. [audio thread, or any thread while no render runs]
     virtual MetaRecord* getMetaTarget(int32_t controller, int32_t record);
     virtual const int32_t* getPublishedToInternalTable();
     // Replaces the published numbering (and display names) with the maker's table.
