@@ -1,7 +1,7 @@
 // The built VST3 bundle driven through its interfaces by four host threads at once: an audio thread with
-// 64-frame blocks and note events, a thread setting parameters through the edit controller, a thread
-// getting and setting the component's state, and a thread that stops processing to change the sample rate
-// and largest block. Under ThreadSanitizer any data race between these host calls fails the run.
+// 64-frame blocks, note events and automation, a thread setting parameters through the edit controller, a
+// thread getting and setting the component's state, and a thread that stops processing to change the sample
+// rate and largest block. Under ThreadSanitizer any data race between these host calls fails the run.
 
 #include <gtest/gtest.h>
 
@@ -90,9 +90,16 @@ TEST(Vst3PluginThreads, FourHostThreadsAtOnceRaceNowhere) {
                 0.25f * std::sin(static_cast<float>(block * 64 + i) * 0.05f);
             io.inRight[static_cast<std::size_t>(i)] = io.inLeft[static_cast<std::size_t>(i)];
         }
+        // Automation also arrives with the block, as a host plays it back.
+        ParameterChanges automation;
+        if (block % 4 == 0)
+            automation.add(ids[static_cast<std::size_t>(block / 4) % ids.size()], 0,
+                           hoststress::normalizedValue(static_cast<uint32_t>(block)));
         io.data.inputEvents = &events;
+        io.data.inputParameterChanges = &automation;
         instance.processor->process(io.data);
         io.data.inputEvents = nullptr;
+        io.data.inputParameterChanges = nullptr;
         allFinite = allFinite && std::ranges::all_of(io.outLeft, [](float s) { return std::isfinite(s); }) &&
                     std::ranges::all_of(io.outRight, [](float s) { return std::isfinite(s); });
     };
