@@ -168,11 +168,6 @@ void Wendelgram_AudioMan::setupParameterExtras() {
     envFollower->readers.readers = {delay, lfo};
 }
 
-// ---------------------------------------------------------------------------------------------------------
-// Latency
-
-// The tick runs beside the threads that set parameters and the adapter's set-up: "Quality" and the sample
-// rate are read as the atomic words those threads write (AM_ParaMan::writeDestination, storeSampleRate*).
 void Wendelgram_AudioMan::render() {
     if (delay != nullptr && renderMode == kRenderModeOffline) {
         RenderContext* context = getRenderContext();
@@ -181,6 +176,12 @@ void Wendelgram_AudioMan::render() {
     AM_AudioMan::render();
 }
 
+// ---------------------------------------------------------------------------------------------------------
+// Latency
+
+// The tick runs beside the render and the adapter's set-up: "Quality" and the sample rate are read as the
+// atomic words those threads write (the audio thread takes a set "Quality" over, AM_ParaMan::takeHandOvers,
+// so the latency reported follows the quality the render uses; storeSampleRate*).
 void Wendelgram_AudioMan::onIdle(double) {
     if (delay == nullptr || delay->params() == nullptr) return;
     RenderContext* context = getRenderContext();

@@ -252,6 +252,9 @@ TEST(WendelgramAudioMan, TheResamplingLatencyFollowsTheRateAndAddsToTheBaseLaten
         product.render(100); // not a multiple of 16: the carry-over adds its 16 frames from now on
         EXPECT_EQ(product.latency(), c.high + 16);
         product.set("Delay", "HQ", 0.0f);
+        product.tick(); // the render has not taken the new quality over yet
+        EXPECT_EQ(product.latency(), c.high + 16);
+        product.render(64);
         product.tick();
         EXPECT_EQ(product.latency(), c.normal + 16);
     }

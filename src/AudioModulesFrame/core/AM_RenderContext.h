@@ -199,6 +199,6 @@ bool storeSampleRateSingle(RenderContext& ctx, float rate);
 // `frequencyPerSample`. Refuses a rate as above.
 bool storeSampleRateDouble(RenderContext& ctx, double rate);
 
-// `sampleRate`, read as one atomic word: the idle timer runs while an adapter may store a new rate.
-// [any thread]
+// `sampleRate`, read as one atomic word: the idle timer and the host's parameter setters run while an
+// adapter may store a new rate. [any thread]
 float sampleRateForIdle(RenderContext& ctx);

@@ -624,6 +624,9 @@ template <class Place> void AM_ParaMan::visitStateArrays(Place&& place) {
     place(sourcePositions, capacity.sources);
     place(sourceSizes, capacity.sources);
     place(voiceModulatorSources, capacity.sources);
+    place(pendingWrites, (capacity.parameters + 31) / 32);
+    place(metaAsked, numXY * targetsPerXY);
+    place(metaPending, numXY * targetsPerXY);
 }
 
 std::size_t AM_ParaMan::stateBytes() {

@@ -133,7 +133,7 @@ void AM_ParaMan::setParameter(int32_t local, float& value, float) {
             setOwnXYTarget(local, value);
             return;
         }
-        setMetaTarget(record / targetsPerXY, record % targetsPerXY, metaRecords[record].target);
+        setMetaTarget(record / targetsPerXY, record % targetsPerXY, loadCell(metaAsked[record]));
         return;
     }
     if (local >= matrixBase() && local < fixedBase()) {

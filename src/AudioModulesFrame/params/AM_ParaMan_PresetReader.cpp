@@ -291,7 +291,8 @@ void AM_ParaMan::setStateInfo(const char* text, int32_t length, int32_t mode) {
     int32_t revision = kParaManRevision;
     if (table != nullptr) {
         SettingReader reader(*this, text, length, mode);
-        if (context != nullptr) reader.setSampleRate(context->sampleRate);
+        if (context != nullptr)
+            reader.setSampleRate(sampleRateForIdle(*context)); // the host may set it meanwhile
         currentModule = -1;
         patchNamed = 1;
         SettingReader* const outer = std::exchange(activeReader, &reader);

@@ -10,15 +10,16 @@
 // audio thread touches a ramp's progress and the list of running ramps. Other threads write the target
 // they ask for into the ramp's request cell and raise its flag; the audio thread takes the requests at
 // the start of each chunk (takeRequests) and then advances the running ramps. Before the audio thread
-// first ran, nothing advances a ramp, so sets are applied by the caller at once (isStarted()); hosts
+// first ran, nothing advances a ramp, so sets are applied by the caller at once (isStarted()) and only
+// the target asked for is recorded; the audio thread's first run settles every ramp on its value. Hosts
 // engage and set up an instance before its first render, and engage waits for no render.
 //
 // The records live in the manager's state area (zeroed memory placed by the manager), so the request
 // cells are plain words reached through std::atomic_ref.
 class AM_RampList {
 public:
-    // One parameter's ramp. `parameter` to `listPosition` belong to the audio thread (and to the setting
-    // thread before the audio thread started); `requested` and `requestFlags` are the hand-over cells.
+    // One parameter's ramp. `parameter` to `listPosition` belong to the audio thread (and to the engaging
+    // thread while it adds the ramps); `requested` and `requestFlags` are the hand-over cells.
     struct Ramp {
         int32_t parameter;
         float step;
@@ -37,8 +38,8 @@ public:
 
     // Asks for `target` (at once with `immediate`) for the ramp in `slot`. [any thread]
     void request(int32_t slot, float target, bool immediate);
-    // Records `target` as asked for without handing it over: the caller applies it itself. [the setting
-    // thread before the audio thread started]
+    // Records `target` as asked for without handing it over: the caller applies it itself. [any thread,
+    // before the audio thread started]
     void record(int32_t slot, float target);
     // The latest target asked for. [any thread]
     float requestedTarget(int32_t slot) const;
@@ -62,6 +63,8 @@ public:
     template <class Apply> void takeRequests(Apply&& apply);
 
     Ramp& operator[](int32_t slot) { return ramps[slot]; }
+    // The number of ramps added.
+    int32_t size() const { return numRamps; }
     // Puts the ramp in `slot` into the running list. [audio thread]
     void run(int32_t slot);
     // Calls `advance(ramp)` for every running ramp; a ramp for which it answers false leaves the list (the
