@@ -15,6 +15,7 @@
 #include "platform/posix/SharedLibrary.h"
 #include "platform/vst2/VstAbi.h"
 #include "support/HostStress.h"
+#include "support/TemporaryPluginFolder.h"
 
 namespace {
 
@@ -122,7 +123,8 @@ private:
 };
 
 TEST(Vst2PluginThreads, FourHostThreadsAtOnceRaceNowhere) {
-    platform::SharedLibrary library(WENDELGRAM_VST2_PLUGIN);
+    const TemporaryPluginFolder installed{WENDELGRAM_VST2_PLUGIN, ""};
+    platform::SharedLibrary library(installed.libraryPath().c_str());
     ASSERT_TRUE(library.isLoaded());
     Effect effect(library);
     ASSERT_NE(effect.effect, nullptr);

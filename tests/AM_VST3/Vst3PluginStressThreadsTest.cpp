@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/HostStress.h"
+#include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
 
 using namespace vst3test;
@@ -62,7 +63,9 @@ public:
 };
 
 TEST(Vst3PluginThreads, FourHostThreadsAtOnceRaceNowhere) {
-    LoadedBundle bundle(WENDELGRAM_VST3_BUNDLE);
+    const TemporaryPluginFolder installed{WENDELGRAM_VST3_BUNDLE "/Contents/x86_64-linux/Wendelgram.so",
+                                          "Wendelgram.vst3/Contents/x86_64-linux"};
+    LoadedBundle bundle(installed.path().native() + "/Wendelgram.vst3");
     ASSERT_NE(bundle.factory, nullptr);
     Instance instance(bundle);
     ASSERT_TRUE(instance.ready);
