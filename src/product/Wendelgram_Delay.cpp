@@ -156,6 +156,9 @@ void Wendelgram_Delay::fadeOutVoices() {
 // Voices
 
 void Wendelgram_Delay::initVoices() {
+    // The idle tick may already be walking the voices to prepare their rings (the timer starts when the
+    // instance is engaged, the voices are built when processing is set up): a push may move the list.
+    const std::lock_guard lock(preparing);
     for (int32_t instance = 0; instance < channelInstances; ++instance) {
         float* area = getVoiceState(instance);
         if (area == nullptr) continue;

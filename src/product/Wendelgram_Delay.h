@@ -176,7 +176,7 @@ private:
     AM_Name32 timeBaseNames[kNumTimeBaseEntries];
     std::vector<int32_t> heldNotes;
     std::vector<DelayVoice*> voices; // built by initVoices, destroyed with the object
-    std::mutex preparing;            // one prepareTapes at a time
+    std::mutex preparing;            // one prepareTapes at a time, and none while initVoices adds voices
     float cachedWholeNoteLength = 0.0f;
     SyncDisplayBlock syncDisplay;
     ScopeGraph scopes[2];
