@@ -6,19 +6,12 @@
 #include <dlfcn.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "support/RunProgram.h"
 
 TEST(Vst2Exports, TheLibraryExportsTheEntryPointsAndTheInstallersFunctionsOnly) {
-    const ProgramRun run = runProgram("/usr/bin/nm", {"-D", "--defined-only", WENDELGRAM_VST2_PLUGIN});
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::set<std::string> symbols;
-    std::istringstream lines(run.out);
-    std::string address, kind, name;
-    while (lines >> address >> kind >> name)
-        symbols.insert(name);
+    const std::set<std::string> symbols = exportedSymbols(WENDELGRAM_VST2_PLUGIN);
     EXPECT_EQ(symbols, (std::set<std::string>{"VSTPluginMain", "main", "InitDll", "ExitDll", "postInstall",
                                               "checkWritePermissions", "resolveShortcut", "getPlugName",
                                               "getBuildNo", "Function1", "Function2"}));

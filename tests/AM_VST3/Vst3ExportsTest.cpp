@@ -5,20 +5,13 @@
 
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "support/RunProgram.h"
 
 TEST(Vst3Exports, TheLibraryExportsTheEntryPointsAndTheInstallersFunctionsOnly) {
     const std::string library = std::string(WENDELGRAM_VST3_BUNDLE) + "/Contents/x86_64-linux/Wendelgram.so";
-    const ProgramRun run = runProgram("/usr/bin/nm", {"-D", "--defined-only", library});
-    ASSERT_EQ(run.status, 0) << run.err;
-    std::set<std::string> symbols;
-    std::istringstream lines(run.out);
-    std::string address, kind, name;
-    while (lines >> address >> kind >> name)
-        symbols.insert(name);
+    const std::set<std::string> symbols = exportedSymbols(library);
     EXPECT_EQ(symbols,
               (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll",
                                      "postInstall", "checkWritePermissions", "resolveShortcut", "getPlugName",
