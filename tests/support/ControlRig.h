@@ -9,6 +9,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "AudioModulesFrame/core/AM_Object.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
 #include "support/TestAudioMan.h"
@@ -122,6 +123,17 @@ public:
         context->setPaintColourRGBA(fill + (shade << 8));
         context->fillRect(&b);
     }
+    void receiveCom(const char* message, const char* data) override {
+        coms.push_back(std::string(message) + "+" + data);
+        if (onCom) onCom();
+    }
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
+        AM_View_Interface* bridge = getControlHost()->getViewInterface();
+        if (message == kMessageInterCom && bridge->getCurrentComMessage() != nullptr)
+            coms.push_back(std::string("class ") + bridge->getCurrentComMessage() + "+" +
+                           bridge->getCurrentComData());
+        AM_ViewControl::receiveMessage(sender, message, argument, data);
+    }
     void setLabelText(const char* text) override { label = text != nullptr ? text : ""; }
     const char* getLabelText() const override { return label.c_str(); }
 
@@ -131,6 +143,8 @@ public:
     std::vector<AM_Name32> choices;
     int32_t ticks = 0;
     std::function<void()> onTimer;
+    std::vector<std::string> coms;
+    std::function<void()> onCom;
     std::string label;
 };
 

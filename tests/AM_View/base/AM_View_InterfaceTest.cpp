@@ -1,0 +1,154 @@
+// The editor's bridge with a real engine: InterCom both ways, host automation handed to the tick, and the
+// preset lists.
+#include "AM_View/base/AM_View_Interface.h"
+
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "AudioModulesFrame/engine/AM_InterCom.h"
+#include "support/ControlRig.h"
+#include "support/LogCapture.h"
+
+TEST(ViewInterface, AnInterComMessageGoesFromTheEditorToTheEngineAndBack) {
+    ControlRig rig;
+    TestControl* meter = rig.add({10, 10, 40, 40});
+    meter->setName("Meter");
+    auto* knobs = dynamic_cast<RecordingModule*>(rig.engine.findModule("Knobs"));
+    ASSERT_NE(knobs, nullptr);
+    knobs->onCom = [&rig](const char* message, const char* data) {
+        rig.engine.getInterCom()->sendMessage("Meter", (std::string("re:") + message).c_str(), data);
+    };
+    EXPECT_TRUE(rig.bridge.sendInterComMessage("Knobs", "PING", "42"));
+    EXPECT_EQ(knobs->coms, std::vector<std::string>{"Knobs: Knobs:PING+42"});
+    EXPECT_EQ(rig.bridge.pollInterComMessages(), 1);
+    EXPECT_EQ(meter->coms, std::vector<std::string>{"re:PING+42"});
+    EXPECT_EQ(rig.bridge.getCurrentComMessage(), nullptr) << "only valid while a message is delivered";
+}
+
+TEST(ViewInterface, AddresseesChooseTheViewManagerTheControlsOrOneControlByName) {
+    const struct {
+        const char* addressees;
+        const char* viewMan;
+        const char* control;
+    } cases[] = {
+        {"ViewMan,ViewControl", "M+d", ""}, // the view manager only
+        {"ViewControl", "", "class M+d"},   // every control through message 8
+        {"Meter", "", "M+d"},               // the control of that name
+        {"Nobody", "", ""},                 // nobody
+        {"ViewMan,Meter", "M+d", "M+d"},    // both
+    };
+    for (const auto& c : cases) {
+        ControlRig rig;
+        TestControl* meter = rig.add({10, 10, 40, 40});
+        meter->setName("Meter");
+        rig.engine.getInterCom()->sendMessage(c.addressees, "M", "d");
+        EXPECT_EQ(rig.bridge.pollInterComMessages(), 1) << c.addressees;
+        std::string viewMan, control;
+        for (const auto& text : rig.host.coms)
+            viewMan += text;
+        for (const auto& text : meter->coms)
+            control += text;
+        EXPECT_EQ(viewMan, c.viewMan) << c.addressees;
+        EXPECT_EQ(control, c.control) << c.addressees;
+    }
+}
+
+TEST(ViewInterface, AReceiverThatPostsDuringThePollDoesNotBlock) {
+    ControlRig rig;
+    TestControl* meter = rig.add({10, 10, 40, 40});
+    meter->setName("Meter");
+    meter->onCom = [&rig] {
+        rig.engine.getInterCom()->sendMessage("ViewMan", "LATER", "");
+        rig.bridge.sendInterComMessage("Knobs", "ECHO", "");
+    };
+    rig.engine.getInterCom()->sendMessage("Meter", "NOW", "");
+    rig.bridge.pollInterComMessages();
+    EXPECT_EQ(meter->coms, std::vector<std::string>{"NOW+"});
+    rig.bridge.pollInterComMessages();
+    EXPECT_EQ(rig.host.coms, std::vector<std::string>{"LATER+"})
+        << "a message posted during a poll waits or follows";
+}
+
+TEST(ViewInterface, InterComTextsOfMoreThan32CharactersAreRefusedAndLongDataIsCut) {
+    LogCapture log;
+    ControlRig rig;
+    const std::string name32(32, 'm');
+    const std::string name33(33, 'm');
+    EXPECT_TRUE(rig.bridge.sendInterComMessage("Knobs", name32.c_str(), ""));
+    EXPECT_FALSE(rig.bridge.sendInterComMessage("Knobs", name33.c_str(), ""));
+    EXPECT_TRUE(log.contains("this subject string will explode in your face (32 chars max)"));
+    const std::string address32 = "Knobs," + std::string(26, 'a');
+    EXPECT_TRUE(rig.bridge.sendInterComMessage(address32.c_str(), "M", ""));
+    EXPECT_FALSE(rig.bridge.sendInterComMessage((address32 + "a").c_str(), "M", ""));
+    EXPECT_TRUE(log.contains("this addressee string will explode in your face (32 chars max)"));
+
+    const std::string data(5000, 'd');
+    EXPECT_TRUE(rig.bridge.sendInterComMessage("Knobs", "LONG", data.c_str()));
+    EXPECT_TRUE(log.contains("InterCom message LONG cut to 1023 characters"));
+}
+
+TEST(ViewInterface, HostAutomationReachesTheControlsAtTheNextTick) {
+    LogCapture log;
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Cont"));
+    knob->shown.clear();
+    const int32_t index = rig.parameter("Cont")->ParamID;
+
+    const float first = 20.0f, second = 70.0f;
+    rig.bridge.extern_setParameter(index, &first, false);
+    rig.bridge.extern_setParameter(index, &second, false);
+    EXPECT_TRUE(knob->shown.empty()) << "nothing is written into a control on the host's thread";
+    rig.bridge.applyExternalChanges();
+    EXPECT_EQ(knob->shown, std::vector<float>{70.0f}) << "the last value wins";
+    rig.bridge.applyExternalChanges();
+    EXPECT_EQ(knob->shown.size(), 1u) << "a value is shown once";
+
+    const struct {
+        int32_t index;
+        bool byHost;
+        const char* logged;
+    } refused[] = {
+        {-1, false, "extern_setParameter with paramID -1"},
+        {100000, false, "extern_setParameter with excessive paramID 100000"},
+        {7, true, "extern_setParameter with numAutomatable paramID 7 (>=1)"},
+    };
+    rig.bridge.setAutomationTable({index});
+    for (const auto& r : refused) {
+        rig.bridge.extern_setParameter(r.index, &first, r.byHost);
+        EXPECT_TRUE(log.contains(r.logged)) << r.logged;
+    }
+    rig.bridge.extern_setParameter(0, nullptr, false);
+    EXPECT_TRUE(log.contains("extern_setParameter with NULL value"));
+    rig.bridge.extern_setParameter(0, &first, true);
+    rig.bridge.applyExternalChanges();
+    EXPECT_EQ(knob->shown.back(), 20.0f) << "host index 0 is the internal index of Cont";
+}
+
+TEST(ViewInterface, APresetChangeQueuedFromAnotherThreadIsAppliedAtTheNextTickTheLatestWinning) {
+    ControlRig rig;
+    ModulePresetList* presets = rig.bridge.addModulePresetList("Presets", "Presets", PresetListKind::plugin);
+    EXPECT_EQ(rig.bridge.getModulePresetList("Presets"), presets);
+    EXPECT_EQ(rig.bridge.getModulePresetList(""), nullptr);
+    EXPECT_EQ(presets->getCurrentPresetName(), "...");
+    EXPECT_EQ(presets->getCurrentPresetExtension(), "host");
+    EXPECT_FALSE(presets->hasDatabase());
+
+    std::thread host([presets] {
+        presets->queuePresetChange("First", ".h2p");
+        presets->queuePresetChange("Second", "h2p");
+    });
+    host.join();
+    EXPECT_EQ(presets->getCurrentPresetName(), "...") << "nothing changes before the tick";
+    rig.bridge.applyQueuedPresetChanges();
+    EXPECT_EQ(presets->getCurrentPresetName(), "Second");
+    EXPECT_EQ(presets->getCurrentPresetExtension(), ".h2p");
+    EXPECT_EQ(rig.host.interfaceUpdates, 1);
+    rig.bridge.applyQueuedPresetChanges();
+    EXPECT_EQ(rig.host.interfaceUpdates, 1) << "a change is applied once";
+
+    presets->setCurrentPreset("Plain", "");
+    EXPECT_EQ(presets->getCurrentPresetExtension(), "");
+}
