@@ -67,6 +67,15 @@ public:
     virtual AM_ViewInfoRecord* getInfoRecord(int32_t) { return nullptr; }
     virtual void publishInfoRecord(int32_t, bool) {}
 
+    // The LED parameter's value changed: the frame of the editor's LED display.
+    virtual void setLedFrame(float) {}
+    // A PAGE change selects the page named `name` ("#page<n>").
+    virtual void selectPage(const char*) {}
+    // The modulator activity words changed; the tick calls updateModulatorLights.
+    virtual void requestModulatorLights(int32_t) {}
+    // Sends `message` to every object of the editor whose class mask shares a bit with `mask`.
+    virtual void broadcast(int32_t, int32_t, int32_t, void*) {}
+
     // The root of the editor's control tree, or null.
     virtual AM_ViewControl* getRootControl() const { return nullptr; }
     // An InterCom message addressed to the view manager itself.

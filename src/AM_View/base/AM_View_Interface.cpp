@@ -1,6 +1,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "AM_View/base/AM_ViewControl.h"
@@ -90,7 +91,34 @@ void AM_View_Interface::connectViewMan(AM_ViewControlHost* manager) {
     connections.assign(static_cast<std::size_t>(numParameters) * kConnectionsPerParameter, nullptr);
     values.assign(static_cast<std::size_t>(numParameters), 0.0f);
     pending = std::make_unique<PendingValue[]>(static_cast<std::size_t>(numParameters));
+    for (int32_t index = 0; index < numParameters; ++index)
+        if (const ParamInfo* info = getParameterInfo(index, false); info != nullptr && info->type == 2)
+            ++metaParameterCount;
+    modU1Index = findCoreParameter("ModU1");
+    modU2Index = findCoreParameter("ModU2");
+    ledIndex = findCoreParameter("LED");
+    AM_STD::debugPrintf("LEDParam %d", ledIndex);
+    pageIndex = findCoreParameter("PAGE");
+    AM_STD::debugPrintf("PAGEParam %d", pageIndex);
+    pagesOnIndex = findCoreParameter("PagesOn");
+    AM_STD::debugPrintf("PagesOn %d", pagesOnIndex);
     numPending.store(numParameters, std::memory_order_release);
+}
+
+int32_t AM_View_Interface::findCoreParameter(const char* name) {
+    const ParamInfo* info = findParameter("PCore", name);
+    return info != nullptr ? info->ParamID : -1;
+}
+
+void AM_View_Interface::updatePageAndLed(int32_t index, float value) {
+    if (viewMan == nullptr) return;
+    if (index == ledIndex) viewMan->setLedFrame(value);
+    if (index != pageIndex) return;
+    if (pagesOnIndex >= 0 && getParameterValue(pagesOnIndex, false) != 1.0f) return;
+    char name[32];
+    std::snprintf(name, sizeof name, "#page%d", static_cast<int32_t>(value));
+    AM_STD::debugPrintf("touch selecting page '%s'", name);
+    viewMan->selectPage(name);
 }
 
 bool AM_View_Interface::connect(AM_ViewControl_Port* port, int32_t index, bool connectIt) {
@@ -206,6 +234,9 @@ void AM_View_Interface::applyExternalChanges() {
 }
 
 void AM_View_Interface::showInControls(int32_t index, const float* value) {
+    if (viewMan != nullptr && isModulationParameter(getParameterInfo(index, false)))
+        viewMan->requestModulatorLights(0);
+    updatePageAndLed(index, *value);
     const auto first = connections.begin() + static_cast<std::ptrdiff_t>(index) * kConnectionsPerParameter;
     for (auto slot = first; slot != first + kConnectionsPerParameter; ++slot) {
         AM_ViewControl_Port* port = *slot;

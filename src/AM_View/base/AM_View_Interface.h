@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_IParameterProvider.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 #include "presets/library/ModulePresetList.h"
 
 class AM_AudioMan;
@@ -88,6 +89,27 @@ public:
     // Begin and end of a gesture on parameter `index`; the host bridges tell their host. [GUI thread]
     virtual void setParameterTouched(int32_t, bool) {}
 
+    // ---- Parameter texts, locks, meta parameters and modulators [GUI thread]
+    // "void" without a value; "%.2f" for XY and display kinds or an unknown parameter; else the value
+    // truncated toward zero as "%d". `text` holds 32 bytes.
+    void getParameterText(int32_t index, const float* value, char* text);
+    // Sets or clears the lock flag; a change tells the engine ("lock Parameter" / "unlock Parameter").
+    void setParameterLocked(ParamInfo* info, bool lock);
+    // The number of meta parameters (XY kind); restarts getNextMetaParameterName.
+    int32_t getNumMetaParameters();
+    // The long name of the next meta parameter after the cursor (wrapping), "NoMeta" when there is none.
+    const char* getNextMetaParameterName();
+    // The modulation sources' names from the selector `selector`, one per value from its minimum (entry 0 is
+    // no source).
+    void createModulatorList(const ParamInfo* selector);
+    const std::vector<AM_Name32>& getModulatorList() const { return modulatorList; }
+    // Whether `info` is a modulation parameter: a source selector, a modulation depth (flag 0x40) or one of
+    // the modulator activity words.
+    bool isModulationParameter(const ParamInfo* info) const;
+    // Shows the modulators' activity: each modulator whose activity bit changed (all with `force`) enables or
+    // disables the module of its name and is broadcast to the controls (message 35).
+    void updateModulatorLights(bool force);
+
     // ---- InterCom [GUI thread]
     // Sends "message" with "data" to the engine's objects named by `addressees`. A message or addressee text
     // longer than 32 characters is refused (logged); data that does not fit the 1024-byte text is cut
@@ -124,6 +146,8 @@ private:
     };
 
     void showInControls(int32_t index, const float* value);
+    void updatePageAndLed(int32_t index, float value);
+    int32_t findCoreParameter(const char* name);
     void deliverInterCom(const AM_InterComParts& parts);
     int32_t internalIndexOf(int32_t index, bool byAutomationIndex) const;
 
@@ -137,6 +161,15 @@ private:
     // The number of pending cells, published after they and the automation table exist: the host's thread
     // reads it before it touches either.
     std::atomic<int32_t> numPending{0};
+    int32_t metaParameterCount = 0;
+    int32_t metaCursor = 0;
+    std::vector<AM_Name32> modulatorList;
+    int32_t modU1Index = -1;
+    int32_t modU2Index = -1;
+    int32_t lastModBits[2] = {static_cast<int32_t>(0x8fffffff), static_cast<int32_t>(0x8fffffff)};
+    int32_t ledIndex = -1;
+    int32_t pageIndex = -1;
+    int32_t pagesOnIndex = -1;
     const char* currentComMessage = nullptr;
     const char* currentComData = nullptr;
 };

@@ -152,3 +152,80 @@ TEST(ViewInterface, APresetChangeQueuedFromAnotherThreadIsAppliedAtTheNextTickTh
     presets->setCurrentPreset("Plain", "");
     EXPECT_EQ(presets->getCurrentPresetExtension(), "");
 }
+
+struct PageHost : TestViewHost {
+    void selectPage(const char* name) override { pages.emplace_back(name); }
+    std::vector<std::string> pages;
+};
+
+TEST(ViewInterface, APageChangeSelectsThePageOnlyWhilePagesAreOn) {
+    ControlRig rig;
+    PageHost pageHost;
+    pageHost.bridge = &rig.bridge;
+    rig.bridge.connectViewMan(&pageHost);
+    const int32_t page = rig.engine.findParameter("PCore", "PAGE")->ParamID;
+    const int32_t pagesOn = rig.engine.findParameter("PCore", "PagesOn")->ParamID;
+    const float third = 3.0f;
+    for (const float on : {1.0f, 0.0f}) {
+        rig.engine.setParameterValue(pagesOn, on, false);
+        rig.bridge.extern_setParameter(page, &third, false);
+        rig.bridge.applyExternalChanges();
+    }
+    EXPECT_EQ(pageHost.pages, std::vector<std::string>{"#page3"});
+}
+
+TEST(ViewInterface, ParameterTextsLocksAndMetaNames) {
+    ControlRig rig({{"Int", ParamKind::Integer, 0, 10, 0.5f}, {"XY", ParamKind::XYCoordinate, 0, 1, 0.5f}});
+    const int32_t integer = rig.parameter("Int")->ParamID;
+    const int32_t xy = rig.parameter("XY")->ParamID;
+    const float value = -2.7f;
+    const struct {
+        int32_t index;
+        const float* value;
+        const char* text;
+    } cases[] = {
+        {integer, &value, "-2"}, {xy, &value, "-2.70"}, {-5, &value, "-2.70"}, {integer, nullptr, "void"}};
+    for (const auto& c : cases) {
+        char text[32];
+        rig.bridge.getParameterText(c.index, c.value, text);
+        EXPECT_STREQ(text, c.text);
+    }
+
+    EXPECT_EQ(rig.bridge.getNumMetaParameters(), 1);
+    EXPECT_STREQ(rig.bridge.getNextMetaParameterName(), "XY");
+
+    rig.bridge.setParameterLocked(rig.parameter("Int"), true);
+    rig.bridge.setParameterLocked(rig.parameter("Int"), true);
+    EXPECT_NE(rig.parameter("Int")->flags & kParamFlagLocked, 0u);
+    rig.bridge.setParameterLocked(rig.parameter("Int"), false);
+    EXPECT_EQ(rig.parameter("Int")->flags & kParamFlagLocked, 0u);
+}
+
+TEST(ViewInterface, WithoutMetaParametersTheNextNameIsNoMeta) {
+    ControlRig rig;
+    EXPECT_EQ(rig.bridge.getNumMetaParameters(), 0);
+    EXPECT_STREQ(rig.bridge.getNextMetaParameterName(), "NoMeta");
+}
+
+TEST(ViewInterface, ADeletedControlLeavesNoSlotBehind) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    const int32_t index = rig.parameter("Cont")->ParamID;
+    knob->connectParameterPort(0, rig.parameter("Cont"));
+    delete knob;
+    EXPECT_FALSE(rig.bridge.isParameterConnected(index));
+    const float value = 5.0f;
+    rig.bridge.extern_setParameter(index, &value, false);
+    rig.bridge.applyExternalChanges();
+}
+
+TEST(ViewInterface, AMouseGestureReportsBeginAndEndForTouchParameters) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Cont"));
+    rig.root->setEditMode(false, false);
+    const std::string index = std::to_string(rig.parameter("Cont")->ParamID);
+    EXPECT_FALSE(knob->handleMouseDown({20, 20}, 0)) << "the test control does not take the gesture";
+    EXPECT_EQ(rig.bridge.journal, (std::vector<std::string>{"begin " + index, "end " + index}));
+    EXPECT_FALSE(knob->isGestureActive());
+}
