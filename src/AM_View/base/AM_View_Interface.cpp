@@ -181,6 +181,8 @@ void AM_View_Interface::view_setParameter(int32_t index, const float* value) {
     if (info == nullptr) return;
     if (AM_AudioMan* engine = getAudioMan(); engine != nullptr && hasFloatValue(*info))
         engine->setParameterValue(index, *value, false);
+    else if (engine != nullptr)
+        engine->setParameterValueComplex(index, value, static_cast<uint32_t>(info->maxValue));
     tellHost(index, value);
     showInControls(index, value);
     if (AM_ViewControl_Port* first = connections[static_cast<std::size_t>(index) * kConnectionsPerParameter];
@@ -209,7 +211,9 @@ void AM_View_Interface::extern_setParameter(int32_t index, const float* value, b
         AM_STD::debugPrintf("extern_setParameter with paramID %d", index);
         return;
     }
+    // Before an editor is connected there is nothing to show.
     const int32_t count = numPending.load(std::memory_order_acquire);
+    if (count == 0) return;
     const int32_t internal = internalIndexOf(index, byAutomationIndex);
     if (internal < 0) return;
     if (internal >= count) {

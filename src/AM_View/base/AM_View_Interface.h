@@ -73,9 +73,10 @@ public:
     float* getParameterValuePointer(int32_t index);
 
     // ---- Values
-    // A change made in the editor: the engine first, then the host (tellHost), then every control connected
-    // to the parameter, the value information of the first, and an interface update for parameters that
-    // refresh it. [GUI thread]
+    // A change made in the editor (`value` points to the parameter's float, or to its data block of
+    // `maxValue` bytes for a complex one): the engine first, then the host (tellHost), then every control
+    // connected to the parameter, the value information of the first, and an interface update for parameters
+    // that refresh it. [GUI thread]
     virtual void view_setParameter(int32_t index, const float* value);
     // A change from the host or the engine: hands the value to the GUI thread, which shows it in every
     // connected control at its next tick. With `byAutomationIndex`, `index` is the host's index. Of several

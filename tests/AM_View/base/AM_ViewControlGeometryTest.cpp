@@ -135,3 +135,18 @@ TEST(ViewControlGeometry, ADeletedControlLeavesNoLinkInTheTimerChain) {
     chain->runTimerChain();
     EXPECT_EQ(first->ticks, 1);
 }
+
+TEST(ViewControlGeometry, AnEditModeDragMovesTheControlAndAHandleDragResizesIt) {
+    ControlRig rig;
+    TestControl* control = rig.add({100, 100, 40, 30});
+    EXPECT_TRUE(control->handleMouseDown({120, 115}, 0));
+    control->handleMouseDrag(0, {130, 105});
+    EXPECT_EQ(control->getBounds(), (AM_Rect{110, 90, 40, 30}));
+    control->handleMouseUp({130, 105});
+
+    EXPECT_TRUE(control->handleMouseDown({149, 119}, 0)) << "the bottom-right handle";
+    control->handleMouseDrag(0, {159, 124});
+    EXPECT_EQ(control->getBounds(), (AM_Rect{110, 90, 50, 35}));
+    control->handleMouseUp({159, 124});
+    EXPECT_EQ(rig.host.published.back(), "Bounds:x/y 110/90 w/h 50x35");
+}
