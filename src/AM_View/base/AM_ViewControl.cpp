@@ -382,6 +382,21 @@ void AM_ViewControl::showCurrentValueInfo() {
     if (const float* value = getValuePointer(0)) showValueInfo(0, value);
 }
 
+void AM_ViewControl::moveToModuleBase(int32_t relative, int32_t offset) {
+    AM_View_Interface* link = bridge();
+    for (int32_t p = 0; p < getNumPorts() && link != nullptr; ++p) {
+        AM_ViewControl_Port& port = ports[static_cast<std::size_t>(p)];
+        if (port.parameter == nullptr || port.parameter->ParamID - port.paramOffset != relative ||
+            offset == port.paramOffset)
+            continue;
+        ParamInfo* moved = link->getParameterInfo(relative + offset, false);
+        if (moved == nullptr || !link->connect(&port, moved->ParamID, true)) continue;
+        port.paramOffset = offset;
+        port.parameter = moved;
+        setParameterValue(p, link->getParameterValuePointer(moved->ParamID));
+    }
+}
+
 // ---- Listener ports
 
 const AM_ViewControl_PortDescription* AM_ViewControl::getListenerPortDescription(int32_t index) const {
@@ -553,6 +568,16 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
         if (timerNext == from) timerNext = from->timerNext;
         if (displayNext == from) displayNext = from->displayNext;
         if (nextSelected == from) nextSelected = from->nextSelected;
+        return;
+    case kMessageSelectedQuery:
+        if (isSelected() && sender != nullptr)
+            sender->receiveMessage(this, argument, kMessageSelectedQuery, data);
+        return;
+    case kMessageDisposedQuery:
+        if ((editFlags & kEditDisposed) != 0) sendMessage(0, kMessageControlGoingAway, 0, nullptr);
+        return;
+    case kMessageModuleBaseMoved:
+        if (data != nullptr) moveToModuleBase(argument, *static_cast<const int32_t*>(data));
         return;
     case kMessagePrototypeResized:
         if (from != nullptr && from == prototype && !isSelected() && data != nullptr) {

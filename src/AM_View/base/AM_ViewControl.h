@@ -76,12 +76,15 @@ constexpr int32_t kGuiShapeViewBit = 0x10000;
 constexpr int32_t kGuiSurfaceBits = 0x4000 | 0x8000;
 
 // Messages of the controls (54, a graphic changed, is the graphics' own).
+constexpr int32_t kMessageSelectedQuery = 34;
+constexpr int32_t kMessageDisposedQuery = 37;
 constexpr int32_t kMessageControlGoingAway = 38;
 constexpr int32_t kMessagePrototypeResized = 42;
 constexpr int32_t kMessagePrototypeGraphic = 43;
 constexpr int32_t kMessagePrototypeColour = 44;
 constexpr int32_t kMessageProviderValue = 53;
 constexpr int32_t kMessageColourChanged = 56;
+constexpr int32_t kMessageModuleBaseMoved = 68;
 constexpr int32_t kMessageGuiScaleChanged = 75;
 constexpr int32_t kMessageVisibilityQuery = 100;
 
@@ -307,6 +310,9 @@ protected:
     void reportTouch(bool touched, bool touchOnly);
 
 private:
+    // Message 68: ports showing parameter `relative` of a module move to the module whose parameters start at
+    // `offset`.
+    void moveToModuleBase(int32_t relative, int32_t offset);
     bool overlayComesAfter(const AM_ViewControl* other) const;
     void drawHandles(AM_Context* context);
     void invalidateArea(const AM_Rect& area);

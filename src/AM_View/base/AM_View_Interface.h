@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_IParameterProvider.h"
@@ -111,6 +112,25 @@ public:
     // disables the module of its name and is broadcast to the controls (message 35).
     void updateModulatorLights(bool force);
 
+    // ---- Modules [GUI thread]
+    // The module whose long name equals `name` cut at its first '/', or null.
+    ModuleInfo* findModule(const char* name);
+    // Sets, clears or tests a module's enabled bit (by short name; setModuleEnabledByName by long name).
+    void setModuleEnabled(const char* shortName, bool on);
+    void setModuleEnabledByName(const char* name, bool on);
+    bool isModuleEnabled(const char* shortName);
+    // Selects the module named `name` (null clears the selection) with `value`.
+    void selectModule(const char* name, int32_t value);
+    int32_t getSelectedModuleId() const { return selectedModuleId; }
+    const std::string& getSelectedModuleName() const { return selectedModuleName; }
+    // One 32-byte text per whole value of `info` from its minimum to its maximum (getParameterText).
+    std::vector<AM_Name32> buildValueTexts(const ParamInfo* info);
+    // Sets a text parameter (complex text of `maxValue` bytes) to `text`, cut to fit with its zero.
+    void setStringParameter(const ParamInfo* info, const char* text);
+    // The name of the tuning list, creating it (bound to `tuning`) on first use; "not applicable" without
+    // one.
+    const char* getTuningName(const ParamInfo* tuning);
+
     // ---- InterCom [GUI thread]
     // Sends "message" with "data" to the engine's objects named by `addressees`. A message or addressee text
     // longer than 32 characters is refused (logged); data that does not fit the 1024-byte text is cut
@@ -162,6 +182,9 @@ private:
     // The number of pending cells, published after they and the automation table exist: the host's thread
     // reads it before it touches either.
     std::atomic<int32_t> numPending{0};
+    int32_t selectedModuleId = -1;
+    std::string selectedModuleName;
+    int32_t selectedModuleValue = 0;
     int32_t metaParameterCount = 0;
     int32_t metaCursor = 0;
     std::vector<AM_Name32> modulatorList;

@@ -12,3 +12,9 @@ AM_PresetManager::createModulePresetList(AM_PresetListOwner* owner, const char* 
     list->setMaxNameLength(maxNameLength);
     return list;
 }
+
+std::string stripModuleSubPath(const char* name) {
+    if (name == nullptr) return {};
+    const std::string text(name);
+    return text.substr(0, text.find('/'));
+}

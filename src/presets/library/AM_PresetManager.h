@@ -2,8 +2,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "presets/library/ModulePresetList.h"
+
+// `name` up to its first '/' (a module's presets may live in a sub-path of its name). [any thread]
+std::string stripModuleSubPath(const char* name);
 
 // The one process-wide object through which every editor obtains its preset lists. Until the preset
 // library has its database the lists it makes have none.

@@ -229,3 +229,48 @@ TEST(ViewInterface, AMouseGestureReportsBeginAndEndForTouchParameters) {
     EXPECT_EQ(rig.bridge.journal, (std::vector<std::string>{"begin " + index, "end " + index}));
     EXPECT_FALSE(knob->isGestureActive());
 }
+
+TEST(ViewInterface, ModulesAreFoundSelectedAndEnabledByName) {
+    ControlRig rig;
+    ASSERT_NE(rig.bridge.findModule("Knobs/Sub"), nullptr) << "a sub-path after '/' is left out";
+    EXPECT_EQ(rig.bridge.findModule("Nothing"), nullptr);
+
+    rig.bridge.selectModule("Knobs/Sub", 3);
+    EXPECT_EQ(rig.bridge.getSelectedModuleName(), "Knobs");
+    EXPECT_EQ(rig.bridge.getSelectedModuleId(), rig.bridge.findModule("Knobs")->moduleIndex);
+    rig.bridge.selectModule("Nothing", 1);
+    EXPECT_EQ(rig.bridge.getSelectedModuleId(), -1);
+
+    rig.bridge.setModuleEnabled("Knobs", true);
+    EXPECT_TRUE(rig.bridge.isModuleEnabled("Knobs"));
+    rig.bridge.setModuleEnabledByName("Knobs", false);
+    EXPECT_FALSE(rig.bridge.isModuleEnabled("Knobs"));
+    EXPECT_FALSE(rig.bridge.isModuleEnabled("Nothing"));
+}
+
+TEST(ViewInterface, ValueTextsAndTheTuningList) {
+    ControlRig rig({{"Int", ParamKind::Integer, 2, 5, 0.5f}});
+    const std::vector<AM_Name32> texts = rig.bridge.buildValueTexts(rig.parameter("Int"));
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_STREQ(texts[0].text, "2");
+    EXPECT_STREQ(texts[3].text, "5");
+
+    EXPECT_STREQ(rig.bridge.getTuningName(nullptr), "not applicable");
+    EXPECT_STREQ(rig.bridge.getTuningName(rig.parameter("Int")), "Tuning");
+    const ModulePresetList* tuning = rig.bridge.getModulePresetList("Tuning");
+    ASSERT_NE(tuning, nullptr);
+    EXPECT_EQ(tuning->getKind(), PresetListKind::tuning);
+    EXPECT_EQ(tuning->getTuneParameter(), rig.parameter("Int")->ParamID + 1);
+}
+
+TEST(ViewInterface, AModuleBaseMoveRepointsThePortsOfThatParameter) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Int"));
+    const int32_t relative = rig.parameter("Int")->ParamID;
+    const int32_t offset = 1;
+    knob->receiveMessage(nullptr, kMessageModuleBaseMoved, relative, const_cast<int32_t*>(&offset));
+    EXPECT_EQ(knob->getParamInfo(0), rig.parameter("Cont"));
+    EXPECT_EQ(knob->getPortRecord(0)->paramOffset, 1);
+    EXPECT_FALSE(rig.bridge.isParameterConnected(relative));
+}
