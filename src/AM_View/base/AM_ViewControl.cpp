@@ -436,6 +436,10 @@ bool AM_ViewControl::keyDown(int32_t character, uint32_t modifiers) {
     return typeNumber(character, modifiers, *info);
 }
 
+void AM_ViewControl::endTyping() {
+    typing().active = false;
+}
+
 bool AM_ViewControl::restartTyping(int32_t character, uint32_t modifiers) {
     typing().clear();
     typing().active = false;

@@ -160,6 +160,8 @@ public:
 
     // ---- Typed value entry and the wheel
     virtual bool keyDown(int32_t character, uint32_t modifiers);
+    // Ends a typed entry in progress (a mouse-down does): the next key starts a new one.
+    static void endTyping();
     virtual bool acceptsValueTyping();
     virtual void beginWheel();
     virtual void endWheel();

@@ -531,6 +531,7 @@ void AM_ViewControl::runTimerChain() {
 // ---- Input
 
 bool AM_ViewControl::handleMouseDown(AM_Point point, uint32_t modifiers) {
+    endTyping();
     mouseDownPoint = point;
     mouseDownModifiers = modifiers;
     if (isEditMode()) {

@@ -173,3 +173,15 @@ TEST(ViewControlPorts, TypedLettersPickAChoice) {
     for (const auto& c : cases)
         EXPECT_EQ(findEntryByTypedText(list, c.typed), c.entry) << c.typed;
 }
+
+TEST(ViewControlPorts, AMouseDownEndsATypedEntry) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Int"));
+    rig.root->setEditMode(false, false);
+    knob->keyDown('7', 0);
+    knob->handleMouseDown({20, 20}, 0);
+    knob->keyDown('3', 0);
+    knob->keyDown(13, 0);
+    EXPECT_EQ(rig.engineValue("Int"), 3.0f) << "the 7 typed before the click is gone";
+}
