@@ -94,6 +94,9 @@ void AM_View_Interface::connectViewMan(AM_ViewControlHost* manager) {
     for (int32_t index = 0; index < numParameters; ++index)
         if (const ParamInfo* info = getParameterInfo(index, false); info != nullptr && info->type == 2)
             ++metaParameterCount;
+    for (int32_t slot = 0; metaParameterCount > 0 && slot < 16 && findMetaParameter("MT", 0, slot) >= 0;
+         ++slot)
+        ++metaTargetCount;
     modU1Index = findCoreParameter("ModU1");
     modU2Index = findCoreParameter("ModU2");
     ledIndex = findCoreParameter("LED");

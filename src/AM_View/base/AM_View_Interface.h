@@ -101,6 +101,14 @@ public:
     int32_t getNumMetaParameters();
     // The long name of the next meta parameter after the cursor (wrapping), "NoMeta" when there is none.
     const char* getNextMetaParameterName();
+    // The number of meta targets ("PCore" "MT11" to "MT116" found in a row).
+    int32_t getNumMetaTargets() const { return metaTargetCount; }
+    // The parameter that slot `slot` of meta parameter `meta` (both from 0) drives; -1 when none or absent.
+    int32_t getMetaTarget(int32_t meta, int32_t slot);
+    // Makes `parameter` (65535: none) the target of slot `slot` of meta parameter `meta` and sets the slot's
+    // range parameters; slot -1 takes the slot that holds `parameter` already (which is then cleared) or the
+    // lowest free one. Nothing without the slot's parameters.
+    void assignMetaTarget(int32_t meta, int32_t parameter, int32_t slot);
     // The modulation sources' names from the selector `selector`, one per value from its minimum (entry 0 is
     // no source).
     void createModulatorList(const ParamInfo* selector);
@@ -169,6 +177,7 @@ private:
     void showInControls(int32_t index, const float* value);
     void updatePageAndLed(int32_t index, float value);
     int32_t findCoreParameter(const char* name);
+    int32_t findMetaParameter(const char* prefix, int32_t meta, int32_t slot);
     void deliverInterCom(const AM_InterComParts& parts);
     int32_t internalIndexOf(int32_t index, bool byAutomationIndex) const;
 
@@ -187,6 +196,7 @@ private:
     int32_t selectedModuleValue = 0;
     int32_t metaParameterCount = 0;
     int32_t metaCursor = 0;
+    int32_t metaTargetCount = 0;
     std::vector<AM_Name32> modulatorList;
     int32_t modU1Index = -1;
     int32_t modU2Index = -1;

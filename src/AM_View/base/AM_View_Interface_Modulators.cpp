@@ -105,3 +105,68 @@ void AM_View_Interface::updateModulatorLights(bool force) {
         lastModBits[w] = bits;
     }
 }
+
+int32_t AM_View_Interface::findMetaParameter(const char* prefix, int32_t meta, int32_t slot) {
+    char name[40];
+    std::snprintf(name, sizeof name, "%.8s%d%d", prefix, meta + 1, slot + 1);
+    return findCoreParameter(name);
+}
+
+int32_t AM_View_Interface::getMetaTarget(int32_t meta, int32_t slot) {
+    const int32_t index = findMetaParameter("MT", meta, slot);
+    return index >= 0 ? static_cast<int32_t>(getParameterValue(index, false)) : -1;
+}
+
+void AM_View_Interface::assignMetaTarget(int32_t meta, int32_t parameter, int32_t slot) {
+    if (slot == -1 && parameter >= 1 && parameter <= 65534) {
+        int32_t freeSlot = -1;
+        for (int32_t s = metaTargetCount - 1; s >= 0 && slot == -1; --s) {
+            const int32_t target = getMetaTarget(meta, s);
+            if (target == parameter) {
+                slot = s;
+                parameter = -1;
+            } else if (target == -1) {
+                freeSlot = s;
+            }
+        }
+        if (slot == -1) slot = freeSlot;
+    }
+    if (slot < 0) return;
+    const int32_t targetIndex = findMetaParameter("MT", meta, slot);
+    if (targetIndex < 0) return;
+    const float stored = parameter == 65535 ? -1.0f : static_cast<float>(parameter);
+    view_setParameter(targetIndex, &stored);
+
+    const ParamInfo* target = stored >= 0 ? getParameterInfo(parameter, false) : nullptr;
+    if (viewMan != nullptr) {
+        if (AM_ViewInfoRecord* info = viewMan->getInfoRecord(0)) {
+            const ParamInfo* metaInfo = nullptr;
+            for (int32_t i = 0, seen = 0; i < numParameters && metaInfo == nullptr; ++i)
+                if (const ParamInfo* p = getParameterInfo(i, false);
+                    p != nullptr && p->type == 2 && seen++ == meta)
+                    metaInfo = p;
+            const char* metaName = metaInfo != nullptr ? metaInfo->longName : "";
+            if (target != nullptr)
+                std::snprintf(info->text, sizeof info->text, "%.20s -> %.36s", metaName, target->longName);
+            else
+                std::snprintf(info->text, sizeof info->text, "%.40s unassigned", metaName);
+            viewMan->publishInfoRecord(0, true);
+        }
+    }
+    const float minimum = target != nullptr ? target->minValue : -100.0f;
+    const float maximum = target != nullptr ? target->maxValue : 100.0f;
+    const float current = target != nullptr ? getParameterValue(target->ParamID, false) : 0.0f;
+    const struct {
+        const char* prefix;
+        float value;
+    } ranges[] = {{"ML", maximum - current}, {"MR", minimum - current}};
+    for (const auto& range : ranges) {
+        const int32_t index = findMetaParameter(range.prefix, meta, slot);
+        ParamInfo* info = index >= 0 ? getParameterInfo(index, false) : nullptr;
+        if (info == nullptr) continue;
+        info->minValue = -(maximum - minimum);
+        info->maxValue = maximum - minimum;
+        info->defaultValue = 0.0f;
+        view_setParameter(index, &range.value);
+    }
+}

@@ -274,3 +274,14 @@ TEST(ViewInterface, AModuleBaseMoveRepointsThePortsOfThatParameter) {
     EXPECT_EQ(knob->getPortRecord(0)->paramOffset, 1);
     EXPECT_FALSE(rig.bridge.isParameterConnected(relative));
 }
+
+TEST(ViewInterface, WithoutMetaTargetParametersAnAssignmentChangesNothing) {
+    ControlRig rig(
+        {{"XY", ParamKind::XYCoordinate, 0, 1, 0.5f}, {"Cont", ParamKind::Continuous, 0, 1, 0.5f}});
+    EXPECT_EQ(rig.bridge.getNumMetaTargets(), 0);
+    EXPECT_EQ(rig.bridge.getMetaTarget(0, 0), -1);
+    rig.bridge.assignMetaTarget(0, rig.parameter("Cont")->ParamID, -1);
+    rig.bridge.assignMetaTarget(0, rig.parameter("Cont")->ParamID, 0);
+    EXPECT_TRUE(rig.host.published.empty());
+    EXPECT_TRUE(rig.bridge.journal.empty()) << "no value was set";
+}
