@@ -135,6 +135,9 @@ public:
     std::vector<AM_Name32> buildValueTexts(const ParamInfo* info);
     // Sets a text parameter (complex text of `maxValue` bytes) to `text`, cut to fit with its zero.
     void setStringParameter(const ParamInfo* info, const char* text);
+    // The engine's state text as bytes; for a module preset list (`moduleName` names one) the state of that
+    // module, selected through "PCore" "SelMod" while the state is taken. Empty without an engine.
+    std::vector<uint8_t> getModuleState(const char* moduleName);
     // The name of the tuning list, creating it (bound to `tuning`) on first use; "not applicable" without
     // one.
     const char* getTuningName(const ParamInfo* tuning);

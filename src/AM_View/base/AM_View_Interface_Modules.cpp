@@ -7,6 +7,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "presets/library/AM_PresetManager.h"
 
 namespace {
@@ -87,4 +88,31 @@ const char* AM_View_Interface::getTuningName(const ParamInfo* tuning) {
     ModulePresetList* list = addModulePresetList("Tuning", "Tuning", PresetListKind::tuning);
     list->setTuneParameter(tuning->ParamID + 1);
     return list->getName().c_str();
+}
+
+std::vector<uint8_t> AM_View_Interface::getModuleState(const char* moduleName) {
+    AM_AudioMan* engine = getAudioMan();
+    if (engine == nullptr) return {};
+    const ModulePresetList* list = getModulePresetList(moduleName);
+    const ModuleInfo* module = findModule(moduleName);
+    const int32_t selector = findCoreParameter("SelMod");
+    bool selected = false;
+    if (list != nullptr && list->getKind() == PresetListKind::module) {
+        if (module == nullptr) {
+            AM_STD::debugPrintf("getStateInfo Module not found: %s/n", moduleName);
+        } else if (selector < 0) {
+            AM_STD::debugPrint("findParameter ( PCore, SelMod ) FAILED\n");
+        } else {
+            const auto index = static_cast<float>(module->moduleIndex);
+            AM_STD::debugPrintf("setting ModuleSelect %f - %s\n", static_cast<double>(index), moduleName);
+            view_setParameter(selector, &index);
+            selected = true;
+        }
+    }
+    const std::string state = engine->copyStateInfo(0, nullptr);
+    if (selected) {
+        const float none = 0.0f;
+        view_setParameter(selector, &none);
+    }
+    return {state.begin(), state.end()};
 }

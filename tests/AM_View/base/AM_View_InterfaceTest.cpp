@@ -285,3 +285,22 @@ TEST(ViewInterface, WithoutMetaTargetParametersAnAssignmentChangesNothing) {
     EXPECT_TRUE(rig.host.published.empty());
     EXPECT_TRUE(rig.bridge.journal.empty()) << "no value was set";
 }
+
+TEST(ViewInterface, AModuleStateSelectsTheModuleWhileTheStateIsTaken) {
+    ControlRig rig;
+    const std::vector<uint8_t> whole = rig.bridge.getModuleState("Presets");
+    const std::string expected = rig.engine.copyStateInfo(0, nullptr);
+    EXPECT_EQ(std::string(whole.begin(), whole.end()), expected);
+
+    rig.bridge.addModulePresetList("Knobs", "Knobs", PresetListKind::module);
+    EXPECT_FALSE(rig.bridge.getModuleState("Knobs").empty());
+    const int32_t selector = rig.engine.findParameter("PCore", "SelMod")->ParamID;
+    EXPECT_EQ(rig.engine.getParameterValue(selector, false), 0.0f) << "the selection is undone afterwards";
+    const std::string journal = [&] {
+        std::string all;
+        for (const auto& line : rig.bridge.journal)
+            all += line + ";";
+        return all;
+    }();
+    EXPECT_NE(journal.find("host " + std::to_string(selector) + "="), std::string::npos) << journal;
+}
