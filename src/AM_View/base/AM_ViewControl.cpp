@@ -370,9 +370,7 @@ void AM_ViewControl::showValueInfo(int32_t port, const float* value) {
                        : nullptr;
     // The title shows the first 31 characters of the long name.
     std::snprintf(info->title, sizeof info->title, "%.31s", record->parameter->longName);
-    char text[kValueTextSize] = {};
-    record->valueToString->valueToString(nullptr, record->parameter, *value, text, sizeof text);
-    std::snprintf(info->text, sizeof info->text, "%s", text);
+    record->valueToString->valueToString(nullptr, record->parameter, *value, info->text, sizeof info->text);
     controlHost->publishInfoRecord(0, true);
 }
 
