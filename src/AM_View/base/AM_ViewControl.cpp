@@ -609,6 +609,9 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
     case kMessageGuiScaleChanged:
         boundsChanged();
         return;
+    case kMessageSetColourFromEditor:
+        setColour(static_cast<AM_Colour*>(data), argument);
+        return;
     case kMessageVisibilityQuery:
         if (data != nullptr) *static_cast<bool*>(data) = isDisplayed();
         return;

@@ -87,6 +87,7 @@ constexpr int32_t kMessageColourChanged = 56;
 constexpr int32_t kMessageModuleBaseMoved = 68;
 constexpr int32_t kMessageGuiScaleChanged = 75;
 constexpr int32_t kMessageVisibilityQuery = 100;
+constexpr int32_t kMessageSetColourFromEditor = 108;
 
 // The base of every control of the editor. A control is a GUI object with absolute bounds in unscaled
 // window pixels, ports through which it shows and edits the engine's parameters (through the editor's

@@ -150,3 +150,40 @@ TEST(ViewControlGeometry, AnEditModeDragMovesTheControlAndAHandleDragResizesIt) 
     control->handleMouseUp({159, 124});
     EXPECT_EQ(rig.host.published.back(), "Bounds:x/y 110/90 w/h 50x35");
 }
+
+TEST(ViewControlGeometry, ChildrenGivenRelativeToTheirParentBecomeAbsoluteAndFollowItsLayers) {
+    ControlRig rig;
+    TestControl* panel = rig.add({100, 50, 200, 100});
+    auto* child = new TestControl(rig.host, {10, 20, 30, 30});
+    auto* grandChild = new TestControl(rig.host, {5, 5, 10, 10});
+    child->addChildControl(grandChild, 0xFFFFFFFFu, true);
+    panel->addChildControl(child, 0x2u, true);
+    EXPECT_EQ(child->getBounds(), (AM_Rect{110, 70, 30, 30}));
+    EXPECT_EQ(grandChild->getBounds(), (AM_Rect{115, 75, 10, 10}));
+    EXPECT_EQ(child->getRelativeX(), 10.0f);
+    EXPECT_TRUE(child->isVisible(false)) << "a child takes its parent's visibility";
+
+    panel->setVisible(false, 0x1u, false);
+    EXPECT_FALSE(panel->isVisible(false));
+    EXPECT_FALSE(child->isVisible(false)) << "the subtree follows on all layers";
+    child->setVisible(true, 0x1u, false);
+    EXPECT_FALSE(child->isVisible(false)) << "a call for a layer the control is not on leaves it";
+    child->setVisible(true, 0x2u, false);
+    EXPECT_TRUE(child->isVisible(false));
+    EXPECT_TRUE(grandChild->isVisible(false));
+}
+
+TEST(ViewControlGeometry, RectangleQueriesFindTheFirstOverlappingControl) {
+    ControlRig rig;
+    TestControl* left = rig.add({10, 10, 50, 50});
+    TestControl* right = rig.add({100, 10, 50, 50});
+    rig.root->setEditMode(false, false);
+    EXPECT_EQ(rig.root->getControlInRect({55, 20, 10, 10}, false), left);
+    EXPECT_EQ(rig.root->getControlInRect({90, 20, 10, 10}, false), right) << "edges touch inclusively";
+    EXPECT_EQ(rig.root->getControlInRect({70, 20, 5, 5}, false), rig.root);
+
+    std::vector<AM_ViewControl*> topmost;
+    rig.root->collectTopmost(topmost, 0);
+    EXPECT_EQ(topmost, (std::vector<AM_ViewControl*>{rig.root, left, right}))
+        << "the root is hit at its centre too";
+}
