@@ -59,6 +59,14 @@ TEST(ViewControlPaint, AnEditModeTreeShowsFramesAndTheSelectedControlsHandles) {
     expectMatchesGoldenImage("ControlTreeEditMode.png", toPng(context), 2);
 }
 
+TEST(ViewControlPaint, AtGuiScaleTwoTheTreeFillsTwiceTheDevicePixels) {
+    PaintedTree tree(true);
+    AM_AGG_Context context(2 * kWidth, 2 * kHeight);
+    context.setScale(2, 0, 0);
+    tree.paint(context, kAll, true);
+    expectMatchesGoldenImage("ControlTreeEditModeScale2.png", toPng(context), 2);
+}
+
 TEST(ViewControlPaint, RepaintingPartOfTheTreeGivesThePixelsOfTheFullPaint) {
     for (const bool editMode : {false, true}) {
         PaintedTree tree(editMode);
