@@ -81,12 +81,15 @@ wendelgram_layer(presets/nks                      USES AudioModulesFrame/core   
 wendelgram_layer(presets/files                    USES presets/nks AM_Files/folders AudioModulesFrame/midi
                                                                                      LIBS nlohmann_json::nlohmann_json)
 wendelgram_layer(presets/db                       USES presets/files                 LIBS SQLite::SQLite3)
+wendelgram_layer(presets/library                  USES AudioModulesFrame/base)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
 wendelgram_layer(AM_View                          USES AudioModulesFrame/core)
 # AGG's font engine (a static library) needs AGG's own, so it comes first on the link line.
 wendelgram_layer(AM_View/draw                     USES AM_View                       LIBS ${AGG_FONT_FREETYPE} PkgConfig::AGG
                                                                                      PkgConfig::FREETYPE)
 wendelgram_layer(AM_View/graphics                 USES AM_View/draw platform         LIBS PkgConfig::PNG)
+# The control base and the editor's bridge, the one place where the editor reaches the engine.
+wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioModulesFrame/engine presets/library)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2)
 # ENTRY: the exported entry points of one plug-in library, an object library that only that library links
 # (never wendelgram_core: the VST 2.4 entry also defines `main`).

@@ -57,7 +57,7 @@ void AM_Rect::setFromPoints(const vec2* points, int32_t count) {
 }
 
 ResizeHandle AM_Rect::hitTestHandles(vec2 p) const {
-    const float s = width > 14 && height > 14 ? 7.0f : 5.0f;
+    const float s = handleSize();
     const float half = s == 7.0f ? 3.0f : 2.0f;
     auto within = [](float v, float low, float high) { return v >= low && v <= high; };
     if (within(p.x, x + s, x + width - s) && within(p.y, y + s, y + height - s)) return ResizeHandle::none;

@@ -34,8 +34,10 @@ struct AM_Rect {
     // The bounding box of `count` points, leaving out break markers after the first two; nothing happens
     // for a null list or fewer than 2 points.
     void setFromPoints(const vec2* points, int32_t count);
-    // The resize handle under `point` for this rectangle taken as a control's bounds: 7-pixel handles on
-    // rectangles larger than 14 x 14, else 5-pixel ones.
+    // The side of the resize handles of this rectangle taken as a control's bounds: 7 pixels on rectangles
+    // larger than 14 x 14, else 5. The edit frame draws them at this size and hit tests use the same.
+    float handleSize() const { return width > 14 && height > 14 ? 7.0f : 5.0f; }
+    // The resize handle under `point` for this rectangle taken as a control's bounds (handleSize).
     ResizeHandle hitTestHandles(vec2 point) const;
 
     bool operator==(const AM_Rect&) const = default;

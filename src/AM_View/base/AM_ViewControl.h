@@ -1,0 +1,357 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "AM_View/AM_GuiObject.h"
+#include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/draw/AM_Rect.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+
+class AM_Colour;
+class AM_Context;
+class AM_Graphic;
+class AM_ValueToStringObject;
+class AM_ViewControl;
+
+// The static description of one port (or listener port) of a control type: its number, its name as menus
+// and setup lines show it, and the parameter types it accepts.
+struct AM_ViewControl_PortDescription {
+    int32_t index = 0;
+    char name[32] = {};
+    int32_t numParamTypes = 0;
+    const int32_t* paramTypes = nullptr;
+};
+
+// One port of a control: the parameter it shows and edits (null when unconnected) and its curved value.
+struct AM_ViewControl_Port {
+    const AM_ViewControl_PortDescription* description = nullptr;
+    AM_ViewControl* owner = nullptr;
+    ParamInfo* parameter = nullptr;
+    int32_t paramOffset = 0;  // first parameter of the module the port was re-pointed to (message 68)
+    int32_t numListeners = 0; // listener ports of other controls bound to this port
+    AM_ValueToStringObject* valueToString = nullptr;
+    float value = 0.0f;
+};
+
+// The texts a choice parameter offers for typed entry, in value order from the parameter's minimum.
+struct AM_ViewChoiceList {
+    const AM_Name32* entries = nullptr;
+    int32_t count = 0;
+};
+
+// The entry of `list` that typed `text` selects: the first entry whose first letter equals the first typed
+// letter (ASCII case ignored); with more typed letters, those whose remaining letters occur in order in the
+// entry, the one where the last typed letter is matched earliest winning (the earlier entry on a tie).
+// -1 when none qualifies. [any thread]
+int32_t findEntryByTypedText(const AM_ViewChoiceList& list, const char* text);
+
+// The value curve of a parameter: direction 0 turns a control position (in the parameter's range) into a
+// parameter value, direction 1 is its exact inverse. A skew of 0.5 is linear and maps the middle of the
+// range to min + |skew| * (max - min); a negative skew mirrors the curve about the middle; a skew of 0 (or
+// 1) is taken as linear. Stepped kinds round to whole numbers; the result is rounded to two decimals.
+// [any thread]
+float applyValueCurve(const ParamInfo& info, int32_t direction, float value);
+
+// Edit flags of a control.
+constexpr uint32_t kEditMoveSelection = 0x1;
+constexpr uint32_t kEditDragLeft = 0x2;
+constexpr uint32_t kEditDragTop = 0x4;
+constexpr uint32_t kEditDragRight = 0x8;
+constexpr uint32_t kEditDragBottom = 0x10;
+constexpr uint32_t kEditMode = 0x10000;
+constexpr uint32_t kEditLocked = 0x20000;
+constexpr uint32_t kEditNoLockEntry = 0x40000;
+constexpr uint32_t kEditFixedSize = 0x80000;
+constexpr uint32_t kEditSelected = 0x100000;
+constexpr uint32_t kEditSecondary = 0x200000;
+constexpr uint32_t kEditMouseInEditMode = 0x800000;
+constexpr uint32_t kEditDisposed = 0x1000000;
+constexpr uint32_t kEditHidden = 0x2000000;
+
+// GUI flags of a control besides kGuiControlBit.
+constexpr int32_t kGuiTimerBit = 0x80000;
+constexpr int32_t kGuiDisplayBit = 0x800000;
+constexpr int32_t kGuiShapeViewBit = 0x10000;
+constexpr int32_t kGuiSurfaceBits = 0x4000 | 0x8000;
+
+// Messages of the controls (54, a graphic changed, is the graphics' own).
+constexpr int32_t kMessageSelectedQuery = 34;
+constexpr int32_t kMessageDisposedQuery = 37;
+constexpr int32_t kMessageControlGoingAway = 38;
+constexpr int32_t kMessagePrototypeResized = 42;
+constexpr int32_t kMessagePrototypeGraphic = 43;
+constexpr int32_t kMessagePrototypeColour = 44;
+constexpr int32_t kMessageProviderValue = 53;
+constexpr int32_t kMessageColourChanged = 56;
+constexpr int32_t kMessageModuleBaseMoved = 68;
+constexpr int32_t kMessageGuiScaleChanged = 75;
+constexpr int32_t kMessageVisibilityQuery = 100;
+constexpr int32_t kMessageSetColourFromEditor = 108;
+
+// The base of every control of the editor. A control is a GUI object with absolute bounds in unscaled
+// window pixels, ports through which it shows and edits the engine's parameters (through the editor's
+// bridge), listener ports that follow other controls' ports, colour and graphic slots, layers, a timer and
+// edit-mode behaviour. A control type's creator constructs it and calls setup once.
+//
+// Threads: everything runs on the editor's GUI thread. Host automation reaches controls only through the
+// bridge, which hands the values over to the GUI thread's tick.
+class AM_ViewControl : public AM_GuiObject {
+public:
+    // Edit mode on, all layers, mouse enabled, named "Control <instance number>". [GUI thread]
+    AM_ViewControl(AM_ViewControlHost* host, const AM_Rect& bounds);
+    // Disconnects every port, leaves its listener bindings, tells the other controls and the view manager to
+    // drop their references to it (message 38, controlDestroyed), then goes as a GUI object. [GUI thread]
+    ~AM_ViewControl() override;
+
+    // Called once by the creator: GUI flags, ports, listener ports, colour and graphic slots (taking the
+    // skin's "default<slot>" colours and graphics) and the timer. [GUI thread]
+    void setup(int32_t guiFlags, int32_t numPorts, const AM_ViewControl_PortDescription* portDescriptions,
+               int32_t numListenerPorts, const AM_ViewControl_PortDescription* listenerDescriptions,
+               int32_t numColours, const AM_Name32* colourNames, int32_t numGraphics,
+               const AM_Name32* graphicNames, bool timerEnabled);
+
+    // All of the following: [GUI thread].
+    virtual const char* getTypeName() const = 0;
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
+    // An InterCom message addressed to this control by its name; the base ignores it.
+    virtual void receiveCom(const char*, const char*) {}
+
+    // ---- Ports and parameters
+    int32_t getNumPorts() const { return static_cast<int32_t>(ports.size()); }
+    const AM_ViewControl_PortDescription* getPortDescription(int32_t port) const;
+    // Null beyond the last port.
+    AM_ViewControl_Port* getPortRecord(int32_t port);
+    // The first port whose description name equals `name`, or null.
+    AM_ViewControl_Port* getPortByName(const char* name);
+    // Connects port `port` to `info` (null disconnects). A type the port does not accept is refused and
+    // logged; so is a parameter whose eight connections are taken, which leaves the port unconnected.
+    // Shows the current value at once; the first connected port names the control's label.
+    virtual void connectParameterPort(int32_t port, ParamInfo* info);
+    // Re-points every connected port to the parameter of the same short name in module `module`.
+    virtual void reassignToModule(int32_t module, bool withSiblings);
+    virtual void addPortListener(int32_t port, bool add);
+    // The bridge's value of the port's parameter; null beyond the last port or without a parameter.
+    virtual float* getValuePointer(int32_t port);
+    // The texts a typed choice can select; none in the base.
+    virtual AM_ViewChoiceList getValueList(int32_t) { return {}; }
+    virtual ParamInfo* getParamInfo(int32_t port);
+    virtual float getValue(int32_t port);
+    virtual float getMinValue(int32_t port);
+    virtual float getMaxValue(int32_t port);
+    // Engine to control: stores the curved value, tells listeners (message 53) and redraws.
+    virtual void setParameterValue(int32_t port, const float* value);
+    // Control to engine: sends the parameter value of control position `value`, then shows it.
+    virtual void setValueFromUser(int32_t port, const float* value);
+    virtual void sendValue(int32_t port, const float* value);
+    virtual void showValueInfo(int32_t port, const float* value);
+    virtual void showCurrentValueInfo();
+    virtual float applyCurve(int32_t port, int32_t direction, float value);
+
+    // ---- Listener ports
+    int32_t getNumListenerPorts() const { return static_cast<int32_t>(listeners.size()); }
+    const AM_ViewControl_PortDescription* getListenerPortDescription(int32_t index) const;
+    // Binds listener port `index` to `provider` (null unbinds), leaving the old provider first.
+    virtual void setListener(int32_t index, AM_ViewControl_Port* provider);
+    AM_ViewControl_Port* getListener(int32_t index) const;
+    // A bound provider's value changed; the base does nothing.
+    virtual void listenerValueChanged(int32_t, const float*) {}
+    // The listener port named `name`, -1 when none.
+    virtual int32_t findListenerPort(const char* name) const;
+
+    // ---- Typed value entry and the wheel
+    virtual bool keyDown(int32_t character, uint32_t modifiers);
+    // Ends a typed entry in progress (a mouse-down does): the next key starts a new one.
+    static void endTyping();
+    virtual bool acceptsValueTyping();
+    virtual void beginWheel();
+    virtual void endWheel();
+    virtual bool handlesWheel() const { return wheelEnabled; }
+    void setWheelEnabled(bool on) { wheelEnabled = on; }
+    bool isWheelActive() const { return wheelActive; }
+    bool isGestureActive() const { return gestureActive; }
+
+    // ---- Label (a control with a label child overrides these)
+    virtual void setLabelText(const char*) {}
+    virtual const char* getLabelText() const { return nullptr; }
+
+    // ---- Colour and graphic slots; getters answer null beyond the slots.
+    int32_t getNumColours() const { return static_cast<int32_t>(colours.size()); }
+    const char* getColourName(int32_t i) const;
+    AM_Colour* getColour(int32_t i) const;
+    virtual void setColour(AM_Colour* colour, int32_t i);
+    virtual void setColourByName(AM_Colour* colour, const char* slotName);
+    int32_t getNumGraphics() const { return static_cast<int32_t>(graphics.size()); }
+    const char* getGraphicName(int32_t i) const;
+    AM_Graphic* getGraphic(int32_t i) const;
+    virtual void setGraphic(AM_Graphic* graphic, int32_t i);
+    virtual void setGraphicByName(AM_Graphic* graphic, const char* slotName);
+
+    // ---- Geometry (absolute window coordinates in unscaled pixels)
+    const AM_Rect& getBounds() const { return bounds; }
+    void copyBounds(AM_Rect& out) const { out = bounds; }
+    virtual AM_Rect getDrawBounds() const { return bounds; }
+    float getRelativeX() const;
+    float getRelativeY() const;
+    virtual void moveBy(float dx, float dy, bool withSiblings, bool withSelection);
+    virtual void moveTo(AM_Point point, bool withSelection);
+    // Grows each edge outwards by its amount; no side ends below 6 pixels.
+    virtual void resizeBy(float growLeft, float growTop, float growRight, float growBottom,
+                          bool withSelection);
+    // Scales the size, and the children's offsets from this control, by (sx, sy).
+    virtual void scaleBy(float sx, float sy, bool withSiblings, bool withSelection);
+    // Adds `offset` to the position; children given relative to this control become absolute.
+    virtual void offsetBy(AM_Point offset);
+    // Places the control against `reference` by an alignment code (AM_Rect::alignTo), keeping its size.
+    virtual void setBounds(const AM_Rect& reference, int32_t alignment, bool withSelection);
+    // The union of the bounds (with `accumulate`: and `rect`, and the next siblings'); in edit mode the
+    // children's too.
+    virtual void getExtent(AM_Rect& rect, bool accumulate);
+    virtual AM_Rect getClippedBounds();
+    virtual void boundsChanged() {}
+    virtual void notifyParent(AM_ViewControl* child);
+    virtual void childChanged(AM_ViewControl* child) { notifyParent(child); }
+
+    // ---- Tree and hit tests
+    // Appends `child` as the last child on layers `layerMask`; with `offsetToParent` the child's bounds are
+    // taken relative to this control.
+    virtual void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool offsetToParent);
+    // The control that takes a mouse event at `point` (edges inclusive; later siblings and overlays above),
+    // or null.
+    virtual AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate);
+    virtual AM_ViewControl* getSiblingBelow(AM_Point point);
+    virtual AM_ViewControl* getControlInRect(const AM_Rect& rect, bool logRelative);
+    // Adds every visible control of this subtree with a z-order of at most `maxZ` that the root's hit test
+    // at its centre answers.
+    virtual void collectTopmost(std::vector<AM_ViewControl*>& list, int32_t maxZ);
+
+    // ---- Visibility, layers and z-order
+    virtual void setVisible(bool on, uint32_t layerMask, bool withSiblings);
+    // False when `honourHidden` and the hidden edit flag is set; else the visible mark.
+    virtual bool isVisible(bool honourHidden) const;
+    virtual bool isDisplayed();
+    virtual void setLayerMask(uint32_t mask) { layerMask = mask; }
+    virtual uint32_t getLayerMask() const { return layerMask; }
+    virtual bool isContainer() const { return container; }
+    void setContainer(bool on) { container = on; }
+    virtual int32_t getNumLayers() const { return numLayers; }
+    virtual int32_t getCurrentLayer() const { return currentLayer; }
+    virtual void selectLayer(int32_t) {}
+    virtual const char* getLayerName(int32_t) const { return nullptr; }
+    virtual void addLayer() {}
+    virtual int32_t getZOrder() const { return zOrder; }
+    virtual void setZOrder(int32_t z) { zOrder = z; }
+
+    // ---- Painting
+    virtual void draw(AM_Context*) {}
+    // Paints this control (when `drawSelf`), its edit frame and markers (when `drawEdit`) and its subtree
+    // where it meets `clip`; with `withSiblings` the next siblings follow.
+    virtual void paintTree(AM_Context* context, const AM_Rect& clip, bool drawSelf, bool drawEdit,
+                           bool withSiblings);
+    virtual void drawTree(AM_Context* context, bool withSiblings);
+    virtual void drawEditFrame(AM_Context* context);
+    virtual void drawMarkers(AM_Context*) {}
+    virtual void drawHighlight(AM_Context* context, bool fill, uint32_t strokeColour, uint32_t fillColour);
+    virtual bool hasRoundOutline() const { return false; }
+    bool isFocusHighlighted() const { return focusHighlighted; }
+    // Asks the view manager to repaint the control's area in the next paint pass.
+    virtual void redraw();
+    int32_t getRedrawCount() const { return redrawCount; }
+    virtual void showBoundsInfo();
+
+    // ---- Timers
+    virtual void timer() {}
+    virtual bool isTimerEnabled() const { return (flags & kGuiTimerBit) != 0; }
+    virtual void setTimerEnabled(bool on);
+    // Appends to the chain at `tail` every control of `node`'s subtree and next siblings (depth first)
+    // that has its timer enabled and is outside edit mode. [GUI thread]
+    static void collectTimerChain(AM_ViewControl* node, AM_ViewControl**& tail);
+    // The same for the display chain (also in edit mode).
+    static void collectDisplayChain(AM_ViewControl* node, AM_ViewControl**& tail);
+    // Ticks this control and the rest of its chain. A control met again while its chain runs logs
+    // "circular timer!"; the rest of the chain then waits for the next tick.
+    void runTimerChain();
+    AM_ViewControl* getTimerNext() const { return timerNext; }
+    AM_ViewControl* getDisplayNext() const { return displayNext; }
+
+    // ---- Input
+    virtual bool handleMouseDown(AM_Point point, uint32_t modifiers);
+    virtual void handleMouseDrag(int32_t kind, AM_Point point);
+    virtual void handleMouseUp(AM_Point point);
+    virtual bool handleDoubleClick(AM_Point point, uint32_t modifiers);
+    virtual bool handleKey(int32_t character, uint32_t modifiers);
+    virtual void mouseWheel(int32_t kind, float delta);
+    virtual bool mouseDown(AM_Point, uint32_t) { return false; }
+    virtual void mouseDrag(int32_t, float, float, AM_Point) {}
+    virtual void mouseUp(AM_Point) {}
+    virtual void doubleClick(AM_Point, uint32_t) {}
+    uint32_t getMouseDownModifiers() const { return mouseDownModifiers; }
+    bool isMouseEnabled() const { return mouseEnabled; }
+    void setMouseEnabled(bool on);
+
+    // ---- Edit state
+    bool isEditMode() const { return (editFlags & kEditMode) != 0; }
+    // Switches edit mode for this control and its subtree (and the next siblings with `withSiblings`).
+    virtual void setEditMode(bool on, bool withSiblings);
+    uint32_t getEditFlags() const { return editFlags; }
+    void setEditFlags(uint32_t bits) { editFlags = bits; }
+    bool isSelected() const { return (editFlags & kEditSelected) != 0; }
+    AM_ViewControl* getNextSelected() const { return nextSelected; }
+    void setNextSelected(AM_ViewControl* next) { nextSelected = next; }
+    AM_ViewControl* getPrototype() const { return prototype; }
+    void setPrototype(AM_ViewControl* control) { prototype = control; }
+
+    AM_ViewControlHost* getControlHost() const { return controlHost; }
+    AM_ViewControl* getParentControl() const;
+    AM_ViewControl* getFirstChildControl() const;
+    AM_ViewControl* getNextSiblingControl() const;
+
+protected:
+    AM_View_Interface* bridge() const;
+    // Reports the begin or end of an edit to the host for every connected parameter; with `touchOnly` only
+    // for those flagged for it (mouse gestures).
+    void reportTouch(bool touched, bool touchOnly);
+
+private:
+    // Message 68: ports showing parameter `relative` of a module move to the module whose parameters start at
+    // `offset`.
+    void moveToModuleBase(int32_t relative, int32_t offset);
+    bool overlayComesAfter(const AM_ViewControl* other) const;
+    void drawHandles(AM_Context* context);
+    void invalidateArea(const AM_Rect& area);
+    bool restartTyping(int32_t character, uint32_t modifiers);
+    bool typeChoice(int32_t character, uint32_t modifiers, const ParamInfo& info);
+    bool typeNumber(int32_t character, uint32_t modifiers, const ParamInfo& info);
+    void publishTyping(const char* title, const char* text);
+
+    AM_ViewControlHost* controlHost;
+    int32_t redrawCount = 0;
+    AM_Rect bounds;
+    uint32_t layerMask = 0xFFFFFFFFu;
+    int32_t numLayers = 0;
+    int32_t currentLayer = 0;
+    bool focusHighlighted = false;
+    bool gestureActive = false;
+    bool wheelActive = false;
+    bool wheelEnabled = false;
+    bool visible = false;
+    bool timerRunning = false;
+    bool container = false;
+    bool mouseEnabled = true;
+    AM_ViewControl* timerNext = nullptr;
+    AM_ViewControl* displayNext = nullptr;
+    AM_Point mouseDownPoint{};
+    uint32_t mouseDownModifiers = 0;
+    int32_t zOrder = 0;
+    std::vector<AM_Name32> graphicNames;
+    std::vector<AM_Graphic*> graphics;
+    std::vector<AM_Name32> colourNames;
+    std::vector<AM_Colour*> colours;
+    std::vector<AM_ViewControl_Port> ports;
+    std::vector<AM_ViewControl_Port*> listeners;
+    const AM_ViewControl_PortDescription* listenerDescriptions = nullptr;
+    AM_ViewControl* nextSelected = nullptr;
+    uint32_t editFlags = kEditMode;
+    AM_Rect dragOrigin;
+    AM_ViewControl* prototype = nullptr;
+};

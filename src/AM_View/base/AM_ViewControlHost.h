@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+
+#include "AM_View/AM_ViewOwner.h"
+#include "AM_View/draw/AM_Rect.h"
+#include "presets/library/AM_PresetListOwner.h"
+
+class AM_Graphic;
+class AM_ValueToStringObject;
+class AM_ViewControl;
+class AM_View_Interface;
+
+// One line of the editor's information display: what it is about, a title and a text.
+struct AM_ViewInfoRecord {
+    static constexpr int32_t kTitleSize = 32;
+    static constexpr int32_t kTextSize = 64;
+
+    const void* source = nullptr;
+    char title[kTitleSize] = {};
+    char text[kTextSize] = {};
+};
+
+// What a control asks of the view manager that owns it: the bridge to the engine, the skin's resources,
+// repainting, the timer chain, the selection, the information records and the overlays. The view manager
+// implements it; tests give a small one of their own. Every default is what an editor without that
+// service answers. [GUI thread]
+class AM_ViewControlHost : public AM_ViewOwner, public AM_PresetListOwner {
+public:
+    // The bridge of this editor; null before one is connected.
+    virtual AM_View_Interface* getViewInterface() = 0;
+    // Marks `area` (unscaled pixels) for the next paint pass.
+    virtual void invalidateRect(const AM_Rect& area) = 0;
+
+    // The skin's graphic named `name` exactly, or null.
+    virtual AM_Graphic* getGraphic(const char*) { return nullptr; }
+    // Whether the skin's resources were found (controls then take their default graphics).
+    virtual bool hasSkinResources() const { return false; }
+    // The value formatter named `name`, or null.
+    virtual AM_ValueToStringObject* getValueToStringObject(const char*) { return nullptr; }
+
+    // Whether controls take typed values and show the key-focus frame, and the control keys go to.
+    virtual bool isKeyControlEnabled() const { return false; }
+    virtual AM_ViewControl* getTrackedControl() const { return nullptr; }
+
+    // Whether `area` lies under an overlay, which repaints it itself.
+    virtual bool isCoveredByOverlay(const AM_Rect&) { return false; }
+    // The position of `control` in the overlay order, -1 when it is none.
+    virtual int32_t indexOfOverlay(const AM_ViewControl*) const { return -1; }
+
+    virtual void requestTimerChainRebuild() {}
+    virtual void requestDisplayChainRebuild() {}
+
+    // The first control of the edit-mode selection chain, or null.
+    virtual AM_ViewControl* getSelectionRoot() const { return nullptr; }
+    virtual void setSelectionRoot(AM_ViewControl*) {}
+    // Whether edits of a control are repeated on the controls cloned from it.
+    virtual bool propagatesEdits() const { return false; }
+    // Whether edit mode offers resize handles.
+    virtual bool allowsResizing() const { return true; }
+    // Whether the whole interface is about to be refreshed (value information is then not shown).
+    virtual bool isInterfaceUpdatePending() const { return false; }
+    // Closes the undo group a gesture opened.
+    virtual void endUndo() {}
+
+    // The information record `index` (0 the parameter line, 1 the bounds line) and its publication.
+    virtual AM_ViewInfoRecord* getInfoRecord(int32_t) { return nullptr; }
+    virtual void publishInfoRecord(int32_t, bool) {}
+
+    // The LED parameter's value changed: the frame of the editor's LED display.
+    virtual void setLedFrame(float) {}
+    // A PAGE change selects the page named `name` ("#page<n>").
+    virtual void selectPage(const char*) {}
+    // The modulator activity words changed; the tick calls updateModulatorLights.
+    virtual void requestModulatorLights(int32_t) {}
+    // Sends `message` to every object of the editor whose class mask shares a bit with `mask`.
+    virtual void broadcast(int32_t, int32_t, int32_t, void*) {}
+
+    // The root of the editor's control tree, or null.
+    virtual AM_ViewControl* getRootControl() const { return nullptr; }
+    // An InterCom message addressed to the view manager itself.
+    virtual void receiveCom(const char*, const char*) {}
+    void requestInterfaceUpdate() override {}
+
+    // Called by a control's destructor before it goes, so that the view manager drops every reference it
+    // holds to it (chain heads, selection, tracked control).
+    virtual void controlDestroyed(AM_ViewControl*) {}
+
+protected:
+    ~AM_ViewControlHost() = default;
+};

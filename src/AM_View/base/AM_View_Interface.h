@@ -1,0 +1,212 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AudioModulesFrame/core/AM_IParameterProvider.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+#include "presets/library/ModulePresetList.h"
+
+class AM_AudioMan;
+class AM_ViewControlHost;
+struct AM_ViewControl_Port;
+struct AM_InterComParts;
+
+// The one object through which an open editor (its view manager and controls) reaches the plug-in: it
+// answers parameter questions, sends the editor's changes to the engine and the host, spreads changes to
+// every control connected to a parameter, carries InterCom messages both ways and keeps the editor's preset
+// lists. Each host format derives its own bridge: it returns its engine (getAudioMan) and tells its host
+// about edits (tellHost, setParameterTouched).
+//
+// Threads: everything on the editor's GUI thread except extern_setParameter, which the host may call from
+// any thread: it only hands the value over, and the GUI thread's tick (applyExternalChanges) shows it. The
+// GUI thread never waits for the engine's or the host's threads.
+class AM_View_Interface : public AM_IParameterProvider {
+public:
+    static constexpr int32_t kConnectionsPerParameter = 8;
+    static constexpr int32_t kInterComNameLimit = 32;
+    static constexpr int32_t kInterComTextSize = 1024;
+
+    // Logs "CONNECTIONS_PER_PARAMETER: 8". [GUI thread]
+    AM_View_Interface();
+    // The view manager and its controls go first: the connection table refers to their ports. [GUI thread]
+    virtual ~AM_View_Interface();
+    AM_View_Interface(const AM_View_Interface&) = delete;
+    AM_View_Interface& operator=(const AM_View_Interface&) = delete;
+
+    // The engine of this editor's plug-in instance; null in the base. [any thread]
+    virtual AM_AudioMan* getAudioMan() const { return nullptr; }
+
+    // ---- Parameter questions; the engine's answers, nothing without one. [GUI thread]
+    ParamInfo* getParameterInfo(int32_t index, bool published) override;
+    int32_t getNumParameters(bool published) override;
+    int32_t getNumInternalParameters() override;
+    int32_t getNumModules() override;
+    ModuleInfo* findModuleInfo(const char* name) override;
+    ModuleInfo* getModuleInfo(int32_t index) override;
+    bool hasBypassParameter() override { return false; }
+    float getParameterValue(int32_t index, bool published) override;
+    // Editors set values through view_setParameter; this does nothing.
+    void setParameterValue(int32_t, float, bool) override {}
+    // The parameter named `parameterName` of the first module named `moduleName`, or null.
+    ParamInfo* findParameter(const char* moduleName, const char* parameterName);
+
+    // Sizes the tables from the engine's parameters (never resized later) and finds the editor's special
+    // parameters. Called by the view manager's constructor. [GUI thread]
+    void connectViewMan(AM_ViewControlHost* viewMan);
+    AM_ViewControlHost* getViewMan() const { return viewMan; }
+    // Host index -> internal index, for automation that arrives by host index; -1 entries are skipped.
+    // Before connectViewMan. [GUI thread]
+    void setAutomationTable(std::vector<int32_t> table);
+
+    // ---- Connections [GUI thread]
+    // Takes `port` out of its current parameter's slots; with `connectIt` puts it into one of the eight
+    // slots of parameter `index`. False (logged) when all eight are taken; the port then stays unbound.
+    bool connect(AM_ViewControl_Port* port, int32_t index, bool connectIt);
+    bool isParameterConnected(int32_t index) const;
+    // Logs every automatable parameter without a control.
+    void warnUnconnectedParameters();
+    // The editor's copy of the value of parameter `index`, refreshed from the engine on each call; null for
+    // an unknown index or a parameter without a float value. Valid until the bridge goes.
+    float* getParameterValuePointer(int32_t index);
+
+    // ---- Values
+    // A change made in the editor (`value` points to the parameter's float, or to its data block of
+    // `maxValue` bytes for a complex one): the engine first, then the host (tellHost), then every control
+    // connected to the parameter, the value information of the first, and an interface update for parameters
+    // that refresh it. [GUI thread]
+    virtual void view_setParameter(int32_t index, const float* value);
+    // A change from the host or the engine: hands the value to the GUI thread, which shows it in every
+    // connected control at its next tick. With `byAutomationIndex`, `index` is the host's index. Of several
+    // values between two ticks the last wins. [any thread]
+    void extern_setParameter(int32_t index, const float* value, bool byAutomationIndex);
+    // The tick's part: shows every value handed over since the last tick. [GUI thread]
+    void applyExternalChanges();
+    // Shows the engine's current values in the controls of module `module` (-1: all). [GUI thread]
+    void refreshControls(int32_t module);
+    void refreshAllControls() { refreshControls(-1); }
+    // Begin and end of a gesture on parameter `index`; the host bridges tell their host. [GUI thread]
+    virtual void setParameterTouched(int32_t, bool) {}
+
+    // ---- Parameter texts, locks, meta parameters and modulators [GUI thread]
+    // "void" without a value; "%.2f" for XY and display kinds or an unknown parameter; else the value
+    // truncated toward zero as "%d". `text` holds 32 bytes.
+    void getParameterText(int32_t index, const float* value, char* text);
+    // Sets or clears the lock flag; a change tells the engine ("lock Parameter" / "unlock Parameter").
+    void setParameterLocked(ParamInfo* info, bool lock);
+    // The number of meta parameters (XY kind); restarts getNextMetaParameterName.
+    int32_t getNumMetaParameters();
+    // The long name of the next meta parameter after the cursor (wrapping), "NoMeta" when there is none.
+    const char* getNextMetaParameterName();
+    // The number of meta targets ("PCore" "MT11" to "MT116" found in a row).
+    int32_t getNumMetaTargets() const { return metaTargetCount; }
+    // The parameter that slot `slot` of meta parameter `meta` (both from 0) drives; -1 when none or absent.
+    int32_t getMetaTarget(int32_t meta, int32_t slot);
+    // Makes `parameter` (65535: none) the target of slot `slot` of meta parameter `meta` and sets the slot's
+    // range parameters; slot -1 takes the slot that holds `parameter` already (which is then cleared) or the
+    // lowest free one. Nothing without the slot's parameters.
+    void assignMetaTarget(int32_t meta, int32_t parameter, int32_t slot);
+    // The modulation sources' names from the selector `selector`, one per value from its minimum (entry 0 is
+    // no source).
+    void createModulatorList(const ParamInfo* selector);
+    const std::vector<AM_Name32>& getModulatorList() const { return modulatorList; }
+    // Whether `info` is a modulation parameter: a source selector, a modulation depth (flag 0x40) or one of
+    // the modulator activity words.
+    bool isModulationParameter(const ParamInfo* info) const;
+    // Shows the modulators' activity: each modulator whose activity bit changed (all with `force`) enables or
+    // disables the module of its name and is broadcast to the controls (message 35).
+    void updateModulatorLights(bool force);
+
+    // ---- Modules [GUI thread]
+    // The module whose long name equals `name` cut at its first '/', or null.
+    ModuleInfo* findModule(const char* name);
+    // Sets, clears or tests a module's enabled bit (by short name; setModuleEnabledByName by long name).
+    void setModuleEnabled(const char* shortName, bool on);
+    void setModuleEnabledByName(const char* name, bool on);
+    bool isModuleEnabled(const char* shortName);
+    // Selects the module named `name` (null clears the selection) with `value`.
+    void selectModule(const char* name, int32_t value);
+    int32_t getSelectedModuleId() const { return selectedModuleId; }
+    const std::string& getSelectedModuleName() const { return selectedModuleName; }
+    // One 32-byte text per whole value of `info` from its minimum to its maximum (getParameterText).
+    std::vector<AM_Name32> buildValueTexts(const ParamInfo* info);
+    // Sets a text parameter (complex text of `maxValue` bytes) to `text`, cut to fit with its zero.
+    void setStringParameter(const ParamInfo* info, const char* text);
+    // The engine's state text as bytes; for a module preset list (`moduleName` names one) the state of that
+    // module, selected through "PCore" "SelMod" while the state is taken. Empty without an engine.
+    std::vector<uint8_t> getModuleState(const char* moduleName);
+    // The name of the tuning list, creating it (bound to `tuning`) on first use; "not applicable" without
+    // one.
+    const char* getTuningName(const ParamInfo* tuning);
+
+    // ---- InterCom [GUI thread]
+    // Sends "message" with "data" to the engine's objects named by `addressees`. A message or addressee text
+    // longer than 32 characters is refused (logged); data that does not fit the 1024-byte text is cut
+    // (logged). False when refused or without the engine's InterCom.
+    bool sendInterComMessage(const char* addressees, const char* message, const char* data);
+    // Delivers every message the engine queued for the editor: to the view manager when "ViewMan" is among
+    // the addressees, else by class bits to the controls (message 8, whose receivers read the texts from
+    // getCurrentComMessage and getCurrentComData), and to controls named as addressees.
+    // Returns the number of messages. The engine's queue is locked only to copy each message out.
+    int32_t pollInterComMessages();
+    // The message being delivered; null outside a delivery.
+    const char* getCurrentComMessage() const { return currentComMessage; }
+    const char* getCurrentComData() const { return currentComData; }
+
+    // ---- Preset lists [GUI thread]
+    // Asks the preset manager for a new list of this editor and keeps it.
+    ModulePresetList* addModulePresetList(const char* name, const char* shortName, PresetListKind kind);
+    // The first list named `name`; null for an empty name or none.
+    ModulePresetList* getModulePresetList(const char* name) const;
+    // Applies the preset changes handed over to every list (the tick's part).
+    void applyQueuedPresetChanges();
+    void clearPresetLists() { presetLists.clear(); }
+
+protected:
+    // A host bridge tells its host about an edit of parameter `index` (perform-edit, automation); the base
+    // has no host. [GUI thread]
+    virtual void tellHost(int32_t, const float*) {}
+
+private:
+    // One value handed over by extern_setParameter: the last value and whether it waits.
+    struct PendingValue {
+        std::atomic<float> value{0.0f};
+        std::atomic<bool> waiting{false};
+    };
+
+    void showInControls(int32_t index, const float* value);
+    void updatePageAndLed(int32_t index, float value);
+    int32_t findCoreParameter(const char* name);
+    int32_t findMetaParameter(const char* prefix, int32_t meta, int32_t slot);
+    void deliverInterCom(const AM_InterComParts& parts);
+    int32_t internalIndexOf(int32_t index, bool byAutomationIndex) const;
+
+    AM_ViewControlHost* viewMan = nullptr;
+    std::vector<AM_ViewControl_Port*> connections; // kConnectionsPerParameter slots per parameter
+    std::vector<std::unique_ptr<ModulePresetList>> presetLists;
+    std::vector<int32_t> automationTable;
+    std::vector<float> values; // the GUI thread's copies behind getParameterValuePointer
+    std::unique_ptr<PendingValue[]> pending;
+    int32_t numParameters = 0;
+    // The number of pending cells, published after they and the automation table exist: the host's thread
+    // reads it before it touches either.
+    std::atomic<int32_t> numPending{0};
+    int32_t selectedModuleId = -1;
+    std::string selectedModuleName;
+    int32_t selectedModuleValue = 0;
+    int32_t metaParameterCount = 0;
+    int32_t metaCursor = 0;
+    int32_t metaTargetCount = 0;
+    std::vector<AM_Name32> modulatorList;
+    int32_t modU1Index = -1;
+    int32_t modU2Index = -1;
+    int32_t lastModBits[2] = {static_cast<int32_t>(0x8fffffff), static_cast<int32_t>(0x8fffffff)};
+    int32_t ledIndex = -1;
+    int32_t pageIndex = -1;
+    int32_t pagesOnIndex = -1;
+    const char* currentComMessage = nullptr;
+    const char* currentComData = nullptr;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class AM_PresetListOwner;
+
+// Kinds of preset list: the plug-in's own presets, one module's presets, tuning files.
+enum class PresetListKind : int32_t {
+    plugin = 0,
+    module = 2,
+    tuning = 4,
+};
+
+// The preset list of one editor and one module: its names, its kind and the current preset. The list
+// "Presets" is the plug-in's own. Until the preset library has its database, a list reports none and keeps
+// the current preset's name and extension as it is told them.
+//
+// Threads: everything on the editor's GUI thread, except queuePresetChange, which hands a preset change
+// over from any thread for the next tick.
+class ModulePresetList {
+public:
+    // `owner` may be null (no interface update is asked for). The current preset starts as "..." with the
+    // extension "host": the state came from the host, not from a file. [GUI thread]
+    ModulePresetList(AM_PresetListOwner* owner, const char* productName, const char* name,
+                     const char* shortName, PresetListKind kind);
+    ModulePresetList(const ModulePresetList&) = delete;
+    ModulePresetList& operator=(const ModulePresetList&) = delete;
+
+    // All getters: [GUI thread].
+    const std::string& getName() const { return name; }
+    const std::string& getShortName() const { return shortName; }
+    const std::string& getProductName() const { return productName; }
+    PresetListKind getKind() const { return kind; }
+    const std::string& getCurrentPresetName() const { return currentPresetName; }
+    // With its leading "." ("host" when the state came from the host).
+    const std::string& getCurrentPresetExtension() const { return currentPresetExtension; }
+    std::optional<int64_t> getCurrentPresetId() const { return currentPresetId; }
+    int32_t getMaxNameLength() const { return maxNameLength; }
+    void setMaxNameLength(int32_t length) { maxNameLength = length; }
+    // The parameter tuning files are written to, when the list is a tuning list bound to one.
+    std::optional<int32_t> getTuneParameter() const { return tuneParameter; }
+    void setTuneParameter(int32_t index) { tuneParameter = index; }
+    // Whether a preset database is attached; none before the preset library has one.
+    bool hasDatabase() const { return false; }
+
+    // Hands a preset change over from any thread; the next applyQueuedPresetChange makes it current. Of
+    // several changes queued between two ticks the latest wins. [any thread]
+    void queuePresetChange(const char* presetName, const char* extension);
+    // Makes the change queued last the current preset and asks for an interface update; nothing when none
+    // waits, or when the queue is being written right now (the change then waits for the next tick, so the
+    // GUI thread never waits for the thread that queues). [GUI thread]
+    void applyQueuedPresetChange();
+    // Makes `presetName` with `extension` (a "." is put in front of a non-empty extension without one) the
+    // current preset; `presetId` when the database knows it. [GUI thread]
+    void setCurrentPreset(const char* presetName, const char* extension,
+                          std::optional<int64_t> presetId = std::nullopt);
+
+private:
+    AM_PresetListOwner* owner;
+    std::string productName;
+    std::string name;
+    std::string shortName;
+    PresetListKind kind;
+    std::optional<int32_t> tuneParameter;
+    std::string currentPresetName = "...";
+    std::string currentPresetExtension = "host";
+    std::optional<int64_t> currentPresetId;
+    int32_t maxNameLength = 0;
+    std::mutex queueMutex; // guards the two queued texts only
+    std::string queuedPresetName;
+    std::string queuedPresetExtension;
+    std::atomic<bool> presetChangeQueued{false};
+};

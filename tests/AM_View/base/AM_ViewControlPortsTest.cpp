@@ -1,0 +1,187 @@
+// A control's ports with a real engine behind the editor's bridge: connections, the value curve, the
+// value flow both ways, listeners and typed values.
+#include "AM_View/base/AM_ViewControl.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "support/ControlRig.h"
+#include "support/LogCapture.h"
+
+TEST(ViewControlPorts, APortRefusesATypeItDoesNotAcceptAndStaysUnconnected) {
+    LogCapture log;
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40}, &kSteppedPort, 1);
+    knob->connectParameterPort(0, rig.parameter("Cont"));
+    EXPECT_EQ(knob->getParamInfo(0), nullptr);
+    EXPECT_FALSE(rig.bridge.isParameterConnected(rig.parameter("Cont")->ParamID));
+    EXPECT_TRUE(
+        log.contains("trying to connect wrong parameter type! " + std::string(knob->getName()) + " 0 Cont"));
+    knob->connectParameterPort(0, rig.parameter("Int"));
+    EXPECT_EQ(knob->getParamInfo(0), rig.parameter("Int"));
+}
+
+TEST(ViewControlPorts, EightControlsShareAParameterAndANinthWaitsForAFreeSlot) {
+    LogCapture log;
+    ControlRig rig;
+    ParamInfo* cont = rig.parameter("Cont");
+    std::vector<TestControl*> knobs;
+    for (int i = 0; i < 9; ++i) {
+        knobs.push_back(rig.add({float(i * 10), 0, 10, 10}));
+        knobs.back()->connectParameterPort(0, cont);
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(knobs[i]->getParamInfo(0), cont) << i;
+    EXPECT_EQ(knobs[8]->getParamInfo(0), nullptr) << "the ninth stays unbound";
+    EXPECT_TRUE(log.contains("no empty slot found to connect parameter. param: Cont"));
+
+    knobs[3]->connectParameterPort(0, nullptr);
+    knobs[8]->connectParameterPort(0, cont);
+    EXPECT_EQ(knobs[8]->getParamInfo(0), cont) << "a freed slot lets the ninth in";
+}
+
+TEST(ViewControlPorts, ReconnectingAPortLeavesTheOldParametersSlots) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Cont"));
+    knob->connectParameterPort(0, rig.parameter("Other"));
+    EXPECT_FALSE(rig.bridge.isParameterConnected(rig.parameter("Cont")->ParamID));
+    EXPECT_TRUE(rig.bridge.isParameterConnected(rig.parameter("Other")->ParamID));
+
+    // Eight other controls now fit on "Cont": the old connection left no stale slot behind.
+    for (int i = 0; i < 8; ++i) {
+        TestControl* other = rig.add({0, 0, 10, 10});
+        other->connectParameterPort(0, rig.parameter("Cont"));
+        EXPECT_NE(other->getParamInfo(0), nullptr) << i;
+    }
+}
+
+TEST(ViewControlPorts, TheValueCurveMapsAndInvertsAsATable) {
+    struct Case {
+        float minimum, maximum, skew;
+        int32_t direction;
+        float in, out, tolerance;
+    };
+    const Case cases[] = {
+        {0, 100, 0.5f, 0, 25, 25, 0},     // linear
+        {0, 100, 0.25f, 0, 50, 25, 0},    // the middle maps to min + skew * range
+        {0, 100, 0.25f, 1, 25, 50, 0},    // and back
+        {0, 1, -0.25f, 0, 0.5f, 0.5f, 0}, // mirrored: the middle stays
+        {0, 1, -0.25f, 0, 0.75f, 0.63f,
+         0.001f}, // about 0.6, and symmetric: {0, 1, -0.25f, 0, 0.25f, 0.37f, 0.001f},
+        {0, 1, -0.25f, 1, 0.63f, 0.75f, 0.011f},
+        {0, 100, 0.0f, 0, 30, 30, 0}, // a skew of 0 is linear, never NaN
+        {0, 100, 1.0f, 0, 30, 30, 0},
+        {5, 5, 0.25f, 0, 7, 5, 0},      // an empty range gives the minimum
+        {0, 100, 0.5f, 0, 150, 100, 0}, // above the range: the maximum
+        {0, 100, 0.5f, 0, -20, 0, 0},   // below: the minimum
+    };
+    for (const Case& c : cases) {
+        ParamInfo info("P", "P", ParamKind::Continuous, c.minimum, c.maximum, c.minimum);
+        info.curve = c.skew;
+        const float result = applyValueCurve(info, c.direction, c.in);
+        EXPECT_TRUE(std::isfinite(result));
+        EXPECT_NEAR(result, c.out, c.tolerance)
+            << "skew " << c.skew << " direction " << c.direction << " in " << c.in;
+    }
+    ParamInfo nan("P", "P", ParamKind::Continuous, 0, 1, 0);
+    nan.curve = 0.25f;
+    EXPECT_EQ(applyValueCurve(nan, 0, std::numeric_limits<float>::quiet_NaN()), 0.0f);
+}
+
+TEST(ViewControlPorts, AUserGestureSetsTheEngineFirstThenEveryOtherControl) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    TestControl* twin = rig.add({60, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Int"));
+    twin->connectParameterPort(0, rig.parameter("Int"));
+    twin->shown.clear();
+
+    const float user = 3.6f;
+    knob->setValueFromUser(0, &user);
+    EXPECT_EQ(rig.engineValue("Int"), 4.0f) << "a stepped parameter rounds the user's value";
+    const int32_t index = rig.parameter("Int")->ParamID;
+    ASSERT_EQ(rig.bridge.journal.size(), 1u);
+    EXPECT_EQ(rig.bridge.journal[0], "host " + std::to_string(index) + "=4.000000 engine 4.000000")
+        << "the host is told after the engine has the value";
+    EXPECT_EQ(twin->shown, std::vector<float>{4.0f});
+    EXPECT_EQ(twin->getValue(0), 4.0f);
+}
+
+TEST(ViewControlPorts, TheFirstConnectedPortNamesTheControl) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Cont"));
+    knob->connectParameterPort(1, rig.parameter("Other"));
+    EXPECT_STREQ(knob->getLabelText(), "Cont");
+}
+
+TEST(ViewControlPorts, ListenersHearTheirProviderAndForgetItWhenItGoes) {
+    ControlRig rig;
+    TestControl* follower = rig.add({60, 10, 40, 40});
+    TestControl* provider = rig.add({10, 10, 40, 40}); // the last child, so that deleting it takes no sibling
+    provider->connectParameterPort(0, rig.parameter("Cont"));
+    follower->setListener(0, provider->getPortRecord(0));
+    EXPECT_EQ(provider->getPortRecord(0)->numListeners, 1);
+
+    const float value = 40.0f;
+    provider->setValueFromUser(0, &value);
+    ASSERT_FALSE(follower->heard.empty());
+    EXPECT_EQ(follower->heard.back(), std::make_pair(0, 40.0f));
+
+    delete provider;
+    EXPECT_EQ(follower->getListener(0), nullptr) << "the deleted provider's binding is cleared";
+}
+
+TEST(ViewControlPorts, TypedNumbersAreLimitedToTheRange) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Int"));
+    for (const int32_t c : {int32_t{'1'}, int32_t{'2'}, int32_t{13}})
+        knob->keyDown(c, 0);
+    EXPECT_EQ(rig.engineValue("Int"), 10.0f);
+    EXPECT_EQ(rig.host.published.back(), "Number:12");
+
+    knob->keyDown('-', 0);
+    EXPECT_EQ(rig.engineValue("Int"), 9.0f);
+    knob->keyDown('-', 4);
+    EXPECT_EQ(rig.engineValue("Int"), 0.0f) << "a coarse step stops at the minimum";
+}
+
+TEST(ViewControlPorts, TypedLettersPickAChoice) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->choices = {"Sine", "Saw", "Square"};
+    knob->connectParameterPort(0, rig.parameter("Int"));
+
+    knob->keyDown('s', 0);
+    EXPECT_EQ(rig.host.published.back(), "Value:Sine");
+    knob->keyDown('q', 0);
+    EXPECT_EQ(rig.host.published.back(), "Value:Square");
+    knob->keyDown(13, 0);
+    EXPECT_EQ(rig.engineValue("Int"), 2.0f);
+
+    const AM_Name32 entries[] = {"Sine", "Saw", "Square"};
+    const AM_ViewChoiceList list{entries, 3};
+    const struct {
+        const char* typed;
+        int32_t entry;
+    } cases[] = {{"s", 0},  {"S", 0},  {"sq", 2},  {"sa", 1}, {"sw", 1},
+                 {"se", 0}, {"x", -1}, {"sz", -1}, {"", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(findEntryByTypedText(list, c.typed), c.entry) << c.typed;
+}
+
+TEST(ViewControlPorts, AMouseDownEndsATypedEntry) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Int"));
+    rig.root->setEditMode(false, false);
+    knob->keyDown('7', 0);
+    knob->handleMouseDown({20, 20}, 0);
+    knob->keyDown('3', 0);
+    knob->keyDown(13, 0);
+    EXPECT_EQ(rig.engineValue("Int"), 3.0f) << "the 7 typed before the click is gone";
+}
