@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "AM_View/AM_GuiObject.h"
@@ -300,6 +301,28 @@ public:
     void setNextSelected(AM_ViewControl* next) { nextSelected = next; }
     AM_ViewControl* getPrototype() const { return prototype; }
     void setPrototype(AM_ViewControl* control) { prototype = control; }
+
+    // ---- Setup-script lines
+    // Writes this control's lines (outputControl), then its children's, then its next siblings'; an
+    // immutable control and its subtree write nothing, its siblings still do.
+    void outputControlTree(std::FILE* file);
+    // "CONTROL" with type, name, bounds relative to the parent, parent and layer mask; one "PROPERTY" line
+    // per colour and graphic slot; one "PARAMETER" line per connected port.
+    virtual void outputControl(std::FILE* file);
+    // The same walk as outputControlTree with outputProperties.
+    void outputPropertiesTree(std::FILE* file);
+    // The prototype, the bound listener ports and every property that differs from its default.
+    virtual void outputProperties(std::FILE* file);
+    // A "PROPERTY" line: "colours" and "graphics" fill slot `id` by name ("none" empties it); any other
+    // name sets the property record of that name; "prototype" in edit mode names the prototype; the rest
+    // reaches propertyChanged.
+    virtual void setProperty(const char* name, int32_t id, const char* text);
+    // A "PARAMETER" line: connects the port named `portName` to the parameter of that module and short
+    // name, with the formatter named `formatterName` (may be null) when it accepts the parameter.
+    virtual void connectParameter(const char* portName, const char* moduleName, const char* parameterName,
+                                  const char* formatterName);
+    // A property was set by name (float and text records) or no record has that name.
+    virtual void propertyChanged(const char*) {}
 
     AM_ViewControlHost* getControlHost() const { return controlHost; }
     AM_ViewControl* getParentControl() const;

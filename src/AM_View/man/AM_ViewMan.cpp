@@ -1,0 +1,142 @@
+#include "AM_View/man/AM_ViewMan.h"
+
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_View_BuiltInTypes.h"
+#include "AM_View/man/AM_View_ControlsRegistrar.h"
+#include "AM_View/man/AM_View_PlainControl.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/params/AM_ValueToString.h"
+
+namespace {
+
+// The view managers alive in the process; the last one to go frees the shared registry. [GUI thread]
+int32_t& liveViewManagers() {
+    static int32_t count = 0;
+    return count;
+}
+
+struct NamedColour {
+    const char* name;
+    uint32_t rgba;
+};
+
+// The colours every skin can name; the first twenty are fixed, the rest may be changed by the skin.
+constexpr NamedColour kFixedColours[] = {
+    {"black", 0x000000FF},       {"white", 0xFFFFFFFF},      {"grey", 0x7F7F7FFF},
+    {"red", 0xFF0000FF},         {"green", 0x00FF00FF},      {"blue", 0x0000FFFF},
+    {"yellow", 0xFFFF00FF},      {"orange", 0xFF8800FF},     {"trans white", 0xFFFFFF80},
+    {"trans black", 0x00000080}, {"trans red", 0xFF000080},  {"trans green", 0x00FF0080},
+    {"trans blue", 0x0000FF80},  {"trans grey", 0x7F7F7F80}, {"invisible", 0x00000000},
+    {"grey20", 0x202020FF},      {"grey40", 0x404040FF},     {"grey60", 0x606060FF},
+    {"greyA0", 0xA0A0A0FF},      {"greyC0", 0xC0C0C0FF},
+};
+constexpr NamedColour kMutableColours[] = {
+    {"WireC1", 0xFF8800FF},   {"WireC2", 0x8080FFFF}, {"WireC3", 0xFF0000FF},
+    {"WireC4", 0xFFFF00FF},   {"WireC5", 0x60FF60FF}, {"WireC6", 0xAFAFAFFF},
+    {"CC unset", 0x00FF003F}, {"CC set", 0x00FF005F}, {"CC select", 0x00FF00FF},
+};
+
+constexpr const char* kRootName = "editRootControl";
+
+} // namespace
+
+AM_ViewMan::AM_ViewMan(AM_View_Interface* link)
+    : registrar(AM_View_ControlsRegistrar::instance()), bridge(link) {
+    ++liveViewManagers();
+}
+
+AM_ViewMan::~AM_ViewMan() {
+    delete rootView;
+    delete colours;
+    delete graphics;
+    if (--liveViewManagers() == 0) AM_View_ControlsRegistrar::destroy();
+}
+
+void AM_ViewMan::initialize(const AM_Rect& bounds) {
+    registerBuiltInTypes();
+    auto* root = createControl("Pane", &bounds);
+    root->setName(kRootName);
+    root->setHost(&objects);
+    root->setVisible(true, 0xFFFFFFFFu, false);
+    rootView = root;
+    dirtyRects.setArea(bounds);
+    positions = {rootView, rootView};
+}
+
+void AM_ViewMan::registerBuiltInTypes() {
+    for (const NamedColour& colour : kFixedColours)
+        addColour(new AM_Colour(this, colour.name, colour.rgba));
+    colours->setAttributes(true, true, true);
+    for (const NamedColour& colour : kMutableColours)
+        addColour(new AM_Colour(this, colour.name, colour.rgba));
+    registerBuiltInControlTypes(registrar);
+    for (auto& formatter : createBuiltInValueToStringObjects())
+        registerValueToStringObject(std::move(formatter));
+}
+
+const AM_View_ControlTypeInfo* AM_ViewMan::getControlTypeList() const {
+    return registrar.getTypeList();
+}
+
+int32_t AM_ViewMan::getObjectSizeOfType(AM_ViewControlFactory factory) const {
+    return registrar.getObjectSizeOfType(factory);
+}
+
+AM_ViewControl* AM_ViewMan::createControl(const char* typeName, const AM_Rect* bounds) {
+    const AM_View_ControlTypeInfo* type = registrar.findType(typeName);
+    if (type == nullptr) {
+        AM_STD::debugPrintf("WARNING:  NO SUCH CONTROL TYPE INFO KNOWN: %s",
+                            typeName != nullptr ? typeName : "");
+        return nullptr;
+    }
+    const AM_Rect defaultBounds{0, 0, type->defaultWidth, type->defaultHeight};
+    return type->factory(this, bounds != nullptr ? bounds : &defaultBounds);
+}
+
+void AM_ViewMan::registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object) {
+    registrar.registerValueToStringObject(std::move(object));
+}
+
+AM_ValueToStringObject* AM_ViewMan::getValueToStringObject(const char* name) {
+    return registrar.getValueToStringObject(name);
+}
+
+void AM_ViewMan::addColour(AM_Colour* colour) {
+    if (colour == nullptr) return;
+    if (colours == nullptr) {
+        colours = colour;
+        colours->setHost(&objects);
+        return;
+    }
+    colours->addSibling(colour);
+}
+
+AM_Colour* AM_ViewMan::getColour(const char* name) {
+    return dynamic_cast<AM_Colour*>(name != nullptr ? AM_GuiObject::findByName(colours, name) : nullptr);
+}
+
+void AM_ViewMan::addGraphic(AM_Graphic* graphic) {
+    if (graphic == nullptr) return;
+    if (graphics == nullptr) {
+        graphics = graphic;
+        graphics->setHost(&objects);
+        return;
+    }
+    graphics->addSibling(graphic);
+}
+
+AM_Graphic* AM_ViewMan::getGraphic(const char* name) {
+    return dynamic_cast<AM_Graphic*>(name != nullptr ? AM_GuiObject::findByName(graphics, name) : nullptr);
+}
+
+void AM_ViewMan::invalidateRect(const AM_Rect& area) {
+    dirtyRects.add(area);
+}
+
+void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
+    if (control == rootView) rootView = nullptr;
+    if (positions.lastControl == control) positions.lastControl = rootView;
+    if (positions.currentContainer == control) positions.currentContainer = rootView;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/man/AM_DirtyRects.h"
+#include "AM_View/man/AM_View_ControlTypeInfo.h"
+#include "AudioModulesFrame/core/AM_Object.h"
+
+class AM_Colour;
+class AM_Graphic;
+class AM_ValueToStringObject;
+class AM_View_ControlsRegistrar;
+struct AM_SetupLine;
+
+// The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
+// named colours and graphics, and builds controls by type name from setup scripts through the process-wide
+// control type registry, which the first view manager creates and the last one frees.
+// [GUI thread] for everything.
+class AM_ViewMan : public AM_ViewControlHost {
+public:
+    // Takes the registry; `bridge` (may be null) is this editor's link to the engine and outlives it.
+    explicit AM_ViewMan(AM_View_Interface* bridge);
+    // Frees the control tree, the colours and the graphics; the last view manager frees the registry.
+    virtual ~AM_ViewMan();
+    AM_ViewMan(const AM_ViewMan&) = delete;
+    AM_ViewMan& operator=(const AM_ViewMan&) = delete;
+
+    // Registers the built-in colours, control types and formatters, then builds the root pane over `bounds`.
+    void initialize(const AM_Rect& bounds);
+
+    // ---- Control types and formatters
+    void registerBuiltInTypes();
+    // The first registered type; the rest follow through `next`.
+    const AM_View_ControlTypeInfo* getControlTypeList() const;
+    int32_t getObjectSizeOfType(AM_ViewControlFactory factory) const;
+    // A new control of the type named `typeName` (exact), with `bounds` or else the type's default size at
+    // (0, 0); null with a warning for an unknown type. The caller adds it to the tree.
+    AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds);
+    void registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object);
+    AM_ValueToStringObject* getValueToStringObject(const char* name) override;
+
+    // ---- Colours and graphics of the skin, found by exact name, first match depth first.
+    // Takes `colour` as the last of the list.
+    void addColour(AM_Colour* colour);
+    AM_Colour* getColour(const char* name) override;
+    AM_Colour* getFirstColour() const { return colours; }
+    void addGraphic(AM_Graphic* graphic);
+    AM_Graphic* getGraphic(const char* name) override;
+
+    // ---- Setup scripts
+    // Reads every line of `text` (`length` bytes): controls, properties, parameters, listeners, colours,
+    // graphics' properties and view properties. `editable` marks what it creates as the editable skin,
+    // which writeSetup writes back; otherwise fixed. Returns `length` (0 for none).
+    int32_t readSetup(const char* text, int32_t length, bool editable);
+    // Lines that begin with a full stop; this view manager does nothing with them.
+    virtual void handleSetupDotLine(const AM_SetupLine& line, int32_t count);
+    // "ObjectInstance" sets the unique-id counter, "Author" the author name; other names do nothing.
+    void setViewProperty(const char* name, int32_t id, const char* value);
+    // Writes the editable skin: mutable colours and graphics, the controls, then their properties.
+    void writeSetup(std::FILE* file);
+    const char* getAuthor() const { return author; }
+
+    // ---- AM_ViewControlHost
+    int32_t nextUniqueId() override { return ++uniqueId; }
+    AM_View_Interface* getViewInterface() override { return bridge; }
+    // Records `area` for the next paint pass, merged into the dirty list.
+    void invalidateRect(const AM_Rect& area) override;
+    const AM_DirtyRects& getDirtyRects() const { return dirtyRects; }
+    AM_ViewControl* getRootControl() const override { return rootView; }
+    void requestInterfaceUpdate() override {}
+    void controlDestroyed(AM_ViewControl* control) override;
+
+private:
+    struct ReadPositions {
+        AM_ViewControl* lastControl = nullptr;
+        AM_ViewControl* currentContainer = nullptr;
+    };
+
+    void readLine(AM_SetupLine& line, bool editable);
+    void readControl(AM_SetupLine& line, bool editable);
+    void readProperty(AM_SetupLine& line);
+    void readParameter(AM_SetupLine& line);
+    void readListener(AM_SetupLine& line);
+    void readGraphic(AM_SetupLine& line, bool editable);
+    void readGraphicProperty(AM_SetupLine& line);
+    void readColour(AM_SetupLine& line, bool editable);
+    void readColourElement(AM_SetupLine& line, bool editable);
+    void readViewProperty(AM_SetupLine& line);
+    AM_ViewControl* findControl(AM_ViewControl* start, const char* name) const;
+    AM_ViewControl* findParent(const char* name) const;
+
+    AM_ObjectHost objects{1024};
+    AM_View_ControlsRegistrar& registrar;
+    AM_View_Interface* bridge;
+    AM_ViewControl* rootView = nullptr;
+    AM_Colour* colours = nullptr;
+    AM_Graphic* graphics = nullptr;
+    int32_t uniqueId = 0;
+    // The reader's positions are this view manager's own: one editor's reading never disturbs another's.
+    ReadPositions positions;
+    AM_DirtyRects dirtyRects;
+    char author[128] = {};
+};

@@ -1,0 +1,271 @@
+// Reading and writing setup scripts: the lines that build controls, colours and graphics and wire them up.
+#include <cmath>
+#include <cstring>
+
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_ViewMan.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/base/AM_SetupLine.h"
+
+namespace {
+
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr int32_t kAuthorLimit = 127;
+
+bool is(const char* token, const char* keyword) {
+    return std::strcmp(token, keyword) == 0;
+}
+
+const char* text(AM_SetupLine& line, const char* name) {
+    return line.getAttribute(name, AM_SetupValue::Text);
+}
+
+// The first number of a numeric attribute; 0 when it is missing.
+int32_t firstDecimal(AM_SetupLine& line, const char* name) {
+    int32_t count = 0;
+    line.getAttribute(name, AM_SetupValue::Decimal, &count);
+    return count > 0 ? line.intValues[0] : 0;
+}
+
+// Snaps a rectangle outward to whole pixels.
+AM_Rect snapOutward(const float* v) {
+    const float x = std::floor(v[0]);
+    const float y = std::floor(v[1]);
+    return {x, y, std::ceil(v[0] + v[2]) - x, std::ceil(v[1] + v[3]) - y};
+}
+
+} // namespace
+
+int32_t AM_ViewMan::readSetup(const char* script, int32_t length, bool editable) {
+    positions = {rootView, rootView};
+    if (script == nullptr || length <= 0) return 0;
+    AM_SetupLine line;
+    int32_t position = 0;
+    while (position < length) {
+        line.clear();
+        line.readLine(position, script, length);
+        readLine(line, editable);
+    }
+    return length;
+}
+
+void AM_ViewMan::readLine(AM_SetupLine& line, bool editable) {
+    const char* keyword = line.token(0);
+    if (keyword == nullptr) return;
+    if (keyword[0] == '.') {
+        handleSetupDotLine(line, line.tokenCount + 1);
+        return;
+    }
+    if (static_cast<unsigned char>(keyword[0]) < 'A' || static_cast<unsigned char>(keyword[0]) >= 128) return;
+    if (is(keyword, "CONTROL")) return readControl(line, editable);
+    if (is(keyword, "PROPERTY")) return readProperty(line);
+    if (is(keyword, "PARAMETER")) return readParameter(line);
+    if (is(keyword, "LISTENER")) return readListener(line);
+    if (is(keyword, "GRAPHIC")) return readGraphic(line, editable);
+    if (is(keyword, "GR_PROPERTY")) return readGraphicProperty(line);
+    if (is(keyword, "COLOUR")) return readColour(line, editable);
+    if (is(keyword, "COL_ELEMENT")) return readColourElement(line, editable);
+    if (is(keyword, "V_PROPERTY")) return readViewProperty(line);
+}
+
+void AM_ViewMan::handleSetupDotLine(const AM_SetupLine&, int32_t) {}
+
+AM_ViewControl* AM_ViewMan::findControl(AM_ViewControl* start, const char* name) const {
+    return dynamic_cast<AM_ViewControl*>(
+        start != nullptr && name != nullptr ? AM_GuiObject::findByName(start, name) : nullptr);
+}
+
+AM_ViewControl* AM_ViewMan::findParent(const char* name) const {
+    for (AM_ViewControl* c = positions.lastControl; c != nullptr; c = c->getParentControl())
+        if (std::strcmp(c->getName(), name) == 0) return c;
+    return findControl(rootView, name);
+}
+
+void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
+    const char* type = text(line, "type");
+    if (type == nullptr || rootView == nullptr) return;
+    const char* name = text(line, "name");
+    int32_t count = 0;
+    line.getAttribute("bounds", AM_SetupValue::Float, &count);
+    AM_Rect bounds{};
+    if (count > 0) {
+        bounds = snapOutward(line.floatValues);
+        const float moved = (bounds.x - line.floatValues[0]) + (bounds.y - line.floatValues[1]) +
+                            (bounds.width - line.floatValues[2]) + (bounds.height - line.floatValues[3]);
+        if (moved != 0) {
+            AM_STD::debugPrintf("Crazy Bounds - %s", name != nullptr ? name : "");
+            AM_STD::debugPrintf("%s: %f %f %f %f", "Bounds", static_cast<double>(bounds.x),
+                                static_cast<double>(bounds.y), static_cast<double>(bounds.width),
+                                static_cast<double>(bounds.height));
+        }
+    }
+    AM_ViewControl* control = createControl(type, count > 0 ? &bounds : nullptr);
+    if (control == nullptr) return;
+    if (editable) {
+        control->setEditFlags(control->getEditFlags() | kEditMode);
+    } else {
+        control->setAttributes(false, true, false);
+        control->setEditFlags(control->getEditFlags() & ~kEditMode);
+    }
+    if (name != nullptr) control->setName(name);
+    int32_t maskCount = 0;
+    line.getAttribute("layerMask", AM_SetupValue::Hex, &maskCount);
+    const uint32_t layerMask = maskCount > 0 ? line.hexValues[0] : kAllLayers;
+
+    const char* parentName = text(line, "parent");
+    AM_ViewControl* parent = parentName != nullptr ? findParent(parentName) : nullptr;
+    if (parent != nullptr && parent->getViewMan() != this)
+        AM_STD::debugPrint("NOT SAME VIEWMAN - newParent->getViewMan() != this");
+    if (parent == nullptr) {
+        AM_STD::debugPrintf("CONSISTENCY ERROR: Control %s wants parent %s, but couldn't find it",
+                            control->getName(), parentName != nullptr ? parentName : "");
+        parent = rootView;
+    }
+    parent->addChildControl(control, layerMask, true);
+    positions.lastControl = control;
+    if (parent->isContainer()) positions.currentContainer = parent;
+}
+
+void AM_ViewMan::readProperty(AM_SetupLine& line) {
+    const char* controlName = text(line, "control");
+    if (controlName == nullptr) return;
+    AM_ViewControl* target =
+        positions.lastControl != nullptr && std::strcmp(positions.lastControl->getName(), controlName) == 0
+            ? positions.lastControl
+            : findControl(positions.currentContainer, controlName);
+    if (target == nullptr) target = findControl(rootView, controlName);
+    if (target == nullptr) return;
+    positions.lastControl = target;
+    AM_ViewControl* container = target;
+    while (container != nullptr && !container->isContainer())
+        container = container->getParentControl();
+    if (container != nullptr) positions.currentContainer = container;
+
+    const char* name = text(line, "name");
+    const int32_t id = firstDecimal(line, "id");
+    target->setProperty(name, id, text(line, "value"));
+}
+
+void AM_ViewMan::readParameter(AM_SetupLine& line) {
+    const char* controlName = text(line, "control");
+    if (controlName == nullptr) return;
+    AM_ViewControl* target =
+        positions.lastControl != nullptr && std::strcmp(positions.lastControl->getName(), controlName) == 0
+            ? positions.lastControl
+            : findControl(rootView, controlName);
+    if (target == nullptr) return;
+    target->connectParameter(text(line, "port"), text(line, "module"), text(line, "parameter"),
+                             text(line, "valuestring"));
+}
+
+void AM_ViewMan::readListener(AM_SetupLine& line) {
+    AM_ViewControl* listener = findControl(rootView, text(line, "control"));
+    AM_ViewControl* provider = findControl(rootView, text(line, "listento"));
+    if (listener == nullptr || provider == nullptr) return;
+    const char* portName = text(line, "port");
+    const char* providerPortName = text(line, "extport");
+    const int32_t index = portName != nullptr ? listener->findListenerPort(portName) : -1;
+    AM_ViewControl_Port* record =
+        providerPortName != nullptr ? provider->getPortByName(providerPortName) : nullptr;
+    if (index >= 0 && record != nullptr) listener->setListener(index, record);
+}
+
+void AM_ViewMan::readGraphic(AM_SetupLine& line, bool editable) {
+    if (text(line, "type") == nullptr) return;
+    // Graphics are made by the image scan and the shape types; a line only marks one that exists.
+    AM_Graphic* graphic = getGraphic(text(line, "name"));
+    if (graphic == nullptr) return;
+    graphic->setAttributes(editable, !editable, false);
+}
+
+void AM_ViewMan::readGraphicProperty(AM_SetupLine& line) {
+    AM_Graphic* graphic = getGraphic(text(line, "graphic"));
+    if (graphic == nullptr) return;
+    const char* name = text(line, "name");
+    const int32_t id = firstDecimal(line, "id");
+    graphic->setProperty(name, id, text(line, "value"));
+}
+
+void AM_ViewMan::readColour(AM_SetupLine& line, bool editable) {
+    const char* name = text(line, "name");
+    int32_t count = 0;
+    line.getAttribute("rgba", AM_SetupValue::Hex, &count);
+    const uint32_t rgba = count > 0 ? line.hexValues[0] : 0;
+    if (name == nullptr || rgba == 0) return;
+    AM_Colour* colour = getColour(name);
+    if (colour != nullptr) {
+        colour->setRGBA32(rgba);
+    } else {
+        colour = new AM_Colour(this, name, rgba);
+        addColour(colour);
+        if (!editable) colour->setAttributes(true, true, false);
+    }
+    line.getAttribute("location", AM_SetupValue::Float, &count);
+    if (count > 0) colour->setLocation(line.floatValues[0]);
+}
+
+void AM_ViewMan::readColourElement(AM_SetupLine& line, bool editable) {
+    AM_Colour* parent = getColour(text(line, "parent"));
+    if (parent == nullptr) return;
+    const char* name = text(line, "name");
+    int32_t count = 0;
+    line.getAttribute("rgba", AM_SetupValue::Hex, &count);
+    const uint32_t rgba = count > 0 ? line.hexValues[0] : 0;
+    if (name == nullptr || rgba == 0) return;
+    AM_Colour* element = getColour(name);
+    if (element != nullptr) {
+        element->setRGBA32(rgba);
+    } else {
+        element = new AM_Colour(this, name, rgba);
+        parent->add(element);
+        if (!editable) element->setAttributes(true, true, false);
+    }
+    element->setIsElement(true);
+    line.getAttribute("location", AM_SetupValue::Float, &count);
+    if (count > 0) element->setLocation(line.floatValues[0]);
+}
+
+void AM_ViewMan::readViewProperty(AM_SetupLine& line) {
+    const char* name = text(line, "name");
+    const int32_t id = firstDecimal(line, "id");
+    setViewProperty(name, id, text(line, "value"));
+}
+
+void AM_ViewMan::setViewProperty(const char* name, int32_t, const char* value) {
+    if (name == nullptr || value == nullptr) return;
+    if (is(name, "ObjectInstance")) {
+        int32_t number = 0;
+        if (SScanf(value, "%d", &number) != 1) number = 0;
+        uniqueId = number;
+        return;
+    }
+    if (is(name, "Author")) {
+        std::strncpy(author, value, kAuthorLimit);
+        author[kAuthorLimit] = '\0';
+    }
+}
+
+void AM_ViewMan::writeSetup(std::FILE* file) {
+    if (file == nullptr) return;
+    for (AM_Tree* node = colours; node != nullptr; node = node->getNextSibling()) {
+        auto* colour = dynamic_cast<AM_Colour*>(node);
+        if (colour == nullptr || !colour->isMutable()) continue;
+        colour->outputColour(file);
+        for (int32_t i = 1; i < colour->getNumElements(); ++i)
+            if (AM_Colour* element = colour->getElement(i); element != nullptr && element->isMutable())
+                element->outputColour(file);
+    }
+    for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling())
+        if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable())
+            graphic->outputGraphic(file);
+    AM_ViewControl* first = rootView != nullptr ? rootView->getFirstChildControl() : nullptr;
+    if (first == nullptr) return;
+    first->outputControlTree(file);
+    first->outputPropertiesTree(file);
+    char piece[64];
+    AM_STD::sprintf(piece, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", uniqueId);
+    std::fputs(piece, file);
+}

@@ -1,0 +1,157 @@
+#include "AM_View/man/AM_View_BuiltInTypes.h"
+
+#include <cstring>
+#include <utility>
+
+#include "AM_View/man/AM_ViewMan.h"
+#include "AM_View/man/AM_View_ControlsRegistrar.h"
+#include "AM_View/man/AM_View_PlainControl.h"
+
+namespace {
+
+struct TypeRow {
+    const char* name;
+    float width;
+    float height;
+    uint32_t flags;
+};
+
+// One row per type, in registration order. Their own classes come with their controls; until then each is
+// a plain control of its size.
+constexpr TypeRow kTypes[] = {
+    {"Knob", 48, 48, 0x1700},
+    {"Rotary Switch", 28, 28, 0x1700},
+    {"Pane", 200, 200, 0},
+    {"RoundedPane", 200, 200, 0},
+    {"Display", 64, 12, 0x1100},
+    {"ValueDisplay", 64, 12, 0x1100},
+    {"Label", 64, 12, 0},
+    {"EditMenus", 64, 12, 0x1100},
+    {"LayerSelector", 200, 16, 0},
+    {"Meter", 103, 16, 0x1700},
+    {"Button On-Off", 26, 12, 0x1700},
+    {"ModAssigner", 64, 12, 0},
+    {"EncoderRGB", 64, 64, 0x1700},
+    {"Radio/Buttongroup", 30, 100, 0x1700},
+    {"Wire Out", 24, 24, 0x1700},
+    {"Wire In", 24, 24, 0x1700},
+    {"DataGraph", 128, 128, 0x1700},
+    {"MultiDataGraph", 128, 128, 0x1700},
+    {"Slider", 24, 103, 0x1700},
+    {"RangeSlider", 24, 103, 0x1700},
+    {"GraphicsScene", 100, 103, 0x1700},
+    {"PresetManager", 400, 400, 0},
+    {"PresetSelector", 400, 400, 0},
+    {"PresetSaver", 26, 12, 0x1700},
+    {"PresetTagger", 64, 12, 0x1100},
+    {"WavetableSelector On-Off", 26, 12, 0x1700},
+    {"Keyboard", 720, 108, 0x1700},
+    {"KeyboardV2", 720, 108, 0x1700},
+    {"MetaXY", 28, 28, 0x1700},
+    {"MultiXY", 128, 128, 0x1100},
+    {"UnoSplineWave", 256, 64, 0x1100},
+    {"SplineWave", 256, 64, 0x1100},
+    {"Palette", 24, 103, 0x1700},
+    {"CompositeView", 128, 128, 0},
+    {"Surface", 32, 32, 0},
+    {"ViewPrimitive", 128, 32, 0x1700},
+    {"ViewLight", 128, 32, 0},
+    {"StandardFilter", 128, 32, 0},
+    {"Shadow", 128, 32, 0},
+    {"PNoise", 128, 32, 0},
+    {"BumpFilter", 128, 32, 0},
+    {"RadiusDial", 64, 64, 0x1700},
+    {"EQView", 221, 117, 0x1700},
+    {"EQ6_View", 221, 117, 0x1700},
+    {"GenericEQ_View", 221, 117, 0x1700},
+    {"SplineEQ_View", 221, 117, 0x1700},
+    {"SnapshotDial", 129, 129, 0x1700},
+    {"MultiPoint", 200, 100, 0x1700},
+    {"MultiOrder", 200, 16, 0x1700},
+    {"Grid", 200, 100, 0x1700},
+    {"Rack", 200, 400, 0},
+    {"Scale4", 132, 68, 0x1700},
+    {"CollPane", 200, 200, 0},
+    {"MultiStage", 200, 100, 0x1700},
+    {"XY", 167, 167, 0x1700},
+    {"MetaRange", 167, 167, 0x1700},
+    {"Rec_Knob", 28, 28, 0x1700},
+    {"GenericStep", 132, 68, 0x1700},
+    {"FaderBox16", 161, 103, 0x1700},
+    {"InfoDisplay", 200, 24, 0},
+    {"GSwitch", 16, 16, 0x1100},
+    {"ColourView", 100, 100, 0x1700},
+    {"ShapeEditView", 300, 100, 0x1700},
+    {"Hotspot", 24, 24, 0x1700},
+    {"ControlLink", 28, 28, 0x1700},
+    {"MidiLearnPane", 200, 200, 0},
+    {"MidiAssignMenu", 430, 12, 0x1100},
+    {"PreferencesMenu", 430, 12, 0x1100},
+    {"ModulationTable", 430, 12, 0x1100},
+    {"GraphicControl", 128, 128, 0x1700},
+    {"TreeGraph", 24, 24, 0x1700},
+    {"NodeView", 240, 240, 0x1700},
+    {"TagFilter", 200, 100, 0},
+    {"PresetBrowser", 200, 100, 0},
+    {"PresetInspector", 200, 100, 0},
+    {"Layout-Spacer", 10, 10, 0},
+    {"Layout-Stack", 100, 100, 0},
+    {"Layout-LineFlow", 100, 100, 0},
+    {"TextInput", 64, 12, 0},
+    {"Header", 64, 12, 0},
+    {"StateButton", 26, 12, 0},
+    {"SegmentEnvelope", 256, 64, 0x1700},
+    {"SegmentSelector", 256, 64, 0x1700},
+};
+static_assert(std::size(kTypes) == kNumBuiltInControlTypes);
+
+constexpr TypeRow kSticker = {"Sticker", 64, 12, 0};
+
+// The types whose controls hold children; the reader makes them the current container.
+constexpr const char* kContainerTypes[] = {"Pane",          "RoundedPane",  "CollPane",       "Rack",
+                                           "MidiLearnPane", "Layout-Stack", "Layout-LineFlow"};
+
+bool isContainerType(const char* name) {
+    for (const char* container : kContainerTypes)
+        if (std::strcmp(container, name) == 0) return true;
+    return false;
+}
+
+AM_ViewControl* makePlain(AM_ViewMan* viewMan, const AM_Rect* bounds, const TypeRow& row) {
+    return new AM_View_PlainControl(viewMan, *bounds, row.name, isContainerType(row.name));
+}
+
+// One factory function per type, so that a factory identifies its type.
+template <std::size_t index> AM_ViewControl* makeBuiltIn(AM_ViewMan* viewMan, const AM_Rect* bounds) {
+    return makePlain(viewMan, bounds, kTypes[index]);
+}
+
+AM_ViewControl* makeSticker(AM_ViewMan* viewMan, const AM_Rect* bounds) {
+    return makePlain(viewMan, bounds, kSticker);
+}
+
+AM_View_ControlTypeInfo infoOf(const TypeRow& row, AM_ViewControlFactory factory) {
+    AM_View_ControlTypeInfo info;
+    std::strncpy(info.name, row.name, sizeof info.name - 1);
+    info.defaultWidth = row.width;
+    info.defaultHeight = row.height;
+    info.flags = row.flags;
+    info.factory = factory;
+    return info;
+}
+
+template <std::size_t... index>
+void registerAll(AM_View_ControlsRegistrar& registrar, std::index_sequence<index...>) {
+    (registrar.registerControlType(infoOf(kTypes[index], &makeBuiltIn<index>), sizeof(AM_View_PlainControl)),
+     ...);
+}
+
+} // namespace
+
+void registerBuiltInControlTypes(AM_View_ControlsRegistrar& registrar) {
+    registerAll(registrar, std::make_index_sequence<kNumBuiltInControlTypes>());
+}
+
+void registerProductControlTypes(AM_View_ControlsRegistrar& registrar) {
+    registrar.registerControlType(infoOf(kSticker, &makeSticker), sizeof(AM_View_PlainControl));
+}

@@ -1,0 +1,37 @@
+#include "AM_View/man/AM_View_PlainControl.h"
+
+#include <cstring>
+
+#include "AudioModulesFrame/base/AM_STD.h"
+
+AM_View_PlainControl::AM_View_PlainControl(AM_ViewControlHost* host, const AM_Rect& bounds, const char* type,
+                                           bool isContainer)
+    : AM_ViewControl(host, bounds), typeName(type) {
+    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    setContainer(isContainer);
+}
+
+void AM_View_PlainControl::setProperty(const char* name, int32_t id, const char* text) {
+    if (name == nullptr || text == nullptr) return;
+    if (std::strcmp(name, "prototype") == 0) {
+        AM_ViewControl::setProperty(name, id, text);
+        return;
+    }
+    for (KeptLine& line : kept)
+        if (line.name == name && line.id == id) {
+            line.value = text;
+            return;
+        }
+    kept.push_back({name, id, text});
+}
+
+void AM_View_PlainControl::outputProperties(std::FILE* file) {
+    AM_ViewControl::outputProperties(file);
+    if (file == nullptr) return;
+    for (const KeptLine& line : kept) {
+        char piece[1024];
+        AM_STD::sprintf(piece, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'", getName(),
+                        line.name.c_str(), line.id, line.value.c_str());
+        std::fputs(piece, file);
+    }
+}

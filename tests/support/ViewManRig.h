@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/man/AM_ViewMan.h"
+#include "AM_View/man/AM_View_ControlsRegistrar.h"
+#include "support/ControlRig.h"
+
+// A control type of the tests: two ports, a listener port, one colour and one graphic slot, and a float
+// and a text property, so that every kind of setup line has something to act on.
+class ScriptControl : public AM_ViewControl {
+public:
+    ScriptControl(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
+        static const AM_Name32 colourSlots[] = {AM_Name32("Fill")};
+        static const AM_Name32 graphicSlots[] = {AM_Name32("Face")};
+        setup(0, 2, kTwoPorts, 1, &kFollowPort, 1, colourSlots, 1, graphicSlots, false);
+    }
+    static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect* bounds) {
+        return new ScriptControl(viewMan, *bounds);
+    }
+    const char* getTypeName() const override { return "ScriptKnob"; }
+    int32_t getPropertyList(AM_View_PropertyInfo* list) override {
+        list[0].type = PropertyType::floatValue;
+        list[0].name = AM_Name32("level");
+        list[0].value = &level;
+        list[0].step = 0.01f;
+        list[1].type = PropertyType::text;
+        list[1].name = AM_Name32("caption");
+        list[1].value = caption;
+        list[1].valueSize = sizeof caption;
+        return 2;
+    }
+    void propertyChanged(const char* name) override { changed += std::string(name) + ";"; }
+
+    float level = 0;
+    char caption[16] = {};
+    std::string changed;
+};
+
+// A real engine with the module "Knobs", its bridge and a view manager initialised over 1200 x 600 that
+// also knows the type "ScriptKnob".
+struct ViewManRig {
+    ViewManRig() : bridge(engine) {
+        auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
+        knobs->declare(ParamInfo("Cont", "Cont", ParamKind::Continuous, 0, 100, 0), 0x4);
+        knobs->declare(ParamInfo("Other", "Other", ParamKind::Continuous, 0, 1, 0), 0x4);
+        engine.engageWith({knobs});
+        viewMan = std::make_unique<AM_ViewMan>(&bridge);
+        bridge.connectViewMan(viewMan.get());
+        viewMan->initialize({0, 0, 1200, 600});
+        AM_View_ControlTypeInfo info;
+        std::snprintf(info.name, sizeof info.name, "ScriptKnob");
+        info.defaultWidth = 40;
+        info.defaultHeight = 40;
+        info.factory = &ScriptControl::create;
+        AM_View_ControlsRegistrar::instance().registerControlType(info, sizeof(ScriptControl));
+    }
+    ~ViewManRig() { viewMan.reset(); }
+
+    int32_t read(const std::string& script, bool editable = true) {
+        return viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), editable);
+    }
+    std::string write() {
+        char* buffer = nullptr;
+        std::size_t size = 0;
+        std::FILE* file = open_memstream(&buffer, &size);
+        viewMan->writeSetup(file);
+        std::fclose(file);
+        std::string text(buffer, size);
+        std::free(buffer);
+        return text;
+    }
+    AM_ViewControl* control(const char* name) {
+        return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(viewMan->getRootControl(), name));
+    }
+
+    TestAudioMan engine;
+    RecordingBridge bridge;
+    std::unique_ptr<AM_ViewMan> viewMan;
+};
