@@ -4,6 +4,7 @@
 #include <string>
 
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/man/AM_AGG_ViewMan.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "support/ControlRig.h"
@@ -33,21 +34,23 @@ public:
         return 2;
     }
     void propertyChanged(const char* name) override { changed += std::string(name) + ";"; }
+    void draw(AM_Context*) override { ++draws; }
 
     float level = 0;
     char caption[16] = {};
     std::string changed;
+    int32_t draws = 0;
 };
 
-// A real engine with the module "Knobs", its bridge and a view manager initialised over 1200 x 600 that
-// also knows the type "ScriptKnob".
+// A real engine with the module "Knobs", its bridge and a window's view manager initialised over 1200 x 600
+// that also knows the type "ScriptKnob".
 struct ViewManRig {
     ViewManRig() : bridge(engine) {
         auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
         knobs->declare(ParamInfo("Cont", "Cont", ParamKind::Continuous, 0, 100, 0), 0x4);
         knobs->declare(ParamInfo("Other", "Other", ParamKind::Continuous, 0, 1, 0), 0x4);
         engine.engageWith({knobs});
-        viewMan = std::make_unique<AM_ViewMan>(&bridge);
+        viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         viewMan->initialize({0, 0, 1200, 600});
         AM_View_ControlTypeInfo info;
@@ -78,5 +81,5 @@ struct ViewManRig {
 
     TestAudioMan engine;
     RecordingBridge bridge;
-    std::unique_ptr<AM_ViewMan> viewMan;
+    std::unique_ptr<AM_AGG_ViewMan> viewMan;
 };

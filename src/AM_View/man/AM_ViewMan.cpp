@@ -137,6 +137,9 @@ void AM_ViewMan::invalidateRect(const AM_Rect& area) {
 
 void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (control == rootView) rootView = nullptr;
+    // The chain may hold the control: it is built again before the next timers run.
+    timerChainHead = nullptr;
+    timerChainRebuildRequested = true;
     if (positions.lastControl == control) positions.lastControl = rootView;
     if (positions.currentContainer == control) positions.currentContainer = rootView;
 }

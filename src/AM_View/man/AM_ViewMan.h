@@ -2,14 +2,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
+#include <vector>
 
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/man/AM_DirtyRects.h"
+#include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AudioModulesFrame/core/AM_Object.h"
 
 class AM_Colour;
+class AM_Context;
 class AM_Graphic;
 class AM_ValueToStringObject;
 class AM_View_ControlsRegistrar;
@@ -63,6 +67,32 @@ public:
     void writeSetup(std::FILE* file);
     const char* getAuthor() const { return author; }
 
+    // ---- The tick, every 25 ms from the editor window
+    // Refreshes the controls when asked, brings in the engine's messages, shows the next queued message
+    // box, shows the values handed over by the host, runs the timer clients and the control timers
+    // and paints what was invalidated. A tick entered within a tick does nothing.
+    virtual void timerTick();
+    // Appends `client` unless it is listed.
+    void addTimerClient(AM_TimerClient* client);
+    // Removes `client`; during the clients' pass the removal waits for the pass to end.
+    void removeTimerClient(AM_TimerClient* client);
+    // Queues `box`; the tick shows one box at a time, in order.
+    void showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
+    bool isInterfaceUpdatePending() const override { return interfaceUpdatePending; }
+    void requestInterfaceUpdate() override { interfaceUpdatePending = true; }
+    void requestTimerChainRebuild() override { timerChainRebuildRequested = true; }
+    void rebuildTimerChain();
+
+    // ---- Painting
+    // The drawing context the editor paints into; none here, the window's view manager has one.
+    virtual AM_Context* getContext() { return nullptr; }
+    // Paints every invalidated rectangle into the context.
+    void draw();
+    // Paints `area` now.
+    void drawRect(const AM_Rect& area);
+    void redrawAll();
+    float getGuiScale() const { return guiScale; }
+
     // ---- AM_ViewControlHost
     int32_t nextUniqueId() override { return ++uniqueId; }
     AM_View_Interface* getViewInterface() override { return bridge; }
@@ -70,10 +100,13 @@ public:
     void invalidateRect(const AM_Rect& area) override;
     const AM_DirtyRects& getDirtyRects() const { return dirtyRects; }
     AM_ViewControl* getRootControl() const override { return rootView; }
-    void requestInterfaceUpdate() override {}
     void controlDestroyed(AM_ViewControl* control) override;
 
 private:
+    void showNextMessageBox();
+    void runTimerClients();
+    void paint(const AM_Rect& area);
+
     struct ReadPositions {
         AM_ViewControl* lastControl = nullptr;
         AM_ViewControl* currentContainer = nullptr;
@@ -102,5 +135,16 @@ private:
     // The reader's positions are this view manager's own: one editor's reading never disturbs another's.
     ReadPositions positions;
     AM_DirtyRects dirtyRects;
+    float guiScale = 1;
+    bool inTick = false;
+    bool interfaceUpdatePending = false;
+    bool timerChainRebuildRequested = false;
+    AM_ViewControl* timerChainHead = nullptr;
+    std::vector<AM_TimerClient*> timerClients;
+    std::vector<AM_TimerClient*> timerClientRemovals;
+    bool timerClientsIterating = false;
+    std::deque<std::unique_ptr<AM_View_IModalMessageBox>> messageBoxQueue;
+    std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;
+
     char author[128] = {};
 };

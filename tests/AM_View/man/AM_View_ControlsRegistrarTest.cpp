@@ -41,7 +41,7 @@ TEST(ViewControlsRegistrar, ASecondEditorWarnsOncePerTypeAndFormatterAndCreatesT
     EXPECT_EQ(countOf(log.text(), "warning: ValueToStringObject already registered"), kFormatters);
     EXPECT_EQ(typeNames(second), typeNames(*first.viewMan));
 
-    for (AM_ViewMan* viewMan : {first.viewMan.get(), &second}) {
+    for (AM_ViewMan* viewMan : {static_cast<AM_ViewMan*>(first.viewMan.get()), &second}) {
         std::unique_ptr<AM_ViewControl> knob(viewMan->createControl("Knob", nullptr));
         ASSERT_NE(knob, nullptr);
         EXPECT_STREQ(knob->getTypeName(), "Knob");

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/man/AM_ViewMan.h"
+
+// The view manager of the editor window: it owns the offscreen drawing context the window shows, runs the
+// layout clients before each tick and follows the window's paint messages with one delayed full redraw.
+// [GUI thread] for everything.
+class AM_AGG_ViewMan : public AM_ViewMan {
+public:
+    // The countdown a paint message sets: the full redraw follows 9 ticks after the last one.
+    static constexpr int32_t kPaintMessageCountdown = 10;
+
+    using AM_ViewMan::AM_ViewMan;
+
+    // A context of the root's size times the GUI scale, replacing any earlier one; false without a root.
+    bool createOffscreenContext();
+    AM_Context* getContext() override { return context.get(); }
+    const AM_AGG_Context* getOffscreenContext() const { return context.get(); }
+
+    // The layout pass, the delayed full redraw, then the base tick; a tick entered within a tick (from a
+    // layout client, a timer or a paint) does nothing.
+    void timerTick() override;
+    // The window received a paint message.
+    void notePaintMessage() { pendingRedrawCountdown = kPaintMessageCountdown; }
+
+    void addLayoutClient(AM_LayoutClient* client) { layoutClients.push_back(client); }
+    // Removes every occurrence of `client`.
+    void removeLayoutClient(AM_LayoutClient* client);
+
+private:
+    std::unique_ptr<AM_AGG_Context> context;
+    bool tickGuard = false;
+    int32_t pendingRedrawCountdown = 0;
+    std::vector<AM_LayoutClient*> layoutClients;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+// Something the view manager's tick calls once per tick (preset lists, the preset database, the archive
+// receiver). [GUI thread]
+class AM_TimerClient {
+public:
+    // False asks to be removed; the client is then not called again.
+    virtual bool onTimer() = 0;
+
+protected:
+    ~AM_TimerClient() = default;
+};
+
+// A view that rebuilds and lays out its content when marked stale, once per tick before anything else.
+// [GUI thread]
+class AM_LayoutClient {
+public:
+    virtual void layoutPass() = 0;
+
+protected:
+    ~AM_LayoutClient() = default;
+};
+
+// A modal message box the tick shows one at a time from its queue. [GUI thread]
+class AM_View_IModalMessageBox {
+public:
+    virtual ~AM_View_IModalMessageBox() = default;
+    // Prepares the box; false drops it unshown.
+    virtual bool init() = 0;
+    virtual void show() = 0;
+    // Whether the user has answered it.
+    virtual bool isFinished() const = 0;
+};

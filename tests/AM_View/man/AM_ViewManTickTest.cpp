@@ -1,0 +1,121 @@
+// Tick sequences driven by hand: message boxes, timer clients, the delayed full redraw and the guard against
+// a tick within a tick.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/LogCapture.h"
+#include "support/ViewManRig.h"
+
+namespace {
+
+struct BoxJournal {
+    std::vector<int> shown;
+};
+
+class TestBox : public AM_View_IModalMessageBox {
+public:
+    TestBox(BoxJournal& journal, int id, bool& finished, bool initOk = true)
+        : journal(journal), id(id), finished(finished), initOk(initOk) {}
+    bool init() override { return initOk; }
+    void show() override { journal.shown.push_back(id); }
+    bool isFinished() const override { return finished; }
+
+private:
+    BoxJournal& journal;
+    int id;
+    bool& finished;
+    bool initOk;
+};
+
+struct CountingClient : AM_TimerClient {
+    bool onTimer() override {
+        ++calls;
+        if (during) during();
+        return keep;
+    }
+    int calls = 0;
+    bool keep = true;
+    std::function<void()> during;
+};
+
+} // namespace
+
+TEST(ViewManTick, QueuedBoxesAreShownOneAtATime) {
+    ViewManRig rig;
+    BoxJournal journal;
+    bool finished[3] = {false, false, false};
+    bool failedFinished = false;
+    rig.viewMan->showModalMessageBox(std::make_unique<TestBox>(journal, 0, finished[0]));
+    rig.viewMan->showModalMessageBox(std::make_unique<TestBox>(journal, 99, failedFinished, false));
+    rig.viewMan->showModalMessageBox(std::make_unique<TestBox>(journal, 1, finished[1]));
+    rig.viewMan->showModalMessageBox(std::make_unique<TestBox>(journal, 2, finished[2]));
+    rig.viewMan->timerTick();
+    rig.viewMan->timerTick();
+    EXPECT_EQ(journal.shown, (std::vector<int>{0}));
+    finished[0] = true;
+    rig.viewMan->timerTick();
+    EXPECT_EQ(journal.shown, (std::vector<int>{0})) << "the box that fails its init is dropped unshown";
+    rig.viewMan->timerTick();
+    EXPECT_EQ(journal.shown, (std::vector<int>{0, 1}));
+    finished[1] = true;
+    rig.viewMan->timerTick();
+    EXPECT_EQ(journal.shown, (std::vector<int>{0, 1, 2}));
+}
+
+TEST(ViewManTick, TimerClientsAnsweringFalseAreNotCalledAgain) {
+    ViewManRig rig;
+    CountingClient leaving, staying, removedByAnother;
+    leaving.keep = false;
+    staying.during = [&] { rig.viewMan->removeTimerClient(&removedByAnother); };
+    rig.viewMan->addTimerClient(&leaving);
+    rig.viewMan->addTimerClient(&staying);
+    rig.viewMan->addTimerClient(&staying);
+    rig.viewMan->addTimerClient(&removedByAnother);
+    rig.viewMan->timerTick();
+    rig.viewMan->timerTick();
+    rig.viewMan->timerTick();
+    EXPECT_EQ(leaving.calls, 1);
+    EXPECT_EQ(staying.calls, 3) << "listed once";
+    EXPECT_EQ(removedByAnother.calls, 1) << "called in the pass that removed it, then gone";
+}
+
+TEST(ViewManTick, ATickEnteredWithinATickDoesNothing) {
+    ViewManRig rig;
+    CountingClient client;
+    client.during = [&] { rig.viewMan->timerTick(); };
+    rig.viewMan->addTimerClient(&client);
+    rig.viewMan->timerTick();
+    rig.viewMan->timerTick();
+    EXPECT_EQ(client.calls, 2);
+}
+
+TEST(ViewManTick, TwoPaintMessagesGiveOneFullRedrawNineTicksAfterTheSecond) {
+    ViewManRig rig;
+    rig.read("CONTROL type='ScriptKnob' name='k' bounds='10 10 40 40' parent='editRootControl'\n");
+    auto* knob = dynamic_cast<ScriptControl*>(rig.control("k"));
+    knob->setVisible(true, 0xFFFFFFFFu, false);
+    ASSERT_TRUE(rig.viewMan->createOffscreenContext());
+    rig.viewMan->timerTick(); // paints what the reading invalidated
+    knob->draws = 0;
+
+    std::vector<int> redrawTicks;
+    for (int tick = 1; tick <= 20; ++tick) {
+        if (tick == 1 || tick == 3) rig.viewMan->notePaintMessage();
+        const int before = knob->draws;
+        rig.viewMan->timerTick();
+        if (knob->draws != before) redrawTicks.push_back(tick);
+    }
+    EXPECT_EQ(redrawTicks, (std::vector<int>{3 + 9 - 1}))
+        << "the countdown set at tick 3 reaches the redraw on the ninth tick after the message, 9 ticks on";
+}
+
+TEST(ViewManTick, ATickWithoutABridgeOnlyLogs) {
+    LogCapture log;
+    AM_ViewMan viewMan(nullptr);
+    viewMan.initialize({0, 0, 100, 100});
+    viewMan.timerTick();
+    EXPECT_TRUE(log.contains("Timer call when Interface is disconnected"));
+}
