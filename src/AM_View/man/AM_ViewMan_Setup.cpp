@@ -14,6 +14,9 @@ namespace {
 
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr int32_t kAuthorLimit = 127;
+// The highest saved instance counter taken: far beyond any real skin, and far from overflowing as objects
+// are numbered on from it.
+constexpr int32_t kMaxObjectInstance = 1 << 30;
 
 bool is(const char* token, const char* keyword) {
     return std::strcmp(token, keyword) == 0;
@@ -239,6 +242,10 @@ void AM_ViewMan::setViewProperty(const char* name, int32_t, const char* value) {
     if (is(name, "ObjectInstance")) {
         int32_t number = 0;
         if (SScanf(value, "%d", &number) != 1) number = 0;
+        if (number < 0 || number > kMaxObjectInstance) {
+            AM_STD::debugPrintf("ObjectInstance %d out of range, kept %d", number, uniqueId);
+            return;
+        }
         uniqueId = number;
         return;
     }

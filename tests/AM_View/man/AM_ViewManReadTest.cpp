@@ -1,5 +1,8 @@
 // Setup scripts read into controls, colours and connections by a view manager.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -163,6 +166,30 @@ TEST(ViewManRead, ViewPropertiesSetTheInstanceCounterAndTheAuthor) {
              std::string(200, 'a') + "'\n");
     EXPECT_EQ(rig.viewMan->nextUniqueId(), 5001);
     EXPECT_EQ(std::strlen(rig.viewMan->getAuthor()), 127u);
+}
+
+TEST(ViewManRead, AnInstanceCounterOutOfRangeIsRefused) {
+    for (const char* value : {"2147483647", "-5"}) {
+        ViewManRig rig;
+        const int32_t before = rig.viewMan->nextUniqueId();
+        rig.read(std::string("V_PROPERTY name='ObjectInstance' id='0' value='") + value + "'\n");
+        EXPECT_EQ(rig.viewMan->nextUniqueId(), before + 1) << value;
+    }
+}
+
+TEST(ViewManRead, InputsTheFuzzerFoundReadWithoutFault) {
+    const std::filesystem::path folder =
+        std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "fuzz" / "SetupScriptFuzz";
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ViewManRig rig;
+        EXPECT_EQ(rig.read(script), static_cast<int32_t>(script.size())) << entry.path();
+        ViewManRig again;
+        const std::string written = rig.write();
+        again.read(written);
+        EXPECT_EQ(again.write(), written) << entry.path();
+    }
 }
 
 TEST(ViewManRead, TwoEditorsReadWithoutDisturbingEachOther) {
