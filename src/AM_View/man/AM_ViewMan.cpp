@@ -1,12 +1,16 @@
 #include "AM_View/man/AM_ViewMan.h"
 
+#include <algorithm>
+
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_View_BuiltInTypes.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
 
 namespace {
@@ -45,6 +49,15 @@ constexpr const char* kRootName = "editRootControl";
 AM_ViewMan::AM_ViewMan(AM_View_Interface* link)
     : registrar(AM_View_ControlsRegistrar::instance()), bridge(link) {
     ++liveViewManagers();
+    countEditorOpening();
+}
+
+void AM_ViewMan::countEditorOpening() {
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    const ParamInfo* opens = bridge != nullptr ? bridge->findParameter("PCore", "UI_op") : nullptr;
+    if (engine == nullptr || opens == nullptr) return;
+    uiOpCount = static_cast<int32_t>(engine->getParameterValue(opens->ParamID, false));
+    engine->setParameterValue(opens->ParamID, static_cast<float>(uiOpCount + 1), false);
 }
 
 AM_ViewMan::~AM_ViewMan() {
@@ -135,7 +148,42 @@ void AM_ViewMan::invalidateRect(const AM_Rect& area) {
     dirtyRects.add(area);
 }
 
+void AM_ViewMan::addOverlay(AM_ViewControl* control, bool ordered) {
+    if (control == nullptr) return;
+    removeOverlay(control);
+    if (!ordered) {
+        if (getNumOverlays() < kMaxOverlays) overlays.push_back(control);
+        return;
+    }
+    const auto higher =
+        std::find_if(overlays.begin(), overlays.end(), [control](const AM_ViewControl* listed) {
+            return listed->getZOrder() > control->getZOrder();
+        });
+    if (higher == overlays.end() && getNumOverlays() >= kMaxOverlays) return;
+    overlays.insert(higher, control);
+    if (getNumOverlays() > kMaxOverlays) overlays.pop_back();
+}
+
+bool AM_ViewMan::removeOverlay(AM_ViewControl* control) {
+    const auto at = std::find(overlays.begin(), overlays.end(), control);
+    if (at == overlays.end()) return false;
+    overlays.erase(at);
+    return true;
+}
+
+int32_t AM_ViewMan::indexOfOverlay(const AM_ViewControl* control) const {
+    const auto at = std::find(overlays.begin(), overlays.end(), control);
+    return at == overlays.end() ? -1 : static_cast<int32_t>(at - overlays.begin());
+}
+
+void AM_ViewMan::suspendOverlays(bool suspend) {
+    const bool wasSuspended = overlaySuspendCount > 0;
+    overlaySuspendCount = std::max(0, overlaySuspendCount + (suspend ? 1 : -1));
+    if (wasSuspended != (overlaySuspendCount > 0)) redrawAll();
+}
+
 void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
+    removeOverlay(control);
     if (control == rootView) rootView = nullptr;
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;

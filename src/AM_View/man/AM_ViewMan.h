@@ -25,7 +25,8 @@ struct AM_SetupLine;
 // [GUI thread] for everything.
 class AM_ViewMan : public AM_ViewControlHost {
 public:
-    // Takes the registry; `bridge` (may be null) is this editor's link to the engine and outlives it.
+    // Takes the registry; `bridge` (may be null) is this editor's link to the engine and outlives it. Each
+    // construction counts the engine's "PCore"/"UI_op" up by one.
     explicit AM_ViewMan(AM_View_Interface* bridge);
     // Frees the control tree, the colours and the graphics; the last view manager frees the registry.
     virtual ~AM_ViewMan();
@@ -83,6 +84,20 @@ public:
     void requestTimerChainRebuild() override { timerChainRebuildRequested = true; }
     void rebuildTimerChain();
 
+    // ---- Overlays: controls painted above the tree, in z-order; at most kMaxOverlays.
+    static constexpr int32_t kMaxOverlays = 128;
+    // Lists `control` (moving it when listed): `ordered` before the first overlay of a higher z-order, the
+    // last one dropped when the list is full; otherwise at the end, when there is room.
+    void addOverlay(AM_ViewControl* control, bool ordered);
+    // False when `control` is not listed.
+    bool removeOverlay(AM_ViewControl* control);
+    int32_t indexOfOverlay(const AM_ViewControl* control) const override;
+    int32_t getNumOverlays() const { return static_cast<int32_t>(overlays.size()); }
+    // Counts suspensions up or down (never below 0); crossing between none and some redraws everything.
+    void suspendOverlays(bool suspend);
+    // The engine's "PCore"/"UI_op" as this editor found it, 0 without one.
+    int32_t getUiOpCount() const { return uiOpCount; }
+
     // ---- Painting
     // The drawing context the editor paints into; none here, the window's view manager has one.
     virtual AM_Context* getContext() { return nullptr; }
@@ -103,6 +118,7 @@ public:
     void controlDestroyed(AM_ViewControl* control) override;
 
 private:
+    void countEditorOpening();
     void showNextMessageBox();
     void runTimerClients();
     void paint(const AM_Rect& area);
@@ -136,6 +152,9 @@ private:
     ReadPositions positions;
     AM_DirtyRects dirtyRects;
     float guiScale = 1;
+    std::vector<AM_ViewControl*> overlays;
+    int32_t overlaySuspendCount = 0;
+    int32_t uiOpCount = 0;
     bool inTick = false;
     bool interfaceUpdatePending = false;
     bool timerChainRebuildRequested = false;
