@@ -107,6 +107,17 @@ public:
     void drawRect(const AM_Rect& area);
     void redrawAll();
     float getGuiScale() const { return guiScale; }
+    // Device pixels are GUI units times `scale`: the context takes the new size, every object hears
+    // message 75 and everything is painted again.
+    void setGuiScale(float scale);
+    // The window's position of the root's origin; the context draws offset by it.
+    void setWindowOrigin(float x, float y);
+    float getWindowOriginX() const { return windowOriginX; }
+    float getWindowOriginY() const { return windowOriginY; }
+    // While set (width above 0), every invalidation is cut to `clip`; null clears it.
+    void setInvalidationClip(const AM_Rect* clip);
+    // While set (width above 0), painting leaves `area` alone; null clears it.
+    void setPaintExclusionRect(const AM_Rect* area);
 
     // ---- AM_ViewControlHost
     int32_t nextUniqueId() override { return ++uniqueId; }
@@ -122,6 +133,7 @@ private:
     void showNextMessageBox();
     void runTimerClients();
     void paint(const AM_Rect& area);
+    void paintAligned(const AM_Rect& area);
 
     struct ReadPositions {
         AM_ViewControl* lastControl = nullptr;
@@ -152,6 +164,9 @@ private:
     ReadPositions positions;
     AM_DirtyRects dirtyRects;
     float guiScale = 1;
+    float windowOriginX = 0;
+    float windowOriginY = 0;
+    AM_Rect paintExclusion{};
     std::vector<AM_ViewControl*> overlays;
     int32_t overlaySuspendCount = 0;
     int32_t uiOpCount = 0;

@@ -1,5 +1,6 @@
 // The view manager's periodic tick and its paint pass.
 #include <algorithm>
+#include <cmath>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -82,14 +83,53 @@ void AM_ViewMan::rebuildTimerChain() {
 }
 
 void AM_ViewMan::paint(const AM_Rect& area) {
+    if (getContext() == nullptr || rootView == nullptr) return;
+    const AM_Rect& e = paintExclusion;
+    const bool excluded = e.width > 0 && area.x <= e.x + e.width && e.x <= area.x + area.width &&
+                          area.y <= e.y + e.height && e.y <= area.y + area.height;
+    if (!excluded) {
+        paintAligned(alignToDevicePixels(area, guiScale, rootView->getBounds()));
+        return;
+    }
+    AM_Rect strips[4];
+    const int32_t count = exclusionStrips(area, paintExclusion, strips);
+    for (int32_t i = 0; i < count; ++i)
+        paintAligned(strips[i]);
+}
+
+void AM_ViewMan::paintAligned(const AM_Rect& area) {
     AM_Context* context = getContext();
-    if (context == nullptr || rootView == nullptr) return;
-    const AM_Rect aligned = alignToDevicePixels(area, guiScale, rootView->getBounds());
     context->pushClip();
-    context->setClipRect(&aligned);
-    context->intersectClipRect(&aligned);
-    rootView->paintTree(context, aligned, true, true, true);
+    context->setClipRect(&area);
+    context->intersectClipRect(&area);
+    rootView->paintTree(context, area, true, true, true);
     context->popClip();
+}
+
+void AM_ViewMan::setGuiScale(float scale) {
+    if (!(scale > 0) || rootView == nullptr) return;
+    guiScale = scale;
+    const float w = std::floor(rootView->getBounds().width * scale);
+    const float h = std::floor(rootView->getBounds().height * scale);
+    if (AM_Context* context = getContext()) context->setScale(scale, w, h);
+    objects.broadcast(nullptr, 0, kMessageGuiScaleChanged, 0, nullptr);
+    redrawAll();
+}
+
+void AM_ViewMan::setWindowOrigin(float x, float y) {
+    if (rootView != nullptr) {
+        windowOriginX = x - rootView->getBounds().x;
+        windowOriginY = y - rootView->getBounds().y;
+    }
+    if (AM_Context* context = getContext()) context->setDeviceOffset(x, y);
+}
+
+void AM_ViewMan::setInvalidationClip(const AM_Rect* clip) {
+    dirtyRects.setClip(clip != nullptr ? *clip : AM_Rect{});
+}
+
+void AM_ViewMan::setPaintExclusionRect(const AM_Rect* area) {
+    paintExclusion = area != nullptr ? *area : AM_Rect{};
 }
 
 void AM_ViewMan::draw() {

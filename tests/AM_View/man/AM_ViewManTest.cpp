@@ -47,3 +47,31 @@ TEST(ViewMan, OverlaysKeepTheirZOrderAndAFullListDropsTheHighest) {
     controls.clear();
     EXPECT_EQ(rig.viewMan->getNumOverlays(), 0) << "a destroyed control leaves the list";
 }
+
+TEST(ViewMan, AFullRedrawAroundAPaintExclusionPaintsFourStrips) {
+    ViewManRig rig;
+    rig.read("CONTROL type='ScriptKnob' name='k' bounds='0 0 1200 600' parent='editRootControl'\n");
+    auto* knob = dynamic_cast<ScriptControl*>(rig.control("k"));
+    knob->setVisible(true, 0xFFFFFFFFu, false);
+    ASSERT_TRUE(rig.viewMan->createOffscreenContext());
+    const AM_Rect exclusion{500, 250, 200, 100};
+    rig.viewMan->setPaintExclusionRect(&exclusion);
+    knob->draws = 0;
+    rig.viewMan->redrawAll();
+    EXPECT_EQ(knob->draws, 4);
+    rig.viewMan->setPaintExclusionRect(nullptr);
+    knob->draws = 0;
+    rig.viewMan->redrawAll();
+    EXPECT_EQ(knob->draws, 1);
+}
+
+TEST(ViewMan, TheGuiScaleSizesTheContextAndTheOriginOffsetsIt) {
+    ViewManRig rig;
+    ASSERT_TRUE(rig.viewMan->createOffscreenContext());
+    rig.viewMan->setGuiScale(1.5f);
+    EXPECT_EQ(rig.viewMan->getContext()->getScale(), 1.5f);
+    EXPECT_EQ(rig.viewMan->getGuiScale(), 1.5f);
+    rig.viewMan->setWindowOrigin(30, 40);
+    EXPECT_EQ(rig.viewMan->getWindowOriginX(), 30);
+    EXPECT_EQ(rig.viewMan->getWindowOriginY(), 40);
+}
