@@ -171,10 +171,19 @@ void Wendelgram_AudioMan::setupParameterExtras() {
 
 // The tick runs beside the threads that set parameters and the adapter's set-up: "Quality" and the sample
 // rate are read as the atomic words those threads write (AM_ParaMan::writeDestination, storeSampleRate*).
+void Wendelgram_AudioMan::render() {
+    if (delay != nullptr && renderMode == kRenderModeOffline) {
+        RenderContext* context = getRenderContext();
+        delay->prepareTapes(context != nullptr ? sampleRateForIdle(*context) : 0.0f);
+    }
+    AM_AudioMan::render();
+}
+
 void Wendelgram_AudioMan::onIdle(double) {
     if (delay == nullptr || delay->params() == nullptr) return;
     RenderContext* context = getRenderContext();
     const float sampleRate = context != nullptr ? sampleRateForIdle(*context) : 0.0f;
+    delay->prepareTapes(sampleRate);
     const int32_t quality = loadCell(delay->params()->quality);
     const int32_t factor = Wendelgram_Delay::oversamplingFactor(quality, sampleRate);
     const int32_t latency = Wendelgram_Delay::resamplingLatency(factor);
