@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -96,18 +98,40 @@ std::vector<Case> cases() {
     };
 }
 
-// The output, every kEvery-th frame, one line per frame: "frame left right".
-std::string render(const Case& c) {
+StereoSignal burstInput() {
+    StereoSignal input = noiseSignal(kFrames, 0.05f, 12);
+    const StereoSignal burst = noiseSignal(kBurstFrames, 0.5f, 11);
+    std::copy(burst.left.begin(), burst.left.end(), input.left.begin());
+    std::copy(burst.right.begin(), burst.right.end(), input.right.begin());
+    return input;
+}
+
+// The whole output of a case. With `freezeAt` > 0, "Freeze" is switched on after that many frames.
+StereoSignal renderOutput(const Case& c, int freezeAt = 0) {
     fastRandomReset();
     DelayRig rig(kRate);
     for (const auto& [key, value] : c.settings)
         rig.set(key, value);
     if (c.key > 0.0f) rig.delay->handleEvent(0, 0, c.key, 100.0f, 0);
-    StereoSignal input = noiseSignal(kFrames, 0.05f, 12);
-    const StereoSignal burst = noiseSignal(kBurstFrames, 0.5f, 11);
-    std::copy(burst.left.begin(), burst.left.end(), input.left.begin());
-    std::copy(burst.right.begin(), burst.right.end(), input.right.begin());
-    const StereoSignal output = rig.render(input);
+    const StereoSignal input = burstInput();
+    if (freezeAt <= 0) return rig.render(input);
+    const auto part = [&](const StereoSignal& from, int first, int count) {
+        StereoSignal s(static_cast<std::size_t>(count));
+        std::copy_n(from.left.begin() + first, count, s.left.begin());
+        std::copy_n(from.right.begin() + first, count, s.right.begin());
+        return s;
+    };
+    StereoSignal before = rig.render(part(input, 0, freezeAt));
+    rig.set(DelayKey::Freeze, 1);
+    const StereoSignal after = rig.render(part(input, freezeAt, kFrames - freezeAt));
+    before.left.insert(before.left.end(), after.left.begin(), after.left.end());
+    before.right.insert(before.right.end(), after.right.begin(), after.right.end());
+    return before;
+}
+
+// The output, every kEvery-th frame, one line per frame: "frame left right".
+std::string render(const Case& c) {
+    const StereoSignal output = renderOutput(c);
     std::ostringstream text;
     text << "# " << c.name << "\n";
     char line[80];
@@ -191,4 +215,73 @@ TEST(DelayReference, OutputMatchesTheReferenceOnATableOfSettings) {
         }
     }
     useDelayInstructionSet(chosen);
+}
+
+// The output bit for bit: every sample of every case of the table (and of two with "Freeze" switched on
+// after the burst) per build of the tape stage, hashed, against golden/Wendelgram.delay-bits.txt. Reworks
+// that only make the path faster must leave every bit as it was; the file was written by the path before
+// them and changes only on purpose (WENDELGRAM_REGENERATE_GOLDEN=1 on a processor with AVX2 and FMA).
+namespace {
+
+const char* const kBitsGoldenName = "Wendelgram.delay-bits.txt";
+
+// FNV-1a over the bits of both sides' samples.
+uint64_t hashOf(const StereoSignal& s) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::vector<float>* side : {&s.left, &s.right}) {
+        for (const float sample : *side) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &sample, sizeof bits);
+            for (int byte = 0; byte < 4; ++byte) {
+                hash ^= (bits >> (8 * byte)) & 0xFFu;
+                hash *= 0x100000001b3ull;
+            }
+        }
+    }
+    return hash;
+}
+
+// One line per build and case: "<build>: <case>: <hash>".
+std::string bitsLines(DelayInstructionSet set) {
+    const char* const setName = set == DelayInstructionSet::Sse2 ? "SSE2" : "AVX2/FMA";
+    std::vector<std::pair<Case, int>> table;
+    for (const Case& c : cases())
+        table.emplace_back(c, 0);
+    const std::vector<Case> all = cases();
+    table.emplace_back(Case{"typical High, frozen", all[1].settings}, kBurstFrames * 2);
+    table.emplace_back(Case{"heaviest High, frozen", all[3].settings, all[3].key}, kBurstFrames * 2);
+    std::string text;
+    char line[160];
+    for (const auto& [c, freezeAt] : table) {
+        std::snprintf(line, sizeof line, "%s: %s: %016llx\n", setName, c.name,
+                      static_cast<unsigned long long>(hashOf(renderOutput(c, freezeAt))));
+        text += line;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(DelayReference, OutputIsBitIdenticalToTheRecordedOutputForEveryBuildOfTheTapeStage) {
+    const DelayInstructionSet chosen = delayInstructionSet();
+    std::string actual;
+    std::string expected;
+    const std::string golden = regenerating() ? std::string() : readGolden(kBitsGoldenName);
+    for (const DelayInstructionSet set : {DelayInstructionSet::Sse2, DelayInstructionSet::Avx2Fma}) {
+        if (!useDelayInstructionSet(set)) continue;
+        actual += bitsLines(set);
+    }
+    useDelayInstructionSet(chosen);
+    if (regenerating()) {
+        expectMatchesGolden(kBitsGoldenName, actual);
+        return;
+    }
+    // Only the lines of the builds this processor runs are compared.
+    std::istringstream lines(golden);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const bool avx2 = line.rfind("AVX2/FMA", 0) == 0;
+        if (!avx2 || delayInstructionSetAvailable(DelayInstructionSet::Avx2Fma)) expected += line + "\n";
+    }
+    EXPECT_EQ(actual, expected);
 }
