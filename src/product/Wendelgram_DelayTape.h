@@ -19,21 +19,45 @@ struct EntryPair {
 
 // Entries first ... first + length - 1 of a write, entry i at the point back - i perEntry of the sample:
 // out[i - first] = current + step * (back - i perEntry). The points are taken four at a time from i
-// itself rather than by stepping a running point, so that no rounding carries from one entry to the next.
+// itself rather than by stepping a running point, so that no rounding carries from one entry to the next;
+// the last one to three entries too come from one vector of points (most samples write fewer than four).
 [[gnu::always_inline]] inline void interpolateEntries(AM_Vec4* out, int first, int length, float back,
                                                       float perEntry, AM_Vec4 current, AM_Vec4 step) {
-    int i = 0;
-    for (; i + 4 <= length; i += 4) {
+    const auto pointsFrom = [&](int i) {
         const AM_Vec4 index =
             _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3)));
-        const AM_Vec4 points = back - index * perEntry;
+        return back - index * perEntry;
+    };
+    int i = 0;
+    for (; i + 4 <= length; i += 4) {
+        const AM_Vec4 points = pointsFrom(i);
         out[i] = current + step * AM_vec4::broadcast<0>(points);
         out[i + 1] = current + step * AM_vec4::broadcast<1>(points);
         out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
         out[i + 3] = current + step * AM_vec4::broadcast<3>(points);
     }
-    for (; i < length; ++i)
-        out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+    const int rest = length - i;
+    if (rest == 0) return;
+    const AM_Vec4 points = pointsFrom(i);
+    out[i] = current + step * AM_vec4::broadcast<0>(points);
+    if (rest > 1) out[i + 1] = current + step * AM_vec4::broadcast<1>(points);
+    if (rest > 2) out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
+}
+
+// The points back - i perEntry of entries i = first ... first + 7.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 entryPoints8(int first, float back,
+                                                                           float perEntry) {
+    const __m256 index = _mm256_cvtepi32_ps(
+        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    return back - index * perEntry;
+}
+
+// The entries at points 2 pair and 2 pair + 1 of `points`, each point across the four lanes of its entry.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 entryPair(__m256 points, int pair,
+                                                                        __m256 currents, __m256 steps) {
+    const __m256i spread =
+        _mm256_add_epi32(_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_set1_epi32(2 * pair));
+    return currents + steps * _mm256_permutevar8x32_ps(points, spread);
 }
 
 // The same entries with AVX2 and FMA: two entries to one 256-bit operation, the points eight at a time.
@@ -48,19 +72,20 @@ struct EntryPair {
     float* entries = reinterpret_cast<float*>(out);
     int i = 0;
     for (; i + 8 <= length; i += 8) {
-        const __m256 index = _mm256_cvtepi32_ps(
-            _mm256_add_epi32(_mm256_set1_epi32(first + i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        const __m256 points = back - index * perEntry;
-        for (int pair = 0; pair < 4; ++pair) {
-            // Points 2 pair and 2 pair + 1, each across the four lanes of its entry.
-            const __m256i spread =
-                _mm256_add_epi32(_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_set1_epi32(2 * pair));
-            _mm256_storeu_ps(entries + 4 * (i + 2 * pair),
-                             currents + steps * _mm256_permutevar8x32_ps(points, spread));
-        }
+        const __m256 points = entryPoints8(first + i, back, perEntry);
+        for (int pair = 0; pair < 4; ++pair)
+            _mm256_storeu_ps(entries + 4 * (i + 2 * pair), entryPair(points, pair, currents, steps));
     }
-    for (; i < length; ++i)
-        out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+    // The last one to seven entries from one vector of points too: most samples write fewer than eight.
+    const int rest = length - i;
+    if (rest == 0) return;
+    const __m256 points = entryPoints8(first + i, back, perEntry);
+    int pair = 0;
+    for (; 2 * pair + 2 <= rest; ++pair)
+        _mm256_storeu_ps(entries + 4 * (i + 2 * pair), entryPair(points, pair, currents, steps));
+    if (2 * pair < rest)
+        _mm_storeu_ps(entries + 4 * (i + 2 * pair),
+                      _mm256_castps256_ps128(entryPair(points, pair, currents, steps)));
 }
 
 // Writes `count` entries onto the channel's tape, each interpolated between the previous and the current
