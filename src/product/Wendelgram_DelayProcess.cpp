@@ -104,6 +104,8 @@ private:
     alignas(16) float wetRight[kMaxFrames];
     alignas(16) float wet[2 * kMaxSamples]; // interleaved pairs at rate R: tape inputs in, taps out
     alignas(16) float dry[2 * kMaxSamples];
+    static constexpr uint32_t kRandomWordsPerStep = 6; // wow and flutter 2, hiss 4
+    alignas(16) uint32_t randomWords[kRandomWordsPerStep * kMaxSamples];
     // While an oversampling change waits, the dry pair as the coming factor will give it.
     bool blendDry = false;
     alignas(16) float comingDryLeft[kMaxFrames];
@@ -515,8 +517,9 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     EntryPair latest = {left.history.read(0), right.history.read(0)};
     Wendelgram_OnePole<double> freezeSmoother = voice.smoothers.freeze;
     DelayModulationRamp modulationIn = voice.modulationInputs;
-    // Each step draws two flutter and four hiss numbers.
-    AM_FastRandomRun random(static_cast<uint32_t>(std::max(steps, 0)) * 6u);
+    // Each step draws two flutter and four hiss numbers, claimed at once and kept as words.
+    fastRandomClaimWords(randomWords, static_cast<uint32_t>(std::max(steps, 0)) * kRandomWordsPerStep);
+    const uint32_t* words = randomWords;
     float depth = 0.0f;
 
     // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
@@ -549,11 +552,12 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const float rateAmount = depth * (rateLin + depth * rateSq);
                 const float tapAmount = depth * depth * tapSq;
 
-                const AM_Vec4 writing = wowAndFlutter(random, f.flutter, flutterCoefficients, flutterAmounts,
+                const AM_Vec4 writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
                                                       k.tapeSpeed(), rateAmount, lfo);
                 if (j == 0) // control rate
                     tuning.retune(tuner.tune(k.tapeSpeed() / writing, writing, k.brightness()));
-                const AM_Vec4 hissed = hiss(random, f.hiss, hissCoefficients);
+                const AM_Vec4 hissed = hiss(words + 2, f.hiss, hissCoefficients);
+                words += kRandomWordsPerStep;
 
                 // Playback: the tape a ring length behind, and the new input.
                 const EntryPair played = readBehind(left, right, _mm_set1_pd(n), writePhases);
