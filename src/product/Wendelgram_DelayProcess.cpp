@@ -31,6 +31,21 @@ using AM_math::fromDecibels;
 using AM_math::toDecibels;
 
 // -------------------------------------------------------------------------------------------------------
+// What one sample of the tape stage does that does not depend on the audio, worked out for the whole block
+// before the audio runs through it (see DelayBlock::oversampledStage).
+struct TapeStep {
+    AM_Vec4 writing;                // the writing speeds {left, right, left, right}
+    AM_Vec4 hissed;                 // the hiss
+    AM_Vec4 amplitude;              // the taps' amplitude modulation
+    alignas(16) int32_t wholes[4];  // the reads: {playback left, right, tap left, right}, whole entries
+    alignas(16) float fractions[4]; // and the fraction towards the next older entry
+    alignas(16) float entries[4];   // the writes: {back left, back right, perEntry left, right}
+    int32_t counts[2];              // entries written, left and right
+    int32_t scopeSteps[2];          // scope values pushed
+    float freeze;
+};
+
+// -------------------------------------------------------------------------------------------------------
 // One call of the process function.
 
 class DelayBlock {
@@ -106,6 +121,7 @@ private:
     alignas(16) float dry[2 * kMaxSamples];
     static constexpr uint32_t kRandomWordsPerStep = 6; // wow and flutter 2, hiss 4
     alignas(16) uint32_t randomWords[kRandomWordsPerStep * kMaxSamples];
+    alignas(16) TapeStep plan[kMaxSamples];
     // While an oversampling change waits, the dry pair as the coming factor will give it.
     bool blendDry = false;
     alignas(16) float comingDryLeft[kMaxFrames];
@@ -522,10 +538,12 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     const uint32_t* words = randomWords;
     float depth = 0.0f;
 
-    // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
-    // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
-    const auto run = [&](auto moving) __attribute__((always_inline)) {
-        float* pair = wet; // this sample's tape inputs in, its taps out
+    // First the work of every sample that does not depend on the audio: the modulation, wow and flutter,
+    // hiss, freeze, and where the tape is read and written (see TapeStep). Worked out ahead, it leaves the
+    // loop through the audio fewer values to hold.
+    const auto planTape = [&](auto moving, AM_Vec4 taps, AM_Vec4 tapsStep, AM_Vec4 feedbackControls,
+                              AM_Vec4 feedbackStep) __attribute__((always_inline)) {
+        TapeStep* s = plan;
         for (int32_t step = 0; step < steps / span; ++step) {
             // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
             // below).
@@ -533,7 +551,66 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 AM_vec4::clamp(AM_Vec4{lfoLeftRow[step], lfoRightRow[step], envRow[step], 0.0f},
                                modulationLow, modulationHigh);
             modulationIn.increment = (target - modulationIn.value) / static_cast<float>(span);
-            for (int32_t j = 0; j < span; ++j, pair += 2) {
+            for (int32_t j = 0; j < span; ++j, ++s) {
+                if constexpr (decltype(moving)::value) {
+                    taps += tapsStep;
+                    feedbackControls += feedbackStep;
+                }
+                const TapeControls k{taps, feedbackControls, AM_Vec4{}, AM_Vec4{}};
+                modulationIn.value += modulationIn.increment;
+                const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
+                const AM_Vec4 lfo = lowPairs(modulation);
+                depth = clamp(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2], 0.0f, 1.0f);
+                lfoDisplay.process((lfo + 1.0f) * 0.5f);
+                const float rateAmount = depth * (rateLin + depth * rateSq);
+                const float tapAmount = depth * depth * tapSq;
+
+                s->writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
+                                           k.tapeSpeed(), rateAmount, lfo);
+                s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
+                words += kRandomWordsPerStep;
+                s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+
+                // Playback a ring length behind the write point, then the write phases move on by the
+                // writing speeds and write the entries they pass, then the taps are read.
+                const DoublePair increments =
+                    clampPair(_mm_cvtps_pd(s->writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
+                const AM_Vec4 perEntry =
+                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
+                const Between played = between(_mm_set1_pd(n), writePhases);
+                const TapeWrite written = advanceWrite(writePhases, increments, perEntry);
+                const double tapBase = 1.0 + tapAmount;
+                const double tapSpan = n - 2.0 * tapBase;
+                tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
+                const DoublePair tapDistances =
+                    clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
+                const Between tapped = between(tapDistances, writePhases);
+                _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes),
+                                _mm_unpacklo_epi64(played.whole, tapped.whole));
+                _mm_store_ps(s->fractions, joinPairs(played.fraction, tapped.fraction));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->counts), written.counts);
+                _mm_store_ps(s->entries, joinPairs(written.backs, perEntry));
+
+                scopePhases += increments * scopeStep;
+                __m128i scopeSteps = _mm_setzero_si128();
+                if (_mm_movemask_pd(_mm_cmpge_pd(scopePhases, _mm_set1_pd(1.0))) != 0) {
+                    scopeSteps = _mm_cvttpd_epi32(scopePhases);
+                    scopePhases -= _mm_cvtepi32_pd(scopeSteps);
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->scopeSteps), scopeSteps);
+                s->amplitude = 1.0f + depth * ampLin * lfo;
+            }
+        }
+    };
+
+    // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
+    // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
+    const auto run = [&](auto moving) __attribute__((always_inline)) {
+        planTape(moving, ramp0, step0, ramp1, step1);
+        const TapeStep* s = plan;
+        float* pair = wet; // this sample's tape inputs in, its taps out
+        for (int32_t step = 0; step < steps / span; ++step) {
+            for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
                 if constexpr (decltype(moving)::value) {
                     ramp0 += step0;
                     ramp1 += step1;
@@ -543,25 +620,13 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const TapeControls k{ramp0, ramp1, ramp2, ramp3};
                 const AM_Vec4 inverse = k.inverseLevels();
                 const AM_Vec4 sides = k.sides();
-
-                modulationIn.value += modulationIn.increment;
-                const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
-                const AM_Vec4 lfo = lowPairs(modulation);
-                depth = clamp(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2], 0.0f, 1.0f);
-                lfoDisplay.process((lfo + 1.0f) * 0.5f);
-                const float rateAmount = depth * (rateLin + depth * rateSq);
-                const float tapAmount = depth * depth * tapSq;
-
-                const AM_Vec4 writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
-                                                      k.tapeSpeed(), rateAmount, lfo);
                 if (j == 0) // control rate
-                    tuning.retune(tuner.tune(k.tapeSpeed() / writing, writing, k.brightness()));
-                const AM_Vec4 hissed = hiss(words + 2, f.hiss, hissCoefficients);
-                words += kRandomWordsPerStep;
+                    tuning.retune(tuner.tune(k.tapeSpeed() / s->writing, s->writing, k.brightness()));
 
                 // Playback: the tape a ring length behind, and the new input.
-                const EntryPair played = readBehind(left, right, _mm_set1_pd(n), writePhases);
-                const AM_Vec4 fresh = loadPair(pair) * k.drive() + hissed * c.hissLevel;
+                const EntryPair played = {left.tape.readBetween(s->wholes[0], s->fractions[0]),
+                                          right.tape.readBetween(s->wholes[1], s->fractions[1])};
+                const AM_Vec4 fresh = loadPair(pair) * k.drive() + s->hissed * c.hissLevel;
                 const PlaybackColour colourOut =
                     playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
 
@@ -578,41 +643,34 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * k.regeneration();
                 const Feedback fed = feedback(playback, matrix, colourOut.newInput, duckTo, k.duckingGain(),
                                               inverse[0], selfLimit, duckingFollower);
-                const Recorded recorded = record(colourOut.newInput, fed.signal, levels, hissed, k, inverse,
-                                                 c, f, tuning, recordSignal);
+                const Recorded recorded = record(colourOut.newInput, fed.signal, levels, s->hissed, k,
+                                                 inverse, c, f, tuning, recordSignal);
                 companders.process(joinPairs(colourOut.filtered, recorded.compressed));
 
-                // Onto the tape, with the side values, at each side's writing speed.
+                // Onto the tape, with the side values, the entries each side's write phase passed.
                 const EntryPair previous = latest;
                 latest = {_mm_move_ss(sides, recorded.signal),
                           _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
                 left.history.push(latest.left);
                 right.history.push(latest.right);
-                const auto freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
-                const DoublePair increments =
-                    clampPair(_mm_cvtps_pd(writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
-                const AM_Vec4 perEntry =
-                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
-                writeTapes<kSet>(left, right, writePhases, increments, perEntry, latest, previous, freeze, n);
+                if (s->counts[0] > 0)
+                    writeEntries<kSet>(left, s->counts[0], s->entries[0], s->entries[2], latest.left,
+                                       previous.left, s->freeze, n);
+                if (s->counts[1] > 0)
+                    writeEntries<kSet>(right, s->counts[1], s->entries[1], s->entries[3], latest.right,
+                                       previous.right, s->freeze, n);
 
                 // Taps, each at its smoothed offset moved by the tap modulation.
-                const double tapBase = 1.0 + tapAmount;
-                const double tapSpan = n - 2.0 * tapBase;
-                tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
-                const DoublePair tapDistances =
-                    clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
-                const EntryPair tapped = readBehind(left, right, tapDistances, writePhases);
-
-                scopePhases += increments * scopeStep;
-                if (_mm_movemask_pd(_mm_cmpge_pd(scopePhases, _mm_set1_pd(1.0))) != 0) {
+                const EntryPair tapped = {left.tape.readBetween(s->wholes[2], s->fractions[2]),
+                                          right.tape.readBetween(s->wholes[3], s->fractions[3])};
+                if ((s->scopeSteps[0] | s->scopeSteps[1]) != 0) {
                     const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
-                    scopePhases = DoublePair{feedScope(left, scopePhases[0], scopeLevels[2]),
-                                             feedScope(right, scopePhases[1], scopeLevels[3])};
+                    feedScope(left, s->scopeSteps[0], scopeLevels[2]);
+                    feedScope(right, s->scopeSteps[1], scopeLevels[3]);
                 }
 
-                storePair(pair,
-                          tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,
-                                    k.playbackKnee(), 1.0f + depth * ampLin * lfo, highPairs(fed.ducking)));
+                storePair(pair, tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,
+                                          k.playbackKnee(), s->amplitude, highPairs(fed.ducking)));
                 tapAndScope.process(
                     joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
             }

@@ -112,46 +112,43 @@ template <DelayInstructionSet kSet>
     });
 }
 
-// Advances both write phases by their increments and writes the entries each phase passes over in this
-// sample: entry j of the `count` a phase passes lies (phase + count - 1 - j) / increment samples back from
-// the current history entry. `perEntry` holds 1 / increment in lanes 0 and 1.
-template <DelayInstructionSet kSet>
-[[gnu::always_inline]] inline void writeTapes(TapeChannel& left, TapeChannel& right, DoublePair& phases,
-                                              DoublePair increments, AM_Vec4 perEntry, EntryPair current,
-                                              EntryPair previous, float freeze, int32_t ringLength) {
+// The entries both write phases pass in a sample: `counts` in lanes 0 and 1 (0 for a side that passes
+// none), and where the first of them lies, `backs`.
+struct TapeWrite {
+    __m128i counts;
+    AM_Vec4 backs;
+};
+
+// Advances both write phases by their increments and says which entries they pass in this sample: entry j
+// of the `count` a phase passes lies back - j perEntry = (phase + count - 1 - j) / increment samples back
+// from the current history entry. `perEntry` holds 1 / increment in lanes 0 and 1.
+[[gnu::always_inline]] inline TapeWrite advanceWrite(DoublePair& phases, DoublePair increments,
+                                                     AM_Vec4 perEntry) {
     phases += increments;
-    const int passed = _mm_movemask_pd(_mm_cmpge_pd(phases, _mm_set1_pd(1.0)));
-    if (passed == 0) return;
+    if (_mm_movemask_pd(_mm_cmpge_pd(phases, _mm_set1_pd(1.0))) == 0) return {_mm_setzero_si128(), AM_Vec4{}};
     const __m128i counts = _mm_cvttpd_epi32(phases);
     phases -= _mm_cvtepi32_pd(counts);
-    const AM_Vec4 backs =
-        _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry;
-    if ((passed & 1) != 0)
-        writeEntries<kSet>(left, lane0(counts), backs[0], perEntry[0], current.left, previous.left, freeze,
-                           ringLength);
-    if ((passed & 2) != 0)
-        writeEntries<kSet>(right, lane1(counts), backs[1], perEntry[1], current.right, previous.right, freeze,
-                           ringLength);
+    return {counts,
+            _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry};
 }
 
-// The tape entries `distances` entries behind each channel's write point (at `phases`), between the
-// neighbouring entries.
-[[gnu::always_inline]] inline EntryPair readBehind(const TapeChannel& left, const TapeChannel& right,
-                                                   DoublePair distances, DoublePair phases) {
+// A read between two entries of each side: the whole entries behind the write point and the fraction
+// towards the next older entry, in lanes 0 and 1.
+struct Between {
+    __m128i whole;
+    AM_Vec4 fraction;
+};
+
+// Where the entries `distances` entries behind each side's write point (at `phases`) lie.
+[[gnu::always_inline]] inline Between between(DoublePair distances, DoublePair phases) {
     const DoublePair behind = distances - phases;
     const __m128i whole = _mm_cvttpd_epi32(behind);
-    const AM_Vec4 fraction = _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole));
-    return {left.tape.readBetween(lane0(whole), fraction[0]),
-            right.tape.readBetween(lane1(whole), fraction[1])};
+    return {whole, _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole))};
 }
 
-// Pushes `value` into the channel's scope ring once for every whole step the scope phase has passed and
-// returns what is left of the phase (taking the whole steps at once is exact: the phase stays far below
-// 2^52).
-[[gnu::always_inline]] inline double feedScope(TapeChannel& channel, double phase, float value) {
-    const auto passed = static_cast<int>(phase);
-    channel.scope.pushEach(passed, [value](int) { return value; });
-    return phase - passed;
+// Pushes `value` into the channel's scope ring `steps` times.
+[[gnu::always_inline]] inline void feedScope(TapeChannel& channel, int steps, float value) {
+    channel.scope.pushEach(steps, [value](int) { return value; });
 }
 
 } // namespace Wendelgram_delay
