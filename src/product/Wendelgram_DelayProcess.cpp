@@ -41,8 +41,61 @@ struct TapeStep {
     alignas(16) float fractions[4]; // and the fraction towards the next older entry
     alignas(16) float entries[4];   // the writes: {back left, back right, perEntry left, right}
     int32_t counts[2];              // entries written, left and right
+    int32_t starts[2];              // entries each side wrote in the block before this sample
     int32_t scopeSteps[2];          // scope values pushed
     float freeze;
+};
+
+// Average entries per sample each side must write, beyond the ring length + 2 written at the end, for a
+// block to work out only the entries its reads take (see DelayBlock::oversampledStage).
+constexpr int32_t kLazyEntriesPerSample = 8;
+
+// The entries one side's tape gets in a block that works them out only when a read takes them: the ring's
+// write point has moved on past them, the entries themselves are still in the plan. Entry j of those
+// sample k writes is what writeEntries would write: between the history entries before and after sample k
+// (`latest`), at its point back - j perEntry.
+template <int kSide> class LazyTape {
+public:
+    LazyTape(TapeChannel& channel, const TapeStep* plan, const EntryPair* latest)
+        : tape(channel.tape), plan(plan), latest(latest) {}
+
+    // The entries `whole` and `whole` + 1 behind the write point after `written` entries of the block,
+    // interpolated as AM_SampleDelay::readBetween interpolates them. `cursor` is the sample that wrote the
+    // entry the last read with that cursor took; reads that move on steadily find theirs in a step or two.
+    [[gnu::always_inline]] AM_Vec4 readBetween(int whole, float fraction, int32_t written,
+                                               int& cursor) const {
+        const AM_Vec4 e = entry(whole, written, cursor);
+        return e + (entry(whole + 1, written, cursor) - e) * fraction;
+    }
+
+    // Writes the `reach` most recent of the block's `written` entries (all when it wrote fewer) into the
+    // ring, for the reads of the blocks after.
+    void writeRecent(int32_t written, int32_t reach, int lastSample) {
+        int cursor = lastSample;
+        const int32_t count = std::min(written, reach);
+        for (int32_t d = 0; d < count; ++d)
+            tape.writeBehind(d, entry(d, written, cursor));
+    }
+
+private:
+    [[gnu::always_inline]] AM_Vec4 entry(int d, int32_t written, int& cursor) const {
+        if (d >= written) return tape.read(d); // written before the block
+        const int32_t e = written - 1 - d;
+        while (plan[cursor].starts[kSide] > e)
+            --cursor;
+        while (plan[cursor].starts[kSide] + plan[cursor].counts[kSide] <= e)
+            ++cursor;
+        const TapeStep& t = plan[cursor];
+        const AM_Vec4 current = side(latest[cursor + 1]);
+        const AM_Vec4 step = side(latest[cursor]) - current;
+        return current +
+               step * (t.entries[kSide] - static_cast<float>(e - t.starts[kSide]) * t.entries[2 + kSide]);
+    }
+    static AM_Vec4 side(const EntryPair& pair) { return kSide == 0 ? pair.left : pair.right; }
+
+    AM_SampleDelay<AM_Vec4>& tape;
+    const TapeStep* plan;
+    const EntryPair* latest;
 };
 
 // -------------------------------------------------------------------------------------------------------
@@ -122,6 +175,7 @@ private:
     static constexpr uint32_t kRandomWordsPerStep = 6; // wow and flutter 2, hiss 4
     alignas(16) uint32_t randomWords[kRandomWordsPerStep * kMaxSamples];
     alignas(16) TapeStep plan[kMaxSamples];
+    EntryPair latestEntries[kMaxSamples + 1]; // the history entry before each sample, then after the last
     // While an oversampling change waits, the dry pair as the coming factor will give it.
     bool blendDry = false;
     alignas(16) float comingDryLeft[kMaxFrames];
@@ -537,6 +591,10 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     fastRandomClaimWords(randomWords, static_cast<uint32_t>(std::max(steps, 0)) * kRandomWordsPerStep);
     const uint32_t* words = randomWords;
     float depth = 0.0f;
+    bool frozen = false;
+    int32_t totals[2] = {}; // entries each side writes in the block
+    int playCursors[2] = {};
+    int tapCursors[2] = {};
 
     // First the work of every sample that does not depend on the audio: the modulation, wow and flutter,
     // hiss, freeze, and where the tape is read and written (see TapeStep). Worked out ahead, it leaves the
@@ -544,6 +602,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     const auto planTape = [&](auto moving, AM_Vec4 taps, AM_Vec4 tapsStep, AM_Vec4 feedbackControls,
                               AM_Vec4 feedbackStep) __attribute__((always_inline)) {
         TapeStep* s = plan;
+        __m128i written = _mm_setzero_si128();
         for (int32_t step = 0; step < steps / span; ++step) {
             // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
             // below).
@@ -578,7 +637,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const AM_Vec4 perEntry =
                     reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
                 const Between played = between(_mm_set1_pd(n), writePhases);
-                const TapeWrite written = advanceWrite(writePhases, increments, perEntry);
+                const TapeWrite write = advanceWrite(writePhases, increments, perEntry);
                 const double tapBase = 1.0 + tapAmount;
                 const double tapSpan = n - 2.0 * tapBase;
                 tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
@@ -588,8 +647,11 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes),
                                 _mm_unpacklo_epi64(played.whole, tapped.whole));
                 _mm_store_ps(s->fractions, joinPairs(played.fraction, tapped.fraction));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->counts), written.counts);
-                _mm_store_ps(s->entries, joinPairs(written.backs, perEntry));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->starts), written);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->counts), write.counts);
+                written = _mm_add_epi32(written, write.counts);
+                frozen = frozen || s->freeze != 0.0f;
+                _mm_store_ps(s->entries, joinPairs(write.backs, perEntry));
 
                 scopePhases += increments * scopeStep;
                 __m128i scopeSteps = _mm_setzero_si128();
@@ -601,13 +663,28 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 s->amplitude = 1.0f + depth * ampLin * lfo;
             }
         }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(totals), written);
+    };
+
+    // At high tape speeds a sample writes dozens of entries of which the reads take two or four before
+    // they are overwritten. Then the block only moves the write points on and works out the entries its
+    // reads take when they take them (a LazyTape of each side), and at its end the ring length + 2 most
+    // recent ones, all the reads of later blocks reach: the same entries, fewer of them. Freeze reads
+    // behind each entry it writes, so a block that freezes writes every entry.
+    const auto lazy = [&] {
+        const int32_t reach = n + 2;
+        const int32_t enough = reach + kLazyEntriesPerSample * steps;
+        return !frozen && totals[0] >= enough && totals[1] >= enough;
     };
 
     // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
     // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
-    const auto run = [&](auto moving) __attribute__((always_inline)) {
-        planTape(moving, ramp0, step0, ramp1, step1);
+    const auto audio = [&](auto moving, auto lazyWrites) __attribute__((always_inline)) {
+        constexpr bool kLazy = decltype(lazyWrites)::value;
         const TapeStep* s = plan;
+        LazyTape<0> lazyLeft(left, plan, latestEntries);
+        LazyTape<1> lazyRight(right, plan, latestEntries);
+        latestEntries[0] = latest;
         float* pair = wet; // this sample's tape inputs in, its taps out
         for (int32_t step = 0; step < steps / span; ++step) {
             for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
@@ -624,8 +701,14 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     tuning.retune(tuner.tune(k.tapeSpeed() / s->writing, s->writing, k.brightness()));
 
                 // Playback: the tape a ring length behind, and the new input.
-                const EntryPair played = {left.tape.readBetween(s->wholes[0], s->fractions[0]),
-                                          right.tape.readBetween(s->wholes[1], s->fractions[1])};
+                EntryPair played;
+                if constexpr (kLazy)
+                    played = {
+                        lazyLeft.readBetween(s->wholes[0], s->fractions[0], s->starts[0], playCursors[0]),
+                        lazyRight.readBetween(s->wholes[1], s->fractions[1], s->starts[1], playCursors[1])};
+                else
+                    played = {left.tape.readBetween(s->wholes[0], s->fractions[0]),
+                              right.tape.readBetween(s->wholes[1], s->fractions[1])};
                 const AM_Vec4 fresh = loadPair(pair) * k.drive() + s->hissed * c.hissLevel;
                 const PlaybackColour colourOut =
                     playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
@@ -653,16 +736,25 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                           _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
                 left.history.push(latest.left);
                 right.history.push(latest.right);
-                if (s->counts[0] > 0)
-                    writeEntries<kSet>(left, s->counts[0], s->entries[0], s->entries[2], latest.left,
-                                       previous.left, s->freeze, n);
-                if (s->counts[1] > 0)
-                    writeEntries<kSet>(right, s->counts[1], s->entries[1], s->entries[3], latest.right,
-                                       previous.right, s->freeze, n);
-
-                // Taps, each at its smoothed offset moved by the tap modulation.
-                const EntryPair tapped = {left.tape.readBetween(s->wholes[2], s->fractions[2]),
-                                          right.tape.readBetween(s->wholes[3], s->fractions[3])};
+                EntryPair tapped;
+                if constexpr (kLazy) {
+                    latestEntries[s - plan + 1] = latest;
+                    left.tape.skip(s->counts[0]);
+                    right.tape.skip(s->counts[1]);
+                    tapped = {lazyLeft.readBetween(s->wholes[2], s->fractions[2], s->starts[0] + s->counts[0],
+                                                   tapCursors[0]),
+                              lazyRight.readBetween(s->wholes[3], s->fractions[3],
+                                                    s->starts[1] + s->counts[1], tapCursors[1])};
+                } else {
+                    if (s->counts[0] > 0)
+                        writeEntries<kSet>(left, s->counts[0], s->entries[0], s->entries[2], latest.left,
+                                           previous.left, s->freeze, n);
+                    if (s->counts[1] > 0)
+                        writeEntries<kSet>(right, s->counts[1], s->entries[1], s->entries[3], latest.right,
+                                           previous.right, s->freeze, n);
+                    tapped = {left.tape.readBetween(s->wholes[2], s->fractions[2]),
+                              right.tape.readBetween(s->wholes[3], s->fractions[3])};
+                }
                 if ((s->scopeSteps[0] | s->scopeSteps[1]) != 0) {
                     const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
                     feedScope(left, s->scopeSteps[0], scopeLevels[2]);
@@ -675,6 +767,17 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
             }
         }
+        if constexpr (kLazy) {
+            lazyLeft.writeRecent(totals[0], n + 2, steps - 1);
+            lazyRight.writeRecent(totals[1], n + 2, steps - 1);
+        }
+    };
+    const auto run = [&](auto moving) __attribute__((always_inline)) {
+        planTape(moving, ramp0, step0, ramp1, step1);
+        if (lazy())
+            audio(moving, std::true_type{});
+        else
+            audio(moving, std::false_type{});
     };
     const AM_Vec4 zero = _mm_setzero_ps();
     const AM_Vec4 moved = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(step0, zero), _mm_cmpneq_ps(step1, zero)),

@@ -69,6 +69,15 @@ public:
         position = (p + static_cast<uint32_t>(rest)) & indexMask;
     }
 
+    // Moves the write position on by `count` without writing: the elements passed keep what they held
+    // until writeBehind fills them, for a caller that works out only the elements its reads reach.
+    void skip(int count) { position = (position + static_cast<uint32_t>(count)) & indexMask; }
+
+    // Writes x as the element `d` places behind the next write position (d = 0 the most recently pushed).
+    void writeBehind(int d, T x) {
+        buffer[(position + indexMask - static_cast<uint32_t>(d)) & indexMask] = x;
+    }
+
     // Sets the active length n: the mask becomes 2^(floor(log2 n) + 1) - 1, so a read up to n behind
     // never meets the write position. A mask above capacity - 1 is outside the contract: it is logged and
     // held at capacity - 1. When the mask is below n (only then) the length is cut to the mask and the
