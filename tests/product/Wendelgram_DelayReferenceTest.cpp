@@ -106,24 +106,32 @@ StereoSignal burstInput() {
     return input;
 }
 
-// The whole output of a case. With `freezeAt` > 0, "Freeze" is switched on after that many frames.
-StereoSignal renderOutput(const Case& c, int freezeAt = 0) {
+// A setting changed after `frame` frames.
+struct Change {
+    int frame = 0;
+    DelayKey key = DelayKey::Freeze;
+    float value = 0.0f;
+};
+
+// The whole output of a case, with `change` made on the way when its frame is above 0.
+StereoSignal renderOutput(const Case& c, Change change = {}) {
     fastRandomReset();
     DelayRig rig(kRate);
     for (const auto& [key, value] : c.settings)
         rig.set(key, value);
     if (c.key > 0.0f) rig.delay->handleEvent(0, 0, c.key, 100.0f, 0);
     const StereoSignal input = burstInput();
-    if (freezeAt <= 0) return rig.render(input);
+    const int at = change.frame;
+    if (at <= 0) return rig.render(input);
     const auto part = [&](const StereoSignal& from, int first, int count) {
         StereoSignal s(static_cast<std::size_t>(count));
         std::copy_n(from.left.begin() + first, count, s.left.begin());
         std::copy_n(from.right.begin() + first, count, s.right.begin());
         return s;
     };
-    StereoSignal before = rig.render(part(input, 0, freezeAt));
-    rig.set(DelayKey::Freeze, 1);
-    const StereoSignal after = rig.render(part(input, freezeAt, kFrames - freezeAt));
+    StereoSignal before = rig.render(part(input, 0, at));
+    rig.set(change.key, change.value);
+    const StereoSignal after = rig.render(part(input, at, kFrames - at));
     before.left.insert(before.left.end(), after.left.begin(), after.left.end());
     before.right.insert(before.right.end(), after.right.begin(), after.right.end());
     return before;
@@ -217,10 +225,11 @@ TEST(DelayReference, OutputMatchesTheReferenceOnATableOfSettings) {
     useDelayInstructionSet(chosen);
 }
 
-// The output bit for bit: every sample of every case of the table (and of two with "Freeze" switched on
-// after the burst) per build of the tape stage, hashed, against golden/Wendelgram.delay-bits.txt. Reworks
-// that only make the path faster must leave every bit as it was; the file was written by the path before
-// them and changes only on purpose (WENDELGRAM_REGENERATE_GOLDEN=1 on a processor with AVX2 and FMA).
+// The output bit for bit: every sample of every case of the table (and of some with a setting changed
+// after the burst: "Freeze" switched on, a longer tape, a slower one) per build of the tape stage, hashed,
+// against golden/Wendelgram.delay-bits.txt. Reworks that only make the path faster must leave every bit as it
+// was; the file was written by the path before them and changes only on purpose
+// (WENDELGRAM_REGENERATE_GOLDEN=1 on a processor with AVX2 and FMA).
 namespace {
 
 const char* const kBitsGoldenName = "Wendelgram.delay-bits.txt";
@@ -244,17 +253,23 @@ uint64_t hashOf(const StereoSignal& s) {
 // One line per build and case: "<build>: <case>: <hash>".
 std::string bitsLines(DelayInstructionSet set) {
     const char* const setName = set == DelayInstructionSet::Sse2 ? "SSE2" : "AVX2/FMA";
-    std::vector<std::pair<Case, int>> table;
+    std::vector<std::pair<Case, Change>> table;
     for (const Case& c : cases())
-        table.emplace_back(c, 0);
+        table.emplace_back(c, Change{});
     const std::vector<Case> all = cases();
-    table.emplace_back(Case{"typical High, frozen", all[1].settings}, kBurstFrames * 2);
-    table.emplace_back(Case{"heaviest High, frozen", all[3].settings, all[3].key}, kBurstFrames * 2);
+    const int after = kBurstFrames * 2;
+    table.emplace_back(Case{"typical High, frozen", all[1].settings}, Change{after, DelayKey::Freeze, 1});
+    table.emplace_back(Case{"heaviest High, frozen", all[3].settings, all[3].key},
+                       Change{after, DelayKey::Freeze, 1});
+    table.emplace_back(Case{"heaviest Normal, then a longer tape", all[2].settings, all[2].key},
+                       Change{after, DelayKey::TimeBase, 18});
+    table.emplace_back(Case{"heaviest High, then a slower tape", all[3].settings, all[3].key},
+                       Change{after, DelayKey::DelayRate, -60});
     std::string text;
     char line[160];
-    for (const auto& [c, freezeAt] : table) {
+    for (const auto& [c, change] : table) {
         std::snprintf(line, sizeof line, "%s: %s: %016llx\n", setName, c.name,
-                      static_cast<unsigned long long>(hashOf(renderOutput(c, freezeAt))));
+                      static_cast<unsigned long long>(hashOf(renderOutput(c, change))));
         text += line;
     }
     return text;

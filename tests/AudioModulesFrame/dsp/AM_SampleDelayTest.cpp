@@ -55,6 +55,38 @@ TEST(SampleDelay, PushEachMatchesSinglePushesAcrossTheWrapAndBeyondTheRing) {
     }
 }
 
+// Skipping elements and writing them behind afterwards gives the ring pushes give, across the top too;
+// skipped elements nobody writes keep what they held.
+TEST(SampleDelay, SkippedElementsWrittenBehindMatchPushes) {
+    AM_SampleDelay<float> lazy(64);
+    AM_SampleDelay<float> pushed(64);
+    lazy.setLength(20); // mask 31
+    pushed.setLength(20);
+    for (int j = 0; j < 32; ++j) {
+        lazy.push(-1.0f);
+        pushed.push(-1.0f);
+    }
+    float next = 0.0f;
+    for (int count : {0, 3, 29, 31, 32, 45}) {
+        const float first = next;
+        for (int j = 0; j < count; ++j)
+            pushed.push(next++);
+        lazy.skip(count);
+        ASSERT_EQ(lazy.writePosition(), pushed.writePosition()) << count;
+        const int written = std::min(count, 22); // the length + 2 most recent
+        for (int d = 0; d < written; ++d)
+            lazy.writeBehind(d, first + static_cast<float>(count - 1 - d));
+        for (int d = 0; d < written; ++d)
+            ASSERT_EQ(lazy.read(d), pushed.read(d)) << count << " " << d;
+    }
+    AM_SampleDelay<float> kept(64);
+    kept.setLength(20);
+    kept.push(7.0f);
+    kept.skip(5);
+    EXPECT_EQ(kept.read(5), 7.0f);
+    EXPECT_EQ(kept.read(4), 0.0f);
+}
+
 TEST(SampleDelay, FourLaneRingInterpolatesEveryLane) {
     AM_SampleDelay<AM_Vec4> ring(8);
     for (int n = 0; n < 11; ++n) {
