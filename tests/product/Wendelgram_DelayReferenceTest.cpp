@@ -291,12 +291,23 @@ TEST(DelayReference, OutputIsBitIdenticalToTheRecordedOutputForEveryBuildOfTheTa
         expectMatchesGolden(kBitsGoldenName, actual);
         return;
     }
-    // Only the lines of the builds this processor runs are compared.
+    // Only the lines of the builds this processor runs are compared. Which multiplications and additions the
+    // AVX2 build fuses is the optimiser's choice, so its lines hold for optimised builds only.
+#ifdef __OPTIMIZE__
+    constexpr bool kFusedAsShipped = true;
+#else
+    constexpr bool kFusedAsShipped = false;
+#endif
+    const bool avx2Compared = kFusedAsShipped && delayInstructionSetAvailable(DelayInstructionSet::Avx2Fma);
     std::istringstream lines(golden);
     std::string line;
     while (std::getline(lines, line)) {
-        const bool avx2 = line.rfind("AVX2/FMA", 0) == 0;
-        if (!avx2 || delayInstructionSetAvailable(DelayInstructionSet::Avx2Fma)) expected += line + "\n";
+        if (line.rfind("AVX2/FMA", 0) != 0 || avx2Compared) expected += line + "\n";
     }
-    EXPECT_EQ(actual, expected);
+    std::istringstream actualLines(actual);
+    std::string compared;
+    while (std::getline(actualLines, line)) {
+        if (line.rfind("AVX2/FMA", 0) != 0 || avx2Compared) compared += line + "\n";
+    }
+    EXPECT_EQ(compared, expected);
 }
