@@ -69,12 +69,29 @@ public:
     }
 
     // Writes the `reach` most recent of the block's `written` entries (all when it wrote fewer) into the
-    // ring, for the reads of the blocks after.
-    void writeRecent(int32_t written, int32_t reach, int lastSample) {
-        int cursor = lastSample;
-        const int32_t count = std::min(written, reach);
-        for (int32_t d = 0; d < count; ++d)
-            tape.writeBehind(d, entry(d, written, cursor));
+    // ring, for the reads of the blocks after: sample by sample from the last, each sample's entries as
+    // writeEntries makes them.
+    template <DelayInstructionSet kSet> void writeRecent(int32_t written, int32_t reach, int lastSample) {
+        int32_t remaining = std::min(written, reach);
+        int32_t newest = 0; // distance of the sample's last entry behind the write point
+        for (int k = lastSample; remaining > 0; --k) {
+            const TapeStep& t = plan[k];
+            const int32_t count = t.counts[kSide];
+            const int32_t taken = std::min(count, remaining);
+            const int32_t skipped = count - taken; // the sample's oldest entries, beyond the reach
+            const AM_Vec4 current = side(latest[k + 1]);
+            const AM_Vec4 step = side(latest[k]) - current;
+            const float back = t.entries[kSide];
+            const float perEntry = t.entries[2 + kSide];
+            tape.fillBehind(newest, taken, [&](AM_Vec4* out, int first, int length) {
+                if constexpr (kSet == DelayInstructionSet::Avx2Fma)
+                    interpolateEntriesAvx2(out, skipped + first, length, back, perEntry, current, step);
+                else
+                    interpolateEntries(out, skipped + first, length, back, perEntry, current, step);
+            });
+            newest += count;
+            remaining -= taken;
+        }
     }
 
 private:
@@ -768,8 +785,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
             }
         }
         if constexpr (kLazy) {
-            lazyLeft.writeRecent(totals[0], n + 2, steps - 1);
-            lazyRight.writeRecent(totals[1], n + 2, steps - 1);
+            lazyLeft.template writeRecent<kSet>(totals[0], n + 2, steps - 1);
+            lazyRight.template writeRecent<kSet>(totals[1], n + 2, steps - 1);
         }
     };
     const auto run = [&](auto moving) __attribute__((always_inline)) {

@@ -55,9 +55,9 @@ TEST(SampleDelay, PushEachMatchesSinglePushesAcrossTheWrapAndBeyondTheRing) {
     }
 }
 
-// Skipping elements and writing them behind afterwards gives the ring pushes give, across the top too;
+// Skipping elements and filling them in behind afterwards gives the ring pushes give, across the top too;
 // skipped elements nobody writes keep what they held.
-TEST(SampleDelay, SkippedElementsWrittenBehindMatchPushes) {
+TEST(SampleDelay, SkippedElementsFilledInBehindMatchPushes) {
     AM_SampleDelay<float> lazy(64);
     AM_SampleDelay<float> pushed(64);
     lazy.setLength(20); // mask 31
@@ -73,9 +73,17 @@ TEST(SampleDelay, SkippedElementsWrittenBehindMatchPushes) {
             pushed.push(next++);
         lazy.skip(count);
         ASSERT_EQ(lazy.writePosition(), pushed.writePosition()) << count;
-        const int written = std::min(count, 22); // the length + 2 most recent
-        for (int d = 0; d < written; ++d)
-            lazy.writeBehind(d, first + static_cast<float>(count - 1 - d));
+        // The length + 2 most recent, in two parts: the newest 5, then the older ones.
+        const int written = std::min(count, 22);
+        const int newest = std::min(written, 5);
+        const auto fillFrom = [&](int oldest) { // element i is pushed value oldest + i
+            return [oldest](float* out, int firstIndex, int length) {
+                for (int i = 0; i < length; ++i)
+                    out[i] = static_cast<float>(oldest + firstIndex + i);
+            };
+        };
+        lazy.fillBehind(0, newest, fillFrom(static_cast<int>(first) + count - newest));
+        lazy.fillBehind(newest, written - newest, fillFrom(static_cast<int>(first) + count - written));
         for (int d = 0; d < written; ++d)
             ASSERT_EQ(lazy.read(d), pushed.read(d)) << count << " " << d;
     }
