@@ -527,6 +527,11 @@ void DelayBlock::upsample() {
 // The tape stage at rate R, one sample at a time through the stages of Wendelgram_DelayStages.h:
 // modulation, wow and flutter, playback colour, compander and saturator, feedback with ducking, the record
 // path onto the tape (with freeze), the taps and the scopes. Bypassed, it stands still and gives silence.
+// Two passes: the first works out for every sample what does not depend on the audio (a TapeStep: the
+// modulation, wow and flutter, hiss, freeze, where the tape is read and which entries are written), the
+// second runs the audio through. At high tape speeds the second writes only the entries it reads and, at
+// the end, those later blocks can read (LazyTape). Either way every output bit is what one pass writing
+// every entry gives.
 //
 // The loop works on local copies of the voice's states and of the block's constants: the tape rings are
 // written through pointers, and a local whose address is never taken cannot be touched by those writes,
