@@ -64,6 +64,14 @@ struct ScanRecord {
     std::vector<std::int64_t> tags;
 };
 
+// Reads the meta header at the start of a preset's bytes into `record` (author, description, usage, bank
+// and the tags the catalogue knows); values no tag matches are counted in `droppedTags` by
+// "key[:sub-key]:value". Throws std::runtime_error for a header the scan refuses (one that defines
+// favourites, or names a sub-group under another category). [any thread] Reentrant; reads only `size`
+// bytes.
+void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
+                      ScanRecord& record, std::map<std::string, int>& droppedTags);
+
 // Where the last scan spent its time, in seconds: walking the folders, reading and parsing the files,
 // and writing the rows (SQL).
 struct ScanTimings {
@@ -156,8 +164,6 @@ public:
     bool scan(bool profile, bool slow, bool addOnly);
 
 private:
-    friend class PresetParseDelegate;
-
     bool isInMemory() const { return databasePath == ":memory:"; }
     GlobalsCheck checkGlobals();
     bool createPresetTables();

@@ -62,6 +62,8 @@ private:
 
 } // namespace
 
+namespace {
+
 // Fills one scan record from a preset's meta header, resolving the tags from the in-memory catalogue.
 class PresetParseDelegate final : public AM_Parser::Delegate {
 public:
@@ -170,6 +172,14 @@ private:
     const AM_Tags::TagGroup* group = nullptr;
     const AM_Tags::TagGroup* subGroup = nullptr;
 };
+
+} // namespace
+
+void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
+                      ScanRecord& record, std::map<std::string, int>& droppedTags) {
+    PresetParseDelegate delegate(catalogue, record, droppedTags);
+    AM_Parser::parseMetaData(data, size, delegate);
+}
 
 bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly) {
     std::lock_guard<std::mutex> scanGuard(scanMutex);
@@ -362,8 +372,8 @@ void DatabaseImpl::readHeader(ScanRecord& record, std::map<std::string, int>& dr
     try {
         // Read, never mapped: a file truncated while mapped would end the process with SIGBUS.
         const std::vector<std::uint8_t> bytes = platform::readWholeFile(record.file, kMaxPresetBytes);
-        PresetParseDelegate delegate(catalogue, record, droppedTags);
-        AM_Parser::parseMetaData(reinterpret_cast<const char*>(bytes.data()), bytes.size(), delegate);
+        readPresetHeader(reinterpret_cast<const char*>(bytes.data()), bytes.size(), catalogue, record,
+                         droppedTags);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: file not found during scan '%s' - %s\n", record.file.c_str(), e.what());
     }
