@@ -177,8 +177,13 @@ private:
 
 void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
                       ScanRecord& record, std::map<std::string, int>& droppedTags) {
+    // The plug-in's preset writer puts a line break before the header; skip blank space up to it.
+    std::size_t start = 0;
+    while (start < size &&
+           (data[start] == '\n' || data[start] == '\r' || data[start] == ' ' || data[start] == '\t'))
+        ++start;
     PresetParseDelegate delegate(catalogue, record, droppedTags);
-    AM_Parser::parseMetaData(data, size, delegate);
+    AM_Parser::parseMetaData(data + start, size - start, delegate);
 }
 
 bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly) {

@@ -306,7 +306,26 @@ TEST(AM_PresetDatabase, TheInMemoryFallbackScansWithoutALockFile) {
     EXPECT_FALSE(std::filesystem::exists(":memory:.lock"));
 }
 
-TEST(AM_PresetDatabase, TenThousandPresetsIndexCompletely) {
+const std::filesystem::path kFactoryBank =
+    PresetDatabaseRig::productData() / ".." / "FactoryPresets" / "Wendelgram";
+
+TEST(AM_PresetDatabase, TheFactoryBankIndexesWithItsAuthorBankDescriptionAndKnownTags) {
+    PresetDatabaseRig rig;
+    auto database = AM_Presets::Database::create(rig.databaseFile);
+    database->addRootFolder("Factory", kFactoryBank);
+    LogCapture log;
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_FALSE(log.contains("Dropping tag")) << log.text();
+    EXPECT_FALSE(log.contains("not in definition file")) << log.text();
+    EXPECT_EQ(rig.sqlite("SELECT count(*) >= 30, count(DISTINCT bank) > 1 FROM presets;"), "1|1\n");
+    EXPECT_EQ(
+        rig.sqlite("SELECT count(*) FROM presets WHERE author='' OR bank='' OR desc='' OR path NOT LIKE "
+                   "'Factory\\%' OR presetID NOT IN (SELECT presetID FROM tagMap);"),
+        "0\n");
+}
+
+TEST(AM_PresetDatabase, TenThousandPresetsAndTheFactoryBankIndexCompletely) {
     PresetDatabaseRig rig;
     for (int i = 0; i < 10000; ++i) {
         char name[64];
@@ -314,11 +333,18 @@ TEST(AM_PresetDatabase, TenThousandPresetsIndexCompletely) {
         rig.writePreset(name, kTapeMeta);
     }
     auto database = rig.make();
+    database->addRootFolder("Factory", kFactoryBank);
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
-    EXPECT_EQ(rig.sqlite("SELECT count(*), count(DISTINCT path) FROM presets; SELECT count(*) FROM tagMap; "
-                         "SELECT scan FROM globals;"),
-              "10000|100\n30000\n0\n");
+    const std::string factory =
+        std::to_string(std::distance(std::filesystem::recursive_directory_iterator(kFactoryBank),
+                                     std::filesystem::recursive_directory_iterator()));
+    EXPECT_EQ(rig.sqlite(
+                  "SELECT count(*), count(DISTINCT path) FROM presets WHERE path LIKE 'User%'; SELECT "
+                  "count(*) FROM tagMap m JOIN presets p USING (presetID) WHERE p.path LIKE 'User%'; SELECT "
+                  "count(*) + count(DISTINCT path) FROM presets WHERE path LIKE 'Factory%'; SELECT scan FROM "
+                  "globals;"),
+              "10000|100\n30000\n" + factory + "\n0\n");
 }
 
 } // namespace
