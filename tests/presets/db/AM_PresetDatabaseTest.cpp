@@ -226,6 +226,28 @@ TEST(AM_PresetDatabase, AnAbortedScanIsRecoveredAtTheNextOpen) {
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals; SELECT count(*) FROM presets;"), "0\n1\n");
 }
 
+TEST(AM_PresetDatabase, AScanWhoseRootFailsEndsWithoutRunningForEverAndIsRepeatedAtTheNextOpen) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'Bee'\n");
+    {
+        LogCapture log;
+        auto database = rig.make();
+        database->addRootFolder("Broken", "");
+        ASSERT_TRUE(rig.open(*database));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+        EXPECT_TRUE(log.contains("ERROR: during directory scan '' - ")) << log.text();
+        EXPECT_TRUE(log.contains("       preset browser content might not be correct.")) << log.text();
+        EXPECT_EQ(database->getImpl().getState(), DatabaseState::ready);
+    }
+    EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "1\n") << "the next open rebuilds";
+    LogCapture log;
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_TRUE(log.contains("ALERT! Recovering database from crash or misbehaving host..."));
+    EXPECT_EQ(rig.sqlite("SELECT scan FROM globals; SELECT count(*) FROM presets;"), "0\n1\n");
+}
+
 TEST(AM_PresetDatabase, ASymbolicLinkToAnAncestorIsWalkedOnce) {
     PresetDatabaseRig rig;
     rig.writePreset("A/a.h2p", "Bank:\n'B'\n");
