@@ -248,6 +248,20 @@ TEST(AM_PresetDatabase, AScanWhoseRootFailsEndsWithoutRunningForEverAndIsRepeate
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals; SELECT count(*) FROM presets;"), "0\n1\n");
 }
 
+TEST(AM_PresetDatabase, PathsWithSingleQuotesAreAttachedAndStored) {
+    PresetDatabaseRig rig;
+    const auto quoted = rig.folder / "it's";
+    std::filesystem::create_directories(quoted);
+    std::filesystem::copy_file(rig.tagList, quoted / "Wendelgram_Presets.tags");
+    rig.writePreset("Bob's/a.h2p", "Bank:\n'Bee'\n");
+    rig.databaseFile = quoted / "Wendelgram_Presets.db";
+    auto database = rig.make();
+    ASSERT_TRUE(database->getImpl().open(quoted / "Wendelgram_Presets.tags", rig.mapping, {}));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(rig.sqlite("SELECT product FROM globals; SELECT path FROM presets;"),
+              rig.databaseFile.string() + "\nUser\\Bob's\n");
+}
+
 TEST(AM_PresetDatabase, ASymbolicLinkToAnAncestorIsWalkedOnce) {
     PresetDatabaseRig rig;
     rig.writePreset("A/a.h2p", "Bank:\n'B'\n");
