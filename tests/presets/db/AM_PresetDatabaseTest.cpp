@@ -205,6 +205,40 @@ TEST(AM_PresetDatabase, AScannerKilledMidScanIsRecoveredByTheNextOpenInAnotherPr
               "0\n20\nok\n");
 }
 
+TEST(AM_PresetDatabase, AnObjectInAnotherProcessFollowsTheHolderWhoseIndexIsComplete) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'Bee'\n");
+    const auto scanned = rig.folder / "scanned";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            auto database = rig.make();
+            rig.open(*database);
+            PresetDatabaseRig::waitForScan(*database);
+            std::ofstream(scanned) << "done";
+            ::sleep(120);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(scanned) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(std::filesystem::exists(scanned));
+    auto follower = rig.make();
+    EXPECT_FALSE(rig.open(*follower));
+    EXPECT_EQ(follower->getImpl().getState(), DatabaseState::lockedElsewhere);
+    EXPECT_FALSE(follower->getImpl().isScanRunning());
+    EXPECT_TRUE(follower->getImpl().followLockHolder());
+    EXPECT_EQ(follower->getImpl().getState(), DatabaseState::ready);
+    EXPECT_EQ(AM_Sqlite::queryInt64(follower->getImpl().readConnection(), "SELECT count(*) FROM presets;"),
+              1);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
 TEST(AM_PresetDatabase, AnAbortedScanIsRecoveredAtTheNextOpen) {
     PresetDatabaseRig rig;
     rig.writePreset("a.h2p", "Bank:\n'B'\n");
