@@ -1,4 +1,4 @@
-# The VST 2.4 plug-in: <build>/vst/Wendelgram.so, with the data folder linked beside it so that the
+# The VST 2.4 plug-in: <build>/vst/Wendelgram.so, with a copy of the data folder beside it so that the
 # library finds it as installed. A library of its own rather than the VST3 bundle's: hosts keep the two
 # formats in separate folders, and Ardour hides a VST 2.4 plug-in whose VST3 twin it knows.
 add_library(wendelgram_vst2 MODULE)
@@ -12,6 +12,4 @@ set_property(TARGET wendelgram_vst2 APPEND PROPERTY LINK_DEPENDS ${CMAKE_CURRENT
 if(NOT WENDELGRAM_SANITIZE)
   target_link_options(wendelgram_vst2 PRIVATE -Wl,--no-undefined)
 endif()
-add_custom_command(TARGET wendelgram_vst2 POST_BUILD
-                   COMMAND ${CMAKE_COMMAND} -E create_symlink ${PROJECT_SOURCE_DIR}/data/Wendelgram.data
-                           ${PROJECT_BINARY_DIR}/vst/Wendelgram.data)
+wendelgram_copy_data_folder(wendelgram_vst2 ${PROJECT_BINARY_DIR}/vst/Wendelgram.data)

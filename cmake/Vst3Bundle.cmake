@@ -1,7 +1,7 @@
 # The VST3 plug-in: a bundle Wendelgram.vst3/Contents/x86_64-linux/Wendelgram.so in the build folder, whose
 # library exports GetPluginFactory, ModuleEntry and ModuleExit and nothing else, with the data folder beside
-# the library, where the data-folder look-up finds it (a link to data/Wendelgram.data in the build folder; a
-# copy once installed).
+# the library, where the data-folder look-up finds it (a copy of data/Wendelgram.data that the build
+# refreshes).
 set(WENDELGRAM_VST3_BUNDLE ${PROJECT_BINARY_DIR}/Wendelgram.vst3)
 set(WENDELGRAM_VST3_BINARY_DIR ${WENDELGRAM_VST3_BUNDLE}/Contents/x86_64-linux)
 
@@ -19,7 +19,4 @@ set_target_properties(wendelgram_vst3 PROPERTIES
 target_link_options(wendelgram_vst3 PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/Vst3Exports.map
                     -Wl,--no-undefined)
 
-file(MAKE_DIRECTORY ${WENDELGRAM_VST3_BINARY_DIR})
-if(NOT EXISTS ${WENDELGRAM_VST3_BINARY_DIR}/Wendelgram.data)
-  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/data/Wendelgram.data ${WENDELGRAM_VST3_BINARY_DIR}/Wendelgram.data SYMBOLIC)
-endif()
+wendelgram_copy_data_folder(wendelgram_vst3 ${WENDELGRAM_VST3_BINARY_DIR}/Wendelgram.data)

@@ -62,9 +62,10 @@ AAX_Result AM_AAX_Parameters::EffectInit() {
 
     engine = std::make_unique<Wendelgram_AudioMan>(definition->pluginID);
     engine->setPluginAPI("AAX");
+    // Name and callback before engage, which starts the idle timer that reports through both.
+    engine->setHostName("Pro Tools");
     engine->setHostCallback(&AM_AAX_Parameters::engineCallback, this);
     engine->engage();
-    engine->setHostName("Pro Tools");
 
     const int32_t published = engine->getNumParameters(true);
     parameterOfPublishedIndex.assign(static_cast<std::size_t>(std::max(published, 0)), -1);

@@ -20,7 +20,10 @@
 namespace {
 
 constexpr int32_t kStateFlagHost = 1;
-constexpr int32_t kStateModeInstance = 1; // setStateInfo: restore the whole instance
+// setStateInfo: a project's state restores the whole instance, instance settings and locks included; a
+// preset set into a running instance leaves those alone.
+constexpr int32_t kStateModeProject = 1;
+constexpr int32_t kStateModePreset = 0;
 
 int64_t currentSecond() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -76,8 +79,12 @@ AAX_Result AM_AAX_Parameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* c
     }
     // A host restores a session's chunks right after it creates the instances: a chunk that arrives in
     // the instance's first second comes from the project.
-    if (currentSecond() == creationSecond) AM_STD::debugPrint("IN SONG!");
-    engine->setStateInfo(chunk->fData, chunk->fSize, kStateModeInstance);
+    const bool inSong = currentSecond() == creationSecond;
+    if (inSong) {
+        engine->getProcessDescription()->projectLoad = 1;
+        AM_STD::debugPrint("IN SONG!");
+    }
+    engine->setStateInfo(chunk->fData, chunk->fSize, inSong ? kStateModeProject : kStateModePreset);
     UpdateParametersInHost();
     changesSinceChunk.store(0);
     return AAX_SUCCESS;
@@ -248,7 +255,7 @@ AAX_Result AM_AAX_Parameters::SetCustomData(AAX_CTypeID id, uint32_t size, const
     if (data == nullptr) return AAX_ERROR_NULL_OBJECT;
     if (id == kCustomDataState) {
         if (size > static_cast<uint32_t>(INT32_MAX)) return AAX_ERROR_INVALID_ARGUMENT;
-        engine->setStateInfo(static_cast<const char*>(data), static_cast<int32_t>(size), kStateModeInstance);
+        engine->setStateInfo(static_cast<const char*>(data), static_cast<int32_t>(size), kStateModePreset);
         UpdateParametersInHost();
         return AAX_SUCCESS;
     }

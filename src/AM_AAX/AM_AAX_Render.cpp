@@ -43,6 +43,11 @@ AM_HostTransport readTransport(const AM_AAX_AlgorithmContext& context) {
                                  beat * quartersPerBeatOf(result.numerator, result.denominator);
     result.barStart = result.position - positionInBar;
     transport->IsTransportPlaying(&result.playing);
+    int64_t loopStart = 0;
+    int64_t loopEnd = 0;
+    transport->GetCurrentLoopPosition(&result.loopActive, &loopStart, &loopEnd);
+    result.loopStart = static_cast<double>(loopStart) / ticksPerQuarter;
+    result.loopEnd = static_cast<double>(loopEnd) / ticksPerQuarter;
     return result;
 }
 

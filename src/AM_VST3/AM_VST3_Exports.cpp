@@ -1,5 +1,5 @@
-// The three functions a Linux VST3 host looks up in the library, and nothing else: every other symbol of the
-// library is hidden (the link's version script keeps these three alone).
+// The three functions a Linux VST3 host looks up in the library. Besides them the library exports only the
+// installer's functions (cmake/InstallerExports.cmake); the link's version script hides everything else.
 
 #include "AM_VST3/AM_VST3_Factory.h"
 #include "platform/posix/TimerService.h"

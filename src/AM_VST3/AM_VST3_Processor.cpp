@@ -4,12 +4,15 @@
 #include <bit>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <strings.h>
 
 #include "AM_VST3/AM_VST3_Guard.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
@@ -77,6 +80,46 @@ tresult writeFully(IBStream* stream, const char* buffer, int32_t size) {
 
 int32_t channelCountOf(SpeakerArrangement arrangement) {
     return std::popcount(arrangement);
+}
+
+constexpr int64_t kProjectLoadMilliseconds = 1000;
+
+int64_t steadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The transport the engine reads from each block's context.
+constexpr uint32_t kContextRequirements =
+    IProcessContextRequirements::kNeedProjectTimeMusic | IProcessContextRequirements::kNeedBarPositionMusic |
+    IProcessContextRequirements::kNeedCycleMusic | IProcessContextRequirements::kNeedTempo |
+    IProcessContextRequirements::kNeedTimeSignature | IProcessContextRequirements::kNeedTransportState;
+
+// The stream's attribute list, or null (with the log line that says why); the caller releases `owner`.
+IAttributeList* attributesOf(IBStream* stream, IStreamAttributes*& owner) {
+    owner = nullptr;
+    void* found = nullptr;
+    if (stream->queryInterface(kIStreamAttributesIid.bytes, &found) != kResultOk || found == nullptr) {
+        debugPrint("No streamAttributes pointer");
+        return nullptr;
+    }
+    owner = static_cast<IStreamAttributes*>(found);
+    IAttributeList* list = owner->getAttributes();
+    if (list == nullptr) debugPrint("No streamAttributes attributes");
+    return list;
+}
+
+// A host that opens a project says so in the stream's "StateType" attribute.
+bool isProjectStateType(IAttributeList& list) {
+    char16 type[128] = {};
+    if (list.getString("StateType", type, sizeof type) != kResultOk) {
+        debugPrint("No PresetAttributes::kStateType");
+        return false;
+    }
+    if (toUtf8(type, std::size(type)).starts_with("Project")) return true;
+    debugPrint("Not StateType::kProject");
+    return false;
 }
 
 } // namespace
@@ -205,6 +248,7 @@ void AM_VST3_Processor::createEngine() {
     storeSampleRateDouble(*engine->getRenderContext(), processSetup.sampleRate);
     engine->reset();
     creationTime = secondsNow();
+    createdAt = steadyMilliseconds();
     debugPrintf("Created AudioMan at %d", static_cast<int32_t>(creationTime));
     debugPrintf("/ INIT AudioProcessor %d", static_cast<int32_t>(pluginID));
 }
@@ -317,6 +361,11 @@ tresult AM_VST3_Processor::setActive(TBool) {
     return kResultOk;
 }
 
+bool AM_VST3_Processor::rendersArrangement(SpeakerArrangement arrangement) const {
+    if (busChannels != 2) return channelCountOf(arrangement) == busChannels;
+    return arrangement == kSpeakerArrMono || arrangement == kSpeakerArrStereo;
+}
+
 tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
                                               SpeakerArrangement* outputs, int32_t numOuts) {
     return vst3Guarded("AM_VST3_Processor::setBusArrangements", kInternalError, [&] {
@@ -336,8 +385,18 @@ tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32_
         const bool outputsFit = outputBuses == 0 || numOuts == 1 || numOuts == 2;
         const bool inputsFit = (inputBuses == 0 && numIns == 0) || (inputBuses != 0 && numIns <= 2);
         if (!exact && !(outputsFit && inputsFit)) return kResultFalse;
+        // The engine renders mono and stereo buses only: any other layout is refused, as a whole, and the
+        // current arrangements stay, so that every channel the host is told of is a channel rendered.
+        const bool inputsRendered = std::all_of(inputs, inputs + std::min(numIns, numAudioInputs),
+                                                [&](SpeakerArrangement a) { return rendersArrangement(a); });
+        const bool outputsRendered = std::all_of(outputs, outputs + std::min(numOuts, 1),
+                                                 [&](SpeakerArrangement a) { return rendersArrangement(a); });
+        if (!inputsRendered || !outputsRendered) {
+            debugPrint("AM_VST3_Processor::setBusArrangements: a layout the engine does not render");
+            return kResultFalse;
+        }
         // Only accepted arrangements are kept: they decide the mono duplication of the processing.
-        for (int32_t i = 0; i < std::min(numIns, 2); ++i)
+        for (int32_t i = 0; i < std::min(numIns, numAudioInputs); ++i)
             inputArrangements[i] = inputs[i];
         if (numOuts > 0) outputArrangement = outputs[0];
         return kResultOk;
@@ -384,11 +443,17 @@ tresult AM_VST3_Processor::setProcessing(TBool) {
 }
 
 uint32_t AM_VST3_Processor::getTailSamples() {
-    return 0;
+    return vst3Guarded("AM_VST3_Processor::getTailSamples", IAudioProcessor::kNoTail, [&] {
+        if (engine == nullptr) return IAudioProcessor::kNoTail;
+        const double frames = engine->getTailSeconds() * processSetup.sampleRate;
+        if (!(frames < static_cast<double>(IAudioProcessor::kInfiniteTail)))
+            return IAudioProcessor::kInfiniteTail;
+        return static_cast<uint32_t>(std::ceil(std::max(frames, 0.0)));
+    });
 }
 
 uint32_t AM_VST3_Processor::getProcessContextRequirements() {
-    return 0;
+    return kContextRequirements;
 }
 
 // ---- State
@@ -460,6 +525,7 @@ tresult AM_VST3_Processor::readState(IBStream* stream) {
         debugPrint("Failed to read plugin state");
         return result;
     }
+    const bool inSong = isProjectLoad(stream);
     if (std::strncmp(text.data(), "#pgm=", 5) == 0) {
         const char* name = text.data() + 5;
         const char* last = text.data() + std::min<int32_t>(size, 5 + 28);
@@ -468,24 +534,35 @@ tresult AM_VST3_Processor::readState(IBStream* stream) {
     } else {
         debugPrint("hasProgramName false");
     }
-    engine->setStateInfo(text.data(), size, 1);
+    engine->setStateInfo(text.data(), size, inSong ? 1 : 0);
     applyStreamAttributes(stream);
     return kResultOk;
+}
+
+// A state that arrives within the first second of the instance (measured on the steady clock, so that a
+// state right after creation counts whatever the wall clock's second shows), from Cakewalk (which takes its
+// time to open projects), or that the host marks as a project's, comes from a project the host opens: it
+// restores the instance settings and locks too, which a preset the user loads into a running instance leaves
+// alone.
+bool AM_VST3_Processor::isProjectLoad(IBStream* stream) {
+    bool project = strcasecmp(engine->getHostName(), "Cakewalk") == 0 ||
+                   steadyMilliseconds() - createdAt < kProjectLoadMilliseconds;
+    IStreamAttributes* owner = nullptr;
+    if (IAttributeList* list = attributesOf(stream, owner)) project = isProjectStateType(*list) || project;
+    if (owner != nullptr) owner->release();
+    if (!project) return false;
+    engine->getProcessDescription()->projectLoad = 1;
+    debugPrint("IN SONG!");
+    return true;
 }
 
 // A host that loads a preset file names it in the stream's attributes: the file's name becomes the preset
 // name.
 void AM_VST3_Processor::applyStreamAttributes(IBStream* stream) {
-    void* found = nullptr;
-    if (stream->queryInterface(kIStreamAttributesIid.bytes, &found) != kResultOk || found == nullptr) {
-        debugPrint("No streamAttributes pointer");
-        return;
-    }
-    auto* attributes = static_cast<IStreamAttributes*>(found);
-    IAttributeList* list = attributes->getAttributes();
+    IStreamAttributes* attributes = nullptr;
+    IAttributeList* list = attributesOf(stream, attributes);
     if (list == nullptr) {
-        debugPrint("No streamAttributes attributes");
-        attributes->release();
+        if (attributes != nullptr) attributes->release();
         return;
     }
     char16 path[1024] = {};

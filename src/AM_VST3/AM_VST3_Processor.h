@@ -167,6 +167,8 @@ private:
     std::string presetName();
     vst3::tresult readState(vst3::IBStream* stream);
     void applyStreamAttributes(vst3::IBStream* stream);
+    bool isProjectLoad(vst3::IBStream* stream);
+    bool rendersArrangement(vst3::SpeakerArrangement arrangement) const;
     void attachRunLoop(vst3::FUnknown* context);
     void detachRunLoop();
 
@@ -178,6 +180,7 @@ private:
     void processEvents(vst3::IEventList* events);
     void processTransport(const vst3::ProcessContext* context, int32_t frames);
     bool routeBuffers(const vst3::ProcessData& data);
+    void clearUnrenderedOutputs(const vst3::ProcessData& data);
     void flushOutputQueue(vst3::IParameterChanges* outputs);
     void handleEngineCallback(int32_t code, int32_t value);
 
@@ -201,7 +204,8 @@ private:
     AM_VST3_HostChangeMark hostChange;       // the audio thread's sets from the host's input changes
     AM_VST3_HostChangeMark controllerChange; // the edit controller's sets (setParamNormalized)
     bool cubase = false;
-    int64_t creationTime = 0;
+    int64_t creationTime = 0; // seconds of the wall clock, for the log
+    int64_t createdAt = 0;    // milliseconds of the steady clock
 
     Bus audioInputs[2] = {};
     int32_t numAudioInputs = 0;

@@ -21,6 +21,9 @@ using AM_STD::debugPrintf;
 namespace {
 
 constexpr int32_t kProgramCount = 128;
+// What the three value operations answer for an id that names no parameter: the error code as a number,
+// which a host tells from every real value (those lie in [0, 1] or in a parameter's range).
+constexpr double kUnknownIdValue = static_cast<double>(kInvalidArgument);
 constexpr double kMax7Bit = 127.0;
 
 double clampUnit(double value) {
@@ -163,7 +166,7 @@ ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue valu
         if (isProgramId(id)) return std::min(value * kMax7Bit, kMax7Bit);
         if (isControllerId(id)) return std::floor(value * kMax7Bit + 0.5);
         const ParamInfo* info = publishedInfo(id);
-        if (info == nullptr) return 0.0;
+        if (info == nullptr) return kUnknownIdValue;
         if (info->minValue == info->maxValue) return static_cast<double>(info->minValue);
         return static_cast<double>(info->minValue) +
                (static_cast<double>(info->maxValue) - static_cast<double>(info->minValue)) * value;
@@ -174,7 +177,7 @@ ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plai
     return vst3Guarded("AM_VST3_Processor::plainParamToNormalized", 0.0, [&] {
         if (isProgramId(id) || isControllerId(id)) return clampUnit(plainValue / kMax7Bit);
         const ParamInfo* info = publishedInfo(id);
-        return info != nullptr ? info->toNormalized(plainValue) : 0.0;
+        return info != nullptr ? info->toNormalized(plainValue) : kUnknownIdValue;
     });
 }
 
@@ -185,7 +188,7 @@ ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
         if (isControllerId(id))
             return controllerValues[id - kControllerIdBase].load(std::memory_order_relaxed) / kMax7Bit;
         const ParamInfo* info = publishedInfo(id);
-        if (info == nullptr) return 0.0;
+        if (info == nullptr) return kUnknownIdValue;
         return info->toNormalized(engine->getParameterValue(info->ParamID, false));
     });
 }
@@ -277,7 +280,12 @@ tresult AM_VST3_Processor::getProgramListInfo(int32_t listIndex, ProgramListInfo
 tresult AM_VST3_Processor::getProgramName(ProgramListID, int32_t programIndex, String128 name) {
     if (cubase) return kNotImplemented;
     if (name == nullptr || programIndex < 0 || programIndex >= kProgramCount) return kInvalidArgument;
-    const std::string text = "Program " + std::to_string(programIndex);
+    if (engine == nullptr) return kNotInitialized;
+    // The program a program change would load, by its name; a number without a program keeps its number.
+    char programName[AM_MidiProgram::kNameSize] = {};
+    const std::string text = engine->getMidiProgramName(programIndex, programName, sizeof programName)
+                                 ? std::string(programName)
+                                 : "Program " + std::to_string(programIndex);
     toUtf16(text.c_str(), name, 128);
     return kResultOk;
 }

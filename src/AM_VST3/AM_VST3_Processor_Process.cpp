@@ -46,6 +46,7 @@ tresult AM_VST3_Processor::process(ProcessData& data) {
         processTransport(data.processContext, std::max(data.numSamples, 0));
         if (!routeBuffers(data)) return kResultOk;
         engine->render();
+        clearUnrenderedOutputs(data);
         flushOutputQueue(data.outputParameterChanges);
         return kResultOk;
     });
@@ -167,6 +168,9 @@ void AM_VST3_Processor::processTransport(const ProcessContext* context, int32_t 
         transport.position = context->projectTimeMusic;
         transport.barStart = context->barPositionMusic;
         transport.playing = (context->state & ProcessContext::kPlaying) != 0;
+        transport.loopActive = (context->state & ProcessContext::kCycleActive) != 0;
+        transport.loopStart = context->cycleStartMusic;
+        transport.loopEnd = context->cycleEndMusic;
     }
     if (transport.playing != lastPlaying) {
         lastPlaying = transport.playing;
@@ -224,6 +228,20 @@ bool AM_VST3_Processor::routeBuffers(const ProcessData& data) {
     else if (outputs > 1)
         context.outputs[1] = output->channelBuffers32[1];
     return true;
+}
+
+// The engine writes as many channels of the main output as its buses have; a host that hands more channels
+// (or more buses) gets silence there rather than what it left in its buffers.
+void AM_VST3_Processor::clearUnrenderedOutputs(const ProcessData& data) {
+    const auto frames = static_cast<std::size_t>(std::max(data.numSamples, 0));
+    const int32_t rendered = engine->getProcessDescription()->channelsPerBus;
+    for (int32_t bus = 0; bus < data.numOutputs && data.outputs != nullptr; ++bus) {
+        const AudioBusBuffers& buffers = data.outputs[bus];
+        if (buffers.channelBuffers32 == nullptr) continue;
+        for (int32_t c = bus == 0 ? rendered : 0; c < buffers.numChannels; ++c)
+            if (buffers.channelBuffers32[c] != nullptr)
+                std::fill_n(buffers.channelBuffers32[c], frames, 0.0f);
+    }
 }
 
 // Every change queued since the last rendered block goes to the host as a point at offset 0, for published

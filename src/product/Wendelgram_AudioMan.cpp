@@ -1,8 +1,10 @@
 #include "product/Wendelgram_AudioMan.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "AM_Files/folders/AM_DataFolder.h"
@@ -166,21 +168,68 @@ void Wendelgram_AudioMan::setupParameterExtras() {
     envFollower->readers.readers = {delay, lfo};
 }
 
+void Wendelgram_AudioMan::render() {
+    if (delay != nullptr && renderMode == kRenderModeOffline) {
+        RenderContext* context = getRenderContext();
+        delay->prepareTapes(context != nullptr ? sampleRateForIdle(*context) : 0.0f);
+    }
+    AM_AudioMan::render();
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Latency
 
-// The tick runs beside the threads that set parameters and the adapter's set-up: "Quality" and the sample
-// rate are read as the atomic words those threads write (AM_ParaMan::writeDestination, storeSampleRate*).
+// The tick runs beside the render and the adapter's set-up: "Quality" and the sample rate are read as the
+// atomic words those threads write (the audio thread takes a set "Quality" over, AM_ParaMan::takeHandOvers,
+// so the latency reported follows the quality the render uses; storeSampleRate*).
 void Wendelgram_AudioMan::onIdle(double) {
     if (delay == nullptr || delay->params() == nullptr) return;
     RenderContext* context = getRenderContext();
     const float sampleRate = context != nullptr ? sampleRateForIdle(*context) : 0.0f;
+    delay->prepareTapes(sampleRate);
     const int32_t quality = loadCell(delay->params()->quality);
     const int32_t factor = Wendelgram_Delay::oversamplingFactor(quality, sampleRate);
     const int32_t latency = Wendelgram_Delay::resamplingLatency(factor);
     if (latency == delay->lastReportedLatency) return;
     delay->lastReportedLatency = latency;
     setLatency(latency);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Tail
+
+namespace {
+
+// The largest regeneration boost (percent) of any colour at any delay time: the boost runs piecewise
+// linearly between the colours' values at 1 ms, 10 ms, 100 ms and 1 s.
+double largestRegenerationBoost(const Wendelgram_ColorTable& colours) {
+    double largest = 0.0;
+    for (const Wendelgram_Color& c : colours)
+        largest = std::max({largest, static_cast<double>(c.regenerationBoost1ms),
+                            static_cast<double>(c.regenerationBoost10ms),
+                            static_cast<double>(c.regenerationBoost100ms),
+                            static_cast<double>(c.regenerationBoost1s)});
+    return largest;
+}
+
+} // namespace
+
+double Wendelgram_AudioMan::getTailSeconds() {
+    constexpr double kSilenceRatio = 1e-3; // -60 dB
+    constexpr double kUnknownDelaySeconds = 4.0;
+    if (delay == nullptr) return 0.0;
+    // The values as set, which the render takes over at its next block.
+    const auto value = [this](const char* name) {
+        const ParamInfo* info = findParameter("Delay", name);
+        return info != nullptr ? static_cast<double>(getParameterValue(info->ParamID, false)) : 0.0;
+    };
+    const double gain =
+        std::max(value("Regen"), 0.0) / 100.0 * (1.0 + largestRegenerationBoost(delay->colours) / 100.0);
+    if (value("Freeze") > 0.5 || !(gain < 1.0)) return std::numeric_limits<double>::infinity();
+    const float measured = delay->delaySeconds.load(std::memory_order_relaxed);
+    const double pass = measured > 0.0f ? measured : kUnknownDelaySeconds;
+    const double passes = gain > 0.0 ? std::ceil(std::log(kSilenceRatio) / std::log(gain)) : 0.0;
+    return pass * (passes + 1.0);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -44,6 +44,18 @@ public:
     void createControllerLayout(int32_t kind, int32_t maxControls,
                                 std::vector<AM_ControllerLayoutPage>& pages) override;
 
+    // The echoes' tail: infinity while "Freeze" is on or the feedback can hold the echoes up ("Regeneration"
+    // with the colour stage's largest boost reaches 1), else the delay time for every pass until the echoes
+    // fall by 60 dB, plus the first pass. Before the first block has measured the delay time, a pass of four
+    // seconds stands in. [any thread]
+    double getTailSeconds() override;
+
+    // Rendering offline, first prepares the delay's tape rings for settings changed since the last block,
+    // so that a change that needs longer rings takes effect at the block it would at once, not whenever the
+    // idle timer next ticks (the output of an offline render must not depend on timing); then renders.
+    // [audio thread]
+    void render() override;
+
     AM_MIDI_Hold* getMidiHold() const { return midiHold; }
     Wendelgram_EnvFollower* getEnvFollower() const { return envFollower; }
     Wendelgram_LFO* getLFO() const { return lfo; }
@@ -52,8 +64,9 @@ public:
     AM_StickerData* getSticker() const { return sticker; }
 
 protected:
-    // Reports the latency of the delay's oversampling ("Quality" at the context's sample rate) when it
-    // differs from what was reported last; the first tick always reports. [idle timer]
+    // Prepares the delay's larger tape rings when its settings need them, and reports the latency of the
+    // delay's oversampling ("Quality" at the context's sample rate) when it differs from what was reported
+    // last; the first tick always reports. [idle timer]
     void onIdle(double milliseconds) override;
 
 private:

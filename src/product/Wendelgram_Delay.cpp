@@ -10,6 +10,7 @@
 #include "AudioModulesFrame/core/AM_IAudioEngine.h"
 #include "AudioModulesFrame/dsp/AM_math.h"
 #include "product/Wendelgram_DelayProcess.h"
+#include "product/Wendelgram_DelaySetup.h"
 
 namespace {
 
@@ -24,6 +25,15 @@ constexpr float kScopeTopDecibels = 12.0f;   // y = 1
 constexpr float kScopeRangeDecibels = 72.0f; // y = 0 at -60 dB
 constexpr float kLegacyMixExponent = 0.7072f;
 constexpr double kResamplerLatencyPerOctave = 3.0; // host frames per factor 2
+
+// The tape capacity "Time Base" and "Quality" in `p` need at `hostRate` (0: the highest oversampling at any
+// rate); the smallest capacity before the parameters are there.
+int32_t tapeCapacityNeeded(const DelayParamBlock* p, float hostRate) {
+    if (p == nullptr) return kMinTapeCapacity;
+    const int32_t timeBase = std::clamp(loadCell(p->timeBase), 0, kNumTimeBaseEntries - 1);
+    const int32_t factor = Wendelgram_Delay::oversamplingFactor(loadCell(p->quality), hostRate);
+    return tapeCapacityFor(kTimeBaseTable[timeBase].tapeLength * Wendelgram_delay::kEntriesPerUnit * factor);
+}
 
 bool isOn(float value) {
     return std::floor(value + 0.5f) > 0.5f;
@@ -146,6 +156,9 @@ void Wendelgram_Delay::fadeOutVoices() {
 // Voices
 
 void Wendelgram_Delay::initVoices() {
+    // The idle tick may already be walking the voices to prepare their rings (the timer starts when the
+    // instance is engaged, the voices are built when processing is set up): a push may move the list.
+    const std::lock_guard lock(preparing);
     for (int32_t instance = 0; instance < channelInstances; ++instance) {
         float* area = getVoiceState(instance);
         if (area == nullptr) continue;
@@ -153,9 +166,16 @@ void Wendelgram_Delay::initVoices() {
                   "delay voice memory must be 16-byte aligned");
         if (std::find(voices.begin(), voices.end(), reinterpret_cast<DelayVoice*>(area)) != voices.end())
             continue;
-        voices.push_back(new (area) DelayVoice);
+        voices.push_back(new (area) DelayVoice(tapeCapacityNeeded(params(), 0.0f)));
     }
     if (heldNotes.capacity() < static_cast<std::size_t>(kMaxHeldNotes)) heldNotes.reserve(kMaxHeldNotes);
+}
+
+void Wendelgram_Delay::prepareTapes(float hostRate) {
+    const std::lock_guard lock(preparing);
+    const int32_t capacity = tapeCapacityNeeded(params(), hostRate);
+    for (DelayVoice* built : voices)
+        built->handover.prepare(capacity, built->tapeCapacity.load(std::memory_order_relaxed));
 }
 
 DelayVoice* Wendelgram_Delay::voice(int32_t instance) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -73,12 +74,14 @@ static_assert(sizeof(ScopeGraph) == 4176);
 // modulation. The object owns the delay's parameters (addressed by key, see Wendelgram_DelayParameters.h),
 // the colour table, a tuning client, the stack of held MIDI notes for "Key Control", the meters and the data
 // blocks the editor draws. Its voice record DelayVoice lives in the instance's memory block and carries the
-// tape rings, built once by initVoices.
+// tape rings, built by initVoices as large as the settings then need; prepareTapes brings larger ones when
+// the settings need more.
 //
 // Threads: construction, initVoices and destruction on the engaging thread; handleEvent and the process
-// function on the audio thread; setParameter from whatever thread the engine sets parameters on;
-// getParameterData on the editor's thread, computing the blocks from values the render writes, without a
-// lock (a torn read only shows as a momentary wrong mark or curve).
+// function on the audio thread; prepareTapes on the idle tick (or an offline render); setParameter from
+// whatever thread the engine sets parameters on; getParameterData on the editor's thread, computing the
+// blocks from values the render writes, without a lock (a torn read only shows as a momentary wrong mark or
+// curve).
 class Wendelgram_Delay : public AM_AudioObject, public Wendelgram_SourceReader {
 public:
     static constexpr int32_t kMaxHeldNotes = 128;
@@ -97,9 +100,16 @@ public:
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     int32_t getVoiceStateSize() override;
     int32_t getDataSize() override;
-    // Builds the voice in each channel instance's voice area once (the rings are allocated here and never
-    // again) and reserves room for 128 held notes. The voice areas must be 16-byte aligned.
+    // Builds the voice in each channel instance's voice area once, with tape rings as large as the current
+    // "Time Base" and "Quality" need, and reserves room for 128 held notes. The voice areas must be 16-byte
+    // aligned.
     void initVoices() override;
+    // Prepares larger tape rings when the current "Time Base" and "Quality" at `hostRate` (0 when not
+    // known: then for the highest oversampling "Quality" brings) need more than a voice holds: allocates and
+    // zeroes them here and offers them to the voice, which takes them at its next ring change; frees the
+    // rings a voice has given back. [any thread but the audio thread: the engine's idle tick, or the
+    // thread that changes the setting]
+    void prepareTapes(float hostRate);
     ParamInfo* getParameterInfo(int32_t local) override;
     int32_t getValueStrings(int32_t local, const AM_Name32** list) override;
     // Parameter words in DelayParamBlock for keys 5 to 30 and 42, the meter values for keys 31 to 41,
@@ -147,6 +157,9 @@ public:
     int32_t pitchWheelSource = 0;
     // The delay length in whole notes, written by the process function for the sync and tap snap blocks.
     std::atomic<float> wholeNoteLength{0.0f};
+    // The tape's delay time in seconds, written by the process function for the tail the host asks for;
+    // 0 before the first block.
+    std::atomic<float> delaySeconds{0.0f};
     DelayMeters meters;
     Wendelgram_ColorTable colours{};
     AM_MTSClientHandle tuningClient;
@@ -163,6 +176,7 @@ private:
     AM_Name32 timeBaseNames[kNumTimeBaseEntries];
     std::vector<int32_t> heldNotes;
     std::vector<DelayVoice*> voices; // built by initVoices, destroyed with the object
+    std::mutex preparing;            // one prepareTapes at a time, and none while initVoices adds voices
     float cachedWholeNoteLength = 0.0f;
     SyncDisplayBlock syncDisplay;
     ScopeGraph scopes[2];

@@ -137,6 +137,7 @@ void DelayBlock::run(const float* inLeft, const float* inRight, float* outLeft, 
     inputStage(inLeft, inRight);
     prepareDryBlend();
     upsample();
+    voice.tapesZeroBeyondRecent = false;
     if (delayInstructionSet() == DelayInstructionSet::Avx2Fma)
         oversampledStageAvx2();
     else
@@ -186,19 +187,22 @@ void DelayBlock::setUpRates() {
 // where the shorter mask reads them (the buffer part it reads otherwise still holds tape from long ago). A
 // longer ring clears the part it newly reaches: only the entries written since the last clear or length
 // change are still in order behind the write position, so everything beyond them is cleared too rather
-// than replayed out of order.
+// than replayed out of order (unless the voice knows it to be zero already: a fresh voice, a cleared one,
+// or new buffers).
 void DelayBlock::setUpRing() {
     const int32_t length = kTimeBaseTable[settings.timeBase].tapeLength * kEntriesPerUnit * factor;
     if (length == voice.ringLength) return;
+    const bool shrinking = length < voice.ringLength;
     for (TapeChannel& channel : voice.tapes) {
-        if (length < voice.ringLength) {
+        if (shrinking) {
             channel.tape.setLengthKeepingRecent(length);
             continue;
         }
         const int32_t kept = std::min(static_cast<int32_t>(channel.tape.writePosition()), voice.ringLength);
         channel.tape.setLength(length);
-        channel.tape.clearBehind(kept, length + 1);
+        if (!voice.tapesZeroBeyondRecent) channel.tape.clearBehind(kept, length + 1);
     }
+    if (shrinking) voice.tapesZeroBeyondRecent = false;
     voice.ringLength = length;
     const double span = static_cast<double>(length - 2);
     voice.smoothers.tapOffsets[0].state = 1.0 + settings.tapLeft * span;
@@ -755,18 +759,36 @@ void clearKeepingTheDryPath(DelayVoice& voice, const DelayParamBlock& params) {
 // ring changes (a new oversampling clears the voice: the tape's entries were made for the other rate; the
 // dry pair has meanwhile crossfaded to its new path) and the wet signal fades in again. A fresh or cleared
 // voice has nothing to fade and takes both at once.
+//
+// A ring longer than the tape buffers hold also waits, muted, for the larger buffers the preparing thread
+// offers (Wendelgram_Delay::prepareTapes). A fresh voice that must wait runs meanwhile on the shortest
+// "Time Base" entry, which every buffer holds, with its wet signal muted by the pending change.
+static_assert(kTimeBaseTable[kNumTimeBaseEntries - 1].tapeLength * kEntriesPerUnit * kMaxDelayOversampling <
+                  kMinTapeCapacity,
+              "the shortest entry fits every tape buffer");
+
 void selectTape(DelayVoice& voice, const DelayParamBlock& params, float hostRate) {
     const int32_t timeBase = std::clamp(loadCell(params.timeBase), 0, kNumTimeBaseEntries - 1);
     const int32_t quality = loadCell(params.quality);
+    const int32_t factor = Wendelgram_Delay::oversamplingFactor(quality, hostRate);
+    const int32_t capacity = tapeCapacityFor(ringUnits(timeBase) * kEntriesPerUnit * factor);
+    const bool fits = capacity <= voice.tapeCapacity.load(std::memory_order_relaxed);
+    if (voice.tapeTimeBase < 0 && !fits && !voice.takeTapeBuffers(capacity)) {
+        voice.tapeTimeBase = kNumTimeBaseEntries - 1;
+        voice.tapeQuality = quality;
+        voice.ringChangePending = true;
+        voice.pendingFactor = factor;
+        return;
+    }
     if (voice.tapeTimeBase >= 0) {
-        const bool sameFactor = Wendelgram_Delay::oversamplingFactor(quality, hostRate) ==
-                                Wendelgram_Delay::oversamplingFactor(voice.tapeQuality, hostRate);
+        const bool sameFactor = factor == Wendelgram_Delay::oversamplingFactor(voice.tapeQuality, hostRate);
         const bool sameRing = sameFactor && ringUnits(timeBase) == ringUnits(voice.tapeTimeBase);
         if (!sameRing) {
             voice.ringChangePending = true;
-            voice.pendingFactor = Wendelgram_Delay::oversamplingFactor(quality, hostRate);
+            voice.pendingFactor = factor;
             const DelaySmoothers& s = voice.smoothers;
             if (s.mute[0].state >= kRingChangeFloor || s.mute[1].state >= kRingChangeFloor) return;
+            if (!fits && !voice.takeTapeBuffers(capacity)) return;
             if (!sameFactor) clearKeepingTheDryPath(voice, params);
         }
     }
@@ -794,6 +816,7 @@ void DelayBlock::writeMeters() {
     m.time = tape.delayTime;
     m.tapLeft = tape.delayTime * settings.tapLeft;
     m.tapRight = tape.delayTime * settings.tapRight;
+    delay.delaySeconds.store(tape.delayTime, std::memory_order_relaxed);
     delay.wholeNoteLength.store(static_cast<float>(tempo / 60.0 * tape.delayTime * 0.25),
                                 std::memory_order_relaxed);
 

@@ -1,7 +1,9 @@
 #include "product/Wendelgram_DelayVoice.h"
 
 #include <algorithm>
+#include <bit>
 
+#include "AudioModulesFrame/core/AM_MemoryRecord.h"
 #include "product/Wendelgram_DelayParameters.h"
 
 namespace {
@@ -15,16 +17,64 @@ double tapOffset(float percent, int32_t length) {
 
 } // namespace
 
-TapeChannel::TapeChannel() : history(kHistoryCapacity), tape(kTapeCapacity), scope(kScopeCapacity) {
+TapeChannel::TapeChannel(int tapeCapacity)
+    : history(kHistoryCapacity), tape(tapeCapacity), scope(kScopeCapacity) {
     history.setLength(kHistoryLength);
 }
 
-void TapeChannel::clear() {
+void TapeChannel::clear(int recent, bool othersZero) {
     history.clear();
-    tape.clearActive();
+    if (othersZero)
+        tape.clearRecent(recent);
+    else
+        tape.clearReach(tape.length() + 2);
     scope.clear();
     writePhase = 0.0;
     scopePhase = 0.0;
+}
+
+int32_t tapeCapacityFor(int32_t ringLength) {
+    const auto above =
+        static_cast<int32_t>(std::bit_ceil(static_cast<uint32_t>(std::max(ringLength, 0)) + 1));
+    return std::clamp(above, kMinTapeCapacity, kMaxTapeCapacity);
+}
+
+TapeHandover::~TapeHandover() {
+    for (AM_Vec4* buffer : buffers)
+        if (buffer != nullptr) AM_MEM_FREE(buffer);
+}
+
+void TapeHandover::prepare(int32_t wanted, int32_t current) {
+    int32_t seen = Retired;
+    if (!state.compare_exchange_strong(seen, Empty, std::memory_order_acquire) && seen != Empty) {
+        if (seen != Offered || capacity >= wanted) return;
+        // An offer too small for the settings now: withdraw it, unless the audio thread is taking it.
+        if (!state.compare_exchange_strong(seen, Empty, std::memory_order_acquire)) return;
+    }
+    for (AM_Vec4*& buffer : buffers) {
+        if (buffer != nullptr) AM_MEM_FREE(buffer);
+        buffer = nullptr;
+    }
+    capacity = 0;
+    if (wanted <= current) return;
+    for (AM_Vec4*& buffer : buffers)
+        buffer = AM_SampleDelay<AM_Vec4>::allocateZeroed(wanted);
+    capacity = wanted;
+    state.store(Offered, std::memory_order_release);
+}
+
+// The capacity is read only once the slot is the audio thread's, as the preparing thread may be
+// withdrawing the offer meanwhile; one too small goes back on offer.
+bool TapeHandover::take(int32_t wanted) {
+    int32_t offered = Offered;
+    if (!state.compare_exchange_strong(offered, Taking, std::memory_order_acquire)) return false;
+    if (capacity >= wanted) return true;
+    state.store(Offered, std::memory_order_release);
+    return false;
+}
+
+void TapeHandover::retire() {
+    state.store(Retired, std::memory_order_release);
 }
 
 void DelayFollowers::reset() {
@@ -37,14 +87,29 @@ void DelayFollowers::reset() {
     ducking.reset();
 }
 
-DelayVoice::DelayVoice() {
+DelayVoice::DelayVoice(int32_t capacity)
+    : tapeCapacity(capacity), tapes{TapeChannel(capacity), TapeChannel(capacity)} {
     followers.inputClip.setHoldLength(kInitialClipHold);
     followers.outputClip.setHoldLength(kInitialClipHold);
 }
 
+bool DelayVoice::takeTapeBuffers(int32_t capacity) {
+    if (capacity <= tapeCapacity.load(std::memory_order_relaxed) || !handover.take(capacity)) return false;
+    for (int c = 0; c < 2; ++c) {
+        AM_SampleDelay<AM_Vec4>& tape = tapes[c].tape;
+        const auto recent = std::min(static_cast<int32_t>(tape.writePosition()), ringLength);
+        handover.buffers[c] = tape.exchangeBuffer(handover.buffers[c], handover.capacity, recent);
+    }
+    tapeCapacity.store(handover.capacity, std::memory_order_relaxed);
+    handover.retire();
+    tapesZeroBeyondRecent = true;
+    return true;
+}
+
 void DelayVoice::clear(const DelayParamBlock& params) {
     for (TapeChannel& channel : tapes)
-        channel.clear();
+        channel.clear(std::min(static_cast<int32_t>(channel.tape.writePosition()), ringLength),
+                      tapesZeroBeyondRecent);
     resamplers = DelayResamplers{};
     filters = DelayFilterStates{};
     followers.reset();

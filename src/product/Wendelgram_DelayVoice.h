@@ -14,21 +14,23 @@ struct DelayParamBlock;
 
 // One channel of the tape: the last input samples before they are written, the tape ring itself and the
 // ring the scopes are drawn from. Each tape and history entry holds four floats {sample, drive gain - 1,
-// compander depth, playback compander gain + 1} as they were when the sample was recorded. The rings are
-// allocated once, when the channel is built, and never resized: only their active length (mask) changes.
+// compander depth, playback compander gain + 1} as they were when the sample was recorded. The tape ring is
+// as large as the settings need (TapeHandover brings a larger one); its active length (mask) follows the
+// ring length. The history and scope rings keep their size.
 struct TapeChannel {
     static constexpr int kHistoryCapacity = 8;
     static constexpr int kHistoryLength = 4;
-    static constexpr int kTapeCapacity = 1 << 20;
     static constexpr int kScopeCapacity = 1024;
 
-    // Allocates the three rings through the tracked allocator, all zero; the history ring's length is 4.
-    // [set-up thread]
-    TapeChannel();
+    // Allocates the three rings through the tracked allocator, all zero, the tape ring with `tapeCapacity`
+    // entries; the history ring's length is 4. [set-up thread]
+    explicit TapeChannel(int tapeCapacity);
 
-    // Zeroes the history and scope rings, the part of the tape ring its current length reaches, and the two
-    // phases. The rest of the tape ring is cleared when the ring grows into it.
-    void clear();
+    // Zeroes the history and scope rings and the two phases; of the tape ring, the `recent` most recent
+    // entries when the caller knows that the others are zero, else the length + 2 entries the reads reach
+    // (as a shorter ring keeps them) before the writes do. The rest of the tape ring is cleared when the
+    // ring grows into it.
+    void clear(int recent, bool othersZero);
 
     AM_SampleDelay<AM_Vec4> history;
     AM_SampleDelay<AM_Vec4> tape;
@@ -37,6 +39,42 @@ struct TapeChannel {
     AM_SampleDelay<float> scope;
 };
 
+// The tape capacities: the smallest covers the shortest "Time Base" entry at every oversampling, the
+// largest the longest entry at the highest one (its mask is held there, as a longer read never happens).
+constexpr int32_t kMinTapeCapacity = 2048;
+constexpr int32_t kMaxTapeCapacity = 1 << 20;
+
+// Entries the tape ring needs for a ring length of `ringLength` entries: the power of two above it (reads
+// reach one entry past the length), within the two limits. [any thread]
+int32_t tapeCapacityFor(int32_t ringLength);
+
+// Where larger tape buffers travel from the thread that prepares them to the audio thread, and the old ones
+// back. One slot: the preparing thread offers a pair of zeroed buffers of `capacity` entries (state
+// Offered); the audio thread takes them when a ring change needs them (Taking, then Retired, the slot
+// holding the old pair); the preparing thread frees the retired pair, or withdraws an offer that has
+// become too small, and the slot is Empty again. The state is the only word both threads write; whoever
+// moves it out of a state owns the buffers until it stores the next, and only the preparing thread writes
+// `capacity`.
+struct TapeHandover {
+    enum State : int32_t { Empty, Offered, Taking, Retired };
+
+    // Frees what the slot still holds. [set-up thread, the voice no longer processed]
+    ~TapeHandover();
+
+    // Frees a retired pair and withdraws an offer smaller than `capacity`; then, when the slot is empty and
+    // `capacity` exceeds `current`, allocates and zeroes a pair of that capacity and offers it.
+    // [any thread but the audio thread]
+    void prepare(int32_t capacity, int32_t current);
+
+    // Takes the offered pair when its capacity is at least `capacity` (true); the caller then exchanges the
+    // buffers in `buffers` for its old ones and calls retire. [audio thread]
+    bool take(int32_t capacity);
+    void retire();
+
+    std::atomic<int32_t> state{Empty};
+    AM_Vec4* buffers[2] = {};
+    int32_t capacity = 0;
+};
 // Transport state of a delay voice.
 enum class DelayTransport : int32_t {
     Running = 0,
@@ -144,21 +182,35 @@ struct DelayModulationRamp {
 };
 
 // The delay's per-voice state, built in the voice area of the instance's memory block. It owns the tape
-// rings (2 x 16 MiB and small ones) through its two TapeChannel records; the delay object builds it once at
-// voice set-up and destroys it with itself.
+// rings (as large as the settings need, at most 2 x 16 MiB) through its two TapeChannel records; the delay
+// object builds it once at voice set-up and destroys it with itself.
 // Built and destroyed on the set-up thread; the process function works on it on the audio thread; the
 // parameter setters raise `resetRequest` and `transportState` from any thread.
 struct DelayVoice {
-    // Builds both tape channels (their history rings 4 entries long), with filter and follower states at
-    // zero and unity coefficients, both clip meters holding for 22050 samples (the process function sets
-    // the real hold once it knows the rate) and the reset request set. [set-up thread]
-    DelayVoice();
+    // Builds both tape channels with tape rings of `tapeCapacity` entries (their history rings 4 entries
+    // long), with filter and follower states at zero and unity coefficients, both clip meters holding for
+    // 22050 samples (the process function sets the real hold once it knows the rate) and the reset request
+    // set. [set-up thread]
+    explicit DelayVoice(int32_t tapeCapacity);
 
     // Clears the voice: tape, history and scope rings, resampler and filter states and followers to zero,
     // the tap offsets back to 1 + Tap% * (n - 2) / 100 for the current ring length n, the reset request
     // cleared; the next block takes "Time Base" and "Quality" at once, as nothing is left on the tape to
     // fade. The ramps are left as they are (they jump on the next block).
     void clear(const DelayParamBlock& params);
+
+    // Brings larger tape rings: the voice takes the pair for a ring change that needs them (see
+    // takeTapeBuffers). [any thread, as TapeHandover says]
+    TapeHandover handover;
+    // The tape rings' capacity, for the preparing thread. [written on the audio thread, read anywhere]
+    std::atomic<int32_t> tapeCapacity{0};
+    // Takes the offered pair when its capacity covers `capacity` and the rings are smaller: each tape keeps
+    // its entries written since the last clear or length change (at most a ring length), all else on the
+    // new buffers is zero. False when no such pair is offered. [audio thread]
+    bool takeTapeBuffers(int32_t capacity);
+    // Set while each tape holds nothing but zeros beyond its entries written since the last clear or length
+    // change (at most a ring length of them), so that a clear or a longer ring need not zero the rest.
+    bool tapesZeroBeyondRecent = true;
 
     DelayResamplers resamplers{};
     TapeChannel tapes[2];

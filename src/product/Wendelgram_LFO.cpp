@@ -133,7 +133,7 @@ void Wendelgram_LFO::resetVoices() {
     LfoVoice* voice = lfoVoice();
     if (voice == nullptr || data == nullptr) return;
     voice->phase = 0.0;
-    voice->stereoOffset = reinterpret_cast<const LfoParamBlock*>(data)->stereo / kFullCircle;
+    voice->stereoOffset = loadCell(reinterpret_cast<const LfoParamBlock*>(data)->stereo) / kFullCircle;
     voice->firstBlock = true;
 }
 
@@ -155,6 +155,6 @@ bool Wendelgram_LFO::isModulationActive(RenderContext* ctx) {
 
 bool Wendelgram_LFO::readsSource(const AM_AudioObject* source, RenderContext* ctx) {
     if (data == nullptr || source == nullptr || source->firstModSource != envSourceIndex) return false;
-    return reinterpret_cast<const LfoParamBlock*>(data)->frequencyModulation != 0.0f &&
+    return loadCell(reinterpret_cast<const LfoParamBlock*>(data)->frequencyModulation) != 0.0f &&
            isModulationActive(ctx);
 }

@@ -35,6 +35,7 @@ TEST(Vst2EffectNks, TheControllerAssignmentsDecodeAsTheProductsPages) {
     host.canDoNks = true;
     AM_VST_Edit effect(Vst2FakeHost::callback(), Wendelgram_AudioMan::kPluginID);
     effect.engineCallback(5, 0);
+    effect.getAEffect()->dispatcher(effect.getAEffect(), vst2::effEditIdle, 0, 0, nullptr, 0.0f);
     ASSERT_EQ(host.vendorMessages.size(), 1u);
     const Vst2FakeHost::VendorMessage& message = host.vendorMessages[0];
     EXPECT_EQ(message.index, AM_VST_Edit::kMessageControllerAssignments);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
@@ -29,6 +31,13 @@ struct Rig {
         effect->resume();
     }
     void processBlock(int32_t frames = kFrames) { effect->processReplacing12092(inputs, outputs, frames); }
+    // One call of the host's user-interface thread through the effect record, as a host idles the effect:
+    // the host calls collected since go out.
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr) {
+        AEffect* record = effect->getAEffect();
+        return record->dispatcher(record, opcode, index, value, ptr, 0.0f);
+    }
+    void idle() { dispatch(vst2::effEditIdle); }
     Wendelgram_AudioMan& engine() { return *effect->getEngine(); }
     RenderContext& context() { return *engine().getRenderContext(); }
 
@@ -270,10 +279,13 @@ TEST(Vst2Effect, KeyValuesGoOnlyToAHostThatTakesTheNksCallbacks) {
     Rig rig;
     rig.effect->engineCallback(4, 100);
     rig.effect->engineCallback(5, 0);
+    rig.idle();
     EXPECT_TRUE(rig.host.vendorMessages.empty());
 
     rig.host.canDoNks = true;
     rig.effect->engineCallback(4, 100);
+    EXPECT_TRUE(rig.host.vendorMessages.empty()) << "nothing before the host's own thread calls";
+    rig.idle();
     ASSERT_EQ(rig.host.vendorMessages.size(), 128u);
     for (int32_t key = 0; key < 128; ++key) {
         const Vst2FakeHost::VendorMessage& message = rig.host.vendorMessages[static_cast<std::size_t>(key)];
@@ -281,4 +293,45 @@ TEST(Vst2Effect, KeyValuesGoOnlyToAHostThatTakesTheNksCallbacks) {
         EXPECT_EQ(message.value, 2);
         EXPECT_EQ(message.bytes, std::string({static_cast<char>(key), 15}));
     }
+}
+
+TEST(Vst2Effect, TheTailSizeIsTheEchoesDecayAndEndlessWhileTheyCanSustain) {
+    Rig rig;
+    const auto set = [&](const char* name, float value) {
+        const ParamInfo* info = rig.engine().findParameter("Delay", name);
+        ASSERT_NE(info, nullptr) << name;
+        rig.engine().setParameterValue(info->ParamID, value, false);
+    };
+    set("Freeze", 0.0f);
+    set("Regen", 0.0f);
+    rig.processBlock();
+    const intptr_t onePass = rig.dispatch(vst2::effGetTailSize);
+    EXPECT_GT(onePass, 1) << "1 would say: no tail";
+    set("Regen", 50.0f);
+    EXPECT_GT(rig.dispatch(vst2::effGetTailSize), 5 * onePass);
+    set("Freeze", 1.0f);
+    EXPECT_EQ(rig.dispatch(vst2::effGetTailSize), std::numeric_limits<int32_t>::max());
+}
+
+// An NKS host learns the controller pages and the key values when it opens the effect and again when it
+// tells its NKS version; a host without the callbacks hears nothing of them.
+TEST(Vst2Effect, AnNksHostLearnsThePagesWhenItOpensTheEffectOrTellsItsVersion) {
+    Rig rig;
+    rig.dispatch(vst2::effOpen);
+    EXPECT_TRUE(rig.host.vendorMessages.empty());
+
+    rig.host.canDoNks = true;
+    const auto countOf = [&](int32_t index) {
+        return std::count_if(rig.host.vendorMessages.begin(), rig.host.vendorMessages.end(),
+                             [&](const Vst2FakeHost::VendorMessage& m) { return m.index == index; });
+    };
+    rig.dispatch(vst2::effOpen);
+    EXPECT_EQ(countOf(AM_VST_Edit::kMessageControllerAssignments), 1);
+    EXPECT_EQ(countOf(AM_VST_Edit::kMessageKeyValue), 128);
+    EXPECT_EQ(rig.host.vendorMessages.back().bytes, rig.effect->getControllerAssignments());
+
+    rig.host.vendorMessages.clear();
+    int32_t version = 2;
+    rig.dispatch(vst2::effVendorSpecific, 0x6E690000 | 32, 4, &version);
+    EXPECT_EQ(countOf(AM_VST_Edit::kMessageControllerAssignments), 1);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "platform/posix/SharedLibrary.h"
 #include "platform/vst2/VstAbi.h"
 #include "product/Wendelgram_AudioMan.h"
@@ -17,20 +18,22 @@
 #include "render/RenderFailure.h"
 #include "support/AudioBufferBlocks.h"
 #include "support/StereoSignal.h"
+#include "support/TemporaryPluginFolder.h"
 #include "support/Vst2FakeHost.h"
 
 namespace {
 
 using PluginMain = AEffect* (*)(VstHostCallback);
 
-// The library, loaded once per test.
+// The library, loaded once per test from a temporary folder with a data folder of its own.
 class Vst2Library {
 public:
-    Vst2Library() : library(WENDELGRAM_VST2_PLUGIN) {}
+    Vst2Library() : library(installed.libraryPath().c_str()) {}
     bool isLoaded() const { return library.isLoaded(); }
     PluginMain entry(const char* name) const { return reinterpret_cast<PluginMain>(library.symbol(name)); }
 
 private:
+    TemporaryPluginFolder installed{WENDELGRAM_VST2_PLUGIN, ""};
     platform::SharedLibrary library;
 };
 
@@ -149,12 +152,12 @@ AudioBuffer noiseInput(int frames) {
 
 } // namespace
 
-TEST(Vst2Plugin, ExportsOnlyTheEntryPointsAndAHostOfVersionZeroGetsNothing) {
+// The whole list of exports is Vst2ExportsTest's.
+TEST(Vst2Plugin, TheEntryPointsAreFoundAndAHostOfVersionZeroGetsNothing) {
     Vst2Library library;
     ASSERT_TRUE(library.isLoaded()) << WENDELGRAM_VST2_PLUGIN;
     ASSERT_NE(library.entry("VSTPluginMain"), nullptr);
     EXPECT_EQ(library.entry("main"), library.entry("VSTPluginMain"));
-    EXPECT_EQ(library.entry("InitDll"), nullptr);
 
     Vst2FakeHost host;
     host.version = 0;
@@ -279,12 +282,15 @@ TEST(Vst2Plugin, AChunkReadIntoAFreshInstanceWritesBackTheSameBytes) {
 }
 
 // The same input, settings and block length through the plug-in and through the render tool's engine give
-// the same output, sample for sample.
+// the same output, sample for sample. The tape's noise comes from a generator each library holds for its
+// process: both start from its load state, the test's own by a reset and the plug-in's by a library
+// loaded afresh, so that what other tests of the process drew before changes nothing.
 TEST(Vst2Plugin, ProcessingMatchesTheRenderToolsEngine) {
-    Vst2Library library;
     const AudioBuffer input = noiseInput(44100 / 2);
     for (const int32_t blockFrames : {64, 100}) {
         SCOPED_TRACE(blockFrames);
+        Vst2Library library;
+        fastRandomReset();
         RenderJob job;
         job.blockFrames = blockFrames;
         job.tailFrames = 44100 / 4;

@@ -3,14 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "AM_VST3/AM_VST3_Processor.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "AudioModulesFrame/prefs/AM_PreferencesAudio.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/MidiProgramsHost.h"
 #include "support/Vst3TestHost.h"
 
 using namespace vst3test;
@@ -263,4 +268,198 @@ TEST_F(Vst3Processor, AMidiAssignmentMovingAnAutomatedParameterStillReachesTheHo
         EXPECT_NEAR(reported->points.front().second, moved, 1e-6);
         EXPECT_EQ(outputs.find(controllerId), nullptr);
     }
+}
+
+// ---- Buses, tail, transport and state restore as strict hosts expect them
+
+namespace {
+
+// A parameter of the delay, by its short name.
+void setDelay(AM_VST3_Processor& processor, const char* name, float value) {
+    const ParamInfo* info = processor.getEngine()->findParameter("Delay", name);
+    ASSERT_NE(info, nullptr) << name;
+    processor.getEngine()->setParameterValue(info->ParamID, value, false);
+}
+
+float delayValue(AM_VST3_Processor& processor, const char* name) {
+    const ParamInfo* info = processor.getEngine()->findParameter("Delay", name);
+    return info != nullptr ? processor.getEngine()->getParameterValue(info->ParamID, false) : -1.0f;
+}
+
+std::vector<char> stateOf(AM_VST3_Processor& processor) {
+    MemoryStream stream;
+    EXPECT_EQ(processor.getState(&stream), vst3::kResultOk);
+    return stream.bytes;
+}
+
+constexpr vst3::SpeakerArrangement kSpeakerArr50 = 0x37; // L R C Ls Rs
+constexpr vst3::SpeakerArrangement kSpeakerArr51 = 0x3F;
+
+} // namespace
+
+TEST_F(Vst3Processor, OnlyTheLayoutsTheEngineRendersAreAcceptedAndTheOthersChangeNothing) {
+    vst3::SpeakerArrangement stereo = vst3::kSpeakerArrStereo;
+    vst3::SpeakerArrangement mono = vst3::kSpeakerArrMono;
+    const struct {
+        const char* what;
+        vst3::SpeakerArrangement input;
+        vst3::SpeakerArrangement output;
+        vst3::tresult result;
+    } cases[] = {
+        {"stereo in, stereo out", stereo, stereo, vst3::kResultOk},
+        {"mono in, mono out", mono, mono, vst3::kResultOk},
+        {"mono in, stereo out", mono, stereo, vst3::kResultOk},
+        {"stereo in, 5.0 out", stereo, kSpeakerArr50, vst3::kResultFalse},
+        {"5.1 in, stereo out", kSpeakerArr51, stereo, vst3::kResultFalse},
+        {"stereo in, no speakers out", stereo, 0, vst3::kResultFalse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(processor->setBusArrangements(&stereo, 1, &stereo, 1), vst3::kResultOk);
+        vst3::SpeakerArrangement input = c.input;
+        vst3::SpeakerArrangement output = c.output;
+        EXPECT_EQ(processor->setBusArrangements(&input, 1, &output, 1), c.result);
+        const bool accepted = c.result == vst3::kResultOk;
+        vst3::SpeakerArrangement reported = 0;
+        ASSERT_EQ(processor->getBusArrangement(vst3::kOutput, 0, reported), vst3::kResultOk);
+        EXPECT_EQ(reported, accepted ? c.output : stereo);
+        ASSERT_EQ(processor->getBusArrangement(vst3::kInput, 0, reported), vst3::kResultOk);
+        EXPECT_EQ(reported, accepted ? c.input : stereo);
+        vst3::BusInfo info{};
+        ASSERT_EQ(processor->getBusInfo(vst3::kAudio, vst3::kOutput, 0, info), vst3::kResultOk);
+        EXPECT_EQ(info.channelCount, accepted ? std::popcount(c.output) : 2);
+    }
+}
+
+// A host that processes more output channels than the bus has (after a refused layout) gets silence there,
+// never what it left in its buffers.
+TEST_F(Vst3Processor, OutputChannelsTheEngineDoesNotRenderAreSilenced) {
+    constexpr int32_t kFrames = 64;
+    std::vector<std::vector<float>> outputs(5, std::vector<float>(kFrames, 7.0f));
+    std::vector<float*> pointers;
+    for (auto& channel : outputs)
+        pointers.push_back(channel.data());
+    std::vector<float> side(kFrames, 7.0f);
+    float* sidePointer[1] = {side.data()};
+    StereoBlock block(kFrames);
+    vst3::AudioBusBuffers buses[2] = {};
+    buses[0].numChannels = 5;
+    buses[0].channelBuffers32 = pointers.data();
+    buses[1].numChannels = 1;
+    buses[1].channelBuffers32 = sidePointer;
+    block.data.outputs = buses;
+    block.data.numOutputs = 2;
+    ASSERT_EQ(processor->process(block.data), vst3::kResultOk);
+    for (std::size_t c = 0; c < 2; ++c)
+        EXPECT_NE(outputs[c][0], 7.0f) << "channel " << c << " is rendered";
+    for (std::size_t c = 2; c < 5; ++c)
+        EXPECT_EQ(outputs[c], std::vector<float>(kFrames, 0.0f)) << "channel " << c;
+    EXPECT_EQ(side, std::vector<float>(kFrames, 0.0f)) << "a second output bus";
+}
+
+TEST_F(Vst3Processor, TheTailIsTheEchoesDecayAndEndlessWhileTheyCanSustain) {
+    setDelay(*processor, "Freeze", 0.0f);
+    setDelay(*processor, "Regen", 0.0f);
+    StereoBlock block(64);
+    ASSERT_EQ(processor->process(block.data), vst3::kResultOk); // measures the delay time
+    const uint32_t onePass = processor->getTailSamples();
+    EXPECT_GT(onePass, 0u) << "without feedback the echo still comes once";
+    EXPECT_NE(onePass, vst3::IAudioProcessor::kInfiniteTail);
+
+    setDelay(*processor, "Regen", 50.0f);
+    const uint32_t decaying = processor->getTailSamples();
+    EXPECT_GT(decaying, 5 * onePass) << "half the feedback takes several passes to fall by 60 dB";
+    EXPECT_NE(decaying, vst3::IAudioProcessor::kInfiniteTail);
+
+    setDelay(*processor, "Regen", 100.0f);
+    EXPECT_EQ(processor->getTailSamples(), vst3::IAudioProcessor::kInfiniteTail);
+    setDelay(*processor, "Regen", 0.0f);
+    setDelay(*processor, "Freeze", 1.0f);
+    EXPECT_EQ(processor->getTailSamples(), vst3::IAudioProcessor::kInfiniteTail);
+}
+
+TEST_F(Vst3Processor, TheHostIsAskedForTheTransportTheEngineReads) {
+    using R = vst3::IProcessContextRequirements;
+    EXPECT_EQ(processor->getProcessContextRequirements(),
+              R::kNeedProjectTimeMusic | R::kNeedBarPositionMusic | R::kNeedCycleMusic | R::kNeedTempo |
+                  R::kNeedTimeSignature | R::kNeedTransportState);
+    vst3::ProcessContext context{};
+    context.state = vst3::ProcessContext::kPlaying | vst3::ProcessContext::kCycleActive;
+    context.tempo = 90.0;
+    context.timeSigNumerator = 3;
+    context.timeSigDenominator = 4;
+    context.cycleStartMusic = 8.0;
+    context.cycleEndMusic = 16.0;
+    StereoBlock block(64);
+    block.data.processContext = &context;
+    ASSERT_EQ(processor->process(block.data), vst3::kResultOk);
+    const RenderContext& rendered = *processor->getEngine()->getRenderContext();
+    EXPECT_DOUBLE_EQ(rendered.tempo, 90.0);
+    EXPECT_TRUE(rendered.loopActive);
+    EXPECT_DOUBLE_EQ(rendered.loopStart, 8.0);
+    EXPECT_DOUBLE_EQ(rendered.loopEnd, 16.0);
+}
+
+// Bypass is an instance setting: a project restores it, a preset loaded into a running instance does not.
+TEST_F(Vst3Processor, AProjectsStateRestoresInstanceSettingsAndAPresetLoadedLaterDoesNot) {
+    setDelay(*processor, "Bypass", 1.0f);
+    const std::vector<char> bypassed = stateOf(*processor);
+    setDelay(*processor, "Bypass", 0.0f);
+    MemoryStream early(bypassed);
+    ASSERT_EQ(processor->setState(&early), vst3::kResultOk);
+    EXPECT_EQ(delayValue(*processor, "Bypass"), 1.0f) << "within the first second: the project's state";
+    EXPECT_EQ(processor->getEngine()->getProcessDescription()->projectLoad, 1);
+
+    auto* later = new AM_VST3_Processor_Qmvk(Wendelgram_AudioMan::kPluginID);
+    ASSERT_EQ(later->initialize(&host), vst3::kResultOk);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    MemoryStream preset(bypassed);
+    ASSERT_EQ(later->setState(&preset), vst3::kResultOk);
+    EXPECT_EQ(delayValue(*later, "Bypass"), 0.0f) << "a preset into a running instance";
+    EXPECT_EQ(delayValue(*later, "Regen"), delayValue(*processor, "Regen"));
+
+    StreamAttributes attributes;
+    attributes.texts = {{"StateType", "Project"}};
+    MemoryStream project(bypassed);
+    project.attributes = &attributes;
+    ASSERT_EQ(later->setState(&project), vst3::kResultOk);
+    EXPECT_EQ(delayValue(*later, "Bypass"), 1.0f) << "the host names the state a project's";
+    EXPECT_EQ(later->getEngine()->getProcessDescription()->projectLoad, 1);
+    later->terminate();
+    later->release();
+}
+
+TEST_F(Vst3Processor, UnknownParameterIdsAnswerTheErrorCodeAsTheirValue) {
+    constexpr double kUnknown = static_cast<double>(vst3::kInvalidArgument);
+    const vst3::ParamID unknown = 199999;
+    EXPECT_EQ(processor->getParamNormalized(unknown), kUnknown);
+    EXPECT_EQ(processor->normalizedParamToPlain(unknown, 0.5), kUnknown);
+    EXPECT_EQ(processor->plainParamToNormalized(unknown, 0.5), kUnknown);
+    vst3::String128 text = {};
+    EXPECT_EQ(processor->getParamStringByValue(unknown, 0.5, text), vst3::kInvalidArgument);
+    EXPECT_EQ(processor->setParamNormalized(unknown, 0.5), vst3::kInvalidArgument);
+}
+
+// The program list names each program as a program change would load it; a number without a program
+// keeps its number.
+TEST(Vst3ProcessorPrograms, ProgramNamesAreThoseOfTheProgramsAProgramChangeLoads) {
+    ProgramsHost programs;
+    const std::string preset = programs.host->engine.copyStateInfo(0, nullptr);
+    programs.write("Dark Hall.h2p", preset);
+    programs.write("Slapback.h2p", preset);
+    programs.host->engine.createMidiPrograms();
+    HostApplication host;
+    auto* processor = new AM_VST3_Processor_Qmvk(Wendelgram_AudioMan::kPluginID);
+    ASSERT_EQ(processor->initialize(&host), vst3::kResultOk);
+    const struct {
+        int32_t program;
+        const char* name;
+    } cases[] = {{0, "0:0 Dark Hall"}, {1, "0:1 Slapback"}, {2, "Program 2"}, {127, "Program 127"}};
+    for (const auto& c : cases) {
+        vst3::String128 name = {};
+        ASSERT_EQ(processor->getProgramName(0, c.program, name), vst3::kResultOk);
+        EXPECT_EQ(vst3::toUtf8(name, 128), c.name);
+    }
+    processor->terminate();
+    processor->release();
 }

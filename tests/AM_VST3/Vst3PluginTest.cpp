@@ -15,6 +15,7 @@
 #include "render/AudioManRenderEngine.h"
 #include "render/RenderEngine.h"
 #include "support/StereoSignal.h"
+#include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
 
 using namespace vst3test;
@@ -62,9 +63,15 @@ public:
     bool initialized = false;
 };
 
+// The bundle's library and where it lies inside a bundle.
+const char* const kBundleLibraryFolder = "Wendelgram.vst3/Contents/x86_64-linux";
+const char* const kBuiltLibrary = WENDELGRAM_VST3_BUNDLE "/Contents/x86_64-linux/Wendelgram.so";
+
+// The bundle, loaded once per test from a temporary folder with a data folder of its own.
 class Vst3Plugin : public ::testing::Test {
 protected:
-    LoadedBundle bundle{WENDELGRAM_VST3_BUNDLE};
+    TemporaryPluginFolder installed{kBuiltLibrary, kBundleLibraryFolder};
+    LoadedBundle bundle{installed.path().native() + "/Wendelgram.vst3"};
 };
 
 // The playing transport of block `frame` at 120 BPM in 4/4, as the render tool's loop gives it.

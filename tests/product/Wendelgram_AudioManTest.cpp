@@ -252,6 +252,9 @@ TEST(WendelgramAudioMan, TheResamplingLatencyFollowsTheRateAndAddsToTheBaseLaten
         product.render(100); // not a multiple of 16: the carry-over adds its 16 frames from now on
         EXPECT_EQ(product.latency(), c.high + 16);
         product.set("Delay", "HQ", 0.0f);
+        product.tick(); // the render has not taken the new quality over yet
+        EXPECT_EQ(product.latency(), c.high + 16);
+        product.render(64);
         product.tick();
         EXPECT_EQ(product.latency(), c.normal + 16);
     }
@@ -349,6 +352,126 @@ TEST(WendelgramAudioMan, AScriptBlockInAPresetRunsAndItsChangesApply) {
     EXPECT_EQ(value("Delay", "Invert"), 1.0f) << "the line after the block";
     const ParamInfo& regen = *manager.getParamInfo(product.engine.getParameterIndex("Delay", "Regen"));
     EXPECT_EQ(value("Delay", "Regen"), regen.defaultValue);
+}
+
+// What a script writes counts as written: the same preset gives the same state on any instance, whether
+// the parameter held the written value before or not, and wherever the block stands.
+TEST(WendelgramAudioMan, WhatAScriptWritesStaysWhateverTheInstanceHeldAndWhereverTheBlockStands) {
+    const std::string scriptAfterLines = "#AM=Wendelgram\n#cm=Delay\nRegen=20\n<? Delay.Mix = 30; ?>\n";
+    const std::string scriptFirst = "#AM=Wendelgram\n<? Delay.Mix = 30; ?>\n#cm=Delay\nRegen=20\n";
+    const std::string mixAlready30 = "#AM=Wendelgram\n#cm=Delay\nMix=30\n";
+    const struct {
+        const char* name;
+        std::string before;
+        std::string preset;
+    } cases[] = {
+        {"fresh instance", "", scriptAfterLines},
+        {"the value was already 30", mixAlready30, scriptAfterLines},
+        {"the block before the first module line", "", scriptFirst},
+        {"both", mixAlready30, scriptFirst},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Product product;
+        AM_ParaMan& manager = *product.engine.getParameterManager();
+        auto value = [&](const char* parameter) {
+            return manager.getParam(product.engine.getParameterIndex("Delay", parameter), false);
+        };
+        if (!c.before.empty())
+            manager.setStateInfo(c.before.c_str(), static_cast<int32_t>(c.before.size()), 1);
+        manager.setStateInfo(c.preset.c_str(), static_cast<int32_t>(c.preset.size()), 0);
+        EXPECT_EQ(value("Mix"), 30.0f);
+        EXPECT_EQ(value("Regen"), 20.0f);
+        EXPECT_EQ(value("Width"), product.info("Delay", "Width").defaultValue) << "named by neither";
+    }
+}
+
+// The script caps bound one block, and all the blocks of one text share them: a text of many endless
+// blocks runs two of them at most, skips the rest with one log line and still reads its lines. Through
+// the preset reader and the host's state restore alike.
+TEST(WendelgramAudioMan, TheScriptBlocksOfOneTextShareOneBudget) {
+    std::string text = "#AM=Wendelgram\n#cm=Delay\n";
+    for (int block = 0; block < 500; ++block)
+        text += "<? for(;;){} ?>\n";
+    text += "Mix=12\n<? Delay.Regen = 3; ?>\n";
+    auto count = [](const std::string& log, const std::string& needle) {
+        int n = 0;
+        for (std::size_t at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1))
+            ++n;
+        return n;
+    };
+    for (const int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        Product product;
+        LogCapture log;
+        if (mode == 0)
+            product.engine.getParameterManager()->setStateInfo(text.c_str(),
+                                                               static_cast<int32_t>(text.size()), 0);
+        else
+            product.engine.setStateInfo(text.data(), static_cast<int32_t>(text.size()), 1);
+        EXPECT_LE(count(log.text(), "stopped machine after"), 2) << log.text().substr(0, 2000);
+        EXPECT_EQ(count(log.text(), "the remaining script blocks are skipped"), 1);
+        EXPECT_EQ(product.engine.getParameterValue(product.engine.getParameterIndex("Delay", "Mix"), false),
+                  12.0f);
+        EXPECT_EQ(product.engine.getParameterValue(product.engine.getParameterIndex("Delay", "Regen"), false),
+                  product.info("Delay", "Regen").defaultValue)
+            << "the last block is skipped too";
+    }
+}
+
+// Numbers are read whole, exponent included; an infinity is clamped at its own end like any value out of
+// range; a value that is no number, or more than one, leaves the parameter alone.
+TEST(WendelgramAudioMan, PresetNumbersAreReadWholeWithTheirExponent) {
+    const struct {
+        const char* written;
+        float mix;      // Delay:Mix, 0 to 100, set to 44 before
+        float timeBase; // Delay:TimeB, stepped 0 to 20, set to 3 before
+    } cases[] = {
+        {"5e1", 50.0f, 20.0f},  {"7.5E1", 75.0f, 20.0f}, {"1e-44", 0.0f, 0.0f},   {"+inf", 100.0f, 20.0f},
+        {"-inf", 0.0f, 0.0f},   {"inf", 100.0f, 20.0f},  {"150", 100.0f, 20.0f},  {"1e400", 100.0f, 20.0f},
+        {"-1e400", 0.0f, 0.0f}, {"+12.5", 12.5f, 13.0f}, {"1.2e1", 12.0f, 12.0f}, {"12", 12.0f, 12.0f},
+        {"nan", 44.0f, 3.0f},   {"5e", 44.0f, 3.0f},     {"12abc", 44.0f, 3.0f},  {"1.2.3", 44.0f, 3.0f},
+        {"+-4", 44.0f, 3.0f},   {"x", 44.0f, 3.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        Product product;
+        product.set("Delay", "Mix", 44.0f);
+        product.set("Delay", "TimeB", 3.0f);
+        const std::string text = std::string("#AM=Wendelgram\n#defaults=no\n#cm=Delay\nMix=") + c.written +
+                                 "\nTimeB=" + c.written + "\n";
+        product.engine.getParameterManager()->setStateInfo(text.c_str(), static_cast<int32_t>(text.size()),
+                                                           0);
+        EXPECT_EQ(product.engine.getParameterValue(product.engine.getParameterIndex("Delay", "Mix"), false),
+                  c.mix);
+        EXPECT_EQ(product.engine.getParameterValue(product.engine.getParameterIndex("Delay", "TimeB"), false),
+                  c.timeBase);
+    }
+}
+
+// A text cell is cleared as a whole: no byte of an earlier, longer text survives behind a shorter one,
+// where it would travel on in every saved state.
+TEST(WendelgramAudioMan, AShorterTextLeavesNoOldBytesInItsCell) {
+    Product product;
+    AM_ParaMan& manager = *product.engine.getParameterManager();
+    const ParamInfo& file = product.info("PCore", "PFile");
+    const auto cellSize = static_cast<std::size_t>(file.maxValue);
+    auto cell = [&] {
+        const auto* bytes = static_cast<const char*>(product.engine.getParameterValueComplex(file.ParamID));
+        return std::string(bytes, cellSize);
+    };
+    auto padded = [&](const std::string& text) { return text + std::string(cellSize - text.size(), '\0'); };
+    const std::string longName = "background-long-name.png";
+    manager.setParameterValueComplex(file.ParamID, longName.c_str(),
+                                     static_cast<uint32_t>(longName.size() + 1));
+    manager.setParameterValueComplex(file.ParamID, "bg", 3);
+    EXPECT_EQ(cell(), padded("bg"));
+
+    manager.setParameterValueComplex(file.ParamID, longName.c_str(),
+                                     static_cast<uint32_t>(longName.size() + 1));
+    const std::string preset = "#AM=Wendelgram\n#cm=Delay\nMix=20\n";
+    manager.setStateInfo(preset.c_str(), static_cast<int32_t>(preset.size()), 0);
+    EXPECT_EQ(cell(), padded("")) << "a preset that names no file empties the whole cell";
 }
 
 TEST(WendelgramAudioMan, TheNksControllerPagesNameTheDelayAndLfoParameters) {

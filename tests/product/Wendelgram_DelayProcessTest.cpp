@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioModulesFrame/core/AM_MemoryRecord.h"
 #include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "support/DelayRig.h"
 
@@ -652,6 +653,60 @@ TEST(DelayProcess, ARingThatGrowsReplaysNoOldTape) {
     const StereoSignal out = rig.render(frameAt(0.05));
     EXPECT_LT(peak(out.left, 0, out.frames()), 0.005f);
     EXPECT_LT(peak(out.right, 0, out.frames()), 0.005f);
+}
+
+// The tape rings start as large as the settings need ("1/8 dot" at "Normal": 2^17 entries). A "Time Base"
+// that needs more, set while the audio runs, waits with its wet signal muted and without allocating, until
+// the idle tick has prepared the larger rings; then it takes them, and the tape it reaches newly is silent.
+TEST(DelayProcess, ALongerRingWaitsMutedForItsRingsAndAllocatesNothing) {
+    CleanRig rig;
+    ASSERT_EQ(rig.voice().tapes[0].tape.capacity(), 1 << 17);
+    rig.render(noiseSignal(frameAt(0.5), 0.5f, 29));
+    rig.setBeforeAnIdleTick(DelayKey::TimeBase, 16); // "2/1": 262,144 entries
+    const int allocated = AM_MemoryRecord::outstanding();
+    const StereoSignal waiting = rig.render(frameAt(0.3));
+    EXPECT_EQ(AM_MemoryRecord::outstanding(), allocated);
+    EXPECT_EQ(rig.voice().tapes[0].tape.capacity(), 1 << 17);
+    EXPECT_TRUE(rig.voice().ringChangePending);
+    EXPECT_LT(peak(waiting.left, frameAt(0.05), waiting.frames()), 1e-4f);
+
+    rig.delay->prepareTapes(kRate); // the idle tick
+    EXPECT_EQ(AM_MemoryRecord::outstanding(), allocated + 2);
+    const StereoSignal after = rig.render(frameAt(1.0));
+    EXPECT_FALSE(rig.voice().ringChangePending);
+    EXPECT_EQ(rig.voice().ringLength, 262144);
+    for (const TapeChannel& channel : rig.voice().tapes)
+        EXPECT_EQ(channel.tape.capacity(), 1 << 19);
+    EXPECT_LT(peak(after.left, 0, after.frames()), 0.005f);
+    EXPECT_LT(peak(after.right, 0, after.frames()), 0.005f);
+    rig.delay->prepareTapes(kRate); // frees the rings the voice gave back
+    EXPECT_EQ(AM_MemoryRecord::outstanding(), allocated);
+}
+
+// A ring that grows into new rings plays what it recorded before, bit for bit as a ring that had the room
+// from the start (which grows in place).
+TEST(DelayProcess, ARingThatGrowsIntoNewRingsPlaysAsOneThatHadTheRoom) {
+    CleanRig roomy;
+    roomy.set(DelayKey::TimeBase, 16);
+    ASSERT_TRUE(roomy.voice().takeTapeBuffers(1 << 19));
+    roomy.set(DelayKey::TimeBase, 8);
+    CleanRig growing;
+    ASSERT_EQ(growing.voice().tapes[0].tape.capacity(), 1 << 17);
+    ASSERT_EQ(roomy.voice().tapes[0].tape.capacity(), 1 << 19);
+
+    const StereoSignal noise = noiseSignal(frameAt(0.25), 0.5f, 31);
+    StereoSignal outputs[2];
+    int i = 0;
+    for (CleanRig* rig : {&roomy, &growing}) {
+        fastRandomReset();
+        rig->render(noise);
+        rig->set(DelayKey::TimeBase, 16); // "2/1": 4 s at 120 BPM
+        outputs[i++] = rig->render(frameAt(4.5));
+    }
+    EXPECT_EQ(growing.voice().tapes[0].tape.capacity(), 1 << 19);
+    EXPECT_GT(peak(outputs[1].left, 0, outputs[1].frames()), 0.01f); // the noise comes back
+    EXPECT_EQ(outputs[0].left, outputs[1].left);
+    EXPECT_EQ(outputs[0].right, outputs[1].right);
 }
 
 // A range of sub-blocks reaching past the chunk's four is cut to them; an empty one does nothing.

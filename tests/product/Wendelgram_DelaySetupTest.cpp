@@ -23,7 +23,7 @@ Wendelgram_Color colourRecord(int colour) {
 // Every value the signal path reads is held to the range its declaration gives; a NaN reads as the minimum,
 // and a range is the declaration's, not a copy of it.
 TEST(DelaySetup, SettingsAreHeldToTheDeclaredRanges) {
-    const DelayVoice voice;
+    const DelayVoice voice(kMinTapeCapacity);
     struct Case {
         DelayKey key;
         float DelayParamBlock::*cell;

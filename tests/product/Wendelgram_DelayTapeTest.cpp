@@ -91,7 +91,7 @@ TEST(DelayTape, WritesReachTheRingInOrderAcrossItsTop) {
         for (const auto& [count, perEntry, freeze] :
              {std::tuple{30, 1.0f / 30.0f, 0.0f}, std::tuple{90, 0.01f, 0.0f},
               std::tuple{12, 0.07f, 0.25f}}) {
-            TapeChannel channel;
+            TapeChannel channel(kMinTapeCapacity);
             channel.tape.setLength(kRing);
             for (int j = 0; j < 110; ++j) // the next writes pass the top of the 128-entry buffer
                 channel.tape.push(AM_vec4::splat(static_cast<float>(j)));
@@ -122,7 +122,7 @@ TEST(DelayTape, WritesReachTheRingInOrderAcrossItsTop) {
 
 // The scope takes the value once for each whole step passed, and keeps the fraction.
 TEST(DelayTape, ScopeFeedPushesOnceForEachWholeStep) {
-    TapeChannel channel;
+    TapeChannel channel(kMinTapeCapacity);
     channel.scope.setLength(1000); // mask 1023
     float value = 0.0f;
     for (const double phase : {0.5, 1.0, 3.25, 40.75, 1023.5, 2500.0}) {

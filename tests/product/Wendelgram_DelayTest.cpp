@@ -181,7 +181,7 @@ TEST(Delay, VoiceSetUpAllocatesTheRingsOnceAndTheObjectFreesThem) {
         ASSERT_NE(voice, nullptr);
         EXPECT_EQ(reinterpret_cast<void*>(voice), f.delay->voiceState);
         for (const TapeChannel& channel : voice->tapes) {
-            EXPECT_EQ(channel.tape.capacity(), 1 << 20);
+            EXPECT_EQ(channel.tape.capacity(), 1 << 17); // "1/8 dot" at "Normal": 65,536 entries
             EXPECT_EQ(channel.history.capacity(), 8);
             EXPECT_EQ(channel.history.length(), 4);
             EXPECT_EQ(channel.history.mask(), 7u);

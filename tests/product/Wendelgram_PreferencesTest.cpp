@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/engine/AM_CustomParamTable.h"
 #include "AudioModulesFrame/engine/AM_InterCom.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
@@ -280,6 +281,51 @@ TEST(WendelgramPreferences, HostileAssignFilesNeverCrashAndKeepWhatTheyCan) {
     std::lock_guard<std::mutex> guard(map.lock());
     ASSERT_EQ(map.getPageCount(), 1);
     EXPECT_EQ(std::strlen(map.pageAt(0).name), AM_MidiAssignPage::kNameSize - 1);
+}
+
+// A controller outside 0-127 takes no parameter, on either side of the range: the record keeps none, so
+// that the file reads back as it was written (a negative controller once came back as 249 and lost it).
+TEST(WendelgramPreferences, AnAssignmentOfAControllerOutsideTheMidiRangeKeepsNoParameter) {
+    ProductHome home;
+    Product product;
+    MidiAssignMap map;
+    for (const char* controller : {"-7", "128", "300"}) {
+        SCOPED_TRACE(controller);
+        const std::string line = std::string("3:") + controller + "=Delay:Mix, fine, 1, Encoder64, Yes\n";
+        map.parseText(line.data(), line.size(), &product.engine);
+        const std::string printed = map.printText(&product.engine);
+        map.parseText(printed.data(), printed.size(), &product.engine);
+        EXPECT_EQ(map.printText(&product.engine), printed);
+        std::lock_guard<std::mutex> guard(map.lock());
+        ASSERT_EQ(map.getCount(), 1);
+        EXPECT_EQ(map.at(0).parameter, -1);
+    }
+}
+
+// The inputs that fuzzing found to break the MIDI-assign and published-parameter readers, replayed here so
+// that the sanitizer builds of the normal tests check them too: each reads without a fault and keeps every
+// published number on a parameter or none.
+TEST(WendelgramPreferences, FilesThatOnceBrokeTheReadersAreReadCleanly) {
+    ProductHome home;
+    Product product;
+    const std::filesystem::path fixtures = std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "fuzz";
+    MidiAssignMap map;
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures / "MidiAssignFuzz")) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string text = readFileBytes(entry.path());
+        map.parseText(text.data(), text.size(), &product.engine);
+        const std::string printed = map.printText(&product.engine);
+        map.parseText(printed.data(), printed.size(), &product.engine);
+        EXPECT_EQ(map.printText(&product.engine), printed);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(fixtures / "PublicParamsFuzz")) {
+        SCOPED_TRACE(entry.path().string());
+        const std::string text = readFileBytes(entry.path());
+        CustomParamTable table(product.engine);
+        table.crossReference(text.data(), text.size(), product.engine);
+        for (int32_t number = 0; number < table.getCount(); ++number)
+            EXPECT_GE(table.getInternalIDFromPublished(number), -1);
+    }
 }
 
 TEST(WendelgramPreferences, ThePublishedParameterFileMovesAndRenamesParametersAndTheRestFollow) {

@@ -15,6 +15,7 @@
 #include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "product/Wendelgram_Delay.h"
 #include "support/ProductHost.h"
 #include "support/StereoSignal.h"
 
@@ -224,4 +225,26 @@ TEST(WendelgramRenderPath, RepeatableAndIndependentOfTheHostBlockLength) {
     const Rendered oddStill = run({100}, false, false);
     EXPECT_EQ(oddStill.latency, still.latency + 16);
     EXPECT_LT(largestDifference(still, oddStill), 1e-3f);
+}
+
+// A "Time Base" that needs longer tape rings than the voice holds: offline, the render prepares them
+// itself, so the change happens as soon as the wet signal has faded, whenever the idle timer ticks; in real
+// time the change waits for the idle tick, which prepares them off the audio thread.
+TEST(WendelgramRenderPath, OfflineTheRenderPreparesLongerTapeRingsAndInRealTimeTheIdleTickDoes) {
+    for (const bool offline : {true, false}) {
+        SCOPED_TRACE(offline ? "offline" : "real time");
+        ProductHost product(48000.0);
+        if (offline) product.engine.setRenderMode(kRenderModeOffline);
+        product.render(StereoSignal(512), {512});
+        const DelayVoice& voice = *product.engine.getDelay()->voice();
+        EXPECT_EQ(voice.tapes[0].tape.capacity(), 1 << 17);
+        product.set("Delay", "TimeB", 16.0f); // "2/1": 262,144 entries
+        product.render(StereoSignal(4096), {512});
+        EXPECT_EQ(voice.ringLength, offline ? 262144 : 65536);
+        EXPECT_EQ(voice.ringChangePending, !offline);
+        platform::TimerService::instance().tickAll();
+        product.render(StereoSignal(512), {512});
+        EXPECT_EQ(voice.ringLength, 262144);
+        EXPECT_EQ(voice.tapes[0].tape.capacity(), 1 << 19);
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -24,7 +25,8 @@
 //
 // Parameters are set as the parameter manager sets them: the value is written into the module's cell
 // (stepped kinds as integers) and the module's setParameter runs for parameters that have no cell or carry
-// the notify flag 0x80. The pitch wheel's row is named "PitchW" in the fake engine and holds `pitchWheel`.
+// the notify flag 0x80; then the delay prepares the tape rings the settings need, as the engine's idle tick
+// does. The pitch wheel's row is named "PitchW" in the fake engine and holds `pitchWheel`.
 class DelayRig {
 public:
     static constexpr int32_t kEnvSource = 1;
@@ -65,6 +67,13 @@ public:
 
     // Sets delay parameter `key` as the parameter manager does. [test thread, between renders]
     void set(DelayKey key, float value) {
+        setBeforeAnIdleTick(key, value);
+        delay->prepareTapes(ctx().sampleRate); // as the engine's idle tick does
+    }
+
+    // Sets delay parameter `key` as a host's automation does when it comes with the audio: the next render
+    // runs before an idle tick has prepared the tape rings the value needs.
+    void setBeforeAnIdleTick(DelayKey key, float value) {
         const int32_t local = delayIndexOfKey(key);
         store(local, value);
         const ParamInfo* info = delay->getParameterInfo(local);
@@ -130,12 +139,12 @@ private:
     static void writeValue(AM_AudioObject& object, int32_t local, float value) {
         void* cell = object.getParameterPointer(local);
         if (cell == nullptr) return;
-        if (object.getParameterInfo(local)->kind() == ParamKind::Integer) {
-            const auto word = static_cast<int32_t>(value);
-            std::memcpy(cell, &word, sizeof word);
-        } else {
-            std::memcpy(cell, &value, sizeof value);
-        }
+        // One relaxed atomic store, as the parameter manager writes a cell that another thread may read.
+        if (object.getParameterInfo(local)->kind() == ParamKind::Integer)
+            std::atomic_ref<int32_t>(*static_cast<int32_t*>(cell))
+                .store(static_cast<int32_t>(value), std::memory_order_relaxed);
+        else
+            std::atomic_ref<float>(*static_cast<float*>(cell)).store(value, std::memory_order_relaxed);
     }
 
     void store(int32_t local, float value) {

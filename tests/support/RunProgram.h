@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -89,4 +91,16 @@ private:
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                              const ProgramSettings& settings = {}) {
     return RunningProgram(program, args, settings).wait();
+}
+
+// The names a shared library exports, as `nm -D --defined-only` lists them; empty when nm fails.
+inline std::set<std::string> exportedSymbols(const std::string& library) {
+    const ProgramRun run = runProgram("/usr/bin/nm", {"-D", "--defined-only", library});
+    std::set<std::string> symbols;
+    if (run.status != 0) return symbols;
+    std::istringstream lines(run.out);
+    std::string address, kind, name;
+    while (lines >> address >> kind >> name)
+        symbols.insert(name);
+    return symbols;
 }

@@ -33,7 +33,42 @@ inline bool answers(const vst3::TUID iid, const vst3::Uid& a, const vst3::Uid& b
     return vst3::uidEquals(iid, a) || vst3::uidEquals(iid, b);
 }
 
-// A byte stream in memory; `failWrites` makes every write fail, `chunk` limits the bytes of one read.
+// The attributes a host attaches to a state stream: text attributes only ("StateType", "FilePathString").
+class StreamAttributes final : public vst3::IStreamAttributes, public vst3::IAttributeList {
+public:
+    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
+        if (answers(iid, vst3::kFUnknownIid, vst3::kIStreamAttributesIid)) {
+            *object = static_cast<vst3::IStreamAttributes*>(this);
+            return vst3::kResultOk;
+        }
+        *object = nullptr;
+        return vst3::kNoInterface;
+    }
+    VST3TEST_REFCOUNT
+
+    vst3::tresult getFileName(vst3::String128) override { return vst3::kNotImplemented; }
+    vst3::IAttributeList* getAttributes() override { return this; }
+
+    vst3::tresult setInt(AttrID, int64_t) override { return vst3::kNotImplemented; }
+    vst3::tresult getInt(AttrID, int64_t&) override { return vst3::kResultFalse; }
+    vst3::tresult setFloat(AttrID, double) override { return vst3::kNotImplemented; }
+    vst3::tresult getFloat(AttrID, double&) override { return vst3::kResultFalse; }
+    vst3::tresult setString(AttrID, const vst3::TChar*) override { return vst3::kNotImplemented; }
+    vst3::tresult getString(AttrID id, vst3::TChar* string, uint32_t sizeInBytes) override {
+        const auto found =
+            std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.first == id; });
+        if (found == texts.end()) return vst3::kResultFalse;
+        vst3::toUtf16(found->second.c_str(), string, sizeInBytes / sizeof(vst3::TChar));
+        return vst3::kResultOk;
+    }
+    vst3::tresult setBinary(AttrID, const void*, uint32_t) override { return vst3::kNotImplemented; }
+    vst3::tresult getBinary(AttrID, const void*&, uint32_t&) override { return vst3::kResultFalse; }
+
+    std::vector<std::pair<std::string, std::string>> texts; // id, UTF-8 value
+};
+
+// A byte stream in memory; `failWrites` makes every write fail, `chunk` limits the bytes of one read;
+// with `attributes` it answers IStreamAttributes as a host's preset and project streams do.
 class MemoryStream final : public vst3::IBStream {
 public:
     MemoryStream() = default;
@@ -42,6 +77,11 @@ public:
     vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
         if (answers(iid, vst3::kFUnknownIid, vst3::kIBStreamIid)) {
             *object = this;
+            return vst3::kResultOk;
+        }
+        if (attributes != nullptr && vst3::uidEquals(iid, vst3::kIStreamAttributesIid)) {
+            attributes->addRef();
+            *object = static_cast<vst3::IStreamAttributes*>(attributes);
             return vst3::kResultOk;
         }
         *object = nullptr;
@@ -75,6 +115,7 @@ public:
     std::size_t position = 0;
     bool failWrites = false;
     int32_t chunk = 0;
+    StreamAttributes* attributes = nullptr;
 };
 
 // The host's run loop: timers the test fires by hand on its own thread, as a host's user-interface thread.

@@ -51,6 +51,26 @@ inline std::string wavBytes(const WavSpec& spec, const std::string& data) {
     return file + body;
 }
 
+// An RF64 file with the given header and `data`: its 32-bit sizes say 0xFFFFFFFF and the "ds64" chunk right
+// after "WAVE" declares `ds64DataBytes` as the data size (the RIFF size and the frame count follow from it).
+inline std::string rf64Bytes(WavSpec spec, const std::string& data, uint64_t ds64DataBytes) {
+    const uint16_t blockAlign = static_cast<uint16_t>(spec.channels * spec.bitsPerSample / 8);
+    std::string ds64 = "ds64";
+    appendLittleEndian(ds64, 28, 4);
+    for (const uint64_t size : {ds64DataBytes + 72, ds64DataBytes, ds64DataBytes / blockAlign}) {
+        appendLittleEndian(ds64, static_cast<uint32_t>(size), 4);
+        appendLittleEndian(ds64, static_cast<uint32_t>(size >> 32), 4);
+    }
+    appendLittleEndian(ds64, 0, 4); // no table of further sizes
+    spec.riffId = "RF64";
+    spec.extraChunk = ds64 + spec.extraChunk;
+    std::string bytes = wavBytes(spec, data);
+    const std::size_t dataSizeAt = bytes.size() - data.size() - data.size() % 2 - 4;
+    for (const std::size_t at : {std::size_t{4}, dataSizeAt})
+        bytes.replace(at, 4, "\xFF\xFF\xFF\xFF");
+    return bytes;
+}
+
 // Little-endian 16-bit samples, interleaved as given.
 inline std::string pcm16(const std::vector<int16_t>& samples) {
     std::string bytes;

@@ -11,6 +11,7 @@
 int main(int argc, char** argv) {
     platform::occupyClosedStandardStreams();
     platform::installTemporaryFileCleanup();
+    platform::ignoreFileSizeSignal();
     // The log chooses its destination now, so that its one line on where it goes (when a file on the
     // desktop takes it) comes before the tool's own output.
     AM_STD::debugPrint("wendelgram-render");

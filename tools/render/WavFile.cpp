@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ constexpr std::size_t kWriteBufferBytes = 1 << 20;
 constexpr uint32_t kFloatBytes = 4;
 constexpr uint32_t kFormatChunkBytes = 18;
 constexpr uint32_t kDs64ChunkBytes = 28;
+// The sizes that open a "ds64" chunk: RIFF size, data size and sample count, 64 bits each.
+constexpr uint32_t kDs64SizesBytes = 24;
 // The bytes a RIFF size counts besides the samples: "WAVE", format, fact and data chunk headers.
 constexpr uint64_t kRiffOverhead = 4 + (8 + kFormatChunkBytes) + (8 + 4) + 8;
 constexpr uint64_t kRf64Overhead = kRiffOverhead + 8 + kDs64ChunkBytes;
@@ -69,6 +72,7 @@ struct WavHeader {
     uint32_t sampleRate = 0;
     uint16_t blockAlign = 0;
     std::optional<uint32_t> dataBytes;
+    std::optional<uint64_t> ds64DataBytes; // RF64: the data size of the "ds64" chunk
 };
 
 // Walks the chunks after the RIFF header up to the data chunk, reading the format chunk on the way; stops
@@ -85,6 +89,12 @@ void walkChunks(std::ifstream& in, WavHeader& header) {
         }
         const std::streampos next =
             in.tellg() + static_cast<std::streamoff>(size) + static_cast<std::streamoff>(size & 1);
+        if (header.rf64 && std::memcmp(id.data(), "ds64", 4) == 0 && size >= kDs64SizesBytes) {
+            std::array<char, kDs64SizesBytes> sizes{};
+            if (!in.read(sizes.data(), sizes.size())) return;
+            header.ds64DataBytes = uint64_t{littleEndian(sizes.data() + 8, 4)} |
+                                   uint64_t{littleEndian(sizes.data() + 12, 4)} << 32;
+        }
         if (std::memcmp(id.data(), "fmt ", 4) == 0) {
             std::array<char, 26> body{};
             in.read(body.data(), std::min<std::streamsize>(size, body.size()));
@@ -138,12 +148,30 @@ WavHeader inspectWavFile(const std::filesystem::path& path) {
     return header;
 }
 
-// The frames the data chunk declares beyond those libsndfile found in the file. A RIFF data size of 0 or
-// 0xFFFFFFFF is what writers that cannot seek back leave: no size was declared.
+// The size of the samples the header declares: the data chunk's, or in an RF64 file whose data chunk says
+// 0xFFFFFFFF the ds64 chunk's. None when no size was declared: 0 and all ones are what writers that cannot
+// seek back leave.
+std::optional<uint64_t> declaredDataBytes(const WavHeader& header) {
+    if (!header.dataBytes) return std::nullopt;
+    const bool inDs64 = header.rf64 && *header.dataBytes == kUndeclaredSize;
+    if (inDs64 && !header.ds64DataBytes) return std::nullopt;
+    const uint64_t bytes = inDs64 ? *header.ds64DataBytes : *header.dataBytes;
+    const uint64_t undeclared = inDs64 ? UINT64_MAX : kUndeclaredSize;
+    if (bytes == 0 || bytes == undeclared) return std::nullopt;
+    return bytes;
+}
+
+// The frames the header declares beyond those libsndfile found in the file, at most as many as keep the
+// sum with `frames` a signed 64-bit count (an RF64 size may claim up to 2^64 bytes; libsndfile refuses
+// those beyond 63 bits today, the count does not rely on it).
 int64_t missingFramesOf(const WavHeader& header, int64_t frames) {
-    if (header.rf64 || !header.dataBytes || header.blockAlign == 0) return 0;
-    if (*header.dataBytes == 0 || *header.dataBytes == kUndeclaredSize) return 0;
-    return std::max<int64_t>(0, *header.dataBytes / header.blockAlign - frames);
+    const std::optional<uint64_t> bytes = declaredDataBytes(header);
+    if (!bytes || header.blockAlign == 0) return 0;
+    const uint64_t declared = *bytes / header.blockAlign;
+    const auto present = static_cast<uint64_t>(frames);
+    if (declared <= present) return 0;
+    const auto room = static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) - present;
+    return static_cast<int64_t>(std::min(declared - present, room));
 }
 
 bool supportedEncoding(int format) {

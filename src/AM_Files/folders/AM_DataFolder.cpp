@@ -257,8 +257,7 @@ std::optional<fs::path> SFindPluginDirectory(int32_t type, int32_t domain,
                                              const ProcessDescription* description, int32_t mode) {
     if (description == nullptr) return SFindDirectory(type, domain, "", "", "", mode);
     return SFindDirectory(type, domain, nameField(description->makerName),
-                          nameField(description->componentName), nameField(description->productName),
-                          AM_LookupMode::kCreate);
+                          nameField(description->componentName), nameField(description->productName), mode);
 }
 
 namespace AM_DataFolder {

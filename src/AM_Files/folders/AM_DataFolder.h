@@ -64,8 +64,8 @@ std::optional<std::filesystem::path> SFindModuleDirectory(int32_t domain, const 
                                                           const std::string& moduleName);
 
 // SFindDirectory for a plug-in instance: with its description, the maker, component and product names as
-// maker, product and sub-product, and mode kCreate whatever `mode` says; without one, three empty names
-// and `mode` (enough for the known folders and the library path).
+// maker, product and sub-product; without one, three empty names (enough for the known folders and the
+// library path). `mode` as SFindDirectory takes it.
 std::optional<std::filesystem::path>
 SFindPluginDirectory(int32_t type, int32_t domain, const ProcessDescription* description, int32_t mode);
 

@@ -26,9 +26,7 @@ constexpr int32_t kPropertyHasKeyStates = 28;
 constexpr int32_t kPropertyNksVersion = 32;
 constexpr int32_t kPropertyAssignmentsChanged = 34;
 
-constexpr int32_t kCallbackKeyValues = 4;
-constexpr int32_t kCallbackControllerAssignments = 5;
-constexpr int32_t kCallbackKeyStates = 7;
+constexpr int32_t kKeyValueOn = 100; // the key value while the keys steer the delay
 
 constexpr int32_t kLayoutKind = 5;
 constexpr int32_t kControlsPerPage = 8;
@@ -64,7 +62,9 @@ intptr_t AM_VST_Edit::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         AM_STD::debugPrint("nks::vse::effect_can_nks_string()");
         return 1;
     }
-    return AM_VST_base::dispatcher(opcode, index, value, ptr, opt);
+    const intptr_t answer = AM_VST_base::dispatcher(opcode, index, value, ptr, opt);
+    if (opcode == vst2::effOpen || (opcode == vst2::effSetChunk && answer != 0)) requestNksAnnouncement();
+    return answer;
 }
 
 intptr_t AM_VST_Edit::vendorSpecific(int32_t index, intptr_t value, void* ptr, float) {
@@ -138,6 +138,7 @@ intptr_t AM_VST_Edit::propertySet(int32_t property, intptr_t value, void* ptr) {
         int32_t version = 0;
         std::memcpy(&version, ptr, sizeof version);
         AM_STD::debugPrintf("Current nks version of the host is: %d", version);
+        requestNksAnnouncement();
         return 1;
     }
     case kPropertyAssignmentsChanged:
@@ -149,21 +150,19 @@ intptr_t AM_VST_Edit::propertySet(int32_t property, intptr_t value, void* ptr) {
     }
 }
 
-void AM_VST_Edit::engineCallback(int32_t code, int32_t value) {
-    AM_VST_base::engineCallback(code, value);
-    switch (code) {
-    case kCallbackKeyValues:
-        sendKeyValues(value);
-        break;
-    case kCallbackControllerAssignments:
-        sendControllerAssignments();
-        break;
-    case kCallbackKeyStates:
-        sendKeyStates();
-        break;
-    default:
-        break;
-    }
+void AM_VST_Edit::requestNksAnnouncement() {
+    const ParamInfo* keyControl = getEngine()->findParameter("Delay", "NoteCtr");
+    const bool keysSteer =
+        keyControl != nullptr && getEngine()->getParameterValue(keyControl->ParamID, false) > 0.5f;
+    engineCallback(kEngineCallbackKeyValues, keysSteer ? kKeyValueOn : 0);
+    engineCallback(kEngineCallbackControllerAssignments, 0);
+}
+
+void AM_VST_Edit::makeHostCalls(uint32_t bits) {
+    AM_VST_base::makeHostCalls(bits);
+    if ((bits & kHostCallKeyValues) != 0) sendKeyValues(pendingKeyValue.load(std::memory_order_relaxed));
+    if ((bits & kHostCallControllerAssignments) != 0) sendControllerAssignments();
+    if ((bits & kHostCallKeyStates) != 0) sendKeyStates();
 }
 
 void AM_VST_Edit::sendKeyMessage(int32_t message, int32_t key, int32_t value) {

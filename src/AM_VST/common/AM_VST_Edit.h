@@ -9,8 +9,13 @@
 // hosts, spoken over the vendor-specific calls. It announces that it can do NKS, answers the host's
 // property queries, and sends the host the controller assignments of the product's parameter pages, the
 // key values and the key states for the host's keyboard display. It sends only to a host that answers
-// "NIMKPIVendorSpecificCallbacks" with yes. Threads: as AM_VST_base; the messages go to the host from the
-// thread of the engine code that raised them.
+// "NIMKPIVendorSpecificCallbacks" with yes. Threads: as AM_VST_base; the messages go to the host from its
+// user-interface thread, collected as the base collects its host calls.
+//
+// When it sends: the controller assignments and the key values when the host opens the effect, when the
+// host tells its NKS version (an NKS host connecting) and after a state load; the key values are 100 while
+// "Key Control" is on (the keys steer the delay), else 0, or what the engine reports with callback 4; the
+// key states after note events and whenever the engine reports callback 7.
 class AM_VST_Edit : public AM_VST_base {
 public:
     // Vendor-specific messages sent to the host (the index of audioMasterVendorSpecific).
@@ -24,8 +29,6 @@ public:
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
     // The host's property get (0x4E49....), info (0x4E69....) and set (0x6E69....) queries. [host's thread]
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
-    // The base's callback, then 4 (key values), 5 (controller assignments) and 7 (key states).
-    void engineCallback(int32_t code, int32_t value) override;
 
     // The bytes of the controller assignments last sent.
     const std::string& getControllerAssignments() const { return controllerAssignments; }
@@ -34,6 +37,10 @@ private:
     intptr_t propertyGet(int32_t property, void* ptr);
     intptr_t propertyInfo(int32_t property, void* ptr);
     intptr_t propertySet(int32_t property, intptr_t value, void* ptr);
+    // The base's calls, then 4 (key values), 5 (controller assignments) and 7 (key states).
+    void makeHostCalls(uint32_t bits) override;
+    // Asks for the controller assignments and the key values that "Key Control" gives.
+    void requestNksAnnouncement();
     void sendKeyValues(int32_t value);
     void sendControllerAssignments();
     void sendKeyStates();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include <fmt/format.h>
@@ -119,6 +121,13 @@ AM_VST_base::AM_VST_base(VstHostCallback host, uint32_t pluginID) : hostCallback
     effect.uniqueID = static_cast<int32_t>(pluginID);
 
     engine = std::make_unique<Wendelgram_AudioMan>(pluginID);
+    // Before engage, which starts the idle timer: the timer's first tick may already report.
+    engine->setHostCallback(
+        [](int32_t code, int32_t value, void* user) {
+            static_cast<AM_VST_base*>(user)->engineCallback(code, value);
+            return 0;
+        },
+        this);
     if (callHost(vst2::audioMasterGetCurrentProcessLevel) > 0) {
         engine->setRenderMode(0);
     } else {
@@ -137,12 +146,6 @@ AM_VST_base::AM_VST_base(VstHostCallback host, uint32_t pluginID) : hostCallback
     AM_STD::debugPrint("AM_VST_base::suspend ()");
     AM_STD::debugPrint("done AM_VST_base::suspend ()");
     creationMilliseconds = nowMilliseconds();
-    engine->setHostCallback(
-        [](int32_t code, int32_t value, void* user) {
-            static_cast<AM_VST_base*>(user)->engineCallback(code, value);
-            return 0;
-        },
-        this);
 }
 
 AM_VST_base::~AM_VST_base() {
@@ -201,8 +204,10 @@ void AM_VST_base::setUpBusLayout(bool forceStereo) {
     }
     inputChannels = inputArrangement.channels();
     outputChannels = outputArrangement.channels();
-    effect.initialDelay = description.latency;
-    AM_STD::debugPrintf("LATENCY %s:%d", description.productName, description.latency);
+    // The idle timer may publish a new latency meanwhile.
+    const int32_t latency = std::atomic_ref<int32_t>(engine->getProcessDescription()->latency).load();
+    std::atomic_ref<int32_t>(effect.initialDelay).store(latency);
+    AM_STD::debugPrintf("LATENCY %s:%d", description.productName, latency);
 }
 
 intptr_t AM_VST_base::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
@@ -333,7 +338,7 @@ void AM_VST_base::setProgramName(const char* name) {
 
 void AM_VST_base::setProgramNameInside(const char* name) {
     copyToHost(programName, name, kProgramNameSize);
-    callHost(vst2::audioMasterUpdateDisplay);
+    requestHostCalls(kHostCallUpdateDisplay);
 }
 
 bool AM_VST_base::getProgramNameIndexed(int32_t, int32_t, char* text) {
@@ -391,7 +396,7 @@ int32_t AM_VST_base::setChunk(const void* data, int32_t size, bool) {
         while (end < limit && text[end] != '\n' && text[end] != '\0')
             ++end;
         setProgramName(std::string(text + start, end - start).c_str());
-        callHost(vst2::audioMasterUpdateDisplay);
+        requestHostCalls(kHostCallUpdateDisplay);
     }
     engine->setStateInfo(text, size, inSong);
     engine->sendMessage(0, kMessageChunkLoaded, static_cast<int32_t>(seconds), nullptr);
@@ -510,27 +515,64 @@ intptr_t AM_VST_base::vendorSpecific(int32_t, intptr_t, void*, float) {
 // Engine callback
 
 // Code 1 (a parameter changed inside the engine) needs nothing here: the host reads values when it needs
-// them, and the host is not told of changes the engine makes itself.
-void AM_VST_base::engineCallback(int32_t code, int32_t) {
+// them, and the host is not told of changes the engine makes itself. The others come from the idle timer
+// or the audio thread: they are collected for the host's user-interface thread.
+void AM_VST_base::engineCallback(int32_t code, int32_t value) {
     switch (code) {
-    case kHostCallbackAllValuesChanged: {
+    case kHostCallbackAllValuesChanged:
+        requestHostCalls(kHostCallProgramName);
+        break;
+    case kHostCallbackLatencyChanged:
+        // The record is the effect's own: hosts that read it without waiting for the call see it at once.
+        std::atomic_ref<int32_t>(effect.initialDelay).store(value);
+        requestHostCalls(kHostCallIoChanged);
+        break;
+    case kEngineCallbackKeyValues:
+        pendingKeyValue.store(value, std::memory_order_relaxed);
+        requestHostCalls(kHostCallKeyValues);
+        break;
+    case kEngineCallbackControllerAssignments:
+        requestHostCalls(kHostCallControllerAssignments);
+        break;
+    case kEngineCallbackKeyStates:
+        requestHostCalls(kHostCallKeyStates);
+        break;
+    default:
+        break;
+    }
+}
+
+void AM_VST_base::deliverHostCalls() {
+    if (!onHostUiThread()) return;
+    const uint32_t bits = pendingHostCalls.exchange(0, std::memory_order_acq_rel);
+    if (bits != 0) makeHostCalls(bits);
+    // Taking the program name asks for a display update of its own.
+    if (const uint32_t more = pendingHostCalls.exchange(0, std::memory_order_acq_rel)) makeHostCalls(more);
+}
+
+void AM_VST_base::makeHostCalls(uint32_t bits) {
+    if ((bits & kHostCallProgramName) != 0) {
         const ParamInfo* file = engine->findParameter("PCore", "PFile");
         const auto* name = file != nullptr
                                ? static_cast<const char*>(engine->getParameterValueComplex(file->ParamID))
                                : nullptr;
         if (name != nullptr) setProgramName(std::string(name, strnlen(name, kProgramNameSize - 1)).c_str());
-        break;
     }
-    case kHostCallbackLatencyChanged: {
+    if ((bits & kHostCallIoChanged) != 0) {
         const ProcessDescription& description = *engine->getProcessDescription();
         const int32_t latency = std::atomic_ref<int32_t>(engine->getProcessDescription()->latency).load();
         AM_STD::debugPrintf("%s VST telling %s about %d samples latency", description.productName,
                             engine->getHostName(), latency);
         std::atomic_ref<int32_t>(effect.initialDelay).store(latency);
         callHost(vst2::audioMasterIOChanged);
-        break;
     }
-    default:
-        break;
-    }
+    if ((bits & kHostCallUpdateDisplay) != 0) callHost(vst2::audioMasterUpdateDisplay);
+}
+
+int32_t AM_VST_base::getTailSize() {
+    const double seconds = engine->getTailSeconds();
+    const double frames = seconds * sampleRateForIdle(*engine->getRenderContext());
+    if (!(frames < static_cast<double>(std::numeric_limits<int32_t>::max())))
+        return std::numeric_limits<int32_t>::max();
+    return std::max(static_cast<int32_t>(std::ceil(frames)), 1);
 }

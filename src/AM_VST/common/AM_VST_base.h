@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/vst2/VstAbi.h"
@@ -43,10 +44,20 @@ private:
 // Threads: the dispatcher and the parameter entries run on whatever thread the host uses for them (the
 // state, names and set-up on its user-interface thread, usually); processReplacing, process and
 // processEvents on the host's audio thread; the engine callback on the thread of the engine code that
-// raised it. What the audio thread reads of the set-up (channel counts, flags) lives in atomics.
+// raised it (the idle timer's, the audio thread for a MIDI program change). What the audio thread reads of
+// the set-up (channel counts, flags) lives in atomics.
+//
+// The host is told of changes (audioMasterIOChanged, audioMasterUpdateDisplay, the NKS messages) only from
+// its user-interface thread, the thread that created the effect: a change raised elsewhere is collected
+// as a flag and delivered when the host next calls the dispatcher from that thread (effEditIdle among
+// others).
 class AM_VST_base {
 public:
     static constexpr int32_t kInternalIndexOffset = 10000;
+    // The NKS codes of the engine callback (besides the engine's own, AM_IAudioEngine.h).
+    static constexpr int32_t kEngineCallbackKeyValues = 4;
+    static constexpr int32_t kEngineCallbackControllerAssignments = 5;
+    static constexpr int32_t kEngineCallbackKeyStates = 7;
     static constexpr int kProgramNameSize = 64;
 
     // Creates and engages the engine for `pluginID` and describes it in the effect record. [host's thread]
@@ -111,17 +122,42 @@ public:
     // Hands the block's MIDI channel messages to the engine. Returns 1.
     int32_t processEvents(const VstEvents* events);
 
-    // What the engine reports (its host callback). [the engine's thread]
-    virtual void engineCallback(int32_t code, int32_t value);
+    // What the engine reports (its host callback): collected for the host, nothing else, so that it is
+    // safe while the effect is still being built or torn down. Codes 2 (all values changed: the program
+    // name), 3 (latency), and the NKS codes 4 (key values, `value` the value), 5 (controller assignments)
+    // and 7 (key states), which AM_VST_Edit sends. [any thread: the engine's]
+    void engineCallback(int32_t code, int32_t value);
+
+    // How long the effect sounds on after its input fell silent, in frames at the current sample rate: 1
+    // for no tail, as the VST 2.4 interface asks, INT32_MAX for a tail without end. [host's thread]
+    int32_t getTailSize();
+
+    // Host calls collected for the host's user-interface thread (bits of requestHostCalls).
+    static constexpr uint32_t kHostCallIoChanged = 1u << 0;
+    static constexpr uint32_t kHostCallUpdateDisplay = 1u << 1;
+    static constexpr uint32_t kHostCallProgramName = 1u << 2; // take the engine's preset name, then update
+    static constexpr uint32_t kHostCallKeyValues = 1u << 3;   // with the value of pendingKeyValue
+    static constexpr uint32_t kHostCallControllerAssignments = 1u << 4;
+    static constexpr uint32_t kHostCallKeyStates = 1u << 5;
 
 protected:
+    // Marks host calls for the host's user-interface thread. [any thread] Lock-free.
+    void requestHostCalls(uint32_t bits) { pendingHostCalls.fetch_or(bits, std::memory_order_acq_rel); }
+    // Makes the host calls collected so far, when called on the host's user-interface thread; elsewhere
+    // nothing. [any thread]
+    void deliverHostCalls();
+    // Makes the calls of `bits` (taken from the collected ones). [the host's user-interface thread]
+    virtual void makeHostCalls(uint32_t bits);
+    bool onHostUiThread() const { return std::this_thread::get_id() == hostUiThread; }
     // The host callback; 0 when the host gave none. [any thread]
     intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.0f);
     bool hostCanDo(const char* text);
-    // Sets the current program name (63 characters at most) and asks the host to show it.
+    // Sets the current program name (63 characters at most) and asks the host to show it. [host's thread]
     void setProgramNameInside(const char* name);
     bool isHost(const char* name) const;
+
+    std::atomic<int32_t> pendingKeyValue{0}; // the value of the next key-value report (kHostCallKeyValues)
 
 private:
     // The record's entries: each finds its effect through AEffect::object and catches every exception.
@@ -162,4 +198,6 @@ private:
     std::atomic<uint64_t> processCalls{0};
     bool surroundLogged = false; // [audio thread]
     int64_t creationMilliseconds = 0;
+    std::thread::id hostUiThread = std::this_thread::get_id();
+    std::atomic<uint32_t> pendingHostCalls{0};
 };

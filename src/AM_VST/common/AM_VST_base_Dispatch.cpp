@@ -27,7 +27,10 @@ intptr_t AM_VST_base::dispatchEntry(AEffect* effect, int32_t opcode, int32_t ind
             delete self;
             return 1;
         }
-        return self->dispatcher(opcode, index, value, ptr, opt);
+        const intptr_t answer = self->dispatcher(opcode, index, value, ptr, opt);
+        // The host's audio thread also comes through here (effProcessEvents): delivery checks the thread.
+        self->deliverHostCalls();
+        return answer;
     } catch (const std::exception& failure) {
         logFailure("the dispatcher", &failure);
     } catch (...) {
@@ -153,6 +156,10 @@ intptr_t AM_VST_base::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         return startProcess();
     case vst2::effStopProcess:
         return stopProcess();
+    case vst2::effGetTailSize:
+        return getTailSize();
+    case vst2::effEditIdle: // the collected host calls go out after every call of the host's thread
+        return 0;
     default:
         return 0;
     }

@@ -156,9 +156,11 @@ void AM_VST_base::handleMidiEvent(const VstMidiEvent& event) {
     switch (status & 0xF0) {
     case 0x80:
         engine->handleEvent(kEventNote, channel, static_cast<float>(data1), 0.0f, time);
+        requestHostCalls(kHostCallKeyStates); // the host's keyboard display follows the keys
         break;
     case 0x90:
         engine->handleEvent(kEventNote, channel, static_cast<float>(data1), static_cast<float>(data2), time);
+        requestHostCalls(kHostCallKeyStates);
         break;
     case 0xA0:
         engine->handleEvent(kEventAftertouch, channel, static_cast<float>(data1), data2 / 127.0f, time);

@@ -8,8 +8,6 @@ namespace {
 std::atomic<Finder> installedFinder{nullptr};
 std::atomic<DataFolderAsker> installedAsker{nullptr};
 
-constexpr int32_t kCreateWhenMissing = 0;
-
 } // namespace
 
 void install(Finder finder, DataFolderAsker asker) {
@@ -17,11 +15,11 @@ void install(Finder finder, DataFolderAsker asker) {
     installedAsker = asker;
 }
 
-std::optional<std::filesystem::path> find(int32_t type, int32_t domain,
-                                          const ProcessDescription* description) {
+std::optional<std::filesystem::path> find(int32_t type, int32_t domain, const ProcessDescription* description,
+                                          int32_t mode) {
     const Finder finder = installedFinder.load();
     if (finder == nullptr) return std::nullopt;
-    return finder(type, domain, description, kCreateWhenMissing);
+    return finder(type, domain, description, mode);
 }
 
 bool askForDataFolder(const ProcessDescription& description) {

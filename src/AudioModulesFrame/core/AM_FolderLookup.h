@@ -15,6 +15,7 @@ namespace AM_FolderLookup {
 
 // Folder types the framework asks for (the data-folder lookup's numbering).
 constexpr int32_t kData = 0;
+constexpr int32_t kPresets = 1;
 constexpr int32_t kSupport = 8;
 constexpr int32_t kMidiPrograms = 24;
 
@@ -27,9 +28,14 @@ using DataFolderAsker = bool (*)(const ProcessDescription& description);
 
 void install(Finder finder, DataFolderAsker asker);
 
-// The folder of `type` in `domain` (0 the user's own, 1 the shared content), created when missing.
-std::optional<std::filesystem::path> find(int32_t type, int32_t domain,
-                                          const ProcessDescription* description);
+// What find does about a missing folder (the data-folder lookup's modes).
+constexpr int32_t kCreateWhenMissing = 0;
+constexpr int32_t kMustExist = 1;
+
+// The folder of `type` in `domain` (0 the user's own, 1 the shared content), created when missing unless
+// `mode` is kMustExist.
+std::optional<std::filesystem::path> find(int32_t type, int32_t domain, const ProcessDescription* description,
+                                          int32_t mode = kCreateWhenMissing);
 // The installed dialog; false without one.
 bool askForDataFolder(const ProcessDescription& description);
 

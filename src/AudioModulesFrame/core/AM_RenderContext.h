@@ -114,7 +114,7 @@ struct RenderContext {
     int32_t* restoreLists;         // C x N entries
     int32_t channelLayout;         // output channel layout code 0-8
     int32_t surroundOptions;
-    double loopStart; // the host's loop (cycle) in quarters where the adapter reports it (VST 2.4); else 0
+    double loopStart; // the host's loop (cycle) in quarters where the host reports it; else 0
     double loopEnd;
     uint8_t loopActive; // 1 while the host's loop is on
 };
@@ -199,6 +199,6 @@ bool storeSampleRateSingle(RenderContext& ctx, float rate);
 // `frequencyPerSample`. Refuses a rate as above.
 bool storeSampleRateDouble(RenderContext& ctx, double rate);
 
-// `sampleRate`, read as one atomic word: the idle timer runs while an adapter may store a new rate.
-// [any thread]
+// `sampleRate`, read as one atomic word: the idle timer and the host's parameter setters run while an
+// adapter may store a new rate. [any thread]
 float sampleRateForIdle(RenderContext& ctx);

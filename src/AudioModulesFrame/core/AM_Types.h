@@ -102,6 +102,10 @@ static_assert(sizeof(ParamFlags) == sizeof(uint32_t) && alignof(ParamFlags) == a
 template <class T> T loadCell(const T& cell) {
     return std::atomic_ref<T>(const_cast<T&>(cell)).load(std::memory_order_relaxed);
 }
+// Writes one such cell as the single word its readers load. [any thread]
+template <class T> void storeCell(T& cell, T value) {
+    std::atomic_ref<T>(cell).store(value, std::memory_order_relaxed);
+}
 static_assert(alignof(uint32_t) >= std::atomic_ref<uint32_t>::required_alignment);
 
 // The fixed record that declares one parameter. An audio object answers the question for the description of

@@ -15,8 +15,24 @@ AM_SampleDelay<T>::AM_SampleDelay(int capacity)
     AM_ASSERT(capacity > 0 && std::has_single_bit(static_cast<uint32_t>(capacity)) &&
                   static_cast<uint64_t>(capacity) * sizeof(T) <= UINT32_MAX,
               "sample delay capacity must be a power of two");
-    buffer = static_cast<T*>(AM_MEM_ALLOC(static_cast<unsigned>(capacity * sizeof(T))));
-    clear();
+    buffer = allocateZeroed(capacity);
+}
+
+template <class T> T* AM_SampleDelay<T>::allocateZeroed(int capacity) {
+    T* zeroed = static_cast<T*>(AM_MEM_ALLOC(static_cast<unsigned>(capacity * sizeof(T))));
+    std::fill(zeroed, zeroed + capacity, T{});
+    return zeroed;
+}
+
+template <class T> T* AM_SampleDelay<T>::exchangeBuffer(T* zeroed, int newCapacity, int keep) {
+    AM_ASSERT(std::has_single_bit(static_cast<uint32_t>(newCapacity)) &&
+                  static_cast<uint32_t>(newCapacity) > indexMask && static_cast<uint32_t>(keep) <= position,
+              "a ring's new buffer must be larger and keep only what lies below the write position");
+    std::copy(buffer + position - keep, buffer + position, zeroed + position - keep);
+    T* old = buffer;
+    buffer = zeroed;
+    size = newCapacity;
+    return old;
 }
 
 template <class T> AM_SampleDelay<T>::~AM_SampleDelay() {
@@ -64,9 +80,14 @@ template <class T> void AM_SampleDelay<T>::clear() {
     position = 0;
 }
 
-template <class T> void AM_SampleDelay<T>::clearActive() {
-    std::fill(buffer, buffer + indexMask + 1, T{});
+template <class T> void AM_SampleDelay<T>::clearRecent(int count) {
+    std::fill(buffer + position - static_cast<uint32_t>(count), buffer + position, T{});
     position = 0;
+}
+
+template <class T> void AM_SampleDelay<T>::clearReach(int reach) {
+    position = 0;
+    clearBehind(0, static_cast<int>(std::min(static_cast<uint32_t>(std::max(reach, 0)), indexMask + 1)));
 }
 
 // The elements from ... to - 1 places behind lie at descending indices, so they fill at most two runs: one

@@ -8,8 +8,9 @@
 // vectors. The active length only changes the index mask, never the buffer, so the ring can follow a
 // changing delay length on the audio thread without allocating.
 //
-// Construction and destruction allocate and free through the tracked allocator [GUI or set-up thread];
-// everything else is [audio thread] safe: no allocation, no locks. Not shared between threads.
+// Construction, destruction and allocateZeroed allocate and free through the tracked allocator [GUI or
+// set-up thread]; everything else is [audio thread] safe: no allocation, no locks. Not shared between
+// threads.
 template <class T> class AM_SampleDelay {
 public:
     // `capacity` elements, a power of two, all zero; length = capacity, mask = capacity - 1.
@@ -80,12 +81,28 @@ public:
     // from long ago. A mask that stays or grows leaves every element in place. Costs n + 2 moves at most.
     void setLengthKeepingRecent(int n);
 
+    // Takes `zeroed` (`newCapacity` elements from the tracked allocator, all zero, `newCapacity` a power of
+    // two above the mask) as the buffer in place of the current one, with the `keep` most recent elements
+    // (keep <= writePosition()) copied to the same indices, so that reads up to `keep` - 1 behind find what
+    // they found before and reads further behind find zero. The mask, length and write position stay.
+    // Returns the old buffer, which the caller frees off the audio thread (AM_MEM_FREE). Costs `keep` copies.
+    T* exchangeBuffer(T* zeroed, int newCapacity, int keep);
+
+    // A buffer of `capacity` elements from the tracked allocator, every element zero, so that every page
+    // of it is touched before an exchangeBuffer hands it to the audio thread. [not the audio thread]
+    static T* allocateZeroed(int capacity);
+
     // Zeroes every element and returns the write position to the start.
     void clear();
 
-    // Zeroes the elements the active mask reaches (mask + 1 of them) and returns the write position to the
-    // start; the rest of the buffer keeps what it held. Cheaper than clear for a long ring set short.
-    void clearActive();
+    // Zeroes the `count` most recent elements (count <= writePosition()) and returns the write position to
+    // the start: for a ring whose other elements are known to be zero, a clear that zeroes only those.
+    void clearRecent(int count);
+
+    // Returns the write position to the start and zeroes the `reach` elements behind it (at most mask + 1,
+    // at the top of the active part): a ring whose reads reach at most `reach` - 1 behind finds nothing
+    // else before pushes overwrite it. The rest of the buffer keeps what it held.
+    void clearReach(int reach);
 
     // Zeroes the elements `from` ... `to` - 1 places behind the most recent one, so that read(d) gives
     // zero for those d (0 <= from <= to; `to` at most mask + 1).

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_MainLoopCircuit.h"
@@ -18,6 +20,7 @@
 #include "AudioModulesFrame/engine/AM_StopWatch.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "AudioModulesFrame/params/AM_StandAloneParams.h"
+#include "platform/posix/ProcessWide.h"
 
 namespace {
 
@@ -94,7 +97,8 @@ constexpr int32_t kSimdSSE2 = 3;
 constexpr int32_t kSimdPlain = 1;
 constexpr uint32_t kRootCircuitFlags = 0x20004;
 
-// The process-wide instance registry: one record per plug-in id in use, shared by that id's instances.
+// The process-wide instance registry: one record per plug-in id in use, shared by that id's instances, with
+// the MIDI program list of each record.
 struct InstanceRecord {
     uint32_t pluginID = 0; // 0: free
     int32_t instanceCount = 0;
@@ -104,11 +108,19 @@ struct InstanceRecord {
 struct InstanceRegistry {
     std::mutex mutex;
     InstanceRecord records[kMaxInstanceRecords];
+    std::array<AM_MidiProgramShelf, kMaxInstanceRecords> shelves;
 };
 
+// The registry goes with the library's static objects only when no instance holds a record: an instance
+// that a host ends after them still releases its record here.
+bool releaseRegistry(InstanceRegistry& registry) {
+    const std::lock_guard<std::mutex> guard(registry.mutex);
+    return std::all_of(std::begin(registry.records), std::end(registry.records),
+                       [](const InstanceRecord& record) { return record.pluginID == 0; });
+}
+
 InstanceRegistry& instanceRegistry() {
-    static InstanceRegistry registry;
-    return registry;
+    return platform::processWide<InstanceRegistry, &releaseRegistry>();
 }
 
 // The record of `id` with one more instance, else a free record taken for it; -1 when all 32 hold other
@@ -179,8 +191,7 @@ ParameterNames namesOf(const ParamInfo& info) {
 } // namespace
 
 AM_MidiProgramShelf& midiProgramShelf(int32_t slot) {
-    static std::array<AM_MidiProgramShelf, kMaxInstanceRecords> shelves;
-    return shelves[static_cast<std::size_t>(slot)];
+    return instanceRegistry().shelves[static_cast<std::size_t>(slot)];
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -236,8 +247,9 @@ void AM_AudioMan::receiveMessage(AM_Object* sender, int32_t message, int32_t arg
         return;
     case kMessageAssignmentsChanged:
         // Not while shutting down: the host may be tearing down what its callback writes to.
-        if (hostCallback != nullptr && !shuttingDown)
-            hostCallback(kHostCallbackControllerAssignChanged, 0, hostUserData);
+        if (const AM_HostCallback callback = hostCallback.load(std::memory_order_acquire);
+            callback != nullptr && !shuttingDown)
+            callback(kHostCallbackControllerAssignChanged, 0, hostUserData.load(std::memory_order_acquire));
         return;
     case kMessageSwingRestart:
         if (renderContext != nullptr && renderContext->swingReferenceSet != 0) {
@@ -345,7 +357,6 @@ void AM_AudioMan::engage() {
     root->resetVoicesAll();
     parametersSetUp();
     loadPreferences();
-    paraMan->setDefaultPresetName();
     std::fill_n(renderContext->outputs, kMaxHostChannels, nullptr);
     std::fill_n(renderContext->inputs, kMaxHostChannels, nullptr);
     std::fill_n(renderContext->sideChain, kMaxHostChannels, nullptr);

@@ -306,8 +306,9 @@ public:
     // Loads a preset file by its extension (exact): ".h2p" the whole file, ".fxp" the program chunk after
     // its 60-byte header, ".nksf" and ".nksfx" the plug-in state of the NKS file. False, with the log line
     // "ERROR: Could not load preset at '<path>' - <reason>" and the reason in `failure` when given, for a
-    // file that is missing, unreadable, of another type, or holds no state text; the instance is then
-    // unchanged. Needs the preset files service (setPresetFiles).
+    // file that is missing, unreadable, of another type, damaged (an ".fxp" header whose magic, kind,
+    // version or sizes do not fit the file), or holds no state text; the instance is then unchanged.
+    // Needs the preset files service (setPresetFiles).
     virtual bool loadPreset(const std::filesystem::path& path, std::string* failure = nullptr);
     // Rebuilds the program list that MIDI program changes choose from: the preset files (".h2p", ".fxp")
     // lying in the "MIDI Programs" folder are bank 0, those of its sub-folders, in natural order, banks 1,
@@ -319,9 +320,15 @@ public:
     // the program's name (at most 63 characters and the zero) to `outName` when given. False when the list
     // holds no such program. [the audio thread (program change) or the host's parameter thread]
     bool setMidiProgram(int32_t program, char* outName);
+    // Copies the name of program `program` of the current MIDI bank (as setMidiProgram would load it, at
+    // most size - 1 characters) to `buffer`. False, and nothing written, when the list holds no such
+    // program. [any thread: neither locks nor frees]
+    bool getMidiProgramName(int32_t program, char* buffer, int32_t size);
     // The file and NKS readers above the framework, which loadPreset and createMidiPrograms use; the
     // product installs them. [any thread; set before instances load presets]
     static void setPresetFiles(const AM_IPresetFiles* files);
+    // The installed readers; null before the product installed them. [any thread]
+    static const AM_IPresetFiles* getPresetFiles();
     virtual AM_ParaMan* getParameterManager();
     // Source number of the modulation source named `name` (also under its other known name); 0 = none.
     int32_t findModSource(const char* name) override;
@@ -373,7 +380,13 @@ public:
 
     // ---- Host callback, host settings, options and latency
 
-    // Stores the adapter's callback and its user data. [before engage]
+    // How long the output may go on sounding after the input fell silent, in seconds; infinity while the
+    // engine can sustain its output for ever. The base engine has no tail. [any thread]
+    virtual double getTailSeconds();
+
+    // Stores the adapter's callback and its user data. [the creating thread, once, before or after engage]
+    // The idle timer may tick meanwhile: the pair is handed over in order, so that a thread that sees the
+    // callback sees its user data too.
     virtual void setHostCallback(AM_HostCallback callback, void* userData);
     // Stores the host's name (127 characters at most): "Cuba..." and "Nuen..." report latency only after a
     // reset or a transport change; "Bitwig Studio" drops the channel-layout default.
@@ -533,7 +546,7 @@ protected:
     virtual void addStandAloneParams(int32_t value); // the stand-alone parameters under the manager
     virtual bool attachAudioPreferences();           // the product's audio preferences, read from file
     virtual void parametersSetUp();                  // after the parameter manager's set-up
-    virtual void loadPreferences();                  // preferences, published table, MIDI assignments
+    virtual void loadPreferences(); // preferences, published table, MIDI assignments, "default.h2p"
     virtual void handleMidiAssignments(int32_t channel, int32_t controller, int32_t value); // learn, apply
     virtual bool setMidiProgram(int32_t program); // a MIDI program change; true when loaded
     // One bank of the program list: the preset files among `entries` become programs 0, 1 ... of `bank`.
@@ -599,6 +612,8 @@ private:
     void resetPresetFade();
     void pushBypassDelays();
     std::string presetStateOf(const std::filesystem::path& path);
+    // Loads "default.h2p" from the shared preset folder when it is there, debugging switches enabled.
+    void loadDefaultPreset();
     void setCoreText(const char* parameterName, const std::string& text);
     std::string coreText(const char* parameterName);
     bool addMidiProgram(const std::filesystem::path& file, int32_t bank, int32_t program,
@@ -653,8 +668,9 @@ private:
     int32_t standAloneHost = 0;
 
     // Host.
-    AM_HostCallback hostCallback = nullptr;
-    void* hostUserData = nullptr;
+    // The user data is stored first and the callback last (release), and read in the other order (acquire).
+    std::atomic<AM_HostCallback> hostCallback{nullptr};
+    std::atomic<void*> hostUserData{nullptr};
     char hostName[kHostTextSize] = {};
     char pluginAPI[kHostTextSize] = {};
     bool keepChannelLayoutDefault = true;

@@ -32,13 +32,14 @@ bool startsWith(const char* text, const char* prefix) {
 // Host callback and host settings
 
 void AM_AudioMan::setHostCallback(AM_HostCallback callback, void* userData) {
-    hostCallback = callback;
-    hostUserData = userData;
+    hostUserData.store(userData, std::memory_order_release);
+    hostCallback.store(callback, std::memory_order_release);
 }
 
 int32_t AM_AudioMan::callHostCallback(int32_t opcode, int32_t value) {
-    if (hostCallback == nullptr || engageState != EngageState::Engaged) return 0;
-    return hostCallback(opcode, value, hostUserData);
+    const AM_HostCallback callback = hostCallback.load(std::memory_order_acquire);
+    if (callback == nullptr || engageState != EngageState::Engaged) return 0;
+    return callback(opcode, value, hostUserData.load(std::memory_order_acquire));
 }
 
 void AM_AudioMan::setHostName(const char* name) {
@@ -102,9 +103,14 @@ int32_t AM_AudioMan::reportedLatency() {
 void AM_AudioMan::notifyLatencyChange() {
     // A change published before the adapter installed its callback (the base latency switched on while
     // engaging) stays pending until there is a host to tell.
-    if (hostCallback == nullptr || engageState != EngageState::Engaged) return;
+    if (hostCallback.load(std::memory_order_acquire) == nullptr || engageState != EngageState::Engaged)
+        return;
     if (latencyReportMode.load() == 0 || !latencyChanged.exchange(false)) return;
     callHostCallback(kHostCallbackLatencyChanged, reportedLatency());
+}
+
+double AM_AudioMan::getTailSeconds() {
+    return 0.0;
 }
 
 void AM_AudioMan::setRenderMode(int32_t mode) {

@@ -330,7 +330,7 @@ bool AM_AudioMan::applyAssignment(AM_MidiAssign& assign, int32_t, int32_t contro
     target = std::isnan(target) ? minimum : std::clamp(target, minimum, maximum);
     if (target == current) return true;
     setParameterValue(parameter, target, false);
-    if (hostCallback == nullptr)
+    if (hostCallback.load(std::memory_order_acquire) == nullptr)
         AM_STD::debugPrint("No Host-Callback!");
     else
         callHostCallback(kHostCallbackParameterChanged, parameter);

@@ -144,14 +144,14 @@ void AM_AudioMan::setParameterValue(int32_t index, float value, bool published) 
         AM_STD::debugPrint("type = k_meter!");
         return;
     }
-    if (info->isStepped()) {
-        value = info->snapToStep(value);
-        runListRebuildRequested.store(true, std::memory_order_release);
-    }
+    if (info->isStepped()) value = info->snapToStep(value);
     lastParameterSet.store(internal, std::memory_order_relaxed);
-    if (paraMan->getParam(internal, false) == value || stateHandler == nullptr) return;
-    stateHandler->setParameter(internal, value, renderContext != nullptr ? renderContext->sampleRate : 0.0f,
-                               false);
+    // The host may set the rate on another thread while this one sets a parameter.
+    if (paraMan->getParam(internal, false) != value && stateHandler != nullptr)
+        stateHandler->setParameter(
+            internal, value, renderContext != nullptr ? sampleRateForIdle(*renderContext) : 0.0f, false);
+    // Asked for after the value was handed over, so that the rebuild sees it.
+    if (info->isStepped()) runListRebuildRequested.store(true, std::memory_order_release);
 }
 
 void AM_AudioMan::setParameterNormalized(int32_t index, float x, bool published) {

@@ -6,12 +6,14 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_FolderLookup.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/engine/AM_CustomParamTable.h"
 #include "AudioModulesFrame/engine/AM_InterCom.h"
+#include "AudioModulesFrame/midi/AM_MidiPrograms.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "AudioModulesFrame/prefs/AM_PreferencesAudio.h"
 #include "platform/posix/FileReplacement.h"
@@ -24,6 +26,7 @@ constexpr std::size_t kMaxValueLength = 127;
 constexpr std::size_t kMaxReportLength = 127;
 constexpr int32_t kSharedDomain = 1;
 constexpr int32_t kUserDomain = 0;
+constexpr const char* kDefaultPresetFile = "default.h2p";
 
 bool isPlain(const ProcessDescription& description) {
     return std::strcmp(description.productName, kPlainProductName) == 0;
@@ -33,18 +36,23 @@ std::string cut(const char* text, std::size_t length) {
     return std::string(text, ::strnlen(text, length));
 }
 
-// "Bank %d: %s (%d)" per folder of "MIDI Programs", counting the files that do not begin with '.'.
+// "Bank %d: %s (%d)" per folder of "MIDI Programs", counting the files that do not begin with '.'. The
+// folders come in the order the program list numbers its banks (natural order, hidden ones left out);
+// without the preset files service there are no banks.
 std::string bankCacheText(const std::filesystem::path& folder) {
     std::string text = "// Cache file that speeds up loading of MIDI Banks\n\n\n#Banks: up to date\n";
+    const AM_IPresetFiles* files = AM_AudioMan::getPresetFiles();
+    if (files == nullptr) return text;
     std::error_code error;
     int32_t bank = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        if (!entry.is_directory(error)) continue;
-        int32_t files = 0;
-        for (const auto& file : std::filesystem::directory_iterator(entry.path(), error))
-            if (file.is_regular_file(error) && file.path().filename().string().rfind('.', 0) != 0) ++files;
-        text += "Bank " + std::to_string(bank++) + ": " + entry.path().filename().string() + " (" +
-                std::to_string(files) + ")\n";
+    for (const std::filesystem::path& entry : files->listFolder(folder)) {
+        if (!std::filesystem::is_directory(entry, error)) continue;
+        const std::vector<std::filesystem::path> inside = files->listFolder(entry);
+        const auto count = std::count_if(inside.begin(), inside.end(), [&error](const auto& file) {
+            return std::filesystem::is_regular_file(file, error);
+        });
+        text += "Bank " + std::to_string(bank++) + ": " + entry.filename().string() + " (" +
+                std::to_string(count) + ")\n";
     }
     return text;
 }
@@ -116,6 +124,23 @@ void AM_AudioMan::loadPreferences() {
         AM_STD::debugPrint("NO CParamTable in INSTANCE REC");
     else
         paraMan->getInternalIDFromPublished(*customParamTable);
+    reloadState();
+    loadDefaultPreset();
+    paraMan->clearPresetFileName();
+}
+
+// A "default.h2p" in the shared preset folder is the start state of every new instance, and the only
+// preset allowed to switch on the preset text's debugging switches.
+void AM_AudioMan::loadDefaultPreset() {
+    const std::optional<std::filesystem::path> folder = AM_FolderLookup::find(
+        AM_FolderLookup::kPresets, kSharedDomain, &description, AM_FolderLookup::kMustExist);
+    if (!folder) return;
+    const std::filesystem::path path = *folder / kDefaultPresetFile;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return;
+    paraMan->enableDebugSwitches(true);
+    loadPreset(path);
+    paraMan->enableDebugSwitches(false);
 }
 
 // ---------------------------------------------------------------------------------------------------------

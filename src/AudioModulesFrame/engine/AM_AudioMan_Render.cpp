@@ -15,6 +15,7 @@
 #include "AudioModulesFrame/dsp/AM_math.h"
 #include "AudioModulesFrame/engine/AM_InterCom.h"
 #include "AudioModulesFrame/engine/AM_StopWatch.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/posix/DenormalMode.h"
 
 namespace {
@@ -163,6 +164,9 @@ void AM_AudioMan::render() {
         resetPresetFade();
     }
     takeMidiEvents();
+    // The values set since the last block reach their variables before the run list, the routing or a
+    // circuit's switches read them.
+    paraMan->takeHandOvers();
     if (hostBypass != 0) {
         processBypassed();
         rendering.store(false);
@@ -259,6 +263,7 @@ void AM_AudioMan::countDownRunList(int32_t frames) {
 void AM_AudioMan::processChunk(int32_t frames) {
     int32_t first = 0;
     int32_t count = fadeStage != PresetFadeStage::FadeIn ? 1 : frames / AM_SIZE_CHUNK;
+    paraMan->takeHandOvers(); // the chunk's MIDI may have set values: before the root applies its switches
     rootEntry.process(&first, &count, &rootEntry, renderContext);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -52,6 +53,44 @@ std::string withoutPresetExtension(const std::string& text, std::size_t limit) {
     AM_STD::stripExtension(name.data(), kPresetExtensions);
     name.resize(std::min(std::strlen(name.c_str()), limit));
     return name;
+}
+
+uint32_t bigEndian32(const std::string& bytes, std::size_t at) {
+    uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// The program chunk of a VST program file: a 60-byte header of big-endian fields (magic "CcnK", the size of
+// the rest, kind "FPCh", format version, plug-in id, plug-in version, program count, 28 bytes of name, the
+// chunk size) and the chunk. Throws AM_Exception with the reason for a header that does not fit the file.
+std::string programChunkOf(const std::string& file) {
+    constexpr std::size_t kSizeField = 4;
+    constexpr std::size_t kKindField = 8;
+    constexpr std::size_t kVersionField = 12;
+    constexpr std::size_t kChunkSizeField = 56;
+    constexpr std::size_t kSizedFrom = 8;
+    if (file.size() <= kFxpHeaderBytes)
+        throw AM_Exception(fmt::format("File too short for an fxp preset ({} bytes, the header alone is {})",
+                                       file.size(), kFxpHeaderBytes));
+    if (file.compare(0, 4, "CcnK") != 0)
+        throw AM_Exception("Not an fxp preset (it does not begin with \"CcnK\")");
+    if (file.compare(kKindField, 4, "FPCh") != 0)
+        throw AM_Exception("Not an fxp preset with a program chunk (its kind is not \"FPCh\")");
+    const uint32_t version = bigEndian32(file, kVersionField);
+    if (version != 1 && version != 2)
+        throw AM_Exception(fmt::format("Unknown fxp format version {} (1 and 2 are known)", version));
+    const uint64_t announced = bigEndian32(file, kSizeField);
+    if (announced > file.size() - kSizedFrom)
+        throw AM_Exception(fmt::format("Broken fxp preset (its header announces {} bytes, the file holds {})",
+                                       announced + kSizedFrom, file.size()));
+    const uint64_t chunk = bigEndian32(file, kChunkSizeField);
+    if (chunk == 0 || chunk > file.size() - kFxpHeaderBytes)
+        throw AM_Exception(fmt::format("Broken fxp preset (its program chunk of {} bytes does not fit the {} "
+                                       "bytes after the header)",
+                                       chunk, file.size() - kFxpHeaderBytes));
+    return file.substr(kFxpHeaderBytes, static_cast<std::size_t>(chunk));
 }
 
 void copyText(const std::string& text, char* buffer, int32_t size) {
@@ -173,6 +212,10 @@ void AM_AudioMan::setPresetFiles(const AM_IPresetFiles* files) {
     presetFiles.store(files);
 }
 
+const AM_IPresetFiles* AM_AudioMan::getPresetFiles() {
+    return presetFiles.load();
+}
+
 // The state text a preset file holds, by the file's type; throws AM_Exception with the reason.
 std::string AM_AudioMan::presetStateOf(const std::filesystem::path& path) {
     const AM_IPresetFiles* files = presetFiles.load();
@@ -184,13 +227,7 @@ std::string AM_AudioMan::presetStateOf(const std::filesystem::path& path) {
         state = files->readNksState(path, pluginID);
     } else {
         state = files->readFile(path);
-        if (type == PresetType::ProgramChunk) {
-            if (state.size() <= kFxpHeaderBytes)
-                throw AM_Exception(fmt::format("File too short for an fxp preset ({} bytes, the header alone "
-                                               "is {})",
-                                               state.size(), kFxpHeaderBytes));
-            state.erase(0, kFxpHeaderBytes);
-        }
+        if (type == PresetType::ProgramChunk) state = programChunkOf(state);
     }
     if (state.size() > kMaxPresetFileBytes)
         throw AM_Exception(fmt::format("Preset larger than {} bytes", kMaxPresetFileBytes));
@@ -290,6 +327,19 @@ bool AM_AudioMan::setMidiProgram(int32_t program, char* outName) {
     for (const AM_MidiProgram& record : *reader.get()) {
         if (record.bank != bank || record.program != program) continue;
         return runMidiProgram(record, outName);
+    }
+    return false;
+}
+
+bool AM_AudioMan::getMidiProgramName(int32_t program, char* buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0 || !hasInstanceRecord()) return false;
+    const int32_t bank = std::max(midiBank.load(), 0);
+    const AM_MidiProgramShelf::Reader reader(midiProgramShelf(instanceSlot));
+    if (reader.get() == nullptr) return false;
+    for (const AM_MidiProgram& record : *reader.get()) {
+        if (record.bank != bank || record.program != program) continue;
+        std::snprintf(buffer, static_cast<std::size_t>(size), "%s", record.name);
+        return true;
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/engine/AM_CustomParamTable.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -93,7 +94,8 @@ void CustomParamTable::applyLine(const char* line, int32_t& previous, AM_AudioMa
     char names[kMaxLineLength + 1] = {};
     char display[kMaxLineLength + 1] = {};
     if (SScanf(line, "%d:%s\"%s\" ", &number, names, display) != kFields || names[0] == '\0') return;
-    if (number != previous + 1)
+    // Compared in 64 bits: the previous line may have given 2147483647, the largest number a line reads.
+    if (static_cast<int64_t>(number) != static_cast<int64_t>(previous) + 1)
         AM_STD::debugPrintf(
             "WARNING(CustomParamTable::createCrossReference): Out Of order: Param %d after %d", number,
             previous);

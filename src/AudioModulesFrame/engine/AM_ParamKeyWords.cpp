@@ -109,7 +109,7 @@ public:
         if (kind != 0 || info == nullptr || !writable(*info)) return;
         if (info->kind() == ParamKind::ParameterReference && !referencesSwitch(*info, v)) return;
         AM_STD::debugPrintf("setting Parameter %d (%s) to %.2f\n", info->ParamID, info->longName, v);
-        engine.getParameterManager()->setParameter(info->ParamID, v, kScriptSetRate, true);
+        engine.getParameterManager()->setParameterFromScript(info->ParamID, v, kScriptSetRate);
     }
 
 protected:

@@ -61,7 +61,9 @@ int32_t resolveParameter(const char* text, int32_t controller, AM_IParameterProv
         return -1;
     }
     const char* colon = static_cast<const char*>(std::memchr(text, ':', strnlen(text, kNameSearchLength)));
-    if (controller > 127 || colon == nullptr) return -1;
+    // A controller outside 0-127 (a negative one too, which the record's byte would turn into 128 or more)
+    // takes no parameter, so that the record reads back from the file as it was written.
+    if (controller < 0 || controller > 127 || colon == nullptr) return -1;
     if (provider == nullptr) return -2;
     const std::string moduleName(text, colon);
     std::string parameterName(colon + 1, strnlen(colon + 1, kNameSearchLength));

@@ -291,6 +291,10 @@ void AM_ParaMan::setDefaultPresetName() {
     copyText(presetFileName, sizeof presetFileName, kDefaultPresetName);
 }
 
+void AM_ParaMan::clearPresetFileName() {
+    std::memset(presetFileName, 0, sizeof presetFileName);
+}
+
 void AM_ParaMan::allocateWorkBuffers(uint32_t author, uint32_t description, uint32_t usage,
                                      uint32_t categories, uint32_t features, uint32_t character,
                                      uint32_t bank) {
@@ -620,6 +624,9 @@ template <class Place> void AM_ParaMan::visitStateArrays(Place&& place) {
     place(sourcePositions, capacity.sources);
     place(sourceSizes, capacity.sources);
     place(voiceModulatorSources, capacity.sources);
+    place(pendingWrites, (capacity.parameters + 31) / 32);
+    place(metaAsked, numXY * targetsPerXY);
+    place(metaPending, numXY * targetsPerXY);
 }
 
 std::size_t AM_ParaMan::stateBytes() {

@@ -103,14 +103,15 @@ public:
 // state as preset text, the same text as a ".h2p" preset file.
 //
 // Threads: construction and setupModSources run on the engaging thread. setParam is called from the
-// audio thread, the GUI thread and preset loading alike and takes no lock. A plain parameter's value is a
-// single relaxed atomic 32-bit store. The records' flags words, which loads mark and locks change while the
-// render reads them, are atomic words (ParamFlags). Whatever the render reads as a structure is touched by
-// the audio thread alone: a
-// smoothed parameter's target is handed over through its ramp's request cell (AM_RampList), and a
-// recount of the modulation-source usage words and the XY targets' update are flagged; the process
-// function takes all of them at the start of the next chunk. The process function and updateMeters run
-// on the audio thread.
+// audio thread, the GUI thread and preset loading alike and takes no lock. Every parameter's value cell is
+// read and written as a single relaxed atomic 32-bit word (valueCell), whoever reads it. The records' flags
+// words, which loads mark and locks change while the render reads them, are atomic words (ParamFlags).
+// Once the audio thread runs, it alone writes the modules' variables and whatever the render reads as a
+// structure: a smoothed parameter's target is handed over through its ramp's request cell (AM_RampList), a
+// plain parameter's value through its value cell and a pending bit, an XY record's new target through its
+// request cell, and a recount of the modulation-source usage words is flagged; the process function takes
+// all of them at the start of the next chunk. Before the audio thread first ran, the setting thread applies
+// each at once. The process function and updateMeters run on the audio thread.
 class AM_ParaMan : public AM_ParameterInterface, public AM_IRenderReport {
 public:
     // Receives the preset text of createSetting piece by piece; `user` is createSetting's.
@@ -235,6 +236,10 @@ public:
     void setStateInfo(const char* text, int32_t length, int32_t mode) override;
     const uint8_t* getBinaryState(int32_t* size) override;
     void setBinaryState(const uint8_t* data, int32_t length) override;
+    // A preset's script block sets parameter `index`: set at once, and counted as named by the preset
+    // being read, so that the end of the read never puts it back to its default, whatever its value was
+    // before and wherever the block stands. [preset-reading thread]
+    void setParameterFromScript(int32_t index, float value, float extra);
 
     // --- Debugging aids
     // Lets a preset's "!" lines ("!EDITOR", "!DEBUG_SOME_MIDI_NOTE_CASES", "!PRINT_PUBLIC_PARAMS",
@@ -260,8 +265,9 @@ public:
     // --- Values
     // The central setter: clamps, rounds stepped kinds, ramps smoothed parameters over 50 chunks, writes
     // the owning module's variable and tells the module as its flags ask. A NaN value is refused. Once the
-    // process function ran, a smoothed parameter (immediate or not) starts from the next chunk; getParam
-    // answers the new target at once. [any thread]
+    // process function ran, a smoothed parameter (immediate or not) starts from the next chunk and a plain
+    // one reaches its variable at the start of the next chunk (takeHandOvers); getParam answers the new
+    // value at once. [any thread]
     virtual void setParam(int32_t index, float value, float extra, bool immediate);
     // Queues `object` for a complex update; its slot when already queued, else -1.
     virtual int32_t registerComplexUpdate(void* object);
@@ -269,6 +275,10 @@ public:
     // range. [any thread]
     virtual float getParam(int32_t index, bool published);
     virtual void* getParameterDestination(int32_t index);
+    // Writes the plain values set since the last call to their modules' variables and applies the XY
+    // records asked for. The process function calls it at the start of each chunk; the engine calls it
+    // before anything of a block reads the variables. [audio thread]
+    void takeHandOvers();
 
     // --- Set-up and modulation sources
     // Lays out the state area, copies every parameter description, builds the source tables, the
@@ -276,13 +286,18 @@ public:
     // patch version as its own. [engaging thread]
     virtual void setupModSources(RenderContext* ctx);
     virtual void setDefaultPresetName();
+    // Empties the preset file name ("PFile") without telling anybody: a new instance names no preset file.
+    // [engaging thread]
+    void clearPresetFileName();
     virtual void clearMetaTargets();
     // Writes the plain value of every meta-targetable parameter whose variable differs from it.
     virtual void updateMetaParameters();
     virtual void setParameterDestination(int32_t index, void* address);
     // Points record `record` of XY controller `controller` at `target` (-1 clears, -2 keeps the target
-    // and only re-applies the ranges and the offset).
+    // and only re-applies the ranges and the offset). The depths' ranges change at once; once the process
+    // function ran, the record itself changes at the start of the next chunk. [any thread]
     virtual void setMetaTarget(int32_t controller, int32_t record, int32_t target);
+    // The record the render reads. [audio thread, or any thread while no render runs]
     virtual MetaRecord* getMetaTarget(int32_t controller, int32_t record);
     virtual const int32_t* getPublishedToInternalTable();
     // Replaces the published numbering (and display names) with the maker's table.
@@ -343,7 +358,10 @@ private:
 
     static void processParameters(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry,
                                   RenderContext* ctx);
+    void takeOverRamps();
     void takeRampRequests();
+    void takePendingWrites();
+    void takeMetaRequests();
     void runRamps();
     void writeTouched();
     void applyMetaOffsets();
@@ -386,11 +404,19 @@ private:
     static void settleRamp(AM_RampList::Ramp& ramp, float value);
     void storeValue(int32_t index, const ParamInfo& info, float value);
     bool writeValue(int32_t index, const ParamInfo& info, float value);
+    bool writeValueNow(int32_t index, const ParamInfo& info, float value);
+    void markPendingWrite(int32_t index);
+    bool isPendingWrite(int32_t index) const;
     void requestUsageRecount();
     void notifyOwner(int32_t index, const ParamInfo& info, float value, float extra);
     void writeDestination(int32_t index, const ParamInfo& info, float value);
+    // A parameter's value cell, read and written as one relaxed atomic word: setters, state writers and
+    // loads on host threads and the ramps on the audio thread all reach the same cells.
+    float valueCell(int32_t index) const { return loadCell(values[index]); }
+    void storeValueCell(int32_t index, float value) { storeCell(values[index], value); }
     void setUsageBit(int32_t source, bool used);
     void setOwnXYTarget(int32_t local, float& value);
+    void applyMetaTarget(int32_t slot, int32_t target);
     void setOwnMatrixTarget(int32_t local, float& value);
     void runMidiLearnCommand();
     void fillLevels();
@@ -431,6 +457,11 @@ private:
     int32_t* sourcePositions = nullptr;
     int32_t* sourceSizes = nullptr;
     int32_t* voiceModulatorSources = nullptr;
+    // The hand-overs to the audio thread: one bit per parameter whose plain value waits to be written to
+    // its variable; per XY record the latest target asked for and whether a request waits.
+    uint32_t* pendingWrites = nullptr;
+    int32_t* metaAsked = nullptr;
+    uint32_t* metaPending = nullptr;
 
     // Counts fixed at set-up.
     int32_t numParams = 0;
@@ -444,6 +475,8 @@ private:
     // Raised by setters, taken by the process function on the audio thread.
     std::atomic<bool> metaChanged{false};
     std::atomic<bool> usageRecountRequested{false};
+    std::atomic<bool> anyPendingWrite{false};
+    std::atomic<bool> anyMetaRequest{false};
 
     // Tables owned by the manager (tracked memory).
     ParamInfo* table = nullptr;
@@ -511,6 +544,8 @@ private:
     int32_t lastParameterFound = 0;
 
     bool debugSwitches = false;
+    // The innermost read in progress, which hears of its scripts' sets. [preset-reading thread]
+    SettingReader* activeReader = nullptr;
 
     // Writes the state text of `size` bytes as a C fragment "<product>.<ID>.state.h" into the Support
     // folder (kOptionPrintBinaryState).

@@ -66,6 +66,7 @@ const uint8_t* AM_ParaMan::getBinaryState(int32_t* size) {
 void AM_ParaMan::setBinaryState(const uint8_t* data, int32_t length) {
     sendMessage(0, kMessageReadingState, 0, nullptr);
     const bool wasImmediate = rampImmediate.exchange(true, std::memory_order_relaxed);
+    rampList.requestStopAll();
     for (int32_t at = 0; data != nullptr && at + kEntryHeaderBytes <= length;) {
         uint16_t n;
         uint16_t id;
@@ -97,6 +98,7 @@ void AM_ParaMan::setBinaryState(const uint8_t* data, int32_t length) {
             setParameter(id, value, kSetupSampleRate, true);
         }
     }
+    rampList.holdImmediateUntilNextChunk();
     rampImmediate.store(wasImmediate, std::memory_order_relaxed);
     sendMessage(0, kMessageReadingState, kParaManRevision, nullptr);
 }

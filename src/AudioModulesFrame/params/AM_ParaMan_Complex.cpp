@@ -61,9 +61,9 @@ void AM_ParaMan::setParameterValueComplex(int32_t index, const char* data, uint3
     void* storage = owner->getParameterPointer(info->localIndex);
     if (storage != nullptr) {
         std::memcpy(storage, data, copied);
-        // A shorter text clears the rest of the cell, so that no earlier text survives behind the zero and
-        // travels on in saved states.
-        std::memset(static_cast<char*>(storage) + copied, 0, n - copied);
+        // Shorter data clears the rest of the whole cell, so that nothing of an earlier value survives
+        // behind it and travels on in saved states.
+        std::memset(static_cast<char*>(storage) + copied, 0, size - copied);
     }
     const bool notify = (info->flags & kParamFlagNotifyOwner) != 0;
     if (storage == nullptr || notify)
@@ -133,7 +133,7 @@ void AM_ParaMan::setParameter(int32_t local, float& value, float) {
             setOwnXYTarget(local, value);
             return;
         }
-        setMetaTarget(record / targetsPerXY, record % targetsPerXY, metaRecords[record].target);
+        setMetaTarget(record / targetsPerXY, record % targetsPerXY, loadCell(metaAsked[record]));
         return;
     }
     if (local >= matrixBase() && local < fixedBase()) {

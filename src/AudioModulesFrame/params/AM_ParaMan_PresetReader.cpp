@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -180,30 +181,44 @@ void AM_ParaMan::SettingReader::runScript() {
     }
     if (script == nullptr) {
         AM_STD::debugPrint("ALERT! no engine for the script block; skipped");
-        const std::size_t close = text.find("?>", start);
-        skipTo(close == std::string::npos ? text.size() : close + 2);
+        skipScript(start);
         return;
     }
-    const std::vector<float> before = values();
+    if (!scriptBudgetLeft()) {
+        skipScript(start);
+        return;
+    }
     const int32_t consumed = script->compileAndRun(text.c_str() + start, lineNumber);
+    scriptChains += script->chainsRun();
+    scriptInstructions += script->instructionsExecuted();
     at = std::min(text.size(), start + static_cast<std::size_t>(std::max(consumed, 0)));
     lineNumber = script->scriptLine();
-    keepScriptChanges(before);
 }
 
-std::vector<float> AM_ParaMan::SettingReader::values() {
-    std::vector<float> all(static_cast<std::size_t>(m.numParams));
-    for (int32_t i = 0; i < m.numParams; ++i)
-        all[static_cast<std::size_t>(i)] = m.getParam(i, false);
-    return all;
+// The machine's caps bound one block; the blocks of one read share them, so that no number of blocks
+// holds the loading thread longer than one block could. Once they are spent, the remaining blocks are
+// skipped with one log line.
+bool AM_ParaMan::SettingReader::scriptBudgetLeft() {
+    if (scriptChains <= AM_PScript::kMaxChains && scriptInstructions <= AM_PScript::kMaxInstructions)
+        return true;
+    if (!scriptsSkipped)
+        AM_STD::debugPrintf("Warning: the scripts of this text ran out of time in line %d; the remaining "
+                            "script blocks are skipped\n",
+                            lineNumber);
+    scriptsSkipped = true;
+    return false;
 }
 
-// A parameter a script changed counts as named by the text: the end of the read must not put it back
-// to its default.
-void AM_ParaMan::SettingReader::keepScriptChanges(const std::vector<float>& before) {
-    for (int32_t i = 0; i < m.numParams; ++i)
-        if (m.getParam(i, false) != before[static_cast<std::size_t>(i)])
-            m.table[i].flags &= ~kParamFlagPendingMark;
+void AM_ParaMan::SettingReader::skipScript(std::size_t start) {
+    const std::size_t close = text.find("?>", start);
+    skipTo(close == std::string::npos ? text.size() : close + 2);
+}
+
+void AM_ParaMan::SettingReader::noteScriptSet(int32_t index) {
+    if (index < 0 || index >= m.numParams) return;
+    if (setByScript.empty()) setByScript.assign(static_cast<std::size_t>(m.numParams), false);
+    setByScript[static_cast<std::size_t>(index)] = true;
+    m.table[index].flags &= ~kParamFlagPendingMark;
 }
 
 void AM_ParaMan::SettingReader::skipTo(std::size_t end) {
@@ -256,6 +271,11 @@ void AM_ParaMan::SettingReader::resetComplex(int32_t index, const ParamInfo& inf
                         info.longName);
 }
 
+void AM_ParaMan::setParameterFromScript(int32_t index, float value, float extra) {
+    setParameter(index, value, extra, true);
+    if (activeReader != nullptr) activeReader->noteScriptSet(index);
+}
+
 void AM_ParaMan::setStateInfo(const char* text, int32_t length, int32_t mode) {
     const int32_t savedModule = currentModule;
     loading = true;
@@ -265,18 +285,23 @@ void AM_ParaMan::setStateInfo(const char* text, int32_t length, int32_t mode) {
     if (mode != kModeModule) {
         midiAuthor[0] = '\0';
         midiPreset[0] = '\0';
+        rampList.requestStopAll();
     }
     sendMessage(0, kMessageReadingState, 0, nullptr);
     int32_t revision = kParaManRevision;
     if (table != nullptr) {
         SettingReader reader(*this, text, length, mode);
-        if (context != nullptr) reader.setSampleRate(context->sampleRate);
+        if (context != nullptr)
+            reader.setSampleRate(sampleRateForIdle(*context)); // the host may set it meanwhile
         currentModule = -1;
         patchNamed = 1;
+        SettingReader* const outer = std::exchange(activeReader, &reader);
         reader.run();
+        activeReader = outer;
         if (reader.revision() > 100) revision = reader.revision();
     }
     sendMessage(0, kMessageReadingState, revision, &mode);
+    if (mode != kModeModule) rampList.holdImmediateUntilNextChunk();
     currentModule = savedModule;
     readingLevel.store(std::max(readingLevel.load(std::memory_order_relaxed) - 1, -1),
                        std::memory_order_relaxed);

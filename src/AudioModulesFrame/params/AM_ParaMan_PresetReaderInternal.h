@@ -35,6 +35,8 @@ public:
     void run();
 
     int32_t revision() const { return presetRevision; }
+    // A script block of this read set parameter `index`.
+    void noteScriptSet(int32_t index);
     void setSampleRate(float rate) { sampleRate = rate; }
 
 private:
@@ -78,8 +80,8 @@ private:
     void skipComment();
     bool isSectionMark() const;
     void runScript();
-    std::vector<float> values();
-    void keepScriptChanges(const std::vector<float>& before);
+    bool scriptBudgetLeft();
+    void skipScript(std::size_t start);
     void skipTo(std::size_t end);
 
     // One setting line (AM_ParaMan_PresetSettings.cpp)
@@ -99,7 +101,7 @@ private:
     bool isInsideSelected(int32_t moduleIndex) const;
     int32_t findInCurrentModule(const std::string& name);
     void readParameter(const std::string& name, const std::string& value);
-    int32_t readInteger(int32_t index, const ParamInfo& info, const std::string& value);
+    bool readInteger(int32_t index, const ParamInfo& info, const std::string& value, int32_t& result);
     int32_t mapSourceNumber(const ParamInfo& info, int32_t number) const;
     int32_t mapVoiceModulatorNumber(int32_t number) const;
     void readComplex(int32_t index, const ParamInfo& info, const std::string& value);
@@ -132,6 +134,10 @@ private:
     int32_t presetRevision = 1;
     int32_t patchVersion = 0;
     float sampleRate = kSetupSampleRate;
+    std::vector<bool> setByScript;  // per parameter: a script block of this read set it
+    int64_t scriptChains = 0;       // run by all script blocks of this read
+    int64_t scriptInstructions = 0; // run by all script blocks of this read
+    bool scriptsSkipped = false;
     std::unique_ptr<KeyWordMan> keyWords;
     std::unique_ptr<AM_PScript> script; // after keyWords: destroyed first
 };

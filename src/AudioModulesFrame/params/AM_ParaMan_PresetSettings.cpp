@@ -2,8 +2,13 @@
 // defaults, lock parameters and enter a module, the "!" debugging switches, and the parameter lines, each
 // applied to the parameter of the current module it names.
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -47,6 +52,42 @@ std::string retiredSourceName(const std::string& name) {
     if (name == "KeyFollow2") return "KeyFollow";
     if (name == "StackVoice" || name == "VoiceStack" || name == "Voice") return "Constant";
     return name;
+}
+
+// The whole of `value` as a number, exponent included ("7.5E1" is 75), read the same in every locale. A
+// leading '+' is allowed; an infinity stays one (the setter clamps it at its own end of the range); a
+// magnitude beyond the float range becomes an infinity, one below it 0 (never a denormal). False for
+// anything else, and for a number followed by more text: no part of a value is taken for the whole.
+bool readNumber(const std::string& value, float& number) {
+    const char* first = value.data();
+    const char* last = first + value.size();
+    if (first != last && *first == '+' && first + 1 != last && first[1] != '-' && first[1] != '+') ++first;
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(first, last, parsed);
+    if (end != last || end == first) return false;
+    if (error == std::errc::result_out_of_range) {
+        const std::size_t exponent = value.find_first_of("eE");
+        const bool tiny =
+            exponent != std::string::npos && exponent + 1 < value.size() && value[exponent + 1] == '-';
+        const bool negative = value[0] == '-';
+        parsed = tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
+    } else if (error != std::errc()) {
+        return false;
+    }
+    if (std::isnan(parsed)) return false;
+    if (std::fabs(parsed) < std::numeric_limits<float>::min()) parsed = 0.0;
+    number = static_cast<float>(parsed);
+    return true;
+}
+
+// An integer value read as readNumber reads it, rounded to the nearest whole number and kept inside a
+// range where every later sum stays exact.
+bool readWholeNumber(const std::string& value, int32_t& number) {
+    constexpr float kLimit = 1.0e9f;
+    float read = 0.0f;
+    if (!readNumber(value, read)) return false;
+    number = static_cast<int32_t>(std::lround(std::clamp(read, -kLimit, kLimit)));
+    return true;
 }
 
 // Splits "module:parameter" where the ':' stands among the first 8 characters.
@@ -188,9 +229,10 @@ void AM_ParaMan::SettingReader::readDefaults(const std::string& value) {
     }
 }
 
+// A parameter a script block of this read already set counts as named: it is never marked again.
 void AM_ParaMan::SettingReader::markAll(bool marked) {
     for (int32_t i = 0; i < m.numParams; ++i) {
-        if (marked)
+        if (marked && (setByScript.empty() || !setByScript[static_cast<std::size_t>(i)]))
             m.table[i].flags |= kParamFlagPendingMark;
         else
             m.table[i].flags &= ~kParamFlagPendingMark;
@@ -287,12 +329,23 @@ void AM_ParaMan::SettingReader::readParameter(const std::string& name, const std
     if (info.kind() == ParamKind::Display || (info.flags & skipMask) != 0) return;
     float number = 0.0f;
     switch (info.kind()) {
-    case ParamKind::Integer:
-        number = static_cast<float>(readInteger(index, info, value));
+    case ParamKind::Integer: {
+        int32_t whole = 0;
+        if (!readInteger(index, info, value, whole)) {
+            AM_STD::debugPrintf("Warning: '%s' is no number for %s; the line is skipped", value.c_str(),
+                                info.longName);
+            return;
+        }
+        number = static_cast<float>(whole);
         break;
+    }
     case ParamKind::Continuous:
     case ParamKind::XYCoordinate:
-        if (SScanf(value.c_str(), "%f", &number) != 1) return;
+        if (!readNumber(value, number)) {
+            AM_STD::debugPrintf("Warning: '%s' is no number for %s; the line is skipped", value.c_str(),
+                                info.longName);
+            return;
+        }
         break;
     case ParamKind::Complex:
         readComplex(index, info, value);
@@ -311,8 +364,9 @@ void AM_ParaMan::SettingReader::readParameter(const std::string& name, const std
     m.paraEngine.callHostCallback(kHostCallbackParameterChanged, index);
 }
 
-int32_t AM_ParaMan::SettingReader::readInteger(int32_t index, const ParamInfo& info,
-                                               const std::string& value) {
+// False for a value that is no whole number (quoted names that are not listed read as 0).
+bool AM_ParaMan::SettingReader::readInteger(int32_t index, const ParamInfo& info, const std::string& value,
+                                            int32_t& result) {
     int32_t number = 0;
     if (value[0] == '\'') {
         std::string wanted;
@@ -322,17 +376,23 @@ int32_t AM_ParaMan::SettingReader::readInteger(int32_t index, const ParamInfo& i
         const int32_t count = m.getValueStrings(index, &list);
         for (int32_t k = 0; list != nullptr && k < count; ++k)
             if (wanted == list[k].text) number = static_cast<int32_t>(info.minValue) + k;
-    } else {
-        SScanf(value.c_str(), "%d", &number);
+    } else if (!readWholeNumber(value, number)) {
+        return false;
     }
-    if ((info.flags & kParamFlagModSource) != 0 && (info.flags & kParamFlagSecondSourceList) != 0)
-        return mapVoiceModulatorNumber(number);
-    if ((info.flags & kParamFlagModSource) != 0) return mapSourceNumber(info, number);
+    if ((info.flags & kParamFlagModSource) != 0 && (info.flags & kParamFlagSecondSourceList) != 0) {
+        result = mapVoiceModulatorNumber(number);
+        return true;
+    }
+    if ((info.flags & kParamFlagModSource) != 0) {
+        result = mapSourceNumber(info, number);
+        return true;
+    }
     if (info.moduleIndex == m.moduleIndex && std::strcmp(info.longName, "Revision") == 0 && number > 100) {
         presetRevision = number;
         m.storeOutDated(number >= kFirstOutdatedRevision ? 1.0f : 0.0f);
     }
-    return number;
+    result = number;
+    return true;
 }
 
 // A source number of the file names the own source the "#ms" lines mapped it to; numbers past the

@@ -52,8 +52,12 @@ void AM_ParaMan::setupModSources(RenderContext* ctx) {
     registerParameters(treeRoot());
     paraEngine.setupParameterExtras();
     buildPublishedNumbering();
-    for (int32_t r = 0; r < numXY * targetsPerXY; ++r)
+    for (int32_t r = 0; r < numXY * targetsPerXY; ++r) {
         metaRecords[r].target = -1;
+        metaAsked[r] = -1;
+    }
+    anyPendingWrite.store(false, std::memory_order_relaxed);
+    anyMetaRequest.store(false, std::memory_order_relaxed);
     setAllDefaults();
     if (!paraEngine.isEditorEngine() && getParam(fixedIndex(Fixed::ChannelLayout), false) == 0.0f)
         setParam(fixedIndex(Fixed::ChannelLayout), 2, kSetupSampleRate, true);

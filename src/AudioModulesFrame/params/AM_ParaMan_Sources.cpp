@@ -77,18 +77,18 @@ void AM_ParaMan::updateModSourceUsage(bool resetInactive) {
         const int32_t index = selectors[k];
         const ParamInfo& info = table[index];
         auto* cell = static_cast<int32_t*>(destinations[index]);
-        if (cell == nullptr || *cell == 0) continue;
+        if (cell == nullptr || loadCell(*cell) == 0) continue;
         AM_AudioObject* owner = moduleOwner(info.moduleIndex);
         const bool active =
             owner != nullptr && (owner->isActiveFor(index) || (owner->flags & kFlagModulationDependent) != 0);
         if (active) {
-            int32_t source = *cell;
+            int32_t source = loadCell(*cell);
             if ((info.flags & kParamFlagSecondSourceList) != 0)
                 source = source >= 0 && source < numVoiceModulators ? voiceModulatorSources[source] : 0;
             changeModSourceUsage(source, true);
         } else if (resetInactive) {
-            values[index] = info.snapToStep(info.defaultValue);
-            *cell = static_cast<int32_t>(values[index]);
+            storeValueCell(index, info.snapToStep(info.defaultValue));
+            storeCell(*cell, static_cast<int32_t>(valueCell(index)));
         }
     }
 }
@@ -96,6 +96,9 @@ void AM_ParaMan::updateModSourceUsage(bool resetInactive) {
 // ---------------------------------------------------------------------------------------------------------
 // XY controllers
 
+// The target's range and values are set on the calling thread; the record itself, which the render reads,
+// is handed to the audio thread once that runs: the latest target asked for is kept in the record's request
+// cell, and the process function applies it at the start of the next chunk.
 void AM_ParaMan::setMetaTarget(int32_t controller, int32_t record, int32_t target) {
     if (controller < 0 || controller >= numXY || record < 0 || record >= targetsPerXY ||
         metaRecords == nullptr)
@@ -103,8 +106,10 @@ void AM_ParaMan::setMetaTarget(int32_t controller, int32_t record, int32_t targe
     const int32_t controllerIndex = firstParameterIndex + controller;
     const float position = getParam(controllerIndex, false);
     const int32_t slot = controller * targetsPerXY + record;
-    MetaRecord& meta = metaRecords[slot];
-    if (target != -2) {
+    std::atomic_ref<int32_t> asked(metaAsked[slot]);
+    if (target == -2) {
+        target = asked.load(std::memory_order_relaxed);
+    } else {
         if (target < 0 || target >= numParams) target = -1;
         if (target >= 0) {
             setParam(target, getParam(target, false), kReapplySampleRate, false);
@@ -114,20 +119,48 @@ void AM_ParaMan::setMetaTarget(int32_t controller, int32_t record, int32_t targe
                 table[depth].minValue = -span;
                 table[depth].maxValue = span;
             }
-            meta.positiveDepth = std::clamp(meta.positiveDepth, -span, span);
-            meta.negativeDepth = std::clamp(meta.negativeDepth, -span, span);
-            values[depthBase + 1] = meta.positiveDepth;
-            values[depthBase + 2] = meta.negativeDepth;
         }
-        if (target != meta.target && meta.target >= 0) {
-            setParam(meta.target, getParam(meta.target, false), kReapplySampleRate, false);
-            metaChanged = true;
-        }
-        meta.target = target;
+        const int32_t previous = asked.exchange(target, std::memory_order_relaxed);
+        if (target != previous && previous >= 0)
+            setParam(previous, getParam(previous, false), kReapplySampleRate, false);
     }
-    meta.offset =
-        position > 0.0f ? meta.positiveDepth * position * 0.01f : meta.negativeDepth * position * -0.01f;
+    if (rampList.isStarted()) {
+        std::atomic_ref<uint32_t>(metaPending[slot]).store(1, std::memory_order_release);
+        anyMetaRequest.store(true, std::memory_order_release);
+    } else {
+        applyMetaTarget(slot, target);
+    }
     setParam(controllerIndex, position, kReapplySampleRate, false);
+}
+
+// Points record `slot` at `target` (-1 none): its depths are clamped into the target's span and its offset
+// follows the controller's position; the old target's variable is rewritten without the offset.
+// [audio thread, or the setting thread before the audio thread first ran]
+void AM_ParaMan::applyMetaTarget(int32_t slot, int32_t target) {
+    MetaRecord& meta = metaRecords[slot];
+    if (target >= 0) {
+        const float span = table[target].maxValue - table[target].minValue;
+        const int32_t depthBase = firstParameterIndex + numXY + slot * kRecordsPerXYTarget;
+        storeCell(meta.positiveDepth, std::clamp(loadCell(meta.positiveDepth), -span, span));
+        storeCell(meta.negativeDepth, std::clamp(loadCell(meta.negativeDepth), -span, span));
+        storeValueCell(depthBase + 1, loadCell(meta.positiveDepth));
+        storeValueCell(depthBase + 2, loadCell(meta.negativeDepth));
+    }
+    if (target != meta.target && meta.target >= 0) metaChanged.store(true, std::memory_order_release);
+    meta.target = target;
+    const float position = valueCell(firstParameterIndex + slot / targetsPerXY);
+    meta.offset = position > 0.0f ? loadCell(meta.positiveDepth) * position * 0.01f
+                                  : loadCell(meta.negativeDepth) * position * -0.01f;
+}
+
+// Applies the XY records asked for since the last chunk. [audio thread]
+void AM_ParaMan::takeMetaRequests() {
+    if (!anyMetaRequest.exchange(false, std::memory_order_acquire)) return;
+    for (int32_t slot = 0; slot < numXY * targetsPerXY; ++slot) {
+        if (std::atomic_ref<uint32_t>(metaPending[slot]).exchange(0, std::memory_order_acquire) == 0)
+            continue;
+        applyMetaTarget(slot, std::atomic_ref<int32_t>(metaAsked[slot]).load(std::memory_order_relaxed));
+    }
 }
 
 AM_ParaMan::MetaRecord* AM_ParaMan::getMetaTarget(int32_t controller, int32_t record) {
@@ -151,10 +184,12 @@ void AM_ParaMan::updateMetaParameters() {
             AM_STD::debugPrintf("ALERT! Metaparam has nullptr %d: %s", index, table[index].longName);
             continue;
         }
-        if (*cell == values[index]) continue;
-        AM_STD::debugPrintf("Updating %s %f -> %f", table[index].longName, static_cast<double>(*cell),
-                            static_cast<double>(values[index]));
-        *cell = values[index];
+        const float value = valueCell(index);
+        const float written = loadCell(*cell);
+        if (written == value) continue;
+        AM_STD::debugPrintf("Updating %s %f -> %f", table[index].longName, static_cast<double>(written),
+                            static_cast<double>(value));
+        storeCell(*cell, value);
     }
 }
 

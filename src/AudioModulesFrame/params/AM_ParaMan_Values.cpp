@@ -32,11 +32,12 @@ void AM_ParaMan::setParameter(int32_t index, float value, float extra, bool imme
     setParam(index, value, extra, immediate);
 }
 
-// A set takes effect at once when asked, while a preset is read, and until the process function first
-// ran (nothing would advance a ramp before).
+// A set takes effect at once when asked, while a preset is read, until the process function first ran
+// (nothing would advance a ramp before), and after a load until the process function's next run.
 bool AM_ParaMan::isImmediate(bool requested) const {
     return requested || readingLevel.load(std::memory_order_relaxed) >= 1 ||
-           rampImmediate.load(std::memory_order_relaxed) || !rampList.isStarted();
+           rampImmediate.load(std::memory_order_relaxed) || !rampList.isStarted() ||
+           rampList.isHoldingImmediate();
 }
 
 // Clamps `value` into the parameter's range; false for a value that is not a number.
@@ -79,8 +80,9 @@ void AM_ParaMan::setParam(int32_t index, float value, float extra, bool immediat
     if (changeListener != nullptr) changeListener->parameterChanged(index, value);
 }
 
-// A smoothed parameter's new target is handed to the audio thread, which alone runs the ramps. Until the
-// audio thread first ran nobody else touches them, and the caller applies the value at once.
+// A smoothed parameter's new target is handed to the audio thread, which alone touches the ramps. Until
+// the audio thread first ran nothing advances a ramp: the caller applies the value at once (its variable
+// written here, XY coordinates included), and the audio thread's first run settles every ramp on its value.
 AM_ParaMan::SetPath AM_ParaMan::requestRamp(int32_t index, const ParamInfo& info, float value,
                                             bool immediate) {
     const int32_t slot = rampSlots[index];
@@ -89,7 +91,18 @@ AM_ParaMan::SetPath AM_ParaMan::requestRamp(int32_t index, const ParamInfo& info
         return SetPath::Notify;
     }
     rampList.record(slot, value);
-    return rampValue(index, info, value, true);
+    writeDestination(index, info, value);
+    return SetPath::Common;
+}
+
+// The audio thread's first run: every ramp rests on its parameter's value as the setters left it, and from
+// now on setters hand their targets over. [audio thread]
+void AM_ParaMan::takeOverRamps() {
+    for (int32_t slot = 0; slot < rampList.size(); ++slot) {
+        AM_RampList::Ramp& ramp = rampList[slot];
+        settleRamp(ramp, valueCell(ramp.parameter));
+    }
+    rampList.start();
 }
 
 // Applies the targets handed over since the last chunk. [audio thread]
@@ -97,7 +110,7 @@ void AM_ParaMan::takeRampRequests() {
     rampList.takeRequests([this](AM_RampList::Ramp& ramp, float target, bool immediate) {
         const int32_t index = ramp.parameter;
         const ParamInfo& info = table[index];
-        if (rampValue(index, info, target, immediate) == SetPath::Common) writeValue(index, info, target);
+        if (rampValue(index, info, target, immediate) == SetPath::Common) writeValueNow(index, info, target);
     });
 }
 
@@ -108,19 +121,19 @@ AM_ParaMan::SetPath AM_ParaMan::rampValue(int32_t index, const ParamInfo& info, 
     AM_RampList::Ramp& ramp = rampList[slot];
     if (ramp.listPosition < 0 && ramp.remaining > 0) {
         settleRamp(ramp, value);
-        values[index] = value;
+        storeValueCell(index, value);
     }
     const bool running = ramp.listPosition >= 0;
     float factor = kRampStepFactor;
     int32_t steps = kRampSteps;
     if (immediate) {
-        values[index] = value;
+        storeValueCell(index, value);
         factor = 1.0f;
         steps = 1;
     }
     const bool targetChanged = ramp.target != value;
     ramp.target = value;
-    float distance = value - values[index];
+    float distance = value - valueCell(index);
     if ((info.flags & kParamFlagCyclic) != 0) {
         const float span = info.maxValue - info.minValue;
         const float otherWay = distance >= 0.0f ? distance - span : span + distance;
@@ -134,7 +147,7 @@ AM_ParaMan::SetPath AM_ParaMan::rampValue(int32_t index, const ParamInfo& info, 
     if (running) return immediate ? SetPath::Common : SetPath::Notify;
     if (immediate) {
         settleRamp(ramp, value);
-        values[index] = value;
+        storeValueCell(index, value);
         writeDestination(index, info, value);
         return SetPath::Common;
     }
@@ -173,12 +186,56 @@ void AM_ParaMan::storeValue(int32_t index, const ParamInfo& info, float value) {
         requestUsageRecount();
 }
 
-// Stores the value and writes the variable (XY coordinates excepted); false without a variable.
+// Stores the value and has the variable written (XY coordinates excepted): at once until the audio thread
+// runs, from then on by the audio thread at the start of its next chunk, so that a module's variables change
+// only between two chunks and only one thread writes them. False without a variable.
 bool AM_ParaMan::writeValue(int32_t index, const ParamInfo& info, float value) {
-    values[index] = info.snapToStep(value);
+    if (!rampList.isStarted()) return writeValueNow(index, info, value);
+    storeValueCell(index, info.snapToStep(value));
+    if (destinations[index] == nullptr || info.kind() == ParamKind::XYCoordinate) return false;
+    markPendingWrite(index);
+    return true;
+}
+
+// Stores the value and writes the variable at once (XY coordinates excepted); false without a variable.
+// [audio thread, or the setting thread before the audio thread first ran]
+bool AM_ParaMan::writeValueNow(int32_t index, const ParamInfo& info, float value) {
+    storeValueCell(index, info.snapToStep(value));
     if (destinations[index] == nullptr || info.kind() == ParamKind::XYCoordinate) return false;
     writeDestination(index, info, value);
     return true;
+}
+
+// The value cell is stored before the bit is raised (release), and the bit before the summary flag, so the
+// audio thread that takes either also sees the value.
+void AM_ParaMan::markPendingWrite(int32_t index) {
+    std::atomic_ref<uint32_t>(pendingWrites[index / 32])
+        .fetch_or(1u << (index % 32), std::memory_order_release);
+    anyPendingWrite.store(true, std::memory_order_release);
+}
+
+bool AM_ParaMan::isPendingWrite(int32_t index) const {
+    return (std::atomic_ref<uint32_t>(pendingWrites[index / 32]).load(std::memory_order_acquire) &
+            (1u << (index % 32))) != 0;
+}
+
+void AM_ParaMan::takeHandOvers() {
+    takePendingWrites();
+    takeMetaRequests();
+}
+
+// Writes the plain values set since the last chunk to their variables. [audio thread]
+void AM_ParaMan::takePendingWrites() {
+    if (!anyPendingWrite.exchange(false, std::memory_order_acquire)) return;
+    const int32_t words = (numParams + 31) / 32;
+    for (int32_t w = 0; w < words; ++w) {
+        std::atomic_ref<uint32_t> word(pendingWrites[w]);
+        if (word.load(std::memory_order_relaxed) == 0) continue;
+        for (uint32_t bits = word.exchange(0, std::memory_order_acquire); bits != 0; bits &= bits - 1) {
+            const int32_t index = w * 32 + std::countr_zero(bits);
+            writeDestination(index, table[index], valueCell(index));
+        }
+    }
 }
 
 // The usage words are read by the render, so once the audio thread runs it alone recounts them, at the
@@ -199,7 +256,7 @@ void AM_ParaMan::notifyOwner(int32_t index, const ParamInfo& info, float value, 
     if (destinations[index] == nullptr || (info.flags & kParamFlagNotifyOwner) != 0) {
         float told = info.snapToStep(value);
         owner->setParameter(info.localIndex, told, extra);
-        if (info.kind() == ParamKind::ParameterReference) values[index] = told;
+        if (info.kind() == ParamKind::ParameterReference) storeValueCell(index, told);
     }
     if ((info.flags & kParamFlagNotifyHost) != 0)
         owner->sendMessage(0, kMessageParameterSet, owner->moduleIndex, owner->data);
@@ -217,12 +274,12 @@ float AM_ParaMan::getParam(int32_t index, bool published) {
     if ((info.flags & kParamFlagSmoothed) != 0 && rampSlots[index] >= 0)
         return rampList.requestedTarget(rampSlots[index]);
     // A variable is read as the atomic word other threads write (a load writes "outDated" while the render
-    // reports it as a meter).
+    // reports it as a meter); a value still on its way to its variable answers from its cell.
     if (info.kind() == ParamKind::Display)
-        return destination != nullptr ? loadCell(*static_cast<const float*>(destination)) : values[index];
-    if (info.kind() == ParamKind::Integer && destination != nullptr)
+        return destination != nullptr ? loadCell(*static_cast<const float*>(destination)) : valueCell(index);
+    if (info.kind() == ParamKind::Integer && destination != nullptr && !isPendingWrite(index))
         return static_cast<float>(loadCell(*static_cast<const int32_t*>(destination)));
-    return values[index];
+    return valueCell(index);
 }
 
 void* AM_ParaMan::getParameterDestination(int32_t index) {
@@ -243,8 +300,9 @@ ProcessFunction AM_ParaMan::getProcessFunction(RenderContext*) {
 void AM_ParaMan::processParameters(int32_t*, int32_t*, ModuleEntry* entry, RenderContext*) {
     auto* manager = static_cast<AM_ParaMan*>(entry->object);
     manager->traceLabel("in");
-    if (!manager->rampList.isStarted()) manager->rampList.start();
+    if (!manager->rampList.isStarted()) manager->takeOverRamps();
     manager->takeRampRequests();
+    manager->takeHandOvers();
     if (manager->usageRecountRequested.exchange(false, std::memory_order_acquire))
         manager->updateModSourceUsage(false);
     if (manager->metaChanged.exchange(false, std::memory_order_acquire)) manager->updateMetaParameters();
@@ -265,17 +323,17 @@ void AM_ParaMan::runRamps() {
             touchedList[numTouched++] = index;
         }
         if (--ramp.remaining > 0) {
-            float value = values[index] + ramp.step;
+            float value = valueCell(index) + ramp.step;
             if ((info.flags & kParamFlagCyclic) != 0) {
                 const float span = info.maxValue - info.minValue;
                 if (value < info.minValue) value += span;
                 if (value > info.maxValue) value -= span;
             }
-            values[index] = value;
+            storeValueCell(index, value);
             return true;
         }
         ramp.remaining = -1;
-        values[index] = ramp.target;
+        storeValueCell(index, ramp.target);
         return false;
     });
 }
@@ -285,7 +343,7 @@ void AM_ParaMan::writeTouched() {
     while (numTouched > 0) {
         const int32_t index = touchedList[--numTouched];
         touchedMarks[index] = 0;
-        writeDestination(index, table[index], values[index]);
+        writeDestination(index, table[index], valueCell(index));
     }
 }
 
@@ -294,21 +352,21 @@ void AM_ParaMan::writeTouched() {
 void AM_ParaMan::applyMetaOffsets() {
     if (numXY == 0 || targetsPerXY == 0) return;
     for (int32_t c = 0; c < numXY; ++c) {
-        const float position = values[firstParameterIndex + c];
+        const float position = valueCell(firstParameterIndex + c);
         for (int32_t r = 0; r < targetsPerXY; ++r) {
             MetaRecord& record = metaRecords[c * targetsPerXY + r];
             const int32_t target = record.target;
             if (target < 0 || target >= numParams || destinations[target] == nullptr ||
                 table[target].kind() != ParamKind::Continuous)
                 continue;
-            record.offset = position > 0.0f ? record.positiveDepth * position * 0.01f
-                                            : record.negativeDepth * position * -0.01f;
+            record.offset = position > 0.0f ? loadCell(record.positiveDepth) * position * 0.01f
+                                            : loadCell(record.negativeDepth) * position * -0.01f;
             auto* cell = static_cast<float*>(destinations[target]);
             if (touchedMarks[target]) {
-                *cell += record.offset;
+                storeCell(*cell, loadCell(*cell) + record.offset);
                 continue;
             }
-            *cell = values[target] + record.offset;
+            storeCell(*cell, valueCell(target) + record.offset);
             touchedMarks[target] = 1;
             touchedList[numTouched++] = target;
         }
@@ -317,6 +375,6 @@ void AM_ParaMan::applyMetaOffsets() {
         const int32_t target = touchedList[--numTouched];
         touchedMarks[target] = 0;
         auto* cell = static_cast<float*>(destinations[target]);
-        *cell = std::clamp(*cell, table[target].minValue, table[target].maxValue);
+        storeCell(*cell, std::clamp(loadCell(*cell), table[target].minValue, table[target].maxValue));
     }
 }

@@ -9,6 +9,8 @@ void AM_RampList::place(Ramp* records, int32_t* runningList, int32_t room) {
     numRunning = 0;
     started.store(false, std::memory_order_release);
     anyRequest.store(false, std::memory_order_release);
+    stopRequested.store(false, std::memory_order_release);
+    holdingImmediate.store(false, std::memory_order_release);
 }
 
 int32_t AM_RampList::add(int32_t parameter) {
@@ -38,4 +40,12 @@ float AM_RampList::requestedTarget(int32_t slot) const {
 void AM_RampList::run(int32_t slot) {
     ramps[slot].listPosition = numRunning;
     running[numRunning++] = slot;
+}
+
+void AM_RampList::requestStopAll() {
+    stopRequested.store(true, std::memory_order_release);
+}
+
+void AM_RampList::holdImmediateUntilNextChunk() {
+    holdingImmediate.store(true, std::memory_order_release);
 }

@@ -10,15 +10,16 @@
 // audio thread touches a ramp's progress and the list of running ramps. Other threads write the target
 // they ask for into the ramp's request cell and raise its flag; the audio thread takes the requests at
 // the start of each chunk (takeRequests) and then advances the running ramps. Before the audio thread
-// first ran, nothing advances a ramp, so sets are applied by the caller at once (isStarted()); hosts
+// first ran, nothing advances a ramp, so sets are applied by the caller at once (isStarted()) and only
+// the target asked for is recorded; the audio thread's first run settles every ramp on its value. Hosts
 // engage and set up an instance before its first render, and engage waits for no render.
 //
 // The records live in the manager's state area (zeroed memory placed by the manager), so the request
 // cells are plain words reached through std::atomic_ref.
 class AM_RampList {
 public:
-    // One parameter's ramp. `parameter` to `listPosition` belong to the audio thread (and to the setting
-    // thread before the audio thread started); `requested` and `requestFlags` are the hand-over cells.
+    // One parameter's ramp. `parameter` to `listPosition` belong to the audio thread (and to the engaging
+    // thread while it adds the ramps); `requested` and `requestFlags` are the hand-over cells.
     struct Ramp {
         int32_t parameter;
         float step;
@@ -37,8 +38,8 @@ public:
 
     // Asks for `target` (at once with `immediate`) for the ramp in `slot`. [any thread]
     void request(int32_t slot, float target, bool immediate);
-    // Records `target` as asked for without handing it over: the caller applies it itself. [the setting
-    // thread before the audio thread started]
+    // Records `target` as asked for without handing it over: the caller applies it itself. [any thread,
+    // before the audio thread started]
     void record(int32_t slot, float target);
     // The latest target asked for. [any thread]
     float requestedTarget(int32_t slot) const;
@@ -47,11 +48,23 @@ public:
     // Marks the audio thread's first run. [audio thread]
     void start() { started.store(true, std::memory_order_release); }
 
-    // Calls `apply(ramp, target, immediate)` for every ramp with a request since the last call. [audio
-    // thread]
+    // Asks the audio thread to stop every running ramp: each lands on its target at the next step. A
+    // load asks for it first, so that no earlier change goes on moving a parameter the load leaves
+    // alone. [any thread]
+    void requestStopAll();
+    // Every set is to take effect at once until the audio thread's next chunk (after a load, whose
+    // values must not ramp in from there). [any thread]
+    void holdImmediateUntilNextChunk();
+    // Whether sets are to take effect at once for now (holdImmediateUntilNextChunk). [any thread]
+    bool isHoldingImmediate() const { return holdingImmediate.load(std::memory_order_acquire); }
+
+    // Calls `apply(ramp, target, immediate)` for every ramp with a request since the last call, after
+    // carrying out a stop asked for, and ends holdImmediateUntilNextChunk. [audio thread]
     template <class Apply> void takeRequests(Apply&& apply);
 
     Ramp& operator[](int32_t slot) { return ramps[slot]; }
+    // The number of ramps added.
+    int32_t size() const { return numRamps; }
     // Puts the ramp in `slot` into the running list. [audio thread]
     void run(int32_t slot);
     // Calls `advance(ramp)` for every running ramp; a ramp for which it answers false leaves the list (the
@@ -69,9 +82,15 @@ private:
     int32_t numRunning = 0;
     std::atomic<bool> started{false};
     std::atomic<bool> anyRequest{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> holdingImmediate{false};
 };
 
 template <class Apply> void AM_RampList::takeRequests(Apply&& apply) {
+    holdingImmediate.store(false, std::memory_order_release);
+    if (stopRequested.exchange(false, std::memory_order_acquire))
+        for (int32_t k = 0; k < numRunning; ++k)
+            ramps[running[k]].remaining = 1; // the next step is the last: it lands on the target
     if (!anyRequest.exchange(false, std::memory_order_acquire)) return;
     for (int32_t slot = 0; slot < numRamps; ++slot) {
         Ramp& ramp = ramps[slot];

@@ -144,6 +144,8 @@ public:
     void run(std::int32_t start);
     // Chains run by the last run.
     std::int32_t chainsRun() const { return chainCount; }
+    // Instructions run by the last run.
+    std::int64_t instructionsExecuted() const { return instructionsRun; }
 
     float floatRegister(int r) const { return floatRegisters[static_cast<std::size_t>(r)]; }
     std::int32_t intRegister(int r) const { return intRegisters[static_cast<std::size_t>(r)]; }

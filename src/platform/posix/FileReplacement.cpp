@@ -10,9 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
+#include <exception>
+#include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -22,7 +26,14 @@ constexpr int kNameAttempts = 100;
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
 constexpr std::size_t kMaxNameBytes = NAME_MAX;
-constexpr std::size_t kAddedBytes = 12; // "." in front, ".abcdef.tmp" behind
+// Temporary names are ".<target name>.wendelgram-<process id>-<six letters>.tmp": hidden, recognisably
+// ours, and carrying the writer's id, so that a later run can tell the leftovers of a killed writer.
+constexpr std::string_view kTag = ".wendelgram-";
+constexpr std::string_view kSuffix = ".tmp";
+constexpr std::size_t kRandomLetters = 6;
+constexpr std::size_t kMaxProcessIdDigits = 10;
+constexpr std::size_t kAddedBytes =
+    1 + kTag.size() + kMaxProcessIdDigits + 1 + kRandomLetters + kSuffix.size();
 
 [[noreturn]] void fail(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -37,17 +48,47 @@ std::string shortenedName(const std::string& name) {
     return name.substr(0, length);
 }
 
-// ".<name>.<six letters>.tmp" beside the target.
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+// What every temporary name of `target` starts with: ".<name>.wendelgram-".
+std::string temporaryPrefix(const std::filesystem::path& target) {
+    std::string prefix(1, '.');
+    prefix.append(shortenedName(target.filename().string()));
+    prefix.append(kTag);
+    return prefix;
+}
+
+// "<prefix><process id>-<six letters>.tmp" beside the target.
 std::filesystem::path temporaryName(const std::filesystem::path& target, std::mt19937& random) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::uniform_int_distribution<std::size_t> letter(0, sizeof kLetters - 2);
-    std::string name(1, '.');
-    name.append(shortenedName(target.filename().string()));
-    name.push_back('.');
-    for (int i = 0; i < 6; ++i)
+    std::string name = temporaryPrefix(target) + std::to_string(::getpid()) + "-";
+    for (std::size_t i = 0; i < kRandomLetters; ++i)
         name.push_back(kLetters[letter(random)]);
-    name.append(".tmp");
+    name.append(kSuffix);
     return target.parent_path() / name;
+}
+
+// The id of the process that wrote the temporary file `name` of a target whose temporaries start with
+// `prefix`; none for any other name.
+std::optional<pid_t> writerOf(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(kSuffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > kMaxProcessIdDigits) return std::nullopt;
+    const std::string_view letters = name.substr(dash + 1);
+    if (letters.size() != kRandomLetters || letters.find_first_not_of(kLetters) != std::string_view::npos)
+        return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (error != std::errc() || end != name.data() + dash || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+// Whether process `pid` has ended: a process of another user still answers (EPERM), so only "no such
+// process" counts.
+bool processEnded(pid_t pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Holds back the signals that remove temporary files while one is created and registered: a signal in
@@ -74,6 +115,27 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
 }
 
 } // namespace
+
+void removeStaleTemporaries(const std::filesystem::path& target) noexcept {
+    if (!target.has_filename()) return;
+    try {
+        const std::string prefix = temporaryPrefix(target);
+        const pid_t self = ::getpid();
+        std::error_code error;
+        for (auto entry = std::filesystem::directory_iterator(folderOf(target), error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            const std::optional<pid_t> writer = writerOf(entry->path().filename().native(), prefix);
+            if (!writer || *writer == self || !processEnded(*writer)) continue;
+            struct stat info {};
+            if (::lstat(entry->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                info.st_uid != ::geteuid())
+                continue;
+            ::unlink(entry->path().c_str());
+        }
+    } catch (const std::exception&) {
+        // Out of memory for a name: the leftovers stay for the next run.
+    }
+}
 
 FileReplacement::FileReplacement(const std::filesystem::path& targetPath) : target(targetPath) {
     if (!target.has_filename()) fail(EISDIR, "cannot write " + target.string());

@@ -5,7 +5,8 @@
 
 // A new version of a file, written beside it and put in its place in one step: a reader of the target sees
 // either the old file or the complete new one, never a part. The temporary file lies in the target's folder
-// (a rename never crosses file systems) under a hidden name; `commit` flushes it to disk and renames it over
+// (a rename never crosses file systems) under the hidden name ".<name>.wendelgram-<process id>-<six
+// letters>.tmp"; `commit` flushes it to disk and renames it over
 // the target. Dropping the object before `commit` removes the temporary file and leaves the target as it
 // was, and so does a fatal signal in a program that installed the temporary-file cleanup
 // (TemporaryFileCleanup.h). A target name too long to take the temporary name's additions is shortened in
@@ -48,5 +49,11 @@ private:
     int fd = -1;
     int cleanupSlot = -1;
 };
+
+// Removes the temporary files of `target` that FileReplacement objects of processes that have ended left
+// behind (a writer killed with SIGKILL cannot clean up). Files of this process and of every process that
+// still runs stay, and so do files of other users and anything that is not a regular file. Failures are
+// ignored: the leftovers then wait for the next call. [one thread] Touches the disk.
+void removeStaleTemporaries(const std::filesystem::path& target) noexcept;
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/posix/OutputFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,21 +83,30 @@ void occupyClosedStandardStreams() {
     }
 }
 
+void ignoreFileSizeSignal() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 OutputFile::OutputFile(const std::filesystem::path& path) : target(path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT) fail(errno, "cannot write " + path.string());
-        replacement.emplace(lastLinkTarget(path));
+        replaceFile(lastLinkTarget(path));
         return;
     }
     if (S_ISREG(info.st_mode)) {
-        replacement.emplace(lastLinkTarget(path));
+        replaceFile(lastLinkTarget(path));
         return;
     }
     if (!S_ISFIFO(info.st_mode) && !S_ISCHR(info.st_mode))
         throw std::runtime_error("will not replace " + path.string() + ": " + refusedKind(info.st_mode) +
                                  "; only files, FIFOs and character devices are written");
     fd = openInPlace(path);
+}
+
+void OutputFile::replaceFile(const std::filesystem::path& file) {
+    removeStaleTemporaries(file);
+    replacement.emplace(file);
 }
 
 OutputFile::~OutputFile() {

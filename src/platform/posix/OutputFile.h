@@ -34,8 +34,14 @@ FileIdentity identifyStandardOutput();
 // printed to a closed standard output would land in the first output file. [main thread, at start]
 void occupyClosedStandardStreams();
 
+// Makes a write beyond the process's file-size limit (ulimit -f) fail with EFBIG, which the writer reports
+// and cleans up after, instead of the signal SIGXFSZ killing the process on the spot with its temporary
+// files left behind. [main thread, at start]
+void ignoreFileSizeSignal();
+
 // One output of a tool. A missing or regular file is replaced as a whole (FileReplacement: the old file
-// stays until publish); a symbolic link is followed and its target replaced (or created), the link stays.
+// stays until publish), after the temporaries of the same file that killed runs left behind are removed
+// (removeStaleTemporaries); a symbolic link is followed and its target replaced (or created), the link stays.
 // A FIFO or a character device (such as /dev/null) is written in place, as other tools do: opening a FIFO
 // waits for its reader. Anything else (a folder, a block device, a socket) is refused with
 // std::runtime_error naming the path and what it is; failures to open or write throw std::system_error.
@@ -59,6 +65,8 @@ public:
     const std::filesystem::path& targetPath() const { return target; }
 
 private:
+    void replaceFile(const std::filesystem::path& file);
+
     std::filesystem::path target;
     std::optional<FileReplacement> replacement;
     int fd = -1; // in place only

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/DebugOutput.h"
+#include "platform/posix/ProcessWide.h"
 
 namespace platform {
 
@@ -19,9 +20,20 @@ struct TimerService::Entry {
     std::atomic<std::thread::id> tickingThread{};
 };
 
+namespace {
+
+// At the library's static destruction the service's thread stops (as at ModuleExit), so that no thread
+// runs the library's code while the process ends or the library is unloaded; the service itself goes only
+// when no client is left.
+bool releaseService(TimerService& service) {
+    service.setMode(TimerService::Mode::Driven);
+    return service.count() == 0;
+}
+
+} // namespace
+
 TimerService& TimerService::instance() {
-    static TimerService service;
-    return service;
+    return processWide<TimerService, &releaseService>();
 }
 
 TimerService::~TimerService() {

@@ -34,7 +34,8 @@ public:
         Driven,    // nobody ticks unless tick or tickAll is called
     };
 
-    // The process-wide service. [any thread]
+    // The process-wide service, made on first use; it outlives the library's static objects, so that an
+    // instance ended from a host's exit handler can still remove its client. [any thread]
     static TimerService& instance();
 
     TimerService() = default;

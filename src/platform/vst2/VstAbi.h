@@ -94,6 +94,7 @@ enum Opcode : int32_t {
     effGetVendorVersion = 49,
     effVendorSpecific = 50,
     effCanDo = 51,
+    effGetTailSize = 52,
     effGetVstVersion = 58,
     effGetSpeakerArrangement = 69,
     effStartProcess = 71,

@@ -73,6 +73,7 @@ static_assert(sizeof(AudioBusBuffers) == 24);
 
 struct ProcessContext {
     static constexpr uint32_t kPlaying = 1 << 1;
+    static constexpr uint32_t kCycleActive = 1 << 2;
     uint32_t state;
     double sampleRate;
     int64_t projectTimeSamples;
@@ -217,6 +218,9 @@ public:
     virtual tresult setupProcessing(ProcessSetup& setup) = 0;
     virtual tresult setProcessing(TBool state) = 0;
     virtual tresult process(ProcessData& data) = 0;
+    // getTailSamples: no tail, and a tail that never ends.
+    static constexpr uint32_t kNoTail = 0;
+    static constexpr uint32_t kInfiniteTail = 0xFFFFFFFF;
     virtual uint32_t getTailSamples() = 0;
 
 protected:
@@ -226,6 +230,13 @@ inline constexpr Uid kIAudioProcessorIid = makeUid(0x42043F99, 0xB7DA453C, 0xA56
 
 class IProcessContextRequirements : public FUnknown {
 public:
+    // The flags of getProcessContextRequirements: the context fields the plug-in reads.
+    static constexpr uint32_t kNeedProjectTimeMusic = 1 << 2;
+    static constexpr uint32_t kNeedBarPositionMusic = 1 << 3;
+    static constexpr uint32_t kNeedCycleMusic = 1 << 4;
+    static constexpr uint32_t kNeedTempo = 1 << 6;
+    static constexpr uint32_t kNeedTimeSignature = 1 << 7;
+    static constexpr uint32_t kNeedTransportState = 1 << 10;
     virtual uint32_t getProcessContextRequirements() = 0;
 
 protected:

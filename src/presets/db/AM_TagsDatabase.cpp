@@ -110,8 +110,9 @@ std::string productTextOfTagList(const std::filesystem::path& tagListPath) {
 
 void createTagTables(const AM_Sqlite::Connection& connection, const std::string& product) {
     // The product text comes from a file name: its quotes are doubled so that "Bob's" stays one literal.
-    const std::string batch = std::string(kTablesBatch) + "1, '" + escapeSqlQuotes(product) + "', " +
-                              std::to_string(static_cast<long long>(std::time(nullptr))) + ",1,1,0);";
+    std::string batch(kTablesBatch);
+    batch.append("1, '").append(escapeSqlQuotes(product)).append("', ");
+    batch.append(std::to_string(static_cast<long long>(std::time(nullptr)))).append(",1,1,0);");
     try {
         AM_Sqlite::execute(connection, batch);
     } catch (const AM_Sqlite::sqlite_exception& e) {

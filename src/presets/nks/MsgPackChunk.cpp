@@ -52,6 +52,8 @@ Form formOf(uint8_t type) {
     case 0xCF:
     case 0xD3:
         return {Form::Bytes, 0, 8};
+    case 0xD9: // a string of up to 255 bytes, as current writers pack 32 to 255 bytes; read, never written
+        return {Form::Bytes, 1, 0};
     case 0xDA:
         return {Form::Bytes, 2, 0};
     case 0xDB:
@@ -153,7 +155,7 @@ void packArrayHeader(MsgPackStream& stream, std::size_t count) {
 }
 
 void packString(MsgPackStream& stream, const std::string& text) {
-    // The one-byte-length form 0xD9 is left out on purpose: older readers of NKS files do not know it.
+    // The one-byte-length form 0xD9 is read but never written: older readers of NKS files do not know it.
     packHeader(stream, text.size(), 0xA0, 31, 0xDA);
     stream.write(text.data(), text.size());
 }

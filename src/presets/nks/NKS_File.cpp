@@ -1,8 +1,11 @@
 #include "presets/nks/NKS_File.h"
 
 #include <cstring>
+#include <exception>
+#include <string>
 
 #include <RIFF.h>
+#include <msgpack.hpp>
 
 #include "platform/posix/FileReplacement.h"
 
@@ -28,6 +31,20 @@ void requireData(const NKS_Data* data) {
 
 void requireForm(uint32_t formType) {
     if (formType != kFormType) throw FormatException("Not a NKS file");
+}
+
+// How a chunk's message-pack data is damaged, in words a user can act on; the message-pack library's own
+// texts ("std::bad_cast", "parse error") say nothing to them.
+std::string damageOf(const std::exception& error) {
+    if (dynamic_cast<const msgpack::depth_size_overflow*>(&error) != nullptr)
+        return "its values nest too deeply";
+    if (dynamic_cast<const msgpack::size_overflow*>(&error) != nullptr) return "a value is too large";
+    if (dynamic_cast<const msgpack::insufficient_bytes*>(&error) != nullptr)
+        return "its data ends in the middle of a value";
+    if (dynamic_cast<const msgpack::unpack_error*>(&error) != nullptr) return "its data is not readable";
+    if (dynamic_cast<const msgpack::type_error*>(&error) != nullptr)
+        return "it is cut short, or a value is not of the kind it must be";
+    return "its data is not readable";
 }
 
 // libgig reports its errors with an exception class of its own that is no std::exception; the callers of
@@ -84,7 +101,14 @@ void NKS_File::load() {
         versions[chunk] = readLittleEndian32(body.data());
         stream.clear();
         stream.write(body.data() + kVersionSize, body.size() - kVersionSize);
-        maps[chunk]->parse(stream, body.size() - kVersionSize);
+        try {
+            maps[chunk]->parse(stream, body.size() - kVersionSize);
+        } catch (const AM_Exception&) {
+            throw;
+        } catch (const std::exception& error) {
+            throw FormatException(
+                formatString("Broken NKS file (%s chunk: %s)", kChunkNames[chunk], damageOf(error).c_str()));
+        }
     }
     const std::string_view state = requireChunk(PCHK).body;
     versions[PCHK] = readLittleEndian32(state.data());

@@ -43,7 +43,8 @@ public:
 
     // Fills the data from the image: the three maps (validated) and the plug-in state. Throws
     // FormatException "Broken NKS file (missing NISI chunk)" (NICA, PLID, PCHK) and "Broken NKS file (NISI
-    // chunk too short)" for a body without its version word. Needs the loading constructor.
+    // chunk too short)" for a body without its version word; damaged message-pack data of a map throws
+    // FormatException "Broken NKS file (NISI chunk: <how it is damaged>)". Needs the loading constructor.
     void load();
     // Packs the data into the file's chunks, with the versions this object holds, and saves the file under
     // `path`: the new file replaces an old one in one step, or the old one stays. Needs the saving

@@ -283,12 +283,18 @@ TEST_F(DataFolder, ModuleFoldersAreCreatedBelowModulesAndTuningMeansTheTuneFiles
     EXPECT_EQ(SFindModuleDirectory(1, "zivo", "Other", "", "Delay"), std::nullopt);
 }
 
-TEST_F(DataFolder, ThePluginScopedLookupUsesTheDescriptionsNamesAndCreates) {
+// The lookup mode is kept: only kCreate makes a missing folder.
+TEST_F(DataFolder, ThePluginScopedLookupUsesTheDescriptionsNamesAndItsMode) {
     const fs::path data = TempHome::makeDataFolder(besideBinary());
     const ProcessDescription description = describe("zivo", "Wendelgram", "Tape");
-    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kMustExist), data / "Support");
+    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kMustExist), std::nullopt);
+    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kPathOnly), data / "Support");
+    EXPECT_FALSE(fs::exists(data / "Support"));
+    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kCreate), data / "Support");
     EXPECT_TRUE(fs::is_directory(data / "Support"));
+    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kMustExist), data / "Support");
     EXPECT_EQ(SFindPluginDirectory(1, 1, &description, AM_LookupMode::kPathOnly), data / "Presets/Tape");
+    EXPECT_FALSE(fs::exists(data / "Presets"));
     EXPECT_EQ(SFindPluginDirectory(11, 0, nullptr, AM_LookupMode::kCreate), home.path() / "Desktop");
     EXPECT_EQ(SFindPluginDirectory(8, 1, nullptr, AM_LookupMode::kCreate), std::nullopt);
 }

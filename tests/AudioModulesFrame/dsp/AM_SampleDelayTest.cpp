@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioModulesFrame/core/AM_MemoryRecord.h"
 #include "support/LogCapture.h"
 
 TEST(SampleDelay, ReadsMatchAPlainHistory) {
@@ -143,6 +144,56 @@ TEST(SampleDelay, ASetShorterKeepingRecentReadsTheMostRecentElements) {
         for (int d = 0; d <= c.newLength; ++d)
             ASSERT_EQ(ring.read(d), static_cast<float>(c.pushes + 3000 - d)) << d;
     }
+}
+
+// A larger buffer takes over with the most recent elements at the same distances and zero behind them; the
+// old buffer comes back to be freed, and the ring then uses the whole larger buffer for a longer length.
+TEST(SampleDelay, AnExchangedBufferKeepsTheRecentElementsAndIsZeroBehindThem) {
+    AM_SampleDelay<float> ring(256);
+    ring.setLength(100); // mask 127
+    for (int i = 1; i <= 300; ++i)
+        ring.push(static_cast<float>(i));
+    const int kept = std::min(static_cast<int>(ring.writePosition()), 100);
+    AM_MEM_FREE(ring.exchangeBuffer(AM_SampleDelay<float>::allocateZeroed(1024), 1024, kept));
+    EXPECT_EQ(ring.capacity(), 1024);
+    for (int d = 0; d < kept; ++d)
+        ASSERT_EQ(ring.read(d), static_cast<float>(300 - d)) << d;
+    ring.setLength(600); // mask 1023
+    for (int d = kept; d <= 600; ++d)
+        ASSERT_EQ(ring.read(d), 0.0f) << d;
+    for (int i = 1; i <= 2000; ++i)
+        ring.push(static_cast<float>(i));
+    for (int d = 0; d <= 600; ++d)
+        ASSERT_EQ(ring.read(d), static_cast<float>(2000 - d)) << d;
+}
+
+// The two partial clears: clearRecent zeroes what was pushed since the buffer was all zero; clearReach
+// zeroes what reads up to the reach find before pushes overwrite it, and no more.
+TEST(SampleDelay, PartialClearsZeroWhatTheNextReadsFind) {
+    AM_SampleDelay<float> fresh(128);
+    fresh.setLength(100);
+    for (int i = 1; i <= 40; ++i)
+        fresh.push(1.0f);
+    fresh.clearRecent(40);
+    EXPECT_EQ(fresh.writePosition(), 0u);
+    for (int d = 0; d < 128; ++d)
+        ASSERT_EQ(fresh.read(d), 0.0f) << d;
+
+    AM_SampleDelay<float> used(128);
+    used.setLength(60); // mask 127
+    for (int i = 0; i < 500; ++i)
+        used.push(1.0f);
+    used.clearReach(62);
+    EXPECT_EQ(used.writePosition(), 0u);
+    for (int step = 0; step < 300; ++step) {
+        for (int d = step; d < 62; ++d) // not yet overwritten
+            ASSERT_EQ(used.read(d), 0.0f) << step << " " << d;
+        used.push(2.0f);
+    }
+    EXPECT_EQ(used.read(64), 2.0f);
+    used.clearReach(1000); // held at the active part
+    for (int d = 0; d < 128; ++d)
+        ASSERT_EQ(used.read(d), 0.0f) << d;
 }
 
 TEST(SampleDelay, CapacityMustBeAPowerOfTwo) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/midi/AM_MidiPrograms.h"
+#include "AudioModulesFrame/params/AM_IParaManEngine.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "presets/nks/AM_ControllerLayout.h"
 #include "presets/nks/NKS_File.h"
@@ -45,6 +47,30 @@ std::string fxpFile(const std::string& chunk) {
                          be32(1) + be32(1) + std::string(28, '\0') +
                          be32(static_cast<uint32_t>(chunk.size()));
     return header + chunk;
+}
+
+// A VST program chunk file with every header field given: magic, announced size, kind, version and chunk
+// size, followed by `chunk`.
+std::string fxpFile(const std::string& magic, uint32_t announced, const std::string& kind, uint32_t version,
+                    uint32_t chunkSize, const std::string& chunk) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    return magic + be32(announced) + kind + be32(version) + "Qmvk" + be32(1) + be32(1) +
+           std::string(28, '\0') + be32(chunkSize) + chunk;
+}
+
+// A RIFF file of form "NIKS" holding one "NISI" chunk: the version word and `payload`.
+std::string nksWithSoundInfo(const std::string& payload) {
+    auto le32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 24)};
+    };
+    std::string body = le32(1) + payload;
+    if (body.size() % 2 != 0) body += '\0';
+    const std::string chunk = "NISI" + le32(static_cast<uint32_t>(4 + payload.size())) + body;
+    return "RIFF" + le32(static_cast<uint32_t>(4 + chunk.size())) + "NIKS" + chunk;
 }
 
 // An NKS sound file holding `state`, written the way the preset library saves one.
@@ -166,6 +192,44 @@ TEST(AudioManState, AStateSetWhileRenderingFadesInWithoutAClick) {
         ASSERT_LE(std::fabs(faded.left[i]), std::fabs(faded.left[changeAt - 1])) << "muted at " << i;
 }
 
+// A load stops every running ramp (a parameter the load leaves alone lands on its target at the next
+// chunk), and sets made after a load and before the next chunk take effect at once.
+TEST(AudioManState, ALoadStopsEveryRampAndTheSetsBeforeTheNextChunkAreImmediate) {
+    const std::string binary = [] {
+        ProductHost source(kRate);
+        int32_t size = 0;
+        const uint8_t* state = source.engine.getParameterManager()->getBinaryState(&size);
+        return std::string(reinterpret_cast<const char*>(state), static_cast<std::size_t>(size));
+    }();
+    const std::string text = "#AM=Wendelgram\n#defaults=no\n#cm=Delay\nOutG=-3\n";
+    for (const bool asText : {true, false}) {
+        SCOPED_TRACE(asText ? "text" : "binary state");
+        ProductHost host(kRate);
+        AM_ParaMan& manager = *host.engine.getParameterManager();
+        auto cell = [&](const char* parameter) {
+            return *static_cast<const float*>(
+                manager.getParameterDestination(host.index("Delay", parameter)));
+        };
+        const StereoSignal chunk = sine(64, 0.1f);
+        host.render(chunk, {64});
+        host.set("Delay", "Mix", 90.0f);
+        host.render(chunk, {64});
+        ASSERT_LT(cell("Mix"), 60.0f) << "the change ramps";
+        if (asText)
+            manager.setStateInfo(text.c_str(), static_cast<int32_t>(text.size()), 0);
+        else
+            manager.setBinaryState(reinterpret_cast<const uint8_t*>(binary.data()),
+                                   static_cast<int32_t>(binary.size()));
+        host.set("Delay", "Regen", 10.0f);
+        host.render(chunk, {64});
+        EXPECT_EQ(cell("Mix"), asText ? 90.0f : 50.0f);
+        EXPECT_EQ(cell("Regen"), 10.0f) << "set after the load, before the chunk";
+        host.set("Delay", "Regen", 60.0f);
+        host.render(chunk, {64});
+        EXPECT_LT(cell("Regen"), 20.0f) << "later sets ramp again";
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Preset files
 
@@ -206,6 +270,18 @@ TEST(AudioManState, AFileThatCannotBeLoadedIsRefusedWithItsReasonAndChangesNothi
     folder.write("Header.fxp", fxpFile(""));
     folder.write("Upper.H2P", state);
     folder.write("Other.aupreset", state);
+    const auto fits = static_cast<uint32_t>(state.size());
+    folder.write("Magic.fxp", fxpFile("CcnX", 52 + fits, "FPCh", 1, fits, state));
+    folder.write("Params.fxp", fxpFile("CcnK", 52 + fits, "FxCk", 1, fits, state));
+    folder.write("Version.fxp", fxpFile("CcnK", 52 + fits, "FPCh", 7, fits, state));
+    folder.write("Announced.fxp", fxpFile("CcnK", 53 + fits, "FPCh", 1, fits, state));
+    folder.write("HugeChunk.fxp", fxpFile("CcnK", 52 + fits, "FPCh", 1, 0xFFFFFFFF, state));
+    folder.write("LongChunk.fxp", fxpFile("CcnK", 52 + fits, "FPCh", 1, fits + 1, state));
+    folder.write("NoChunk.fxp", fxpFile("CcnK", 52 + fits, "FPCh", 1, 0, state));
+    folder.write("Unreadable.nksf", nksWithSoundInfo("\xc1"));
+    folder.write("NotAMap.nksf", nksWithSoundInfo("\x91\x01"));
+    folder.write("CutShort.nksf", nksWithSoundInfo("\x82\xa1"));
+    folder.write("Deep.nksf", nksWithSoundInfo(std::string(200, '\x91') + "\x01"));
     const struct {
         std::filesystem::path path;
         const char* reason;
@@ -223,6 +299,19 @@ TEST(AudioManState, AFileThatCannotBeLoadedIsRefusedWithItsReasonAndChangesNothi
         {kNksFixtures / "missing-pchk.nksf", "Broken NKS file (missing PCHK chunk)"},
         {kNksFixtures / "chunk-past-end.nksf", "Broken NKS file"},
         {kNksFixtures / "valid.nksf", "Not a preset (it has no \"#AM=\" line)"},
+        {folder / "Magic.fxp", "Not an fxp preset (it does not begin with \"CcnK\")"},
+        {folder / "Params.fxp", "Not an fxp preset with a program chunk (its kind is not \"FPCh\")"},
+        {folder / "Version.fxp", "Unknown fxp format version 7 (1 and 2 are known)"},
+        {folder / "Announced.fxp", "Broken fxp preset (its header announces"},
+        {folder / "HugeChunk.fxp", "Broken fxp preset (its program chunk of 4294967295 bytes does not fit"},
+        {folder / "LongChunk.fxp", "Broken fxp preset (its program chunk of"},
+        {folder / "NoChunk.fxp", "Broken fxp preset (its program chunk of 0 bytes"},
+        {folder / "Unreadable.nksf", "Broken NKS file (NISI chunk: its data is not readable)"},
+        {folder / "NotAMap.nksf",
+         "Broken NKS file (NISI chunk: it is cut short, or a value is not of the kind"},
+        {folder / "CutShort.nksf",
+         "Broken NKS file (NISI chunk: it is cut short, or a value is not of the kind"},
+        {folder / "Deep.nksf", "Broken NKS file (NISI chunk: its values nest too deeply)"},
     };
     ProductHost host(kRate);
     apply(host, {{"Delay:Mix", 44.0f}});
@@ -235,6 +324,54 @@ TEST(AudioManState, AFileThatCannotBeLoadedIsRefusedWithItsReasonAndChangesNothi
         EXPECT_EQ(failure.rfind(c.reason, 0), 0u) << failure;
         EXPECT_TRUE(log.contains("ERROR: Could not load preset at '" + c.path.string() + "' - " + failure));
         EXPECT_EQ(stateOf(host.engine), before);
+    }
+}
+
+// The program chunk is exactly the size its header gives: bytes after it are no part of the state.
+TEST(AudioManState, AnFxpPresetLoadsExactlyItsProgramChunk) {
+    TempFolder folder("fxp");
+    const std::string state = presetText({{"Delay:Mix", 15.0f}});
+    const auto size = static_cast<uint32_t>(state.size());
+    folder.write("Trailing.fxp", fxpFile("CcnK", 52 + size + 8, "FPCh", 2, size, state + "\nMix=99\n"));
+    ProductHost host(kRate);
+    std::string failure;
+    EXPECT_TRUE(host.engine.loadPreset(folder / "Trailing.fxp", &failure)) << failure;
+    EXPECT_EQ(value(host, "Delay", "Mix"), 15.0f);
+}
+
+// A "default.h2p" in the shared preset folder is the start state of every new instance and may switch on
+// the debugging switches; a new instance names no preset file either way.
+TEST(AudioManState, ADefaultPresetIsTheStartStateOfEveryNewInstance) {
+    TempHome home;
+    TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
+    auto expectNoPresetFile = [](ProductHost& host) {
+        char name[64];
+        host.engine.getPresetName(name, sizeof name);
+        EXPECT_STREQ(name, "initialize");
+        const ParamInfo* file = host.engine.findParameter("PCore", "PFile");
+        ASSERT_NE(file, nullptr);
+        const auto* cell = static_cast<const char*>(host.engine.getParameterValueComplex(file->ParamID));
+        EXPECT_EQ(std::string(cell, static_cast<std::size_t>(file->maxValue)),
+                  std::string(static_cast<std::size_t>(file->maxValue), '\0'));
+    };
+    std::filesystem::path presets;
+    {
+        ProductHost plain(kRate);
+        presets = SFindPluginDirectory(AM_FolderType::kPresets, 1, plain.engine.getProcessDescription(),
+                                       AM_LookupMode::kPathOnly)
+                      .value_or(home.path() / "none");
+        EXPECT_EQ(value(plain, "Delay", "Mix"), 50.0f);
+        expectNoPresetFile(plain);
+    }
+    std::filesystem::create_directories(presets);
+    std::ofstream(presets / "default.h2p")
+        << "#AM=Wendelgram\n!DEBUG_SOME_MIDI_NOTE_CASES=YES\n#cm=Delay\nMix=77\n";
+    for (int instance = 0; instance < 2; ++instance) {
+        SCOPED_TRACE(instance);
+        ProductHost host(kRate);
+        EXPECT_EQ(value(host, "Delay", "Mix"), 77.0f);
+        EXPECT_EQ(host.engine.getOption(kOptionDebugMidiNotes), 1);
+        expectNoPresetFile(host);
     }
 }
 
@@ -308,6 +445,26 @@ TEST(AudioManState, ProgramFilesBecomeBanksInNaturalOrderAndTheStateIsKept) {
         EXPECT_EQ(programs.select(c.program), c.name);
         EXPECT_EQ(value(host, "Delay", "Mix"), c.name[0] == '-' ? mixBefore : c.mix);
     }
+}
+
+// The bank cache lists the bank folders in the order the program list numbers the banks: natural order,
+// hidden folders left out, each with its files that are not hidden.
+TEST(AudioManState, TheBankCacheListsTheBanksInTheOrderOfTheProgramBanks) {
+    ProgramsHost programs;
+    for (int bank = 12; bank >= 1; --bank)
+        programs.write("Bank " + std::to_string(bank) + "/a.h2p", "a");
+    programs.write("Bank 3/b.h2p", "b");
+    programs.write("Bank 3/.hidden", "c");
+    programs.write(".Hidden/a.h2p", "a");
+    programs.write("loose.h2p", "a");
+    programs.host->engine.writeMidiFiles();
+    std::ifstream cache(programs.folder / "Midi.Bank.Cache.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(cache)), std::istreambuf_iterator<char>());
+    std::string expected = "// Cache file that speeds up loading of MIDI Banks\n\n\n#Banks: up to date\n";
+    for (int bank = 1; bank <= 12; ++bank)
+        expected += "Bank " + std::to_string(bank - 1) + ": Bank " + std::to_string(bank) + " (" +
+                    (bank == 3 ? "2" : "1") + ")\n";
+    EXPECT_EQ(text, expected);
 }
 
 TEST(AudioManState, AProgramChangeWithoutBankSelectChoosesTheFirstBank) {

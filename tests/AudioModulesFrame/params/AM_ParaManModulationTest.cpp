@@ -237,6 +237,7 @@ struct XYFixture {
 TEST(ParaManXY, DeflectionMovesTheTargetByTheSideDepth) {
     XYFixture f;
     f.set(f.targetRecord(0), static_cast<float>(f.param(0)));
+    f.instance.runChunk();
     EXPECT_EQ(f.manager.getMetaTarget(0, 0)->target, f.param(0));
     f.set(f.positiveDepth(0), 30);
     f.set(f.negativeDepth(0), -40);
@@ -269,6 +270,18 @@ TEST(ParaManXY, TwoControllersOnOneTargetAddAndAreClamped) {
     EXPECT_FLOAT_EQ(f.module->floatCell(0), 50.0f);
 }
 
+// Once the audio thread runs, the record the render reads changes only when its process function takes the
+// request over; the target asked for and its range are set at once.
+TEST(ParaManXY, ANewTargetReachesTheRecordAtTheNextChunk) {
+    XYFixture f;
+    f.set(f.targetRecord(0), static_cast<float>(f.param(1)));
+    EXPECT_EQ(f.manager.getMetaTarget(0, 0)->target, -1);
+    EXPECT_EQ(f.manager.getParam(f.targetRecord(0), false), static_cast<float>(f.param(1)));
+    EXPECT_EQ(f.manager.getParamInfo(f.positiveDepth(0))->maxValue, 10.0f);
+    f.instance.runChunk();
+    EXPECT_EQ(f.manager.getMetaTarget(0, 0)->target, f.param(1));
+}
+
 TEST(ParaManXY, NewTargetRestoresTheOldOnesPlainValue) {
     XYFixture f;
     f.set(f.param(0), 10);
@@ -294,7 +307,10 @@ TEST(ParaManXY, InvalidTargetsBecomeNone) {
     const int32_t invalid[] = {f.param(2), f.controller(1), f.positiveDepth(0) - 4, f.manager.getNumParams()};
     for (const int32_t target : invalid) {
         f.set(f.targetRecord(0), static_cast<float>(f.param(0)));
+        f.instance.runChunk();
+        ASSERT_EQ(f.manager.getMetaTarget(0, 0)->target, f.param(0));
         f.set(f.targetRecord(0), static_cast<float>(target));
+        f.instance.runChunk();
         EXPECT_EQ(f.manager.getMetaTarget(0, 0)->target, -1) << target;
         EXPECT_EQ(f.manager.getParam(f.targetRecord(0), false), -1.0f) << target;
     }

@@ -156,6 +156,7 @@ TEST(ParaManSet, ClampsRoundsAndRefusesNaN) {
         LogCapture log;
         f.manager().setParam(f.index(c.local), c.value, 44100, false);
         EXPECT_EQ(f.manager().getParam(f.index(c.local), false), c.expected) << c.local << " " << c.value;
+        f.instance.runChunk();
         if (c.local == 1) {
             EXPECT_EQ(f.module->floatCell(1), c.expected);
         } else {
@@ -165,6 +166,25 @@ TEST(ParaManSet, ClampsRoundsAndRefusesNaN) {
             EXPECT_TRUE(log.contains(c.log)) << log.text();
         }
     }
+}
+
+// Once the audio thread runs, it alone writes the modules' variables: a plain value reaches its variable at
+// the start of the next chunk, while getParam answers it at once.
+TEST(ParaManSet, PlainValuesReachTheirVariablesAtTheNextChunk) {
+    ModuleFixture f;
+    f.module->declare(ParamInfo("Int", "Int", ParamKind::Integer, 0, 10, 5));
+    f.module->declare(ParamInfo("Flt", "Flt", ParamKind::Continuous, -1, 1, 0));
+    f.start();
+    f.manager().setParam(f.index(0), 7, 44100, true);
+    f.manager().setParam(f.index(1), 0.25f, 44100, true);
+    EXPECT_EQ(f.manager().getParam(f.index(0), false), 7.0f);
+    EXPECT_EQ(f.manager().getParam(f.index(1), false), 0.25f);
+    EXPECT_EQ(f.module->intCell(0), 5);
+    EXPECT_EQ(f.module->floatCell(1), 0.0f);
+    f.instance.runChunk();
+    EXPECT_EQ(f.module->intCell(0), 7);
+    EXPECT_EQ(f.module->floatCell(1), 0.25f);
+    EXPECT_EQ(f.manager().getParam(f.index(0), false), 7.0f);
 }
 
 TEST(ParaManSet, RevisionMetersAndBadIndicesAreRefused) {
@@ -213,6 +233,7 @@ TEST(ParaManSet, OwnerIsToldOnlyWithoutVariableOrWithFlag0x80) {
     EXPECT_EQ(f.module->sets[1].value, 6.0f);
     EXPECT_EQ(f.module->sets[2].local, 3);
     EXPECT_EQ(f.module->sets[2].value, 6.4f);
+    f.instance.runChunk();
     EXPECT_EQ(f.module->floatCell(0), 6.4f);
     EXPECT_EQ(f.module->floatCell(1), 6.4f);
     EXPECT_EQ(f.manager().getParam(f.index(2), false), 6.0f);

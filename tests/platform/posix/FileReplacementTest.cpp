@@ -1,7 +1,10 @@
 #include "platform/posix/FileReplacement.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -92,8 +95,9 @@ TEST(FileReplacement, ATargetThatIsAFolderIsNotReplaced) {
         << "the dropped replacement took its temporary file along";
 }
 
-// The temporary name adds 12 bytes to the target's name; a name near the file system's 255-byte limit is
-// shortened there (between UTF-8 characters), not refused.
+// The temporary name adds ".wendelgram-<process id>-<six letters>.tmp" and a leading dot to the target's
+// name; a name near the file system's 255-byte limit is shortened there (between UTF-8 characters), not
+// refused.
 TEST(FileReplacement, ATargetNameNearTheLengthLimitGetsAShortenedTemporaryName) {
     TempFolder folder("replace");
     std::string name;
@@ -104,10 +108,46 @@ TEST(FileReplacement, ATargetNameNearTheLengthLimitGetsAShortenedTemporaryName) 
     const std::string temporary = replacement.temporaryPath().filename().string();
     EXPECT_LE(temporary.size(), 255u);
     EXPECT_TRUE(temporary.ends_with(".tmp"));
-    EXPECT_NE(static_cast<unsigned char>(temporary[temporary.size() - 12]) & 0xC0, 0xC0)
-        << "a whole character";
+    const std::size_t tag = temporary.find(".wendelgram-" + std::to_string(::getpid()) + "-");
+    ASSERT_NE(tag, std::string::npos);
+    EXPECT_EQ(temporary.substr(1, tag - 1), name.substr(0, tag - 1)) << "a shortened copy of the name";
+    EXPECT_EQ(static_cast<unsigned char>(temporary[tag - 1]) & 0xC0, 0x80) << "a whole character";
     replacement.write("content");
     replacement.commit();
     EXPECT_EQ(readFileBytes(folder / name), "content");
     EXPECT_EQ(folder.listing(), std::vector<std::string>{name});
+}
+
+// Only the temporaries of the same target whose writer has ended are removed: those of running processes
+// (this one, and process 1), other targets' temporaries, names that merely look alike and folders stay.
+TEST(FileReplacement, StaleTemporariesOfEndedWritersAreRemovedAndNothingElse) {
+    TempFolder folder("replace");
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string ended = std::to_string(child);
+    const std::string running = std::to_string(::getpid());
+    folder.write("out.wav", "target");
+    const std::vector<std::string> stale = {".out.wav.wendelgram-" + ended + "-abc123.tmp"};
+    const std::vector<std::string> kept = {".out.wav.wendelgram-" + running + "-abc123.tmp",
+                                           ".out.wav.wendelgram-1-abc123.tmp",
+                                           ".other.wav.wendelgram-" + ended + "-abc123.tmp",
+                                           ".out.wav.wendelgram-" + ended + "-abc12.tmp",
+                                           ".out.wav.wendelgram-" + ended + "-ABC123.tmp",
+                                           ".out.wav.wendelgram--abc123.tmp",
+                                           ".out.wav." + ended + ".abc123.tmp",
+                                           "out.wav.wendelgram-" + ended + "-abc123.tmp"};
+    for (const std::string& name : stale)
+        folder.write(name, "left by a killed run");
+    for (const std::string& name : kept)
+        folder.write(name, "not ours to remove");
+    std::filesystem::create_directory(folder / (".out.wav.wendelgram-" + ended + "-dir123.tmp"));
+
+    platform::removeStaleTemporaries(folder / "out.wav");
+    std::vector<std::string> expected = kept;
+    expected.push_back("out.wav");
+    expected.push_back(".out.wav.wendelgram-" + ended + "-dir123.tmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folder.listing(), expected);
 }

@@ -247,6 +247,19 @@ TEST(MsgPackChunk, EntriesAreStoredByTypeAndOddOnesSkippedOrLogged) {
     EXPECT_FALSE(log.contains("label"));
 }
 
+// Strings of 32 to 255 bytes come from other writers with the one-byte length header 0xD9; this writer
+// still packs them with the two-byte header 0xDA, which older readers know.
+TEST(MsgPackChunk, OneByteLengthStringsAreReadButNeverWritten) {
+    const std::string label(200, 'l');
+    TestChunk chunk;
+    EXPECT_TRUE(parsePayload(chunk, withCount(bytes({0xA5}) + "label" + bytes({0xD9, 200}) + label)));
+    ASSERT_NE(chunk.findValue(&TestProperty::label), nullptr);
+    EXPECT_EQ(chunk.findValue(&TestProperty::label)->stringValue, label);
+    MsgPackStream written;
+    packString(written, label);
+    EXPECT_EQ(hex(written.bytes.substr(0, 3)), hex(bytes({0xDA, 0x00, 0xC8})));
+}
+
 TEST(MsgPackChunk, NilValuesAreLoggedAndNestedMapsEndTheParse) {
     LogCapture log;
     TestChunk chunk;
@@ -298,7 +311,8 @@ TEST(MsgPackChunk, BrokenPayloadsThrowTheLibrarysExceptions) {
         {"a bin value (0xC4)", withCount(bytes({0xA1, 'x', 0xC4, 0x01, 0x00})), ParseError},
         {"an ext value (0xC7)", withCount(bytes({0xA1, 'x', 0xC7, 0x01, 0x01, 0x00})), ParseError},
         {"a fixext value (0xD4)", withCount(bytes({0xA1, 'x', 0xD4, 0x01, 0x00})), ParseError},
-        {"a one-byte-length string (0xD9)", withCount(bytes({0xA1, 'x', 0xD9, 0x01, 'y'})), ParseError},
+        {"a one-byte-length string (0xD9) cut short", withCount(bytes({0xA1, 'x', 0xD9, 0x05, 'y'})),
+         TypeError},
         {"arrays nested a thousand deep",
          bytes({0x81, 0xA1, 'x'}) + std::string(1000, '\x91') + bytes({0x01}), ParseError},
     };

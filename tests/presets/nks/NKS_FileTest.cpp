@@ -293,6 +293,18 @@ TEST(NksFile, FilesOfAnotherWriterLoadWithTheirVersionsInAnyChunkOrder) {
     }
 }
 
+// python3-msgpack, like every current message-pack writer, packs strings of 32 to 255 bytes with the
+// one-byte length header 0xD9.
+TEST(NksFile, StringsOfAnotherWriterInTheOneByteLengthFormAreRead) {
+    NKS_Data data;
+    loadNks(kFixtures / "long-strings.nksf", data);
+    EXPECT_EQ(data.soundInfo.findValue(&Sound::name)->stringValue,
+              "Echo of a long corridor at dusk, slowly fading");
+    EXPECT_EQ(data.soundInfo.types, (std::vector<std::vector<std::string>>{
+                                        {"Delay", "Tape delay with a long modulated feedback"}}));
+    EXPECT_EQ(stateOf(data), "#pgm=Echo\nstate");
+}
+
 TEST(NksFile, EveryCutOfAValidFileFailsCleanlyAndCutsAtChunkBoundariesNameTheMissingChunk) {
     const std::string valid = readFileBytes(kFixtures / "valid.nksf");
     ASSERT_FALSE(valid.empty());

@@ -1,7 +1,10 @@
 // The render program run as a user runs it, against real files, links, FIFOs and devices in a temporary
 // folder: what it writes, what it refuses, and that it never loses or replaces a file that is not its own.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +56,44 @@ bool isWavOf(const std::string& bytes, int64_t frames) {
 
 ProgramRun render(const std::vector<std::string>& args, const ProgramSettings& settings = {}) {
     return runProgram(WENDELGRAM_RENDER_PROGRAM, args, settings);
+}
+
+// The render program run in a child whose files may grow to `maxBytes` at most (ulimit -f); its standard
+// error is written to `errPath`.
+ProgramRun renderWithFileSizeLimit(const std::vector<std::string>& args, rlim_t maxBytes,
+                                   const fs::path& errPath) {
+    std::vector<std::string> words{WENDELGRAM_RENDER_PROGRAM};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const struct rlimit limit { maxBytes, maxBytes };
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open("/dev/null", O_WRONLY);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0 || err < 0 || out < 0 || ::dup2(err, 2) < 0 ||
+            ::dup2(out, 1) < 0)
+            ::_exit(126);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ProgramRun run;
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.err = readFileBytes(errPath);
+    return run;
+}
+
+// Waits until the folder holds `count` entries; false after 30 seconds.
+bool awaitEntries(const TempFolder& folder, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (folder.listing().size() < count && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return folder.listing().size() == count;
 }
 
 // A folder with in.wav, an old out.wav and an old state file.
@@ -246,6 +287,67 @@ TEST(RenderToolFiles, ATruncatedInputIsRenderedWithAWarning) {
                   " is truncated: 33075 frames (0.750 s) of the 44100 its header declares are missing; "
                   "rendering the 11025 frames it holds\n");
     EXPECT_TRUE(isWavOf(readFileBytes(s.out), 11025));
+}
+
+// An RF64 file whose ds64 chunk claims far more data than it holds (2^63 - 1 bytes for 100 frames) is
+// rendered with the same warning as a truncated WAV file.
+TEST(RenderToolFiles, AnRf64InputWhoseDs64SizeLiesIsRenderedWithAWarning) {
+    Scene s;
+    const std::string lying =
+        s.folder.write("lying.wav", rf64Bytes(wavSpec(1, 2, 44100, 16), std::string(400, '\0'), INT64_MAX))
+            .string();
+    const ProgramRun run = render({lying, s.out, "--tail", "0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.err.starts_with(kPrefix + "warning: " + lying +
+                                    " is truncated: " + std::to_string(INT64_MAX / 4 - 100) + " frames ("))
+        << run.err;
+    EXPECT_TRUE(run.err.ends_with(" are missing; rendering the 100 frames it holds\n")) << run.err;
+    EXPECT_TRUE(isWavOf(readFileBytes(s.out), 100));
+}
+
+// Beyond the file-size limit (ulimit -f) a write fails with a clear error instead of SIGXFSZ killing the
+// program: the temporaries are removed and the old files stay.
+TEST(RenderToolFiles, AFileSizeLimitFailsTheRunWithAnErrorAndLeavesEveryFileAsItWas) {
+    Scene s;
+    const std::vector<std::string> before = s.folder.listing();
+    TempFolder logs("render-limit");
+    const ProgramRun run = renderWithFileSizeLimit({s.in, s.out, "--state-out", s.state, "--tail", "2"},
+                                                   64 * 1024, logs / "err");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, kPrefix + "error: cannot write " + s.out + ": File too large\n");
+    EXPECT_EQ(s.folder.listing(), before);
+    EXPECT_EQ(readFileBytes(s.out), "the old output");
+    EXPECT_EQ(readFileBytes(s.state), "the old state");
+}
+
+// A run killed with SIGKILL cannot clean up: its temporaries, named with its process id, stay until a later
+// run writing the same files removes them. Temporaries of processes that still run and files that only look
+// alike stay.
+TEST(RenderToolFiles, TheTemporariesOfAKilledRunAreRemovedByTheNextRun) {
+    Scene s;
+    const std::vector<std::string> before = s.folder.listing();
+    const std::string live = ".out.wav.wendelgram-" + std::to_string(::getpid()) + "-abc123.tmp";
+    for (const std::string& name :
+         {live, std::string(".out.wav.wendelgram-x-abc123.tmp"), std::string(".out.wav.abc123.tmp"),
+          std::string(".other.wav.wendelgram-1-abc123.tmp")})
+        s.folder.write(name, "not a leftover of a dead run");
+    const std::vector<std::string> kept = s.folder.listing();
+    RunningProgram killed(WENDELGRAM_RENDER_PROGRAM, {s.in, s.out, "--state-out", s.state, "--tail", "600"});
+    ASSERT_TRUE(awaitEntries(s.folder, kept.size() + 2)) << "both temporaries exist during the render";
+    const pid_t killedId = killed.id();
+    ::kill(killedId, SIGKILL);
+    EXPECT_EQ(killed.wait().signal, SIGKILL);
+    const std::string tag = ".wendelgram-" + std::to_string(killedId) + "-";
+    int leftovers = 0;
+    for (const std::string& name : s.folder.listing())
+        if (name.find(tag) != std::string::npos) ++leftovers;
+    EXPECT_EQ(leftovers, 2) << "each temporary carries the id of the process that wrote it";
+
+    const ProgramRun next = render({s.in, s.out, "--state-out", s.state, "--tail", "0"});
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(s.folder.listing(), kept);
+    EXPECT_TRUE(isWavOf(readFileBytes(s.out), 4800));
 }
 
 // Ctrl-C or SIGTERM in the middle of a render removes the temporary files; the old files stay.

@@ -74,6 +74,17 @@ const std::vector<std::string> kCleanQuarterEcho{"--tempo", "120",           "--
                                                  "--set",   "Delay:Mix=100", "--set", "Delay:Regen=0",
                                                  "--set",   "Delay:Sat=0",   "--set", "Delay:Floor=0"};
 
+// A VST program chunk file: the 60-byte header (big-endian fields, as hosts write it) and the chunk.
+std::string fxpFile(const std::string& chunk) {
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const auto size = static_cast<uint32_t>(chunk.size());
+    return "CcnK" + be32(52 + size) + "FPCh" + be32(1) + "Qmvk" + be32(1) + be32(1) + std::string(28, '\0') +
+           be32(size) + chunk;
+}
+
 } // namespace
 
 // Whatever the rate, channel count and host block length, the click's first echo comes out one delay time
@@ -287,7 +298,7 @@ TEST(RenderTool, APresetFileGivesItsSettingsAndOneThatDoesNotLoadIsRefused) {
     ToolRun run = runInProcess({input.string(), (folder / "out.wav").string(), "--state-out", saved.string(),
                                 "--set", "Delay:TimeB=9", "--set", "Delay:Mix=72.5"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto chunkFile = folder.write("saved.fxp", std::string(60, '\0') + readFileBytes(saved));
+    const auto chunkFile = folder.write("saved.fxp", fxpFile(readFileBytes(saved)));
     for (const auto& preset : {saved, chunkFile}) {
         const auto again = folder / "again.h2p";
         run = runInProcess({input.string(), (folder / "out.wav").string(), "--preset", preset.string(),
@@ -305,6 +316,8 @@ TEST(RenderTool, APresetFileGivesItsSettingsAndOneThatDoesNotLoadIsRefused) {
         {folder.write("words.h2p", "just some words\n").string(), "Not a preset (it has no \"#AM=\" line)"},
         {folder.write("short.fxp", "CcnK").string(),
          "File too short for an fxp preset (4 bytes, the header alone is 60)"},
+        {folder.write("zeros.fxp", std::string(60, '\0') + readFileBytes(saved)).string(),
+         "Not an fxp preset (it does not begin with \"CcnK\")"},
         {saved.string() + ".txt", "Not a preset file type (.h2p, .fxp, .nksf, .nksfx)"},
     };
     for (const auto& c : refused) {

@@ -1,6 +1,8 @@
 #include "render/WavFile.h"
 
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -199,5 +201,41 @@ TEST(WavFile, AReaderCountsTheFramesATruncatedFileLacks) {
         const WavReader reader(folder.write("in.wav", bytes));
         EXPECT_EQ(reader.frames(), c.frames) << c.declaredBytes;
         EXPECT_EQ(reader.missingFrames(), c.missing) << c.declaredBytes;
+    }
+}
+
+// An RF64 file declares its data size in the "ds64" chunk: data shorter than that is counted as for a WAV
+// file, so that the render warns. libsndfile reads a declared 0 as no data and refuses a size whose frame
+// count does not fit 63 bits with a message.
+TEST(WavFile, AnRf64ReaderCountsTheFramesItsDs64ChunkDeclaresBeyondTheData) {
+    TempFolder folder("wav");
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kRefused = -1;
+    const struct {
+        uint16_t bits;
+        uint64_t declaredBytes;
+        int64_t frames; // kRefused: the reader refuses the file
+        int64_t missing;
+    } cases[] = {
+        {16, 40, 20, 0},
+        {16, 42, 20, 1},
+        {16, 400, 20, 180},
+        {16, 0, 0, 0},
+        {16, UINT64_MAX, kRefused, 0},
+        {16, static_cast<uint64_t>(kMost), 20, kMost / 2 - 20},
+        {16, UINT64_MAX - 1, kRefused, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declaredBytes);
+        const std::string data(20 * c.bits / 8, '\x10');
+        const auto path =
+            folder.write("in.wav", rf64Bytes(wavSpec(1, 1, 44100, c.bits), data, c.declaredBytes));
+        if (c.frames == kRefused) {
+            EXPECT_NE(refusalOf(path), "");
+            continue;
+        }
+        const WavReader reader(path);
+        EXPECT_EQ(reader.frames(), c.frames);
+        EXPECT_EQ(reader.missingFrames(), c.missing);
     }
 }

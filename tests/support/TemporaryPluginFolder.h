@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+#include "support/TempFolder.h"
+
+// A built plug-in library installed into a temporary folder of its own, beside a fresh copy of the
+// checkout's data folder, as a user's installation would lie. A test that loads it from there starts from
+// the shipped data, and what the plug-in writes into its data folder (Support, Presets, MIDI Programs) goes
+// to the temporary folder: never into the checkout, nor into the build, where a later test would find it.
+// The library is hard-linked when it can be (the data-folder look-up resolves symbolic links), else copied.
+class TemporaryPluginFolder {
+public:
+    // `library`: the built library; `libraryFolder`: where it goes inside the temporary folder (empty for the
+    // folder itself, "Wendelgram.vst3/Contents/x86_64-linux" for a bundle).
+    TemporaryPluginFolder(const std::filesystem::path& library, const std::filesystem::path& libraryFolder) {
+        const std::filesystem::path folder = root.path / libraryFolder;
+        std::filesystem::create_directories(folder);
+        installed = folder / library.filename();
+        std::error_code error;
+        std::filesystem::create_hard_link(library, installed, error);
+        if (error) std::filesystem::copy_file(library, installed);
+        std::filesystem::copy(WENDELGRAM_SOURCE_DATA_FOLDER, folder / "Wendelgram.data",
+                              std::filesystem::copy_options::recursive);
+    }
+
+    const std::filesystem::path& path() const { return root.path; }
+    const std::filesystem::path& libraryPath() const { return installed; }
+
+private:
+    TempFolder root{"plugin"};
+    std::filesystem::path installed;
+};
