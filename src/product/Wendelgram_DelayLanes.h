@@ -98,11 +98,9 @@ inline AM_Vec4 tanQuadrant(AM_Vec4 x) {
     return _mm_or_ps(_mm_and_ps(recorded, entry), _mm_andnot_ps(recorded, current));
 }
 
-// Four numbers of the shared random sequence in [-1, 1) from the words drawn for them, lane by lane the
-// same as AM_FastRandomRun::next(-1, 1).
-[[gnu::always_inline]] inline AM_Vec4 noiseOf(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3) {
-    const __m128i bits = _mm_setr_epi32(static_cast<int>(w0), static_cast<int>(w1), static_cast<int>(w2),
-                                        static_cast<int>(w3));
+// Four numbers of the shared random sequence in [-1, 1) from the four words drawn for them, lane by lane
+// the same as AM_FastRandomRun::next(-1, 1).
+[[gnu::always_inline]] inline AM_Vec4 noiseOf(__m128i bits) {
     const __m128i mantissa = _mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF));
     const AM_Vec4 f = _mm_castsi128_ps(_mm_or_si128(mantissa, _mm_set1_epi32(0x3F800000)));
     return (f - 1.0f) * 2.0f + -1.0f;

@@ -31,6 +31,91 @@ using AM_math::fromDecibels;
 using AM_math::toDecibels;
 
 // -------------------------------------------------------------------------------------------------------
+// What one sample of the tape stage does that does not depend on the audio, worked out for the whole block
+// before the audio runs through it (see DelayBlock::oversampledStage).
+struct TapeStep {
+    AM_Vec4 writing;                // the writing speeds {left, right, left, right}
+    AM_Vec4 hissed;                 // the hiss
+    AM_Vec4 amplitude;              // the taps' amplitude modulation
+    alignas(16) int32_t wholes[4];  // the reads: {playback left, right, tap left, right}, whole entries
+    alignas(16) float fractions[4]; // and the fraction towards the next older entry
+    alignas(16) float entries[4];   // the writes: {back left, back right, perEntry left, right}
+    int32_t counts[2];              // entries written, left and right
+    int32_t starts[2];              // entries each side wrote in the block before this sample
+    int32_t scopeSteps[2];          // scope values pushed
+    float freeze;
+};
+
+// Average entries per sample each side must write, beyond the ring length + 2 written at the end, for a
+// block to work out only the entries its reads take (see DelayBlock::oversampledStage).
+constexpr int32_t kLazyEntriesPerSample = 8;
+
+// The entries one side's tape gets in a block that works them out only when a read takes them: the ring's
+// write point has moved on past them, the entries themselves are still in the plan. Entry j of those
+// sample k writes is what writeEntries would write: between the history entries before and after sample k
+// (`latest`), at its point back - j perEntry.
+template <int kSide> class LazyTape {
+public:
+    LazyTape(TapeChannel& channel, const TapeStep* plan, const EntryPair* latest)
+        : tape(channel.tape), plan(plan), latest(latest) {}
+
+    // The entries `whole` and `whole` + 1 behind the write point after `written` entries of the block,
+    // interpolated as AM_SampleDelay::readBetween interpolates them. `cursor` is the sample that wrote the
+    // entry the last read with that cursor took; reads that move on steadily find theirs in a step or two.
+    [[gnu::always_inline]] AM_Vec4 readBetween(int whole, float fraction, int32_t written,
+                                               int& cursor) const {
+        const AM_Vec4 e = entry(whole, written, cursor);
+        return e + (entry(whole + 1, written, cursor) - e) * fraction;
+    }
+
+    // Writes the `reach` most recent of the block's `written` entries (all when it wrote fewer) into the
+    // ring, for the reads of the blocks after: sample by sample from the last, each sample's entries as
+    // writeEntries makes them.
+    template <DelayInstructionSet kSet> void writeRecent(int32_t written, int32_t reach, int lastSample) {
+        int32_t remaining = std::min(written, reach);
+        int32_t newest = 0; // distance of the sample's last entry behind the write point
+        for (int k = lastSample; remaining > 0; --k) {
+            const TapeStep& t = plan[k];
+            const int32_t count = t.counts[kSide];
+            const int32_t taken = std::min(count, remaining);
+            const int32_t skipped = count - taken; // the sample's oldest entries, beyond the reach
+            const AM_Vec4 current = side(latest[k + 1]);
+            const AM_Vec4 step = side(latest[k]) - current;
+            const float back = t.entries[kSide];
+            const float perEntry = t.entries[2 + kSide];
+            tape.fillBehind(newest, taken, [&](AM_Vec4* out, int first, int length) {
+                if constexpr (kSet == DelayInstructionSet::Avx2Fma)
+                    interpolateEntriesAvx2(out, skipped + first, length, back, perEntry, current, step);
+                else
+                    interpolateEntries(out, skipped + first, length, back, perEntry, current, step);
+            });
+            newest += count;
+            remaining -= taken;
+        }
+    }
+
+private:
+    [[gnu::always_inline]] AM_Vec4 entry(int d, int32_t written, int& cursor) const {
+        if (d >= written) return tape.read(d); // written before the block
+        const int32_t e = written - 1 - d;
+        while (plan[cursor].starts[kSide] > e)
+            --cursor;
+        while (plan[cursor].starts[kSide] + plan[cursor].counts[kSide] <= e)
+            ++cursor;
+        const TapeStep& t = plan[cursor];
+        const AM_Vec4 current = side(latest[cursor + 1]);
+        const AM_Vec4 step = side(latest[cursor]) - current;
+        return current +
+               step * (t.entries[kSide] - static_cast<float>(e - t.starts[kSide]) * t.entries[2 + kSide]);
+    }
+    static AM_Vec4 side(const EntryPair& pair) { return kSide == 0 ? pair.left : pair.right; }
+
+    AM_SampleDelay<AM_Vec4>& tape;
+    const TapeStep* plan;
+    const EntryPair* latest;
+};
+
+// -------------------------------------------------------------------------------------------------------
 // One call of the process function.
 
 class DelayBlock {
@@ -104,6 +189,10 @@ private:
     alignas(16) float wetRight[kMaxFrames];
     alignas(16) float wet[2 * kMaxSamples]; // interleaved pairs at rate R: tape inputs in, taps out
     alignas(16) float dry[2 * kMaxSamples];
+    static constexpr uint32_t kRandomWordsPerStep = 6; // wow and flutter 2, hiss 4
+    alignas(16) uint32_t randomWords[kRandomWordsPerStep * kMaxSamples];
+    alignas(16) TapeStep plan[kMaxSamples];
+    EntryPair latestEntries[kMaxSamples + 1]; // the history entry before each sample, then after the last
     // While an oversampling change waits, the dry pair as the coming factor will give it.
     bool blendDry = false;
     alignas(16) float comingDryLeft[kMaxFrames];
@@ -438,6 +527,11 @@ void DelayBlock::upsample() {
 // The tape stage at rate R, one sample at a time through the stages of Wendelgram_DelayStages.h:
 // modulation, wow and flutter, playback colour, compander and saturator, feedback with ducking, the record
 // path onto the tape (with freeze), the taps and the scopes. Bypassed, it stands still and gives silence.
+// Two passes: the first works out for every sample what does not depend on the audio (a TapeStep: the
+// modulation, wow and flutter, hiss, freeze, where the tape is read and which entries are written), the
+// second runs the audio through. At high tape speeds the second writes only the entries it reads and, at
+// the end, those later blocks can read (LazyTape). Either way every output bit is what one pass writing
+// every entry gives.
 //
 // The loop works on local copies of the voice's states and of the block's constants: the tape rings are
 // written through pointers, and a local whose address is never taken cannot be touched by those writes,
@@ -515,14 +609,22 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     EntryPair latest = {left.history.read(0), right.history.read(0)};
     Wendelgram_OnePole<double> freezeSmoother = voice.smoothers.freeze;
     DelayModulationRamp modulationIn = voice.modulationInputs;
-    // Each step draws two flutter and four hiss numbers.
-    AM_FastRandomRun random(static_cast<uint32_t>(std::max(steps, 0)) * 6u);
+    // Each step draws two flutter and four hiss numbers, claimed at once and kept as words.
+    fastRandomClaimWords(randomWords, static_cast<uint32_t>(std::max(steps, 0)) * kRandomWordsPerStep);
+    const uint32_t* words = randomWords;
     float depth = 0.0f;
+    bool frozen = false;
+    int32_t totals[2] = {}; // entries each side writes in the block
+    int playCursors[2] = {};
+    int tapCursors[2] = {};
 
-    // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
-    // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
-    const auto run = [&](auto moving) __attribute__((always_inline)) {
-        float* pair = wet; // this sample's tape inputs in, its taps out
+    // First the work of every sample that does not depend on the audio: the modulation, wow and flutter,
+    // hiss, freeze, and where the tape is read and written (see TapeStep). Worked out ahead, it leaves the
+    // loop through the audio fewer values to hold.
+    const auto planTape = [&](auto moving, AM_Vec4 taps, AM_Vec4 tapsStep, AM_Vec4 feedbackControls,
+                              AM_Vec4 feedbackStep) __attribute__((always_inline)) {
+        TapeStep* s = plan;
+        __m128i written = _mm_setzero_si128();
         for (int32_t step = 0; step < steps / span; ++step) {
             // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
             // below).
@@ -530,7 +632,84 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 AM_vec4::clamp(AM_Vec4{lfoLeftRow[step], lfoRightRow[step], envRow[step], 0.0f},
                                modulationLow, modulationHigh);
             modulationIn.increment = (target - modulationIn.value) / static_cast<float>(span);
-            for (int32_t j = 0; j < span; ++j, pair += 2) {
+            for (int32_t j = 0; j < span; ++j, ++s) {
+                if constexpr (decltype(moving)::value) {
+                    taps += tapsStep;
+                    feedbackControls += feedbackStep;
+                }
+                const TapeControls k{taps, feedbackControls, AM_Vec4{}, AM_Vec4{}};
+                modulationIn.value += modulationIn.increment;
+                const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
+                const AM_Vec4 lfo = lowPairs(modulation);
+                depth = clamp(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2], 0.0f, 1.0f);
+                lfoDisplay.process((lfo + 1.0f) * 0.5f);
+                const float rateAmount = depth * (rateLin + depth * rateSq);
+                const float tapAmount = depth * depth * tapSq;
+
+                s->writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
+                                           k.tapeSpeed(), rateAmount, lfo);
+                s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
+                words += kRandomWordsPerStep;
+                s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+
+                // Playback a ring length behind the write point, then the write phases move on by the
+                // writing speeds and write the entries they pass, then the taps are read.
+                const DoublePair increments =
+                    clampPair(_mm_cvtps_pd(s->writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
+                const AM_Vec4 perEntry =
+                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
+                const Between played = between(_mm_set1_pd(n), writePhases);
+                const TapeWrite write = advanceWrite(writePhases, increments, perEntry);
+                const double tapBase = 1.0 + tapAmount;
+                const double tapSpan = n - 2.0 * tapBase;
+                tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
+                const DoublePair tapDistances =
+                    clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
+                const Between tapped = between(tapDistances, writePhases);
+                _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes),
+                                _mm_unpacklo_epi64(played.whole, tapped.whole));
+                _mm_store_ps(s->fractions, joinPairs(played.fraction, tapped.fraction));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->starts), written);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->counts), write.counts);
+                written = _mm_add_epi32(written, write.counts);
+                frozen = frozen || s->freeze != 0.0f;
+                _mm_store_ps(s->entries, joinPairs(write.backs, perEntry));
+
+                scopePhases += increments * scopeStep;
+                __m128i scopeSteps = _mm_setzero_si128();
+                if (_mm_movemask_pd(_mm_cmpge_pd(scopePhases, _mm_set1_pd(1.0))) != 0) {
+                    scopeSteps = _mm_cvttpd_epi32(scopePhases);
+                    scopePhases -= _mm_cvtepi32_pd(scopeSteps);
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->scopeSteps), scopeSteps);
+                s->amplitude = 1.0f + depth * ampLin * lfo;
+            }
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(totals), written);
+    };
+
+    // At high tape speeds a sample writes dozens of entries of which the reads take two or four before
+    // they are overwritten. Then the block only moves the write points on and works out the entries its
+    // reads take when they take them (a LazyTape of each side), and at its end the ring length + 2 most
+    // recent ones, all the reads of later blocks reach: the same entries, fewer of them. Freeze reads
+    // behind each entry it writes, so a block that freezes writes every entry.
+    const auto lazy = [&] {
+        const int32_t reach = n + 2;
+        const int32_t enough = reach + kLazyEntriesPerSample * steps;
+        return !frozen && totals[0] >= enough && totals[1] >= enough;
+    };
+
+    // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
+    // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
+    const auto audio = [&](auto moving, auto lazyWrites) __attribute__((always_inline)) {
+        constexpr bool kLazy = decltype(lazyWrites)::value;
+        const TapeStep* s = plan;
+        LazyTape<0> lazyLeft(left, plan, latestEntries);
+        LazyTape<1> lazyRight(right, plan, latestEntries);
+        latestEntries[0] = latest;
+        float* pair = wet; // this sample's tape inputs in, its taps out
+        for (int32_t step = 0; step < steps / span; ++step) {
+            for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
                 if constexpr (decltype(moving)::value) {
                     ramp0 += step0;
                     ramp1 += step1;
@@ -540,24 +719,19 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const TapeControls k{ramp0, ramp1, ramp2, ramp3};
                 const AM_Vec4 inverse = k.inverseLevels();
                 const AM_Vec4 sides = k.sides();
-
-                modulationIn.value += modulationIn.increment;
-                const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
-                const AM_Vec4 lfo = lowPairs(modulation);
-                depth = clamp(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2], 0.0f, 1.0f);
-                lfoDisplay.process((lfo + 1.0f) * 0.5f);
-                const float rateAmount = depth * (rateLin + depth * rateSq);
-                const float tapAmount = depth * depth * tapSq;
-
-                const AM_Vec4 writing = wowAndFlutter(random, f.flutter, flutterCoefficients, flutterAmounts,
-                                                      k.tapeSpeed(), rateAmount, lfo);
                 if (j == 0) // control rate
-                    tuning.retune(tuner.tune(k.tapeSpeed() / writing, writing, k.brightness()));
-                const AM_Vec4 hissed = hiss(random, f.hiss, hissCoefficients);
+                    tuning.retune(tuner.tune(k.tapeSpeed() / s->writing, s->writing, k.brightness()));
 
                 // Playback: the tape a ring length behind, and the new input.
-                const EntryPair played = readBehind(left, right, _mm_set1_pd(n), writePhases);
-                const AM_Vec4 fresh = loadPair(pair) * k.drive() + hissed * c.hissLevel;
+                EntryPair played;
+                if constexpr (kLazy)
+                    played = {
+                        lazyLeft.readBetween(s->wholes[0], s->fractions[0], s->starts[0], playCursors[0]),
+                        lazyRight.readBetween(s->wholes[1], s->fractions[1], s->starts[1], playCursors[1])};
+                else
+                    played = {left.tape.readBetween(s->wholes[0], s->fractions[0]),
+                              right.tape.readBetween(s->wholes[1], s->fractions[1])};
+                const AM_Vec4 fresh = loadPair(pair) * k.drive() + s->hissed * c.hissLevel;
                 const PlaybackColour colourOut =
                     playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
 
@@ -574,45 +748,58 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * k.regeneration();
                 const Feedback fed = feedback(playback, matrix, colourOut.newInput, duckTo, k.duckingGain(),
                                               inverse[0], selfLimit, duckingFollower);
-                const Recorded recorded = record(colourOut.newInput, fed.signal, levels, hissed, k, inverse,
-                                                 c, f, tuning, recordSignal);
+                const Recorded recorded = record(colourOut.newInput, fed.signal, levels, s->hissed, k,
+                                                 inverse, c, f, tuning, recordSignal);
                 companders.process(joinPairs(colourOut.filtered, recorded.compressed));
 
-                // Onto the tape, with the side values, at each side's writing speed.
+                // Onto the tape, with the side values, the entries each side's write phase passed.
                 const EntryPair previous = latest;
                 latest = {_mm_move_ss(sides, recorded.signal),
                           _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
                 left.history.push(latest.left);
                 right.history.push(latest.right);
-                const auto freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
-                const DoublePair increments =
-                    clampPair(_mm_cvtps_pd(writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
-                const AM_Vec4 perEntry =
-                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
-                writeTapes<kSet>(left, right, writePhases, increments, perEntry, latest, previous, freeze, n);
-
-                // Taps, each at its smoothed offset moved by the tap modulation.
-                const double tapBase = 1.0 + tapAmount;
-                const double tapSpan = n - 2.0 * tapBase;
-                tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
-                const DoublePair tapDistances =
-                    clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
-                const EntryPair tapped = readBehind(left, right, tapDistances, writePhases);
-
-                scopePhases += increments * scopeStep;
-                if (_mm_movemask_pd(_mm_cmpge_pd(scopePhases, _mm_set1_pd(1.0))) != 0) {
+                EntryPair tapped;
+                if constexpr (kLazy) {
+                    latestEntries[s - plan + 1] = latest;
+                    left.tape.skip(s->counts[0]);
+                    right.tape.skip(s->counts[1]);
+                    tapped = {lazyLeft.readBetween(s->wholes[2], s->fractions[2], s->starts[0] + s->counts[0],
+                                                   tapCursors[0]),
+                              lazyRight.readBetween(s->wholes[3], s->fractions[3],
+                                                    s->starts[1] + s->counts[1], tapCursors[1])};
+                } else {
+                    if (s->counts[0] > 0)
+                        writeEntries<kSet>(left, s->counts[0], s->entries[0], s->entries[2], latest.left,
+                                           previous.left, s->freeze, n);
+                    if (s->counts[1] > 0)
+                        writeEntries<kSet>(right, s->counts[1], s->entries[1], s->entries[3], latest.right,
+                                           previous.right, s->freeze, n);
+                    tapped = {left.tape.readBetween(s->wholes[2], s->fractions[2]),
+                              right.tape.readBetween(s->wholes[3], s->fractions[3])};
+                }
+                if ((s->scopeSteps[0] | s->scopeSteps[1]) != 0) {
                     const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
-                    scopePhases = DoublePair{feedScope(left, scopePhases[0], scopeLevels[2]),
-                                             feedScope(right, scopePhases[1], scopeLevels[3])};
+                    feedScope(left, s->scopeSteps[0], scopeLevels[2]);
+                    feedScope(right, s->scopeSteps[1], scopeLevels[3]);
                 }
 
-                storePair(pair,
-                          tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,
-                                    k.playbackKnee(), 1.0f + depth * ampLin * lfo, highPairs(fed.ducking)));
+                storePair(pair, tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,
+                                          k.playbackKnee(), s->amplitude, highPairs(fed.ducking)));
                 tapAndScope.process(
                     joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
             }
         }
+        if constexpr (kLazy) {
+            lazyLeft.template writeRecent<kSet>(totals[0], n + 2, steps - 1);
+            lazyRight.template writeRecent<kSet>(totals[1], n + 2, steps - 1);
+        }
+    };
+    const auto run = [&](auto moving) __attribute__((always_inline)) {
+        planTape(moving, ramp0, step0, ramp1, step1);
+        if (lazy())
+            audio(moving, std::true_type{});
+        else
+            audio(moving, std::false_type{});
     };
     const AM_Vec4 zero = _mm_setzero_ps();
     const AM_Vec4 moved = _mm_or_ps(_mm_or_ps(_mm_cmpneq_ps(step0, zero), _mm_cmpneq_ps(step1, zero)),

@@ -70,13 +70,11 @@ struct PlaybackTuning {
 
 // Wow and flutter: filtered noise, partly crossed between the sides, bends each side's writing speed,
 // which the LFO ("Rate" targets) bends too. Draws two numbers. Gives the writing speeds {left, right, left,
-// right}.
-[[gnu::always_inline]] inline AM_Vec4 wowAndFlutter(AM_FastRandomRun& random, SvfState& state,
+// right}. `words` are the two words of the shared random sequence the numbers are made from.
+[[gnu::always_inline]] inline AM_Vec4 wowAndFlutter(const uint32_t* words, SvfState& state,
                                                     const SvfCoefficients& filter, AM_Vec4 amounts,
                                                     float speed, float rateAmount, AM_Vec4 lfo) {
-    const uint32_t flutterLeft = random.nextBits();
-    const uint32_t flutterRight = random.nextBits();
-    const AM_Vec4 flutterNoise = noiseOf(flutterLeft, flutterRight, 0, 0) * amounts;
+    const AM_Vec4 flutterNoise = noiseOf(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))) * amounts;
     const AM_Vec4 flutter = svfStep(state, flutterNoise, filter).low;
     const AM_Vec4 flutterMix =
         lowPairs((1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter));
@@ -84,14 +82,10 @@ struct PlaybackTuning {
 }
 
 // Hiss: four numbers of the shared sequence through the hiss filter. Lanes 0, 1 join the new input, lanes
-// 2, 3 the noise on the record path.
-[[gnu::always_inline]] inline AM_Vec4 hiss(AM_FastRandomRun& random, SvfState& state,
+// 2, 3 the noise on the record path. `words` are the four words the numbers are made from.
+[[gnu::always_inline]] inline AM_Vec4 hiss(const uint32_t* words, SvfState& state,
                                            const SvfCoefficients& filter) {
-    const uint32_t noise0 = random.nextBits();
-    const uint32_t noise1 = random.nextBits();
-    const uint32_t noise2 = random.nextBits();
-    const uint32_t noise3 = random.nextBits();
-    return svfStep(state, noiseOf(noise0, noise1, noise2, noise3), filter).low;
+    return svfStep(state, noiseOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words))), filter).low;
 }
 
 // What the playback colour gives: the tape pair with its stored drive, both through the high shelf and

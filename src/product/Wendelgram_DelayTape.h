@@ -19,21 +19,45 @@ struct EntryPair {
 
 // Entries first ... first + length - 1 of a write, entry i at the point back - i perEntry of the sample:
 // out[i - first] = current + step * (back - i perEntry). The points are taken four at a time from i
-// itself rather than by stepping a running point, so that no rounding carries from one entry to the next.
+// itself rather than by stepping a running point, so that no rounding carries from one entry to the next;
+// the last one to three entries too come from one vector of points (most samples write fewer than four).
 [[gnu::always_inline]] inline void interpolateEntries(AM_Vec4* out, int first, int length, float back,
                                                       float perEntry, AM_Vec4 current, AM_Vec4 step) {
-    int i = 0;
-    for (; i + 4 <= length; i += 4) {
+    const auto pointsFrom = [&](int i) {
         const AM_Vec4 index =
             _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + i), _mm_setr_epi32(0, 1, 2, 3)));
-        const AM_Vec4 points = back - index * perEntry;
+        return back - index * perEntry;
+    };
+    int i = 0;
+    for (; i + 4 <= length; i += 4) {
+        const AM_Vec4 points = pointsFrom(i);
         out[i] = current + step * AM_vec4::broadcast<0>(points);
         out[i + 1] = current + step * AM_vec4::broadcast<1>(points);
         out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
         out[i + 3] = current + step * AM_vec4::broadcast<3>(points);
     }
-    for (; i < length; ++i)
-        out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+    const int rest = length - i;
+    if (rest == 0) return;
+    const AM_Vec4 points = pointsFrom(i);
+    out[i] = current + step * AM_vec4::broadcast<0>(points);
+    if (rest > 1) out[i + 1] = current + step * AM_vec4::broadcast<1>(points);
+    if (rest > 2) out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
+}
+
+// The points back - i perEntry of entries i = first ... first + 7.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 entryPoints8(int first, float back,
+                                                                           float perEntry) {
+    const __m256 index = _mm256_cvtepi32_ps(
+        _mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    return back - index * perEntry;
+}
+
+// The entries at points 2 pair and 2 pair + 1 of `points`, each point across the four lanes of its entry.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 entryPair(__m256 points, int pair,
+                                                                        __m256 currents, __m256 steps) {
+    const __m256i spread =
+        _mm256_add_epi32(_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_set1_epi32(2 * pair));
+    return currents + steps * _mm256_permutevar8x32_ps(points, spread);
 }
 
 // The same entries with AVX2 and FMA: two entries to one 256-bit operation, the points eight at a time.
@@ -48,19 +72,20 @@ struct EntryPair {
     float* entries = reinterpret_cast<float*>(out);
     int i = 0;
     for (; i + 8 <= length; i += 8) {
-        const __m256 index = _mm256_cvtepi32_ps(
-            _mm256_add_epi32(_mm256_set1_epi32(first + i), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-        const __m256 points = back - index * perEntry;
-        for (int pair = 0; pair < 4; ++pair) {
-            // Points 2 pair and 2 pair + 1, each across the four lanes of its entry.
-            const __m256i spread =
-                _mm256_add_epi32(_mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1), _mm256_set1_epi32(2 * pair));
-            _mm256_storeu_ps(entries + 4 * (i + 2 * pair),
-                             currents + steps * _mm256_permutevar8x32_ps(points, spread));
-        }
+        const __m256 points = entryPoints8(first + i, back, perEntry);
+        for (int pair = 0; pair < 4; ++pair)
+            _mm256_storeu_ps(entries + 4 * (i + 2 * pair), entryPair(points, pair, currents, steps));
     }
-    for (; i < length; ++i)
-        out[i] = current + step * (back - static_cast<float>(first + i) * perEntry);
+    // The last one to seven entries from one vector of points too: most samples write fewer than eight.
+    const int rest = length - i;
+    if (rest == 0) return;
+    const __m256 points = entryPoints8(first + i, back, perEntry);
+    int pair = 0;
+    for (; 2 * pair + 2 <= rest; ++pair)
+        _mm256_storeu_ps(entries + 4 * (i + 2 * pair), entryPair(points, pair, currents, steps));
+    if (2 * pair < rest)
+        _mm_storeu_ps(entries + 4 * (i + 2 * pair),
+                      _mm256_castps256_ps128(entryPair(points, pair, currents, steps)));
 }
 
 // Writes `count` entries onto the channel's tape, each interpolated between the previous and the current
@@ -87,46 +112,43 @@ template <DelayInstructionSet kSet>
     });
 }
 
-// Advances both write phases by their increments and writes the entries each phase passes over in this
-// sample: entry j of the `count` a phase passes lies (phase + count - 1 - j) / increment samples back from
-// the current history entry. `perEntry` holds 1 / increment in lanes 0 and 1.
-template <DelayInstructionSet kSet>
-[[gnu::always_inline]] inline void writeTapes(TapeChannel& left, TapeChannel& right, DoublePair& phases,
-                                              DoublePair increments, AM_Vec4 perEntry, EntryPair current,
-                                              EntryPair previous, float freeze, int32_t ringLength) {
+// The entries both write phases pass in a sample: `counts` in lanes 0 and 1 (0 for a side that passes
+// none), and where the first of them lies, `backs`.
+struct TapeWrite {
+    __m128i counts;
+    AM_Vec4 backs;
+};
+
+// Advances both write phases by their increments and says which entries they pass in this sample: entry j
+// of the `count` a phase passes lies back - j perEntry = (phase + count - 1 - j) / increment samples back
+// from the current history entry. `perEntry` holds 1 / increment in lanes 0 and 1.
+[[gnu::always_inline]] inline TapeWrite advanceWrite(DoublePair& phases, DoublePair increments,
+                                                     AM_Vec4 perEntry) {
     phases += increments;
-    const int passed = _mm_movemask_pd(_mm_cmpge_pd(phases, _mm_set1_pd(1.0)));
-    if (passed == 0) return;
+    if (_mm_movemask_pd(_mm_cmpge_pd(phases, _mm_set1_pd(1.0))) == 0) return {_mm_setzero_si128(), AM_Vec4{}};
     const __m128i counts = _mm_cvttpd_epi32(phases);
     phases -= _mm_cvtepi32_pd(counts);
-    const AM_Vec4 backs =
-        _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry;
-    if ((passed & 1) != 0)
-        writeEntries<kSet>(left, lane0(counts), backs[0], perEntry[0], current.left, previous.left, freeze,
-                           ringLength);
-    if ((passed & 2) != 0)
-        writeEntries<kSet>(right, lane1(counts), backs[1], perEntry[1], current.right, previous.right, freeze,
-                           ringLength);
+    return {counts,
+            _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry};
 }
 
-// The tape entries `distances` entries behind each channel's write point (at `phases`), between the
-// neighbouring entries.
-[[gnu::always_inline]] inline EntryPair readBehind(const TapeChannel& left, const TapeChannel& right,
-                                                   DoublePair distances, DoublePair phases) {
+// A read between two entries of each side: the whole entries behind the write point and the fraction
+// towards the next older entry, in lanes 0 and 1.
+struct Between {
+    __m128i whole;
+    AM_Vec4 fraction;
+};
+
+// Where the entries `distances` entries behind each side's write point (at `phases`) lie.
+[[gnu::always_inline]] inline Between between(DoublePair distances, DoublePair phases) {
     const DoublePair behind = distances - phases;
     const __m128i whole = _mm_cvttpd_epi32(behind);
-    const AM_Vec4 fraction = _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole));
-    return {left.tape.readBetween(lane0(whole), fraction[0]),
-            right.tape.readBetween(lane1(whole), fraction[1])};
+    return {whole, _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole))};
 }
 
-// Pushes `value` into the channel's scope ring once for every whole step the scope phase has passed and
-// returns what is left of the phase (taking the whole steps at once is exact: the phase stays far below
-// 2^52).
-[[gnu::always_inline]] inline double feedScope(TapeChannel& channel, double phase, float value) {
-    const auto passed = static_cast<int>(phase);
-    channel.scope.pushEach(passed, [value](int) { return value; });
-    return phase - passed;
+// Pushes `value` into the channel's scope ring `steps` times.
+[[gnu::always_inline]] inline void feedScope(TapeChannel& channel, int steps, float value) {
+    channel.scope.pushEach(steps, [value](int) { return value; });
 }
 
 } // namespace Wendelgram_delay

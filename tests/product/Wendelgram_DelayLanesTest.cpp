@@ -129,14 +129,12 @@ TEST(DelayLanes, CompanderCurvesFollowTheirFormulas) {
 
 TEST(DelayLanes, NoiseIsTheSharedRandomSequence) {
     fastRandomReset();
-    AM_FastRandomRun words(8);
     std::array<uint32_t, 8> bits{};
-    for (uint32_t& w : bits)
-        w = words.nextBits();
+    fastRandomClaimWords(bits.data(), 8);
     fastRandomReset();
     AM_FastRandomRun numbers(8);
     for (int i = 0; i < 8; i += 4) {
-        const AM_Vec4 noise = noiseOf(bits[i], bits[i + 1], bits[i + 2], bits[i + 3]);
+        const AM_Vec4 noise = noiseOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bits.data() + i)));
         for (int lane = 0; lane < 4; ++lane)
             EXPECT_EQ(noise[lane], numbers.next(-1.0f, 1.0f)) << i + lane;
     }

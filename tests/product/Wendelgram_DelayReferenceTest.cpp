@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -96,18 +98,48 @@ std::vector<Case> cases() {
     };
 }
 
-// The output, every kEvery-th frame, one line per frame: "frame left right".
-std::string render(const Case& c) {
+StereoSignal burstInput() {
+    StereoSignal input = noiseSignal(kFrames, 0.05f, 12);
+    const StereoSignal burst = noiseSignal(kBurstFrames, 0.5f, 11);
+    std::copy(burst.left.begin(), burst.left.end(), input.left.begin());
+    std::copy(burst.right.begin(), burst.right.end(), input.right.begin());
+    return input;
+}
+
+// A setting changed after `frame` frames.
+struct Change {
+    int frame = 0;
+    DelayKey key = DelayKey::Freeze;
+    float value = 0.0f;
+};
+
+// The whole output of a case, with `change` made on the way when its frame is above 0.
+StereoSignal renderOutput(const Case& c, Change change = {}) {
     fastRandomReset();
     DelayRig rig(kRate);
     for (const auto& [key, value] : c.settings)
         rig.set(key, value);
     if (c.key > 0.0f) rig.delay->handleEvent(0, 0, c.key, 100.0f, 0);
-    StereoSignal input = noiseSignal(kFrames, 0.05f, 12);
-    const StereoSignal burst = noiseSignal(kBurstFrames, 0.5f, 11);
-    std::copy(burst.left.begin(), burst.left.end(), input.left.begin());
-    std::copy(burst.right.begin(), burst.right.end(), input.right.begin());
-    const StereoSignal output = rig.render(input);
+    const StereoSignal input = burstInput();
+    const int at = change.frame;
+    if (at <= 0) return rig.render(input);
+    const auto part = [&](const StereoSignal& from, int first, int count) {
+        StereoSignal s(static_cast<std::size_t>(count));
+        std::copy_n(from.left.begin() + first, count, s.left.begin());
+        std::copy_n(from.right.begin() + first, count, s.right.begin());
+        return s;
+    };
+    StereoSignal before = rig.render(part(input, 0, at));
+    rig.set(change.key, change.value);
+    const StereoSignal after = rig.render(part(input, at, kFrames - at));
+    before.left.insert(before.left.end(), after.left.begin(), after.left.end());
+    before.right.insert(before.right.end(), after.right.begin(), after.right.end());
+    return before;
+}
+
+// The output, every kEvery-th frame, one line per frame: "frame left right".
+std::string render(const Case& c) {
+    const StereoSignal output = renderOutput(c);
     std::ostringstream text;
     text << "# " << c.name << "\n";
     char line[80];
@@ -191,4 +223,91 @@ TEST(DelayReference, OutputMatchesTheReferenceOnATableOfSettings) {
         }
     }
     useDelayInstructionSet(chosen);
+}
+
+// The output bit for bit: every sample of every case of the table (and of some with a setting changed
+// after the burst: "Freeze" switched on, a longer tape, a slower one) per build of the tape stage, hashed,
+// against golden/Wendelgram.delay-bits.txt. Reworks that only make the path faster must leave every bit as it
+// was; the file was written by the path before them and changes only on purpose
+// (WENDELGRAM_REGENERATE_GOLDEN=1 on a processor with AVX2 and FMA).
+namespace {
+
+const char* const kBitsGoldenName = "Wendelgram.delay-bits.txt";
+
+// FNV-1a over the bits of both sides' samples.
+uint64_t hashOf(const StereoSignal& s) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const std::vector<float>* side : {&s.left, &s.right}) {
+        for (const float sample : *side) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &sample, sizeof bits);
+            for (int byte = 0; byte < 4; ++byte) {
+                hash ^= (bits >> (8 * byte)) & 0xFFu;
+                hash *= 0x100000001b3ull;
+            }
+        }
+    }
+    return hash;
+}
+
+// One line per build and case: "<build>: <case>: <hash>".
+std::string bitsLines(DelayInstructionSet set) {
+    const char* const setName = set == DelayInstructionSet::Sse2 ? "SSE2" : "AVX2/FMA";
+    std::vector<std::pair<Case, Change>> table;
+    for (const Case& c : cases())
+        table.emplace_back(c, Change{});
+    const std::vector<Case> all = cases();
+    const int after = kBurstFrames * 2;
+    table.emplace_back(Case{"typical High, frozen", all[1].settings}, Change{after, DelayKey::Freeze, 1});
+    table.emplace_back(Case{"heaviest High, frozen", all[3].settings, all[3].key},
+                       Change{after, DelayKey::Freeze, 1});
+    table.emplace_back(Case{"heaviest Normal, then a longer tape", all[2].settings, all[2].key},
+                       Change{after, DelayKey::TimeBase, 18});
+    table.emplace_back(Case{"heaviest High, then a slower tape", all[3].settings, all[3].key},
+                       Change{after, DelayKey::DelayRate, -60});
+    std::string text;
+    char line[160];
+    for (const auto& [c, change] : table) {
+        std::snprintf(line, sizeof line, "%s: %s: %016llx\n", setName, c.name,
+                      static_cast<unsigned long long>(hashOf(renderOutput(c, change))));
+        text += line;
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(DelayReference, OutputIsBitIdenticalToTheRecordedOutputForEveryBuildOfTheTapeStage) {
+    const DelayInstructionSet chosen = delayInstructionSet();
+    std::string actual;
+    std::string expected;
+    const std::string golden = regenerating() ? std::string() : readGolden(kBitsGoldenName);
+    for (const DelayInstructionSet set : {DelayInstructionSet::Sse2, DelayInstructionSet::Avx2Fma}) {
+        if (!useDelayInstructionSet(set)) continue;
+        actual += bitsLines(set);
+    }
+    useDelayInstructionSet(chosen);
+    if (regenerating()) {
+        expectMatchesGolden(kBitsGoldenName, actual);
+        return;
+    }
+    // Only the lines of the builds this processor runs are compared. Which multiplications and additions the
+    // AVX2 build fuses is the optimiser's choice, so its lines hold for optimised builds only.
+#ifdef __OPTIMIZE__
+    constexpr bool kFusedAsShipped = true;
+#else
+    constexpr bool kFusedAsShipped = false;
+#endif
+    const bool avx2Compared = kFusedAsShipped && delayInstructionSetAvailable(DelayInstructionSet::Avx2Fma);
+    std::istringstream lines(golden);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("AVX2/FMA", 0) != 0 || avx2Compared) expected += line + "\n";
+    }
+    std::istringstream actualLines(actual);
+    std::string compared;
+    while (std::getline(actualLines, line)) {
+        if (line.rfind("AVX2/FMA", 0) != 0 || avx2Compared) compared += line + "\n";
+    }
+    EXPECT_EQ(compared, expected);
 }

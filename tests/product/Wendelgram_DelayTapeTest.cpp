@@ -120,22 +120,20 @@ TEST(DelayTape, WritesReachTheRingInOrderAcrossItsTop) {
     }
 }
 
-// The scope takes the value once for each whole step passed, and keeps the fraction.
-TEST(DelayTape, ScopeFeedPushesOnceForEachWholeStep) {
+// The scope takes the value once for each step, across the top of its ring too.
+TEST(DelayTape, ScopeFeedPushesOnceForEachStep) {
     TapeChannel channel(kMinTapeCapacity);
     channel.scope.setLength(1000); // mask 1023
     float value = 0.0f;
-    for (const double phase : {0.5, 1.0, 3.25, 40.75, 1023.5, 2500.0}) {
+    for (const int passed : {0, 1, 3, 40, 1023, 2500}) {
         value += 1.0f;
         channel.scope.push(-1.0f);
-        const double rest = feedScope(channel, phase, value);
-        const auto passed = static_cast<int>(phase);
-        EXPECT_EQ(rest, phase - std::floor(phase)) << phase;
+        feedScope(channel, passed, value);
         const int kept = std::min(passed, 1023);
         for (int d = 0; d < kept; ++d)
-            ASSERT_EQ(channel.scope.read(d), value) << phase << " " << d;
+            ASSERT_EQ(channel.scope.read(d), value) << passed << " " << d;
         if (passed < 1023) {
-            EXPECT_EQ(channel.scope.read(passed), -1.0f) << phase;
+            EXPECT_EQ(channel.scope.read(passed), -1.0f) << passed;
         }
     }
 }

@@ -38,16 +38,22 @@ inline uint64_t pack(uint32_t randomSum, uint32_t randomValue) {
 }
 
 // Moves the shared state past `draws` steps; returns the state before them, from which the caller draws.
-inline uint64_t claim(uint32_t draws) {
+// The word of step i goes to keep(i, word) on the way (again for every step of a claim that has to be
+// retried because another thread claimed meanwhile).
+template <class Keep> inline uint64_t claimKeeping(uint32_t draws, Keep&& keep) {
     uint64_t packed = state.load(std::memory_order_relaxed);
     for (;;) {
         auto randomSum = static_cast<uint32_t>(packed >> 32);
         auto randomValue = static_cast<uint32_t>(packed);
         for (uint32_t i = 0; i < draws; ++i)
-            step(randomSum, randomValue);
+            keep(i, step(randomSum, randomValue));
         if (state.compare_exchange_weak(packed, pack(randomSum, randomValue), std::memory_order_relaxed))
             return packed;
     }
+}
+
+inline uint64_t claim(uint32_t draws) {
+    return claimKeeping(draws, [](uint32_t, uint32_t) {});
 }
 
 } // namespace AM_fastRandomDetail
@@ -89,6 +95,14 @@ private:
     uint32_t randomSum;
     uint32_t randomValue;
 };
+
+// Claims `draws` numbers of the shared sequence as an AM_FastRandomRun of `draws` does and writes the words
+// they are made from to words[0] ... words[draws - 1], in the order the run would give them: for loops
+// that would otherwise step the generator twice, once to claim and once to draw. [any thread] Lock-free,
+// no allocation.
+inline void fastRandomClaimWords(uint32_t* words, uint32_t draws) {
+    AM_fastRandomDetail::claimKeeping(draws, [words](uint32_t i, uint32_t word) { words[i] = word; });
+}
 
 // Puts the shared generator back to its load state (both words 0), so that a test can render the same
 // noise twice. [test set-up only] A draw on another thread at the same time may be lost.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
@@ -67,6 +68,23 @@ public:
         const int rest = count - j;
         fill(buffer + p, j, rest);
         position = (p + static_cast<uint32_t>(rest)) & indexMask;
+    }
+
+    // Moves the write position on by `count` without writing: the elements passed keep what they held
+    // until fillBehind fills them, for a caller that works out only the elements its reads reach.
+    void skip(int count) { position = (position + static_cast<uint32_t>(count)) & indexMask; }
+
+    // Fills the `count` elements `newest` ... `newest` + count - 1 places behind the next write position
+    // (0 = the most recently pushed) through fill(out, first, length), which writes elements first ...
+    // first + length - 1, counted from the oldest of them, to out[0] ... out[length - 1]; called in order,
+    // once per run that ends at the top of the ring (newest + count at most mask + 1).
+    template <class Fill> void fillBehind(int newest, int count, Fill&& fill) {
+        uint32_t p = (position + indexMask - static_cast<uint32_t>(newest + count - 1)) & indexMask;
+        for (int j = 0; j < count; p = 0) {
+            const int length = std::min(count - j, static_cast<int>(indexMask + 1 - p));
+            fill(buffer + p, j, length);
+            j += length;
+        }
     }
 
     // Sets the active length n: the mask becomes 2^(floor(log2 n) + 1) - 1, so a read up to n behind

@@ -57,6 +57,19 @@ Connection openDatabase(const std::filesystem::path& path) {
     return connection;
 }
 
+Connection openDatabaseReadOnly(const std::filesystem::path& path) {
+    sqlite3* handle = nullptr;
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    const int result = sqlite3_open_v2(path.string().c_str(), &handle, flags, nullptr);
+    Connection connection(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
+    check(result);
+    return connection;
+}
+
+void setBusyTimeout(const Connection& connection, int milliseconds) {
+    check(sqlite3_busy_timeout(connection.get(), milliseconds));
+}
+
 void execute(const Connection& connection, const std::string& sql) {
     check(sqlite3_exec(connection.get(), sql.c_str(), nullptr, nullptr, nullptr));
 }
@@ -150,9 +163,10 @@ JournalMode queryJournalMode(const Connection& connection) {
     return JournalMode::off;
 }
 
-Transaction::Transaction(const Connection& connection) : connection(connection.get()) {
+Transaction::Transaction(const Connection& connection, Kind kind) : connection(connection.get()) {
     char* message = nullptr;
-    const int result = sqlite3_exec(this->connection, "BEGIN TRANSACTION", nullptr, nullptr, &message);
+    const char* begin = kind == Kind::immediate ? "BEGIN IMMEDIATE TRANSACTION" : "BEGIN TRANSACTION";
+    const int result = sqlite3_exec(this->connection, begin, nullptr, nullptr, &message);
     if (result == SQLITE_OK) return;
     AM_STD::debugPrintf("SQLlite error in BEGIN TRANSACTION: #%d-%s", result,
                         message != nullptr ? message : "");

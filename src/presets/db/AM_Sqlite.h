@@ -71,6 +71,15 @@ using Connection = std::shared_ptr<sqlite3>;
 // in-memory database. Throws by the result code. [any thread]
 Connection openDatabase(const std::filesystem::path& path);
 
+// Opens an existing database read-only, serialized, with a private cache: a reader beside the connection
+// that writes, so that reads never wait for or join a writer's transaction (WAL journal). Throws by the
+// result code. [any thread]
+Connection openDatabaseReadOnly(const std::filesystem::path& path);
+
+// How long a statement on `connection` retries while another connection holds a conflicting lock, before
+// it fails with busy. [any thread]
+void setBusyTimeout(const Connection& connection, int milliseconds);
+
 // Runs one or more statements separated by ";"; throws by the result code. [any thread]
 void execute(const Connection& connection, const std::string& sql);
 
@@ -132,8 +141,12 @@ JournalMode queryJournalMode(const Connection& connection);
 // "BEGIN TRANSACTION" on construction; "END TRANSACTION" by end() or the destructor while active.
 class Transaction {
 public:
+    // deferred takes the write lock at the first write; immediate takes it at BEGIN, so that a writer
+    // waits (busy timeout) at the start instead of failing half-way when another connection writes.
+    enum class Kind { deferred, immediate };
+
     // Logs "SQLlite error in BEGIN TRANSACTION: #{code}-{message}" and throws when BEGIN fails.
-    explicit Transaction(const Connection& connection);
+    explicit Transaction(const Connection& connection, Kind kind = Kind::deferred);
     // Ends the transaction when still active. A failing END is logged and rolled back, never thrown: the
     // destructor may run while another exception unwinds.
     ~Transaction();

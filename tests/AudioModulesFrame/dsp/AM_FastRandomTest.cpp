@@ -95,3 +95,23 @@ TEST(FastRandom, ARunDrawsTheSharedSequenceAndResetStartsItAgain) {
     for (int i = 600; i < 1000; ++i)
         ASSERT_EQ(fastRandomFloat(-1.0f, 1.0f), single[i]) << i; // the run claimed exactly its draws
 }
+
+// Claimed words are the words a run of the same length draws, and the claim moves the shared sequence past
+// exactly them.
+TEST(FastRandom, ClaimedWordsAreTheRunsWords) {
+    fastRandomReset();
+    std::vector<uint32_t> drawn(700);
+    {
+        AM_FastRandomRun run(600);
+        for (int i = 0; i < 600; ++i)
+            drawn[i] = run.nextBits();
+    }
+    const float following = fastRandomFloat(-1.0f, 1.0f);
+    fastRandomReset();
+    std::vector<uint32_t> claimed(700, 0);
+    fastRandomClaimWords(claimed.data(), 600);
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(claimed[i], drawn[i]) << i;
+    EXPECT_EQ(claimed[600], 0u); // nothing written past the claim
+    EXPECT_EQ(fastRandomFloat(-1.0f, 1.0f), following);
+}

@@ -55,6 +55,46 @@ TEST(SampleDelay, PushEachMatchesSinglePushesAcrossTheWrapAndBeyondTheRing) {
     }
 }
 
+// Skipping elements and filling them in behind afterwards gives the ring pushes give, across the top too;
+// skipped elements nobody writes keep what they held.
+TEST(SampleDelay, SkippedElementsFilledInBehindMatchPushes) {
+    AM_SampleDelay<float> lazy(64);
+    AM_SampleDelay<float> pushed(64);
+    lazy.setLength(20); // mask 31
+    pushed.setLength(20);
+    for (int j = 0; j < 32; ++j) {
+        lazy.push(-1.0f);
+        pushed.push(-1.0f);
+    }
+    float next = 0.0f;
+    for (int count : {0, 3, 29, 31, 32, 45}) {
+        const float first = next;
+        for (int j = 0; j < count; ++j)
+            pushed.push(next++);
+        lazy.skip(count);
+        ASSERT_EQ(lazy.writePosition(), pushed.writePosition()) << count;
+        // The length + 2 most recent, in two parts: the newest 5, then the older ones.
+        const int written = std::min(count, 22);
+        const int newest = std::min(written, 5);
+        const auto fillFrom = [&](int oldest) { // element i is pushed value oldest + i
+            return [oldest](float* out, int firstIndex, int length) {
+                for (int i = 0; i < length; ++i)
+                    out[i] = static_cast<float>(oldest + firstIndex + i);
+            };
+        };
+        lazy.fillBehind(0, newest, fillFrom(static_cast<int>(first) + count - newest));
+        lazy.fillBehind(newest, written - newest, fillFrom(static_cast<int>(first) + count - written));
+        for (int d = 0; d < written; ++d)
+            ASSERT_EQ(lazy.read(d), pushed.read(d)) << count << " " << d;
+    }
+    AM_SampleDelay<float> kept(64);
+    kept.setLength(20);
+    kept.push(7.0f);
+    kept.skip(5);
+    EXPECT_EQ(kept.read(5), 7.0f);
+    EXPECT_EQ(kept.read(4), 0.0f);
+}
+
 TEST(SampleDelay, FourLaneRingInterpolatesEveryLane) {
     AM_SampleDelay<AM_Vec4> ring(8);
     for (int n = 0; n < 11; ++n) {

@@ -1,0 +1,132 @@
+#include "presets/db/AM_FolderCacheNode.h"
+
+#include <chrono>
+
+#include <sqlite3.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+
+namespace AM_Presets {
+namespace {
+
+constexpr const char* kRootPath = "\\";
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool tableExists(const AM_Sqlite::Connection& connection, const char* name) {
+    AM_Sqlite::Statement query(connection, "SELECT 1 FROM main.sqlite_master WHERE type='table' AND name=?;");
+    query.bindText(1, name);
+    return query.step() == SQLITE_ROW;
+}
+
+} // namespace
+
+FolderCacheNode::FolderCacheNode()
+    : fileSystemPath(kRootPath), databasePath(kRootPath), canonicalPath(kRootPath) {}
+
+FolderCacheNode::FolderCacheNode(std::filesystem::path fileSystemPath, std::string databasePath,
+                                 std::filesystem::path canonicalPath)
+    : fileSystemPath(std::move(fileSystemPath)), databasePath(std::move(databasePath)),
+      canonicalPath(std::move(canonicalPath)) {}
+
+void FolderCacheNode::saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const {
+    const auto start = std::chrono::steady_clock::now();
+    AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+    try {
+        if (tableExists(connection, "dirCache"))
+            AM_Sqlite::execute(connection, "DELETE FROM dirCache;");
+        else
+            AM_Sqlite::execute(
+                connection,
+                "CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath TEXT "
+                "NOT NULL);");
+        AM_Sqlite::Statement insert(connection,
+                                    "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
+        insertDirectoryCacheRows(insert, 0);
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        transaction.rollback();
+        throw;
+    }
+    if (profile) AM_STD::debugPrintf("%s in %.4f sec.\n", "update directory cache", secondsSince(start));
+    if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+}
+
+void FolderCacheNode::insertDirectoryCacheRows(AM_Sqlite::Statement& insert, std::int64_t level) const {
+    insert.bindInt64(1, level);
+    insert.bindPath(2, fileSystemPath);
+    insert.bindPath(3, databasePath);
+    insert.step();
+    sqlite3_reset(insert.handle());
+    sqlite3_clear_bindings(insert.handle());
+    for (const FolderCacheNode& child : children)
+        child.insertDirectoryCacheRows(insert, level + 1);
+}
+
+bool FolderCacheNode::restoreDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) {
+    const auto start = std::chrono::steady_clock::now();
+    children.clear();
+    try {
+        std::vector<FolderCacheNode*> parents;
+        FolderCacheNode* parent = this;
+        std::int64_t parentLevel = 0; // the current parent's children stand at parentLevel + 1
+        AM_Sqlite::Statement rows(connection, "SELECT level, fsPath, dbPath FROM main.dirCache");
+        while (rows.step() == SQLITE_ROW) {
+            const std::int64_t level = rows.columnInt64(0);
+            if (level <= 0) continue;
+            // One step down whatever the level: a row never skips a level in a table this code wrote.
+            if (level > parentLevel + 1 && !parent->children.empty()) {
+                parents.push_back(parent);
+                parent = &parent->children.back();
+                ++parentLevel;
+            }
+            while (level < parentLevel + 1 && !parents.empty()) {
+                parent = parents.back();
+                parents.pop_back();
+                --parentLevel;
+            }
+            // Pointers into a parent's children stay valid: only the current parent grows, and the
+            // parents on the stack are not appended to until it is popped back to them.
+            parent->children.emplace_back(rows.columnText(1), rows.columnText(2), std::filesystem::path());
+        }
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return false;
+    }
+    if (profile) AM_STD::debugPrintf("%s in %.4f sec.\n", "restore directory cache", secondsSince(start));
+    return true;
+}
+
+bool FolderCacheNode::containsCanonicalPath(const std::filesystem::path& path) const {
+    if (canonicalPath == path) return true;
+    for (const FolderCacheNode& child : children)
+        if (child.containsCanonicalPath(path)) return true;
+    return false;
+}
+
+bool FolderCacheNode::containsFileSystemPath(const std::filesystem::path& path) const {
+    if (fileSystemPath == path) return true;
+    for (const FolderCacheNode& child : children)
+        if (child.containsFileSystemPath(path)) return true;
+    return false;
+}
+
+const FolderCacheNode* FolderCacheNode::findChild(const std::string& name) const {
+    for (const FolderCacheNode& child : children) {
+        const std::string& path = child.databasePath;
+        const std::size_t separator = path.find_last_of('\\');
+        const std::string last = separator == std::string::npos ? path : path.substr(separator + 1);
+        if (last == name) return &child;
+    }
+    return nullptr;
+}
+
+std::size_t FolderCacheNode::countNodes() const {
+    std::size_t count = 1;
+    for (const FolderCacheNode& child : children)
+        count += child.countNodes();
+    return count;
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "presets/db/AM_Sqlite.h"
+
+namespace AM_Presets {
+
+// One folder of the preset folder tree as the database object keeps it in memory and in the table
+// "main.dirCache" (one row per node in pre-order: level, fsPath, dbPath). Plain data: a tree is built by
+// one thread and then published whole, never changed while others read it.
+struct FolderCacheNode {
+    // The root of a tree: a single backslash as each path.
+    FolderCacheNode();
+    FolderCacheNode(std::filesystem::path fileSystemPath, std::string databasePath,
+                    std::filesystem::path canonicalPath);
+
+    std::filesystem::path fileSystemPath;
+    std::string databasePath;
+    // Set only by the walk (empty in nodes read from the table); stops symbolic-link loops.
+    std::filesystem::path canonicalPath;
+    std::vector<FolderCacheNode> children;
+
+    // On a root: replaces the table's rows with this tree, in one transaction; creates the table when
+    // missing. Throws the SQLite exception of a failure (the transaction is then rolled back).
+    // [the thread that owns `connection` for writing]
+    void saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const;
+
+    // On a root: replaces the children with the tree of the table's rows, read in table order. Rows
+    // deeper than the current depth go one level down whatever their level; shallower rows climb back.
+    // False, with the log line "sqlite error:%s\n", when SQLite fails. [any thread]
+    bool restoreDirectoryCache(const AM_Sqlite::Connection& connection, bool profile);
+
+    // This node or a descendant has the canonical path `path` (depth first).
+    bool containsCanonicalPath(const std::filesystem::path& path) const;
+    // This node or a descendant has the file-system path `path`.
+    bool containsFileSystemPath(const std::filesystem::path& path) const;
+    // The child whose database path's last component is `name`, or null.
+    const FolderCacheNode* findChild(const std::string& name) const;
+    // The number of nodes in this subtree, this one included.
+    std::size_t countNodes() const;
+
+private:
+    void insertDirectoryCacheRows(AM_Sqlite::Statement& insert, std::int64_t level) const;
+};
+
+} // namespace AM_Presets

@@ -1,0 +1,414 @@
+#include "presets/db/AM_PresetDatabase.h"
+
+#include <ctime>
+
+#include <sqlite3.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ThreadName.h"
+#include "presets/db/AM_TagsDatabase.h"
+
+namespace AM_Presets {
+namespace {
+
+constexpr const char* kPresetTables = "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name "
+                                      "TEXT NOT NULL,format INT NOT NULL,path "
+                                      "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
+                                      "TEXT);CREATE TABLE main.tagMap(presetID "
+                                      "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE UNIQUE INDEX idi ON "
+                                      "presets(presetID);CREATE INDEX idb ON "
+                                      "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
+                                      "INDEX idp ON tagMap(presetID);CREATE "
+                                      "INDEX idt ON tagMap(tagID);";
+
+struct IndexRow {
+    const char* name;
+    const char* sql;
+};
+// The indexes an open repairs, in order.
+constexpr IndexRow kIndexes[] = {
+    {"idi", "CREATE UNIQUE INDEX idi ON presets(presetID);"},
+    {"idb", "CREATE INDEX idb ON presets(bank);"},
+    {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
+    {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
+    {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
+};
+
+// How long a connection of this object waits for another connection's write lock.
+constexpr int kBusyTimeoutMilliseconds = 10000;
+
+bool schemaHas(const AM_Sqlite::Connection& connection, const char* type, const char* name) {
+    AM_Sqlite::Statement query(connection, "SELECT 1 FROM main.sqlite_master WHERE type=? AND name=?;");
+    query.bindText(1, type);
+    query.bindText(2, name);
+    return query.step() == SQLITE_ROW;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out;
+}
+
+std::string productOf(const AM_Sqlite::Connection& connection) {
+    const char* name = sqlite3_db_filename(connection.get(), "main");
+    return name != nullptr ? quoted(name) : std::string();
+}
+
+} // namespace
+
+std::shared_ptr<Database> Database::create(const std::filesystem::path& databasePath) {
+    return std::shared_ptr<Database>(new Database(databasePath));
+}
+
+std::shared_ptr<Database> Database::createInMemory() {
+    return create(":memory:");
+}
+
+DatabaseImpl::DatabaseImpl(std::filesystem::path path)
+    : databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
+      lock(databasePath.string() + ".lock") {
+    AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
+    AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
+    AM_Sqlite::execute(connection, "PRAGMA synchronous=" + std::to_string(3));
+    if (AM_Sqlite::queryJournalMode(connection) != AM_Sqlite::JournalMode::wal)
+        AM_Sqlite::execute(connection, "PRAGMA journal_mode = WAL");
+}
+
+DatabaseImpl::~DatabaseImpl() {
+    abortScan();
+    joinFinishedScan();
+}
+
+void DatabaseImpl::addRootFolder(const std::string& databaseRoot,
+                                 const std::filesystem::path& fileSystemRoot) {
+    roots.push_back({databaseRoot, fileSystemRoot});
+}
+
+double DatabaseImpl::secondsSinceOrigin() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - timingOrigin).count();
+}
+
+GlobalsCheck DatabaseImpl::checkGlobals() {
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    GlobalsCheck result = GlobalsCheck::created;
+    if (schemaHas(connection, "table", "globals")) {
+        const std::int64_t version = AM_Sqlite::queryInt64(connection, "SELECT version FROM main.globals;");
+        if (version >= kSchemaVersion) {
+            try {
+                const std::int64_t count =
+                    AM_Sqlite::queryInt64(connection, "SELECT count FROM main.globals;") + 1;
+                AM_Sqlite::execute(connection, "UPDATE main.globals SET lastUp=" + std::to_string(now) +
+                                                   ", count=" + std::to_string(count) + ";");
+            } catch (const AM_Sqlite::sqlite_exception& e) {
+                AM_STD::debugPrintf("could not create tables, error: %s\n", e.what());
+            }
+            return GlobalsCheck::current;
+        }
+        AM_Sqlite::execute(connection, "DROP TABLE IF EXISTS main.globals;");
+        if (version < 3)
+            AM_Sqlite::execute(connection,
+                               "DROP TABLE IF EXISTS main.tags; DROP TABLE IF EXISTS main.tagGroups;");
+        result = GlobalsCheck::remade;
+    }
+    const std::string nowText = std::to_string(now);
+    try {
+        AM_Sqlite::execute(
+            connection,
+            "CREATE TABLE main.globals(version INT NOT NULL,product TEXT NOT NULL,creation INT NOT "
+            "NULL,lastUp INT,count INT,dbcc INT NOT NULL,scan INT NOT NULL,tagCreate INT NO NULL);"
+            "INSERT INTO main.globals(version, product, creation, lastUp, count, dbcc, scan, "
+            "tagCreate) VALUES(" +
+                std::to_string(kSchemaVersion) + ", '" + productOf(connection) + "', " + nowText + "," +
+                nowText + "," + " 1, 0, 1, 0);");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("could not create tables, error: %s\n", e.what());
+    }
+    return result;
+}
+
+bool DatabaseImpl::createPresetTables() {
+    const bool existed = schemaHas(connection, "table", "presets");
+    try {
+        if (existed) {
+            const double start = secondsSinceOrigin();
+            AM_Sqlite::execute(connection,
+                               "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; "
+                               "DROP TABLE IF EXISTS main.presets;");
+            AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "clean old scan tables",
+                                secondsSinceOrigin() - start);
+        }
+        const double start = secondsSinceOrigin();
+        AM_Sqlite::execute(connection, kPresetTables);
+        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "database setup",
+                            secondsSinceOrigin() - start);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("could not create tables, error: %s\n", e.what());
+        throw;
+    }
+    return existed;
+}
+
+void DatabaseImpl::repairIndexes() {
+    for (const IndexRow& index : kIndexes) {
+        try {
+            if (schemaHas(connection, "index", index.name)) continue;
+            AM_STD::debugPrintf("WARNING: index %s didn't exist. Trying to create.\n", index.name);
+            AM_Sqlite::execute(connection, index.sql);
+        } catch (const std::exception& e) {
+            AM_STD::debugPrintf("ERROR: could not create index %s. %s\n", index.name, e.what());
+        }
+    }
+}
+
+bool DatabaseImpl::tagsInSync(const AM_Sqlite::Connection& on) const {
+    return AM_Sqlite::queryInt64(on, "SELECT creation FROM tagsDB.tagGlobals;") ==
+           AM_Sqlite::queryInt64(on, "SELECT tagCreate FROM main.globals;");
+}
+
+void DatabaseImpl::attachTagsDatabase(const AM_Sqlite::Connection& on) const {
+    AM_Sqlite::execute(on, "ATTACH DATABASE '" + quoted(tagsDatabasePath.string()) + "' AS tagsDB;");
+}
+
+StoredScanState DatabaseImpl::readStoredScanState(const AM_Sqlite::Connection& on) const {
+    try {
+        switch (AM_Sqlite::queryInt64(on, "SELECT scan FROM main.globals;")) {
+        case 1:
+            return StoredScanState::rebuild;
+        case 2:
+            return StoredScanState::rescan;
+        case 3:
+            return StoredScanState::aborted;
+        default:
+            return StoredScanState::complete;
+        }
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        return StoredScanState::rebuild;
+    }
+}
+
+void DatabaseImpl::setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const {
+    AM_Sqlite::execute(on, "UPDATE main.globals SET scan=" + std::to_string(static_cast<int>(value)) + ";");
+}
+
+bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
+                        const OpenOptions& options) {
+    timingOrigin = std::chrono::steady_clock::now();
+    if (state.load() != DatabaseState::constructed) return false;
+    state = DatabaseState::opening;
+    const GlobalsCheck check = checkGlobals();
+    if (check == GlobalsCheck::current) {
+        repairIndexes();
+        const auto tree = publishedFolders();
+        if (!tree || tree->children.empty()) loadPublishedFolderCache(options.profile);
+    } else {
+        createPresetTables();
+    }
+
+    tagsDatabasePath = tagListPath.string() + "db";
+    AM_Tags::createTagsDatabase(tagsDatabasePath, tagListPath, nksMappingPath);
+    attachTagsDatabase(connection);
+    catalogue.load(connection);
+
+    lockHeld = isInMemory() || lock.lock();
+    if (!lockHeld) {
+        const StoredScanState stored = readStoredScanState(connection);
+        const bool incomplete = stored == StoredScanState::rebuild || stored == StoredScanState::aborted;
+        cachedChangeCounter = AM_Sqlite::queryInt64(connection, "SELECT dbcc FROM main.globals;");
+        state = incomplete ? DatabaseState::rebuilding : DatabaseState::lockedElsewhere;
+        return false;
+    }
+
+    AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = 0;");
+    bool scanAsked = false;
+    bool outOfSync = false;
+    switch (readStoredScanState(connection)) {
+    case StoredScanState::rebuild:
+    case StoredScanState::rescan:
+        AM_STD::debugPrint("ALERT! Recovering database from crash or misbehaving host...\n");
+        scanAsked = true;
+        break;
+    case StoredScanState::aborted:
+        AM_STD::debugPrint("Recovering database from quitting while scanning...\n");
+        scanAsked = true;
+        break;
+    case StoredScanState::complete:
+        if (!tagsInSync(connection)) {
+            AM_STD::debugPrint(
+                "TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...\n");
+            scanAsked = outOfSync = true;
+        }
+        break;
+    }
+
+    if (check != GlobalsCheck::current) {
+        setStoredScanState(connection, StoredScanState::rebuild);
+        state = DatabaseState::rebuilding;
+    } else if (!options.scanOnStartup && !scanAsked) {
+        state = DatabaseState::ready;
+        return true;
+    } else {
+        setStoredScanState(connection, StoredScanState::rescan);
+        state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
+    }
+    startScanThread(options.profile, options.slow, false);
+    return true;
+}
+
+bool DatabaseImpl::startRescan(bool addOnly) {
+    if (!lockHeld || scanRunning.load()) return false;
+    const StoredScanState stored = readStoredScanState(connection);
+    if (stored == StoredScanState::rebuild || stored == StoredScanState::rescan) return false;
+    joinFinishedScan();
+    timingOrigin = std::chrono::steady_clock::now();
+    setStoredScanState(connection, StoredScanState::rescan);
+    state = DatabaseState::rescanning;
+    startScanThread(false, false, addOnly);
+    return true;
+}
+
+void DatabaseImpl::startScanThread(bool profile, bool slow, bool addOnly) {
+    // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
+    scanRunning = true;
+    scanRoots = roots;
+    scanThread = std::thread([this, profile, slow, addOnly] {
+        platform::nameCurrentThread("zivo preset scan");
+        try {
+            scan(profile, slow, addOnly);
+        } catch (const std::exception& e) {
+            AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
+        }
+    });
+}
+
+void DatabaseImpl::joinFinishedScan() {
+    if (scanThread.joinable() && scanThread.get_id() != std::this_thread::get_id()) scanThread.join();
+}
+
+void DatabaseImpl::abortScan() {
+    if (!scanThread.joinable() || scanThread.get_id() == std::this_thread::get_id()) return;
+    if (scanRunning.load()) AM_STD::debugPrint("waiting for preset scan to abort...\n");
+    abortRequested = true;
+    scanThread.join();
+    abortRequested = false;
+}
+
+bool DatabaseImpl::followLockHolder() {
+    if (lockHeld || state.load() == DatabaseState::constructed) return false;
+    const AM_Sqlite::Connection& on = readConnection();
+    bool changed = false;
+    try {
+        const StoredScanState stored = readStoredScanState(on);
+        const DatabaseState next = stored == StoredScanState::complete  ? DatabaseState::ready
+                                   : stored == StoredScanState::aborted ? state.load()
+                                                                        : DatabaseState::lockedElsewhere;
+        changed = state.exchange(next) != next;
+        const std::int64_t counter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+        if (counter != cachedChangeCounter.exchange(counter)) changed = reloadFolderCaches() || changed;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    return changed;
+}
+
+AM_Sqlite::Connection DatabaseImpl::readConnection() {
+    if (isInMemory()) return connection;
+    if (!readOnly) {
+        readOnly = AM_Sqlite::openDatabaseReadOnly(databasePath);
+        AM_Sqlite::setBusyTimeout(readOnly, kBusyTimeoutMilliseconds);
+    }
+    return readOnly;
+}
+
+AM_Sqlite::Connection DatabaseImpl::openScanConnection() const {
+    // An in-memory database exists only on its one connection.
+    if (isInMemory()) return connection;
+    AM_Sqlite::Connection scanConnection = AM_Sqlite::openDatabase(databasePath);
+    AM_Sqlite::setBusyTimeout(scanConnection, kBusyTimeoutMilliseconds);
+    AM_Sqlite::execute(scanConnection, "PRAGMA synchronous=" + std::to_string(3));
+    attachTagsDatabase(scanConnection);
+    return scanConnection;
+}
+
+ScanTimings DatabaseImpl::lastScanTimings() const {
+    std::lock_guard<std::mutex> guard(treeMutex);
+    return timings;
+}
+
+std::shared_ptr<const FolderCacheNode> DatabaseImpl::publishedFolders() const {
+    std::lock_guard<std::mutex> guard(treeMutex);
+    return published;
+}
+
+std::shared_ptr<const FolderCacheNode> DatabaseImpl::liveFolders() const {
+    std::lock_guard<std::mutex> guard(treeMutex);
+    return live;
+}
+
+void DatabaseImpl::publish(std::shared_ptr<const FolderCacheNode> tree, bool toLive) {
+    std::lock_guard<std::mutex> guard(treeMutex);
+    (toLive ? live : published) = std::move(tree);
+}
+
+bool DatabaseImpl::isCachedFolder(const std::filesystem::path& path) const {
+    const auto tree = liveFolders();
+    return tree && tree->containsFileSystemPath(path);
+}
+
+bool DatabaseImpl::loadPublishedFolderCache(bool profile) {
+    const AM_Sqlite::Connection& on =
+        lockHeld || state.load() == DatabaseState::opening ? connection : readConnection();
+    try {
+        if (!schemaHas(on, "table", "dirCache")) return false;
+        AM_Sqlite::Statement rootRow(on, "SELECT fsPath FROM main.dirCache WHERE level=0");
+        if (rootRow.step() == SQLITE_ROW && rootRow.columnText(0) != "\\") {
+            // Written by an incompatible version; only a writer may empty it.
+            if (on == connection) AM_Sqlite::execute(connection, "DELETE FROM dirCache");
+            return false;
+        }
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return false;
+    }
+    auto tree = std::make_shared<FolderCacheNode>();
+    if (!tree->restoreDirectoryCache(on, profile)) return false;
+    publish(std::move(tree), false);
+    return true;
+}
+
+bool DatabaseImpl::reloadFolderCaches() {
+    std::unique_lock<std::mutex> scanGuard(scanMutex, std::try_to_lock);
+    if (!scanGuard.owns_lock()) return false;
+    const AM_Sqlite::Connection& on = lockHeld ? connection : readConnection();
+    auto publishedTree = std::make_shared<FolderCacheNode>();
+    auto liveTree = std::make_shared<FolderCacheNode>();
+    if (!publishedTree->restoreDirectoryCache(on, false) || !liveTree->restoreDirectoryCache(on, false))
+        return false;
+    publish(std::move(publishedTree), false);
+    publish(std::move(liveTree), true);
+    return true;
+}
+
+bool DatabaseImpl::recreateFolderCache() {
+    if (!lockHeld) return false;
+    std::unique_lock<std::mutex> scanGuard(scanMutex, std::try_to_lock);
+    if (!scanGuard.owns_lock() || scanRunning.load()) return false;
+    std::vector<ScanRecord> unused;
+    bool complete = true;
+    auto tree = walkFolders(roots, false, unused, false, complete);
+    try {
+        tree->saveDirectoryCache(connection, false);
+        publish(tree, true);
+        auto publishedTree = std::make_shared<FolderCacheNode>();
+        publishedTree->restoreDirectoryCache(connection, false);
+        publish(std::move(publishedTree), false);
+        AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = dbcc + 1;");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return false;
+    }
+    return true;
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,246 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/posix/FileLock.h"
+#include "presets/db/AM_DatabasePath.h"
+#include "presets/db/AM_FolderCacheNode.h"
+#include "presets/db/AM_Sqlite.h"
+#include "presets/db/AM_TagCatalogue.h"
+#include "presets/files/AM_PresetTypes.h"
+
+// The preset database: an SQLite file that indexes every preset file of the root folders with its meta
+// data and tags, shared by every plug-in instance of a process (one object per file) and by several
+// processes through the file itself. A lock file beside it ("<database>.lock") decides which object scans
+// and writes; the others read and follow the stored scan state and change counter.
+//
+// Threads: open, the folder-cache calls and followLockHolder run on the GUI thread; the scan runs on a
+// thread of its own ("zivo preset scan") with a connection of its own, and it is the only writer while it
+// runs. The GUI thread never waits for the scan: the calls that would need it answer at once and are to be
+// repeated on a later tick. States, flags and counters that cross threads are atomics; the folder trees are
+// published whole as shared immutable trees.
+namespace AM_Presets {
+
+// The object's state, read by the preset library and the browser.
+enum class DatabaseState : int {
+    constructed = 0,     // not opened
+    opening = 1,         // opened, no scan decided yet
+    rescanning = 2,      // a scan runs over the existing content
+    readingFiles = 3,    // the scan has walked the folders and reads the preset files
+    lockedElsewhere = 4, // another object holds the lock and its content is usable
+    rebuilding = 5,      // the content is rebuilt or written, or is incomplete while another object scans
+    ready = 6,
+};
+
+// The scan state stored in "main.globals".
+enum class StoredScanState : int { complete = 0, rebuild = 1, rescan = 2, aborted = 3 };
+
+// What checkGlobals found.
+enum class GlobalsCheck : int { created = 0, remade = 1, current = 2 };
+
+constexpr int kSchemaVersion = 8;
+// Tag numbers below this are favourite and junk marks; catalogue tags start here.
+constexpr std::int64_t kFirstCatalogueTag = 10000;
+
+// One file found by the walk. Type 0 means that the record is not written.
+struct ScanRecord {
+    PresetType type = kNoPreset;
+    std::filesystem::path file;
+    std::string databaseFolder;
+    std::int64_t lastWrite = 0;
+    std::string author;
+    std::string description;
+    std::string usage;
+    std::string bank;
+    std::vector<std::int64_t> tags;
+};
+
+// Reads the meta header at the start of a preset's bytes into `record` (author, description, usage, bank
+// and the tags the catalogue knows); values no tag matches are counted in `droppedTags` by
+// "key[:sub-key]:value". Throws std::runtime_error for a header the scan refuses (one that defines
+// favourites, or names a sub-group under another category). [any thread] Reentrant; reads only `size`
+// bytes.
+void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
+                      ScanRecord& record, std::map<std::string, int>& droppedTags);
+
+// Where the last scan spent its time, in seconds: walking the folders, reading and parsing the files,
+// and writing the rows (SQL).
+struct ScanTimings {
+    double walk = 0;
+    double read = 0;
+    double sql = 0;
+    std::size_t files = 0;
+};
+
+// The flags of open, read by the caller from the "PresetBrowser" preferences.
+struct OpenOptions {
+    bool profile = false;      // "Profile Preset Scan": timing lines in the log
+    bool scanOnStartup = true; // "Scan On Startup"
+    bool slow = false;         // "Slow Preset Scan": a scan takes at least 60 seconds
+};
+
+class Database;
+
+class DatabaseImpl {
+public:
+    // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
+    // keys off, synchronous EXTRA and the WAL journal. Nothing is locked yet. Throws the SQLite exception
+    // of a failure. [GUI thread]
+    explicit DatabaseImpl(std::filesystem::path databasePath);
+    // Aborts and joins a running scan, then releases the lock and closes the connections. [GUI thread]
+    ~DatabaseImpl();
+    DatabaseImpl(const DatabaseImpl&) = delete;
+    DatabaseImpl& operator=(const DatabaseImpl&) = delete;
+
+    // Adds a root folder pair; pairs added after open take effect at the next scan. [GUI thread]
+    void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot);
+
+    // Creates or upgrades the tables, builds and attaches the tags database ("<tag list>db" as "tagsDB"),
+    // loads the tag catalogue, takes the lock file and, when needed, starts the scan. True when this
+    // object holds the lock (ready or scanning); false when another object holds it or when the object
+    // was opened before. Throws the SQLite exception of a failure it does not handle itself. [GUI thread]
+    bool open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
+              const OpenOptions& options);
+
+    // Starts a rescan over the existing content when this object holds the lock, no scan runs and the
+    // stored scan state is neither rebuild nor rescan; false otherwise. [GUI thread]
+    bool startRescan(bool addOnly);
+    // Stops a running scan and waits for it; nothing when none runs or when called on the scan thread.
+    // [GUI thread]
+    void abortScan();
+
+    // For an object that does not hold the lock: reads the stored scan state (complete gives ready,
+    // rebuild or rescan give lockedElsewhere) and the change counter; when the counter changed, the folder
+    // trees are reloaded. True when the state or the trees changed. [GUI thread]
+    bool followLockHolder();
+
+    // Rebuilds the live folder tree from the disk (folders only), saves and republishes it. False, doing
+    // nothing, while a scan runs (try again later) or when this object does not hold the lock. [GUI thread]
+    bool recreateFolderCache();
+    // Both trees from the table, after another process changed the database. False while a scan runs.
+    // [GUI thread]
+    bool reloadFolderCaches();
+    // Restores the published tree from the table; false when the table is missing or was written by an
+    // incompatible version (it is then emptied when this object may write). [GUI thread]
+    bool loadPublishedFolderCache(bool profile);
+    // A node of the live tree has this file-system path. [any thread]
+    bool isCachedFolder(const std::filesystem::path& path) const;
+
+    // The trees: null until they are first built or read. A tree handed out never changes. [any thread]
+    std::shared_ptr<const FolderCacheNode> publishedFolders() const;
+    std::shared_ptr<const FolderCacheNode> liveFolders() const;
+
+    // The single-file path: indexes one preset file below the root pair `root` on the object's own
+    // connection; {id, true} when it was written, {0, false} when skipped or failed. [GUI thread, while
+    // no scan runs]
+    std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root);
+
+    DatabaseState getState() const { return state.load(); }
+    float getScanProgress() const { return scanProgress.load(); }
+    bool isScanRunning() const { return scanRunning.load(); }
+    bool holdsLock() const { return lockHeld.load(); }
+    ScanTimings lastScanTimings() const;
+    const std::filesystem::path& databaseFilePath() const { return databasePath; }
+    // The stored scan state (any value but 1, 2, 3 reads as complete; a failing read as rebuild).
+    // [any thread]
+    StoredScanState readStoredScanState(const AM_Sqlite::Connection& on) const;
+    // A read-only connection for queries, apart from the connection that writes, so that a query never
+    // waits for or takes part in a write. The in-memory database answers its one connection. [GUI thread]
+    AM_Sqlite::Connection readConnection();
+    // The connection of open and of the single-file path. [GUI thread]
+    const AM_Sqlite::Connection& writeConnection() const { return connection; }
+    const AM_Tags::Description& tagCatalogue() const { return catalogue; }
+
+    // The scan itself, on the calling thread. True when it completed. [the scan thread]
+    bool scan(bool profile, bool slow, bool addOnly);
+
+private:
+    bool isInMemory() const { return databasePath == ":memory:"; }
+    GlobalsCheck checkGlobals();
+    bool createPresetTables();
+    void repairIndexes();
+    bool tagsInSync(const AM_Sqlite::Connection& on) const;
+    void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
+    void startScanThread(bool profile, bool slow, bool addOnly);
+    void joinFinishedScan();
+    void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
+    AM_Sqlite::Connection openScanConnection() const;
+
+    bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
+                       const std::string& databaseFolder, bool includeFiles, const FolderCacheNode& liveRoot,
+                       std::vector<ScanRecord>& records) const;
+    void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
+                           std::vector<ScanRecord>& records) const;
+    void parseScanRecords(std::vector<ScanRecord>& records, bool profile);
+    void readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const;
+    void markExistingRecords(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records) const;
+    bool finishScan(const AM_Sqlite::Connection& on);
+    bool insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records, bool profile,
+                       bool addOnly);
+    bool scanAborted(const AM_Sqlite::Connection& on);
+    void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
+    // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`); complete is
+    // false when a root failed.
+    std::shared_ptr<FolderCacheNode> walkFolders(const std::vector<RootFolder>& walkRoots, bool includeFiles,
+                                                 std::vector<ScanRecord>& records, bool profile,
+                                                 bool& complete);
+    double secondsSinceOrigin() const;
+
+    std::filesystem::path databasePath;
+    AM_Sqlite::Connection connection;
+    AM_Sqlite::Connection readOnly;
+    std::filesystem::path tagsDatabasePath;
+    std::vector<RootFolder> roots;
+    std::vector<RootFolder> scanRoots; // the roots of the running scan, copied before its thread starts
+    AM_Tags::Description catalogue;
+    platform::FileLock lock;
+    std::atomic<bool> lockHeld{false};
+    std::atomic<DatabaseState> state{DatabaseState::constructed};
+    std::atomic<std::int64_t> cachedChangeCounter{0};
+    std::chrono::steady_clock::time_point timingOrigin = std::chrono::steady_clock::now();
+
+    std::thread scanThread;
+    std::atomic<float> scanProgress{0};
+    std::atomic<bool> scanRunning{false};
+    std::atomic<bool> abortRequested{false};
+    // Guards the scan and the folder rebuild (held by the scan for its whole run; GUI calls only try it).
+    std::mutex scanMutex;
+
+    // Guards only the two tree pointers: held for a pointer copy, never while a tree is built.
+    mutable std::mutex treeMutex;
+    std::shared_ptr<const FolderCacheNode> published;
+    std::shared_ptr<const FolderCacheNode> live;
+    ScanTimings timings; // under treeMutex
+};
+
+// The shared handle of one preset database: the plug-in instances of a process that use the same file
+// share one. [GUI thread]
+class Database {
+public:
+    using Impl = DatabaseImpl;
+
+    // Throws the SQLite exception when the file cannot be opened.
+    static std::shared_ptr<Database> create(const std::filesystem::path& databasePath);
+    // A private database in memory: browsing works, nothing persists.
+    static std::shared_ptr<Database> createInMemory();
+
+    void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot) {
+        impl->addRootFolder(databaseRoot, fileSystemRoot);
+    }
+    DatabaseImpl& getImpl() { return *impl; }
+
+private:
+    explicit Database(const std::filesystem::path& path) : impl(std::make_unique<DatabaseImpl>(path)) {}
+    std::unique_ptr<DatabaseImpl> impl;
+};
+
+} // namespace AM_Presets

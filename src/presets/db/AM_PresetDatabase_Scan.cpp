@@ -1,0 +1,511 @@
+#include <algorithm>
+#include <stdexcept>
+#include <thread>
+
+#include <sqlite3.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/FileAccess.h"
+#include "platform/posix/FileStatus.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/files/AM_MetaParser.h"
+
+namespace AM_Presets {
+namespace {
+
+// A preset larger than this is indexed without its header: no header is anywhere near this size.
+constexpr std::uint64_t kMaxPresetBytes = 64u * 1024 * 1024;
+constexpr std::size_t kReservedRecords = 30000;
+constexpr int kSlowScanSeconds = 60;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Binds a text as itself, the empty text as '' (never NULL: the path and name columns are NOT NULL).
+void bindText(AM_Sqlite::Statement& statement, int index, const std::string& text) {
+    const int result = sqlite3_bind_text(statement.handle(), index, text.c_str(),
+                                         static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    if (result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+}
+
+// Steps an insert once; a row that a constraint refuses is left out, any other failure throws.
+void stepInsert(AM_Sqlite::Statement& statement) {
+    const int result = sqlite3_step(statement.handle());
+    sqlite3_reset(statement.handle());
+    sqlite3_clear_bindings(statement.handle());
+    if (result == SQLITE_DONE || (result & 0xff) == SQLITE_CONSTRAINT) return;
+    AM_Sqlite::throwForResultCode(result);
+}
+
+bool hasAltName(const AM_Tags::TagGroup& group, const std::string& name) {
+    return std::find(group.altNames.begin(), group.altNames.end(), name) != group.altNames.end();
+}
+
+// Clears scanRunning and leaves a usable state on every way out of a scan, so that no caller sees a scan
+// running for ever after a failure; the stored scan state is left as it was, so the next open rescans.
+class ScanGuard {
+public:
+    ScanGuard(std::atomic<bool>& running, std::atomic<DatabaseState>& state)
+        : running(running), state(state) {}
+    ~ScanGuard() {
+        if (!running.exchange(false)) return;
+        state = DatabaseState::ready;
+    }
+
+private:
+    std::atomic<bool>& running;
+    std::atomic<DatabaseState>& state;
+};
+
+} // namespace
+
+namespace {
+
+// Fills one scan record from a preset's meta header, resolving the tags from the in-memory catalogue.
+class PresetParseDelegate final : public AM_Parser::Delegate {
+public:
+    PresetParseDelegate(const AM_Tags::Description& catalogue, ScanRecord& record,
+                        std::map<std::string, int>& droppedTags)
+        : catalogue(catalogue), record(record), droppedTags(droppedTags) {}
+
+    void onFavouritesCount(int) override {
+        throw std::runtime_error("favourties can't be defined in presets");
+    }
+
+    void onCategory(std::string_view key) override {
+        subGroup = nullptr;
+        group = nullptr;
+        keyType = key == "Author" ? 1 : key == "Usage" ? 2 : key == "Description" ? 3 : key == "Bank" ? 4 : 5;
+        if (keyType != 5) return;
+        group = findGroup(std::string(key), nullptr);
+        if (group == nullptr)
+            AM_STD::debugPrintf("error: tag-category %s not in definition file!\n", std::string(key).c_str());
+    }
+
+    void onSubCategory(std::string_view key, std::string_view subKey,
+                       std::optional<std::string_view>) override {
+        const AM_Tags::TagGroup* named = findGroup(std::string(key), nullptr);
+        if (named == nullptr)
+            AM_STD::debugPrintf("error: tag list has not tag-category with name %s requested by %s\n",
+                                std::string(key).c_str(), std::string(subKey).c_str());
+        else if (group != nullptr && named != group)
+            throw std::runtime_error("error: tag list category set to different category");
+        subGroup = findGroup(std::string(subKey), group);
+    }
+
+    void onValue(std::string_view key, std::string_view subKey, std::string_view value,
+                 std::optional<std::string_view>, int) override {
+        switch (keyType) {
+        case 1:
+            record.author.assign(value);
+            if (record.author == "[no Author]") {
+                record.author.clear();
+                AM_STD::debugPrint("[unknown] author name found.\n");
+            }
+            return;
+        case 2:
+            record.usage.assign(value);
+            return;
+        case 3:
+            record.description.assign(value);
+            return;
+        case 4:
+            record.bank.assign(value);
+            if (record.bank == "[no Bank]") {
+                record.bank.clear();
+                AM_STD::debugPrint("[no bank] bank name found.\n");
+            }
+            return;
+        case 5:
+            addTag(key, subKey, value);
+            return;
+        default:
+            throw std::runtime_error("no tag type set");
+        }
+    }
+
+    bool onEnd() override { return true; }
+    bool valuesAreSubCategories() override { return false; }
+    bool requiresHeader() override { return true; }
+    void setDisplaysGroups(bool) override {}
+
+private:
+    // A group by name (else by alternative name) below `parent`, or a top-level group without parent.
+    const AM_Tags::TagGroup* findGroup(const std::string& name, const AM_Tags::TagGroup* parent) const {
+        const auto fits = [&](const AM_Tags::TagGroup& g) {
+            return parent != nullptr ? g.parentID == parent->tagGroupID : !g.parentID;
+        };
+        for (const auto& g : catalogue.groups)
+            if (fits(*g) && g->name == name) return g.get();
+        for (const auto& g : catalogue.groups)
+            if (fits(*g) && hasAltName(*g, name)) return g.get();
+        return nullptr;
+    }
+
+    void addTag(std::string_view key, std::string_view subKey, std::string_view value) {
+        const AM_Tags::TagGroup* target = subGroup != nullptr ? subGroup : group;
+        if (target == nullptr) return;
+        std::string keyText(key);
+        if (!subKey.empty()) keyText.append(":").append(subKey);
+        keyText.append(":").append(value);
+        const AM_Tags::Tag* tag = target->findTagByName(std::string(value), AM_Tags::compareExactly);
+        if (tag == nullptr) {
+            ++droppedTags[keyText];
+            return;
+        }
+        if (std::find(record.tags.begin(), record.tags.end(), tag->tagID) != record.tags.end()) {
+            AM_STD::debugPrintf(
+                "Tag '%s' found twice in meta data of '%s/%s'. Will merge tags in database.\n",
+                keyText.c_str(), record.databaseFolder.c_str(), record.file.filename().string().c_str());
+            return;
+        }
+        record.tags.push_back(tag->tagID);
+    }
+
+    const AM_Tags::Description& catalogue;
+    ScanRecord& record;
+    std::map<std::string, int>& droppedTags;
+    int keyType = 0; // 0 none, 1 Author, 2 Usage, 3 Description, 4 Bank, 5 a tag group
+    const AM_Tags::TagGroup* group = nullptr;
+    const AM_Tags::TagGroup* subGroup = nullptr;
+};
+
+} // namespace
+
+void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
+                      ScanRecord& record, std::map<std::string, int>& droppedTags) {
+    // The plug-in's preset writer puts a line break before the header; skip blank space up to it.
+    std::size_t start = 0;
+    while (start < size &&
+           (data[start] == '\n' || data[start] == '\r' || data[start] == ' ' || data[start] == '\t'))
+        ++start;
+    PresetParseDelegate delegate(catalogue, record, droppedTags);
+    AM_Parser::parseMetaData(data + start, size - start, delegate);
+}
+
+bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly) {
+    std::lock_guard<std::mutex> scanGuard(scanMutex);
+    scanRunning = true;
+    ScanGuard guard(scanRunning, state);
+    if (profile) AM_STD::debugPrint("scanning presets:\n");
+    const auto start = Clock::now();
+    scanProgress = 0;
+    ScanTimings spent;
+    publish(nullptr, true);
+
+    const AM_Sqlite::Connection on = openScanConnection();
+    std::vector<ScanRecord> records;
+    records.reserve(kReservedRecords);
+    bool walked = true;
+    auto tree = walkFolders(scanRoots, true, records, profile, walked);
+    spent.walk = secondsSince(start);
+    if (abortRequested.load()) return scanAborted(on);
+    if (!walked) return false;
+
+    auto sqlStart = Clock::now();
+    tree->saveDirectoryCache(on, profile);
+    publish(tree, true);
+    spent.sql += secondsSince(sqlStart);
+    if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
+    if (addOnly) markExistingRecords(on, records);
+
+    const auto readStart = Clock::now();
+    parseScanRecords(records, profile);
+    spent.read = secondsSince(readStart);
+    if (abortRequested.load()) return scanAborted(on);
+
+    if (slow) {
+        while (secondsSince(start) < kSlowScanSeconds && !abortRequested.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (abortRequested.load()) return scanAborted(on);
+    }
+
+    state = DatabaseState::rebuilding;
+    sqlStart = Clock::now();
+    const bool inserted = insertPresets(on, records, profile, addOnly);
+    spent.files =
+        std::count_if(records.begin(), records.end(), [](const ScanRecord& r) { return r.type != 0; });
+    std::vector<ScanRecord>().swap(records);
+    if (!inserted) {
+        // The earlier rows stand (the insert rolled back); the stored state still asks for a scan.
+        AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
+        return false;
+    }
+    AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", secondsSince(start));
+    const bool finished = finishScan(on);
+    spent.sql += secondsSince(sqlStart);
+    {
+        std::lock_guard<std::mutex> treeGuard(treeMutex);
+        timings = spent;
+    }
+    if (!finished) return false;
+    auto publishedTree = std::make_shared<FolderCacheNode>();
+    if (publishedTree->restoreDirectoryCache(on, false)) publish(std::move(publishedTree), false);
+    scanProgress = 1;
+    state = DatabaseState::ready;
+    scanRunning = false;
+    return true;
+}
+
+bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on) {
+    try {
+        AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
+        AM_Sqlite::execute(on, "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
+                               "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
+        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+        return true;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: preset scan could not be marked complete: %s\n", e.what());
+        return false;
+    }
+}
+
+bool DatabaseImpl::scanAborted(const AM_Sqlite::Connection& on) {
+    try {
+        setStoredScanState(on, StoredScanState::aborted);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    scanRunning = false;
+    state = DatabaseState::ready;
+    return false;
+}
+
+std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<RootFolder>& walkRoots,
+                                                           bool includeFiles,
+                                                           std::vector<ScanRecord>& records, bool profile,
+                                                           bool& complete) {
+    auto tree = std::make_shared<FolderCacheNode>();
+    const auto start = Clock::now();
+    complete = true;
+    for (const RootFolder& root : walkRoots) {
+        try {
+            const RootFolder absolute{root.databaseRoot, std::filesystem::absolute(root.fileSystemRoot)};
+            if (std::filesystem::is_directory(absolute.fileSystemRoot))
+                scanDirectory(*tree, absolute.fileSystemRoot, absolute.databaseRoot, includeFiles, *tree,
+                              records);
+            if (profile)
+                AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "scan directories",
+                                    secondsSince(start));
+        } catch (const std::exception& e) {
+            AM_STD::debugPrintf("ERROR: during directory scan '%s' - %s\n", root.fileSystemRoot.c_str(),
+                                e.what());
+            AM_STD::debugPrint("       preset browser content might not be correct.\n");
+            complete = false;
+        }
+        if (abortRequested.load()) break;
+    }
+    return tree;
+}
+
+bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
+                                 const std::string& databaseFolder, bool includeFiles,
+                                 const FolderCacheNode& liveRoot, std::vector<ScanRecord>& records) const {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(folder, error);
+    if (error) {
+        AM_STD::debugPrintf("ERROR: during directory scan(w) '%s' - %s\n", folder.c_str(),
+                            error.message().c_str());
+        return false;
+    }
+    // A link to a folder the walk has seen already (an ancestor, say) would loop.
+    if (std::filesystem::is_symlink(folder, error) && liveRoot.containsCanonicalPath(canonical)) return true;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) {
+        AM_STD::debugPrintf("ERROR: during directory scan(w) '%s' - %s\n", folder.c_str(),
+                            error.message().c_str());
+        return false;
+    }
+    parent.children.emplace_back(folder, databaseFolder, canonical);
+    FolderCacheNode& node = parent.children.back();
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+        if (error) break;
+        const std::filesystem::directory_entry& entry = *entries;
+        std::error_code entryError;
+        if (entry.is_directory(entryError)) {
+            scanDirectory(node, entry.path(),
+                          joinDatabasePath(databaseFolder, entry.path().filename().string()), includeFiles,
+                          liveRoot, records);
+        } else if (includeFiles && !entryError && entry.is_regular_file(entryError) &&
+                   isPresetExtension(entry.path()) && isNotAppleDoubleFile(entry.path())) {
+            collectPresetFile(entry.path(), databaseFolder, records);
+        }
+        if (abortRequested.load()) return false;
+    }
+    return true;
+}
+
+void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
+                                     std::vector<ScanRecord>& records) const {
+    const platform::FileStatus status = platform::statPath(file);
+    if (!status.exists || status.byteSize == 0) {
+        AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", file.c_str());
+        return;
+    }
+    if (file.filename() == "default.h2p") return;
+    const PresetType type = presetTypeFromExtension(file);
+    if (type == kNoPreset) {
+        AM_STD::debugPrintf("skipping scanning file %s\n", file.c_str());
+        return;
+    }
+    ScanRecord record;
+    record.type = type;
+    record.file = file;
+    record.databaseFolder = databaseFolder;
+    record.lastWrite = status.modifiedSeconds;
+    records.push_back(std::move(record));
+}
+
+void DatabaseImpl::markExistingRecords(const AM_Sqlite::Connection& on,
+                                       std::vector<ScanRecord>& records) const {
+    AM_Sqlite::Statement query(on, "SELECT presetID FROM main.presets WHERE name=? AND format=? AND path=?;");
+    for (ScanRecord& record : records) {
+        bindText(query, 1, record.file.stem().string());
+        query.bindInt64(2, record.type);
+        bindText(query, 3, record.databaseFolder);
+        if (query.step() == SQLITE_ROW) record.type = kNoPreset;
+        sqlite3_reset(query.handle());
+        sqlite3_clear_bindings(query.handle());
+    }
+}
+
+void DatabaseImpl::readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const {
+    try {
+        // Read, never mapped: a file truncated while mapped would end the process with SIGBUS.
+        const std::vector<std::uint8_t> bytes = platform::readWholeFile(record.file, kMaxPresetBytes);
+        readPresetHeader(reinterpret_cast<const char*>(bytes.data()), bytes.size(), catalogue, record,
+                         droppedTags);
+    } catch (const std::exception& e) {
+        AM_STD::debugPrintf("ERROR: file not found during scan '%s' - %s\n", record.file.c_str(), e.what());
+    }
+}
+
+void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profile) {
+    std::map<std::string, int> droppedTags;
+    std::size_t done = 0;
+    for (ScanRecord& record : records) {
+        ++done;
+        if (record.type == kNoPreset) continue;
+        const auto start = Clock::now();
+        readHeader(record, droppedTags);
+        if (profile)
+            AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(),
+                                ("scan h2p preset '" + record.file.string() + "'").c_str(),
+                                secondsSince(start));
+        scanProgress = static_cast<float>(done) / static_cast<float>(records.size());
+        if (abortRequested.load()) {
+            AM_STD::debugPrint("terminate during scan presets detected.\n");
+            return;
+        }
+    }
+    for (const auto& [key, count] : droppedTags)
+        AM_STD::debugPrintf("Dropping tag '%s' %d times.\n", key.c_str(), count);
+}
+
+bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                                 bool profile, bool addOnly) {
+    const auto start = Clock::now();
+    try {
+        AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
+        try {
+            std::int64_t nextID = 0;
+            if (addOnly)
+                nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
+            else
+                AM_Sqlite::execute(on, "DELETE FROM presets; DELETE FROM tagMap;");
+            AM_Sqlite::Statement insert(
+                on, "INSERT INTO main.presets (presetID, name, format, path, last, author, "
+                    "desc, use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);");
+            AM_Sqlite::Statement tagInsert(on, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+            for (const ScanRecord& record : records) {
+                if (record.type == kNoPreset) continue;
+                const std::int64_t id = nextID++;
+                insert.bindInt64(1, id);
+                bindText(insert, 2, record.file.stem().string());
+                insert.bindInt64(3, record.type);
+                bindText(insert, 4, record.databaseFolder);
+                insert.bindInt64(5, record.lastWrite);
+                bindText(insert, 6, record.author);
+                bindText(insert, 7, record.description);
+                bindText(insert, 8, record.usage);
+                bindText(insert, 9, record.bank);
+                stepInsert(insert);
+                for (const std::int64_t tag : record.tags) {
+                    tagInsert.bindInt64(1, id);
+                    tagInsert.bindInt64(2, tag);
+                    stepInsert(tagInsert);
+                }
+            }
+            if (profile)
+                AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", secondsSinceOrigin(),
+                                    secondsSince(start));
+            if (AM_Sqlite::queryInt64(on, "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND "
+                                          "name='idt';") != 0)
+                AM_Sqlite::execute(on, "ANALYZE idt;");
+            else
+                AM_STD::debugPrint(
+                    "Performane Warning: index 'idt' does not exist. Operations might be slow.\n");
+        } catch (const AM_Sqlite::sqlite_exception&) {
+            transaction.rollback();
+            throw;
+        }
+        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("Database::Impl::insertPresets - sqlite error:%s\n", e.what());
+        return false;
+    }
+    if (profile)
+        AM_STD::debugPrintf("%.2f:transaction in: %.6f\n", secondsSinceOrigin(), secondsSince(start));
+    return true;
+}
+
+std::pair<std::int64_t, bool> DatabaseImpl::scanPresetFile(const std::filesystem::path& file,
+                                                           const RootFolder& root) {
+    if (scanRunning.load() || !lockHeld) return {0, false};
+    try {
+        std::vector<ScanRecord> records;
+        const auto databaseFolder = databaseFolderOf(root, file.parent_path());
+        if (!databaseFolder) throw std::runtime_error("the file is not below the root folder");
+        collectPresetFile(file, *databaseFolder, records);
+        if (records.empty()) return {0, false};
+        ScanRecord& record = records.front();
+        if (record.type == kH2p) {
+            std::map<std::string, int> droppedTags;
+            readHeader(record, droppedTags);
+        }
+        AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+        const std::int64_t id =
+            AM_Sqlite::queryInt64(connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
+        AM_Sqlite::Statement insert(connection,
+                                    "INSERT INTO main.presets (presetID, name, format, path, last, "
+                                    "author, desc, use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);");
+        insert.bindInt64(1, id);
+        bindText(insert, 2, record.file.stem().string());
+        insert.bindInt64(3, record.type);
+        bindText(insert, 4, record.databaseFolder);
+        insert.bindInt64(5, record.lastWrite);
+        bindText(insert, 6, record.author);
+        bindText(insert, 7, record.description);
+        bindText(insert, 8, record.usage);
+        bindText(insert, 9, record.bank);
+        if (insert.step() != SQLITE_DONE) throw std::runtime_error("the row was not written");
+        AM_Sqlite::Statement tagInsert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+        for (const std::int64_t tag : record.tags) {
+            tagInsert.bindInt64(1, id);
+            tagInsert.bindInt64(2, tag);
+            stepInsert(tagInsert);
+        }
+        AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = dbcc + 1;");
+        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        return {id, true};
+    } catch (const std::exception& e) {
+        AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", file.c_str(), e.what());
+        return {0, false};
+    }
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,52 @@
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include <unistd.h>
+
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_TagsDatabase.h"
+
+// The preset scan's header reader with the product's tag catalogue: every record it fills must hold only
+// tag numbers the catalogue knows, each once.
+namespace {
+
+const AM_Tags::Description& productCatalogue() {
+    static const AM_Tags::Description* catalogue = [] {
+        const std::filesystem::path data = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
+        const std::filesystem::path tagsDatabase =
+            std::filesystem::temp_directory_path() /
+            ("wendelgram-scanfuzz-" + std::to_string(::getpid()) + ".tagsdb");
+        AM_Tags::createTagsDatabase(tagsDatabase, data / "Wendelgram_Presets.tags",
+                                    data / "Wendelgram.nksmap");
+        auto connection = AM_Sqlite::openDatabase(":memory:");
+        AM_Sqlite::execute(connection, "ATTACH DATABASE '" + tagsDatabase.string() + "' AS tagsDB;");
+        auto* loaded = new AM_Tags::Description();
+        loaded->load(connection);
+        std::filesystem::remove(tagsDatabase);
+        return loaded;
+    }();
+    return *catalogue;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const AM_Tags::Description& catalogue = productCatalogue();
+    AM_Presets::ScanRecord record;
+    record.type = AM_Presets::kH2p;
+    std::map<std::string, int> dropped;
+    try {
+        AM_Presets::readPresetHeader(reinterpret_cast<const char*>(data), size, catalogue, record, dropped);
+    } catch (const std::runtime_error&) {
+        // A header the scan refuses; what was read so far stays.
+    }
+    for (std::size_t i = 0; i < record.tags.size(); ++i) {
+        if (catalogue.findGroupForTag(record.tags[i]) == nullptr) __builtin_trap();
+        for (std::size_t j = 0; j < i; ++j)
+            if (record.tags[i] == record.tags[j]) __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "presets/db/AM_PresetDatabase.h"
+#include "support/TempFolder.h"
+
+// A preset database in a temporary folder: the product's tag list copied beside it, a "User" root folder
+// pair over the folder "presets", and helpers that write presets and ask the sqlite3 tool about the file.
+struct PresetDatabaseRig {
+    static std::filesystem::path productData() {
+        return std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / ".." / ".." / "data" / "Wendelgram.data" /
+               "Data";
+    }
+
+    PresetDatabaseRig() {
+        std::filesystem::copy_file(productData() / "Wendelgram_Presets.tags", tagList);
+        std::filesystem::copy_file(productData() / "Wendelgram.nksmap", mapping);
+        std::filesystem::create_directories(presets);
+    }
+
+    std::shared_ptr<AM_Presets::Database> make() const {
+        auto database = AM_Presets::Database::create(databaseFile);
+        database->addRootFolder("User", presets);
+        return database;
+    }
+
+    bool open(AM_Presets::Database& database, AM_Presets::OpenOptions options = {}) const {
+        return database.getImpl().open(tagList, mapping, options);
+    }
+
+    // Waits until no scan runs (at most a minute); false on time-out.
+    static bool waitForScan(AM_Presets::Database& database) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (database.getImpl().isScanRunning()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // Writes a native preset with a meta header of `meta` (the lines between "/*@Meta" and "*/").
+    std::filesystem::path writePreset(const std::filesystem::path& relative, const std::string& meta) const {
+        const auto path = presets / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << "/*@Meta\n" << meta << "\n*/\n#AM=Wendelgram\n#cm=main\n";
+        return path;
+    }
+
+    static std::string shellQuoted(const std::string& text) {
+        std::string quoted = "'";
+        for (const char c : text)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+
+    // What the sqlite3 tool prints for `sql` on the database file: rows on lines, columns by "|".
+    std::string sqlite(const std::string& sql) const {
+        const std::string command = "sqlite3 -batch -separator '|' " + shellQuoted(databaseFile.string()) +
+                                    " " + shellQuoted(sql) + " 2>&1";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        if (pipe == nullptr) return "popen failed";
+        std::string output;
+        char buffer[4096];
+        while (std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, read);
+        ::pclose(pipe);
+        return output;
+    }
+
+    TempFolder folder{"presetdb"};
+    std::filesystem::path databaseFile = folder / "Wendelgram_Presets.db";
+    std::filesystem::path tagList = folder / "Wendelgram_Presets.tags";
+    std::filesystem::path mapping = folder / "Wendelgram.nksmap";
+    std::filesystem::path presets = folder / "presets";
+};
