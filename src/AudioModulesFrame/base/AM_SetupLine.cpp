@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "AudioModulesFrame/base/AM_Debug.h"
+
 namespace {
 
 bool endsLine(char c) {
@@ -43,6 +45,8 @@ void AM_SetupLine::readLine(int32_t& position, const char* source, int32_t lengt
     int32_t j = 0;
     bool inQuotes = false;
     bool afterSeparator = false;
+    bool joined = false; // a separator was kept inside the last token
+    bool tokensCut = false;
     tokenCount = 0;
     tokens[0] = text;
     auto store = [&](char c) {
@@ -76,12 +80,15 @@ void AM_SetupLine::readLine(int32_t& position, const char* source, int32_t lengt
         if (!isSeparator(c)) {
             store(c);
             afterSeparator = false;
+            tokensCut = tokensCut || joined;
+            joined = false;
             continue;
         }
         if (j == 0) continue;
         // Once the last token slot is taken, further separators stay inside it as blanks.
         if (inQuotes || tokenCount == kMaxTokens - 1) {
             store(' ');
+            joined = joined || !inQuotes;
             continue;
         }
         if (afterSeparator) continue;
@@ -91,6 +98,9 @@ void AM_SetupLine::readLine(int32_t& position, const char* source, int32_t lengt
         afterSeparator = true;
     }
     text[j] = '\0';
+    if (tokensCut)
+        AM_STD::debugPrintf("Setup line of more than %d tokens: the rest joins the last: %s", kMaxTokens,
+                            text);
 }
 
 const char* AM_SetupLine::getAttribute(const char* name, AM_SetupValue kind, int32_t* count) {
@@ -100,6 +110,8 @@ const char* AM_SetupLine::getAttribute(const char* name, AM_SetupValue kind, int
         if (std::strcmp(tokens[i], name) == 0) value = tokens[i + 1];
     if (value != nullptr && kind == AM_SetupValue::Text) converted = 1;
     if (value != nullptr && kind != AM_SetupValue::Text) {
+        if (std::strlen(value) >= kValueTextSize)
+            AM_STD::debugPrintf("Setup value of %s longer than %d characters: cut", name, kValueTextSize - 1);
         std::strncpy(valueText, value, kValueTextSize - 1);
         valueText[kValueTextSize - 1] = '\0';
         convertNumbers(kind, converted);
@@ -110,9 +122,13 @@ const char* AM_SetupLine::getAttribute(const char* name, AM_SetupValue kind, int
 
 void AM_SetupLine::convertNumbers(AM_SetupValue kind, int32_t& count) {
     count = 0;
-    for (char* piece = valueText; *piece != '\0' && count < kMaxNumbers;) {
+    for (char* piece = valueText; *piece != '\0';) {
         char* end = std::strchr(piece, ' ');
         if (end != nullptr) *end = '\0';
+        if (*piece != '\0' && count == kMaxNumbers) {
+            AM_STD::debugPrintf("Setup value of more than %d numbers: the rest is ignored", kMaxNumbers);
+            break;
+        }
         if (*piece != '\0') {
             if (kind == AM_SetupValue::Decimal) intValues[count] = toDecimal(piece);
             if (kind == AM_SetupValue::Float) floatValues[count] = std::strtof(piece, nullptr);

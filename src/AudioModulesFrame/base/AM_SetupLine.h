@@ -19,7 +19,7 @@ enum class AM_SetupValue : int32_t {
 // becomes a blank; "//" comments out the rest of the line and "/*" everything up to "*/" (which may lie on
 // a later line), both also inside quotes. There is no escape: a value cannot hold a single quote. A line
 // keeps at most 1,023 bytes of tokens and 32 tokens; what does not fit is dropped (bytes) or joined to the
-// last token (separators), never written beyond the record.
+// last token (separators), never written beyond the record; a line or value cut so logs it.
 //
 // The record lives on its reader's stack; nothing is shared. [any thread]
 struct AM_SetupLine {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/LogCapture.h"
+
 namespace {
 
 using Tokens = std::vector<std::string>;
@@ -112,4 +114,46 @@ TEST(SetupLine, LooksUpAttributesAndConvertsNumbers) {
     EXPECT_STREQ(line.getAttribute("CONTROL", AM_SetupValue::Text), "type");
     // The last token has no value after it.
     EXPECT_EQ(line.getAttribute("-3 7  12", AM_SetupValue::Text), nullptr);
+}
+
+TEST(SetupLine, CutLinesAndValuesAreLogged) {
+    struct Case {
+        std::string line;
+        const char* attribute;
+        AM_SetupValue kind;
+        const char* logged; // null: nothing logged
+        int32_t numbers;
+    };
+    std::string manyTokens = "KEY";
+    for (int i = 0; i < 40; ++i)
+        manyTokens += " t" + std::to_string(i);
+    std::string exactTokens = "KEY";
+    for (int i = 0; i < 31; ++i)
+        exactTokens += " t" + std::to_string(i);
+    std::string seventeen, sixteen;
+    for (int i = 0; i < 17; ++i)
+        seventeen += std::to_string(i) + " ";
+    for (int i = 0; i < 16; ++i)
+        sixteen += std::to_string(i) + " ";
+    const Case cases[] = {
+        {manyTokens, "t0", AM_SetupValue::Text, "Setup line of more than 32 tokens", 1},
+        {exactTokens + "   ", "t0", AM_SetupValue::Text, nullptr, 1},
+        {"KEY v='" + seventeen + "'", "v", AM_SetupValue::Decimal, "Setup value of more than 16 numbers", 16},
+        {"KEY v='" + sixteen + "'", "v", AM_SetupValue::Decimal, nullptr, 16},
+        {"KEY v='" + std::string(200, '7') + "'", "v", AM_SetupValue::Hex, "Setup value of v longer than 127",
+         1},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        AM_SetupLine line;
+        int32_t position = 0;
+        line.readLine(position, c.line.c_str(), static_cast<int32_t>(c.line.size()));
+        int32_t count = 0;
+        line.getAttribute(c.attribute, c.kind, &count);
+        EXPECT_EQ(count, c.numbers) << c.line;
+        if (c.logged != nullptr)
+            EXPECT_TRUE(log.contains(c.logged)) << c.line;
+        else
+            EXPECT_FALSE(log.contains("Setup ")) << c.line;
+    }
 }
