@@ -198,6 +198,7 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     if (state.load() != DatabaseState::constructed) return false;
     state = DatabaseState::opening;
     const GlobalsCheck check = checkGlobals();
+    if (check != GlobalsCheck::created) dumpFavourites(options.profile);
     if (check == GlobalsCheck::current) {
         repairIndexes();
         const auto tree = publishedFolders();
@@ -252,7 +253,7 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
         setStoredScanState(connection, StoredScanState::rescan);
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }
-    startScanThread(options.profile, options.slow, false);
+    startScanThread(options.profile, options.slow, false, check == GlobalsCheck::created);
     return true;
 }
 
@@ -262,20 +263,24 @@ bool DatabaseImpl::startRescan(bool addOnly) {
     if (stored == StoredScanState::rebuild || stored == StoredScanState::rescan) return false;
     joinFinishedScan();
     timingOrigin = std::chrono::steady_clock::now();
+    if (!addOnly && !dumpFavourites(false)) {
+        AM_STD::debugPrint("ERROR: favourites could not be dumped; the rescan would lose them.\n");
+        return false;
+    }
     setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
-    startScanThread(false, false, addOnly);
+    startScanThread(false, false, addOnly, false);
     return true;
 }
 
-void DatabaseImpl::startScanThread(bool profile, bool slow, bool addOnly) {
+void DatabaseImpl::startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists) {
     // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
     scanRunning = true;
     scanRoots = roots;
-    scanThread = std::thread([this, profile, slow, addOnly] {
+    scanThread = std::thread([this, profile, slow, addOnly, withOldMarkLists] {
         platform::nameCurrentThread("zivo preset scan");
         try {
-            scan(profile, slow, addOnly);
+            scan(profile, slow, addOnly, withOldMarkLists);
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
         }

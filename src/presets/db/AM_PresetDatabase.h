@@ -112,7 +112,9 @@ public:
               const OpenOptions& options);
 
     // Starts a rescan over the existing content when this object holds the lock, no scan runs and the
-    // stored scan state is neither rebuild nor rescan; false otherwise. [GUI thread]
+    // stored scan state is neither rebuild nor rescan; false otherwise. A full rescan (not `addOnly`)
+    // dumps the favourite marks first and is refused when they cannot be dumped, as it would lose them.
+    // [GUI thread]
     bool startRescan(bool addOnly);
     // Stops a running scan and waits for it; nothing when none runs or when called on the scan thread.
     // [GUI thread]
@@ -160,8 +162,15 @@ public:
     const AM_Sqlite::Connection& writeConnection() const { return connection; }
     const AM_Tags::Description& tagCatalogue() const { return catalogue; }
 
-    // The scan itself, on the calling thread. True when it completed. [the scan thread]
-    bool scan(bool profile, bool slow, bool addOnly);
+    // The scan itself, on the calling thread. True when it completed. `withOldMarkLists` (the first scan
+    // of a new database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt"
+    // in the first root's folder. [the scan thread]
+    bool scan(bool profile, bool slow, bool addOnly, bool withOldMarkLists = false);
+
+    // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
+    // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
+    // or at once while a scan runs. [GUI thread]
+    bool dumpFavourites(bool verbose);
 
 private:
     bool isInMemory() const { return databasePath == ":memory:"; }
@@ -170,7 +179,7 @@ private:
     void repairIndexes();
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
-    void startScanThread(bool profile, bool slow, bool addOnly);
+    void startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists);
     void joinFinishedScan();
     void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
     AM_Sqlite::Connection openScanConnection() const;
@@ -187,6 +196,18 @@ private:
     bool insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records, bool profile,
                        bool addOnly);
     bool scanAborted(const AM_Sqlite::Connection& on);
+    // The favourite marks are the tag numbers 0 (junk) to this count - 1.
+    std::int64_t favouriteMarkCount() const;
+    // Gives the marks of "main.favDump" back to the presets found under the same folder, name and type;
+    // false when there is no dump.
+    bool restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bool verbose) const;
+    void clearFavouritesDump(const AM_Sqlite::Connection& on, bool verbose) const;
+    // Marks the presets an old mark list names with `mark`; throws the SQLite exception of a failure.
+    void restoreOldFavourites(const AM_Sqlite::Connection& on, const std::filesystem::path& listFile,
+                              int mark, bool verbose) const;
+    // Gives the preset its one favourite mark (index into the "Favourites" group; -1 removes it).
+    void setFavouriteMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
+    void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const;
     void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
     // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`); complete is
     // false when a root failed.

@@ -24,11 +24,9 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Binds a text as itself, the empty text as '' (never NULL: the path and name columns are NOT NULL).
+// The path and name columns are NOT NULL: empty texts are bound as '', never as NULL.
 void bindText(AM_Sqlite::Statement& statement, int index, const std::string& text) {
-    const int result = sqlite3_bind_text(statement.handle(), index, text.c_str(),
-                                         static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    if (result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    statement.bindTextAsIs(index, text);
 }
 
 // Steps an insert once; a row that a constraint refuses is left out, any other failure throws.
@@ -186,7 +184,7 @@ void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Descrip
     AM_Parser::parseMetaData(data + start, size - start, delegate);
 }
 
-bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly) {
+bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly, bool withOldMarkLists) {
     std::lock_guard<std::mutex> scanGuard(scanMutex);
     scanRunning = true;
     ScanGuard guard(scanRunning, state);
@@ -234,6 +232,7 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly) {
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
         return false;
     }
+    if (withOldMarkLists) importOldMarkLists(on, profile);
     AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", secondsSince(start));
     const bool finished = finishScan(on);
     spent.sql += secondsSince(sqlStart);
@@ -449,6 +448,9 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
             else
                 AM_STD::debugPrint(
                     "Performane Warning: index 'idt' does not exist. Operations might be slow.\n");
+            if (!addOnly) {
+                if (restoreFavouritesFromDump(on, profile)) clearFavouritesDump(on, profile);
+            }
         } catch (const AM_Sqlite::sqlite_exception&) {
             transaction.rollback();
             throw;
