@@ -1,5 +1,6 @@
 #include "presets/db/AM_PresetDatabase.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include <sqlite3.h>
@@ -66,8 +67,8 @@ std::shared_ptr<Database> Database::createInMemory() {
     return create(":memory:");
 }
 
-DatabaseImpl::DatabaseImpl(std::filesystem::path path)
-    : databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
+DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)
+    : owner(owner), databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
       lock(databasePath.string() + ".lock") {
     AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
     AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
@@ -253,6 +254,7 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
         setStoredScanState(connection, StoredScanState::rescan);
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }
+    notifyStateChanged();
     startScanThread(options.profile, options.slow, false, check == GlobalsCheck::created);
     return true;
 }
@@ -269,6 +271,7 @@ bool DatabaseImpl::startRescan(bool addOnly) {
     }
     setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
+    notifyStateChanged();
     startScanThread(false, false, addOnly, false);
     return true;
 }
@@ -414,6 +417,62 @@ bool DatabaseImpl::recreateFolderCache() {
         return false;
     }
     return true;
+}
+
+void DatabaseImpl::addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
+    if (std::find(delegates.begin(), delegates.end(), &delegate) != delegates.end()) return;
+    delegates.push_back(&delegate);
+    delegate.databaseStateChanged(owner, static_cast<int>(lastBroadcastState), 0);
+}
+
+void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
+    delegates.erase(std::remove(delegates.begin(), delegates.end(), &delegate), delegates.end());
+    if (delegates.empty()) abortScan();
+}
+
+bool DatabaseImpl::onTimer() {
+    if (!lockHeld) {
+        followLockHolder();
+    } else if (!scanRunning.load() && state.load() == DatabaseState::ready) {
+        // The holder's own state is told by its scan; a finished scan thread is joined here, on the GUI
+        // thread, never by itself (it only has its last statements left to run).
+        joinFinishedScan();
+    }
+    if (state.load() != lastBroadcastState) notifyStateChanged();
+    return true;
+}
+
+void DatabaseImpl::notifyStateChanged() {
+    const DatabaseState current = state.load();
+    if (current == lastBroadcastState) return;
+    broadcasting = true;
+    if (current == DatabaseState::ready) loadPublishedFolderCache(false);
+    lastBroadcastState = current;
+    // A copy: a delegate may remove itself while it is told.
+    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
+    for (DatabaseUpdatesDelegate* delegate : told)
+        delegate->databaseStateChanged(owner, static_cast<int>(current), 0);
+    broadcasting = false;
+}
+
+void DatabaseImpl::notifyPresetsChanged(DatabaseUpdatesDelegate* caller) {
+    if (broadcasting && caller != nullptr) {
+        caller->presetsChanged(owner);
+        return;
+    }
+    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
+    for (DatabaseUpdatesDelegate* delegate : told)
+        delegate->presetsChanged(owner);
+}
+
+void DatabaseImpl::notifyFoldersChanged(DatabaseUpdatesDelegate* caller) {
+    if (broadcasting && caller != nullptr) {
+        caller->foldersChanged(owner);
+        return;
+    }
+    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
+    for (DatabaseUpdatesDelegate* delegate : told)
+        delegate->foldersChanged(owner);
 }
 
 } // namespace AM_Presets

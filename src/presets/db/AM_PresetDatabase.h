@@ -13,6 +13,7 @@
 
 #include "platform/posix/FileLock.h"
 #include "presets/db/AM_DatabasePath.h"
+#include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/db/AM_TagCatalogue.h"
@@ -93,9 +94,9 @@ class Database;
 class DatabaseImpl {
 public:
     // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
-    // keys off, synchronous EXTRA and the WAL journal. Nothing is locked yet. Throws the SQLite exception
-    // of a failure. [GUI thread]
-    explicit DatabaseImpl(std::filesystem::path databasePath);
+    // keys off, synchronous EXTRA and the WAL journal. Nothing is locked yet. `owner` is the handle the
+    // delegates are told about. Throws the SQLite exception of a failure. [GUI thread]
+    DatabaseImpl(Database& owner, std::filesystem::path databasePath);
     // Aborts and joins a running scan, then releases the lock and closes the connections. [GUI thread]
     ~DatabaseImpl();
     DatabaseImpl(const DatabaseImpl&) = delete;
@@ -162,6 +163,23 @@ public:
     const AM_Sqlite::Connection& writeConnection() const { return connection; }
     const AM_Tags::Description& tagCatalogue() const { return catalogue; }
 
+    // Appends `delegate` (once) and tells it the last broadcast state at once. [GUI thread]
+    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
+    // Erases `delegate`; when none is left, a running scan is aborted (nobody would see it). [GUI thread]
+    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
+    // The GUI tick: follows the scan of this object (a finished scan thread is joined) or of the lock
+    // holder elsewhere, and tells the delegates when the state changed. Takes no lock the scan holds.
+    // Always true: the object stays registered. [GUI thread]
+    bool onTimer();
+    // Tells every delegate a state that differs from the last one told; on ready, the published folder
+    // tree is read first. [GUI thread]
+    void notifyStateChanged();
+    // presetsChanged / foldersChanged on every delegate in list order; while a state change is being
+    // told (a delegate calls back from databaseStateChanged) only on `caller`. [GUI thread]
+    void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr);
+    void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr);
+    DatabaseState getLastBroadcastState() const { return lastBroadcastState; }
+
     // The scan itself, on the calling thread. True when it completed. `withOldMarkLists` (the first scan
     // of a new database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt"
     // in the first root's folder. [the scan thread]
@@ -216,6 +234,7 @@ private:
                                                  bool& complete);
     double secondsSinceOrigin() const;
 
+    Database& owner;
     std::filesystem::path databasePath;
     AM_Sqlite::Connection connection;
     AM_Sqlite::Connection readOnly;
@@ -228,6 +247,10 @@ private:
     std::atomic<DatabaseState> state{DatabaseState::constructed};
     std::atomic<std::int64_t> cachedChangeCounter{0};
     std::chrono::steady_clock::time_point timingOrigin = std::chrono::steady_clock::now();
+    // GUI thread only: the delegates and what they were told last.
+    std::vector<DatabaseUpdatesDelegate*> delegates;
+    DatabaseState lastBroadcastState = DatabaseState::rebuilding;
+    bool broadcasting = false;
 
     std::thread scanThread;
     std::atomic<float> scanProgress{0};
@@ -257,10 +280,13 @@ public:
     void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot) {
         impl->addRootFolder(databaseRoot, fileSystemRoot);
     }
+    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) { impl->addUpdatesDelegate(delegate); }
+    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) { impl->removeUpdatesDelegate(delegate); }
     DatabaseImpl& getImpl() { return *impl; }
 
 private:
-    explicit Database(const std::filesystem::path& path) : impl(std::make_unique<DatabaseImpl>(path)) {}
+    explicit Database(const std::filesystem::path& path)
+        : impl(std::make_unique<DatabaseImpl>(*this, path)) {}
     std::unique_ptr<DatabaseImpl> impl;
 };
 
