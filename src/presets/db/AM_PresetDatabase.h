@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -80,6 +81,29 @@ struct ScanTimings {
     double read = 0;
     double sql = 0;
     std::size_t files = 0;
+};
+
+// The shortest, longest and total duration of one step over the files of a scan, in seconds.
+struct DurationStatistics {
+    double minimum = 0;
+    double maximum = 0;
+    double total = 0;
+    std::size_t count = 0;
+
+    void add(double seconds) {
+        minimum = count == 0 ? seconds : std::min(minimum, seconds);
+        maximum = count == 0 ? seconds : std::max(maximum, seconds);
+        total += seconds;
+        ++count;
+    }
+    double average() const { return count == 0 ? 0 : total / static_cast<double>(count); }
+};
+
+// Per file of a scan: the whole time, the time reading the bytes and the time parsing the header.
+struct ScanFileStatistics {
+    DurationStatistics scan;
+    DurationStatistics load;
+    DurationStatistics parse;
 };
 
 // The flags of open, read by the caller from the "PresetBrowser" preferences.
@@ -207,8 +231,11 @@ private:
                        std::vector<ScanRecord>& records) const;
     void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
                            std::vector<ScanRecord>& records) const;
-    void parseScanRecords(std::vector<ScanRecord>& records, bool profile);
-    void readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const;
+    void parseScanRecords(std::vector<ScanRecord>& records, bool profile, ScanFileStatistics& statistics);
+    // Reads and parses one file's header; answers the seconds spent reading and parsing.
+    std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const;
+    // The counts of the library's rows, one line each, in the log. [the scan thread]
+    void logStatistics(const AM_Sqlite::Connection& on) const;
     void markExistingRecords(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records) const;
     bool finishScan(const AM_Sqlite::Connection& on);
     bool insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records, bool profile,
