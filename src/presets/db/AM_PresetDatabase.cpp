@@ -199,7 +199,8 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     if (state.load() != DatabaseState::constructed) return false;
     state = DatabaseState::opening;
     const GlobalsCheck check = checkGlobals();
-    if (check != GlobalsCheck::created) dumpFavourites(options.profile);
+    // The marks live in the rows the rebuild below drops.
+    if (check == GlobalsCheck::remade) dumpFavourites(options.profile);
     if (check == GlobalsCheck::current) {
         repairIndexes();
         const auto tree = publishedFolders();
@@ -251,6 +252,9 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
         state = DatabaseState::ready;
         return true;
     } else {
+        // Dumped only by the holder, whose scan gives the marks back: an object without the lock would
+        // write (and wait for the holder's transaction) for nothing.
+        dumpFavourites(options.profile);
         setStoredScanState(connection, StoredScanState::rescan);
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }

@@ -66,6 +66,18 @@ TEST(AM_PresetDatabaseFavourites, AFullRescanKeepsTheMarksOfPresetsWhoseFolderNa
     }
 }
 
+TEST(AM_PresetDatabaseFavourites, OnlyTheLockHolderDumpsAtOpen) {
+    PresetDatabaseRig rig;
+    MarkedLibrary library(rig);
+    auto holder = rig.make();
+    ASSERT_TRUE(rig.open(*holder));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    library.mark();
+    auto follower = rig.make();
+    EXPECT_FALSE(rig.open(*follower));
+    EXPECT_EQ(rig.sqlite("SELECT name FROM sqlite_master WHERE name='favDump';"), "");
+}
+
 TEST(AM_PresetDatabaseFavourites, TheDumpHoldsTheIdentityOfEveryMarkedPreset) {
     PresetDatabaseRig rig;
     MarkedLibrary library(rig);
