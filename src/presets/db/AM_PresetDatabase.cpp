@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -446,16 +447,23 @@ bool DatabaseImpl::onTimer() {
     return true;
 }
 
+void DatabaseImpl::tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell) {
+    // Over a copy, each one only while it is still registered: a delegate may remove itself or another
+    // while it is told.
+    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
+    for (DatabaseUpdatesDelegate* delegate : told)
+        if (std::find(delegates.begin(), delegates.end(), delegate) != delegates.end()) tell(*delegate);
+}
+
 void DatabaseImpl::notifyStateChanged() {
     const DatabaseState current = state.load();
     if (current == lastBroadcastState) return;
     broadcasting = true;
     if (current == DatabaseState::ready) loadPublishedFolderCache(false);
     lastBroadcastState = current;
-    // A copy: a delegate may remove itself while it is told.
-    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
-    for (DatabaseUpdatesDelegate* delegate : told)
-        delegate->databaseStateChanged(owner, static_cast<int>(current), 0);
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) {
+        delegate.databaseStateChanged(owner, static_cast<int>(current), 0);
+    });
     broadcasting = false;
 }
 
@@ -464,9 +472,7 @@ void DatabaseImpl::notifyPresetsChanged(DatabaseUpdatesDelegate* caller) {
         caller->presetsChanged(owner);
         return;
     }
-    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
-    for (DatabaseUpdatesDelegate* delegate : told)
-        delegate->presetsChanged(owner);
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.presetsChanged(owner); });
 }
 
 void DatabaseImpl::notifyFoldersChanged(DatabaseUpdatesDelegate* caller) {
@@ -474,9 +480,7 @@ void DatabaseImpl::notifyFoldersChanged(DatabaseUpdatesDelegate* caller) {
         caller->foldersChanged(owner);
         return;
     }
-    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
-    for (DatabaseUpdatesDelegate* delegate : told)
-        delegate->foldersChanged(owner);
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.foldersChanged(owner); });
 }
 
 } // namespace AM_Presets

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -260,6 +261,7 @@ private:
                                                  std::vector<ScanRecord>& records, bool profile,
                                                  bool& complete);
     double secondsSinceOrigin() const;
+    void tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell);
 
     Database& owner;
     std::filesystem::path databasePath;

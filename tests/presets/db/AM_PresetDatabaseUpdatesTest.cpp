@@ -1,4 +1,5 @@
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -56,6 +57,31 @@ TEST(AM_PresetDatabaseUpdates, ADelegateIsToldTheLastStateAtOnceAndEveryChangeOn
     EXPECT_EQ(early.folders + late.folders, 2) << "outside a broadcast every delegate is told";
     database->removeUpdatesDelegate(early);
     database->removeUpdatesDelegate(late);
+}
+
+// Removes another delegate (and forgets it) when it is told a state.
+struct RemovingRecorder : DatabaseStateRecorder {
+    void databaseStateChanged(AM_Presets::Database& database, int state, int reserved) override {
+        DatabaseStateRecorder::databaseStateChanged(database, state, reserved);
+        if (victim == nullptr || state != 6) return;
+        database.removeUpdatesDelegate(*victim);
+        victim.reset();
+    }
+    std::unique_ptr<DatabaseStateRecorder> victim;
+};
+
+TEST(AM_PresetDatabaseUpdates, ADelegateRemovedWhileTheStateIsToldIsNotToldAnyMore) {
+    PresetDatabaseRig rig;
+    auto database = rig.make();
+    RemovingRecorder remover;
+    remover.victim = std::make_unique<DatabaseStateRecorder>();
+    database->addUpdatesDelegate(remover);
+    database->addUpdatesDelegate(*remover.victim);
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(tickUntilTold(*database, DatabaseState::ready));
+    EXPECT_EQ(remover.victim, nullptr);
+    EXPECT_EQ(remover.states.back(), 6);
+    database->removeUpdatesDelegate(remover);
 }
 
 TEST(AM_PresetDatabaseUpdates, AnObjectWithoutTheLockFollowsTheHoldersRescanOnTheTick) {
