@@ -1,6 +1,8 @@
 #include "presets/db/AM_PresetDatabase.h"
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -66,8 +68,8 @@ std::shared_ptr<Database> Database::createInMemory() {
     return create(":memory:");
 }
 
-DatabaseImpl::DatabaseImpl(std::filesystem::path path)
-    : databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
+DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)
+    : owner(owner), databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
       lock(databasePath.string() + ".lock") {
     AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
     AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
@@ -198,6 +200,8 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     if (state.load() != DatabaseState::constructed) return false;
     state = DatabaseState::opening;
     const GlobalsCheck check = checkGlobals();
+    // The marks live in the rows the rebuild below drops.
+    if (check == GlobalsCheck::remade) dumpFavourites(options.profile);
     if (check == GlobalsCheck::current) {
         repairIndexes();
         const auto tree = publishedFolders();
@@ -249,10 +253,14 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
         state = DatabaseState::ready;
         return true;
     } else {
+        // Dumped only by the holder, whose scan gives the marks back: an object without the lock would
+        // write (and wait for the holder's transaction) for nothing.
+        dumpFavourites(options.profile);
         setStoredScanState(connection, StoredScanState::rescan);
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }
-    startScanThread(options.profile, options.slow, false);
+    notifyStateChanged();
+    startScanThread(options.profile, options.slow, false, check == GlobalsCheck::created);
     return true;
 }
 
@@ -262,20 +270,25 @@ bool DatabaseImpl::startRescan(bool addOnly) {
     if (stored == StoredScanState::rebuild || stored == StoredScanState::rescan) return false;
     joinFinishedScan();
     timingOrigin = std::chrono::steady_clock::now();
+    if (!addOnly && !dumpFavourites(false)) {
+        AM_STD::debugPrint("ERROR: favourites could not be dumped; the rescan would lose them.\n");
+        return false;
+    }
     setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
-    startScanThread(false, false, addOnly);
+    notifyStateChanged();
+    startScanThread(false, false, addOnly, false);
     return true;
 }
 
-void DatabaseImpl::startScanThread(bool profile, bool slow, bool addOnly) {
+void DatabaseImpl::startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists) {
     // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
     scanRunning = true;
     scanRoots = roots;
-    scanThread = std::thread([this, profile, slow, addOnly] {
+    scanThread = std::thread([this, profile, slow, addOnly, withOldMarkLists] {
         platform::nameCurrentThread("zivo preset scan");
         try {
-            scan(profile, slow, addOnly);
+            scan(profile, slow, addOnly, withOldMarkLists);
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
         }
@@ -409,6 +422,65 @@ bool DatabaseImpl::recreateFolderCache() {
         return false;
     }
     return true;
+}
+
+void DatabaseImpl::addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
+    if (std::find(delegates.begin(), delegates.end(), &delegate) != delegates.end()) return;
+    delegates.push_back(&delegate);
+    delegate.databaseStateChanged(owner, static_cast<int>(lastBroadcastState), 0);
+}
+
+void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
+    delegates.erase(std::remove(delegates.begin(), delegates.end(), &delegate), delegates.end());
+    if (delegates.empty()) abortScan();
+}
+
+bool DatabaseImpl::onTimer() {
+    if (!lockHeld) {
+        followLockHolder();
+    } else if (!scanRunning.load() && state.load() == DatabaseState::ready) {
+        // The holder's own state is told by its scan; a finished scan thread is joined here, on the GUI
+        // thread, never by itself (it only has its last statements left to run).
+        joinFinishedScan();
+    }
+    if (state.load() != lastBroadcastState) notifyStateChanged();
+    return true;
+}
+
+void DatabaseImpl::tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell) {
+    // Over a copy, each one only while it is still registered: a delegate may remove itself or another
+    // while it is told.
+    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
+    for (DatabaseUpdatesDelegate* delegate : told)
+        if (std::find(delegates.begin(), delegates.end(), delegate) != delegates.end()) tell(*delegate);
+}
+
+void DatabaseImpl::notifyStateChanged() {
+    const DatabaseState current = state.load();
+    if (current == lastBroadcastState) return;
+    broadcasting = true;
+    if (current == DatabaseState::ready) loadPublishedFolderCache(false);
+    lastBroadcastState = current;
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) {
+        delegate.databaseStateChanged(owner, static_cast<int>(current), 0);
+    });
+    broadcasting = false;
+}
+
+void DatabaseImpl::notifyPresetsChanged(DatabaseUpdatesDelegate* caller) {
+    if (broadcasting && caller != nullptr) {
+        caller->presetsChanged(owner);
+        return;
+    }
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.presetsChanged(owner); });
+}
+
+void DatabaseImpl::notifyFoldersChanged(DatabaseUpdatesDelegate* caller) {
+    if (broadcasting && caller != nullptr) {
+        caller->foldersChanged(owner);
+        return;
+    }
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.foldersChanged(owner); });
 }
 
 } // namespace AM_Presets

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -13,6 +15,7 @@
 
 #include "platform/posix/FileLock.h"
 #include "presets/db/AM_DatabasePath.h"
+#include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/db/AM_TagCatalogue.h"
@@ -81,6 +84,29 @@ struct ScanTimings {
     std::size_t files = 0;
 };
 
+// The shortest, longest and total duration of one step over the files of a scan, in seconds.
+struct DurationStatistics {
+    double minimum = 0;
+    double maximum = 0;
+    double total = 0;
+    std::size_t count = 0;
+
+    void add(double seconds) {
+        minimum = count == 0 ? seconds : std::min(minimum, seconds);
+        maximum = count == 0 ? seconds : std::max(maximum, seconds);
+        total += seconds;
+        ++count;
+    }
+    double average() const { return count == 0 ? 0 : total / static_cast<double>(count); }
+};
+
+// Per file of a scan: the whole time, the time reading the bytes and the time parsing the header.
+struct ScanFileStatistics {
+    DurationStatistics scan;
+    DurationStatistics load;
+    DurationStatistics parse;
+};
+
 // The flags of open, read by the caller from the "PresetBrowser" preferences.
 struct OpenOptions {
     bool profile = false;      // "Profile Preset Scan": timing lines in the log
@@ -93,9 +119,9 @@ class Database;
 class DatabaseImpl {
 public:
     // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
-    // keys off, synchronous EXTRA and the WAL journal. Nothing is locked yet. Throws the SQLite exception
-    // of a failure. [GUI thread]
-    explicit DatabaseImpl(std::filesystem::path databasePath);
+    // keys off, synchronous EXTRA and the WAL journal. Nothing is locked yet. `owner` is the handle the
+    // delegates are told about. Throws the SQLite exception of a failure. [GUI thread]
+    DatabaseImpl(Database& owner, std::filesystem::path databasePath);
     // Aborts and joins a running scan, then releases the lock and closes the connections. [GUI thread]
     ~DatabaseImpl();
     DatabaseImpl(const DatabaseImpl&) = delete;
@@ -112,7 +138,9 @@ public:
               const OpenOptions& options);
 
     // Starts a rescan over the existing content when this object holds the lock, no scan runs and the
-    // stored scan state is neither rebuild nor rescan; false otherwise. [GUI thread]
+    // stored scan state is neither rebuild nor rescan; false otherwise. A full rescan (not `addOnly`)
+    // dumps the favourite marks first and is refused when they cannot be dumped, as it would lose them.
+    // [GUI thread]
     bool startRescan(bool addOnly);
     // Stops a running scan and waits for it; nothing when none runs or when called on the scan thread.
     // [GUI thread]
@@ -160,8 +188,32 @@ public:
     const AM_Sqlite::Connection& writeConnection() const { return connection; }
     const AM_Tags::Description& tagCatalogue() const { return catalogue; }
 
-    // The scan itself, on the calling thread. True when it completed. [the scan thread]
-    bool scan(bool profile, bool slow, bool addOnly);
+    // Appends `delegate` (once) and tells it the last broadcast state at once. [GUI thread]
+    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
+    // Erases `delegate`; when none is left, a running scan is aborted (nobody would see it). [GUI thread]
+    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
+    // The GUI tick: follows the scan of this object (a finished scan thread is joined) or of the lock
+    // holder elsewhere, and tells the delegates when the state changed. Takes no lock the scan holds.
+    // Always true: the object stays registered. [GUI thread]
+    bool onTimer();
+    // Tells every delegate a state that differs from the last one told; on ready, the published folder
+    // tree is read first. [GUI thread]
+    void notifyStateChanged();
+    // presetsChanged / foldersChanged on every delegate in list order; while a state change is being
+    // told (a delegate calls back from databaseStateChanged) only on `caller`. [GUI thread]
+    void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr);
+    void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr);
+    DatabaseState getLastBroadcastState() const { return lastBroadcastState; }
+
+    // The scan itself, on the calling thread. True when it completed. `withOldMarkLists` (the first scan
+    // of a new database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt"
+    // in the first root's folder. [the scan thread]
+    bool scan(bool profile, bool slow, bool addOnly, bool withOldMarkLists = false);
+
+    // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
+    // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
+    // or at once while a scan runs. [GUI thread]
+    bool dumpFavourites(bool verbose);
 
 private:
     bool isInMemory() const { return databasePath == ":memory:"; }
@@ -170,7 +222,7 @@ private:
     void repairIndexes();
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
-    void startScanThread(bool profile, bool slow, bool addOnly);
+    void startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists);
     void joinFinishedScan();
     void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
     AM_Sqlite::Connection openScanConnection() const;
@@ -180,13 +232,28 @@ private:
                        std::vector<ScanRecord>& records) const;
     void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
                            std::vector<ScanRecord>& records) const;
-    void parseScanRecords(std::vector<ScanRecord>& records, bool profile);
-    void readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const;
+    void parseScanRecords(std::vector<ScanRecord>& records, bool profile, ScanFileStatistics& statistics);
+    // Reads and parses one file's header; answers the seconds spent reading and parsing.
+    std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const;
+    // The counts of the library's rows, one line each, in the log. [the scan thread]
+    void logStatistics(const AM_Sqlite::Connection& on) const;
     void markExistingRecords(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records) const;
     bool finishScan(const AM_Sqlite::Connection& on);
     bool insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records, bool profile,
                        bool addOnly);
     bool scanAborted(const AM_Sqlite::Connection& on);
+    // The favourite marks are the tag numbers 0 (junk) to this count - 1.
+    std::int64_t favouriteMarkCount() const;
+    // Gives the marks of "main.favDump" back to the presets found under the same folder, name and type;
+    // false when there is no dump.
+    bool restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bool verbose) const;
+    void clearFavouritesDump(const AM_Sqlite::Connection& on, bool verbose) const;
+    // Marks the presets an old mark list names with `mark`; throws the SQLite exception of a failure.
+    void restoreOldFavourites(const AM_Sqlite::Connection& on, const std::filesystem::path& listFile,
+                              int mark, bool verbose) const;
+    // Gives the preset its one favourite mark (index into the "Favourites" group; -1 removes it).
+    void setFavouriteMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
+    void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const;
     void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
     // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`); complete is
     // false when a root failed.
@@ -194,7 +261,9 @@ private:
                                                  std::vector<ScanRecord>& records, bool profile,
                                                  bool& complete);
     double secondsSinceOrigin() const;
+    void tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell);
 
+    Database& owner;
     std::filesystem::path databasePath;
     AM_Sqlite::Connection connection;
     AM_Sqlite::Connection readOnly;
@@ -207,6 +276,10 @@ private:
     std::atomic<DatabaseState> state{DatabaseState::constructed};
     std::atomic<std::int64_t> cachedChangeCounter{0};
     std::chrono::steady_clock::time_point timingOrigin = std::chrono::steady_clock::now();
+    // GUI thread only: the delegates and what they were told last.
+    std::vector<DatabaseUpdatesDelegate*> delegates;
+    DatabaseState lastBroadcastState = DatabaseState::rebuilding;
+    bool broadcasting = false;
 
     std::thread scanThread;
     std::atomic<float> scanProgress{0};
@@ -236,10 +309,13 @@ public:
     void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot) {
         impl->addRootFolder(databaseRoot, fileSystemRoot);
     }
+    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) { impl->addUpdatesDelegate(delegate); }
+    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) { impl->removeUpdatesDelegate(delegate); }
     DatabaseImpl& getImpl() { return *impl; }
 
 private:
-    explicit Database(const std::filesystem::path& path) : impl(std::make_unique<DatabaseImpl>(path)) {}
+    explicit Database(const std::filesystem::path& path)
+        : impl(std::make_unique<DatabaseImpl>(*this, path)) {}
     std::unique_ptr<DatabaseImpl> impl;
 };
 

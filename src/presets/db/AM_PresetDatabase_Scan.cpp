@@ -24,11 +24,9 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Binds a text as itself, the empty text as '' (never NULL: the path and name columns are NOT NULL).
+// The path and name columns are NOT NULL: empty texts are bound as '', never as NULL.
 void bindText(AM_Sqlite::Statement& statement, int index, const std::string& text) {
-    const int result = sqlite3_bind_text(statement.handle(), index, text.c_str(),
-                                         static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    if (result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    statement.bindTextAsIs(index, text);
 }
 
 // Steps an insert once; a row that a constraint refuses is left out, any other failure throws.
@@ -59,6 +57,20 @@ private:
     std::atomic<bool>& running;
     std::atomic<DatabaseState>& state;
 };
+
+void logFileStatistics(const ScanFileStatistics& statistics) {
+    const auto share = [&](const DurationStatistics& part) {
+        return statistics.scan.total > 0 ? 100.0 * part.total / statistics.scan.total : 0.0;
+    };
+    AM_STD::debugPrintf("  scan   time min %.6f avg %.6f max %.6f total %.4f\n", statistics.scan.minimum,
+                        statistics.scan.average(), statistics.scan.maximum, statistics.scan.total);
+    AM_STD::debugPrintf("  load   time min %.6f avg %.6f max %.6f total %.4f(%.1f)\n",
+                        statistics.load.minimum, statistics.load.average(), statistics.load.maximum,
+                        statistics.load.total, share(statistics.load));
+    AM_STD::debugPrintf("  parse  time min %.6f avg %.6f max %.6f total %.4f(%.1f)\n",
+                        statistics.parse.minimum, statistics.parse.average(), statistics.parse.maximum,
+                        statistics.parse.total, share(statistics.parse));
+}
 
 } // namespace
 
@@ -186,17 +198,20 @@ void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Descrip
     AM_Parser::parseMetaData(data + start, size - start, delegate);
 }
 
-bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly) {
+bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly, bool withOldMarkLists) {
     std::lock_guard<std::mutex> scanGuard(scanMutex);
     scanRunning = true;
     ScanGuard guard(scanRunning, state);
-    if (profile) AM_STD::debugPrint("scanning presets:\n");
     const auto start = Clock::now();
     scanProgress = 0;
     ScanTimings spent;
     publish(nullptr, true);
 
     const AM_Sqlite::Connection on = openScanConnection();
+    if (profile) {
+        logStatistics(on);
+        AM_STD::debugPrint("scanning presets:\n");
+    }
     std::vector<ScanRecord> records;
     records.reserve(kReservedRecords);
     bool walked = true;
@@ -213,7 +228,8 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly) {
     if (addOnly) markExistingRecords(on, records);
 
     const auto readStart = Clock::now();
-    parseScanRecords(records, profile);
+    ScanFileStatistics fileStatistics;
+    parseScanRecords(records, profile, fileStatistics);
     spent.read = secondsSince(readStart);
     if (abortRequested.load()) return scanAborted(on);
 
@@ -234,7 +250,9 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly) {
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
         return false;
     }
+    if (withOldMarkLists) importOldMarkLists(on, profile);
     AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", secondsSince(start));
+    if (profile) logFileStatistics(fileStatistics);
     const bool finished = finishScan(on);
     spent.sql += secondsSince(sqlStart);
     {
@@ -373,29 +391,72 @@ void DatabaseImpl::markExistingRecords(const AM_Sqlite::Connection& on,
     }
 }
 
-void DatabaseImpl::readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const {
+std::pair<double, double> DatabaseImpl::readHeader(ScanRecord& record,
+                                                   std::map<std::string, int>& droppedTags) const {
+    const auto start = Clock::now();
+    auto loaded = start;
     try {
         // Read, never mapped: a file truncated while mapped would end the process with SIGBUS.
         const std::vector<std::uint8_t> bytes = platform::readWholeFile(record.file, kMaxPresetBytes);
+        loaded = Clock::now();
         readPresetHeader(reinterpret_cast<const char*>(bytes.data()), bytes.size(), catalogue, record,
                          droppedTags);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: file not found during scan '%s' - %s\n", record.file.c_str(), e.what());
     }
+    const auto end = Clock::now();
+    if (loaded == start) loaded = end;
+    return {std::chrono::duration<double>(loaded - start).count(),
+            std::chrono::duration<double>(end - loaded).count()};
 }
 
-void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profile) {
+void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
+    struct Count {
+        const char* indent;
+        const char* label;
+        const char* sql;
+    };
+    static constexpr Count kCounts[] = {
+        {"  ", "presets", "SELECT COUNT(*) FROM main.presets;"},
+        {"    ", "h2p", "SELECT COUNT(*) FROM main.presets WHERE format=1;"},
+        {"    ", "other", "SELECT COUNT(*) FROM main.presets WHERE NOT format=1;"},
+        {"  ", "tags in presets", "SELECT COUNT(*) FROM main.tagMap;"},
+        {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > 0 AND tagID < 10000;"},
+        {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = 0;"},
+        {"    ", "other", "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= 10000;"},
+        {"  ", "search entries", "SELECT COUNT(*) FROM main.searchHistory;"},
+        {"  ", "saved searches", "SELECT COUNT(*) FROM main.savedSearches;"},
+        {"  ", "fav dump cache", "SELECT COUNT(*) FROM main.favDump;"},
+        {"  ", "soundbanks cnt", "SELECT COUNT(DISTINCT bank) FROM main.presets;"},
+    };
+    AM_STD::debugPrint("preset library stats\n");
+    for (const Count& count : kCounts) {
+        try {
+            AM_STD::debugPrintf("%s%s:%d\n", count.indent, count.label,
+                                static_cast<int>(AM_Sqlite::queryInt64(on, count.sql)));
+        } catch (const AM_Sqlite::sqlite_exception& e) {
+            AM_STD::debugPrintf("counting %s failed with error:%s.\n", count.label, e.what());
+        }
+    }
+}
+
+void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profile,
+                                    ScanFileStatistics& statistics) {
     std::map<std::string, int> droppedTags;
     std::size_t done = 0;
     for (ScanRecord& record : records) {
         ++done;
         if (record.type == kNoPreset) continue;
         const auto start = Clock::now();
-        readHeader(record, droppedTags);
+        const auto [load, parse] = readHeader(record, droppedTags);
+        const double whole = secondsSince(start);
+        statistics.scan.add(whole);
+        statistics.load.add(load);
+        statistics.parse.add(parse);
         if (profile)
-            AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(),
-                                ("scan h2p preset '" + record.file.string() + "'").c_str(),
-                                secondsSince(start));
+            AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", secondsSinceOrigin(),
+                                ("scan h2p preset '" + record.file.string() + "'").c_str(), whole, load,
+                                parse);
         scanProgress = static_cast<float>(done) / static_cast<float>(records.size());
         if (abortRequested.load()) {
             AM_STD::debugPrint("terminate during scan presets detected.\n");
@@ -449,6 +510,9 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
             else
                 AM_STD::debugPrint(
                     "Performane Warning: index 'idt' does not exist. Operations might be slow.\n");
+            if (!addOnly) {
+                if (restoreFavouritesFromDump(on, profile)) clearFavouritesDump(on, profile);
+            }
         } catch (const AM_Sqlite::sqlite_exception&) {
             transaction.rollback();
             throw;

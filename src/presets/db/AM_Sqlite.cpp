@@ -112,6 +112,10 @@ void Statement::bindText(int index, const std::string& text) {
     check(sqlite3_bind_text(statement, index, text.c_str(), -1, SQLITE_TRANSIENT));
 }
 
+void Statement::bindTextAsIs(int index, const std::string& text) {
+    check(sqlite3_bind_text(statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+}
+
 void Statement::bindOptionalInt64(int index, std::optional<std::int64_t> value) {
     if (value) {
         bindInt64(index, *value);

@@ -106,6 +106,8 @@ public:
     void bindInt64(int index, std::int64_t value);
     // An empty text binds NULL; any other is copied by SQLite.
     void bindText(int index, const std::string& text);
+    // The text as itself, the empty text as '' (for NOT NULL columns and lookups in them).
+    void bindTextAsIs(int index, const std::string& text);
     void bindOptionalInt64(int index, std::optional<std::int64_t> value);
     // The path's narrow form as text, never NULL.
     void bindPath(int index, const std::filesystem::path& path);

@@ -418,3 +418,28 @@ TEST(AM_PresetDatabase, TenThousandPresetsAndTheFactoryBankIndexCompletely) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AM_PresetDatabase, AProfiledScanLogsTheLibraryCountsAndThePerFileTimings) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", kTapeMeta);
+    rig.writePreset("b.h2p", "Bank:\n'B'\n");
+    {
+        auto database = rig.make();
+        ASSERT_TRUE(rig.open(*database));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    }
+    LogCapture log;
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database, {.profile = true}));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    for (const char* line :
+         {"preset library stats", "  presets:2\n", "    h2p:2\n", "  tags in presets:3\n", "    fav:0\n",
+          "    other:3\n", "counting search entries failed with error:", "  fav dump cache:0\n",
+          "  soundbanks cnt:2\n", "scanning presets:", " sec. l:", "  scan   time min ", "  load   time min ",
+          "  parse  time min "})
+        EXPECT_TRUE(log.contains(line)) << line << "\nin:\n" << log.text();
+}
+
+} // namespace

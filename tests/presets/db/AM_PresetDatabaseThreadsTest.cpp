@@ -1,10 +1,12 @@
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/DatabaseStateRecorder.h"
 #include "presets/db/PresetDatabaseRig.h"
 
 namespace {
@@ -60,6 +62,38 @@ TEST(AM_PresetDatabaseThreads, TheGuiThreadQueriesWhileTheScanRuns) {
     ASSERT_TRUE(follower->getImpl().publishedFolders());
     EXPECT_EQ(follower->getImpl().publishedFolders()->countNodes(), 32u);
     RecordProperty("polls", polls);
+}
+
+// The GUI tick runs while the scan moves the state on: the delegates of the holder and of an object
+// without the lock are told each change once, the last one ready, and the tick joins the finished thread.
+TEST(AM_PresetDatabaseThreads, TheGuiTickTellsTheScansStatesWhileItRuns) {
+    PresetDatabaseRig rig;
+    writeLibrary(rig, 1000);
+    auto database = rig.make();
+    auto follower = rig.make();
+    DatabaseStateRecorder holderStates;
+    DatabaseStateRecorder followerStates;
+    database->addUpdatesDelegate(holderStates);
+    follower->addUpdatesDelegate(followerStates);
+    ASSERT_TRUE(rig.open(*database));
+    EXPECT_FALSE(rig.open(*follower));
+
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (database->getImpl().getLastBroadcastState() != DatabaseState::ready ||
+           follower->getImpl().getLastBroadcastState() != DatabaseState::ready) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
+        database->getImpl().onTimer();
+        follower->getImpl().onTimer();
+    }
+    for (const DatabaseStateRecorder* recorder : {&holderStates, &followerStates}) {
+        ASSERT_FALSE(recorder->states.empty());
+        EXPECT_EQ(recorder->states.back(), 6);
+        for (std::size_t i = 1; i < recorder->states.size(); ++i)
+            EXPECT_NE(recorder->states[i], recorder->states[i - 1]);
+    }
+    EXPECT_EQ(follower->getImpl().publishedFolders()->countNodes(), 22u);
+    database->removeUpdatesDelegate(holderStates);
+    follower->removeUpdatesDelegate(followerStates);
 }
 
 TEST(AM_PresetDatabaseThreads, AnAbortFromTheGuiThreadStopsTheScanAndMarksItAborted) {

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace AM_Presets {
+
+class Database;
+
+// What the users of a preset database (the preset lists) are told. The database calls
+// databaseStateChanged, presetsChanged, foldersChanged and folderCacheChanged; the preset library calls
+// the others on every delegate itself. [GUI thread] Every call.
+class DatabaseUpdatesDelegate {
+public:
+    virtual ~DatabaseUpdatesDelegate() = default;
+
+    // `state` is a DatabaseState value; `reserved` is always 0.
+    virtual void databaseStateChanged(Database& database, int state, int reserved) = 0;
+    virtual void presetsChanged(Database& database) = 0;
+    virtual void foldersChanged(Database& database) = 0;
+    virtual void folderCacheChanged(Database& database, bool rebuild) = 0;
+    virtual void tagsChanged(Database& database) = 0;
+    // `field`: 1 author, 2 description, 3 usage, 4 name, 7 bank.
+    virtual void presetFieldChanged(Database& database, int field) = 0;
+    virtual void searchesChanged(Database& database) = 0;
+    virtual void searchItemsChanged(Database& database) = 0;
+    virtual void detachDatabase(Database& database) = 0;
+    virtual void contentInstalled(Database& database) = 0;
+};
+
+} // namespace AM_Presets

@@ -1,0 +1,130 @@
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/DatabaseStateRecorder.h"
+#include "presets/db/PresetDatabaseRig.h"
+
+namespace {
+
+using AM_Presets::DatabaseState;
+using States = std::vector<int>;
+
+// Ticks the database's timer until it has told `state` (at most a minute).
+bool tickUntilTold(AM_Presets::Database& database, DatabaseState state) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (database.getImpl().getLastBroadcastState() != state) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        EXPECT_TRUE(database.getImpl().onTimer());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(AM_PresetDatabaseUpdates, ADelegateIsToldTheLastStateAtOnceAndEveryChangeOnTheTick) {
+    PresetDatabaseRig rig;
+    rig.writePreset("Pads/a.h2p", "Bank:\n'B'\n");
+    auto database = rig.make();
+    DatabaseStateRecorder early;
+    database->addUpdatesDelegate(early);
+    database->addUpdatesDelegate(early);
+    EXPECT_EQ(early.states, States{5}) << "told once, the state at construction";
+
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(tickUntilTold(*database, DatabaseState::ready));
+    ASSERT_FALSE(early.states.empty());
+    EXPECT_EQ(early.states.back(), 6);
+    for (std::size_t i = 1; i < early.states.size(); ++i)
+        EXPECT_NE(early.states[i], early.states[i - 1]) << "a state is told once";
+    const auto tree = database->getImpl().publishedFolders();
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->countNodes(), 3u) << "the folder tree is published before ready is told";
+
+    DatabaseStateRecorder late;
+    database->addUpdatesDelegate(late);
+    EXPECT_EQ(late.states, States{6});
+    for (int tick = 0; tick < 3; ++tick)
+        database->getImpl().onTimer();
+    EXPECT_EQ(late.states, States{6}) << "no change, nothing told";
+
+    database->getImpl().notifyPresetsChanged();
+    database->getImpl().notifyFoldersChanged(&late);
+    EXPECT_EQ(early.presets + late.presets, 2);
+    EXPECT_EQ(early.folders + late.folders, 2) << "outside a broadcast every delegate is told";
+    database->removeUpdatesDelegate(early);
+    database->removeUpdatesDelegate(late);
+}
+
+// Removes another delegate (and forgets it) when it is told a state.
+struct RemovingRecorder : DatabaseStateRecorder {
+    void databaseStateChanged(AM_Presets::Database& database, int state, int reserved) override {
+        DatabaseStateRecorder::databaseStateChanged(database, state, reserved);
+        if (victim == nullptr || state != 6) return;
+        database.removeUpdatesDelegate(*victim);
+        victim.reset();
+    }
+    std::unique_ptr<DatabaseStateRecorder> victim;
+};
+
+TEST(AM_PresetDatabaseUpdates, ADelegateRemovedWhileTheStateIsToldIsNotToldAnyMore) {
+    PresetDatabaseRig rig;
+    auto database = rig.make();
+    RemovingRecorder remover;
+    remover.victim = std::make_unique<DatabaseStateRecorder>();
+    database->addUpdatesDelegate(remover);
+    database->addUpdatesDelegate(*remover.victim);
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(tickUntilTold(*database, DatabaseState::ready));
+    EXPECT_EQ(remover.victim, nullptr);
+    EXPECT_EQ(remover.states.back(), 6);
+    database->removeUpdatesDelegate(remover);
+}
+
+TEST(AM_PresetDatabaseUpdates, AnObjectWithoutTheLockFollowsTheHoldersRescanOnTheTick) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    auto holder = rig.make();
+    ASSERT_TRUE(rig.open(*holder));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    holder->getImpl().onTimer();
+
+    auto follower = rig.make();
+    DatabaseStateRecorder recorder;
+    follower->addUpdatesDelegate(recorder);
+    EXPECT_FALSE(rig.open(*follower));
+    EXPECT_EQ(follower->getImpl().getState(), DatabaseState::lockedElsewhere);
+    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+
+    rig.writePreset("Added/b.h2p", "Bank:\n'B'\n");
+    ASSERT_TRUE(holder->getImpl().startRescan(false));
+    // The holder has written the stored scan state before its thread starts: the follower sees it.
+    follower->getImpl().onTimer();
+    EXPECT_EQ(follower->getImpl().getLastBroadcastState(), DatabaseState::lockedElsewhere);
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+    EXPECT_EQ(recorder.states, (States{5, 6, 4, 6}));
+    EXPECT_TRUE(follower->getImpl().isCachedFolder(rig.presets / "Added"))
+        << "the holder's change counter made the follower reload its trees";
+    follower->removeUpdatesDelegate(recorder);
+}
+
+TEST(AM_PresetDatabaseUpdates, RemovingTheLastDelegateAbortsARunningScan) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    auto database = rig.make();
+    DatabaseStateRecorder recorder;
+    database->addUpdatesDelegate(recorder);
+    // A slow scan waits a minute before it writes: only the abort can end it this soon.
+    ASSERT_TRUE(rig.open(*database, {.slow = true}));
+    const auto start = std::chrono::steady_clock::now();
+    database->removeUpdatesDelegate(recorder);
+    EXPECT_FALSE(database->getImpl().isScanRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "3\n");
+}
+
+} // namespace

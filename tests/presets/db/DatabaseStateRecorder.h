@@ -1,0 +1,23 @@
+#pragma once
+
+#include <vector>
+
+#include "presets/db/AM_DatabaseUpdatesDelegate.h"
+
+// An updates delegate that notes every state it is told and counts the other calls.
+struct DatabaseStateRecorder : AM_Presets::DatabaseUpdatesDelegate {
+    void databaseStateChanged(AM_Presets::Database&, int state, int) override { states.push_back(state); }
+    void presetsChanged(AM_Presets::Database&) override { ++presets; }
+    void foldersChanged(AM_Presets::Database&) override { ++folders; }
+    void folderCacheChanged(AM_Presets::Database&, bool) override {}
+    void tagsChanged(AM_Presets::Database&) override {}
+    void presetFieldChanged(AM_Presets::Database&, int) override {}
+    void searchesChanged(AM_Presets::Database&) override {}
+    void searchItemsChanged(AM_Presets::Database&) override {}
+    void detachDatabase(AM_Presets::Database&) override {}
+    void contentInstalled(AM_Presets::Database&) override {}
+
+    std::vector<int> states;
+    int presets = 0;
+    int folders = 0;
+};
