@@ -116,6 +116,46 @@ private:
 };
 
 // -------------------------------------------------------------------------------------------------------
+// Host-rate controls as a frame loop reads them. While they stand (every ramp's increment is 0 and the mute
+// smoother sits on its target, the usual case once parameters rest), one step gives the value every later
+// step of the block repeats bit for bit (adding 0, or 0 times the coefficient, changes nothing after the
+// first step, which may turn a -0 into +0), so the loop takes that step once and reads a constant.
+
+template <bool kStanding> class HostRamp {
+public:
+    explicit HostRamp(Wendelgram_Ramp& ramp) : ramp(ramp), standing(kStanding ? ramp.advance() : 0.0f) {}
+    static bool stands(const Wendelgram_Ramp& ramp) { return ramp.increment == 0.0f; }
+
+    [[gnu::always_inline]] float advance() {
+        if constexpr (kStanding) return standing;
+        return ramp.advance();
+    }
+
+private:
+    Wendelgram_Ramp& ramp;
+    const float standing;
+};
+
+template <bool kStanding> class HostMute {
+public:
+    HostMute(Wendelgram_OnePole<double>& smoother, double target)
+        : smoother(smoother), target(target), standing(kStanding ? smoother.process(target) : 0.0) {}
+    static bool stands(const Wendelgram_OnePole<double>& smoother, double target) {
+        return smoother.state == target;
+    }
+
+    [[gnu::always_inline]] double process() {
+        if constexpr (kStanding) return standing;
+        return smoother.process(target);
+    }
+
+private:
+    Wendelgram_OnePole<double>& smoother;
+    const double target;
+    const double standing;
+};
+
+// -------------------------------------------------------------------------------------------------------
 // One call of the process function.
 
 class DelayBlock {
@@ -137,6 +177,7 @@ private:
     void startRamps();
     void setUpFilters();
     void inputStage(const float* inLeft, const float* inRight);
+    template <bool kStanding> void inputFrames();
     void upsample();
     template <DelayInstructionSet kSet> void oversampledStage();
     void oversampledStageSse2();
@@ -144,6 +185,7 @@ private:
     void downsample();
     void prepareDryBlend();
     void outputStage(float* outLeft, float* outRight);
+    template <bool kStanding> void outputFrames(float* outLeft, float* outRight);
     void finishFadeOut();
     void writeMeters();
 
@@ -487,8 +529,19 @@ void DelayBlock::inputStage(const float* inLeft, const float* inRight) {
     AM_math::flushDenormalsAndNaNs(reinterpret_cast<AM_Vec4*>(dryLeft), frames / 4);
     AM_math::flushDenormalsAndNaNs(reinterpret_cast<AM_Vec4*>(dryRight), frames / 4);
 
-    Wendelgram_Ramp& inputGain = voice.ramp(DelayRamp::InputGain);
-    Wendelgram_Ramp& compensation = voice.ramp(DelayRamp::ShelfCompensation);
+    const bool standing = HostRamp<true>::stands(voice.ramp(DelayRamp::InputGain)) &&
+                          HostRamp<true>::stands(voice.ramp(DelayRamp::ShelfCompensation)) &&
+                          HostMute<true>::stands(voice.smoothers.mute[0], muteTarget);
+    if (standing)
+        inputFrames<true>();
+    else
+        inputFrames<false>();
+}
+
+template <bool kStanding> void DelayBlock::inputFrames() {
+    HostRamp<kStanding> inputGain(voice.ramp(DelayRamp::InputGain));
+    HostRamp<kStanding> compensation(voice.ramp(DelayRamp::ShelfCompensation));
+    HostMute<kStanding> inputMute(voice.smoothers.mute[0], muteTarget);
     DelayFilterStates& f = voice.filters;
     DelayFollowers& followers = voice.followers;
     const float drive = colour.drive;
@@ -498,7 +551,7 @@ void DelayBlock::inputStage(const float* inLeft, const float* inRight) {
         const float right = dryRight[i] * gain;
         dryLeft[i] = left;
         dryRight[i] = right;
-        const auto mute = static_cast<float>(voice.smoothers.mute[0].process(muteTarget));
+        const auto mute = static_cast<float>(inputMute.process());
         const AM_Vec4 routed = (inputFromLeft * left + inputFromRight * right) * mute;
         const AM_Vec4 shelved = lowShelfFilter.process(f.lowShelf, routed) * compensation.advance();
         tapeInLeft[i] = f.recordLowpassOut[0];
@@ -878,14 +931,27 @@ void DelayBlock::prepareDryBlend() {
 
 // Output mute (ending a fade-out), width, output low-pass, mix and output gain, output meters.
 void DelayBlock::outputStage(float* outLeft, float* outRight) {
-    Wendelgram_Ramp& width = voice.ramp(DelayRamp::Width);
-    Wendelgram_Ramp& dryGain = voice.ramp(DelayRamp::DryGain);
-    Wendelgram_Ramp& wetGain = voice.ramp(DelayRamp::WetGain);
-    Wendelgram_Ramp& outputGain = voice.ramp(DelayRamp::OutputGain);
+    const bool standing = HostRamp<true>::stands(voice.ramp(DelayRamp::Width)) &&
+                          HostRamp<true>::stands(voice.ramp(DelayRamp::DryGain)) &&
+                          HostRamp<true>::stands(voice.ramp(DelayRamp::WetGain)) &&
+                          HostRamp<true>::stands(voice.ramp(DelayRamp::OutputGain)) &&
+                          HostMute<true>::stands(voice.smoothers.mute[1], muteTarget);
+    if (standing)
+        outputFrames<true>(outLeft, outRight);
+    else
+        outputFrames<false>(outLeft, outRight);
+}
+
+template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* outRight) {
+    HostRamp<kStanding> width(voice.ramp(DelayRamp::Width));
+    HostRamp<kStanding> dryGain(voice.ramp(DelayRamp::DryGain));
+    HostRamp<kStanding> wetGain(voice.ramp(DelayRamp::WetGain));
+    HostRamp<kStanding> outputGain(voice.ramp(DelayRamp::OutputGain));
+    HostMute<kStanding> outputMute(voice.smoothers.mute[1], muteTarget);
     DelayFilterStates& f = voice.filters;
     DelayFollowers& followers = voice.followers;
     for (int i = 0; i < frames; ++i) {
-        const double muteValue = voice.smoothers.mute[1].process(muteTarget);
+        const double muteValue = outputMute.process();
         if (muteValue < kFadeOutFloor) finishFadeOut();
         const float e = clamp(width.advance(), 0.0f, 1.0f);
         const float through = std::sqrt(e);
