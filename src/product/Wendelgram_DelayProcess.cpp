@@ -257,9 +257,18 @@ void DelayBlock::run(const float* inLeft, const float* inRight, float* outLeft, 
     const float seconds = static_cast<float>(frames) / hostRate;
     voice.saturation = slewColorControl(voice.saturation, settings.saturation, seconds);
     voice.colourPosition = slewColorControl(voice.colourPosition, settings.colourPosition, seconds);
-    colorAtPosition(delay.colours, voice.colourPosition * 4.0f, voice.colour);
-    colour = colourStage(voice.colour, voice.saturation, rate, tape.baseTime, tape.delayTime,
-                         settings.regeneration, settings.floorLow);
+    const DelayColourMemo::Inputs colourInputs = {
+        voice.colourPosition, voice.saturation, rate, tape.baseTime, tape.delayTime, settings.regeneration};
+    DelayColourMemo& memo = voice.colourMemo;
+    if (!memo.holds(colourInputs, settings.floorLow)) {
+        colorAtPosition(delay.colours, voice.colourPosition * 4.0f, voice.colour);
+        memo.stage = colourStage(voice.colour, voice.saturation, rate, tape.baseTime, tape.delayTime,
+                                 settings.regeneration, settings.floorLow);
+        memo.inputs = colourInputs;
+        memo.floorLow = settings.floorLow;
+        memo.valid = true;
+    }
+    colour = memo.stage;
 
     setUpTransport();
     startRamps();
