@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -959,12 +960,17 @@ template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* o
     HostMute<kStanding> outputMute(voice.smoothers.mute[1], muteTarget);
     DelayFilterStates& f = voice.filters;
     DelayFollowers& followers = voice.followers;
+    // The wet pair's own share and the share of its centre, from the width.
+    const auto widthShares = [](float width) __attribute__((always_inline)) {
+        const float e = clamp(width, 0.0f, 1.0f);
+        return std::pair{std::sqrt(e), std::sqrt(1.0f - e) * 0.5f};
+    };
+    const auto standingShares = kStanding ? widthShares(width.advance()) : std::pair{0.0f, 0.0f};
     for (int i = 0; i < frames; ++i) {
         const double muteValue = outputMute.process();
         if (muteValue < kFadeOutFloor) finishFadeOut();
-        const float e = clamp(width.advance(), 0.0f, 1.0f);
-        const float through = std::sqrt(e);
-        const float centre = std::sqrt(1.0f - e) * 0.5f * (wetLeft[i] + wetRight[i]);
+        const auto [through, centreShare] = kStanding ? standingShares : widthShares(width.advance());
+        const float centre = centreShare * (wetLeft[i] + wetRight[i]);
         const AM_Vec4 widened = AM_Vec4{through * wetLeft[i] + centre, through * wetRight[i] + centre, 0, 0};
         const AM_Vec4 delayed = f.outputLowpassOut;
         f.outputLowpassOut = svfStep(f.outputLowpass, widened, recordLowpass).low;
