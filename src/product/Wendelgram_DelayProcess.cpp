@@ -31,22 +31,6 @@ using AM_math::clamp;
 using AM_math::fromDecibels;
 using AM_math::toDecibels;
 
-// -------------------------------------------------------------------------------------------------------
-// What one sample of the tape stage does that does not depend on the audio, worked out for the whole block
-// before the audio runs through it (see DelayBlock::oversampledStage).
-struct TapeStep {
-    AM_Vec4 writing;                // the writing speeds {left, right, left, right}
-    AM_Vec4 hissed;                 // the hiss
-    AM_Vec4 amplitude;              // the taps' amplitude modulation
-    alignas(16) int32_t wholes[4];  // the reads: {playback left, right, tap left, right}, whole entries
-    alignas(16) float fractions[4]; // and the fraction towards the next older entry
-    alignas(16) float entries[4];   // the writes: {back left, back right, perEntry left, right}
-    int32_t counts[2];              // entries written, left and right
-    int32_t starts[2];              // entries each side wrote in the block before this sample
-    int32_t scopeSteps[2];          // scope values pushed
-    float freeze;
-};
-
 // Average entries per sample each side must write, beyond the ring length + 2 written at the end, for a
 // block to work out only the entries its reads take (see DelayBlock::oversampledStage).
 constexpr int32_t kLazyEntriesPerSample = 8;
@@ -232,10 +216,10 @@ private:
     alignas(16) float wetRight[kMaxFrames];
     alignas(16) float wet[2 * kMaxSamples]; // interleaved pairs at rate R: tape inputs in, taps out
     alignas(16) float dry[2 * kMaxSamples];
-    static constexpr uint32_t kRandomWordsPerStep = 6; // wow and flutter 2, hiss 4
-    alignas(16) uint32_t randomWords[kRandomWordsPerStep * kMaxSamples];
-    alignas(16) TapeStep plan[kMaxSamples];
-    EntryPair latestEntries[kMaxSamples + 1]; // the history entry before each sample, then after the last
+    static constexpr uint32_t kRandomWordsPerStep = DelayTapePlan::kRandomWordsPerStep;
+    uint32_t* const randomWords = voice.tapePlan.randomWords;
+    TapeStep* const plan = voice.tapePlan.steps;
+    EntryPair* const latestEntries = voice.tapePlan.latestEntries;
     // While an oversampling change waits, the dry pair as the coming factor will give it.
     bool blendDry = false;
     alignas(16) float comingDryLeft[kMaxFrames];

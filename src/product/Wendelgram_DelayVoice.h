@@ -10,6 +10,7 @@
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "product/Wendelgram_Color.h"
 #include "product/Wendelgram_ColourStage.h"
+#include "product/Wendelgram_DelayTapePlan.h"
 #include "product/Wendelgram_Meters.h"
 
 struct DelayParamBlock;
@@ -244,6 +245,7 @@ struct DelayVoice {
     float colourPosition = 0.0f; // 0 ... 1, slew-limited toward (Colour - 1) / 4
     float saturation = 0.0f;     // 0 ... 1, slew-limited toward Sat / 100
     DelayColourMemo colourMemo{};
+    Wendelgram_delay::DelayTapePlan tapePlan{}; // the tape stage's work area, rewritten by every block
 
     // Compared on every block to detect changes.
     float hostRate = 0.0f;
