@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include <emmintrin.h>
 
@@ -29,22 +30,6 @@ using namespace Wendelgram_delay;
 using AM_math::clamp;
 using AM_math::fromDecibels;
 using AM_math::toDecibels;
-
-// -------------------------------------------------------------------------------------------------------
-// What one sample of the tape stage does that does not depend on the audio, worked out for the whole block
-// before the audio runs through it (see DelayBlock::oversampledStage).
-struct TapeStep {
-    AM_Vec4 writing;                // the writing speeds {left, right, left, right}
-    AM_Vec4 hissed;                 // the hiss
-    AM_Vec4 amplitude;              // the taps' amplitude modulation
-    alignas(16) int32_t wholes[4];  // the reads: {playback left, right, tap left, right}, whole entries
-    alignas(16) float fractions[4]; // and the fraction towards the next older entry
-    alignas(16) float entries[4];   // the writes: {back left, back right, perEntry left, right}
-    int32_t counts[2];              // entries written, left and right
-    int32_t starts[2];              // entries each side wrote in the block before this sample
-    int32_t scopeSteps[2];          // scope values pushed
-    float freeze;
-};
 
 // Average entries per sample each side must write, beyond the ring length + 2 written at the end, for a
 // block to work out only the entries its reads take (see DelayBlock::oversampledStage).
@@ -116,6 +101,46 @@ private:
 };
 
 // -------------------------------------------------------------------------------------------------------
+// Host-rate controls as a frame loop reads them. While they stand (every ramp's increment is 0 and the mute
+// smoother sits on its target, the usual case once parameters rest), one step gives the value every later
+// step of the block repeats bit for bit (adding 0, or 0 times the coefficient, changes nothing after the
+// first step, which may turn a -0 into +0), so the loop takes that step once and reads a constant.
+
+template <bool kStanding> class HostRamp {
+public:
+    explicit HostRamp(Wendelgram_Ramp& ramp) : ramp(ramp), standing(kStanding ? ramp.advance() : 0.0f) {}
+    static bool stands(const Wendelgram_Ramp& ramp) { return ramp.increment == 0.0f; }
+
+    [[gnu::always_inline]] float advance() {
+        if constexpr (kStanding) return standing;
+        return ramp.advance();
+    }
+
+private:
+    Wendelgram_Ramp& ramp;
+    const float standing;
+};
+
+template <bool kStanding> class HostMute {
+public:
+    HostMute(Wendelgram_OnePole<double>& smoother, double target)
+        : smoother(smoother), target(target), standing(kStanding ? smoother.process(target) : 0.0) {}
+    static bool stands(const Wendelgram_OnePole<double>& smoother, double target) {
+        return smoother.state == target;
+    }
+
+    [[gnu::always_inline]] double process() {
+        if constexpr (kStanding) return standing;
+        return smoother.process(target);
+    }
+
+private:
+    Wendelgram_OnePole<double>& smoother;
+    const double target;
+    const double standing;
+};
+
+// -------------------------------------------------------------------------------------------------------
 // One call of the process function.
 
 class DelayBlock {
@@ -137,6 +162,7 @@ private:
     void startRamps();
     void setUpFilters();
     void inputStage(const float* inLeft, const float* inRight);
+    template <bool kStanding> void inputFrames();
     void upsample();
     template <DelayInstructionSet kSet> void oversampledStage();
     void oversampledStageSse2();
@@ -144,6 +170,7 @@ private:
     void downsample();
     void prepareDryBlend();
     void outputStage(float* outLeft, float* outRight);
+    template <bool kStanding> void outputFrames(float* outLeft, float* outRight);
     void finishFadeOut();
     void writeMeters();
 
@@ -189,10 +216,10 @@ private:
     alignas(16) float wetRight[kMaxFrames];
     alignas(16) float wet[2 * kMaxSamples]; // interleaved pairs at rate R: tape inputs in, taps out
     alignas(16) float dry[2 * kMaxSamples];
-    static constexpr uint32_t kRandomWordsPerStep = 6; // wow and flutter 2, hiss 4
-    alignas(16) uint32_t randomWords[kRandomWordsPerStep * kMaxSamples];
-    alignas(16) TapeStep plan[kMaxSamples];
-    EntryPair latestEntries[kMaxSamples + 1]; // the history entry before each sample, then after the last
+    static constexpr uint32_t kRandomWordsPerStep = DelayTapePlan::kRandomWordsPerStep;
+    uint32_t* const randomWords = voice.tapePlan.randomWords;
+    TapeStep* const plan = voice.tapePlan.steps;
+    EntryPair* const latestEntries = voice.tapePlan.latestEntries;
     // While an oversampling change waits, the dry pair as the coming factor will give it.
     bool blendDry = false;
     alignas(16) float comingDryLeft[kMaxFrames];
@@ -215,9 +242,18 @@ void DelayBlock::run(const float* inLeft, const float* inRight, float* outLeft, 
     const float seconds = static_cast<float>(frames) / hostRate;
     voice.saturation = slewColorControl(voice.saturation, settings.saturation, seconds);
     voice.colourPosition = slewColorControl(voice.colourPosition, settings.colourPosition, seconds);
-    colorAtPosition(delay.colours, voice.colourPosition * 4.0f, voice.colour);
-    colour = colourStage(voice.colour, voice.saturation, rate, tape.baseTime, tape.delayTime,
-                         settings.regeneration, settings.floorLow);
+    const DelayColourMemo::Inputs colourInputs = {
+        voice.colourPosition, voice.saturation, rate, tape.baseTime, tape.delayTime, settings.regeneration};
+    DelayColourMemo& memo = voice.colourMemo;
+    if (!memo.holds(colourInputs, settings.floorLow)) {
+        colorAtPosition(delay.colours, voice.colourPosition * 4.0f, voice.colour);
+        memo.stage = colourStage(voice.colour, voice.saturation, rate, tape.baseTime, tape.delayTime,
+                                 settings.regeneration, settings.floorLow);
+        memo.inputs = colourInputs;
+        memo.floorLow = settings.floorLow;
+        memo.valid = true;
+    }
+    colour = memo.stage;
 
     setUpTransport();
     startRamps();
@@ -487,8 +523,19 @@ void DelayBlock::inputStage(const float* inLeft, const float* inRight) {
     AM_math::flushDenormalsAndNaNs(reinterpret_cast<AM_Vec4*>(dryLeft), frames / 4);
     AM_math::flushDenormalsAndNaNs(reinterpret_cast<AM_Vec4*>(dryRight), frames / 4);
 
-    Wendelgram_Ramp& inputGain = voice.ramp(DelayRamp::InputGain);
-    Wendelgram_Ramp& compensation = voice.ramp(DelayRamp::ShelfCompensation);
+    const bool standing = HostRamp<true>::stands(voice.ramp(DelayRamp::InputGain)) &&
+                          HostRamp<true>::stands(voice.ramp(DelayRamp::ShelfCompensation)) &&
+                          HostMute<true>::stands(voice.smoothers.mute[0], muteTarget);
+    if (standing)
+        inputFrames<true>();
+    else
+        inputFrames<false>();
+}
+
+template <bool kStanding> void DelayBlock::inputFrames() {
+    HostRamp<kStanding> inputGain(voice.ramp(DelayRamp::InputGain));
+    HostRamp<kStanding> compensation(voice.ramp(DelayRamp::ShelfCompensation));
+    HostMute<kStanding> inputMute(voice.smoothers.mute[0], muteTarget);
     DelayFilterStates& f = voice.filters;
     DelayFollowers& followers = voice.followers;
     const float drive = colour.drive;
@@ -498,7 +545,7 @@ void DelayBlock::inputStage(const float* inLeft, const float* inRight) {
         const float right = dryRight[i] * gain;
         dryLeft[i] = left;
         dryRight[i] = right;
-        const auto mute = static_cast<float>(voice.smoothers.mute[0].process(muteTarget));
+        const auto mute = static_cast<float>(inputMute.process());
         const AM_Vec4 routed = (inputFromLeft * left + inputFromRight * right) * mute;
         const AM_Vec4 shelved = lowShelfFilter.process(f.lowShelf, routed) * compensation.advance();
         tapeInLeft[i] = f.recordLowpassOut[0];
@@ -878,18 +925,36 @@ void DelayBlock::prepareDryBlend() {
 
 // Output mute (ending a fade-out), width, output low-pass, mix and output gain, output meters.
 void DelayBlock::outputStage(float* outLeft, float* outRight) {
-    Wendelgram_Ramp& width = voice.ramp(DelayRamp::Width);
-    Wendelgram_Ramp& dryGain = voice.ramp(DelayRamp::DryGain);
-    Wendelgram_Ramp& wetGain = voice.ramp(DelayRamp::WetGain);
-    Wendelgram_Ramp& outputGain = voice.ramp(DelayRamp::OutputGain);
+    const bool standing = HostRamp<true>::stands(voice.ramp(DelayRamp::Width)) &&
+                          HostRamp<true>::stands(voice.ramp(DelayRamp::DryGain)) &&
+                          HostRamp<true>::stands(voice.ramp(DelayRamp::WetGain)) &&
+                          HostRamp<true>::stands(voice.ramp(DelayRamp::OutputGain)) &&
+                          HostMute<true>::stands(voice.smoothers.mute[1], muteTarget);
+    if (standing)
+        outputFrames<true>(outLeft, outRight);
+    else
+        outputFrames<false>(outLeft, outRight);
+}
+
+template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* outRight) {
+    HostRamp<kStanding> width(voice.ramp(DelayRamp::Width));
+    HostRamp<kStanding> dryGain(voice.ramp(DelayRamp::DryGain));
+    HostRamp<kStanding> wetGain(voice.ramp(DelayRamp::WetGain));
+    HostRamp<kStanding> outputGain(voice.ramp(DelayRamp::OutputGain));
+    HostMute<kStanding> outputMute(voice.smoothers.mute[1], muteTarget);
     DelayFilterStates& f = voice.filters;
     DelayFollowers& followers = voice.followers;
+    // The wet pair's own share and the share of its centre, from the width.
+    const auto widthShares = [](float width) __attribute__((always_inline)) {
+        const float e = clamp(width, 0.0f, 1.0f);
+        return std::pair{std::sqrt(e), std::sqrt(1.0f - e) * 0.5f};
+    };
+    const auto standingShares = kStanding ? widthShares(width.advance()) : std::pair{0.0f, 0.0f};
     for (int i = 0; i < frames; ++i) {
-        const double muteValue = voice.smoothers.mute[1].process(muteTarget);
+        const double muteValue = outputMute.process();
         if (muteValue < kFadeOutFloor) finishFadeOut();
-        const float e = clamp(width.advance(), 0.0f, 1.0f);
-        const float through = std::sqrt(e);
-        const float centre = std::sqrt(1.0f - e) * 0.5f * (wetLeft[i] + wetRight[i]);
+        const auto [through, centreShare] = kStanding ? standingShares : widthShares(width.advance());
+        const float centre = centreShare * (wetLeft[i] + wetRight[i]);
         const AM_Vec4 widened = AM_Vec4{through * wetLeft[i] + centre, through * wetRight[i] + centre, 0, 0};
         const AM_Vec4 delayed = f.outputLowpassOut;
         f.outputLowpassOut = svfStep(f.outputLowpass, widened, recordLowpass).low;

@@ -1,6 +1,7 @@
 #include "product/Wendelgram_DelaySetup.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -17,20 +18,38 @@ namespace {
 
 // The cells are read through loadCell: a host may set a parameter from another thread while this reads.
 
+// The declared ranges by key, looked up once (when the library loads): the settings are read on every
+// block, and a lookup through the parameter tables costs more than the rest of the reading.
+const std::array<DelayParameterRange, kNumDelayParameters>& ranges() {
+    static const auto table = [] {
+        std::array<DelayParameterRange, kNumDelayParameters> r{};
+        for (int32_t key = 0; key < kNumDelayParameters; ++key)
+            r[static_cast<std::size_t>(key)] = delayParameterRange(static_cast<DelayKey>(key));
+        return r;
+    }();
+    return table;
+}
+
+[[maybe_unused]] const auto& rangesAtLoad = ranges();
+
+DelayParameterRange range(DelayKey key) {
+    return ranges()[static_cast<std::size_t>(key)];
+}
+
 // The cell's value held to the declared range of `key`; a NaN reads as the minimum.
 float held(const float& cell, DelayKey key) {
-    const DelayParameterRange range = delayParameterRange(key);
-    return clamp(loadCell(cell), range.minimum, range.maximum);
+    const DelayParameterRange r = range(key);
+    return clamp(loadCell(cell), r.minimum, r.maximum);
 }
 
 // The cell held to the range and scaled to 0 ... 1 of its maximum (a percentage to a fraction).
 float fraction(const float& cell, DelayKey key) {
-    return held(cell, key) / delayParameterRange(key).maximum;
+    return held(cell, key) / range(key).maximum;
 }
 
 // One of the options of stepped `key`, numbered from its minimum 0.
 template <class Enum> Enum option(const int32_t& cell, DelayKey key) {
-    const auto count = static_cast<int32_t>(delayParameterRange(key).maximum) + 1;
+    const auto count = static_cast<int32_t>(range(key).maximum) + 1;
     return static_cast<Enum>(std::clamp(loadCell(cell), 0, count - 1));
 }
 
@@ -42,7 +61,7 @@ bool on(const int32_t& cell) {
 } // namespace
 
 Settings readSettings(const DelayParamBlock& p, const DelayVoice& voice) {
-    const DelayParameterRange colourRange = delayParameterRange(DelayKey::Colour);
+    const DelayParameterRange colourRange = range(DelayKey::Colour);
     Settings s;
     s.timeBase = voice.tapeTimeBase;
     s.delayRate = held(p.delayRate, DelayKey::DelayRate);

@@ -5,6 +5,7 @@
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "AudioModulesFrame/dsp/AM_math.h"
 #include "product/Wendelgram_Color.h"
+#include "product/Wendelgram_ColourStage.h"
 #include "product/Wendelgram_DelayFilters.h"
 #include "product/Wendelgram_DelayLanes.h"
 #include "product/Wendelgram_DelayParameters.h"
@@ -136,54 +137,6 @@ float resonanceBend(float q);
 // Regeneration boost in percent for delay time `seconds`: piecewise linear over log10(T) + 3 (0 ... 3)
 // through the colour's values at 1 ms, 10 ms, 100 ms and 1 s, the last segment steepened by 1.41.
 float regenerationBoost(const Wendelgram_Color& colour, float seconds);
-
-// Everything the colour record and the saturation give for one block.
-struct ColourStage {
-    // Ramp targets.
-    float drive; // G
-    float shelfCut;
-    float playbackLevel;     // L_s
-    float recordLevel;       // L_c
-    float companderDepth;    // J
-    float recordThreshold;   // gain(C4)
-    float playbackThreshold; // gain(C5)
-    float playbackKnee;      // gain(C6)
-    float regeneration;
-    // Constants of the block.
-    float saturatorOffset; // C35
-    float playbackBlend;   // s_b
-    float recordBlend;
-    float clipThreshold; // K, for the input clip meter
-    float scopeScale;    // 1 / gain(dB_1)
-    float constantNoise;
-    float signalNoise;
-    float hissLevel;
-    float flutterAmount;
-    float filterA; // Hz
-    float tracking;
-    float lambda;
-    float resonanceA;
-    float filterB; // Hz
-    float sigma;
-    float resonanceB;
-    float shelfFrequency;
-    float shelfK; // 1 / Q
-    float shelfAmplitude;
-    float newInputFiltered; // share of the new input that passes filter A
-    float selfLimit;
-    float recordLowpass; // Hz before speed tracking
-    float recordResonance;
-    float lowShelfFrequency;
-    float lowShelfQ;
-    float lowShelfGain; // dB
-    float shelfCompensation;
-    float hissFrequency;
-    float hissResonance;
-    float flutterFrequency;
-    float attackMs;
-    float releaseMs;
-    float followerSkew; // 2^(C3 / 100)
-};
 
 // The colour stage of one block from the colour record at the current position and the slewed saturation
 // (0 ... 1), at the oversampled rate, for the tape's base and current delay time.

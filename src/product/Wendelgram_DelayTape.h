@@ -5,17 +5,12 @@
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "product/Wendelgram_DelayLanes.h"
 #include "product/Wendelgram_DelayProcess.h"
+#include "product/Wendelgram_DelayTapePlan.h"
 #include "product/Wendelgram_DelayVoice.h"
 
 // The tape of the delay at the oversampled rate: writing the entries each write phase passes over, reading
 // between entries behind the write point, and feeding the scope rings. [audio thread] No allocation.
 namespace Wendelgram_delay {
-
-// A tape entry of each channel.
-struct EntryPair {
-    AM_Vec4 left;
-    AM_Vec4 right;
-};
 
 // Entries first ... first + length - 1 of a write, entry i at the point back - i perEntry of the sample:
 // out[i - first] = current + step * (back - i perEntry). The points are taken four at a time from i

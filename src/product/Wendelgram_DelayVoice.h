@@ -3,11 +3,14 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "AudioModulesFrame/dsp/AM_Polyphase.h"
 #include "AudioModulesFrame/dsp/AM_SampleDelay.h"
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "product/Wendelgram_Color.h"
+#include "product/Wendelgram_ColourStage.h"
+#include "product/Wendelgram_DelayTapePlan.h"
 #include "product/Wendelgram_Meters.h"
 
 struct DelayParamBlock;
@@ -181,6 +184,24 @@ struct DelayModulationRamp {
     AM_Vec4 increment{};
 };
 
+// The colour stage of the last block and what it was worked out from: the colour position (the colour
+// table does not change), the saturation, the oversampled rate, the tape's base and current delay times,
+// "Regen" and "Floor". A block that finds them all the same, bit for bit, takes the stage as it stands,
+// so that blocks whose settings rest skip working it out again.
+struct DelayColourMemo {
+    using Inputs = std::array<float, 6>;
+
+    bool holds(const Inputs& now, bool floorLowNow) const {
+        return valid && floorLowNow == floorLow &&
+               std::memcmp(now.data(), inputs.data(), sizeof(Inputs)) == 0;
+    }
+
+    Inputs inputs{};
+    bool floorLow = false;
+    bool valid = false;
+    Wendelgram_delay::ColourStage stage{};
+};
+
 // The delay's per-voice state, built in the voice area of the instance's memory block. It owns the tape
 // rings (as large as the settings need, at most 2 x 16 MiB) through its two TapeChannel records; the delay
 // object builds it once at voice set-up and destroys it with itself.
@@ -223,6 +244,8 @@ struct DelayVoice {
     Wendelgram_Color colour{};   // the colour record at the current position
     float colourPosition = 0.0f; // 0 ... 1, slew-limited toward (Colour - 1) / 4
     float saturation = 0.0f;     // 0 ... 1, slew-limited toward Sat / 100
+    DelayColourMemo colourMemo{};
+    Wendelgram_delay::DelayTapePlan tapePlan{}; // the tape stage's work area, rewritten by every block
 
     // Compared on every block to detect changes.
     float hostRate = 0.0f;
