@@ -22,18 +22,6 @@ bool contains(const AM_Rect& r, AM_Point p) {
     return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
 
-bool overlaps(const AM_Rect& a, const AM_Rect& b) {
-    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
-}
-
-AM_Rect unite(const AM_Rect& a, const AM_Rect& b) {
-    const float left = std::min(a.x, b.x);
-    const float top = std::min(a.y, b.y);
-    const float right = std::max(a.x + a.width, b.x + b.width);
-    const float bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
-
 struct FrameColours {
     uint32_t neither, selected, secondary, both;
 };
@@ -131,7 +119,7 @@ void AM_ViewControl::setBounds(const AM_Rect& reference, int32_t alignment, bool
 
 void AM_ViewControl::getExtent(AM_Rect& rect, bool accumulate) {
     if (accumulate) {
-        rect = unite(rect, bounds);
+        rect = rect.unitedWith(bounds);
         if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->getExtent(rect, true);
     } else {
         rect = bounds;
@@ -229,7 +217,7 @@ AM_ViewControl* AM_ViewControl::getControlInRect(const AM_Rect& rect, bool logRe
     if (isVisible(true)) {
         AM_Rect own = bounds;
         if (isEditMode()) getExtent(own, false);
-        if (overlaps(own, rect)) {
+        if (own.touches(rect)) {
             if (AM_ViewControl* child = getFirstChildControl())
                 if (AM_ViewControl* answer = child->getControlInRect(rect, logRelative)) return answer;
             return this;
@@ -352,7 +340,7 @@ void AM_ViewControl::paintTree(AM_Context* context, const AM_Rect& clip, bool dr
                                bool withSiblings) {
     if (isVisible(true)) {
         AM_ViewControl* child = getFirstChildControl();
-        if (overlaps(bounds, clip)) {
+        if (bounds.touches(clip)) {
             if (drawSelf) draw(context);
             if (drawEdit) drawEditFrame(context);
             if (child != nullptr) {

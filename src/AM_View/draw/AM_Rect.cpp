@@ -122,3 +122,11 @@ int32_t hexaRectPolygon(std::vector<vec2>& list, const AM_Rect& rect, float perc
     list.insert(list.end(), {lu, ll, bl, br, rl, ru, tr, tl});
     return 8;
 }
+
+AM_Rect AM_Rect::unitedWith(const AM_Rect& other) const {
+    const float left = std::min(x, other.x);
+    const float top = std::min(y, other.y);
+    const float right = std::max(x + width, other.x + other.width);
+    const float bottom = std::max(y + height, other.y + other.height);
+    return {left, top, right - left, bottom - top};
+}

@@ -40,6 +40,14 @@ struct AM_Rect {
     // The resize handle under `point` for this rectangle taken as a control's bounds (handleSize).
     ResizeHandle hitTestHandles(vec2 point) const;
 
+    // The smallest rectangle holding this one and `other`.
+    AM_Rect unitedWith(const AM_Rect& other) const;
+    // Whether this rectangle and `other` share a point; rectangles whose edges only meet touch.
+    bool touches(const AM_Rect& other) const {
+        return x <= other.x + other.width && other.x <= x + width && y <= other.y + other.height &&
+               other.y <= y + height;
+    }
+
     bool operator==(const AM_Rect&) const = default;
 };
 

@@ -13,19 +13,6 @@ bool isFree(const AM_Rect& r) {
     return areaOf(r) < 1;
 }
 
-AM_Rect unionOf(const AM_Rect& a, const AM_Rect& b) {
-    const float left = std::min(a.x, b.x);
-    const float top = std::min(a.y, b.y);
-    const float right = std::max(a.x + a.width, b.x + b.width);
-    const float bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
-
-// Rectangles whose edges only meet still touch.
-bool touches(const AM_Rect& a, const AM_Rect& b) {
-    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
-}
-
 AM_Rect intersectionOf(const AM_Rect& a, const AM_Rect& b) {
     const float left = std::max(a.x, b.x);
     const float top = std::max(a.y, b.y);
@@ -54,7 +41,7 @@ void AM_DirtyRects::add(AM_Rect r) {
     r.height -= std::max(0.0f, r.y + r.height - (area.y + area.height));
     if (r.width < 1 || r.height < 1) return;
     if (clip.width > 0) {
-        if (!touches(r, clip)) return;
+        if (!r.touches(clip)) return;
         r = intersectionOf(r, clip);
         if (r.width <= 0 || r.height <= 0) return;
     }
@@ -77,7 +64,7 @@ void AM_DirtyRects::record(AM_Rect r) {
             freeSlot = i;
             continue;
         }
-        const AM_Rect u = unionOf(s, r);
+        const AM_Rect u = s.unitedWith(r);
         const float b = areaOf(s);
         const float unionArea = areaOf(u);
         if (unionArea == b) return;
@@ -95,12 +82,12 @@ void AM_DirtyRects::record(AM_Rect r) {
         }
     }
     if (best >= 0 && bestGrowth <= a) {
-        const AM_Rect joined = unionOf(slots[static_cast<std::size_t>(best)], r);
+        const AM_Rect joined = slots[static_cast<std::size_t>(best)].unitedWith(r);
         clear(best);
         return add(joined);
     }
     if (freeSlot < 0) {
-        slots[static_cast<std::size_t>(best)] = unionOf(slots[static_cast<std::size_t>(best)], r);
+        slots[static_cast<std::size_t>(best)] = slots[static_cast<std::size_t>(best)].unitedWith(r);
         return;
     }
     slots[static_cast<std::size_t>(freeSlot)] = r;

@@ -38,6 +38,32 @@ void stepInsert(AM_Sqlite::Statement& statement) {
     AM_Sqlite::throwForResultCode(result);
 }
 
+constexpr const char* kInsertPreset = "INSERT INTO main.presets (presetID, name, format, path, last, author, "
+                                      "desc, use, bank) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* kInsertTag = "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);";
+
+// Binds the columns of the preset row `id` for `record` to a statement of kInsertPreset.
+void bindPresetRow(AM_Sqlite::Statement& insert, std::int64_t id, const ScanRecord& record) {
+    insert.bindInt64(1, id);
+    bindText(insert, 2, record.file.stem().string());
+    insert.bindInt64(3, record.type);
+    bindText(insert, 4, record.databaseFolder);
+    insert.bindInt64(5, record.lastWrite);
+    bindText(insert, 6, record.author);
+    bindText(insert, 7, record.description);
+    bindText(insert, 8, record.usage);
+    bindText(insert, 9, record.bank);
+}
+
+// Inserts the tag rows of the preset `id` through a statement of kInsertTag.
+void insertTags(AM_Sqlite::Statement& tagInsert, std::int64_t id, const ScanRecord& record) {
+    for (const std::int64_t tag : record.tags) {
+        tagInsert.bindInt64(1, id);
+        tagInsert.bindInt64(2, tag);
+        stepInsert(tagInsert);
+    }
+}
+
 bool hasAltName(const AM_Tags::TagGroup& group, const std::string& name) {
     return std::find(group.altNames.begin(), group.altNames.end(), name) != group.altNames.end();
 }
@@ -478,28 +504,14 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
                 nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
             else
                 AM_Sqlite::execute(on, "DELETE FROM presets; DELETE FROM tagMap;");
-            AM_Sqlite::Statement insert(
-                on, "INSERT INTO main.presets (presetID, name, format, path, last, author, "
-                    "desc, use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?, ?);");
-            AM_Sqlite::Statement tagInsert(on, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+            AM_Sqlite::Statement insert(on, kInsertPreset);
+            AM_Sqlite::Statement tagInsert(on, kInsertTag);
             for (const ScanRecord& record : records) {
                 if (record.type == kNoPreset) continue;
                 const std::int64_t id = nextID++;
-                insert.bindInt64(1, id);
-                bindText(insert, 2, record.file.stem().string());
-                insert.bindInt64(3, record.type);
-                bindText(insert, 4, record.databaseFolder);
-                insert.bindInt64(5, record.lastWrite);
-                bindText(insert, 6, record.author);
-                bindText(insert, 7, record.description);
-                bindText(insert, 8, record.usage);
-                bindText(insert, 9, record.bank);
+                bindPresetRow(insert, id, record);
                 stepInsert(insert);
-                for (const std::int64_t tag : record.tags) {
-                    tagInsert.bindInt64(1, id);
-                    tagInsert.bindInt64(2, tag);
-                    stepInsert(tagInsert);
-                }
+                insertTags(tagInsert, id, record);
             }
             if (profile)
                 AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", secondsSinceOrigin(),
@@ -544,25 +556,11 @@ std::pair<std::int64_t, bool> DatabaseImpl::scanPresetFile(const std::filesystem
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         const std::int64_t id =
             AM_Sqlite::queryInt64(connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
-        AM_Sqlite::Statement insert(connection,
-                                    "INSERT INTO main.presets (presetID, name, format, path, last, "
-                                    "author, desc, use, bank) VALUES(?, ?, ?, ?, ?,  ?, ?, ?,?);");
-        insert.bindInt64(1, id);
-        bindText(insert, 2, record.file.stem().string());
-        insert.bindInt64(3, record.type);
-        bindText(insert, 4, record.databaseFolder);
-        insert.bindInt64(5, record.lastWrite);
-        bindText(insert, 6, record.author);
-        bindText(insert, 7, record.description);
-        bindText(insert, 8, record.usage);
-        bindText(insert, 9, record.bank);
+        AM_Sqlite::Statement insert(connection, kInsertPreset);
+        bindPresetRow(insert, id, record);
         if (insert.step() != SQLITE_DONE) throw std::runtime_error("the row was not written");
-        AM_Sqlite::Statement tagInsert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
-        for (const std::int64_t tag : record.tags) {
-            tagInsert.bindInt64(1, id);
-            tagInsert.bindInt64(2, tag);
-            stepInsert(tagInsert);
-        }
+        AM_Sqlite::Statement tagInsert(connection, kInsertTag);
+        insertTags(tagInsert, id, record);
         AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = dbcc + 1;");
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
         return {id, true};
