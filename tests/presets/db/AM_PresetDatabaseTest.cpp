@@ -43,7 +43,7 @@ TEST(AM_PresetDatabase, ANewFileIsBuiltWithTheSchemaAndAFullScanIndexesEveryPres
     EXPECT_EQ(rig.sqlite("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'id_' ORDER BY 1;"),
               "idb\nidi\nidp\nidt\nidx\n");
     EXPECT_EQ(rig.sqlite("PRAGMA integrity_check;"), "ok\n");
-    EXPECT_EQ(rig.sqlite("ATTACH " + PresetDatabaseRig::shellQuoted(rig.tagList.string() + "db") +
+    EXPECT_EQ(rig.sqlite("ATTACH " + shellQuoted(rig.tagList.string() + "db") +
                          " AS t; SELECT tagCreate = (SELECT creation FROM t.tagGlobals) FROM globals;"),
               "1\n")
         << "the tags database's stamp is noted at the end of the scan";
@@ -56,7 +56,7 @@ TEST(AM_PresetDatabase, ANewFileIsBuiltWithTheSchemaAndAFullScanIndexesEveryPres
     // Tape Echo and Slapback of the Echo group, Warm of Character once.
     EXPECT_EQ(
         rig.sqlite(
-            "ATTACH " + PresetDatabaseRig::shellQuoted(rig.tagList.string() + "db") +
+            "ATTACH " + shellQuoted(rig.tagList.string() + "db") +
             " AS t; SELECT g.name, tg.name FROM tagMap m JOIN presets p USING (presetID) JOIN t.tags tg "
             "USING (tagID) JOIN t.tagGroups g USING (tagGroupID) WHERE p.name='Tape Slap' ORDER BY "
             "m.tagID;"),

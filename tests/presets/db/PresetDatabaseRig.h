@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "support/SqliteShell.h"
 #include "support/TempFolder.h"
 
 // A preset database in a temporary folder: the product's tag list copied beside it, a "User" root folder
@@ -53,26 +54,8 @@ struct PresetDatabaseRig {
         return path;
     }
 
-    static std::string shellQuoted(const std::string& text) {
-        std::string quoted = "'";
-        for (const char c : text)
-            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return quoted + "'";
-    }
-
     // What the sqlite3 tool prints for `sql` on the database file: rows on lines, columns by "|".
-    std::string sqlite(const std::string& sql) const {
-        const std::string command = "sqlite3 -batch -separator '|' " + shellQuoted(databaseFile.string()) +
-                                    " " + shellQuoted(sql) + " 2>&1";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) return "popen failed";
-        std::string output;
-        char buffer[4096];
-        while (std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, read);
-        ::pclose(pipe);
-        return output;
-    }
+    std::string sqlite(const std::string& sql) const { return sqliteDump(databaseFile, sql); }
 
     TempFolder folder{"presetdb"};
     std::filesystem::path databaseFile = folder / "Wendelgram_Presets.db";
