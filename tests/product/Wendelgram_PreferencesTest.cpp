@@ -233,6 +233,7 @@ TEST(WendelgramPreferences, RelativeEncodersMoveWholeUnitsEveryQTicks) {
 TEST(WendelgramPreferences, AssignmentEditsAreStoredAndAnnouncedAndBadIndicesAreRefused) {
     ProductHome home;
     Product product;
+    product.engine.clearMidiAssigns(); // the map is the process's: an earlier learn may be in it
     product.editorMessages();
     product.com("Preferences", "ADD_MIDI_ASSIGN", "1:74=Delay:Mix, normal, 0, Continuous7bit, No");
     product.com("Preferences", "ADD_MIDI_ASSIGN", "0:75=none, fine, 0, Encoder64, Yes");
