@@ -112,6 +112,11 @@ protected:
 // slots are shorter than the editor's texts).
 class InterComEngine : public TestAudioMan {
 public:
+    // The engine's preferences and MIDI assignments of `identity`'s product.
+    bool attachPreferencesOf(const ProcessDescription& identity) {
+        description = identity;
+        return attachAudioPreferences();
+    }
     void setParameterValueComplex(int32_t index, const void* data, uint32_t length) override {
         const ParamInfo* message = findParameter("iCom", "iMSG");
         if (message != nullptr && index == message->ParamID && data != nullptr)
@@ -131,12 +136,14 @@ struct EditorRig {
         knobs = new RecordingModule(&engine, "Knobs: Knobs");
         knobs->declare(ParamInfo("Cont", "Cutoff", ParamKind::Continuous, 0, 100, 0), 0x4);
         knobs->declare(ParamInfo("Other", "Resonance", ParamKind::Continuous, 0, 1, 0), 0x4);
+        knobs->declare(ParamInfo("Src", "Source", ParamKind::Integer, 0, 3, 0), 0x4 | kParamFlagModSource);
         engine.engageWith({knobs});
         viewMan = std::make_unique<SeamViewMan>(&bridge);
         viewMan->skins = std::move(skinNames);
         bridge.connectViewMan(viewMan.get());
         viewMan->initialize({0, 0, 400, 300});
         viewMan->attachPreferences(identity);
+        bridge.createModulatorList(parameter("Src"));
     }
     ~EditorRig() { viewMan.reset(); }
 

@@ -346,6 +346,33 @@ public:
     // Carries out a command of the MIDI-learn menu (`checked`: the item's checked state when chosen).
     // False for any other command.
     bool performMidiLearnCommand(int32_t command, bool checked);
+    // Fills the control with the editor's "CC set" colour when a learnable parameter has a MIDI
+    // assignment, and outlines it with "CC select" while one is a learn target (else "CC unset").
+    void drawMidiLearnMarker(AM_Context* context);
+    // Marks a control (not a container) with a locked parameter: the editor's graphic "Lock" fitted to the
+    // bottom of `area`, else the text "locked" over the control.
+    void drawLockMarker(AM_Context* context, const AM_Rect& area);
+
+    // ---- Modulation sources dragged onto the control (kind 1: a source). The source of `name` is its
+    // index in the bridge's list of source names; -1 when the name is not listed.
+    static constexpr int32_t kDragKindSource = 1;
+    int32_t findSourceIndex(const char* name) const;
+    // Whether a port's parameter takes the source's index as its value (flag 0x10) and admits it;
+    // `sourceIndex` when not negative, else the index of `name`.
+    bool canAcceptDrop(const char* name, int32_t sourceIndex) const;
+    // Whether a port's parameter can be assigned the source as modulation (flag 0x8) and admits it.
+    bool canAcceptAssign(int32_t kind, const char* name) const;
+    // The parameter a source dropped here would modulate: the first assignable one that admits it (any
+    // assignable one when `name` is no source); null for another kind or none.
+    ParamInfo* getDropTarget(int32_t kind, const char* name) const;
+    // A dropped source: unless `drop` is handled already, records its index and sets the first value-taking
+    // parameter that admits it to that index (marking the drop handled).
+    struct DropRecord {
+        bool handled = false;
+        int32_t sourceIndex = -1;
+    };
+    void assignDrop(DropRecord& drop, const char* name);
+
     // Registers the preferences this control (and its subtree, and with `withSiblings` its next siblings)
     // uses, storing defaults, and adds it as listener where it listens; `seen` collects each description
     // once.

@@ -2,11 +2,18 @@
 // commands of that menu, and the registration of the preferences the control uses.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/AM_Context.h"
+#include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
+#include "AudioModulesFrame/prefs/AM_PreferencesAudio.h"
 
 namespace {
 
@@ -18,6 +25,11 @@ constexpr uint32_t kUnlockableFlags =
 constexpr const char* kLearnPaneName = "MidiLearnPane";
 constexpr const char* kAllSection = "All";
 constexpr const char* kWheelRasterKey = "MouseWheel Raster";
+
+// Assignments in these step modes (6 and 7) do not count as the parameter's MIDI control.
+constexpr uint8_t kLearnMarkerSkippedMode = 6;
+constexpr uint32_t kLockTextColour = 0xFF8800FFu;
+constexpr float kLockTextSize = 10;
 
 bool isLockable(const ParamInfo& info) {
     return info.kind() != ParamKind::Display && (info.flags & kUnlockableFlags) == 0;
@@ -226,4 +238,125 @@ void AM_ViewControl::applyPreferences() {
         if (value != nullptr) notifyPreferenceChanged(description->name, value);
     }
     preferencesApplied();
+}
+
+// ---- Markers
+
+void AM_ViewControl::drawMidiLearnMarker(AM_Context* context) {
+    std::vector<ParamInfo*> learnable;
+    collectLearnableParams(learnable);
+    if (context == nullptr || learnable.empty()) return;
+    bool assigned = false;
+    AM_AudioMan* engine = bridge() != nullptr ? bridge()->getAudioMan() : nullptr;
+    AM_PreferencesAudio* preferences = engine != nullptr ? engine->getAudioPreferences() : nullptr;
+    if (preferences != nullptr) {
+        MidiAssignMap& map = preferences->getMidiAssignMap();
+        const std::lock_guard<std::mutex> guard(map.lock());
+        for (int32_t i = 0; i < map.getCount() && !assigned; ++i) {
+            const AM_MidiAssign& assign = map.at(i);
+            if (assign.stepMode == kLearnMarkerSkippedMode || assign.stepMode == kLearnMarkerSkippedMode + 1)
+                continue;
+            assigned = std::any_of(learnable.begin(), learnable.end(), [&assign](const ParamInfo* info) {
+                return info->ParamID == assign.parameter;
+            });
+        }
+    }
+    const bool target = std::any_of(learnable.begin(), learnable.end(), [this](const ParamInfo* info) {
+        return controlHost->isMidiLearnTarget(info->ParamID);
+    });
+    const auto colour = [this](const char* name) {
+        const AM_Colour* found = controlHost->getColour(name);
+        return found != nullptr ? found->getRGBA32() : 0u;
+    };
+    drawHighlight(context, assigned, colour(target ? "CC select" : "CC unset"), colour("CC set"));
+}
+
+void AM_ViewControl::drawLockMarker(AM_Context* context, const AM_Rect& area) {
+    if (context == nullptr || isContainer()) return;
+    if (std::none_of(ports.begin(), ports.end(), [](const AM_ViewControl_Port& port) {
+            return port.parameter != nullptr && (port.parameter->flags & kParamFlagLocked) != 0;
+        }))
+        return;
+    AM_Graphic* lock = controlHost->getGraphic("Lock");
+    if (lock == nullptr || lock->getWidth() <= 0 || lock->getHeight() <= 0) {
+        context->setPaintColourRGBA(kLockTextColour);
+        context->setFontSize(kLockTextSize);
+        context->drawText("locked", &bounds, 1, true);
+        return;
+    }
+    // Scaled down to fit, never up; centred across, resting on the bottom.
+    const float scale = std::min({1.0f, area.width / lock->getWidth(), area.height / lock->getHeight()});
+    const float width = lock->getWidth() * scale;
+    const float height = lock->getHeight() * scale;
+    const AM_Rect placed{area.x + (area.width - width) / 2, area.y + area.height - height, width, height};
+    lock->drawPlain(*context, placed, 0);
+}
+
+// ---- Modulation sources dragged onto the control
+
+namespace {
+
+bool admits(const ParamInfo& info, int32_t source) {
+    if (info.hasSourceMask == 0) return true;
+    if (source < 0 || source >= 128) return false;
+    return (info.sourceMask[source / 32] & (1u << (source % 32))) != 0;
+}
+
+} // namespace
+
+int32_t AM_ViewControl::findSourceIndex(const char* name) const {
+    if (name == nullptr || bridge() == nullptr) return -1;
+    const std::vector<AM_Name32>& sources = bridge()->getModulatorList();
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (std::strncmp(sources[i].text, name, AM_Name32::kCapacity) == 0) return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool AM_ViewControl::canAcceptDrop(const char* name, int32_t sourceIndex) const {
+    const int32_t source = sourceIndex >= 0 ? sourceIndex : findSourceIndex(name);
+    if (source < 0) return false;
+    return std::any_of(ports.begin(), ports.end(), [source](const AM_ViewControl_Port& port) {
+        return port.parameter != nullptr && (port.parameter->flags & kParamFlagModSource) != 0 &&
+               admits(*port.parameter, source);
+    });
+}
+
+bool AM_ViewControl::canAcceptAssign(int32_t kind, const char* name) const {
+    if (kind != kDragKindSource) return false;
+    const int32_t source = findSourceIndex(name);
+    return std::any_of(ports.begin(), ports.end(), [source](const AM_ViewControl_Port& port) {
+        return port.parameter != nullptr && (port.parameter->flags & kParamFlagAssignable) != 0 &&
+               admits(*port.parameter, source);
+    });
+}
+
+ParamInfo* AM_ViewControl::getDropTarget(int32_t kind, const char* name) const {
+    if (kind != kDragKindSource) return nullptr;
+    const int32_t source = findSourceIndex(name);
+    for (const AM_ViewControl_Port& port : ports) {
+        const ParamInfo* info = port.parameter;
+        if (info == nullptr || (info->flags & kParamFlagAssignable) == 0) continue;
+        if (source < 0 || admits(*info, source)) return port.parameter;
+    }
+    return nullptr;
+}
+
+void AM_ViewControl::assignDrop(DropRecord& drop, const char* name) {
+    if (drop.handled) return;
+    drop.sourceIndex = findSourceIndex(name);
+    if (drop.sourceIndex < 0 || bridge() == nullptr) return;
+    for (const AM_ViewControl_Port& port : ports) {
+        const ParamInfo* info = port.parameter;
+        if (info == nullptr || !admits(*info, drop.sourceIndex)) continue;
+        if ((info->flags & kParamFlagModSource) != 0) {
+            const auto value = static_cast<float>(drop.sourceIndex);
+            bridge()->view_setParameter(info->ParamID, &value);
+            drop.handled = true;
+            return;
+        }
+        if ((info->flags & kParamFlagAssignable) != 0) {
+            AM_STD::debugPrintf("%s doesn't know how to actually handle %s", getName(), name);
+            return;
+        }
+    }
 }
