@@ -8,6 +8,7 @@
 
 #include "AM_View/base/AM_View_IPreferenceListener.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ AM_PreferencesView::AM_PreferencesView(const char* name) : productName(name) {}
 AM_PreferencesView::~AM_PreferencesView() {
     AM_STD::debugPrintf("AM_PreferencesView::~AM_PreferencesView(), instanceCount after destruction: %d",
                         --registry().count);
+    midiAssignMap.reset();
     setupList.clear();
     userList.clear();
     AM_STD::debugPrint(
@@ -169,6 +171,11 @@ void AM_PreferencesView::unregisterListenerEverywhere(AM_View_IPreferenceListene
     for (const auto* list : {&setupList, &userList})
         for (const auto& entry : *list)
             std::erase(entry->listeners, listener);
+}
+
+MidiAssignMap& AM_PreferencesView::getMidiAssignMap() {
+    if (midiAssignMap == nullptr) midiAssignMap = std::make_unique<MidiAssignMap>();
+    return *midiAssignMap;
 }
 
 bool AM_PreferencesView::storeFile(const ProcessDescription& identity) const {

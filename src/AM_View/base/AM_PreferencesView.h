@@ -8,6 +8,7 @@
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 
 class AM_View_IPreferenceListener;
+class MidiAssignMap;
 
 // One stored preference of the editor: category, key, value, id and type, the values the preferences
 // page offers once an editor attached them, and the listeners told of its changes.
@@ -75,6 +76,9 @@ public:
     // Writes the saved records, newest first, to the preferences file of `identity`; false when it could
     // not be written.
     bool storeFile(const ProcessDescription& identity) const;
+    // The product's MIDI assignments as the editor loaded them, created empty on first use.
+    MidiAssignMap& getMidiAssignMap();
+    bool hasMidiAssignMap() const { return midiAssignMap != nullptr; }
     // The saved records then the memory-only ones, each newest first.
     const std::vector<std::unique_ptr<AM_PreferenceEntry>>& getSetupList() const { return setupList; }
     const std::vector<std::unique_ptr<AM_PreferenceEntry>>& getUserList() const { return userList; }
@@ -83,6 +87,7 @@ private:
     explicit AM_PreferencesView(const char* name);
 
     AM_Name32 productName;
+    std::unique_ptr<MidiAssignMap> midiAssignMap;
     std::vector<std::unique_ptr<AM_PreferenceEntry>> setupList;
     std::vector<std::unique_ptr<AM_PreferenceEntry>> userList;
 };

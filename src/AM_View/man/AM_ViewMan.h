@@ -157,6 +157,9 @@ public:
     // Stores the defaults of the collected preferences that have no value, attaches their values, listens
     // to them and asks the engine for its audio preferences.
     void setPreferenceUIInfo();
+    // Reads the product's MIDI-assign file into the preferences' assignment map (created when missing);
+    // logged when there is no such file. False then.
+    bool loadMidiAssignFile();
     // An InterCom command addressed to the view manager.
     void receiveCom(const char* command, const char* data) override;
     // An object message addressed to the view manager (`sender` may be null).

@@ -3,6 +3,7 @@
 // object messages addressed to it, and MIDI learn.
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "AM_View/base/AM_PreferencesView.h"
@@ -11,6 +12,7 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 
 namespace {
 
@@ -76,7 +78,8 @@ void writeBlock(AM_View_Interface& bridge, const ParamInfo& info, const void* by
 void AM_ViewMan::Storage::setPreference(const char* name, const char* subName, const char* value, int32_t id,
                                         int32_t type, bool store) {
     if (owner.preferencesView == nullptr) return;
-    owner.preferencesView->setSetupPreferences(name, subName, value, id, type, &owner.identity, store, true);
+    // Lines read from the file (store false) hold what the shared records hold already: nobody is told.
+    owner.preferencesView->setSetupPreferences(name, subName, value, id, type, &owner.identity, store, store);
 }
 
 const char* AM_ViewMan::Storage::getPreference(const char* name, const char* subName, int32_t id) {
@@ -220,6 +223,16 @@ void AM_ViewMan::setPreferenceUIInfo() {
             bridge->sendInterComMessage(kEngineAddressee, "COM_REQUEST_AUDIO_PREF", description->name);
     }
     if (added && !AM_Preferences::isLoading()) preferencesView->storeFile(identity);
+}
+
+bool AM_ViewMan::loadMidiAssignFile() {
+    const std::optional<std::filesystem::path> path = MidiAssignMap::getMidiAssignPath(identity);
+    std::error_code error;
+    if (preferencesView == nullptr || !path || !std::filesystem::is_regular_file(*path, error)) {
+        AM_STD::debugPrint("ERROR: Can't load MIDI assign file.");
+        return false;
+    }
+    return MidiAssignMap::readMidiAssignFile(*path, preferencesView->getMidiAssignMap(), bridge);
 }
 
 // ---- InterCom commands and object messages

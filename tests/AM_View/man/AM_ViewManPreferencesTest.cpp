@@ -2,12 +2,15 @@
 // messages, graphics gamma and MIDI learn.
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AM_View/graphics/AM_AGG_Graphic.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "support/LogCapture.h"
 #include "support/PreferencesRig.h"
 
@@ -363,4 +366,28 @@ TEST(ViewManPreferences, ObjectMessagesTypeKeysRefreshAndAnswer) {
     EXPECT_FALSE(viewMan.isInterfaceUpdatePending());
     viewMan.receiveMessage(nullptr, 70, 0, nullptr);
     EXPECT_TRUE(viewMan.isInterfaceUpdatePending());
+}
+
+TEST(ViewManPreferences, TheMidiAssignFileIsReadIntoTheProductsPreferences) {
+    LogCapture log;
+    PreferencesSupport support;
+    EditorRig rig(support.identity);
+    EXPECT_FALSE(rig.viewMan->loadMidiAssignFile());
+    EXPECT_TRUE(log.contains("ERROR: Can't load MIDI assign file."));
+    EXPECT_FALSE(rig.viewMan->getPreferencesView()->hasMidiAssignMap());
+
+    AM_MidiAssign assign;
+    assign.channel = 1;
+    assign.controller = 7;
+    assign.parameter = rig.parameter("Cont")->ParamID;
+    {
+        std::ofstream file(support.folder.path / "com.zivo.Wendelgram.midiassign.txt");
+        file << MidiAssignMap::printLine(assign, &rig.bridge) << "\n";
+    }
+    EXPECT_TRUE(rig.viewMan->loadMidiAssignFile());
+    MidiAssignMap& map = rig.viewMan->getPreferencesView()->getMidiAssignMap();
+    const std::lock_guard<std::mutex> guard(map.lock());
+    ASSERT_EQ(map.getCount(), 1);
+    EXPECT_EQ(map.at(0).parameter, assign.parameter);
+    EXPECT_EQ(map.at(0).controller, 7);
 }
