@@ -138,6 +138,9 @@ public:
     // into them.
     void attachPreferences(const ProcessDescription& identity);
     AM_PreferencesView* getPreferencesView() const { return preferencesView; }
+    // Writes the product's preferences file (the last editor of the product does as it closes); false
+    // without preferences or when the file could not be written.
+    bool storePreferencesFile() const;
     AM_IPreferencesStorage* getPreferenceStorage() override;
     void setPreferenceGUIInfo(const char* section, const char* name, int32_t id,
                               const PreferenceGUIInfo& description) override;

@@ -96,6 +96,10 @@ void AM_ViewMan::attachPreferences(const ProcessDescription& description) {
     if (preferencesView != nullptr) AM_Preferences::loadPreferencesFile(&identity, &preferenceStorage);
 }
 
+bool AM_ViewMan::storePreferencesFile() const {
+    return preferencesView != nullptr && preferencesView->storeFile(identity);
+}
+
 AM_IPreferencesStorage* AM_ViewMan::getPreferenceStorage() {
     return preferencesView != nullptr ? &preferenceStorage : nullptr;
 }

@@ -91,6 +91,11 @@ TEST(ViewManPreferences, APreferenceChangedInOneEditorReachesTheSecondEditorOfTh
                   "V_PROPERTY name='Preference' id='0' value='All:MouseWheel Raster:NO'"),
               std::string::npos);
 
+    std::filesystem::remove(support.folder.path / "com.zivo.Wendelgram.Preferences.txt");
+    EXPECT_TRUE(second.viewMan->storePreferencesFile());
+    EXPECT_NE(support.preferencesFile().find("value='PrefKnob:Shade:light'"), std::string::npos);
+    EXPECT_FALSE(AM_ViewMan(nullptr).storePreferencesFile()) << "an editor without preferences";
+
     // Message 74 reads every preference of the control again.
     heard->receiveMessage(nullptr, kMessagePreferencesChanged, 0, nullptr);
     EXPECT_EQ(heard->heard,
