@@ -192,6 +192,8 @@ void AM_ViewMan::selectSkinByName(const char* value) {
             std::vector<char> text(static_cast<std::size_t>(file->maxValue), '\0');
             std::strncpy(text.data(), entry, text.size() - 1);
             writeBlock(*bridge, *file, text.data(), text.size());
+        } else {
+            AM_STD::debugPrintf("skin %s not stored: the engine has no PCore GFile", entry);
         }
         switchToSkin(i);
     }
@@ -372,7 +374,11 @@ void AM_ViewMan::setKeyControlEnabled(bool on) {
 
 bool AM_ViewMan::writeMidiLearnCommand(int32_t target, int32_t mode) {
     const ParamInfo* command = bridge != nullptr ? bridge->findParameter("PCore", "MidiC") : nullptr;
-    if (command == nullptr) return false;
+    if (command == nullptr) {
+        AM_STD::debugPrintf("MIDI learn command %d for %d not sent: the engine has no PCore MidiC", mode,
+                            target);
+        return false;
+    }
     const int32_t record[2] = {target, mode};
     writeBlock(*bridge, *command, record, sizeof record);
     return true;

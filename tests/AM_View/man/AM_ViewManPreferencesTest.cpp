@@ -240,9 +240,11 @@ TEST(ViewManPreferences, MidiLearnWritesTheEnginesCommandRecords) {
     EXPECT_EQ(rig.bridge.midiCommands, expected);
 
     // Without an engine nothing is written and no target is taken.
+    LogCapture log;
     AM_ViewMan alone(nullptr);
     alone.startMidiLearn(t);
     EXPECT_FALSE(alone.isMidiLearnTarget(t));
+    EXPECT_TRUE(log.contains("the engine has no PCore MidiC"));
 }
 
 TEST(ViewManPreferences, GammaNamesChooseTheScreenGammaAndBadIndicesFallBackToNeutral) {
