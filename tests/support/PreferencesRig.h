@@ -131,8 +131,11 @@ public:
 // One editor of the product: a real engine with the module "Knobs" (and its InterCom), its bridge and a
 // view manager initialised over 400 x 300 that holds the product's shared preferences.
 struct EditorRig {
-    explicit EditorRig(const ProcessDescription& identity, std::vector<std::string> skinNames = {})
+    // `xyControllers` XY controllers (meta parameters) with two targets each.
+    explicit EditorRig(const ProcessDescription& identity, std::vector<std::string> skinNames = {},
+                       int32_t xyControllers = 0)
         : bridge(engine) {
+        if (xyControllers > 0) engine.setEngageConfig(xyControllers, 2);
         knobs = new RecordingModule(&engine, "Knobs: Knobs");
         knobs->declare(ParamInfo("Cont", "Cutoff", ParamKind::Continuous, 0, 100, 0), 0x4);
         knobs->declare(ParamInfo("Other", "Resonance", ParamKind::Continuous, 0, 1, 0), 0x4);

@@ -329,6 +329,7 @@ public:
 
     // ---- MIDI learn, locking and preferences
     // Command numbers of the MIDI-learn menu (low 16 bits; the high 16 bits carry the port index).
+    static constexpr int32_t kCommandAssignSource = 24;
     static constexpr int32_t kCommandMidiLearn = 26;
     static constexpr int32_t kCommandMidiUnLearn = 27;
     static constexpr int32_t kCommandLock = 28;
@@ -343,9 +344,13 @@ public:
     void buildMidiLearnMenu(AM_ControlMenu& menu);
     // Only the learn and unlearn items.
     void addMidiLearnItems(AM_ControlMenu& menu);
-    // Carries out a command of the MIDI-learn menu (`checked`: the item's checked state when chosen).
-    // False for any other command.
-    bool performMidiLearnCommand(int32_t command, bool checked);
+    // The assignment menu: for every port whose continuous parameter can be modulated (flag 0x8), a
+    // submenu "assign to" with one checkable item per meta parameter of the bridge (command: port in
+    // bits 24-31, meta parameter in bits 16-23, 24), checked when one of its targets is the parameter.
+    void buildAssignMenu(AM_ControlMenu& menu);
+    // Carries out a command of the MIDI-learn or the assignment menu (`checked`: the item's checked state
+    // when chosen). False for any other command.
+    bool performParameterMenuCommand(int32_t command, bool checked);
     // Fills the control with the editor's "CC set" colour when a learnable parameter has a MIDI
     // assignment, and outlines it with "CC select" while one is a learn target (else "CC unset").
     void drawMidiLearnMarker(AM_Context* context);

@@ -127,8 +127,48 @@ void AM_ViewControl::appendLearnItems(AM_ControlMenu& menu, bool withSeparators)
     menu.push_back(separator());
 }
 
-bool AM_ViewControl::performMidiLearnCommand(int32_t command, bool checked) {
+void AM_ViewControl::buildAssignMenu(AM_ControlMenu& menu) {
+    AM_View_Interface* link = bridge();
+    if (link == nullptr) return;
+    const int32_t sources = link->getNumMetaParameters();
+    const int32_t slots = link->getNumMetaTargets();
+    if (sources <= 0) return;
+    std::vector<std::string> names;
+    for (int32_t j = 0; j < sources; ++j)
+        names.emplace_back(link->getNextMetaParameterName());
+    using Kind = AM_ControlMenuEntry::Kind;
+    for (std::size_t port = 0; port < ports.size(); ++port) {
+        ParamInfo* info = ports[port].parameter;
+        if (info == nullptr || info->kind() != ParamKind::Continuous ||
+            (info->flags & kParamFlagAssignable) == 0)
+            continue;
+        menu.push_back({Kind::BeginSubMenu, "assign to", 0, 0, nullptr});
+        for (int32_t j = 0; j < sources; ++j) {
+            bool assigned = false;
+            for (int32_t k = 0; k < slots && !assigned; ++k)
+                assigned = link->getMetaTarget(j, k) == info->ParamID;
+            const int32_t command = (static_cast<int32_t>(port) << 24) + (j << 16) + kCommandAssignSource;
+            menu.push_back({Kind::Item, names[static_cast<std::size_t>(j)], command,
+                            assigned ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable, info});
+        }
+        menu.push_back({Kind::EndSubMenu, "assign to", 0, 0, nullptr});
+    }
+}
+
+bool AM_ViewControl::performParameterMenuCommand(int32_t command, bool checked) {
     const int32_t action = command & 0xFFFF;
+    if (action == kCommandAssignSource) {
+        const auto port = static_cast<std::size_t>((static_cast<uint32_t>(command) >> 24) & 0xFF);
+        const int32_t source = (command >> 16) & 0xFF;
+        if (port >= ports.size()) {
+            AM_STD::debugPrint("AssignMeta Parameter Port exceeded");
+        } else if (ports[port].parameter == nullptr) {
+            AM_STD::debugPrint("AssignMeta Parameter Port empty");
+        } else if (bridge() != nullptr) {
+            bridge()->assignMetaTarget(source, ports[port].parameter->ParamID, -1);
+        }
+        return true;
+    }
     const auto index = static_cast<std::size_t>((command >> 16) & 0xFFFF);
     ParamInfo* info = index < learnParams.size() ? learnParams[index] : nullptr;
     switch (action) {

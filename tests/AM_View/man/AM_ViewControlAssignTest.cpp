@@ -52,7 +52,8 @@ public:
 };
 
 struct AssignRig : EditorRig {
-    explicit AssignRig(const ProcessDescription& identity) : EditorRig(identity) {
+    explicit AssignRig(const ProcessDescription& identity, int32_t xyControllers = 0)
+        : EditorRig(identity, {}, xyControllers) {
         control = new PlainControl(viewMan.get(), {0, 0, 20, 20});
         viewMan->getRootControl()->addChildControl(control, 0xFFFFFFFFu, false);
     }
@@ -153,4 +154,42 @@ TEST(ViewControlAssign, TheMarkersShowAssignmentsLearnTargetsAndLocks) {
     control.drawLockMarker(&lockContext, {0, 10, 20, 10});
     EXPECT_EQ(lockContext.drawn, std::vector<std::string>{"text locked FF8800FF"});
     rig.bridge.setParameterLocked(cutoff, false);
+}
+
+TEST(ViewControlAssign, TheAssignMenuOffersTheMetaParametersAndAssignsThePortsParameter) {
+    LogCapture log;
+    PreferencesSupport support;
+    AssignRig rig(support.identity, 2);
+    ParamInfo* cutoff = rig.parameter("Cont");
+    const uint32_t cutoffFlags = cutoff->flags.load();
+    PlainControl& control = *rig.control;
+    control.connectParameterPort(1, cutoff);
+    AM_ControlMenu menu;
+    control.buildAssignMenu(menu);
+    EXPECT_TRUE(menu.empty()) << "only parameters that can be modulated";
+
+    cutoff->flags = cutoffFlags | kParamFlagAssignable;
+    control.buildAssignMenu(menu);
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[0].kind, AM_ControlMenuEntry::Kind::BeginSubMenu);
+    EXPECT_EQ(menu[0].title, "assign to");
+    for (int32_t j = 0; j < 2; ++j) {
+        const AM_ControlMenuEntry& item = menu[static_cast<std::size_t>(j + 1)];
+        EXPECT_EQ(item.command, (1 << 24) + (j << 16) + AM_ViewControl::kCommandAssignSource);
+        EXPECT_EQ(item.flags, kMenuItemCheckable);
+        EXPECT_NE(item.title, "NoMeta");
+    }
+
+    EXPECT_TRUE(control.performParameterMenuCommand(menu[2].command, false));
+    EXPECT_EQ(rig.bridge.getMetaTarget(1, 0), cutoff->ParamID);
+    menu.clear();
+    control.buildAssignMenu(menu);
+    EXPECT_EQ(menu[1].flags, kMenuItemCheckable);
+    EXPECT_EQ(menu[2].flags, kMenuItemCheckable | kMenuItemChecked);
+
+    EXPECT_TRUE(control.performParameterMenuCommand((5 << 24) + AM_ViewControl::kCommandAssignSource, false));
+    EXPECT_TRUE(log.contains("AssignMeta Parameter Port exceeded"));
+    EXPECT_TRUE(control.performParameterMenuCommand(AM_ViewControl::kCommandAssignSource, false));
+    EXPECT_TRUE(log.contains("AssignMeta Parameter Port empty"));
+    cutoff->flags = cutoffFlags;
 }

@@ -194,20 +194,20 @@ TEST(ViewManPreferences, TheMidiLearnCommandsLearnLockAndToggleTheWheelRaster) {
     AM_ControlMenu menu;
     control->buildMidiLearnMenu(menu);
 
-    EXPECT_TRUE(control->performMidiLearnCommand(AM_ViewControl::kCommandMidiLearn, false));
+    EXPECT_TRUE(control->performParameterMenuCommand(AM_ViewControl::kCommandMidiLearn, false));
     EXPECT_TRUE(rig.viewMan->isMidiLearnTarget(cutoff->ParamID));
-    EXPECT_TRUE(control->performMidiLearnCommand(AM_ViewControl::kCommandMidiUnLearn, false));
+    EXPECT_TRUE(control->performParameterMenuCommand(AM_ViewControl::kCommandMidiUnLearn, false));
     EXPECT_EQ(rig.bridge.midiCommands, (std::vector<std::string>{MidiLearnBridge::text(cutoff->ParamID, 1),
                                                                  MidiLearnBridge::text(cutoff->ParamID, 0)}));
 
-    EXPECT_TRUE(control->performMidiLearnCommand(AM_ViewControl::kCommandLock, false));
+    EXPECT_TRUE(control->performParameterMenuCommand(AM_ViewControl::kCommandLock, false));
     EXPECT_NE(cutoff->flags.load() & kParamFlagLocked, 0u);
-    EXPECT_TRUE(control->performMidiLearnCommand(AM_ViewControl::kCommandLock, true));
+    EXPECT_TRUE(control->performParameterMenuCommand(AM_ViewControl::kCommandLock, true));
     EXPECT_EQ(cutoff->flags.load() & kParamFlagLocked, 0u);
 
-    EXPECT_TRUE(control->performMidiLearnCommand((1 << 16) + AM_ViewControl::kCommandWheelRaster, true));
+    EXPECT_TRUE(control->performParameterMenuCommand((1 << 16) + AM_ViewControl::kCommandWheelRaster, true));
     EXPECT_STREQ(rig.viewMan->getPreferenceString("All", "MouseWheel Raster", 0), "NO");
-    EXPECT_FALSE(control->performMidiLearnCommand(25, false));
+    EXPECT_FALSE(control->performParameterMenuCommand(25, false));
 }
 
 TEST(ViewManPreferences, MidiLearnWritesTheEnginesCommandRecords) {
