@@ -578,6 +578,9 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
     case kMessageDisposedQuery:
         if ((editFlags & kEditDisposed) != 0) sendMessage(0, kMessageControlGoingAway, 0, nullptr);
         return;
+    case kMessagePreferencesChanged:
+        applyPreferences();
+        return;
     case kMessageModuleBaseMoved:
         if (data != nullptr) moveToModuleBase(argument, *static_cast<const int32_t*>(data));
         return;

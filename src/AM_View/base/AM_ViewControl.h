@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "AM_View/AM_GuiObject.h"
+#include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/base/AM_View_IPreferenceListener.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 
@@ -86,6 +88,7 @@ constexpr int32_t kMessagePrototypeColour = 44;
 constexpr int32_t kMessageProviderValue = 53;
 constexpr int32_t kMessageColourChanged = 56;
 constexpr int32_t kMessageModuleBaseMoved = 68;
+constexpr int32_t kMessagePreferencesChanged = 74;
 constexpr int32_t kMessageGuiScaleChanged = 75;
 constexpr int32_t kMessageVisibilityQuery = 100;
 constexpr int32_t kMessageSetColourFromEditor = 108;
@@ -97,7 +100,7 @@ constexpr int32_t kMessageSetColourFromEditor = 108;
 //
 // Threads: everything runs on the editor's GUI thread. Host automation reaches controls only through the
 // bridge, which hands the values over to the GUI thread's tick.
-class AM_ViewControl : public AM_GuiObject {
+class AM_ViewControl : public AM_GuiObject, public AM_View_IPreferenceListener {
 public:
     // Edit mode on, all layers, mouse enabled, named "Control <instance number>". [GUI thread]
     AM_ViewControl(AM_ViewControlHost* host, const AM_Rect& bounds);
@@ -324,6 +327,66 @@ public:
     // A property was set by name (float and text records) or no record has that name.
     virtual void propertyChanged(const char*) {}
 
+    // ---- MIDI learn, locking and preferences
+    // Command numbers of the MIDI-learn menu (low 16 bits; the high 16 bits carry the port index).
+    static constexpr int32_t kCommandAssignSource = 24;
+    static constexpr int32_t kCommandMidiLearn = 26;
+    static constexpr int32_t kCommandMidiUnLearn = 27;
+    static constexpr int32_t kCommandLock = 28;
+    static constexpr int32_t kCommandWheelRaster = 29;
+    static constexpr int32_t kMaxLearnParams = 20;
+    // Whether MIDI can be learnt for `info`: a value kind (not display, complex or reference), none of the
+    // flags that keep it out of learning, and a range.
+    static bool isLearnable(const ParamInfo& info);
+    // Appends the learnable parameters of every port.
+    void collectLearnableParams(std::vector<ParamInfo*>& list);
+    // The MIDI-learn menu of the first 20 ports: the lock item, the learn and unlearn items, the wheel item.
+    void buildMidiLearnMenu(AM_ControlMenu& menu);
+    // Only the learn and unlearn items.
+    void addMidiLearnItems(AM_ControlMenu& menu);
+    // The assignment menu: for every port whose continuous parameter can be modulated (flag 0x8), a
+    // submenu "assign to" with one checkable item per meta parameter of the bridge (command: port in
+    // bits 24-31, meta parameter in bits 16-23, 24), checked when one of its targets is the parameter.
+    void buildAssignMenu(AM_ControlMenu& menu);
+    // Carries out a command of the MIDI-learn or the assignment menu (`checked`: the item's checked state
+    // when chosen). False for any other command.
+    bool performParameterMenuCommand(int32_t command, bool checked);
+    // Fills the control with the editor's "CC set" colour when a learnable parameter has a MIDI
+    // assignment, and outlines it with "CC select" while one is a learn target (else "CC unset").
+    void drawMidiLearnMarker(AM_Context* context);
+    // Marks a control (not a container) with a locked parameter: the editor's graphic "Lock" fitted to the
+    // bottom of `area`, else the text "locked" over the control.
+    void drawLockMarker(AM_Context* context, const AM_Rect& area);
+
+    // ---- Modulation sources dragged onto the control (kind 1: a source). The source of `name` is its
+    // index in the bridge's list of source names; -1 when the name is not listed.
+    static constexpr int32_t kDragKindSource = 1;
+    int32_t findSourceIndex(const char* name) const;
+    // Whether a port's parameter takes the source's index as its value (flag 0x10) and admits it;
+    // `sourceIndex` when not negative, else the index of `name`.
+    bool canAcceptDrop(const char* name, int32_t sourceIndex) const;
+    // Whether a port's parameter can be assigned the source as modulation (flag 0x8) and admits it.
+    bool canAcceptAssign(int32_t kind, const char* name) const;
+    // The parameter a source dropped here would modulate: the first assignable one that admits it (any
+    // assignable one when `name` is no source); null for another kind or none.
+    ParamInfo* getDropTarget(int32_t kind, const char* name) const;
+    // A dropped source: unless `drop` is handled already, records its index and sets the first value-taking
+    // parameter that admits it to that index (marking the drop handled).
+    struct DropRecord {
+        bool handled = false;
+        int32_t sourceIndex = -1;
+    };
+    void assignDrop(DropRecord& drop, const char* name);
+
+    // Registers the preferences this control (and its subtree, and with `withSiblings` its next siblings)
+    // uses, storing defaults, and adds it as listener where it listens; `seen` collects each description
+    // once.
+    void registerPreferences(bool withSiblings, std::vector<const PreferenceGUIInfo*>& seen);
+    // Removes the listeners registered by registerPreferences, of every scope.
+    void unregisterPreferences(bool withSiblings);
+    // Message 74 re-read every preference; the base does nothing more.
+    virtual void preferencesApplied() {}
+
     AM_ViewControlHost* getControlHost() const { return controlHost; }
     AM_ViewControl* getParentControl() const;
     AM_ViewControl* getFirstChildControl() const;
@@ -346,6 +409,11 @@ private:
     bool typeChoice(int32_t character, uint32_t modifiers, const ParamInfo& info);
     bool typeNumber(int32_t character, uint32_t modifiers, const ParamInfo& info);
     void publishTyping(const char* title, const char* text);
+    // The section a preference description is kept in for this control; null when it has none.
+    const char* preferenceSection(const PreferenceGUIInfo& description) const;
+    void applyPreferences();
+    void appendLearnItems(AM_ControlMenu& menu, bool withSeparators);
+    void toggleLocks(bool lock);
 
     AM_ViewControlHost* controlHost;
     int32_t redrawCount = 0;
@@ -377,4 +445,5 @@ private:
     uint32_t editFlags = kEditMode;
     AM_Rect dragOrigin;
     AM_ViewControl* prototype = nullptr;
+    std::vector<ParamInfo*> learnParams; // by port, for the MIDI-learn menu last built
 };

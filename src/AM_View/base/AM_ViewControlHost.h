@@ -7,7 +7,10 @@
 #include "presets/library/AM_PresetListOwner.h"
 
 class AM_Graphic;
+class AM_IPreferencesStorage;
 class AM_ValueToStringObject;
+class AM_View_IPreferenceListener;
+struct PreferenceGUIInfo;
 class AM_ViewControl;
 class AM_View_Interface;
 
@@ -81,6 +84,20 @@ public:
     // An InterCom message addressed to the view manager itself.
     virtual void receiveCom(const char*, const char*) {}
     void requestInterfaceUpdate() override {}
+
+    // ---- Preferences and MIDI learn
+    // The editor's preferences; null without any.
+    virtual AM_IPreferencesStorage* getPreferenceStorage() { return nullptr; }
+    // Attaches the values of `description` to the preference (`section`, `name`, `id`).
+    virtual void setPreferenceGUIInfo(const char*, const char*, int32_t, const PreferenceGUIInfo&) {}
+    // Adds or removes `listener` of the preference (`section`, `name`, `id`).
+    virtual void addPreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
+    virtual void removePreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
+    // Whether parameter `id` is among the current MIDI-learn targets.
+    virtual bool isMidiLearnTarget(int32_t) const { return false; }
+    // Starts MIDI learn for parameter `id`; forgets the MIDI assignment of parameter `id`.
+    virtual void startMidiLearn(int32_t) {}
+    virtual void sendMidiLearnTarget(int32_t) {}
 
     // Called by a control's destructor before it goes, so that the view manager drops every reference it
     // holds to it (chain heads, selection, tracked control).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
@@ -61,7 +62,9 @@ void AM_ViewMan::countEditorOpening() {
 }
 
 AM_ViewMan::~AM_ViewMan() {
+    // The controls leave the shared preferences as they go (controlDestroyed); this listener last.
     delete rootView;
+    if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(this);
     delete colours;
     delete graphics;
     if (--liveViewManagers() == 0) AM_View_ControlsRegistrar::destroy();
@@ -184,6 +187,8 @@ void AM_ViewMan::suspendOverlays(bool suspend) {
 
 void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     removeOverlay(control);
+    // The preferences outlive this editor: a control never stays behind as a listener of any scope.
+    if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(control);
     if (control == rootView) rootView = nullptr;
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;

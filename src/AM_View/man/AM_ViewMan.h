@@ -1,20 +1,25 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/base/AM_View_IPreferenceListener.h"
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AudioModulesFrame/core/AM_Object.h"
+#include "AudioModulesFrame/prefs/AM_Preferences.h"
 
 class AM_Colour;
 class AM_Context;
 class AM_Graphic;
+class AM_PreferencesView;
 class AM_ValueToStringObject;
 class AM_View_ControlsRegistrar;
 struct AM_SetupLine;
@@ -23,7 +28,7 @@ struct AM_SetupLine;
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
 // control type registry, which the first view manager creates and the last one frees.
 // [GUI thread] for everything.
-class AM_ViewMan : public AM_ViewControlHost {
+class AM_ViewMan : public AM_ViewControlHost, public AM_View_IPreferenceListener {
 public:
     // Takes the registry; `bridge` (may be null) is this editor's link to the engine and outlives it. Each
     // construction counts the engine's "PCore"/"UI_op" up by one.
@@ -128,7 +133,98 @@ public:
     AM_ViewControl* getRootControl() const override { return rootView; }
     void controlDestroyed(AM_ViewControl* control) override;
 
+    // ---- Preferences (shared by every editor of the product), InterCom commands and object messages
+    // Takes the preferences of `identity`'s product, created on first use, and reads its preferences file
+    // into them.
+    void attachPreferences(const ProcessDescription& identity);
+    AM_PreferencesView* getPreferencesView() const { return preferencesView; }
+    // Writes the product's preferences file (the last editor of the product does as it closes); false
+    // without preferences or when the file could not be written.
+    bool storePreferencesFile() const;
+    AM_IPreferencesStorage* getPreferenceStorage() override;
+    void setPreferenceGUIInfo(const char* section, const char* name, int32_t id,
+                              const PreferenceGUIInfo& description) override;
+    void addPreferenceListener(const char* section, const char* name, int32_t id,
+                               AM_View_IPreferenceListener* listener) override;
+    void removePreferenceListener(const char* section, const char* name, int32_t id,
+                                  AM_View_IPreferenceListener* listener) override;
+    // Stores `value` (saved to the file) and, with `notify`, tells the preference's listeners.
+    void addPreferenceGUIInfo(const char* section, const char* key, const char* value, int32_t id,
+                              int32_t type, bool notify);
+    // The stored value, or null.
+    const char* getPreferenceString(const char* section, const char* key, int32_t id) const;
+    // The skin choice (with two skins or more) and the editor's and the engine's preferences.
+    void collectPreferences(std::vector<const PreferenceGUIInfo*>& list) override;
+    void notifyPreferenceChanged(const char* key, const char* value) override;
+    bool isListeningTo(const char* key) override;
+    // Stores the defaults of the collected preferences that have no value, attaches their values, listens
+    // to them and asks the engine for its audio preferences.
+    void setPreferenceUIInfo();
+    // Reads the product's MIDI-assign file into the preferences' assignment map (created when missing);
+    // logged when there is no such file. False then.
+    bool loadMidiAssignFile();
+    // An InterCom command addressed to the view manager.
+    void receiveCom(const char* command, const char* data) override;
+    // An object message addressed to the view manager (`sender` may be null).
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t word, void* data);
+
+    // Graphics gamma, by index: "brighter", "bright", "neutral", "dark", "darker"; 2 when unset or unknown.
+    static constexpr int32_t kNumGammaSettings = 5;
+    static constexpr int32_t kNeutralGamma = 2;
+    void setGraphicsGamma(int32_t index);
+    int32_t getGraphicsGamma() const override;
+    bool isKeyControlEnabled() const override;
+    void setKeyControlEnabled(bool on);
+
+    // ---- MIDI learn through the engine's "PCore"/"MidiC" (target id, mode)
+    static constexpr int32_t kMaxMidiLearnTargets = 8;
+    void startMidiLearn(int32_t target) override;
+    void learnAdditionalMidiTarget(int32_t target);
+    void sendMidiLearnTarget(int32_t target) override;
+    void clearAllMidiAssigns();
+    void cancelMidiLearn();
+    void clearMidiLearnTargets();
+    void addMidiLearnTarget(int32_t target);
+    bool isMidiLearnTarget(int32_t id) const override;
+    int32_t getNumMidiLearnTargets() const { return numMidiLearnTargets; }
+
+protected:
+    // ---- What other parts of the editor provide; the defaults are an editor without them.
+    // A key typed through object message 76: the editor's key handling takes it.
+    virtual void keyFromMessage(int32_t, uint32_t) {}
+    // The name of skin entry `index`, null beyond the last; switching to it on the next tick.
+    virtual const char* getSkinEntryName(int32_t) const { return nullptr; }
+    virtual void switchToSkin(int32_t) {}
+    // The name of the skin entry to start with when no skin is stored; empty for none.
+    virtual std::string proposeDefaultSkin() { return {}; }
+    // Whether the missing-resources pane is shown.
+    virtual bool isMissingResourcesPaneShown() const { return false; }
+    // The clipboard's text; false when there is none. Setting it: false when it failed.
+    virtual bool getClipboardText(std::string&) { return false; }
+    virtual bool setClipboardText(const char*) { return false; }
+    // Queues a message box with a headline, a text and one button.
+    virtual void queueMessageBox(const char* headline, const char* text, const char* button);
+
 private:
+    // The preferences storage that controls and the preferences file reader write through.
+    class Storage final : public AM_IPreferencesStorage {
+    public:
+        explicit Storage(AM_ViewMan& viewMan) : owner(viewMan) {}
+        void setPreference(const char* name, const char* subName, const char* value, int32_t id, int32_t type,
+                           bool store) override;
+        const char* getPreference(const char* name, const char* subName, int32_t id) override;
+        void setAuthor(const char* text) override;
+
+    private:
+        AM_ViewMan& owner;
+    };
+
+    bool writeMidiLearnCommand(int32_t target, int32_t mode);
+    void setMidiLearnTargets(int32_t target, int32_t count);
+    void reloadGraphics();
+    void selectSkinByName(const char* value);
+    void pasteClipboard(const char* addressees);
+
     void countEditorOpening();
     void showNextMessageBox();
     void runTimerClients();
@@ -181,4 +277,10 @@ private:
     std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;
 
     char author[128] = {};
+
+    Storage preferenceStorage{*this};
+    AM_PreferencesView* preferencesView = nullptr;
+    ProcessDescription identity{};
+    std::array<int32_t, kMaxMidiLearnTargets> midiLearnTargets{-1, -1, -1, -1, -1, -1, -1, -1};
+    int32_t numMidiLearnTargets = 0;
 };

@@ -101,11 +101,45 @@ std::string fileText(const std::vector<AM_PreferenceRecord>& records, const char
     return text;
 }
 
-std::vector<std::string> controllerChoices() {
-    std::vector<std::string> names{"None"};
-    for (const MidiControllerName& controller : midiControllerNames())
-        names.push_back(controller.name);
+// "None" followed by the MIDI controller names, built once.
+const std::vector<AM_Name32>& controllerChoices() {
+    static const std::vector<AM_Name32> names = [] {
+        std::vector<AM_Name32> built{AM_Name32("None")};
+        for (const MidiControllerName& controller : midiControllerNames())
+            built.emplace_back(controller.name.c_str());
+        return built;
+    }();
     return names;
+}
+
+// "70%" to "200%" in steps of ten.
+const std::vector<AM_Name32>& uiSizeChoices() {
+    static const std::vector<AM_Name32> names = [] {
+        std::vector<AM_Name32> built;
+        for (int percent = 70; percent <= 200; percent += 10)
+            built.emplace_back((std::to_string(percent) + "%").c_str());
+        return built;
+    }();
+    return names;
+}
+
+constexpr AM_Name32 kNoYes[] = {"NO", "YES"};
+constexpr AM_Name32 kWhenToRun[] = {"never", "on load", "if empty"};
+constexpr AM_Name32 kScrollDirections[] = {"standard", "inverted"};
+constexpr AM_Name32 kGammaNames[] = {"brighter", "bright", "neutral", "dark", "darker"};
+constexpr AM_Name32 kSmoothing[] = {"OFF", "LIGHT", "SMOOTH"};
+constexpr AM_Name32 kThreadCounts[] = {"2", "3", "4", "5", "6", "7", "8"};
+
+template <std::size_t N>
+PreferenceGUIInfo entry(const char* category, const char* key, const char* value, int32_t type,
+                        const AM_Name32 (&names)[N], bool flag = true) {
+    return PreferenceGUIInfo(category, key, value, 0, type, names, static_cast<int32_t>(N), flag);
+}
+
+PreferenceGUIInfo entry(const char* category, const char* key, const char* value, int32_t type,
+                        const std::vector<AM_Name32>& names, bool flag) {
+    return PreferenceGUIInfo(category, key, value, 0, type, names.data(), static_cast<int32_t>(names.size()),
+                             flag);
 }
 
 } // namespace
@@ -210,66 +244,46 @@ bool storePreferencesFile(const char* name, const std::vector<AM_PreferenceRecor
 }
 
 const std::vector<PreferenceGUIInfo>& knownEntries() {
-    static const std::vector<PreferenceGUIInfo> entries = [] {
-        const std::vector<std::string> noYes{"NO", "YES"};
-        const std::vector<std::string> whenToRun{"never", "on load", "if empty"};
-        std::vector<std::string> sizes;
-        for (int percent = 70; percent <= 200; percent += 10)
-            sizes.push_back(std::to_string(percent) + "%");
-        return std::vector<PreferenceGUIInfo>{
-            {"All", "MouseWheel Raster", "YES", 0, kPreferenceEditor, true, noYes},
-            {"All",
-             "Scroll Horizontal",
-             "standard",
-             0,
-             kPreferenceMemoryOnly,
-             true,
-             {"standard", "inverted"}},
-            {"AllViews",
-             "Graphics Gamma",
-             "neutral",
-             0,
-             kPreferenceEditor,
-             true,
-             {"brighter", "bright", "neutral", "dark", "darker"}},
-            {"AllViews", "DefaultUISize", "100%", 0, kPreferenceEditor, false, sizes},
-            {"AllViews", "KeyControl", "NO", 0, kPreferenceEditor, true, noYes},
-            {"AllViews", "Text Antialiasing", "YES", 0, kPreferenceEditor, true, noYes},
-            {"AudioPrefs", "BaseLatencyBuffer16", "YES", 0, kPreferenceAudio, true, noYes},
-            {"AudioPrefs", "SmoothMidiCtrls", "LIGHT", 0, kPreferenceAudio, true, {"OFF", "LIGHT", "SMOOTH"}},
-            {"AudioPrefs", "Control A Default", "CC 2 Breath", 0, kPreferenceAudio, true,
-             controllerChoices()},
-            {"AudioPrefs", "Control B Default", "CC 11 Expression", 0, kPreferenceAudio, true,
-             controllerChoices()},
-            {"AudioPrefs", "NKS Colour Fit", "NO", 0, kPreferenceAudio, true, noYes},
-            {"AudioPrefs", "XY Auto Setup", "if empty", 0, kPreferenceAudio, true, whenToRun},
-            {"AudioPrefs", "NKS Auto Map", "NO", 0, kPreferenceAudio, true, noYes},
-            {"AudioPrefs", "Auto Tag Features", "never", 0, kPreferenceAudio, true, whenToRun},
-            {"AudioPrefs",
-             "Number Of Threads",
-             "4",
-             0,
-             kPreferenceAudio,
-             false,
-             {"2", "3", "4", "5", "6", "7", "8"}},
-            {"AudioPrefs", "SequencerAutoRoot", "YES", 0, kPreferenceAudio, true, noYes},
-            {"AudioPrefs", "HQ Default", "NO", 0, kPreferenceAudio, true, noYes},
-            {"AudioPrefs", "Sleepy Default", "NO", 0, kPreferenceAudio, true, noYes},
-            {"PresetBrowser", "ShowJunk", "NO", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "ShowEmptyFolders", "NO", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "ShowTagInspector", "YES", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "ShowPresetInspector", "YES", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "Always Save Into User Folder", "YES", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "Generational Save", "YES", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "Duplicate Names Folder", "NO", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "Scan On Startup", "YES", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "Profile Preset Scan", "NO", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "Slow Preset Scan", "NO", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "Show Folder Icons", "YES", 0, kPreferenceEditor, true, noYes},
-            {"PresetBrowser", "Consolidate Library", "NO", 0, kPreferenceEditor, true, noYes},
-        };
-    }();
+    static const std::vector<PreferenceGUIInfo> entries{
+        entry("All", "MouseWheel Raster", "YES", kPreferenceEditor, kNoYes),
+        entry("All", "Scroll Horizontal", "standard", kPreferenceMemoryOnly, kScrollDirections),
+        entry("AllViews", "Graphics Gamma", "neutral", kPreferenceEditor, kGammaNames),
+        entry("AllViews", "DefaultUISize", "100%", kPreferenceEditor, uiSizeChoices(), false),
+        entry("AllViews", "KeyControl", "NO", kPreferenceEditor, kNoYes),
+        entry("AllViews", "Text Antialiasing", "YES", kPreferenceEditor, kNoYes),
+        entry("AudioPrefs", "BaseLatencyBuffer16", "YES", kPreferenceAudio, kNoYes),
+        entry("AudioPrefs", "SmoothMidiCtrls", "LIGHT", kPreferenceAudio, kSmoothing),
+        entry("AudioPrefs", "Control A Default", "CC 2 Breath", kPreferenceAudio, controllerChoices(), true),
+        entry("AudioPrefs", "Control B Default", "CC 11 Expression", kPreferenceAudio, controllerChoices(),
+              true),
+        entry("AudioPrefs", "NKS Colour Fit", "NO", kPreferenceAudio, kNoYes),
+        entry("AudioPrefs", "XY Auto Setup", "if empty", kPreferenceAudio, kWhenToRun),
+        entry("AudioPrefs", "NKS Auto Map", "NO", kPreferenceAudio, kNoYes),
+        entry("AudioPrefs", "Auto Tag Features", "never", kPreferenceAudio, kWhenToRun),
+        entry("AudioPrefs", "Number Of Threads", "4", kPreferenceAudio, kThreadCounts, false),
+        entry("AudioPrefs", "SequencerAutoRoot", "YES", kPreferenceAudio, kNoYes),
+        entry("AudioPrefs", "HQ Default", "NO", kPreferenceAudio, kNoYes),
+        entry("AudioPrefs", "Sleepy Default", "NO", kPreferenceAudio, kNoYes),
+        entry("PresetBrowser", "ShowJunk", "NO", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "ShowEmptyFolders", "NO", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "ShowTagInspector", "YES", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "ShowPresetInspector", "YES", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "Always Save Into User Folder", "YES", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "Generational Save", "YES", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "Duplicate Names Folder", "NO", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "Scan On Startup", "YES", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "Profile Preset Scan", "NO", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "Slow Preset Scan", "NO", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "Show Folder Icons", "YES", kPreferenceEditor, kNoYes),
+        entry("PresetBrowser", "Consolidate Library", "NO", kPreferenceEditor, kNoYes),
+    };
     return entries;
+}
+
+const PreferenceGUIInfo* findKnownEntry(const char* category, const char* key) {
+    for (const PreferenceGUIInfo& known : knownEntries())
+        if (std::strcmp(known.group, category) == 0 && std::strcmp(known.name, key) == 0) return &known;
+    return nullptr;
 }
 
 } // namespace AM_Preferences

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 
 // The preferences file: user settings that outlive the process, one text file per product in the
 // plug-in's Support folder, "com.<maker>.<product>.Preferences.txt" (an older "...UIprefs.txt" is read
@@ -55,18 +56,6 @@ struct AM_PreferenceRecord {
     AM_PreferenceRecord(const char* name, const char* subName, const char* value, int32_t id, int32_t type);
 };
 
-// One known entry of the product's configuration vocabulary: where it lives, its default, the values it
-// may take, and its type; `flag` is the editor's and only kept here.
-struct PreferenceGUIInfo {
-    const char* category;
-    const char* key;
-    const char* defaultValue;
-    int32_t id;
-    int32_t type;
-    bool flag;
-    std::vector<std::string> allowedValues;
-};
-
 namespace AM_Preferences {
 
 constexpr std::size_t kAuthorSize = 128;
@@ -96,7 +85,9 @@ bool storePreferencesFile(const char* fileName, const std::vector<AM_PreferenceR
 // the file back.
 bool isLoading();
 
-// The known entries, in the order of the preferences page.
+// The known entries, in the order of the preferences page; their value lists live as long as the process.
 const std::vector<PreferenceGUIInfo>& knownEntries();
+// The known entry of `category` and `key`, or null.
+const PreferenceGUIInfo* findKnownEntry(const char* category, const char* key);
 
 } // namespace AM_Preferences

@@ -180,11 +180,11 @@ TEST(Preferences, KnownEntriesHoldThe30EntriesWithTheirDefaultsAmongTheirValues)
     EXPECT_EQ(entries.size(), 30u);
     for (const PreferenceGUIInfo& entry : entries) {
         bool found = false;
-        for (const std::string& value : entry.allowedValues)
-            found = found || value == entry.defaultValue;
-        EXPECT_TRUE(found) << entry.key;
-        EXPECT_EQ(entry.type == kPreferenceAudio, std::strcmp(entry.category, "AudioPrefs") == 0)
-            << entry.key;
+        for (int32_t i = 0; i < entry.valueCount; ++i)
+            found = found || std::strcmp(entry.valueNames[i].text, entry.value) == 0;
+        EXPECT_TRUE(found) << entry.name;
+        EXPECT_EQ(entry.type == kPreferenceAudio, std::strcmp(entry.group, "AudioPrefs") == 0) << entry.name;
+        EXPECT_EQ(AM_Preferences::findKnownEntry(entry.group, entry.name), &entry);
     }
 }
 

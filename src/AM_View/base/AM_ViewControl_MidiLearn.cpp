@@ -1,0 +1,402 @@
+// The services every control offers around its parameters: the MIDI-learn menu with its lock item, the
+// commands of that menu, and the registration of the preferences the control uses.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/AM_Context.h"
+#include "AM_View/graphics/AM_Graphic.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
+#include "AudioModulesFrame/prefs/AM_Preferences.h"
+#include "AudioModulesFrame/prefs/AM_PreferencesAudio.h"
+
+namespace {
+
+// Flags that keep a parameter out of MIDI learn, and those that make it unlockable.
+constexpr uint32_t kNotLearnableFlags = kParamFlagNotInState | kParamFlagNotLearnable | kParamFlagNotInPreset;
+constexpr uint32_t kUnlockableFlags =
+    kParamFlagInstanceSetting | kParamFlagNotInState | kParamFlagNotInPreset;
+
+constexpr const char* kLearnPaneName = "MidiLearnPane";
+constexpr const char* kAllSection = "All";
+constexpr const char* kWheelRasterKey = "MouseWheel Raster";
+
+// Assignments in these step modes (6 and 7) do not count as the parameter's MIDI control.
+constexpr uint8_t kLearnMarkerSkippedMode = 6;
+constexpr uint32_t kLockTextColour = 0xFF8800FFu;
+constexpr float kLockTextSize = 10;
+
+bool isLockable(const ParamInfo& info) {
+    return info.kind() != ParamKind::Display && (info.flags & kUnlockableFlags) == 0;
+}
+
+int32_t commandFor(std::size_t index, int32_t command) {
+    return (static_cast<int32_t>(index) << 16) + command;
+}
+
+AM_ControlMenuEntry separator() {
+    return {AM_ControlMenuEntry::Kind::Separator, {}, 0, 0, nullptr};
+}
+
+} // namespace
+
+bool AM_ViewControl::isLearnable(const ParamInfo& info) {
+    const ParamKind kind = info.kind();
+    if (kind == ParamKind::Display || kind == ParamKind::Complex || kind == ParamKind::ParameterReference)
+        return false;
+    return (info.flags & kNotLearnableFlags) == 0 && info.minValue != info.maxValue;
+}
+
+void AM_ViewControl::collectLearnableParams(std::vector<ParamInfo*>& list) {
+    for (const AM_ViewControl_Port& port : ports)
+        if (port.parameter != nullptr && isLearnable(*port.parameter)) list.push_back(port.parameter);
+}
+
+void AM_ViewControl::buildMidiLearnMenu(AM_ControlMenu& menu) {
+    learnParams.clear();
+    for (std::size_t i = 0; i < ports.size() && i < static_cast<std::size_t>(kMaxLearnParams); ++i)
+        learnParams.push_back(ports[i].parameter);
+    bool lockable = false;
+    bool locked = false;
+    for (const ParamInfo* info : learnParams) {
+        if (info == nullptr) continue;
+        lockable = lockable || isLockable(*info);
+        locked = locked || (info->flags & kParamFlagLocked) != 0;
+    }
+    if (lockable)
+        menu.push_back({AM_ControlMenuEntry::Kind::Item, locked ? "Locked" : "Lock", kCommandLock,
+                        locked ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable, nullptr});
+
+    // An editor with a MIDI-learn pane learns there, not from the context menu.
+    if (AM_GuiObject::findByName(controlHost->getRootControl(), kLearnPaneName) != nullptr) return;
+    if (std::none_of(learnParams.begin(), learnParams.end(),
+                     [](const ParamInfo* info) { return info != nullptr && isLearnable(*info); }))
+        return;
+    appendLearnItems(menu, lockable);
+
+    AM_IPreferencesStorage* storage = controlHost->getPreferenceStorage();
+    const char* raster =
+        storage != nullptr ? storage->getPreference(kAllSection, kWheelRasterKey, 0) : nullptr;
+    const bool rastered = raster != nullptr && std::strcmp(raster, "YES") == 0;
+    menu.push_back({AM_ControlMenuEntry::Kind::Item, "MouseWheel is rastered",
+                    commandFor(1, kCommandWheelRaster),
+                    rastered ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable, nullptr});
+}
+
+void AM_ViewControl::addMidiLearnItems(AM_ControlMenu& menu) {
+    learnParams.clear();
+    for (std::size_t i = 0; i < ports.size() && i < static_cast<std::size_t>(kMaxLearnParams); ++i)
+        learnParams.push_back(ports[i].parameter);
+    const std::size_t before = menu.size();
+    appendLearnItems(menu, true);
+    // Only the items: the separators belong to the full menu.
+    menu.erase(std::remove_if(menu.begin() + static_cast<std::ptrdiff_t>(before), menu.end(),
+                              [](const AM_ControlMenuEntry& entry) {
+                                  return entry.kind == AM_ControlMenuEntry::Kind::Separator;
+                              }),
+               menu.end());
+}
+
+void AM_ViewControl::appendLearnItems(AM_ControlMenu& menu, bool withSeparators) {
+    std::vector<std::size_t> learnable;
+    for (std::size_t i = 0; i < learnParams.size(); ++i)
+        if (learnParams[i] != nullptr && isLearnable(*learnParams[i])) learnable.push_back(i);
+    if (learnable.empty()) return;
+    using Kind = AM_ControlMenuEntry::Kind;
+    if (learnable.size() == 1) {
+        const std::size_t i = learnable.front();
+        if (withSeparators) menu.push_back(separator());
+        menu.push_back({Kind::Item, "MidiLearn", commandFor(i, kCommandMidiLearn), 0, learnParams[i]});
+        menu.push_back({Kind::Item, "MidiUnLearn", commandFor(i, kCommandMidiUnLearn), 0, learnParams[i]});
+        if (withSeparators) menu.push_back(separator());
+        return;
+    }
+    if (withSeparators) menu.push_back(separator());
+    for (const auto& [title, command] :
+         {std::pair{"MidiLearn", kCommandMidiLearn}, std::pair{"MidiUnLearn", kCommandMidiUnLearn}}) {
+        menu.push_back({Kind::BeginSubMenu, title, 0, 0, nullptr});
+        for (std::size_t i : learnable)
+            menu.push_back({Kind::Item, learnParams[i]->longName, commandFor(i, command), 0, learnParams[i]});
+        menu.push_back({Kind::EndSubMenu, title, 0, 0, nullptr});
+    }
+    menu.push_back(separator());
+}
+
+void AM_ViewControl::buildAssignMenu(AM_ControlMenu& menu) {
+    AM_View_Interface* link = bridge();
+    if (link == nullptr) return;
+    const int32_t sources = link->getNumMetaParameters();
+    const int32_t slots = link->getNumMetaTargets();
+    if (sources <= 0) return;
+    std::vector<std::string> names;
+    for (int32_t j = 0; j < sources; ++j)
+        names.emplace_back(link->getNextMetaParameterName());
+    using Kind = AM_ControlMenuEntry::Kind;
+    for (std::size_t port = 0; port < ports.size(); ++port) {
+        ParamInfo* info = ports[port].parameter;
+        if (info == nullptr || info->kind() != ParamKind::Continuous ||
+            (info->flags & kParamFlagAssignable) == 0)
+            continue;
+        menu.push_back({Kind::BeginSubMenu, "assign to", 0, 0, nullptr});
+        for (int32_t j = 0; j < sources; ++j) {
+            bool assigned = false;
+            for (int32_t k = 0; k < slots && !assigned; ++k)
+                assigned = link->getMetaTarget(j, k) == info->ParamID;
+            const int32_t command = (static_cast<int32_t>(port) << 24) + (j << 16) + kCommandAssignSource;
+            menu.push_back({Kind::Item, names[static_cast<std::size_t>(j)], command,
+                            assigned ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable, info});
+        }
+        menu.push_back({Kind::EndSubMenu, "assign to", 0, 0, nullptr});
+    }
+}
+
+bool AM_ViewControl::performParameterMenuCommand(int32_t command, bool checked) {
+    const int32_t action = command & 0xFFFF;
+    if (action == kCommandAssignSource) {
+        const auto port = static_cast<std::size_t>((static_cast<uint32_t>(command) >> 24) & 0xFF);
+        const int32_t source = (command >> 16) & 0xFF;
+        if (port >= ports.size()) {
+            AM_STD::debugPrint("AssignMeta Parameter Port exceeded");
+        } else if (ports[port].parameter == nullptr) {
+            AM_STD::debugPrint("AssignMeta Parameter Port empty");
+        } else if (bridge() != nullptr) {
+            bridge()->assignMetaTarget(source, ports[port].parameter->ParamID, -1);
+        }
+        return true;
+    }
+    const auto index = static_cast<std::size_t>((command >> 16) & 0xFFFF);
+    ParamInfo* info = index < learnParams.size() ? learnParams[index] : nullptr;
+    switch (action) {
+    case kCommandMidiLearn:
+        if (info != nullptr) controlHost->startMidiLearn(info->ParamID);
+        return true;
+    case kCommandMidiUnLearn:
+        if (info != nullptr) controlHost->sendMidiLearnTarget(info->ParamID);
+        return true;
+    case kCommandLock:
+        toggleLocks(!checked);
+        return true;
+    case kCommandWheelRaster: {
+        AM_IPreferencesStorage* storage = controlHost->getPreferenceStorage();
+        if (storage == nullptr) return true;
+        const char* raster = storage->getPreference(kAllSection, kWheelRasterKey, 0);
+        const bool rastered = raster != nullptr && std::strcmp(raster, "YES") == 0;
+        storage->setPreference(kAllSection, kWheelRasterKey, rastered ? "NO" : "YES", 0, kPreferenceEditor,
+                               true);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void AM_ViewControl::toggleLocks(bool lock) {
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        ParamInfo* info = ports[i].parameter;
+        if (info == nullptr) {
+            AM_STD::debugPrintf("Port %d empty", static_cast<int32_t>(i));
+            continue;
+        }
+        if (!isLockable(*info)) {
+            AM_STD::debugPrintf("CAN NOT LOCK %s", info->longName);
+            continue;
+        }
+        AM_STD::debugPrintf("LOCKING %s", info->longName);
+        if (bridge() != nullptr) bridge()->setParameterLocked(info, lock);
+    }
+    redraw();
+}
+
+const char* AM_ViewControl::preferenceSection(const PreferenceGUIInfo& description) const {
+    switch (description.type) {
+    case kPreferenceScopeOwn:
+        return getName();
+    case kPreferenceScopeType: {
+        const char* typeName = getTypeName();
+        return typeName != nullptr && typeName[0] != '\0' ? typeName : nullptr;
+    }
+    case kPreferenceScopeAll:
+        return kAllSection;
+    default:
+        return description.group;
+    }
+}
+
+void AM_ViewControl::registerPreferences(bool withSiblings, std::vector<const PreferenceGUIInfo*>& seen) {
+    AM_IPreferencesStorage* storage = controlHost->getPreferenceStorage();
+    std::vector<const PreferenceGUIInfo*> descriptions;
+    collectPreferences(descriptions);
+    for (const PreferenceGUIInfo* description : descriptions) {
+        const char* section = description != nullptr ? preferenceSection(*description) : nullptr;
+        if (section == nullptr) continue;
+        if (storage != nullptr &&
+            storage->getPreference(section, description->name, description->id) == nullptr) {
+            const int32_t type =
+                description->type == kPreferenceScopeAudio ? kPreferenceAudio : kPreferenceEditor;
+            storage->setPreference(section, description->name, description->value, description->id, type,
+                                   true);
+        }
+        if (std::find(seen.begin(), seen.end(), description) == seen.end()) seen.push_back(description);
+        controlHost->setPreferenceGUIInfo(section, description->name, description->id, *description);
+        if (isListeningTo(description->name))
+            controlHost->addPreferenceListener(section, description->name, description->id, this);
+    }
+    if (AM_ViewControl* child = getFirstChildControl()) child->registerPreferences(true, seen);
+    if (!withSiblings) return;
+    if (AM_ViewControl* next = getNextSiblingControl()) next->registerPreferences(true, seen);
+}
+
+void AM_ViewControl::unregisterPreferences(bool withSiblings) {
+    std::vector<const PreferenceGUIInfo*> descriptions;
+    collectPreferences(descriptions);
+    // Every scope, "All" included: no listener may outlive its control.
+    for (const PreferenceGUIInfo* description : descriptions) {
+        const char* section = description != nullptr ? preferenceSection(*description) : nullptr;
+        if (section == nullptr) continue;
+        AM_STD::debugPrintf("unregister %s from prefs", getName());
+        controlHost->removePreferenceListener(section, description->name, description->id, this);
+    }
+    if (AM_ViewControl* child = getFirstChildControl()) child->unregisterPreferences(true);
+    if (!withSiblings) return;
+    if (AM_ViewControl* next = getNextSiblingControl()) next->unregisterPreferences(true);
+}
+
+void AM_ViewControl::applyPreferences() {
+    AM_IPreferencesStorage* storage = controlHost->getPreferenceStorage();
+    std::vector<const PreferenceGUIInfo*> descriptions;
+    collectPreferences(descriptions);
+    for (const PreferenceGUIInfo* description : descriptions) {
+        const char* section = description != nullptr ? preferenceSection(*description) : nullptr;
+        const char* value = section != nullptr && storage != nullptr
+                                ? storage->getPreference(section, description->name, description->id)
+                                : nullptr;
+        if (value != nullptr) notifyPreferenceChanged(description->name, value);
+    }
+    preferencesApplied();
+}
+
+// ---- Markers
+
+void AM_ViewControl::drawMidiLearnMarker(AM_Context* context) {
+    std::vector<ParamInfo*> learnable;
+    collectLearnableParams(learnable);
+    if (context == nullptr || learnable.empty()) return;
+    bool assigned = false;
+    AM_AudioMan* engine = bridge() != nullptr ? bridge()->getAudioMan() : nullptr;
+    AM_PreferencesAudio* preferences = engine != nullptr ? engine->getAudioPreferences() : nullptr;
+    if (preferences != nullptr) {
+        MidiAssignMap& map = preferences->getMidiAssignMap();
+        const std::lock_guard<std::mutex> guard(map.lock());
+        for (int32_t i = 0; i < map.getCount() && !assigned; ++i) {
+            const AM_MidiAssign& assign = map.at(i);
+            if (assign.stepMode == kLearnMarkerSkippedMode || assign.stepMode == kLearnMarkerSkippedMode + 1)
+                continue;
+            assigned = std::any_of(learnable.begin(), learnable.end(), [&assign](const ParamInfo* info) {
+                return info->ParamID == assign.parameter;
+            });
+        }
+    }
+    const bool target = std::any_of(learnable.begin(), learnable.end(), [this](const ParamInfo* info) {
+        return controlHost->isMidiLearnTarget(info->ParamID);
+    });
+    const auto colour = [this](const char* name) {
+        const AM_Colour* found = controlHost->getColour(name);
+        return found != nullptr ? found->getRGBA32() : 0u;
+    };
+    drawHighlight(context, assigned, colour(target ? "CC select" : "CC unset"), colour("CC set"));
+}
+
+void AM_ViewControl::drawLockMarker(AM_Context* context, const AM_Rect& area) {
+    if (context == nullptr || isContainer()) return;
+    if (std::none_of(ports.begin(), ports.end(), [](const AM_ViewControl_Port& port) {
+            return port.parameter != nullptr && (port.parameter->flags & kParamFlagLocked) != 0;
+        }))
+        return;
+    AM_Graphic* lock = controlHost->getGraphic("Lock");
+    if (lock == nullptr || lock->getWidth() <= 0 || lock->getHeight() <= 0) {
+        context->setPaintColourRGBA(kLockTextColour);
+        context->setFontSize(kLockTextSize);
+        context->drawText("locked", &bounds, 1, true);
+        return;
+    }
+    // Scaled down to fit, never up; centred across, resting on the bottom.
+    const float scale = std::min({1.0f, area.width / lock->getWidth(), area.height / lock->getHeight()});
+    const float width = lock->getWidth() * scale;
+    const float height = lock->getHeight() * scale;
+    const AM_Rect placed{area.x + (area.width - width) / 2, area.y + area.height - height, width, height};
+    lock->drawPlain(*context, placed, 0);
+}
+
+// ---- Modulation sources dragged onto the control
+
+namespace {
+
+bool admits(const ParamInfo& info, int32_t source) {
+    if (info.hasSourceMask == 0) return true;
+    if (source < 0 || source >= 128) return false;
+    return (info.sourceMask[source / 32] & (1u << (source % 32))) != 0;
+}
+
+} // namespace
+
+int32_t AM_ViewControl::findSourceIndex(const char* name) const {
+    if (name == nullptr || bridge() == nullptr) return -1;
+    const std::vector<AM_Name32>& sources = bridge()->getModulatorList();
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        if (std::strncmp(sources[i].text, name, AM_Name32::kCapacity) == 0) return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool AM_ViewControl::canAcceptDrop(const char* name, int32_t sourceIndex) const {
+    const int32_t source = sourceIndex >= 0 ? sourceIndex : findSourceIndex(name);
+    if (source < 0) return false;
+    return std::any_of(ports.begin(), ports.end(), [source](const AM_ViewControl_Port& port) {
+        return port.parameter != nullptr && (port.parameter->flags & kParamFlagModSource) != 0 &&
+               admits(*port.parameter, source);
+    });
+}
+
+bool AM_ViewControl::canAcceptAssign(int32_t kind, const char* name) const {
+    if (kind != kDragKindSource) return false;
+    const int32_t source = findSourceIndex(name);
+    return std::any_of(ports.begin(), ports.end(), [source](const AM_ViewControl_Port& port) {
+        return port.parameter != nullptr && (port.parameter->flags & kParamFlagAssignable) != 0 &&
+               admits(*port.parameter, source);
+    });
+}
+
+ParamInfo* AM_ViewControl::getDropTarget(int32_t kind, const char* name) const {
+    if (kind != kDragKindSource) return nullptr;
+    const int32_t source = findSourceIndex(name);
+    for (const AM_ViewControl_Port& port : ports) {
+        const ParamInfo* info = port.parameter;
+        if (info == nullptr || (info->flags & kParamFlagAssignable) == 0) continue;
+        if (source < 0 || admits(*info, source)) return port.parameter;
+    }
+    return nullptr;
+}
+
+void AM_ViewControl::assignDrop(DropRecord& drop, const char* name) {
+    if (drop.handled) return;
+    drop.sourceIndex = findSourceIndex(name);
+    if (drop.sourceIndex < 0 || bridge() == nullptr) return;
+    for (const AM_ViewControl_Port& port : ports) {
+        const ParamInfo* info = port.parameter;
+        if (info == nullptr || !admits(*info, drop.sourceIndex)) continue;
+        if ((info->flags & kParamFlagModSource) != 0) {
+            const auto value = static_cast<float>(drop.sourceIndex);
+            bridge()->view_setParameter(info->ParamID, &value);
+            drop.handled = true;
+            return;
+        }
+        if ((info->flags & kParamFlagAssignable) != 0) {
+            AM_STD::debugPrintf("%s doesn't know how to actually handle %s", getName(), name);
+            return;
+        }
+    }
+}

@@ -1,0 +1,431 @@
+// The view manager's part in the product's preferences (the skin choice, graphics gamma, key control and
+// the engine's audio preferences, kept in step with the engine over InterCom), the InterCom commands and
+// object messages addressed to it, and MIDI learn.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "AM_View/base/AM_PreferencesView.h"
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_ViewMan.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
+
+namespace {
+
+constexpr const char* kViewsSection = "AllViews";
+constexpr const char* kAudioSection = "AudioPrefs";
+constexpr const char* kSkinKey = "DefaultSkin";
+constexpr const char* kGammaKey = "Graphics Gamma";
+constexpr const char* kKeyControlKey = "KeyControl";
+constexpr const char* kEngineAddressee = "AudioMan";
+
+constexpr AM_Name32 kGammaNames[AM_ViewMan::kNumGammaSettings] = {"brighter", "bright", "neutral", "dark",
+                                                                  "darker"};
+
+// The known preferences this listener uses, after the skin choice, in this order.
+constexpr struct {
+    const char* section;
+    const char* key;
+} kCollected[] = {
+    {kAudioSection, "BaseLatencyBuffer16"},
+    {kAudioSection, "SmoothMidiCtrls"},
+    {kAudioSection, "Control A Default"},
+    {kAudioSection, "Control B Default"},
+    {kViewsSection, kGammaKey},
+    {"All", "MouseWheel Raster"},
+    {kViewsSection, "DefaultUISize"},
+    {kViewsSection, kKeyControlKey},
+    {kViewsSection, "Text Antialiasing"},
+    {kAudioSection, "NKS Auto Map"},
+    {kAudioSection, "NKS Colour Fit"},
+};
+
+// The skin choice: made once per process, again when the number of skins changes.
+struct SkinChoice {
+    static constexpr int32_t kMaxSkins = 20;
+    std::array<AM_Name32, kMaxSkins> names{};
+    int32_t count = 0;
+    std::optional<PreferenceGUIInfo> record;
+};
+
+SkinChoice& skinChoice() {
+    static SkinChoice shared;
+    return shared;
+}
+
+constexpr std::size_t kMaxClipboardText = 959;
+
+bool isAudioPreference(const PreferenceGUIInfo& description) {
+    return description.type == kPreferenceAudio;
+}
+
+// Parameter texts and the "MidiC" record travel as a block of the parameter's bytes.
+void writeBlock(AM_View_Interface& bridge, const ParamInfo& info, const void* bytes, std::size_t size) {
+    std::vector<float> cell((std::max(static_cast<std::size_t>(info.maxValue), size) + sizeof(float) - 1) /
+                            sizeof(float));
+    std::memcpy(cell.data(), bytes, size);
+    bridge.view_setParameter(info.ParamID, cell.data());
+}
+
+} // namespace
+
+// ---- Storage
+
+void AM_ViewMan::Storage::setPreference(const char* name, const char* subName, const char* value, int32_t id,
+                                        int32_t type, bool store) {
+    if (owner.preferencesView == nullptr) return;
+    // Lines read from the file (store false) hold what the shared records hold already: nobody is told.
+    owner.preferencesView->setSetupPreferences(name, subName, value, id, type, &owner.identity, store, store);
+}
+
+const char* AM_ViewMan::Storage::getPreference(const char* name, const char* subName, int32_t id) {
+    return owner.getPreferenceString(name, subName, id);
+}
+
+void AM_ViewMan::Storage::setAuthor(const char* text) {
+    AM_PreferencesView::setAuthor(text);
+}
+
+void AM_ViewMan::attachPreferences(const ProcessDescription& description) {
+    identity = description;
+    preferencesView = AM_PreferencesView::forProduct(identity.productName);
+    if (preferencesView != nullptr) AM_Preferences::loadPreferencesFile(&identity, &preferenceStorage);
+}
+
+bool AM_ViewMan::storePreferencesFile() const {
+    return preferencesView != nullptr && preferencesView->storeFile(identity);
+}
+
+AM_IPreferencesStorage* AM_ViewMan::getPreferenceStorage() {
+    return preferencesView != nullptr ? &preferenceStorage : nullptr;
+}
+
+void AM_ViewMan::setPreferenceGUIInfo(const char* section, const char* name, int32_t id,
+                                      const PreferenceGUIInfo& description) {
+    if (preferencesView != nullptr) preferencesView->setPreferenceUIInfo(section, name, id, description);
+}
+
+void AM_ViewMan::addPreferenceListener(const char* section, const char* name, int32_t id,
+                                       AM_View_IPreferenceListener* listener) {
+    if (preferencesView == nullptr) return;
+    preferencesView->registerListenerToPreference(preferencesView->getSetupPreferences(section, name, id),
+                                                  listener);
+}
+
+void AM_ViewMan::removePreferenceListener(const char* section, const char* name, int32_t id,
+                                          AM_View_IPreferenceListener* listener) {
+    if (preferencesView == nullptr) return;
+    preferencesView->unregisterListenerToPreference(preferencesView->getSetupPreferences(section, name, id),
+                                                    listener);
+}
+
+void AM_ViewMan::addPreferenceGUIInfo(const char* section, const char* key, const char* value, int32_t id,
+                                      int32_t type, bool notify) {
+    if (preferencesView == nullptr) return;
+    preferencesView->setSetupPreferences(section, key, value, id, type, &identity, true, notify);
+}
+
+const char* AM_ViewMan::getPreferenceString(const char* section, const char* key, int32_t id) const {
+    const AM_PreferenceEntry* entry =
+        preferencesView != nullptr ? preferencesView->getSetupPreferences(section, key, id) : nullptr;
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+// ---- The listener
+
+void AM_ViewMan::collectPreferences(std::vector<const PreferenceGUIInfo*>& list) {
+    SkinChoice& skins = skinChoice();
+    int32_t count = 0;
+    while (count < SkinChoice::kMaxSkins && getSkinEntryName(count) != nullptr)
+        ++count;
+    if (count >= 2) {
+        if (!skins.record || skins.count != count) {
+            for (int32_t i = 0; i < count; ++i)
+                skins.names[static_cast<std::size_t>(i)] = AM_Name32(getSkinEntryName(i));
+            skins.count = count;
+            skins.record.emplace(kViewsSection, kSkinKey, skins.names[0].text, 0, kPreferenceEditor,
+                                 skins.names.data(), count, true);
+        }
+        list.push_back(&*skins.record);
+    }
+    for (const auto& known : kCollected)
+        if (const PreferenceGUIInfo* description = AM_Preferences::findKnownEntry(known.section, known.key))
+            list.push_back(description);
+}
+
+bool AM_ViewMan::isListeningTo(const char* key) {
+    if (key == nullptr) return false;
+    if (std::strcmp(key, kSkinKey) == 0 || std::strcmp(key, kGammaKey) == 0) return true;
+    return std::any_of(std::begin(kCollected), std::end(kCollected), [key](const auto& known) {
+        return std::strcmp(known.section, kAudioSection) == 0 && std::strcmp(known.key, key) == 0;
+    });
+}
+
+void AM_ViewMan::notifyPreferenceChanged(const char* key, const char* value) {
+    if (key == nullptr || value == nullptr) return;
+    if (std::strcmp(key, kSkinKey) == 0) {
+        selectSkinByName(value);
+        return;
+    }
+    if (std::strcmp(key, kGammaKey) == 0) {
+        reloadGraphics();
+        redrawAll();
+        return;
+    }
+    if (bridge == nullptr || !isListeningTo(key)) return;
+    const std::string data = std::string(key) + ":" + value;
+    bridge->sendInterComMessage(kEngineAddressee, "COM_SET_AUDIO_PREF", data.c_str());
+}
+
+void AM_ViewMan::selectSkinByName(const char* value) {
+    const SkinChoice& skins = skinChoice();
+    for (int32_t i = 0; i < skins.count; ++i) {
+        if (std::strcmp(skins.names[static_cast<std::size_t>(i)].text, value) != 0) continue;
+        const char* entry = getSkinEntryName(i);
+        if (entry == nullptr) continue;
+        const ParamInfo* file = bridge != nullptr ? bridge->findParameter("PCore", "GFile") : nullptr;
+        if (file != nullptr && file->maxValue > 0) {
+            std::vector<char> text(static_cast<std::size_t>(file->maxValue), '\0');
+            std::strncpy(text.data(), entry, text.size() - 1);
+            writeBlock(*bridge, *file, text.data(), text.size());
+        } else {
+            AM_STD::debugPrintf("skin %s not stored: the engine has no PCore GFile", entry);
+        }
+        switchToSkin(i);
+    }
+}
+
+void AM_ViewMan::setPreferenceUIInfo() {
+    if (preferencesView == nullptr) return;
+    std::vector<const PreferenceGUIInfo*> descriptions;
+    collectPreferences(descriptions);
+    std::stable_sort(descriptions.begin(), descriptions.end(), [](const auto* a, const auto* b) {
+        const int byGroup = std::strcmp(a->group, b->group);
+        return byGroup != 0 ? byGroup < 0 : std::strcmp(a->name, b->name) < 0;
+    });
+    bool added = false;
+    for (const PreferenceGUIInfo* description : descriptions) {
+        const bool audio = isAudioPreference(*description);
+        if (getPreferenceString(description->group, description->name, description->id) == nullptr) {
+            std::string value = description->value;
+            if (std::strcmp(description->name, kSkinKey) == 0) {
+                const std::string proposed = proposeDefaultSkin();
+                if (!proposed.empty()) value = proposed;
+            }
+            // One write of the file for all defaults, after the loop.
+            preferencesView->setSetupPreferences(description->group, description->name, value.c_str(),
+                                                 description->id, description->type, &identity, false, false);
+            added = true;
+        }
+        preferencesView->setPreferenceUIInfo(description->group, description->name, description->id,
+                                             *description);
+        if (audio || isListeningTo(description->name))
+            addPreferenceListener(description->group, description->name, description->id, this);
+        if (audio && bridge != nullptr)
+            bridge->sendInterComMessage(kEngineAddressee, "COM_REQUEST_AUDIO_PREF", description->name);
+    }
+    if (added && !AM_Preferences::isLoading()) preferencesView->storeFile(identity);
+}
+
+bool AM_ViewMan::loadMidiAssignFile() {
+    const std::optional<std::filesystem::path> path = MidiAssignMap::getMidiAssignPath(identity);
+    std::error_code error;
+    if (preferencesView == nullptr || !path || !std::filesystem::is_regular_file(*path, error)) {
+        AM_STD::debugPrint("ERROR: Can't load MIDI assign file.");
+        return false;
+    }
+    return MidiAssignMap::readMidiAssignFile(*path, preferencesView->getMidiAssignMap(), bridge);
+}
+
+// ---- InterCom commands and object messages
+
+void AM_ViewMan::receiveCom(const char* command, const char* data) {
+    if (command == nullptr) return;
+    const char* text = data != nullptr ? data : "";
+    if (std::strcmp(command, "COM_AUDIO_PREF_STATE_REPORT") == 0) {
+        const char* colon = std::strchr(text, ':');
+        if (colon == nullptr) {
+            AM_STD::debugPrint("error: AM_PreferencesAudio::decodeAudioPreferenceStateIntercomMessage no "
+                               "delimiter ':' found");
+            AM_STD::debugPrintf("AM_ViewMan::receiveCom failed to parse %s %s", command, text);
+            return;
+        }
+        const std::string key(text, colon);
+        addPreferenceGUIInfo(kAudioSection, key.c_str(), colon + 1, 0, kPreferenceAudio, true);
+    } else if (std::strcmp(command, "COM_LATENCY_EMERGENCY") == 0) {
+        queueMessageBox("Base Latency Reset",
+                        "'Base Latency' was reset to the default setting of '16 samples' due to your host "
+                        "sending irregular buffer sizes.\n\nFor more information refer to the manual section "
+                        "Configuration > Audio > Base Latency\n",
+                        "OK");
+        addPreferenceGUIInfo(kAudioSection, "BaseLatencyBuffer16", "YES", 0, kPreferenceAudio, true);
+    } else if (std::strcmp(command, "COM_WAVETABLE_MISSING") == 0) {
+        const std::string message =
+            "Wavetable file '" + std::string(text) +
+            "' could not be found in preset or wavetable directory. Maybe it was moved "
+            "or renamed.\nPlease check wavetable settings.";
+        queueMessageBox("File Missing", message.c_str(), "OK");
+    } else if (std::strcmp(command, "COM_WARNING_DIALOG") == 0) {
+        queueMessageBox("Warning", text, "OK");
+    } else if (std::strcmp(command, "REQUEST_STRING_FROM_CLIPBOARD") == 0) {
+        pasteClipboard(text);
+    } else if (std::strcmp(command, "COPY_STRING_TO_CLIPBOARD") == 0) {
+        if (!setClipboardText(text)) AM_STD::debugPrint("copyTextToClipboard didn't work");
+    }
+}
+
+void AM_ViewMan::pasteClipboard(const char* addressees) {
+    std::string text;
+    getClipboardText(text);
+    if (text.size() > kMaxClipboardText) {
+        AM_STD::debugPrintf(
+            "Error: got more text from clipboard than i can handle (%d chars). Will cut after "
+            "%d chars.",
+            static_cast<int32_t>(text.size()), static_cast<int32_t>(kMaxClipboardText));
+        text.resize(kMaxClipboardText);
+    }
+    if (bridge != nullptr)
+        bridge->sendInterComMessage(addressees, "STRING_FROM_CLIPBOARD_PASTED", text.c_str());
+}
+
+void AM_ViewMan::queueMessageBox(const char* headline, const char* text, const char*) {
+    AM_STD::debugPrintf("%s: %s", headline, text);
+}
+
+void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t message, int32_t word, void* data) {
+    constexpr int32_t kAnswerMe = 33;
+    constexpr int32_t kRefreshInterface = 70;
+    constexpr int32_t kTypedKey = 76;
+    constexpr int32_t kMissingResourcesQuery = 128;
+    switch (message) {
+    case kAnswerMe:
+        if (sender != nullptr) sender->receiveMessage(nullptr, word, kAnswerMe, data);
+        return;
+    case kRefreshInterface:
+        requestInterfaceUpdate();
+        return;
+    case kTypedKey: {
+        const char* key = static_cast<const char*>(data);
+        if (key == nullptr) return;
+        uint32_t modifiers = 0;
+        for (; *key == '@' || *key == '^'; ++key)
+            modifiers |= *key == '@' ? 8u : 1u;
+        if (*key != '\0') keyFromMessage(static_cast<unsigned char>(*key), modifiers);
+        return;
+    }
+    case kMissingResourcesQuery:
+        if (data != nullptr) *static_cast<int32_t*>(data) = isMissingResourcesPaneShown() ? 1 : 0;
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- Gamma and key control
+
+void AM_ViewMan::setGraphicsGamma(int32_t index) {
+    if (index < 0 || index >= kNumGammaSettings) {
+        AM_STD::debugPrintf("inGamma %d", index);
+        index = kNeutralGamma;
+    }
+    const char* name = kGammaNames[index].text;
+    const char* stored = getPreferenceString(kViewsSection, kGammaKey, 0);
+    if (stored != nullptr && std::strcmp(stored, name) == 0) {
+        AM_STD::debugPrintf("inGamma == graphicsGamma - %d", index);
+        return;
+    }
+    addPreferenceGUIInfo(kViewsSection, kGammaKey, name, 0, kPreferenceEditor, true);
+    AM_STD::debugPrintf("graphics Gamma %s", name);
+    if (graphics == nullptr) return;
+    AM_STD::debugPrint("RELOAD INITIATED");
+    reloadGraphics();
+}
+
+int32_t AM_ViewMan::getGraphicsGamma() const {
+    const char* stored = getPreferenceString(kViewsSection, kGammaKey, 0);
+    if (stored == nullptr) {
+        AM_STD::debugPrint("ALERT! int\tAM_ViewMan::getGraphicsGamma() value undefined");
+        return kNeutralGamma;
+    }
+    for (int32_t i = 0; i < kNumGammaSettings; ++i)
+        if (std::strcmp(kGammaNames[i].text, stored) == 0) return i;
+    AM_STD::debugPrint("ALERT! int\tAM_ViewMan::getGraphicsGamma() undefined value");
+    return kNeutralGamma;
+}
+
+void AM_ViewMan::reloadGraphics() {
+    if (graphics != nullptr) graphics->reload(true);
+}
+
+bool AM_ViewMan::isKeyControlEnabled() const {
+    const char* stored = getPreferenceString(kViewsSection, kKeyControlKey, 0);
+    return stored != nullptr && std::strcmp(stored, "YES") == 0;
+}
+
+void AM_ViewMan::setKeyControlEnabled(bool on) {
+    addPreferenceGUIInfo(kViewsSection, kKeyControlKey, on ? "YES" : "NO", 0, kPreferenceEditor, true);
+}
+
+// ---- MIDI learn
+
+bool AM_ViewMan::writeMidiLearnCommand(int32_t target, int32_t mode) {
+    const ParamInfo* command = bridge != nullptr ? bridge->findParameter("PCore", "MidiC") : nullptr;
+    if (command == nullptr) {
+        AM_STD::debugPrintf("MIDI learn command %d for %d not sent: the engine has no PCore MidiC", mode,
+                            target);
+        return false;
+    }
+    const int32_t record[2] = {target, mode};
+    writeBlock(*bridge, *command, record, sizeof record);
+    return true;
+}
+
+void AM_ViewMan::setMidiLearnTargets(int32_t target, int32_t count) {
+    midiLearnTargets.fill(-1);
+    midiLearnTargets[0] = count > 0 ? target : -1;
+    numMidiLearnTargets = count;
+}
+
+void AM_ViewMan::startMidiLearn(int32_t target) {
+    if (!writeMidiLearnCommand(target, 1)) return;
+    setMidiLearnTargets(target, 1);
+}
+
+void AM_ViewMan::learnAdditionalMidiTarget(int32_t target) {
+    if (!writeMidiLearnCommand(target, 3)) return;
+    // A ninth target is not kept, but the engine is told all the same.
+    if (numMidiLearnTargets < kMaxMidiLearnTargets)
+        midiLearnTargets[static_cast<std::size_t>(numMidiLearnTargets++)] = target;
+}
+
+void AM_ViewMan::sendMidiLearnTarget(int32_t target) {
+    if (!writeMidiLearnCommand(target, 0)) return;
+    setMidiLearnTargets(-1, 0);
+}
+
+void AM_ViewMan::clearAllMidiAssigns() {
+    if (!writeMidiLearnCommand(0, 4)) return;
+    setMidiLearnTargets(-1, 0);
+}
+
+void AM_ViewMan::cancelMidiLearn() {
+    if (!writeMidiLearnCommand(-1, 1)) return;
+    setMidiLearnTargets(-1, 0);
+}
+
+void AM_ViewMan::clearMidiLearnTargets() {
+    setMidiLearnTargets(-1, 0);
+}
+
+void AM_ViewMan::addMidiLearnTarget(int32_t target) {
+    setMidiLearnTargets(target, 1);
+}
+
+bool AM_ViewMan::isMidiLearnTarget(int32_t id) const {
+    return std::find(midiLearnTargets.begin(), midiLearnTargets.begin() + numMidiLearnTargets, id) !=
+           midiLearnTargets.begin() + numMidiLearnTargets;
+}
