@@ -61,6 +61,9 @@ void AM_ViewMan::countEditorOpening() {
 }
 
 AM_ViewMan::~AM_ViewMan() {
+    // Controls that delete records hold are out of the tree: they go with the history, before the tree.
+    undoHistory.flush();
+    keptMenu.reset();
     delete rootView;
     delete colours;
     delete graphics;
@@ -190,4 +193,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     timerChainRebuildRequested = true;
     if (positions.lastControl == control) positions.lastControl = rootView;
     if (positions.currentContainer == control) positions.currentContainer = rootView;
+    for (AM_ViewControl** held : {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl,
+                                  &navigationAnchor, &selectionRoot, &mainPane})
+        if (*held == control) *held = nullptr;
 }

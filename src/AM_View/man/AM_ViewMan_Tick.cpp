@@ -29,6 +29,7 @@ void AM_ViewMan::timerTick() {
         timerChainRebuildRequested = false;
     }
     runTimerClients();
+    tickWheelGesture();
     if (timerChainHead != nullptr) timerChainHead->runTimerChain();
     draw();
     inTick = false;
