@@ -241,8 +241,10 @@ void AM_ViewMan::alignSelection(int32_t mask) {
     if (!hasMultiSelection()) return;
     for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
         beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
+    // Each selected control is placed against the first one by itself.
     const AM_Rect reference = selectionRoot->getBounds();
-    selectionRoot->setBounds(reference, mask, true);
+    for (AM_ViewControl* c = selectionRoot->getNextSelected(); c != nullptr; c = c->getNextSelected())
+        c->setBounds(reference, mask, false);
     endUndo();
 }
 
