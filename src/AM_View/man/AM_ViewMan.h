@@ -249,6 +249,7 @@ private:
     bool insidePaintExclusion(AM_Point point) const;
     void endWheelGesture();
     void tickWheelGesture();
+    void stepPendingPresets();
     bool refuseDuringSetup(bool fromMouseDown);
     bool editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers);
     void rebuildSelection();

@@ -237,6 +237,23 @@ void AM_ViewMan::runPresetListCommand(uint32_t code, const char* listName) {
     }
 }
 
+// One more preset per tick after 'nepr' or 'pvpr' with the Alt bit, on the list "Presets".
+void AM_ViewMan::stepPendingPresets() {
+    if (pendingPresetSteps == 0) return;
+    ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList(kPresetListName) : nullptr;
+    if (list == nullptr) {
+        pendingPresetSteps = 0;
+        return;
+    }
+    if (pendingPresetSteps > 0) {
+        --pendingPresetSteps;
+        list->loadNextPreset();
+    } else {
+        ++pendingPresetSteps;
+        list->loadPreviousPreset();
+    }
+}
+
 void AM_ViewMan::alignSelection(int32_t mask) {
     if (!hasMultiSelection()) return;
     for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())

@@ -30,6 +30,7 @@ void AM_ViewMan::timerTick() {
     }
     runTimerClients();
     tickWheelGesture();
+    stepPendingPresets();
     if (timerChainHead != nullptr) timerChainHead->runTimerChain();
     draw();
     inTick = false;

@@ -73,6 +73,19 @@ TEST(ViewManCommands, PresetCommandsCallTheNamedListsOperations) {
     EXPECT_EQ(tunings->calls, (std::map<std::string, int32_t>{{"next", 1}}));
 }
 
+TEST(ViewManCommands, NextPresetWithAltStepsThroughOneHundredMoreOnTheTicks) {
+    ViewManRig rig;
+    auto* presets = static_cast<CountingPresetList*>(
+        rig.bridge.adoptModulePresetList(std::make_unique<CountingPresetList>("Presets")));
+    AM_Point outside{5000, 5000};
+    rig.viewMan->handleMouseDown(outside, AM_ViewMan::kModifierAlt);
+    rig.viewMan->runCommand(code("nepr"), nullptr);
+    EXPECT_EQ(presets->calls["next"], 1);
+    for (int i = 0; i < 150; ++i)
+        rig.viewMan->timerTick();
+    EXPECT_EQ(presets->calls["next"], 101);
+}
+
 TEST(ViewManCommands, BrowserCommandsTellEveryObjectWithTheListName) {
     ViewManRig rig;
     CommandControl* control = addControl(rig, "c", {0, 0, 10, 10});

@@ -226,3 +226,34 @@ TEST(ViewManInput, ArrowRightFollowsTheAnchorsRowToTheNearestTypingControl) {
     EXPECT_TRUE(rig.key(29));
     EXPECT_STREQ(rig.viewMan->getTrackedControl()->getName(), "row") << "nothing within 1,000 units";
 }
+
+TEST(ViewManInput, AWheelGestureEndsTwentyTicksAfterItsLastMessage) {
+    InputRig rig;
+    AM_ViewControl* a = rig.add("a", {0, 0, 50, 50});
+    AM_ViewControl* b = rig.add("b", {100, 0, 50, 50});
+    a->setWheelEnabled(true);
+    b->setWheelEnabled(true);
+    rig.leaveEditMode();
+    const auto wheel = [&](float x) {
+        AM_Point p{x, 10};
+        rig.viewMan->handleMouseWheel(p, 0, 1);
+    };
+    wheel(10);
+    EXPECT_TRUE(a->isWheelActive());
+    for (int i = 0; i < 19; ++i)
+        rig.viewMan->timerTick();
+    wheel(10);
+    for (int i = 0; i < 19; ++i)
+        rig.viewMan->timerTick();
+    EXPECT_TRUE(a->isWheelActive()) << "each message starts the count again";
+    rig.viewMan->timerTick();
+    EXPECT_FALSE(a->isWheelActive());
+
+    wheel(10);
+    wheel(110);
+    EXPECT_FALSE(a->isWheelActive()) << "turning over another control ends the gesture";
+    EXPECT_TRUE(b->isWheelActive());
+    AM_Point over{120, 10};
+    rig.viewMan->handleMouseHover(over);
+    EXPECT_FALSE(b->isWheelActive()) << "so does a hover";
+}
