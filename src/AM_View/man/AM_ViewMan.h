@@ -167,6 +167,9 @@ public:
     // cancels nothing.
     void setModalInputState(int32_t state) { modalInputState = state; }
     virtual void acceptModalInput() {}
+    // Opens the window's text input for `control` (at most `length` characters, starting from `value`);
+    // the window's view manager has one, the base opens nothing (false).
+    virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
     virtual void cancelModalInput() {}
     // Ends the wheel gesture of `control` after `ticks` ticks without wheel messages.
     void closeControlDelayed(AM_ViewControl* control, int32_t ticks);
@@ -349,6 +352,7 @@ private:
     bool absolutelyNoDrawing = false;
     int32_t modalInputState = 0;
     int32_t pendingPresetSteps = 0;
+    char renameBuffer[32] = {};
 
     // Menus and undo
     AM_MenuTable menuTable;

@@ -1,6 +1,7 @@
 // The view manager's pointer and key dispatch: tracking, hover, wheel gestures, edit-mode selection and
 // moves, the editing keys and arrow-key navigation.
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "AM_View/base/AM_ViewControl.h"
@@ -276,9 +277,14 @@ void AM_ViewMan::handleDoubleClick(AM_Point& point, uint32_t modifiers) {
     lastModifiers = modifiers;
     mouseDownActive = true;
     convertPoint(point);
-    if (AM_ViewControl* c =
-            rootView != nullptr ? rootView->getControlInPoint(point, false, nullptr) : nullptr)
+    AM_ViewControl* c = rootView != nullptr ? rootView->getControlInPoint(point, false, nullptr) : nullptr;
+    // In edit mode a double click renames a control in place; labels and untyped controls edit themselves.
+    const char* type = c != nullptr ? c->getTypeName() : nullptr;
+    if (c != nullptr &&
+        (!c->isEditMode() || type == nullptr || type[0] == '\0' || std::strcmp(type, "Label") == 0))
         c->handleDoubleClick(point, modifiers);
+    else if (c != nullptr)
+        beginTextInput(c, 32, renameBuffer, c->getName(), false);
     if (undoHistory.getOpenGroup() != nullptr) endUndo();
     mouseDownActive = false;
 }

@@ -257,3 +257,31 @@ TEST(ViewManInput, AWheelGestureEndsTwentyTicksAfterItsLastMessage) {
     rig.viewMan->handleMouseHover(over);
     EXPECT_FALSE(b->isWheelActive()) << "so does a hover";
 }
+
+TEST(ViewManInput, ADoubleClickInEditModeRenamesTypedControlsInPlace) {
+    struct RenamingViewMan : AM_AGG_ViewMan {
+        using AM_AGG_ViewMan::AM_AGG_ViewMan;
+        bool beginTextInput(AM_ViewControl* control, int32_t length, char*, const char* value,
+                            bool) override {
+            opened = std::string(control->getName()) + "/" + std::to_string(length) + "/" + value;
+            return true;
+        }
+        std::string opened;
+    };
+    InputRig rig;
+    RenamingViewMan viewMan(&rig.bridge);
+    viewMan.initialize({0, 0, 400, 400});
+    std::string journal;
+    auto* control = new InputControl(&viewMan, {0, 0, 50, 50}, &journal);
+    control->setName("knob");
+    viewMan.getRootControl()->addChildControl(control, 0xFFFFFFFFu, false);
+    control->setVisible(true, 0xFFFFFFFFu, false);
+    AM_Point p{10, 10};
+    viewMan.handleDoubleClick(p, 0);
+    EXPECT_EQ(viewMan.opened, "knob/32/knob");
+    EXPECT_EQ(journal, "");
+    viewMan.getRootControl()->setEditMode(false, false);
+    p = {10, 10};
+    viewMan.handleDoubleClick(p, 0);
+    EXPECT_EQ(journal, "knob:double");
+}

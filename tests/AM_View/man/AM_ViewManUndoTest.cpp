@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/base/AM_ViewControl_Undo.h"
+#include "AM_View/graphics/AM_Graphic.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"
 
@@ -20,6 +21,14 @@ public:
 
 private:
     int32_t* destroyed;
+};
+
+// A graphic that draws nothing.
+class PlainGraphic : public AM_Graphic {
+public:
+    PlainGraphic(AM_ViewOwner* owner, const char* name) : AM_Graphic(owner, 0) { setName(name); }
+    void draw(AM_Context&, const AM_Rect&, float, float, float, const AM_Colour*, const AM_Colour*) override {
+    }
 };
 
 struct UndoRig : ViewManRig {
@@ -203,4 +212,29 @@ TEST(ViewManUndo, ADeleteRecordOfAGroupStillOpenAtCloseLeavesTheControlToTheTree
     rig.viewMan->beginUndo(new AM_ViewControl_DeleteUndo("delete control", control));
     rig.viewMan.reset();
     EXPECT_EQ(destroyed, 1);
+}
+
+TEST(ViewManUndo, TheUndoButtonsShowTheirHighlightWhileThereIsSomethingToTakeBack) {
+    UndoRig rig;
+    auto* highlight = new PlainGraphic(rig.viewMan.get(), "UndoHighlight");
+    rig.viewMan->addGraphic(highlight);
+    int32_t destroyed = 0;
+    AM_ViewControl* undoButton = rig.addChild("UndoButton", &destroyed);
+    AM_ViewControl* redoButton = rig.addChild("RedoButton", &destroyed);
+    redoButton->setVisible(true, 0xFFFFFFFFu, false);
+    rig.pane->setEditMode(false, false);
+    auto* face = new PlainGraphic(rig.viewMan.get(), "face");
+    rig.viewMan->addGraphic(face);
+    redoButton->setGraphic(face, 0);
+
+    rig.edit(5);
+    EXPECT_EQ(undoButton->getGraphic(0), highlight);
+    EXPECT_EQ(redoButton->getGraphic(0), nullptr) << "nothing to redo: no highlight";
+    rig.viewMan->undo();
+    EXPECT_EQ(undoButton->getGraphic(0), nullptr);
+    const int32_t redraws = redoButton->getRedrawCount();
+    redoButton->setGraphic(face, 0);
+    rig.viewMan->updateUndoButtons();
+    EXPECT_EQ(redoButton->getGraphic(0), face) << "without \"RedoHighlight\" the button keeps its graphic";
+    EXPECT_GT(redoButton->getRedrawCount(), redraws);
 }
