@@ -50,6 +50,13 @@ void AM_UndoObject::redoGroup(AM_UndoObject* record, bool alone) {
     walk(record, alone, mark);
 }
 
+bool AM_UndoObject::groupRefersTo(AM_UndoObject* record, bool alone, const AM_ViewControl* control) {
+    bool refers = false;
+    auto visit = [&refers, control](AM_UndoObject* r) { refers = refers || r->refersTo(control); };
+    walk(record, alone, visit);
+    return refers;
+}
+
 AM_UndoObject* AM_UndoObject::findLastDone(AM_UndoObject* record) {
     if (record == nullptr || !record->done) return nullptr;
     AM_UndoObject* last = record;

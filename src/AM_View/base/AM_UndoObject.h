@@ -2,6 +2,8 @@
 
 #include "AM_View/AM_GuiObject.h"
 
+class AM_ViewControl;
+
 // One recorded user action that the editor's undo history can take back and do again. Records form a
 // tree: a group's records are its children (with their siblings); the history chains its entries through
 // their sibling links. Made without a view manager; `done` is true while the action is in effect.
@@ -17,6 +19,8 @@ public:
     virtual bool end() { return false; }
     virtual void undo() {}
     virtual void redo() {}
+    // Whether the record would touch `control` when undone or redone.
+    virtual bool refersTo(const AM_ViewControl*) const { return false; }
 
     bool isDone() const { return done; }
     void setDone(bool on) { done = on; }
@@ -37,6 +41,8 @@ public:
     static AM_UndoObject* findLastDone(AM_UndoObject* record);
     // The first record from `record` on along the chain that is not done; null when none.
     static AM_UndoObject* findFirstUndone(AM_UndoObject* record);
+    // Whether `record`, its subtree or (unless `alone`) its following siblings refer to `control`.
+    static bool groupRefersTo(AM_UndoObject* record, bool alone, const AM_ViewControl* control);
 
 private:
     bool done = true;

@@ -24,6 +24,7 @@ public:
     bool end() override;
     void undo() override;
     void redo() override;
+    bool refersTo(const AM_ViewControl* c) const override { return c == control; }
 
 private:
     bool readValue(float& value, std::vector<uint8_t>& block) const;
@@ -54,6 +55,7 @@ public:
     void undo() override;
     void redo() override;
     virtual void captureState(Snapshot& snapshot);
+    bool refersTo(const AM_ViewControl* c) const override { return c == control; }
 
 private:
     void restore(const Snapshot& snapshot);
@@ -71,6 +73,7 @@ public:
     bool end() override;
     void undo() override;
     void redo() override;
+    bool refersTo(const AM_ViewControl* c) const override { return c == control; }
 
 private:
     void restore(const AM_Rect& target);
@@ -94,6 +97,9 @@ public:
     // Puts it back in its place: after its previous sibling, else first, else as the only child.
     void undo() override;
     void redo() override { end(); }
+    bool refersTo(const AM_ViewControl* c) const override {
+        return c == control || c == parent || c == previous;
+    }
     AM_ViewControl* getControl() const { return control; }
 
 private:

@@ -2,16 +2,6 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 
-namespace {
-
-// Deletes `record` alone: its next siblings are not its own to delete.
-void deleteEntry(AM_UndoObject* record) {
-    record->detach();
-    delete record;
-}
-
-} // namespace
-
 void AM_UndoHistory::begin(AM_UndoObject* record) {
     if (record == nullptr) return;
     if (openGroup != nullptr)
@@ -29,7 +19,7 @@ bool AM_UndoHistory::end() {
     openGroup = nullptr;
     if (!AM_UndoObject::endGroup(group, true)) {
         AM_STD::debugPrintf("undoObject %s reports invalid!\n", group->getName());
-        delete group;
+        deleteRecord(group);
         return false;
     }
     deleteAfter(oldest != nullptr && oldest->isDone() ? AM_UndoObject::findLastDone(oldest) : nullptr);
@@ -40,7 +30,7 @@ bool AM_UndoHistory::end() {
     while (getNumEntries() > kMaxEntries) {
         AM_UndoObject* gone = oldest;
         oldest = oldest->getNextRecord();
-        deleteEntry(gone);
+        deleteRecord(gone);
     }
     return true;
 }
@@ -51,7 +41,7 @@ void AM_UndoHistory::deleteAfter(AM_UndoObject* last) {
     while (next != nullptr) {
         AM_UndoObject* gone = next;
         next = next->getNextRecord();
-        deleteEntry(gone);
+        deleteRecord(gone);
     }
 }
 
@@ -67,9 +57,28 @@ AM_UndoObject* AM_UndoHistory::entryToRedo() const {
     return !oldest->isDone() ? oldest : AM_UndoObject::findFirstUndone(oldest->getNextRecord());
 }
 
+void AM_UndoHistory::deleteRecord(AM_UndoObject* record) {
+    if (record == nullptr) return;
+    // Its next siblings are not its own to delete.
+    record->detach();
+    // A delete record destroys its control here; the view manager then tells forget, which must not act.
+    const bool wasDeleting = deleting;
+    deleting = true;
+    delete record;
+    deleting = wasDeleting;
+}
+
+void AM_UndoHistory::forget(const AM_ViewControl* control) {
+    if (deleting || control == nullptr) return;
+    const bool referred = (openGroup != nullptr && AM_UndoObject::groupRefersTo(openGroup, true, control)) ||
+                          (oldest != nullptr && AM_UndoObject::groupRefersTo(oldest, false, control));
+    if (referred) flush();
+}
+
 void AM_UndoHistory::flush() {
-    delete openGroup;
+    AM_UndoObject* group = openGroup;
     openGroup = nullptr;
+    deleteRecord(group);
     deleteAfter(nullptr);
     groupOpen = false;
     keepOpen = false;

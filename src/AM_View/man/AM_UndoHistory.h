@@ -27,6 +27,9 @@ public:
     AM_UndoObject* entryToRedo() const;
     // Deletes the open group and every entry.
     void flush();
+    // `control` is going away outside the history: when a record refers to it the whole history goes, so
+    // that no undo or redo touches it later. Controls the history's own records destroy are ignored.
+    void forget(const AM_ViewControl* control);
 
     AM_UndoObject* getOpenGroup() const { return openGroup; }
     AM_UndoObject* getOldest() const { return oldest; }
@@ -41,6 +44,10 @@ private:
     // Deletes every entry after `last` (all of them with null).
     void deleteAfter(AM_UndoObject* last);
 
+    // Deletes `record` (with its children, not its next siblings).
+    void deleteRecord(AM_UndoObject* record);
+
     AM_UndoObject* openGroup = nullptr;
     AM_UndoObject* oldest = nullptr;
+    bool deleting = false;
 };

@@ -193,6 +193,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     timerChainRebuildRequested = true;
     if (positions.lastControl == control) positions.lastControl = rootView;
     if (positions.currentContainer == control) positions.currentContainer = rootView;
+    undoHistory.forget(control);
     for (AM_ViewControl** held : {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl,
                                   &navigationAnchor, &selectionRoot, &mainPane})
         if (*held == control) *held = nullptr;

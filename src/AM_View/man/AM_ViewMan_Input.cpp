@@ -411,8 +411,6 @@ void AM_ViewMan::deleteSelectionWithUndo() {
         c = next;
     }
     selectionRoot = nullptr;
-    if (trackedControl != nullptr && (trackedControl->getEditFlags() & kEditDisposed) == 0)
-        trackedControl = nullptr;
     endUndo();
     trackedControl = nullptr;
 }

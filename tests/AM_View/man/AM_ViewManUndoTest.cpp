@@ -238,3 +238,23 @@ TEST(ViewManUndo, TheUndoButtonsShowTheirHighlightWhileThereIsSomethingToTakeBac
     EXPECT_EQ(redoButton->getGraphic(0), face) << "without \"RedoHighlight\" the button keeps its graphic";
     EXPECT_GT(redoButton->getRedrawCount(), redraws);
 }
+
+TEST(ViewManUndo, AControlDestroyedOutsideTheHistoryTakesTheHistoryWithIt) {
+    UndoRig rig;
+    int32_t destroyed = 0;
+    AM_ViewControl* moved = rig.addChild("moved", &destroyed);
+    AM_ViewControl* other = rig.addChild("other", &destroyed);
+    rig.viewMan->beginUndo(new AM_ViewControl_BoundsUndo(moved, "move", false));
+    moved->moveBy(5, 5, false, false);
+    rig.viewMan->endUndo();
+    rig.deleteWithUndo(other);
+    rig.viewMan->undo();
+    ASSERT_EQ(rig.viewMan->getUndoHistory().getNumEntries(), 2);
+    delete other; // a skin reload, say, destroys a control a record still names
+    EXPECT_EQ(rig.viewMan->getUndoHistory().getNumEntries(), 0);
+    rig.viewMan->redo();
+    rig.viewMan->undo();
+    EXPECT_EQ(moved->getBounds().x, 15) << "nothing is left to undo";
+    rig.viewMan.reset();
+    EXPECT_EQ(destroyed, 2);
+}
