@@ -261,7 +261,8 @@ private:
     bool handleEditingKey(int32_t key, uint32_t modifiers);
     void moveSelectionByKey(float dx, float dy);
     void selectNextVisibleSibling();
-    void togglePane(const char* name, const char* opening, const char* missing);
+    // Shows a hidden pane on top or hides a shown one; true when it was shown.
+    bool togglePane(const char* name, const char* opening, const char* missing);
     bool navigate(int32_t key);
     void runPresetListCommand(uint32_t code, const char* listName);
     void alignSelection(int32_t mask);

@@ -515,7 +515,9 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
         togglePane("*i*TreeViewPane", "opening Tree View!", "no TreeViewPane detected!\n");
         return true;
     case 'x':
-        togglePane("*i*XFormTools", nullptr, "no XForms tool available");
+        // The main pane's transform tools learn the editor's opening count when they are shown.
+        if (togglePane("*i*XFormTools", nullptr, "no XForms tool available"))
+            if (AM_ViewControl* pane = getMainPane()) pane->receiveMessage(nullptr, 74, uiOpCount, nullptr);
         return true;
     default:
         break;
@@ -553,17 +555,17 @@ void AM_ViewMan::selectNextVisibleSibling() {
     }
 }
 
-void AM_ViewMan::togglePane(const char* name, const char* opening, const char* missing) {
+bool AM_ViewMan::togglePane(const char* name, const char* opening, const char* missing) {
     auto* pane = rootView != nullptr ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(rootView, name))
                                      : nullptr;
     if (pane == nullptr) {
         if (missing != nullptr) AM_STD::debugPrint(missing);
-        return;
+        return false;
     }
     if (pane->isVisible(false)) {
         pane->redraw();
         pane->setVisible(false, 0xFFFFFFFFu, false);
-        return;
+        return false;
     }
     if (opening != nullptr) AM_STD::debugPrint(opening);
     if (AM_ViewControl* parent = pane->getParentControl()) {
@@ -573,6 +575,7 @@ void AM_ViewMan::togglePane(const char* name, const char* opening, const char* m
     pane->setVisible(true, 0xFFFFFFFFu, false);
     pane->setZOrder(kPaneZOrder);
     pane->redraw();
+    return true;
 }
 
 void AM_ViewMan::setEditPaneVisible(bool visible) {

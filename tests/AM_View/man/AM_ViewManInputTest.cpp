@@ -285,3 +285,23 @@ TEST(ViewManInput, ADoubleClickInEditModeRenamesTypedControlsInPlace) {
     viewMan.handleDoubleClick(p, 0);
     EXPECT_EQ(journal, "knob:double");
 }
+
+TEST(ViewManInput, EditingKeysTogglePanesOnTopAndLogMissingOnes) {
+    InputRig rig;
+    rig.viewMan->setSkinEditingEnabled(true);
+    AM_ViewControl* inspector = rig.add("*i*Inspector", {0, 0, 100, 100});
+    rig.add("later", {200, 0, 50, 50});
+    inspector->setVisible(false, 0xFFFFFFFFu, false);
+    EXPECT_TRUE(rig.key('i'));
+    EXPECT_TRUE(inspector->isVisible(false));
+    EXPECT_EQ(inspector->getZOrder(), 100);
+    EXPECT_EQ(inspector->getNextSiblingControl(), nullptr) << "moved to the end of its parent's children";
+    EXPECT_TRUE(rig.key('i'));
+    EXPECT_FALSE(inspector->isVisible(false));
+    LogCapture log;
+    rig.key('t');
+    EXPECT_TRUE(log.contains("no TreeViewPane detected!"));
+    EXPECT_FALSE(rig.viewMan->getFirstClickEnabled());
+    rig.key('f');
+    EXPECT_TRUE(rig.viewMan->getFirstClickEnabled());
+}
