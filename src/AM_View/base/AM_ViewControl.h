@@ -13,6 +13,7 @@
 
 class AM_Colour;
 class AM_Context;
+struct AM_MenuEntry;
 class AM_Graphic;
 class AM_ValueToStringObject;
 class AM_ViewControl;
@@ -289,6 +290,17 @@ public:
     virtual void mouseDrag(int32_t, float, float, AM_Point) {}
     virtual void mouseUp(AM_Point) {}
     virtual void doubleClick(AM_Point, uint32_t) {}
+    // The pointer entered the control with no button held (from `previous` to `point`): true to hear its
+    // moves and its leaving. The base refuses.
+    virtual bool hoverEnter(AM_Point, AM_Point) { return false; }
+    virtual void hoverMove(AM_Point, AM_Point) {}
+    virtual void hoverLeave() {}
+    // A mouse-up of the control's drag was lost; the next mouse-down tells it.
+    virtual void dragInterrupted() {}
+    // A popup-menu entry this control added (its target) was chosen; true when handled. The base carries
+    // out the commands of its MIDI-learn and assignment menus; controls with menus of their own take theirs
+    // first.
+    virtual bool performMenuCommand(int32_t, int32_t, int32_t, const AM_MenuEntry* entry);
     uint32_t getMouseDownModifiers() const { return mouseDownModifiers; }
     bool isMouseEnabled() const { return mouseEnabled; }
     void setMouseEnabled(bool on);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
@@ -153,6 +154,11 @@ void AM_ViewControl::buildAssignMenu(AM_ControlMenu& menu) {
         }
         menu.push_back({Kind::EndSubMenu, "assign to", 0, 0, nullptr});
     }
+}
+
+bool AM_ViewControl::performMenuCommand(int32_t, int32_t, int32_t, const AM_MenuEntry* entry) {
+    if (entry == nullptr) return false;
+    return performParameterMenuCommand(entry->value, (entry->flags & kMenuChecked) != 0);
 }
 
 bool AM_ViewControl::performParameterMenuCommand(int32_t command, bool checked) {

@@ -342,6 +342,12 @@ ModulePresetList* AM_View_Interface::addModulePresetList(const char* name, const
     return presetLists.back().get();
 }
 
+ModulePresetList* AM_View_Interface::adoptModulePresetList(std::unique_ptr<ModulePresetList> list) {
+    if (list == nullptr) return nullptr;
+    presetLists.push_back(std::move(list));
+    return presetLists.back().get();
+}
+
 ModulePresetList* AM_View_Interface::getModulePresetList(const char* name) const {
     if (name == nullptr || name[0] == '\0') return nullptr;
     for (const auto& list : presetLists)

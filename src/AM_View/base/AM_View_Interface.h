@@ -88,6 +88,9 @@ public:
     // Shows the engine's current values in the controls of module `module` (-1: all). [GUI thread]
     void refreshControls(int32_t module);
     void refreshAllControls() { refreshControls(-1); }
+    // A click on a control of a parameter the host may take first (flag 0x4): true when the host took it.
+    // The base has no host. [GUI thread]
+    virtual bool hostMouseDown(int32_t, uint32_t) { return false; }
     // Begin and end of a gesture on parameter `index`; the host bridges tell their host. [GUI thread]
     virtual void setParameterTouched(int32_t, bool) {}
 
@@ -159,6 +162,8 @@ public:
     // ---- Preset lists [GUI thread]
     // Asks the preset manager for a new list of this editor and keeps it.
     ModulePresetList* addModulePresetList(const char* name, const char* shortName, PresetListKind kind);
+    // Keeps `list`, made elsewhere (an editor's own kind of list), as addModulePresetList keeps its own.
+    ModulePresetList* adoptModulePresetList(std::unique_ptr<ModulePresetList> list);
     // The first list named `name`; null for an empty name or none.
     ModulePresetList* getModulePresetList(const char* name) const;
     // Applies the preset changes handed over to every list (the tick's part).

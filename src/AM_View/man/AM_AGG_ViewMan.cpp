@@ -1,5 +1,7 @@
 #include "AM_View/man/AM_AGG_ViewMan.h"
 
+#include <chrono>
+
 #include <algorithm>
 #include <cmath>
 
@@ -45,4 +47,20 @@ void AM_AGG_ViewMan::timerTick() {
 
 void AM_AGG_ViewMan::removeLayoutClient(AM_LayoutClient* client) {
     layoutClients.erase(std::remove(layoutClients.begin(), layoutClients.end(), client), layoutClients.end());
+}
+
+bool AM_AGG_ViewMan::handleMouseDown(AM_Point& point, uint32_t modifiers) {
+    const uint64_t time = now ? now()
+                              : static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          std::chrono::steady_clock::now().time_since_epoch())
+                                                          .count());
+    if (hasLastPress && point.x == lastPressPoint.x && point.y == lastPressPoint.y &&
+        time - lastPressTime <= kDoubleClickMilliseconds) {
+        handleDoubleClick(point, modifiers);
+        return false;
+    }
+    hasLastPress = true;
+    lastPressPoint = point;
+    lastPressTime = time;
+    return AM_ViewMan::handleMouseDown(point, modifiers);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,7 +16,18 @@ public:
     // The countdown a paint message sets: the full redraw follows 9 ticks after the last one.
     static constexpr int32_t kPaintMessageCountdown = 10;
 
+    // Two presses at the same window point at most this far apart are a double click.
+    static constexpr uint64_t kDoubleClickMilliseconds = 500;
+    // Milliseconds of a monotonic clock.
+    using Clock = std::function<uint64_t()>;
+
     using AM_ViewMan::AM_ViewMan;
+
+    // A press at exactly the window point of the last press, within kDoubleClickMilliseconds of it, goes to
+    // handleDoubleClick (false); any other press is remembered and goes to the base. [GUI thread]
+    bool handleMouseDown(AM_Point& point, uint32_t modifiers) override;
+    // Replaces the steady clock (tests drive one by hand). [GUI thread]
+    void setClock(Clock clock) { now = std::move(clock); }
 
     // A context of the root's size times the GUI scale, replacing any earlier one; false without a root.
     bool createOffscreenContext();
@@ -34,6 +46,10 @@ public:
 
 private:
     std::unique_ptr<AM_AGG_Context> context;
+    Clock now;
+    bool hasLastPress = false;
+    AM_Point lastPressPoint{};
+    uint64_t lastPressTime = 0;
     bool tickGuard = false;
     int32_t pendingRedrawCountdown = 0;
     std::vector<AM_LayoutClient*> layoutClients;

@@ -62,7 +62,10 @@ void AM_ViewMan::countEditorOpening() {
 }
 
 AM_ViewMan::~AM_ViewMan() {
+    // Controls that delete records hold are out of the tree: they go with the history, before the tree.
     // The controls leave the shared preferences as they go (controlDestroyed); this listener last.
+    undoHistory.flush();
+    keptMenu.reset();
     delete rootView;
     if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(this);
     delete colours;
@@ -195,4 +198,8 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     timerChainRebuildRequested = true;
     if (positions.lastControl == control) positions.lastControl = rootView;
     if (positions.currentContainer == control) positions.currentContainer = rootView;
+    undoHistory.forget(control);
+    for (AM_ViewControl** held : {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl,
+                                  &navigationAnchor, &selectionRoot, &mainPane})
+        if (*held == control) *held = nullptr;
 }

@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "AM_View/base/AM_ControlMenuEntry.h"
+#include "AM_View/base/AM_Menu.h"
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_View_IPreferenceListener.h"
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_TimerClient.h"
+#include "AM_View/man/AM_UndoHistory.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AudioModulesFrame/core/AM_Object.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
@@ -30,6 +34,15 @@ struct AM_SetupLine;
 // [GUI thread] for everything.
 class AM_ViewMan : public AM_ViewControlHost, public AM_View_IPreferenceListener {
 public:
+    // Modifier bits of pointer and key events.
+    static constexpr uint32_t kModifierShift = 1;
+    static constexpr uint32_t kModifierSecondary = 2; // the secondary button or the system key
+    static constexpr uint32_t kModifierCtrl = 4;
+    static constexpr uint32_t kModifierAlt = 8;
+    // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
+    static constexpr int32_t kWheelGestureTicks = 20;
+    static constexpr int32_t kRecentValues = 10;
+
     // Takes the registry; `bridge` (may be null) is this editor's link to the engine and outlives it. Each
     // construction counts the engine's "PCore"/"UI_op" up by one.
     explicit AM_ViewMan(AM_View_Interface* bridge);
@@ -124,6 +137,114 @@ public:
     // While set (width above 0), painting leaves `area` alone; null clears it.
     void setPaintExclusionRect(const AM_Rect* area);
 
+    // ---- Pointer and keys. Points are window pixels; handlers convert them in place to GUI units (the
+    // window origin taken off, divided by the GUI scale, rounded). [GUI thread] for all of them; the window
+    // calls them from its event loop.
+    // True when a control tracks the mouse from now on (the window then captures the pointer).
+    virtual bool handleMouseDown(AM_Point& point, uint32_t modifiers);
+    void handleMouseDrag(AM_Point& point);
+    void handleMouseUp(AM_Point& point);
+    void handleDoubleClick(AM_Point& point, uint32_t modifiers);
+    // `step` is +1 or -1 per wheel message.
+    void handleMouseWheel(AM_Point& point, uint32_t modifiers, int32_t step);
+    // The pointer moved with no button held.
+    void handleMouseHover(AM_Point& point);
+    // The control under `point` (GUI units) answers whether the point is its own; true without one.
+    bool queryControlAt(AM_Point point, int32_t kind);
+    // Key codes are characters: 8 Backspace, 9 Tab, 13 Enter, 27 Escape, 28 to 31 left, right, up, down.
+    // True when handled.
+    bool handleKeyEvent(int32_t key, uint32_t modifiers);
+    bool handleModalKey(int32_t key);
+    bool sendKeyToFocusControl(int32_t key, uint32_t modifiers);
+    void setTrackedControl(AM_ViewControl* control);
+    AM_ViewControl* getTrackedControl() const override { return trackedControl; }
+    bool isTracking() const { return tracking; }
+    // Sets or clears the selected mark of `control`, or deselects everything with null.
+    void selectControl(AM_ViewControl* control, bool select);
+    bool hasMultiSelection() const;
+    AM_ViewControl* getSelectionRoot() const override { return selectionRoot; }
+    void setSelectionRoot(AM_ViewControl* control) override { selectionRoot = control; }
+    AM_Point getLastMousePosition() const { return {lastMouseX, lastMouseY}; }
+    uint32_t getLastModifiers() const { return lastModifiers; }
+    int32_t getMouseDownCount() const { return mouseDownCount; }
+    // While locked every key goes to handleModalKey and pointer events are dropped.
+    void setInputLocked(bool locked) { inputLocked = locked; }
+    // The window's modal text input: 1 or 2 take Enter and Escape, 4 only Escape. The base accepts and
+    // cancels nothing.
+    void setModalInputState(int32_t state) { modalInputState = state; }
+    virtual void acceptModalInput() {}
+    // Opens the window's text input for `control` (at most `length` characters, starting from `value`);
+    // the window's view manager has one, the base opens nothing (false).
+    virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
+    virtual void cancelModalInput() {}
+    // Ends the wheel gesture of `control` after `ticks` ticks without wheel messages.
+    void closeControlDelayed(AM_ViewControl* control, int32_t ticks);
+    // The parameter descriptions last touched by a mouse-down, newest first (`age` 0 to 9); null when none.
+    const ParamInfo* getRecentValue(int32_t age) const;
+    // Whether the product lets the user edit its skin (the shortcut keys of edit mode); off by default.
+    void setSkinEditingEnabled(bool on) { skinEditing = on; }
+    bool isSkinEditingEnabled() const { return skinEditing; }
+    // Shows or hides the edit pane (switching the edited content's edit mode).
+    void setEditPaneVisible(bool visible);
+    bool isEditPaneVisible() const override { return editPaneVisible; }
+    void setFirstClickEnabled(bool on) { firstClickEnabled = on; }
+    bool getFirstClickEnabled() const { return firstClickEnabled; }
+    void setConstructionHistory(bool on) { constructionHistory = on; }
+    // False while several controls are selected.
+    bool isConstructionHistoryOn() const { return constructionHistory && !hasMultiSelection(); }
+    bool isCloneInProgress() const { return cloneInProgress; }
+    // The pane whose first child is the edited content; the root view until a skin names another.
+    AM_ViewControl* getMainPane() const { return mainPane != nullptr ? mainPane : rootView; }
+    void setMainPane(AM_ViewControl* pane) { mainPane = pane; }
+    // A skin's setup is being applied over several ticks (index 0 or more): input waits.
+    void setPendingSkinIndex(int32_t index) { pendingSkinIndex = index; }
+    void setAbsolutelyNoDrawing(bool on) { absolutelyNoDrawing = on; }
+    // Deletes the selection with undo (the editing key Backspace).
+    void deleteSelectionWithUndo();
+
+    // ---- Popup menus: the table a control fills before the window shows it. [GUI thread]
+    void beginMenu(int32_t tag, AM_Point point, int32_t value);
+    // See AM_MenuTable::addItem; `target` is the control that handles the item.
+    int32_t addMenuItem(int32_t parent, int32_t commandId, const char* text, void* target, uint32_t flags,
+                        void* userData);
+    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText);
+    void sortMenus();
+    // Builds `menu` into the table (ids from 32), keeps it until the next popup and shows the popup.
+    void buildMenu(AM_Menu::Menu&& menu, int32_t column);
+    void popupMenu(AM_Point point, int32_t column, AM_Menu::Menu&& menu);
+    // The chosen entry: the kept menu first, then every selected control for entries meant for the whole
+    // selection, else `control`. True when handled.
+    bool handleMenuCommand(AM_ViewControl* control, int32_t a, int32_t b, int32_t c,
+                           const AM_MenuEntry* entry);
+    void endMenu();
+    // Adds a control's own menu description under `parent`: its items target `control`, which carries
+    // out the chosen one (AM_ViewControl::performMenuCommand); texts are copied.
+    void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries);
+    // One item per labelled command of runCommand, the command code as user data.
+    void addNavigationMenuItems(int32_t parent, int32_t commandId);
+    const AM_MenuTable& getMenuTable() const { return menuTable; }
+    AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }
+    // Shows the popup of the table; the window's view manager draws it, the base does nothing.
+    virtual void showPopupMenu(int32_t, int32_t) {}
+
+    // ---- Editor commands: four-character codes ('nepr', 'undo', ...), `text` their argument or null.
+    // Returns the callee's result, or the code when nothing was done. [GUI thread]
+    int32_t runCommand(uint32_t code, const char* text);
+    // Links of the skin ('_web', '_lnk', '_dir'): only http(s) and file addresses reach the desktop's
+    // opener; anything else is refused with a log line. False when refused or not started.
+    virtual bool openLink(const char* address);
+
+    // ---- Undo history of at most 10 entries. [GUI thread]
+    void beginUndo(AM_UndoObject* record);
+    void endUndo() override;
+    void undo();
+    void redo();
+    void flushUndoHistory();
+    void updateUndoButtons();
+    const AM_UndoHistory& getUndoHistory() const { return undoHistory; }
+    // Keeps the open group open over wheel messages (a run of wheel steps is one entry).
+    void setUndoKeepOpen(bool on) { undoHistory.keepOpen = on; }
+
     // ---- AM_ViewControlHost
     int32_t nextUniqueId() override { return ++uniqueId; }
     AM_View_Interface* getViewInterface() override { return bridge; }
@@ -191,7 +312,7 @@ public:
 protected:
     // ---- What other parts of the editor provide; the defaults are an editor without them.
     // A key typed through object message 76: the editor's key handling takes it.
-    virtual void keyFromMessage(int32_t, uint32_t) {}
+    virtual void keyFromMessage(int32_t key, uint32_t modifiers);
     // The name of skin entry `index`, null beyond the last; switching to it on the next tick.
     virtual const char* getSkinEntryName(int32_t) const { return nullptr; }
     virtual void switchToSkin(int32_t) {}
@@ -225,6 +346,25 @@ private:
     void selectSkinByName(const char* value);
     void pasteClipboard(const char* addressees);
 
+    void convertPoint(AM_Point& point) const;
+    bool insidePaintExclusion(AM_Point point) const;
+    void endWheelGesture();
+    void tickWheelGesture();
+    void stepPendingPresets();
+    bool refuseDuringSetup(bool fromMouseDown);
+    bool editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers);
+    void rebuildSelection();
+    void selectAlone(AM_ViewControl* control);
+    void noteRecentValue(AM_ViewControl* control);
+    bool handleEditingKey(int32_t key, uint32_t modifiers);
+    void moveSelectionByKey(float dx, float dy);
+    void selectNextVisibleSibling();
+    // Shows a hidden pane on top or hides a shown one; true when it was shown.
+    bool togglePane(const char* name, const char* opening, const char* missing);
+    bool navigate(int32_t key);
+    void runPresetListCommand(uint32_t code, const char* listName);
+    void alignSelection(int32_t mask);
+    void transformSelection();
     void countEditorOpening();
     void showNextMessageBox();
     void runTimerClients();
@@ -283,4 +423,42 @@ private:
     ProcessDescription identity{};
     std::array<int32_t, kMaxMidiLearnTargets> midiLearnTargets{-1, -1, -1, -1, -1, -1, -1, -1};
     int32_t numMidiLearnTargets = 0;
+    // Input
+    bool mouseDownActive = false;
+    bool tracking = false;
+    AM_ViewControl* trackedControl = nullptr;
+    float lastMouseX = 0;
+    float lastMouseY = 0;
+    uint32_t lastModifiers = 0;
+    bool inputLocked = false;
+    int32_t mouseDownCount = 0;
+    AM_ViewControl* wheelControl = nullptr;
+    int32_t wheelCountdown = 0;
+    AM_ViewControl* hoverControl = nullptr;
+    bool hoverAccepted = false;
+    AM_Point lastHoverPoint{};
+    AM_ViewControl* keyFocusControl = nullptr;
+    AM_ViewControl* navigationAnchor = nullptr;
+    int32_t navigationAxis = 0;
+    AM_ViewControl* selectionRoot = nullptr;
+    AM_ViewControl* mainPane = nullptr;
+    bool selectionDragMode = false;
+    bool selectionDragSelects = false;
+    bool firstClickEnabled = false;
+    bool cloneInProgress = false;
+    bool constructionHistory = false;
+    bool editPaneVisible = false;
+    bool skinEditing = false;
+    const ParamInfo* recentValues[kRecentValues] = {};
+    int32_t recentValueCount = 0;
+    int32_t pendingSkinIndex = -1;
+    bool absolutelyNoDrawing = false;
+    int32_t modalInputState = 0;
+    int32_t pendingPresetSteps = 0;
+    char renameBuffer[32] = {};
+
+    // Menus and undo
+    AM_MenuTable menuTable;
+    std::unique_ptr<AM_Menu::Menu> keptMenu;
+    AM_UndoHistory undoHistory;
 };

@@ -292,6 +292,11 @@ void AM_ViewMan::pasteClipboard(const char* addressees) {
         bridge->sendInterComMessage(addressees, "STRING_FROM_CLIPBOARD_PASTED", text.c_str());
 }
 
+void AM_ViewMan::keyFromMessage(int32_t key, uint32_t modifiers) {
+    mouseDownActive = false;
+    handleKeyEvent(key, modifiers);
+}
+
 void AM_ViewMan::queueMessageBox(const char* headline, const char* text, const char*) {
     AM_STD::debugPrintf("%s: %s", headline, text);
 }

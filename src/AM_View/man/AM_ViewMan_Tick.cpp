@@ -29,6 +29,8 @@ void AM_ViewMan::timerTick() {
         timerChainRebuildRequested = false;
     }
     runTimerClients();
+    tickWheelGesture();
+    stepPendingPresets();
     if (timerChainHead != nullptr) timerChainHead->runTimerChain();
     draw();
     inTick = false;

@@ -138,6 +138,11 @@ void AM_Tree::moveBefore(AM_Tree* sibling) {
         parent->firstChild = this;
 }
 
+void AM_Tree::detach() {
+    unlink();
+    parent = nullptr;
+}
+
 void AM_Tree::moveToFront() {
     AM_Tree* first = this;
     while (first->prevSibling != nullptr)

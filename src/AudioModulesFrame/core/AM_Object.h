@@ -86,6 +86,8 @@ public:
     void moveBefore(AM_Tree* sibling);
     // Makes this node the first of its sibling chain, keeping the order of the others.
     void moveToFront();
+    // Takes this node out of its sibling chain and away from its parent; its subtree stays below it.
+    void detach();
 
     AM_Tree* getParent() const { return parent; }
     AM_Tree* getFirstChild() const { return firstChild; }

@@ -1,5 +1,6 @@
 #include "presets/library/ModulePresetList.h"
 
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/library/AM_PresetListOwner.h"
 
 namespace {
@@ -41,4 +42,24 @@ void ModulePresetList::setCurrentPreset(const char* presetName, const char* exte
     currentPresetExtension =
         given.empty() || given.front() == '.' ? given : std::string(1, '.').append(given);
     if (presetId) currentPresetId = presetId;
+}
+
+void ModulePresetList::loadNextPreset() {
+    AM_STD::debugPrintf("ModulePresetList %s: next preset (no preset database yet)", name.c_str());
+}
+
+void ModulePresetList::loadPreviousPreset() {
+    AM_STD::debugPrintf("ModulePresetList %s: previous preset (no preset database yet)", name.c_str());
+}
+
+void ModulePresetList::toggleShowJunk() {
+    AM_STD::debugPrintf("ModulePresetList %s: toggle show junk (no preset database yet)", name.c_str());
+}
+
+void ModulePresetList::hideEmptyFolders() {
+    AM_STD::debugPrintf("ModulePresetList %s: hide empty folders (no preset database yet)", name.c_str());
+}
+
+void ModulePresetList::toggleTagInspector() {
+    AM_STD::debugPrintf("ModulePresetList %s: toggle tag inspector (no preset database yet)", name.c_str());
 }

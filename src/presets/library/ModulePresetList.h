@@ -27,6 +27,7 @@ public:
     // extension "host": the state came from the host, not from a file. [GUI thread]
     ModulePresetList(AM_PresetListOwner* owner, const char* productName, const char* name,
                      const char* shortName, PresetListKind kind);
+    virtual ~ModulePresetList() = default;
     ModulePresetList(const ModulePresetList&) = delete;
     ModulePresetList& operator=(const ModulePresetList&) = delete;
 
@@ -58,6 +59,15 @@ public:
     // current preset; `presetId` when the database knows it. [GUI thread]
     void setCurrentPreset(const char* presetName, const char* extension,
                           std::optional<int64_t> presetId = std::nullopt);
+
+    // The editor's commands on the list. Until the preset library has its database they only log.
+    // [GUI thread]
+    virtual void loadNextPreset();
+    virtual void loadPreviousPreset();
+    // Flips whether junk presets are shown and reloads the current folder.
+    virtual void toggleShowJunk();
+    virtual void hideEmptyFolders();
+    virtual void toggleTagInspector();
 
 private:
     AM_PresetListOwner* owner;

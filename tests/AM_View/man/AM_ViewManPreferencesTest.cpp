@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/graphics/AM_AGG_Graphic.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "support/LogCapture.h"
@@ -208,6 +209,32 @@ TEST(ViewManPreferences, TheMidiLearnCommandsLearnLockAndToggleTheWheelRaster) {
     EXPECT_TRUE(control->performParameterMenuCommand((1 << 16) + AM_ViewControl::kCommandWheelRaster, true));
     EXPECT_STREQ(rig.viewMan->getPreferenceString("All", "MouseWheel Raster", 0), "NO");
     EXPECT_FALSE(control->performParameterMenuCommand(25, false));
+}
+
+// The control's menu goes into the editor's popup table as the control describes it, and the entry the
+// user picks comes back to the control: here the lock item, checked the second time.
+TEST(ViewManPreferences, AMidiLearnMenuPickedFromThePopupTableReachesItsControl) {
+    PreferencesSupport support;
+    EditorRig rig(support.identity);
+    auto* control = new PreferenceControl(rig.viewMan.get(), {0, 0, 20, 20});
+    rig.viewMan->getRootControl()->addChildControl(control, 0xFFFFFFFFu, false);
+    ParamInfo* cutoff = rig.parameter("Cont");
+    control->connectParameterPort(0, cutoff);
+    AM_ControlMenu menu;
+    control->buildMidiLearnMenu(menu);
+
+    for (const bool locked : {true, false}) {
+        rig.viewMan->beginMenu(0, {5, 5}, 0);
+        rig.viewMan->addControlMenu(0, control, menu);
+        const AM_MenuEntry* lock = rig.viewMan->getMenuTable().findCommand(AM_ViewControl::kCommandLock);
+        ASSERT_NE(lock, nullptr);
+        EXPECT_EQ(lock->target, control);
+        EXPECT_TRUE(rig.viewMan->handleMenuCommand(control, 0, 0, 0, lock));
+        EXPECT_EQ((cutoff->flags.load() & kParamFlagLocked) != 0, locked);
+        rig.viewMan->endMenu();
+        menu.clear();
+        control->buildMidiLearnMenu(menu); // the item shows the new lock state
+    }
 }
 
 TEST(ViewManPreferences, MidiLearnWritesTheEnginesCommandRecords) {

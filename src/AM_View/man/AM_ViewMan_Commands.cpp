@@ -1,0 +1,391 @@
+// The view manager's popup-menu table, its editor commands and its undo history.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_ViewControl_Undo.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/man/AM_ViewMan.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ShellOpen.h"
+#include "presets/library/ModulePresetList.h"
+
+namespace {
+
+constexpr uint32_t fourCharacters(const char (&code)[5]) {
+    return (static_cast<uint32_t>(static_cast<unsigned char>(code[0])) << 24) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(code[1])) << 16) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(code[2])) << 8) |
+           static_cast<uint32_t>(static_cast<unsigned char>(code[3]));
+}
+
+constexpr uint32_t kNextPreset = fourCharacters("nepr");
+constexpr uint32_t kPreviousPreset = fourCharacters("pvpr");
+constexpr uint32_t kUndo = fourCharacters("undo");
+constexpr uint32_t kRedo = fourCharacters("redo");
+constexpr uint32_t kTransform = fourCharacters("xfrm");
+constexpr uint32_t kArray = fourCharacters("xarr");
+constexpr uint32_t kAlignTop = fourCharacters("alnt");
+constexpr uint32_t kAlignLeft = fourCharacters("alnl");
+constexpr uint32_t kAlignRight = fourCharacters("alnr");
+constexpr uint32_t kAlignBottom = fourCharacters("alnb");
+constexpr uint32_t kWebsite = fourCharacters("_web");
+constexpr uint32_t kClearMidiAssigns = fourCharacters("rmaM");
+constexpr uint32_t kBoxConfirm = fourCharacters("mmCC");
+constexpr uint32_t kBoxDisagree = fourCharacters("mmDC");
+constexpr uint32_t kBoxAbort = fourCharacters("mmAC");
+constexpr uint32_t kToggleJunk = fourCharacters("tgsj");
+constexpr uint32_t kToggleEmptyFolders = fourCharacters("tgef");
+constexpr uint32_t kToggleTagInspector = fourCharacters("tgti");
+constexpr uint32_t kFolderUp = fourCharacters("folU");
+constexpr uint32_t kClearFolder = fourCharacters("cleF");
+constexpr uint32_t kRestorePreset = fourCharacters("resP");
+constexpr uint32_t kShowDirectory = fourCharacters("pbSD");
+constexpr uint32_t kShowSearch = fourCharacters("pbSS");
+constexpr uint32_t kLink = fourCharacters("_lnk");
+constexpr uint32_t kDirectory = fourCharacters("_dir");
+
+// The labelled commands, in the order the navigation menu offers them.
+struct NavigationRow {
+    uint32_t code;
+    const char* label;
+};
+constexpr NavigationRow kNavigationRows[] = {
+    {kNextPreset, "next preset"},
+    {kPreviousPreset, "prev preset"},
+    {kUndo, "undo"},
+    {kRedo, "redo"},
+    {kTransform, "transform"},
+    {kArray, "array"},
+    {kAlignTop, "align top"},
+    {kAlignLeft, "align left"},
+    {kAlignRight, "align right"},
+    {kAlignBottom, "align bottom"},
+    {kWebsite, "go website"},
+    {kClearMidiAssigns, "clear all MIDI assigns"},
+    {kBoxConfirm, "message box confirm"},
+    {kBoxDisagree, "message box abort"},
+    {kBoxAbort, "message box disagree"},
+    {kToggleJunk, "toggle show junk"},
+    {kToggleEmptyFolders, "toggle show empty folders"},
+    {kToggleTagInspector, "toggle tag inspector"},
+    {kFolderUp, "folder up"},
+    {kClearFolder, "clear folder"},
+    {kRestorePreset, "restore preset"},
+    {kShowDirectory, "preset browser - show directory"},
+    {kShowSearch, "preset browser - show search"},
+};
+
+// The messages the preset views act on, sent with the list name "Presets" as data.
+struct BrowserMessage {
+    uint32_t code;
+    int32_t message;
+};
+constexpr BrowserMessage kBrowserMessages[] = {
+    {kFolderUp, 111}, {kClearFolder, 112}, {kRestorePreset, 113}, {kShowDirectory, 123}, {kShowSearch, 124},
+};
+
+constexpr const char* kPresetListName = "Presets";
+constexpr const char* kMakerHomePage = "https://zivo.example";
+// Preset steps the tick takes one by one after 'nepr' or 'pvpr' with the Alt bit.
+constexpr int32_t kPresetRunSteps = 100;
+
+} // namespace
+
+// ---- Menus
+
+void AM_ViewMan::beginMenu(int32_t, AM_Point, int32_t value) {
+    menuTable.begin(value);
+}
+
+int32_t AM_ViewMan::addMenuItem(int32_t parent, int32_t commandId, const char* text, void* target,
+                                uint32_t flags, void* userData) {
+    return menuTable.addItem(parent, commandId, text, target, flags, userData);
+}
+
+int32_t AM_ViewMan::addSubMenu(int32_t parent, const char* text, void* target, bool copyText) {
+    return menuTable.addSubMenu(parent, text, target, copyText);
+}
+
+void AM_ViewMan::sortMenus() {
+    AM_STD::debugPrint("AM_ViewMan::sortMenus() is not yet ready to go (Cocoa menu Index bug)");
+}
+
+void AM_ViewMan::buildMenu(AM_Menu::Menu&& menu, int32_t column) {
+    int32_t counter = 0;
+    menu.buildItems(menuTable, 0, 32, &counter);
+    keptMenu = std::make_unique<AM_Menu::Menu>(std::move(menu));
+    showPopupMenu(0, column);
+}
+
+void AM_ViewMan::popupMenu(AM_Point point, int32_t column, AM_Menu::Menu&& menu) {
+    beginMenu(0, point, 0);
+    buildMenu(std::move(menu), column);
+}
+
+bool AM_ViewMan::handleMenuCommand(AM_ViewControl* control, int32_t a, int32_t b, int32_t c,
+                                   const AM_MenuEntry* entry) {
+    if (entry == nullptr) return false;
+    if (keptMenu != nullptr && (keptMenu->performCommand(entry->value) || control == nullptr)) return true;
+    if (control == nullptr) return false;
+    if (!control->isSelected() || (entry->flags & kMenuAllSelected) == 0)
+        return control->performMenuCommand(a, b, c, entry);
+    bool handled = false;
+    for (AM_ViewControl* selected = selectionRoot; selected != nullptr;
+         selected = selected->getNextSelected())
+        handled = selected->performMenuCommand(a, b, c, entry) || handled;
+    return handled;
+}
+
+void AM_ViewMan::endMenu() {
+    menuTable.end();
+    keptMenu.reset();
+}
+
+void AM_ViewMan::addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) {
+    std::vector<int32_t> parents{parent};
+    for (const AM_ControlMenuEntry& entry : entries) {
+        switch (entry.kind) {
+        case AM_ControlMenuEntry::Kind::Item:
+            addMenuItem(parents.back(), entry.command, entry.title.c_str(), control,
+                        entry.flags | kMenuCopyText, entry.parameter);
+            break;
+        case AM_ControlMenuEntry::Kind::Separator:
+            addMenuItem(parents.back(), 0, "-", nullptr, kMenuSeparator, nullptr);
+            break;
+        case AM_ControlMenuEntry::Kind::BeginSubMenu:
+            parents.push_back(addSubMenu(parents.back(), entry.title.c_str(), control, true));
+            break;
+        case AM_ControlMenuEntry::Kind::EndSubMenu:
+            if (parents.size() > 1) parents.pop_back();
+            break;
+        }
+    }
+}
+
+void AM_ViewMan::addNavigationMenuItems(int32_t parent, int32_t commandId) {
+    for (const NavigationRow& row : kNavigationRows)
+        addMenuItem(parent, commandId, row.label, nullptr, 0,
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(row.code)));
+}
+
+// ---- Commands
+
+int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
+    const int32_t result = static_cast<int32_t>(code);
+    for (const BrowserMessage& row : kBrowserMessages) {
+        if (row.code != code) continue;
+        if (rootView != nullptr) rootView->sendMessage(0, row.message, 0, const_cast<char*>(kPresetListName));
+        return result;
+    }
+    switch (code) {
+    case kNextPreset:
+    case kPreviousPreset:
+    case kToggleJunk:
+    case kToggleEmptyFolders:
+    case kToggleTagInspector:
+        runPresetListCommand(code, text);
+        break;
+    case kUndo:
+        undo();
+        break;
+    case kRedo:
+        redo();
+        break;
+    case kTransform:
+        transformSelection();
+        break;
+    case kAlignTop:
+        alignSelection(2);
+        break;
+    case kAlignLeft:
+        alignSelection(12);
+        break;
+    case kAlignRight:
+        alignSelection(24);
+        break;
+    case kAlignBottom:
+        alignSelection(4);
+        break;
+    case kWebsite:
+    case kLink:
+        openLink(text != nullptr && text[0] != '\0' ? text : kMakerHomePage);
+        break;
+    case kDirectory:
+        if (text != nullptr && text[0] != '\0') openLink(text);
+        break;
+    case kBoxConfirm:
+    case kBoxDisagree:
+    case kBoxAbort:
+        if (currentMessageBox == nullptr) break;
+        if (code == kBoxConfirm) currentMessageBox->onConfirmButtonClicked();
+        if (code == kBoxDisagree) currentMessageBox->onDisagreeButtonClicked();
+        if (code == kBoxAbort) currentMessageBox->onAbortButtonClicked();
+        currentMessageBox->close();
+        break;
+    default:
+        // 'xarr' needs the control base's cloning and 'rmaM' the MIDI assignments, which this editor does
+        // not have yet; every other code does nothing.
+        break;
+    }
+    return result;
+}
+
+void AM_ViewMan::runPresetListCommand(uint32_t code, const char* listName) {
+    const bool isStep = code == kNextPreset || code == kPreviousPreset;
+    const char* name = isStep && listName != nullptr && listName[0] != '\0' ? listName : kPresetListName;
+    ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList(name) : nullptr;
+    if (list == nullptr) return;
+    switch (code) {
+    case kNextPreset:
+        if ((lastModifiers & kModifierAlt) != 0) pendingPresetSteps = kPresetRunSteps;
+        list->loadNextPreset();
+        break;
+    case kPreviousPreset:
+        if ((lastModifiers & kModifierAlt) != 0) pendingPresetSteps = -kPresetRunSteps;
+        list->loadPreviousPreset();
+        break;
+    case kToggleJunk:
+        list->toggleShowJunk();
+        break;
+    case kToggleEmptyFolders:
+        list->hideEmptyFolders();
+        break;
+    default:
+        list->toggleTagInspector();
+        break;
+    }
+}
+
+// One more preset per tick after 'nepr' or 'pvpr' with the Alt bit, on the list "Presets".
+void AM_ViewMan::stepPendingPresets() {
+    if (pendingPresetSteps == 0) return;
+    ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList(kPresetListName) : nullptr;
+    if (list == nullptr) {
+        pendingPresetSteps = 0;
+        return;
+    }
+    if (pendingPresetSteps > 0) {
+        --pendingPresetSteps;
+        list->loadNextPreset();
+    } else {
+        ++pendingPresetSteps;
+        list->loadPreviousPreset();
+    }
+}
+
+void AM_ViewMan::alignSelection(int32_t mask) {
+    if (!hasMultiSelection()) return;
+    for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
+        beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
+    // Each selected control is placed against the first one by itself.
+    const AM_Rect reference = selectionRoot->getBounds();
+    for (AM_ViewControl* c = selectionRoot->getNextSelected(); c != nullptr; c = c->getNextSelected())
+        c->setBounds(reference, mask, false);
+    endUndo();
+}
+
+void AM_ViewMan::transformSelection() {
+    // The root view's transform settings are read from its properties "transformX", "transformY",
+    // "transformWidth" and "transformHeight" (offsets, then scales in percent).
+    AM_ViewControl* pane = getMainPane();
+    if (selectionRoot == nullptr || pane == nullptr) return;
+    float settings[4] = {0, 0, 100, 100};
+    AM_View_PropertyInfo list[kMaxProperties];
+    const int32_t count = std::min(pane->getPropertyList(list), kMaxProperties);
+    static constexpr const char* kNames[] = {"transformX", "transformY", "transformWidth", "transformHeight"};
+    for (int32_t i = 0; i < count; ++i)
+        for (int32_t k = 0; k < 4; ++k)
+            if (list[i].type == PropertyType::floatValue && std::strcmp(list[i].name.text, kNames[k]) == 0)
+                settings[k] = *static_cast<const float*>(list[i].value);
+    const bool scaling = settings[2] != 100 || settings[3] != 100;
+    for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
+        beginUndo(new AM_ViewControl_BoundsUndo(c, scaling ? "scale" : "move", scaling));
+    selectionRoot->moveBy(settings[0], settings[1], false, true);
+    if (scaling) selectionRoot->scaleBy(settings[2] / 100, settings[3] / 100, false, true);
+    endUndo();
+}
+
+bool AM_ViewMan::openLink(const char* address) {
+    const std::string text = address != nullptr ? address : "";
+    std::error_code error;
+    if (!text.empty() && text[0] == '/')
+        error = platform::openWithDesktop(text);
+    else if (platform::isOpenableAddress(text))
+        error = platform::openAddressWithDesktop(text);
+    else
+        error = std::make_error_code(std::errc::invalid_argument);
+    if (error) {
+        AM_STD::debugPrintf("ERROR: link not opened (%s): %s", error.message().c_str(), text.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---- Undo
+
+void AM_ViewMan::beginUndo(AM_UndoObject* record) {
+    undoHistory.begin(record);
+}
+
+void AM_ViewMan::endUndo() {
+    const bool hadGroup = undoHistory.getOpenGroup() != nullptr;
+    undoHistory.end();
+    if (hadGroup) updateUndoButtons();
+}
+
+void AM_ViewMan::undo() {
+    AM_STD::debugPrint("undo!\n");
+    if (undoHistory.groupOpen) endUndo();
+    if (AM_UndoObject* entry = undoHistory.entryToUndo()) {
+        const bool keepHistory = constructionHistory;
+        if (entry->getFirstChild() != nullptr) constructionHistory = false;
+        AM_UndoObject::undoGroup(entry, true);
+        constructionHistory = keepHistory;
+    }
+    if (dirtyRects.count() > 0) draw();
+    updateUndoButtons();
+}
+
+void AM_ViewMan::redo() {
+    AM_STD::debugPrint("redo!\n");
+    if (undoHistory.groupOpen) endUndo();
+    if (AM_UndoObject* entry = undoHistory.entryToRedo()) {
+        const bool keepHistory = constructionHistory;
+        if (entry->getFirstChild() != nullptr) constructionHistory = false;
+        AM_UndoObject::redoGroup(entry, true);
+        constructionHistory = keepHistory;
+    }
+    if (dirtyRects.count() > 0) draw();
+    updateUndoButtons();
+}
+
+void AM_ViewMan::flushUndoHistory() {
+    AM_STD::debugPrint("flushing Undo History");
+    undoHistory.flush();
+    updateUndoButtons();
+}
+
+void AM_ViewMan::updateUndoButtons() {
+    if (rootView == nullptr) return;
+    const struct {
+        const char* button;
+        const char* highlight;
+        bool available;
+    } buttons[] = {
+        {"UndoButton", "UndoHighlight", undoHistory.entryToUndo() != nullptr},
+        {"RedoButton", "RedoHighlight", undoHistory.entryToRedo() != nullptr},
+    };
+    for (const auto& b : buttons) {
+        auto* control = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(rootView, b.button));
+        if (control == nullptr) continue;
+        AM_Graphic* highlight = getGraphic(b.highlight);
+        if (!b.available)
+            control->setGraphic(nullptr, 0);
+        else if (highlight != nullptr)
+            control->setGraphic(highlight, 0);
+        control->redraw();
+    }
+}
