@@ -260,7 +260,7 @@ void AM_View_Pane::paintTree(AM_Context* context, const AM_Rect& clip, bool draw
         cacheValid = false;
         AM_ViewControl::paintTree(context, clip, drawSelf, drawEdit, false);
     } else if (isVisible(true) && getBounds().touches(clip)) {
-        paintOffscreen(context, clip, drawSelf, drawEdit);
+        paintOffscreen(context, drawSelf, drawEdit);
     }
     context->setBlendMode(previousMode);
     if (withSiblings)
@@ -268,39 +268,55 @@ void AM_View_Pane::paintTree(AM_Context* context, const AM_Rect& clip, bool draw
             sibling->paintTree(context, clip, drawSelf, drawEdit, true);
 }
 
-void AM_View_Pane::paintOffscreen(AM_Context* target, const AM_Rect& clip, bool drawSelf, bool drawEdit) {
+AM_Context* AM_View_Pane::getOffScreenContext() const {
+    return offscreen.get();
+}
+
+// The buffer reaches from the view's corner to the pane's far corner in device pixels at the target's
+// scale, so that the children paint into it at their usual coordinates; only the pane's part of it is
+// composed. Resizing it clears it, and with it the cached composition.
+void AM_View_Pane::placeOffscreen(float scale) {
     const AM_Rect& bounds = getBounds();
-    offscreen->setScale(target->getScale(), bounds.width, bounds.height);
-    offscreen->setOrigin(-bounds.x, -bounds.y);
+    const float w = std::ceil((bounds.x + bounds.width) * scale);
+    const float h = std::ceil((bounds.y + bounds.height) * scale);
+    const AM_Rect& placed = offscreen->getBufferRect();
+    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return;
+    offscreen->setScale(scale, 0, 0);
+    offscreen->setBufferRect(0, 0, w, h);
+    cacheValid = false;
+}
+
+void AM_View_Pane::paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit) {
+    placeOffscreen(target->getScale());
     if (!filtersOnBackground && drawSelf) draw(target);
+    const AM_Rect& bounds = getBounds();
     if (!cacheValid) {
         offscreen->clear();
+        offscreen->pushClip();
+        offscreen->intersectClipRect(&bounds);
         if (filtersOnBackground && drawSelf) draw(offscreen.get());
         if (AM_ViewControl* child = getFirstChildControl())
             child->paintTree(offscreen.get(), bounds, drawSelf, drawEdit, true);
+        offscreen->popClip();
     }
-    offscreen->drawContext(target, &bounds, 0);
+    const AM_Rect whole{0, 0, static_cast<float>(offscreen->getWidth()),
+                        static_cast<float>(offscreen->getHeight())};
+    target->pushClip();
+    target->intersectClipRect(&bounds);
+    offscreen->blendContext(target, &whole, target->getBlendMode());
+    target->popClip();
     cacheValid = keepOffscreenCached;
-    (void)clip;
 }
 
 void AM_View_Pane::addOffScreenContext() {
     AM_STD::debugPrintf("%s adding OffscreenContext", getName());
     if (offscreen != nullptr) AM_STD::debugPrint("ALERT! - There's a context already");
-    const AM_Rect& bounds = getBounds();
-    offscreen = std::make_unique<AM_AGG_Context>(static_cast<int32_t>(bounds.width),
-                                                 static_cast<int32_t>(bounds.height));
+    offscreen = std::make_unique<AM_AGG_Context>(1, 1);
     boundsChanged();
 }
 
 void AM_View_Pane::boundsChanged() {
-    if (!useOffscreen || offscreen == nullptr) return;
-    const AM_Rect& bounds = getBounds();
-    const auto w = static_cast<int32_t>(bounds.width);
-    const auto h = static_cast<int32_t>(bounds.height);
-    if (offscreen->getWidth() != w || offscreen->getHeight() != h) offscreen->setSize(w, h);
-    offscreen->setOrigin(-bounds.x, -bounds.y);
-    cacheValid = false;
+    if (offscreen != nullptr) placeOffscreen(offscreen->getScale());
 }
 
 // ---- Setup lines

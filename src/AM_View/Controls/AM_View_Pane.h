@@ -6,6 +6,7 @@
 
 #include "AM_View/base/AM_ViewControl.h"
 
+class AM_AGG_Context;
 class AM_Context;
 
 // The general container of a skin (types "Pane", "CollPane", "RoundedPane"): it groups controls and shows
@@ -68,7 +69,7 @@ public:
                    bool withSiblings) override;
     void boundsChanged() override;
     // The composing context; null while useOffscreen is off and none was made.
-    AM_Context* getOffScreenContext() const { return offscreen.get(); }
+    AM_Context* getOffScreenContext() const;
     // Makes the composing context over the pane's bounds.
     void addOffScreenContext();
 
@@ -81,13 +82,14 @@ public:
 private:
     bool applyCollapse(const char* layerName);
     void hideOtherLayers(bool on);
-    void paintOffscreen(AM_Context* target, const AM_Rect& clip, bool drawSelf, bool drawEdit);
+    void paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit);
+    void placeOffscreen(float scale);
     uint32_t currentBit() const { return 1u << currentLayer; }
 
     char layerNames[kMaxLayers][kLayerNameBytes] = {};
     int32_t numLayers = 1;
     int32_t currentLayer = 0;
-    std::unique_ptr<AM_Context> offscreen;
+    std::unique_ptr<AM_AGG_Context> offscreen;
     float radius = 12;
     float inset = 0;
     int32_t blendMode = 1;
