@@ -1,5 +1,6 @@
 #include "AM_View/Controls/AM_View_Pane.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,11 +18,16 @@ namespace {
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr int32_t kMessageLayerChanged = 45;
 constexpr int32_t kMessageViewInitialised = 74;
+constexpr int32_t kMessageSelectLayerByName = 78;
 constexpr int32_t kAnyPortTypes[] = {0, 1, 3};
 const AM_ViewControl_PortDescription kPorts[] = {{0, "Layer", 3, kAnyPortTypes}};
 const AM_Name32 kColourNames[] = {"Background", "Border", "BackHighlight", "Tint"};
 constexpr int32_t kBackground = 0;
 constexpr int32_t kBorder = 1;
+constexpr int32_t kBackHighlight = 2;
+// Points per quarter circle of the highlight frame's corners.
+constexpr int32_t kCornerSteps = 8;
+constexpr float kPi = 3.14159265f;
 // A collapsed pane's bottom edge counts as above its parent's when it is this much inside it.
 constexpr float kCollapseSlack = 5;
 constexpr const char* kCollapsedName = "-";
@@ -152,6 +158,8 @@ void AM_View_Pane::selectLayer(int32_t layer) {
 void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
     if (message == kMessageViewInitialised && hideOnInit && (!shownByButton || isEditMode()))
         setVisible(false, kAllLayers, false);
+    if (message == kMessageSelectLayerByName && data != nullptr)
+        selectLayerByName(static_cast<const char*>(data), argument != 0);
     if (message == kMessageVisibilityQuery) {
         auto* child = dynamic_cast<AM_ViewControl*>(sender);
         const uint32_t mask = child != nullptr ? child->getLayerMask() : currentBit();
@@ -163,6 +171,26 @@ void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t message, int32_t ar
         }
     }
     AM_ViewControl::receiveMessage(sender, message, argument, data);
+}
+
+void AM_View_Pane::selectLayerByName(const char* name, bool on) {
+    const bool highlights = getColour(kBackHighlight) != nullptr;
+    bool matched = false;
+    for (int32_t i = 0; i < numLayers; ++i) {
+        if (std::strcmp(layerNames[i], name) != 0) continue;
+        matched = true;
+        if (!highlights) {
+            if (on && numLayers > 1 && i != currentLayer) selectLayer(i);
+            continue;
+        }
+        // Layer 0 is the pane's resting state: naming it highlights layer 1 and selects nothing.
+        highlightedLayer = !on ? kNoHighlight : i == 0 ? 1 : i;
+        if (on && i > 0 && i != currentLayer) selectLayer(i);
+        if (isVisible(true)) redraw();
+    }
+    if (matched && !isVisible(true))
+        if (AM_ViewControl* parent = getParentControl())
+            parent->receiveMessage(this, kMessageVisibilityQuery, 0, nullptr);
 }
 
 void AM_View_Pane::connectParameterPort(int32_t port, ParamInfo* info) {
@@ -229,12 +257,19 @@ void AM_View_Pane::draw(AM_Context* context) {
     if (collapsed) return;
     AM_Rect rect = getBounds();
     if (inset > 0) rect = {rect.x + inset, rect.y + inset, rect.width - 2 * inset, rect.height - 2 * inset};
-    AM_Graphic* graphic = getGraphic(currentLayer);
-    if (graphic == nullptr) graphic = getGraphic(0);
+    AM_Graphic* layerGraphic = getGraphic(currentLayer);
+    AM_Graphic* graphic = layerGraphic != nullptr ? layerGraphic : getGraphic(0);
     AM_Colour* background = getColour(kBackground);
     AM_Colour* border = getColour(kBorder);
-    if (graphic == nullptr && background != nullptr) {
-        context->setPaintColour(background);
+    AM_Colour* highlight = getColour(kBackHighlight);
+    const bool highlighted = highlight != nullptr && highlightedLayer < kNoHighlight;
+    AM_Colour* fill = nullptr;
+    if (highlighted && radius == 0)
+        fill = highlight;
+    else if (highlighted ? layerGraphic == nullptr : graphic == nullptr)
+        fill = background;
+    if (fill != nullptr) {
+        context->setPaintColour(fill);
         context->fillRect(&rect);
     }
     if (graphic != nullptr) {
@@ -244,6 +279,29 @@ void AM_View_Pane::draw(AM_Context* context) {
         context->setPaintColour(border);
         context->frameRect(&frame, 0.8f);
     }
+    if (highlighted && radius > 0) drawHighlightFrame(context, rect);
+}
+
+// A rounded outline of `radius` on the rectangle moved in by one pixel, two pixels wide.
+void AM_View_Pane::drawHighlightFrame(AM_Context* context, const AM_Rect& rect) {
+    const AM_Rect inner{rect.x + 1, rect.y + 1, rect.width - 2, rect.height - 2};
+    const float r = std::min({radius, inner.width / 2, inner.height / 2});
+    const AM_Point centres[] = {{inner.x + inner.width - r, inner.y + r},
+                                {inner.x + inner.width - r, inner.y + inner.height - r},
+                                {inner.x + r, inner.y + inner.height - r},
+                                {inner.x + r, inner.y + r}};
+    AM_Point outline[4 * (kCornerSteps + 1)];
+    int32_t count = 0;
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        for (int32_t step = 0; step <= kCornerSteps; ++step) {
+            const float angle =
+                (static_cast<float>(corner) - 1 + static_cast<float>(step) / kCornerSteps) * kPi / 2;
+            outline[count++] = {centres[corner].x + r * std::cos(angle),
+                                centres[corner].y + r * std::sin(angle)};
+        }
+    }
+    context->setPaintColour(getColour(kBackHighlight));
+    context->strokePolyline(outline, count, 2, true);
 }
 
 void AM_View_Pane::paintTree(AM_Context* context, const AM_Rect& clip, bool drawSelf, bool drawEdit,

@@ -19,6 +19,8 @@ class AM_View_Pane : public AM_ViewControl {
 public:
     static constexpr int32_t kMaxLayers = 32;
     static constexpr int32_t kLayerNameBytes = 32;
+    // The highlighted layer when none is.
+    static constexpr int32_t kNoHighlight = 32;
 
     // One layer "Layer 1"; the 32 names start as "Layer 1" to "Layer 32".
     AM_View_Pane(AM_ViewControlHost* host, const AM_Rect& bounds);
@@ -52,7 +54,12 @@ public:
     // Sets the layer parameter (when port 0 has one that is not a list), then shows the layer.
     void selectLayer(int32_t layer) override;
 
+    // The layer message 78 highlighted, kNoHighlight for none.
+    int32_t getHighlightedLayer() const { return highlightedLayer; }
+
     // ---- The control base
+    // Message 74 hides a hideOnInit pane; 78 selects (and with a "BackHighlight" colour highlights) the
+    // layer named by its text; 100 shows a layer in which the asking child is visible.
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     void setParameterValue(int32_t port, const float* value) override;
@@ -81,6 +88,8 @@ public:
 
 private:
     bool applyCollapse(const char* layerName);
+    void selectLayerByName(const char* name, bool on);
+    void drawHighlightFrame(AM_Context* context, const AM_Rect& rect);
     void hideOtherLayers(bool on);
     void paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit);
     void placeOffscreen(float scale);
@@ -89,6 +98,7 @@ private:
     char layerNames[kMaxLayers][kLayerNameBytes] = {};
     int32_t numLayers = 1;
     int32_t currentLayer = 0;
+    int32_t highlightedLayer = kNoHighlight;
     std::unique_ptr<AM_AGG_Context> offscreen;
     float radius = 12;
     float inset = 0;

@@ -125,3 +125,28 @@ TEST(ViewPane, AParameterValuePicksTheLayer) {
     pane->setParameterValue(0, &two);
     EXPECT_EQ(pane->getCurrentLayer(), 2);
 }
+
+TEST(ViewPane, Message78SelectsTheLayerOfThatNameAndHighlightsItWithABackHighlightColour) {
+    ControlRig rig;
+    AM_View_Pane* pane = addPane(rig, *rig.root, {10, 10, 100, 100});
+    pane->setProperty("layer", 0, "Main");
+    pane->setProperty("layer", 1, "Delay");
+    pane->setProperty("layer", 2, "Tape");
+    char tape[] = "Tape";
+    pane->receiveMessage(nullptr, 78, 1, tape);
+    EXPECT_EQ(pane->getCurrentLayer(), 2);
+    EXPECT_EQ(pane->getHighlightedLayer(), AM_View_Pane::kNoHighlight) << "no highlight colour";
+
+    AM_Colour highlight(nullptr, "hl", 0xFF8000FFu);
+    pane->setColour(&highlight, 2);
+    char delay[] = "Delay";
+    pane->receiveMessage(nullptr, 78, 1, delay);
+    EXPECT_EQ(pane->getCurrentLayer(), 1);
+    EXPECT_EQ(pane->getHighlightedLayer(), 1);
+    pane->receiveMessage(nullptr, 78, 0, delay);
+    EXPECT_EQ(pane->getHighlightedLayer(), AM_View_Pane::kNoHighlight);
+    char unknown[] = "Nothing";
+    pane->receiveMessage(nullptr, 78, 1, unknown);
+    EXPECT_EQ(pane->getCurrentLayer(), 1);
+    pane->setColour(nullptr, 2);
+}
