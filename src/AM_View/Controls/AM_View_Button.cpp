@@ -24,7 +24,6 @@ const AM_Name32 kColourNames[] = {"Background", "Border", "Text", "BackgroundHil
 const AM_Name32 kGraphicNames[] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
                                    "ButtonOFFGraphic"};
 enum Colour : int32_t { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
-constexpr int32_t kMessageMasterValue = 46;
 constexpr int32_t kMessageViewInitialised = 74;
 
 bool is(const char* name, const char* keyword) {

@@ -118,7 +118,7 @@ void AM_View_Label::copyParameterText(const char* value) {
     if (longTextLength > kShortTextBytes) {
         if (value == longText.data()) return;
         // A text is never longer than its parameter's maximum length, terminator included.
-        const std::size_t room = longText.size();
+        const std::size_t room = std::min(longText.size(), static_cast<std::size_t>(longTextLength));
         const std::size_t length = AM_View_Text::cutLength(value, room - 1);
         std::fill(longText.begin(), longText.end(), '\0');
         std::memcpy(longText.data(), value, length);
