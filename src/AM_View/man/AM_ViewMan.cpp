@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
@@ -185,6 +186,7 @@ void AM_ViewMan::suspendOverlays(bool suspend) {
 void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     removeOverlay(control);
     if (control == rootView) rootView = nullptr;
+    if (control == mainPane) mainPane = nullptr;
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;
     timerChainRebuildRequested = true;

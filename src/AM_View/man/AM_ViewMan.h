@@ -15,6 +15,7 @@
 class AM_Colour;
 class AM_Context;
 class AM_Graphic;
+class AM_RootView;
 class AM_ValueToStringObject;
 class AM_View_ControlsRegistrar;
 struct AM_SetupLine;
@@ -35,6 +36,15 @@ public:
 
     // Registers the built-in colours, control types and formatters, then builds the root pane over `bounds`.
     void initialize(const AM_Rect& bounds);
+
+    // ---- The root view, which holds the skin
+    // Throws the current root view away with all its controls and makes a new one named "root" over the
+    // root pane, painted first (under the editor's own panels). [GUI thread]
+    AM_RootView* createRootView();
+    // The root view of the loaded skin, or null before createRootView.
+    AM_RootView* getMainPane() const { return mainPane; }
+    // The root view's grid snap while dragging in edit mode; false without a root view.
+    bool snapToGrid(AM_Point point, AM_Point& offset) const;
 
     // ---- Control types and formatters
     void registerBuiltInTypes();
@@ -157,6 +167,7 @@ private:
     AM_View_ControlsRegistrar& registrar;
     AM_View_Interface* bridge;
     AM_ViewControl* rootView = nullptr;
+    AM_RootView* mainPane = nullptr;
     AM_Colour* colours = nullptr;
     AM_Graphic* graphics = nullptr;
     int32_t uniqueId = 0;
