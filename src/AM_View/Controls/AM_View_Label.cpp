@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -106,6 +108,14 @@ void AM_View_Label::connectParameterPort(int32_t port, ParamInfo* info) {
         longTextLength = length;
     }
     AM_FontControl::connectParameterPort(port, info);
+    // The bridge hands out no float for a text, so the label reads the parameter's current text itself.
+    const AM_ViewControl_Port* record = getPortRecord(0);
+    if (port != 0 || record == nullptr || record->parameter != info || info == nullptr) return;
+    AM_ViewControlHost* host = getControlHost();
+    AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
+    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
+    if (const void* data = engine != nullptr ? engine->getParameterValueComplex(info->ParamID) : nullptr)
+        copyParameterText(static_cast<const char*>(data));
 }
 
 void AM_View_Label::setParameterValue(int32_t port, const float* value) {

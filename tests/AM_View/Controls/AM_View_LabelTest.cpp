@@ -165,3 +165,31 @@ TEST(ViewLabel, WritesItsTextAndSwitchesBackAsItReadsThem) {
     }
     EXPECT_EQ(written(*copy), first);
 }
+
+TEST(ViewLabel, ALabelOnATextParameterShowsItsTextAndFollowsItsEdits) {
+    // A real engine with one text parameter of 16 bytes.
+    struct TextRig {
+        TextRig() : bridge(engine) {
+            auto* module = new RecordingModule(&engine, "Preset: Preset");
+            module->declare(ParamInfo("Name", "Name", kParamTypeComplexText, 0, 16, 0), 0x4);
+            engine.engageWith({module});
+            host.bridge = &bridge;
+            bridge.connectViewMan(&host);
+        }
+        TestAudioMan engine;
+        RecordingBridge bridge;
+        TestViewHost host;
+    } text;
+    ParamInfo* name = text.engine.findParameter("Preset", "Name");
+    ASSERT_NE(name, nullptr);
+    text.bridge.setStringParameter(name, "Tape Echo");
+
+    AM_View_Label label(&text.host, {0, 0, 80, 12});
+    label.connectParameterPort(0, name);
+    EXPECT_STREQ(label.getText(), "Tape Echo");
+
+    char edited[16] = "Slapback";
+    text.bridge.view_setParameter(name->ParamID, reinterpret_cast<const float*>(edited));
+    EXPECT_STREQ(label.getText(), "Slapback");
+    label.connectParameterPort(0, nullptr);
+}
