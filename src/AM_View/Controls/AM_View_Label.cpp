@@ -158,6 +158,19 @@ void AM_View_Label::mouseUp(AM_Point point) {
     parentClickThrough = false;
 }
 
+bool AM_View_Label::keyDown(int32_t character, uint32_t) {
+    if (!isEditMode()) return false;
+    if (character == '+') {
+        fontSize += 1;
+    } else if (character == '-') {
+        if (fontSize > 3) fontSize -= 1;
+    } else {
+        return false;
+    }
+    redraw();
+    return true;
+}
+
 AM_ViewControl* AM_View_Label::getControlInPoint(AM_Point point, bool logRelative,
                                                  AM_ViewControl* candidate) {
     AM_ViewControl* answer = AM_FontControl::getControlInPoint(point, logRelative, candidate);

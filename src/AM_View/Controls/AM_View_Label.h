@@ -45,6 +45,8 @@ public:
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     void mouseDrag(int32_t kind, float dx, float dy, AM_Point point) override;
     void mouseUp(AM_Point point) override;
+    // In edit mode '+' and '-' make the text a pixel larger or smaller (not below 3).
+    bool keyDown(int32_t character, uint32_t modifiers) override;
     // A label with "clickThrough" is never the answer outside edit mode.
     AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
     void draw(AM_Context* context) override;

@@ -193,3 +193,18 @@ TEST(ViewLabel, ALabelOnATextParameterShowsItsTextAndFollowsItsEdits) {
     EXPECT_STREQ(label.getText(), "Slapback");
     label.connectParameterPort(0, nullptr);
 }
+
+TEST(ViewLabel, PlusAndMinusChangeTheTextSizeInEditModeOnly) {
+    TestViewHost host;
+    AM_View_Label label(&host, {0, 0, 60, 12});
+    label.setFontSize(4);
+    EXPECT_TRUE(label.keyDown('+', 0));
+    EXPECT_FLOAT_EQ(label.getFontSize(), 5);
+    for (int32_t i = 0; i < 5; ++i)
+        label.keyDown('-', 0);
+    EXPECT_FLOAT_EQ(label.getFontSize(), 3);
+    EXPECT_FALSE(label.keyDown('x', 0));
+    label.setEditMode(false, false);
+    EXPECT_FALSE(label.keyDown('+', 0));
+    EXPECT_FLOAT_EQ(label.getFontSize(), 3);
+}
