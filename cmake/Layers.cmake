@@ -90,8 +90,10 @@ wendelgram_layer(AM_View/draw                     USES AM_View                  
 wendelgram_layer(AM_View/graphics                 USES AM_View/draw platform         LIBS PkgConfig::PNG)
 # The control base and the editor's bridge, the one place where the editor reaches the engine.
 wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioModulesFrame/engine presets/library)
+# The controls built on the control base: panes, labels, buttons, the root view and the text-control base.
+wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
-wendelgram_layer(AM_View/man                      USES AM_View/base)
+wendelgram_layer(AM_View/man                      USES AM_View/Controls)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2)
 # ENTRY: the exported entry points of one plug-in library, an object library that only that library links
 # (never wendelgram_core: the VST 2.4 entry also defines `main`).

@@ -17,6 +17,8 @@ set(cases
   "presets/files/Browser.cpp|  #  include <X11/Xlib.h>|only src/platform/ may include operating-system headers"
   "AM_Files/fs/File.cpp|#include \"AM_String.h\"|names no header under src/"
   "Stray/Thing.cpp|#include <vector>|src/Stray/Thing.cpp lies in no layer"
+  "AM_View/Controls/Pane.cpp|#include \"AM_View/man/AM_ViewMan.h\"|AM_View/Controls may include only AM_View/Controls, AM_View/base,"
+  "AM_View/man/Reader.cpp|#include \"AM_View/Controls/AM_View_Pane.h\"|ok"
   "product/Delay.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|ok"
   "AudioModulesFrame/engine/AM_Engine.cpp|#include \"AudioModulesFrame/dsp/AM_FFT.h\"|ok"
   "AudioModulesFrame/params/AM_Reader.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|ok"

@@ -176,9 +176,17 @@ public:
     bool isWheelActive() const { return wheelActive; }
     bool isGestureActive() const { return gestureActive; }
 
-    // ---- Label (a control with a label child overrides these)
-    virtual void setLabelText(const char*) {}
-    virtual const char* getLabelText() const { return nullptr; }
+    // ---- Label
+    // Unless this is a pane: the text of the label that is its first child (a control whose type is
+    // "Label"), when it has one.
+    virtual void setLabelText(const char* text);
+    // Unless this is a pane: the first child's text when that child is a label, else this control's own
+    // text when it is a label itself; otherwise null.
+    virtual const char* getLabelText() const;
+    // The text a text-showing control (a label) shows; the base shows none and ignores the setter.
+    virtual void setText(const char*) {}
+    virtual const char* getText() const { return nullptr; }
+    virtual bool isPane() const { return false; }
 
     // ---- Colour and graphic slots; getters answer null beyond the slots.
     int32_t getNumColours() const { return static_cast<int32_t>(colours.size()); }

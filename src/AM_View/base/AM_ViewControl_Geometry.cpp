@@ -151,6 +151,30 @@ void AM_ViewControl::notifyParent(AM_ViewControl*) {
     if (AM_ViewControl* parent = getParentControl()) parent->notifyParent(this);
 }
 
+// ---- Label
+
+namespace {
+
+bool isLabel(const AM_ViewControl* control) {
+    const char* type = control != nullptr ? control->getTypeName() : nullptr;
+    return type != nullptr && std::string_view(type) == "Label";
+}
+
+} // namespace
+
+void AM_ViewControl::setLabelText(const char* text) {
+    if (isPane()) return;
+    AM_ViewControl* first = getFirstChildControl();
+    if (isLabel(first)) first->setText(text);
+}
+
+const char* AM_ViewControl::getLabelText() const {
+    if (isPane()) return nullptr;
+    const AM_ViewControl* first = getFirstChildControl();
+    if (isLabel(first)) return first->getText();
+    return isLabel(this) ? getText() : nullptr;
+}
+
 // ---- Tree and hit tests
 
 void AM_ViewControl::addChildControl(AM_ViewControl* child, uint32_t childLayers, bool offsetToParent) {

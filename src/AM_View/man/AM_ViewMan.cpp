@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -193,13 +194,14 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     // The preferences outlive this editor: a control never stays behind as a listener of any scope.
     if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(control);
     if (control == rootView) rootView = nullptr;
+    if (control == mainPane) mainPane = nullptr;
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;
     timerChainRebuildRequested = true;
     if (positions.lastControl == control) positions.lastControl = rootView;
     if (positions.currentContainer == control) positions.currentContainer = rootView;
     undoHistory.forget(control);
-    for (AM_ViewControl** held : {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl,
-                                  &navigationAnchor, &selectionRoot, &mainPane})
+    for (AM_ViewControl** held :
+         {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl, &navigationAnchor, &selectionRoot})
         if (*held == control) *held = nullptr;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -24,6 +25,7 @@ class AM_Colour;
 class AM_Context;
 class AM_Graphic;
 class AM_PreferencesView;
+class AM_RootView;
 class AM_ValueToStringObject;
 class AM_View_ControlsRegistrar;
 struct AM_SetupLine;
@@ -32,7 +34,9 @@ struct AM_SetupLine;
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
 // control type registry, which the first view manager creates and the last one frees.
 // [GUI thread] for everything.
-class AM_ViewMan : public AM_ViewControlHost, public AM_View_IPreferenceListener {
+class AM_ViewMan : public AM_ViewControlHost,
+                   public AM_View_IPreferenceListener,
+                   public AM_View_ControlServices {
 public:
     // Modifier bits of pointer and key events.
     static constexpr uint32_t kModifierShift = 1;
@@ -53,6 +57,15 @@ public:
 
     // Registers the built-in colours, control types and formatters, then builds the root pane over `bounds`.
     void initialize(const AM_Rect& bounds);
+
+    // ---- The root view, which holds the skin
+    // Throws the current root view away with all its controls and makes a new one named "root" over the
+    // root pane, painted first (under the editor's own panels). [GUI thread]
+    AM_RootView* createRootView();
+    // The root view of the loaded skin, or null before createRootView.
+    AM_RootView* getMainPane() const { return mainPane; }
+    // The root view's grid snap while dragging in edit mode; false without a root view.
+    bool snapToGrid(AM_Point point, AM_Point& offset) const;
 
     // ---- Control types and formatters
     void registerBuiltInTypes();
@@ -193,9 +206,8 @@ public:
     // False while several controls are selected.
     bool isConstructionHistoryOn() const { return constructionHistory && !hasMultiSelection(); }
     bool isCloneInProgress() const { return cloneInProgress; }
-    // The pane whose first child is the edited content; the root view until a skin names another.
-    AM_ViewControl* getMainPane() const { return mainPane != nullptr ? mainPane : rootView; }
-    void setMainPane(AM_ViewControl* pane) { mainPane = pane; }
+    // The pane whose first child is the edited content: the skin's root view, the root pane before one.
+    AM_ViewControl* getEditedPane() const;
     // A skin's setup is being applied over several ticks (index 0 or more): input waits.
     void setPendingSkinIndex(int32_t index) { pendingSkinIndex = index; }
     void setAbsolutelyNoDrawing(bool on) { absolutelyNoDrawing = on; }
@@ -229,7 +241,7 @@ public:
 
     // ---- Editor commands: four-character codes ('nepr', 'undo', ...), `text` their argument or null.
     // Returns the callee's result, or the code when nothing was done. [GUI thread]
-    int32_t runCommand(uint32_t code, const char* text);
+    int32_t runCommand(uint32_t code, const char* text) override;
     // Links of the skin ('_web', '_lnk', '_dir'): only http(s) and file addresses reach the desktop's
     // opener; anything else is refused with a log line. False when refused or not started.
     virtual bool openLink(const char* address);
@@ -393,6 +405,7 @@ private:
     AM_View_ControlsRegistrar& registrar;
     AM_View_Interface* bridge;
     AM_ViewControl* rootView = nullptr;
+    AM_RootView* mainPane = nullptr;
     AM_Colour* colours = nullptr;
     AM_Graphic* graphics = nullptr;
     int32_t uniqueId = 0;
@@ -441,7 +454,6 @@ private:
     AM_ViewControl* navigationAnchor = nullptr;
     int32_t navigationAxis = 0;
     AM_ViewControl* selectionRoot = nullptr;
-    AM_ViewControl* mainPane = nullptr;
     bool selectionDragMode = false;
     bool selectionDragSelects = false;
     bool firstClickEnabled = false;

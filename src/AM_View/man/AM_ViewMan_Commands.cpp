@@ -290,7 +290,7 @@ void AM_ViewMan::alignSelection(int32_t mask) {
 void AM_ViewMan::transformSelection() {
     // The root view's transform settings are read from its properties "transformX", "transformY",
     // "transformWidth" and "transformHeight" (offsets, then scales in percent).
-    AM_ViewControl* pane = getMainPane();
+    AM_ViewControl* pane = getEditedPane();
     if (selectionRoot == nullptr || pane == nullptr) return;
     float settings[4] = {0, 0, 100, 100};
     AM_View_PropertyInfo list[kMaxProperties];

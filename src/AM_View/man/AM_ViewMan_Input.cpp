@@ -146,7 +146,7 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t modifiers) {
 // The edit-mode part of a mouse-down on `control`; false when the click ends here (its result is then
 // `tracking`).
 bool AM_ViewMan::editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers) {
-    AM_ViewControl* pane = getMainPane();
+    AM_ViewControl* pane = getEditedPane();
     if ((modifiers & kModifierShift) != 0) {
         if (control == pane) return false;
         const bool selects = !control->isSelected();
@@ -387,7 +387,8 @@ void AM_ViewMan::selectControl(AM_ViewControl* control, bool select) {
         AM_STD::debugPrint("Can't select immutable control");
         return;
     }
-    if ((control->getEditFlags() & (kEditLocked | kEditNoLockEntry)) != 0 || control == getMainPane()) return;
+    if ((control->getEditFlags() & (kEditLocked | kEditNoLockEntry)) != 0 || control == getEditedPane())
+        return;
     control->setEditFlags(select ? control->getEditFlags() | kEditSelected
                                  : control->getEditFlags() & ~kEditSelected);
     control->redraw();
@@ -497,7 +498,7 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
         firstClickEnabled = !firstClickEnabled;
         return true;
     case 'g':
-        if (AM_ViewControl* pane = getMainPane()) pane->receiveMessage(nullptr, 64, 0, nullptr);
+        if (AM_ViewControl* pane = getEditedPane()) pane->receiveMessage(nullptr, 64, 0, nullptr);
         return true;
     case 'h':
         constructionHistory = !constructionHistory;
@@ -517,7 +518,7 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
     case 'x':
         // The main pane's transform tools learn the editor's opening count when they are shown.
         if (togglePane("*i*XFormTools", nullptr, "no XForms tool available"))
-            if (AM_ViewControl* pane = getMainPane()) pane->receiveMessage(nullptr, 74, uiOpCount, nullptr);
+            if (AM_ViewControl* pane = getEditedPane()) pane->receiveMessage(nullptr, 74, uiOpCount, nullptr);
         return true;
     default:
         break;
@@ -579,7 +580,7 @@ bool AM_ViewMan::togglePane(const char* name, const char* opening, const char* m
 }
 
 void AM_ViewMan::setEditPaneVisible(bool visible) {
-    AM_ViewControl* pane = getMainPane();
+    AM_ViewControl* pane = getEditedPane();
     AM_ViewControl* content = pane != nullptr ? pane->getFirstChildControl() : nullptr;
     if (content != nullptr && content->isEditMode() != visible) content->setEditMode(visible, false);
     editPaneVisible = visible;

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -16,8 +19,8 @@ struct TypeRow {
     uint32_t flags;
 };
 
-// One row per type, in registration order. Their own classes come with their controls; until then each is
-// a plain control of its size.
+// One row per type, in registration order. A type whose own class is not built yet is a plain control of
+// its size.
 constexpr TypeRow kTypes[] = {
     {"Knob", 48, 48, 0x1700},
     {"Rotary Switch", 28, 28, 0x1700},
@@ -121,8 +124,35 @@ AM_ViewControl* makePlain(AM_ViewMan* viewMan, const AM_Rect* bounds, const Type
     return new AM_View_PlainControl(viewMan, *bounds, row.name, isContainerType(row.name));
 }
 
+// The types whose own classes exist, with their creators; a rounded pane is a plain pane until the rounded
+// shapes exist.
+struct OwnClass {
+    const char* name;
+    AM_ViewControl* (*create)(AM_ViewControlHost* host, const AM_Rect* bounds);
+    int32_t size;
+};
+constexpr OwnClass kOwnClasses[] = {
+    {"Pane", &AM_View_Pane::create, sizeof(AM_View_Pane)},
+    {"RoundedPane", &AM_View_Pane::create, sizeof(AM_View_Pane)},
+    {"CollPane", &AM_View_Pane::createCollapsible, sizeof(AM_View_Pane)},
+    {"Label", &AM_View_Label::create, sizeof(AM_View_Label)},
+    {"Button On-Off", &AM_View_Button::create, sizeof(AM_View_Button)},
+};
+
+const OwnClass* ownClassOf(const char* name) {
+    for (const OwnClass& own : kOwnClasses)
+        if (std::strcmp(own.name, name) == 0) return &own;
+    return nullptr;
+}
+
+int32_t objectSizeOf(const TypeRow& row) {
+    const OwnClass* own = ownClassOf(row.name);
+    return own != nullptr ? own->size : static_cast<int32_t>(sizeof(AM_View_PlainControl));
+}
+
 // One factory function per type, so that a factory identifies its type.
 template <std::size_t index> AM_ViewControl* makeBuiltIn(AM_ViewMan* viewMan, const AM_Rect* bounds) {
+    if (const OwnClass* own = ownClassOf(kTypes[index].name)) return own->create(viewMan, bounds);
     return makePlain(viewMan, bounds, kTypes[index]);
 }
 
@@ -142,7 +172,7 @@ AM_View_ControlTypeInfo infoOf(const TypeRow& row, AM_ViewControlFactory factory
 
 template <std::size_t... index>
 void registerAll(AM_View_ControlsRegistrar& registrar, std::index_sequence<index...>) {
-    (registrar.registerControlType(infoOf(kTypes[index], &makeBuiltIn<index>), sizeof(AM_View_PlainControl)),
+    (registrar.registerControlType(infoOf(kTypes[index], &makeBuiltIn<index>), objectSizeOf(kTypes[index])),
      ...);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_View/Controls/AM_View_Button.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"
 
@@ -71,6 +72,21 @@ TEST(ViewManCommands, PresetCommandsCallTheNamedListsOperations) {
     EXPECT_EQ(presets->calls, (std::map<std::string, int32_t>{
                                   {"next", 1}, {"previous", 1}, {"junk", 1}, {"empty", 1}, {"tags", 1}}));
     EXPECT_EQ(tunings->calls, (std::map<std::string, int32_t>{{"next", 1}}));
+}
+
+// A button of the skin runs its command through the editor's dispatcher.
+TEST(ViewManCommands, AButtonsCommandReachesTheDispatcher) {
+    ViewManRig rig;
+    auto* presets = static_cast<CountingPresetList*>(
+        rig.bridge.adoptModulePresetList(std::make_unique<CountingPresetList>("Presets")));
+    auto* button = new AM_View_Button(rig.viewMan.get(), {10, 10, 20, 20});
+    rig.viewMan->getRootControl()->addChildControl(button, 0xFFFFFFFFu, false);
+    rig.viewMan->getRootControl()->setEditMode(false, false);
+    button->setAction(static_cast<int32_t>(code("nepr")), "", false);
+    AM_Point inside{15, 15};
+    rig.viewMan->handleMouseDown(inside, 0);
+    rig.viewMan->handleMouseUp(inside);
+    EXPECT_EQ(presets->calls, (std::map<std::string, int32_t>{{"next", 1}}));
 }
 
 TEST(ViewManCommands, NextPresetWithAltStepsThroughOneHundredMoreOnTheTicks) {

@@ -1,0 +1,261 @@
+#include "AM_View/Controls/AM_View_Button.h"
+
+#include <cstring>
+
+#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/AM_Context.h"
+#include "AM_View/graphics/AM_Graphic.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/params/AM_ValueToString.h"
+
+namespace {
+
+constexpr int32_t kSteppedTypes[] = {0};
+constexpr int32_t kMenuTypes[] = {0x804};
+const AM_ViewControl_PortDescription kPorts[] = {{0, "Button Value", 1, kSteppedTypes},
+                                                 {1, "Mirror Value", 1, kSteppedTypes},
+                                                 {2, "Context Menu", 1, kMenuTypes}};
+const AM_Name32 kColourNames[] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
+const AM_Name32 kGraphicNames[] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
+                                   "ButtonOFFGraphic"};
+enum Colour : int32_t { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
+constexpr int32_t kMessageViewInitialised = 74;
+
+bool is(const char* name, const char* keyword) {
+    return std::strcmp(name, keyword) == 0;
+}
+
+} // namespace
+
+AM_View_Button::AM_View_Button(AM_ViewControlHost* host, const AM_Rect& bounds)
+    : AM_ViewControl(host, bounds) {
+    char name[32];
+    AM_STD::sprintf(name, "%s %d", "Button On-Off", getInstanceNumber());
+    setName(name);
+    setup(0, 3, kPorts, 0, nullptr, 5, kColourNames, 4, kGraphicNames, false);
+}
+
+AM_View_Button::~AM_View_Button() {
+    if (isTimerEnabled()) setTimerEnabled(false);
+}
+
+AM_ViewControl* AM_View_Button::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
+    return new AM_View_Button(host, *bounds);
+}
+
+void AM_View_Button::setAction(int32_t newActionId, const char* text, bool newPushOnly) {
+    AM_View_Text::copy(onText, sizeof onText, text);
+    AM_View_Text::copy(offText, sizeof offText, text);
+    pushOnly = newPushOnly;
+    actionId = newActionId;
+}
+
+void AM_View_Button::setClientPane(AM_ViewControl* pane) {
+    clientPane = pane;
+    if (pane != nullptr) {
+        pane->redraw();
+        setTimerEnabled(true);
+        clientPaneShown = true;
+    }
+    redraw();
+}
+
+void AM_View_Button::redrawClientPane() {
+    if (clientPane != nullptr) clientPane->redraw();
+}
+
+bool AM_View_Button::clientPaneVisible() const {
+    return clientPane != nullptr && clientPane->isVisible(true);
+}
+
+void AM_View_Button::postParameterInfo() {
+    const AM_ViewControl_Port* port = getPortRecord(0);
+    if (port == nullptr || port->parameter == nullptr) return;
+    if (port->valueToString != nullptr && valueNames.empty()) return;
+    AM_ViewControlHost* host = getControlHost();
+    AM_ViewInfoRecord* record = host != nullptr ? host->getInfoRecord(0) : nullptr;
+    if (record == nullptr) return;
+    record->source = this;
+    AM_View_Text::copy(record->title, sizeof record->title, port->parameter->longName);
+    const auto index = static_cast<std::size_t>(value - port->parameter->minValue);
+    AM_View_Text::copy(record->text, sizeof record->text,
+                       index < valueNames.size() ? valueNames[index].text : "");
+    host->publishInfoRecord(0, true);
+}
+
+void AM_View_Button::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    AM_ViewControl::receiveMessage(sender, message, argument, data);
+    const AM_ViewControl_Port* port = getPortRecord(0);
+    if (message == kMessageViewInitialised && port != nullptr && port->parameter != nullptr)
+        redrawClientPane();
+}
+
+void AM_View_Button::connectParameterPort(int32_t port, ParamInfo* info) {
+    if (port == 0 && info != nullptr) {
+        minValue = info->minValue;
+        maxValue = info->maxValue;
+        defaultValue = info->defaultValue;
+        const AM_ViewControl_Port* record = getPortRecord(0);
+        const bool ownFormatter =
+            record->valueToString != nullptr && std::strcmp(record->valueToString->getName(), "generic") != 0;
+        AM_ViewControlHost* host = getControlHost();
+        AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
+        if (!ownFormatter && link != nullptr) valueNames = link->buildValueTexts(info);
+    }
+    if (port == 1 && info != nullptr) {
+        if (AM_ViewControl_Port* mirror = getPortRecord(1))
+            mirror->valueToString = getPortRecord(0)->valueToString;
+    }
+    AM_ViewControl::connectParameterPort(port, info);
+}
+
+void AM_View_Button::setParameterValue(int32_t port, const float* newValue) {
+    if (port != 0 || newValue == nullptr) return;
+    value = *newValue;
+    AM_ViewControl::setParameterValue(port, newValue);
+    redrawClientPane();
+}
+
+void AM_View_Button::runCommand(int32_t code, const char* argument) {
+    if (AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost()))
+        services->runCommand(static_cast<uint32_t>(code), argument);
+}
+
+bool AM_View_Button::mouseDown(AM_Point, uint32_t) {
+    const float next = value == onValue ? minValue : onValue;
+    const AM_ViewControl_Port* mirror = getPortRecord(1);
+    if (mirror != nullptr && mirror->parameter != nullptr) setValueFromUser(1, &next);
+    setValueFromUser(0, &next);
+    postParameterInfo();
+    if (clientPane != nullptr) value = clientPaneVisible() ? 1.0f : 0.0f;
+    redrawClientPane();
+    if (actionId == kCommandOpenLink) {
+        runCommand(actionId, onText);
+        return false;
+    }
+    if (actionId != 0) runCommand(actionId, nullptr);
+    if (pushOnly) {
+        AM_STD::debugPrint("AM_View_Button::mouseDown PushOnly");
+        pushCounter = kPushTicks;
+        setTimerEnabled(true);
+        return true;
+    }
+    if (clientPane != nullptr) setTimerEnabled(true);
+    return false;
+}
+
+void AM_View_Button::mouseUp(AM_Point) {
+    if (!pushOnly) return;
+    if (pushCounter <= 0)
+        release();
+    else
+        pushCounter = -pushCounter;
+}
+
+void AM_View_Button::doubleClick(AM_Point point, uint32_t modifiers) {
+    mouseDown(point, modifiers);
+    if (pushOnly) mouseUp(point);
+}
+
+void AM_View_Button::release() {
+    pushCounter = 0;
+    setValueFromUser(0, &minValue);
+    postParameterInfo();
+}
+
+void AM_View_Button::timer() {
+    if (pushCounter > 0) {
+        --pushCounter;
+    } else if (pushCounter < 0 && ++pushCounter == 0) {
+        release();
+    }
+    if (clientPaneShown && !clientPaneVisible()) {
+        AM_STD::debugPrint("resetting button state because client pane is null / not visible");
+        value = 0;
+        redraw();
+        clientPaneShown = false;
+    }
+}
+
+void AM_View_Button::draw(AM_Context* context) {
+    if (clientPane != nullptr) {
+        const bool shown = clientPaneVisible();
+        value = shown ? 1.0f : 0.0f;
+        if (shown) clientPaneShown = true;
+    }
+    const bool on = value == onValue;
+    const AM_Rect& bounds = getBounds();
+    const float graphicValues[] = {1.0f, on ? 1.0f : 0.0f};
+    for (int32_t i = 0; i < 4; ++i) {
+        AM_Graphic* graphic = getGraphic(i);
+        if (graphic == nullptr || (i == 2 && !on) || (i == 3 && on)) continue;
+        graphic->drawPlain(*context, bounds, i < 2 ? graphicValues[i] : 1.0f);
+    }
+    AM_Colour* fill = getColour(kBackground);
+    if (on && getColour(kBackgroundHilite) != nullptr) fill = getColour(kBackgroundHilite);
+    if (fill != nullptr) {
+        context->setPaintColour(fill);
+        context->fillRect(&bounds);
+    }
+    if (AM_Colour* border = getColour(kBorder)) {
+        const AM_Rect frame{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1};
+        context->setPaintColour(border);
+        context->frameRect(&frame, 1);
+    }
+    AM_Colour* textColour = getColour(kText);
+    if (textColour == nullptr) return;
+    if (on && getColour(kTextHilite) != nullptr) textColour = getColour(kTextHilite);
+    context->setFontSize(fontSize);
+    context->setPaintColour(textColour);
+    const AM_Rect rect{bounds.x, bounds.y + textVOffset, bounds.width, bounds.height};
+    context->drawText(on ? onText : offText, &rect, textAlignment, textVAlignment == 1);
+}
+
+int32_t AM_View_Button::getPropertyList(AM_View_PropertyInfo* list) {
+    const int32_t count = AM_ViewControl::getPropertyList(list);
+    AM_View_PropertyInfo* own = list + count;
+    own[0] = {PropertyType::boolean, "isMaster", nullptr, &isMaster, 0, 1, 0, 1, 0};
+    own[1] = {PropertyType::floatValue, "onValue", nullptr, &onValue, minValue, maxValue, 1, 1, 0};
+    return count + 2;
+}
+
+void AM_View_Button::outputProperties(std::FILE* file) {
+    AM_ViewControl::outputProperties(file);
+    if (file == nullptr) return;
+    if (clientPane != nullptr)
+        std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", getName(),
+                     clientPane->getName());
+    if (actionId != 0)
+        std::fprintf(file, "\nPROPERTY control='%s' name='ActionID' id='1' value='%X'", getName(),
+                     static_cast<uint32_t>(actionId));
+    if (pushOnly) std::fprintf(file, "\nPROPERTY control='%s' name='PushOnly' id='1' value='Yes'", getName());
+}
+
+void AM_View_Button::setProperty(const char* name, int32_t id, const char* newValue) {
+    AM_ViewControl::setProperty(name, id, newValue);
+    if (name == nullptr || newValue == nullptr) return;
+    if (is(name, "clientpane")) {
+        AM_ViewControlHost* host = getControlHost();
+        AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr;
+        auto* pane = dynamic_cast<AM_ViewControl*>(root != nullptr ? findByName(root, newValue) : nullptr);
+        if (pane == nullptr) {
+            AM_STD::debugPrintf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(),
+                                newValue);
+            return;
+        }
+        clientPane = pane;
+        if (auto* asPane = dynamic_cast<AM_View_Pane*>(pane))
+            asPane->setShownByButton(pane->isVisible(false));
+    } else if (is(name, "ActionID")) {
+        uint32_t code = 0;
+        SScanf(newValue, "%X", &code);
+        actionId = static_cast<int32_t>(code);
+    } else if (is(name, "PushOnly")) {
+        pushOnly = std::strcmp(newValue, "Yes") == 0;
+    }
+}

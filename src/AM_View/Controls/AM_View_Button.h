@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "AM_View/base/AM_ViewControl.h"
+
+class AM_View_Pane;
+
+// Four-character command codes a button can run on a click.
+constexpr int32_t kCommandOpenLink = 0x5F6C6E6B; // '_lnk': opens the button's on text as a link address
+
+// The control of type "Button On-Off": one stepped parameter shown as an on/off button. A click toggles the
+// parameter between its minimum and the button's on value (a "Mirror Value" parameter gets the same value
+// first). A momentary ("PushOnly") button returns to the minimum after release, but not before three ticks.
+// A button can run one of the view manager's commands on each click and show whether a pane of the editor
+// is visible (its client pane).
+//
+// Threads: [GUI thread] for everything but setParameterValue, which the host's automation may call (it
+// only stores the value and asks for redraws).
+class AM_View_Button : public AM_ViewControl {
+public:
+    // Ticks a momentary button stays pressed at least.
+    static constexpr int32_t kPushTicks = 3;
+    static constexpr int32_t kTextBytes = 128;
+
+    AM_View_Button(AM_ViewControlHost* host, const AM_Rect& bounds);
+    ~AM_View_Button() override;
+    // The registered creator.
+    static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
+
+    const char* getTypeName() const override { return "Button On-Off"; }
+    // For code that makes buttons itself: both texts, the command and the momentary mode.
+    void setAction(int32_t newActionId, const char* text, bool newPushOnly);
+    // Shows whether `pane` is visible (null: none).
+    void setClientPane(AM_ViewControl* pane);
+    void redrawClientPane();
+    // Writes the parameter's name and value text into the information record 0 and publishes it.
+    void postParameterInfo();
+
+    float getButtonValue() const { return value; }
+    float getOnValue() const { return onValue; }
+    bool isOn() const { return value == onValue; }
+    bool isPushOnly() const { return pushOnly; }
+    int32_t getActionId() const { return actionId; }
+
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
+    // Port 0 takes the parameter's range, default and value texts.
+    void connectParameterPort(int32_t port, ParamInfo* info) override;
+    // Port 0 only: the value shown.
+    void setParameterValue(int32_t port, const float* value) override;
+    bool mouseDown(AM_Point point, uint32_t modifiers) override;
+    void mouseUp(AM_Point point) override;
+    void doubleClick(AM_Point point, uint32_t modifiers) override;
+    void timer() override;
+    void draw(AM_Context* context) override;
+
+    // "isMaster" and "onValue".
+    int32_t getPropertyList(AM_View_PropertyInfo* list) override;
+    // The base's lines, then "clientpane", "ActionID" and "PushOnly".
+    void outputProperties(std::FILE* file) override;
+    void setProperty(const char* name, int32_t id, const char* value) override;
+
+private:
+    void release();
+    void runCommand(int32_t code, const char* argument);
+    bool clientPaneVisible() const;
+
+    float minValue = 0;
+    float maxValue = 1;
+    float defaultValue = 0;
+    float value = 0;
+    float onValue = 1;
+    char offText[kTextBytes] = "Off";
+    char onText[kTextBytes] = "On";
+    int32_t textAlignment = 1;
+    int32_t textVAlignment = 1;
+    float fontSize = 9;
+    float textVOffset = -2;
+    bool pushOnly = false;
+    int32_t actionId = 0;
+    AM_ViewControl* clientPane = nullptr;
+    bool isMaster = false;
+    int32_t pushCounter = 0;
+    bool clientPaneShown = false;
+    std::vector<AM_Name32> valueNames;
+};

@@ -1,0 +1,442 @@
+#include "AM_View/Controls/AM_View_Pane.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/graphics/AM_GraphicTables.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
+
+namespace {
+
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr int32_t kMessageLayerChanged = 45;
+constexpr int32_t kMessageViewInitialised = 74;
+constexpr int32_t kMessageSelectLayerByName = 78;
+constexpr int32_t kAnyPortTypes[] = {0, 1, 3};
+const AM_ViewControl_PortDescription kPorts[] = {{0, "Layer", 3, kAnyPortTypes}};
+const AM_Name32 kColourNames[] = {"Background", "Border", "BackHighlight", "Tint"};
+constexpr int32_t kBackground = 0;
+constexpr int32_t kBorder = 1;
+constexpr int32_t kBackHighlight = 2;
+// Points per quarter circle of the highlight frame's corners.
+constexpr int32_t kCornerSteps = 8;
+constexpr float kPi = 3.14159265f;
+// A collapsed pane's bottom edge counts as above its parent's when it is this much inside it.
+constexpr float kCollapseSlack = 5;
+constexpr const char* kCollapsedName = "-";
+
+// "PaneBackground" for layer 1, "PaneBackground<n>" for layer n after it.
+struct GraphicNames {
+    AM_Name32 names[AM_View_Pane::kMaxLayers];
+    GraphicNames() {
+        names[0] = "PaneBackground";
+        for (int32_t i = 1; i < AM_View_Pane::kMaxLayers; ++i) {
+            char text[32];
+            AM_STD::sprintf(text, "PaneBackground%d", i + 1);
+            names[i] = text;
+        }
+    }
+};
+
+const GraphicNames& layerGraphicNames() {
+    static const GraphicNames names;
+    return names;
+}
+
+bool is(const char* name, const char* keyword) {
+    return std::strcmp(name, keyword) == 0;
+}
+
+// The switches that only "YES" sets.
+struct YesSwitch {
+    const char* name;
+    bool AM_View_Pane::*flag;
+};
+
+} // namespace
+
+AM_View_Pane::AM_View_Pane(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
+    for (int32_t i = 0; i < kMaxLayers; ++i)
+        AM_STD::sprintf(layerNames[i], "Layer %d", i + 1);
+    setup(0, 1, kPorts, 0, nullptr, 4, kColourNames, kMaxLayers, layerGraphicNames().names, false);
+    setContainer(true);
+}
+
+AM_View_Pane::~AM_View_Pane() = default;
+
+AM_ViewControl* AM_View_Pane::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
+    auto* pane = new AM_View_Pane(host, *bounds);
+    char name[32];
+    AM_STD::sprintf(name, "%s %d", "Pane", pane->getInstanceNumber());
+    pane->setName(name);
+    return pane;
+}
+
+AM_ViewControl* AM_View_Pane::createCollapsible(AM_ViewControlHost* host, const AM_Rect* bounds) {
+    auto* pane = new AM_View_Pane(host, *bounds);
+    pane->makeCollapsible();
+    char name[32];
+    AM_STD::sprintf(name, "%s %d", "CollPane", pane->getInstanceNumber());
+    pane->setName(name);
+    return pane;
+}
+
+void AM_View_Pane::makeCollapsible() {
+    collapsible = true;
+    setTimerEnabled(true);
+}
+
+// ---- Layers
+
+const char* AM_View_Pane::getLayerName(int32_t layer) const {
+    return layer >= 0 && layer < kMaxLayers ? layerNames[layer] : nullptr;
+}
+
+bool AM_View_Pane::setLayerName(int32_t layer, const char* name) {
+    if (layer < 0 || layer >= kMaxLayers) {
+        AM_STD::debugPrintf("%s: layer %d refused, a pane has layers 0 to %d", getName(), layer,
+                            kMaxLayers - 1);
+        return false;
+    }
+    if (AM_View_Text::copy(layerNames[layer], kLayerNameBytes, name))
+        AM_STD::debugPrintf("%s: the name of layer %d was cut to %s", getName(), layer, layerNames[layer]);
+    if (layer == currentLayer) selectLayer(layer);
+    return true;
+}
+
+bool AM_View_Pane::applyCollapse(const char* layerName) {
+    AM_ViewControl* parent = getParentControl();
+    const AM_Rect& own = getBounds();
+    const float bottom = own.y + own.height - kCollapseSlack;
+    if (std::strcmp(layerName, kCollapsedName) == 0) {
+        if (parent != nullptr && bottom < parent->getBounds().y + parent->getBounds().height) {
+            parent->redraw();
+            parent->resizeBy(0, 0, 0, -own.height, false);
+        }
+        return true;
+    }
+    if (parent != nullptr && bottom > parent->getBounds().y + parent->getBounds().height) {
+        parent->resizeBy(0, 0, 0, own.height, false);
+        parent->redraw();
+    }
+    return false;
+}
+
+void AM_View_Pane::showLayer(int32_t layer) {
+    if (layer < 0 || layer >= numLayers) layer = 0;
+    if (collapsible) collapsed = applyCollapse(layerNames[layer]);
+    if (layer == currentLayer) {
+        redraw();
+        return;
+    }
+    AM_ViewControl* first = getFirstChildControl();
+    if (first != nullptr) first->setVisible(false, currentBit(), true);
+    currentLayer = layer;
+    if (first != nullptr) first->setVisible(isVisible(false), currentBit(), true);
+    sendMessage(kGuiControlBit, kMessageLayerChanged, layer, nullptr);
+    redraw();
+}
+
+void AM_View_Pane::selectLayer(int32_t layer) {
+    const AM_ViewControl_Port* port = getPortRecord(0);
+    AM_View_Interface* link = getControlHost() != nullptr ? getControlHost()->getViewInterface() : nullptr;
+    const auto value = static_cast<float>(layer);
+    if (port != nullptr && port->parameter != nullptr && !listParameter && link != nullptr)
+        link->view_setParameter(port->parameter->ParamID, &value);
+    setParameterValue(0, &value);
+}
+
+// ---- The control base
+
+void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    if (message == kMessageViewInitialised && hideOnInit && (!shownByButton || isEditMode()))
+        setVisible(false, kAllLayers, false);
+    if (message == kMessageSelectLayerByName && data != nullptr)
+        selectLayerByName(static_cast<const char*>(data), argument != 0);
+    if (message == kMessageVisibilityQuery) {
+        auto* child = dynamic_cast<AM_ViewControl*>(sender);
+        const uint32_t mask = child != nullptr ? child->getLayerMask() : currentBit();
+        if ((mask & currentBit()) == 0) {
+            int32_t layer = 0;
+            while (layer < numLayers && (mask & (1u << layer)) == 0)
+                ++layer;
+            showLayer(layer < numLayers ? layer : 0);
+        }
+    }
+    AM_ViewControl::receiveMessage(sender, message, argument, data);
+}
+
+void AM_View_Pane::selectLayerByName(const char* name, bool on) {
+    const bool highlights = getColour(kBackHighlight) != nullptr;
+    bool matched = false;
+    for (int32_t i = 0; i < numLayers; ++i) {
+        if (std::strcmp(layerNames[i], name) != 0) continue;
+        matched = true;
+        if (!highlights) {
+            if (on && numLayers > 1 && i != currentLayer) selectLayer(i);
+            continue;
+        }
+        // Layer 0 is the pane's resting state: naming it highlights layer 1 and selects nothing.
+        highlightedLayer = !on ? kNoHighlight : i == 0 ? 1 : i;
+        if (on && i > 0 && i != currentLayer) selectLayer(i);
+        if (isVisible(true)) redraw();
+    }
+    if (matched && !isVisible(true))
+        if (AM_ViewControl* parent = getParentControl())
+            parent->receiveMessage(this, kMessageVisibilityQuery, 0, nullptr);
+}
+
+void AM_View_Pane::connectParameterPort(int32_t port, ParamInfo* info) {
+    AM_ViewControl::connectParameterPort(port, info);
+    if (port != 0 || info == nullptr) return;
+    listParameter = info->type == 3;
+    lastLayerValueValid = false;
+    setTimerEnabled(collapsible || listParameter);
+}
+
+void AM_View_Pane::setParameterValue(int32_t port, const float* value) {
+    AM_ViewControl::setParameterValue(port, value);
+    if (port == 0 && value != nullptr) showLayer(static_cast<int32_t>(*value));
+}
+
+void AM_View_Pane::notifyParent(AM_ViewControl* child) {
+    receiveMessage(child, kMessageVisibilityQuery, 0, nullptr);
+    AM_ViewControl::notifyParent(child);
+}
+
+void AM_View_Pane::addChildControl(AM_ViewControl* child, uint32_t mask, bool offsetToParent) {
+    if (child == nullptr) return;
+    if (mask == kAllLayers) mask = currentBit();
+    AM_ViewControl::addChildControl(child, mask, offsetToParent);
+    if (!isVisible(false) || (mask & currentBit()) == 0) child->setVisible(false, kAllLayers, false);
+}
+
+void AM_View_Pane::hideOtherLayers(bool on) {
+    AM_ViewControl* first = getFirstChildControl();
+    if (first == nullptr) return;
+    first->setVisible(false, ~currentBit(), true);
+    first->setVisible(on, currentBit(), true);
+}
+
+void AM_View_Pane::setVisible(bool on, uint32_t mask, bool withSiblings) {
+    if (hideOnInit && withSiblings) {
+        setVisible(false, mask, false);
+        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setVisible(on, mask, true);
+        return;
+    }
+    if ((mask & getLayerMask()) != 0) {
+        AM_ViewControl::setVisible(on, mask, false);
+        hideOtherLayers(on);
+    }
+    if (withSiblings)
+        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setVisible(on, mask, true);
+    redraw();
+}
+
+void AM_View_Pane::timer() {
+    if (!listParameter) return;
+    const float* value = getValuePointer(0);
+    if (value == nullptr) return;
+    const auto layer = static_cast<int32_t>(std::floor(*value + 0.5f));
+    if (lastLayerValueValid && layer == lastLayerValue) return;
+    lastLayerValue = layer;
+    lastLayerValueValid = true;
+    showLayer(layer);
+}
+
+// ---- Painting
+
+void AM_View_Pane::draw(AM_Context* context) {
+    if (collapsed) return;
+    AM_Rect rect = getBounds();
+    if (inset > 0) rect = {rect.x + inset, rect.y + inset, rect.width - 2 * inset, rect.height - 2 * inset};
+    AM_Graphic* layerGraphic = getGraphic(currentLayer);
+    AM_Graphic* graphic = layerGraphic != nullptr ? layerGraphic : getGraphic(0);
+    AM_Colour* background = getColour(kBackground);
+    AM_Colour* border = getColour(kBorder);
+    AM_Colour* highlight = getColour(kBackHighlight);
+    const bool highlighted = highlight != nullptr && highlightedLayer < kNoHighlight;
+    AM_Colour* fill = nullptr;
+    if (highlighted && radius == 0)
+        fill = highlight;
+    else if (highlighted ? layerGraphic == nullptr : graphic == nullptr)
+        fill = background;
+    if (fill != nullptr) {
+        context->setPaintColour(fill);
+        context->fillRect(&rect);
+    }
+    if (graphic != nullptr) {
+        graphic->draw(*context, rect, 1, 0, 1, background, border);
+    } else if (border != nullptr) {
+        const AM_Rect frame{rect.x + 0.5f, rect.y + 0.5f, rect.width - 1, rect.height - 1};
+        context->setPaintColour(border);
+        context->frameRect(&frame, 0.8f);
+    }
+    if (highlighted && radius > 0) drawHighlightFrame(context, rect);
+}
+
+// A rounded outline of `radius` on the rectangle moved in by one pixel, two pixels wide.
+void AM_View_Pane::drawHighlightFrame(AM_Context* context, const AM_Rect& rect) {
+    const AM_Rect inner{rect.x + 1, rect.y + 1, rect.width - 2, rect.height - 2};
+    const float r = std::min({radius, inner.width / 2, inner.height / 2});
+    const AM_Point centres[] = {{inner.x + inner.width - r, inner.y + r},
+                                {inner.x + inner.width - r, inner.y + inner.height - r},
+                                {inner.x + r, inner.y + inner.height - r},
+                                {inner.x + r, inner.y + r}};
+    AM_Point outline[4 * (kCornerSteps + 1)];
+    int32_t count = 0;
+    for (int32_t corner = 0; corner < 4; ++corner) {
+        for (int32_t step = 0; step <= kCornerSteps; ++step) {
+            const float angle =
+                (static_cast<float>(corner) - 1 + static_cast<float>(step) / kCornerSteps) * kPi / 2;
+            outline[count++] = {centres[corner].x + r * std::cos(angle),
+                                centres[corner].y + r * std::sin(angle)};
+        }
+    }
+    context->setPaintColour(getColour(kBackHighlight));
+    context->strokePolyline(outline, count, 2, true);
+}
+
+void AM_View_Pane::paintTree(AM_Context* context, const AM_Rect& clip, bool drawSelf, bool drawEdit,
+                             bool withSiblings) {
+    const int32_t previousMode = context->getBlendMode();
+    if (blendMode >= 1 && blendMode < kBlendModeCount) context->setBlendMode(blendMode);
+    if (useOffscreen && offscreen == nullptr) {
+        addOffScreenContext();
+        cacheValid = false;
+    }
+    if (collapsed) {
+        // A collapsed pane shows nothing of itself or its children.
+    } else if (offscreen == nullptr || isEditMode()) {
+        cacheValid = false;
+        AM_ViewControl::paintTree(context, clip, drawSelf, drawEdit, false);
+    } else if (isVisible(true) && getBounds().touches(clip)) {
+        paintOffscreen(context, drawSelf, drawEdit);
+    }
+    context->setBlendMode(previousMode);
+    if (withSiblings)
+        if (AM_ViewControl* sibling = getNextSiblingControl())
+            sibling->paintTree(context, clip, drawSelf, drawEdit, true);
+}
+
+AM_Context* AM_View_Pane::getOffScreenContext() const {
+    return offscreen.get();
+}
+
+// The buffer reaches from the view's corner to the pane's far corner in device pixels at the target's
+// scale, so that the children paint into it at their usual coordinates; only the pane's part of it is
+// composed. Resizing it clears it, and with it the cached composition.
+void AM_View_Pane::placeOffscreen(float scale) {
+    const AM_Rect& bounds = getBounds();
+    const float w = std::ceil((bounds.x + bounds.width) * scale);
+    const float h = std::ceil((bounds.y + bounds.height) * scale);
+    const AM_Rect& placed = offscreen->getBufferRect();
+    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return;
+    offscreen->setScale(scale, 0, 0);
+    offscreen->setBufferRect(0, 0, w, h);
+    cacheValid = false;
+}
+
+void AM_View_Pane::paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit) {
+    placeOffscreen(target->getScale());
+    if (!filtersOnBackground && drawSelf) draw(target);
+    const AM_Rect& bounds = getBounds();
+    if (!cacheValid) {
+        offscreen->clear();
+        offscreen->pushClip();
+        offscreen->intersectClipRect(&bounds);
+        if (filtersOnBackground && drawSelf) draw(offscreen.get());
+        if (AM_ViewControl* child = getFirstChildControl())
+            child->paintTree(offscreen.get(), bounds, drawSelf, drawEdit, true);
+        offscreen->popClip();
+    }
+    const AM_Rect whole{0, 0, static_cast<float>(offscreen->getWidth()),
+                        static_cast<float>(offscreen->getHeight())};
+    target->pushClip();
+    target->intersectClipRect(&bounds);
+    offscreen->blendContext(target, &whole, target->getBlendMode());
+    target->popClip();
+    cacheValid = keepOffscreenCached;
+}
+
+void AM_View_Pane::addOffScreenContext() {
+    AM_STD::debugPrintf("%s adding OffscreenContext", getName());
+    if (offscreen != nullptr) AM_STD::debugPrint("ALERT! - There's a context already");
+    offscreen = std::make_unique<AM_AGG_Context>(1, 1);
+    boundsChanged();
+}
+
+void AM_View_Pane::boundsChanged() {
+    if (offscreen != nullptr) placeOffscreen(offscreen->getScale());
+}
+
+// ---- Setup lines
+
+int32_t AM_View_Pane::getPropertyList(AM_View_PropertyInfo* list) {
+    const int32_t count = AM_ViewControl::getPropertyList(list);
+    AM_View_PropertyInfo* own = list + count;
+    own[0] = {PropertyType::integer, "BlendMode", kBlendModeNames, &blendMode, 0, 12, 0, 1, 0};
+    own[1] = {PropertyType::floatValue, "Inset", nullptr, &inset, 0, 10, 0, 1, 0};
+    own[2] = {PropertyType::floatValue, "Radius", nullptr, &radius, 0, 30, 0, 0.1f, 0};
+    own[3] = {PropertyType::boolean, "useOffscreen", nullptr, &useOffscreen, 0, 1, 0, 1, 0};
+    own[4] = {PropertyType::boolean, "keepOffscreenCached", nullptr, &keepOffscreenCached, 0, 1, 1, 1, 0};
+    own[5] = {PropertyType::boolean, "filtersOnBackground", nullptr, &filtersOnBackground, 0, 1, 1, 1, 0};
+    own[6] = {PropertyType::boolean, "isAboveOverlays", nullptr, &isAboveOverlays, 0, 1, 1, 1, 0};
+    own[7] = {PropertyType::integer, "Z Layer", nullptr, &zLayer, 0, 127, 0, 1, 0};
+    own[8] = {PropertyType::boolean, "clickThrough", nullptr, &clickThrough, 0, 1, 0, 1, 0};
+    own[9] = {PropertyType::boolean, "disableStandardMenu", nullptr, &disableStandardMenu, 0, 1, 0, 1, 0};
+    return count + 10;
+}
+
+void AM_View_Pane::outputProperties(std::FILE* file) {
+    AM_ViewControl::outputProperties(file);
+    if (file == nullptr) return;
+    for (int32_t i = 0; i < numLayers; ++i) {
+        char standard[kLayerNameBytes];
+        AM_STD::sprintf(standard, "Layer %d", i + 1);
+        if (numLayers > 1 || std::strcmp(standard, layerNames[i]) != 0)
+            std::fprintf(file, "\nPROPERTY control='%s' name='layer' id='%d' value='%s'", getName(), i,
+                         layerNames[i]);
+    }
+    const struct {
+        const char* name;
+        bool on;
+    } switches[] = {{"movable", movable}, {"hideOnInit", hideOnInit}, {"RackMember", rackMember}};
+    for (const auto& entry : switches)
+        if (entry.on)
+            std::fprintf(file, "\nPROPERTY control='%s' name='%s' id='0' value='YES'", getName(), entry.name);
+}
+
+void AM_View_Pane::setProperty(const char* name, int32_t id, const char* value) {
+    AM_ViewControl::setProperty(name, id, value);
+    if (name == nullptr || value == nullptr) return;
+    if (is(name, "Z Layer")) setZOrder(zLayer);
+    if (is(name, "layer")) {
+        if (id < 0 || id >= kMaxLayers) {
+            AM_STD::debugPrintf("%s: layer %d refused, a pane has layers 0 to %d", getName(), id,
+                                kMaxLayers - 1);
+            return;
+        }
+        numLayers = std::max(numLayers, id + 1);
+        if (AM_View_Text::copy(layerNames[id], kLayerNameBytes, value))
+            AM_STD::debugPrintf("%s: the name of layer %d was cut to %s", getName(), id, layerNames[id]);
+        if (id == currentLayer && collapsible) collapsed = applyCollapse(layerNames[id]);
+        return;
+    }
+    static constexpr YesSwitch kYesSwitches[] = {{"movable", &AM_View_Pane::movable},
+                                                 {"hideOnInit", &AM_View_Pane::hideOnInit},
+                                                 {"RackMember", &AM_View_Pane::rackMember},
+                                                 {"clickThrough", &AM_View_Pane::clickThrough},
+                                                 {"disableStandardMenu", &AM_View_Pane::disableStandardMenu}};
+    for (const YesSwitch& entry : kYesSwitches)
+        if (is(name, entry.name) && std::strcmp(value, "YES") == 0) this->*entry.flag = true;
+    if (is(name, "OScache") && std::strcmp(value, "NO") == 0) keepOffscreenCached = false;
+    if (is(name, "FxOnback") && std::strcmp(value, "NO") == 0) filtersOnBackground = false;
+}
