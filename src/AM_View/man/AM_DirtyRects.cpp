@@ -96,7 +96,9 @@ void AM_DirtyRects::record(AM_Rect r) {
 bool AM_DirtyRects::takeNext(AM_Rect& out) {
     for (int32_t n = 0; n < kSlots; ++n) {
         const int32_t i = (startIndex + n) % kSlots;
-        if (areaOf(slots[static_cast<std::size_t>(i)]) <= 1) continue;
+        // Every recorded rectangle is painted, a single pixel (area 1) too: skipping it would leave the
+        // pixel stale on screen, since its slot is cleared only here.
+        if (isFree(slots[static_cast<std::size_t>(i)])) continue;
         out = slots[static_cast<std::size_t>(i)];
         clear(i);
         startIndex = i;

@@ -6,6 +6,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_ViewInstanceRecord.h"
 #include "AM_View/man/AM_View_BuiltInTypes.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -50,21 +51,43 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* link)
     : registrar(AM_View_ControlsRegistrar::instance()), bridge(link) {
     ++liveViewManagers();
     countEditorOpening();
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    if (engine != nullptr) instanceRecord = AM_ViewInstanceRecord::acquire(*engine->getProcessDescription());
 }
 
 void AM_ViewMan::countEditorOpening() {
     AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const ParamInfo* opens = bridge != nullptr ? bridge->findParameter("PCore", "UI_op") : nullptr;
-    if (engine == nullptr || opens == nullptr) return;
+    if (engine == nullptr) return;
+    if (const ParamInfo* update = bridge->findParameter("PCore", "updCplx"))
+        complexUpdateParam = update->ParamID;
+    const ParamInfo* opens = bridge->findParameter("PCore", "UI_op");
+    if (opens == nullptr) return;
     uiOpCount = static_cast<int32_t>(engine->getParameterValue(opens->ParamID, false));
     engine->setParameterValue(opens->ParamID, static_cast<float>(uiOpCount + 1), false);
 }
 
 AM_ViewMan::~AM_ViewMan() {
+    if (inTick) AM_STD::debugPrint("ALERT: UI deconstruction druing timer");
+    if (instanceRecord != nullptr) AM_ViewInstanceRecord::release(instanceRecord);
     delete rootView;
     delete colours;
     delete graphics;
     if (--liveViewManagers() == 0) AM_View_ControlsRegistrar::destroy();
+}
+
+void AM_ViewMan::receiveMessage(AM_Object*, int32_t, int32_t, void*) {}
+
+void AM_ViewMan::setPath(int32_t id, const std::filesystem::path& path) {
+    if (id >= 0 && id < kNumPaths) paths[id] = path;
+}
+
+void AM_ViewMan::clearPath(int32_t id) {
+    if (id >= 0 && id < kNumPaths) paths[id].clear();
+}
+
+std::optional<std::filesystem::path> AM_ViewMan::getPath(int32_t id) const {
+    if (id < 0 || id >= kNumPaths || paths[id].empty()) return std::nullopt;
+    return paths[id];
 }
 
 void AM_ViewMan::initialize(const AM_Rect& bounds) {
@@ -184,6 +207,7 @@ void AM_ViewMan::suspendOverlays(bool suspend) {
 
 void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     removeOverlay(control);
+    if (wheelControl == control) wheelControl = nullptr;
     if (control == rootView) rootView = nullptr;
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;

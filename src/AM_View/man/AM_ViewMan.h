@@ -3,10 +3,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
@@ -17,6 +20,8 @@ class AM_Context;
 class AM_Graphic;
 class AM_ValueToStringObject;
 class AM_View_ControlsRegistrar;
+class AM_ViewInstanceRecord;
+class AM_Object;
 struct AM_SetupLine;
 
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
@@ -25,16 +30,38 @@ struct AM_SetupLine;
 // [GUI thread] for everything.
 class AM_ViewMan : public AM_ViewControlHost {
 public:
+    // A setup line that begins with a full stop, sent to the view manager itself with the line's token
+    // count plus one and the line.
+    static constexpr int32_t kMessageSetupDotLine = 189;
+    // Ticks after construction until the GUI scale is applied once more, when the host window has its final
+    // size.
+    static constexpr int32_t kScaleReapplyTicks = 5;
+    // Ticks a wheel gesture stays open after the last wheel event.
+    static constexpr int32_t kWheelCloseTicks = 20;
+    static constexpr int32_t kNumPaths = 10;
+
     // Takes the registry; `bridge` (may be null) is this editor's link to the engine and outlives it. Each
-    // construction counts the engine's "PCore"/"UI_op" up by one.
+    // construction counts the engine's "PCore"/"UI_op" up by one; the editors of one product share one
+    // instance record.
     explicit AM_ViewMan(AM_View_Interface* bridge);
-    // Frees the control tree, the colours and the graphics; the last view manager frees the registry.
+    // Frees the control tree, the colours and the graphics and lets go of the instance record (the last
+    // editor of the product writes its preferences file); the last view manager frees the registry.
     virtual ~AM_ViewMan();
     AM_ViewMan(const AM_ViewMan&) = delete;
     AM_ViewMan& operator=(const AM_ViewMan&) = delete;
 
     // Registers the built-in colours, control types and formatters, then builds the root pane over `bounds`.
-    void initialize(const AM_Rect& bounds);
+    virtual void initialize(const AM_Rect& bounds);
+    // The record this editor shares with the other open editors of its product; null without an engine.
+    AM_ViewInstanceRecord* getInstanceRecord() const { return instanceRecord; }
+    // Messages sent to the view manager itself; it acts on none of them here.
+    virtual void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data);
+
+    // ---- Paths by id 0 to 9 (3, 4, 5: the skin's scripts, images and fonts folders); other ids do nothing.
+    void setPath(int32_t id, const std::filesystem::path& path);
+    void clearPath(int32_t id);
+    // Absent when empty or out of range.
+    std::optional<std::filesystem::path> getPath(int32_t id) const;
 
     // ---- Control types and formatters
     void registerBuiltInTypes();
@@ -60,7 +87,7 @@ public:
     // graphics' properties and view properties. `editable` marks what it creates as the editable skin,
     // which writeSetup writes back; otherwise fixed. Returns `length` (0 for none).
     int32_t readSetup(const char* text, int32_t length, bool editable);
-    // Lines that begin with a full stop; this view manager does nothing with them.
+    // Lines that begin with a full stop: message 189 to receiveMessage with `count` and the line.
     virtual void handleSetupDotLine(const AM_SetupLine& line, int32_t count);
     // "ObjectInstance" sets the unique-id counter, "Author" the author name; other names do nothing.
     void setViewProperty(const char* name, int32_t id, const char* value);
@@ -83,6 +110,14 @@ public:
     void requestInterfaceUpdate() override { interfaceUpdatePending = true; }
     void requestTimerChainRebuild() override { timerChainRebuildRequested = true; }
     void rebuildTimerChain();
+    // Steps through the plug-in's presets, one per tick: `steps` forward (negative: backward), added to
+    // the steps still pending.
+    void stepPresets(int32_t steps) { pendingPresetSteps += steps; }
+    int32_t getPendingPresetSteps() const { return pendingPresetSteps; }
+    // The next tick shows the modulators' activity (all of it when any request asked with `force`).
+    void requestModulatorLights(int32_t force) override;
+    // The wheel gesture on `control` ends 20 ticks after the last call, unless another control takes it.
+    void closeControlDelayed(AM_ViewControl* control);
 
     // ---- Overlays: controls painted above the tree, in z-order; at most kMaxOverlays.
     static constexpr int32_t kMaxOverlays = 128;
@@ -97,6 +132,10 @@ public:
     void suspendOverlays(bool suspend);
     // The engine's "PCore"/"UI_op" as this editor found it, 0 without one.
     int32_t getUiOpCount() const { return uiOpCount; }
+
+    // Whether an overlay covers `area` fully (false at once without overlays or while they are suspended).
+    bool drawOverlays(const AM_Rect& area);
+    bool isCoveredByOverlay(const AM_Rect& area) override { return drawOverlays(area); }
 
     // ---- Painting
     // The drawing context the editor paints into; none here, the window's view manager has one.
@@ -128,12 +167,25 @@ public:
     AM_ViewControl* getRootControl() const override { return rootView; }
     void controlDestroyed(AM_ViewControl* control) override;
 
+protected:
+    // The device rectangles (buffer pixels) one paint pass painted; the window's view manager shows them.
+    virtual void presentPainted(const std::vector<AM_IntRect>&) {}
+    // Loads the next (`forward`) or previous preset of the plug-in's list "Presets", for the preset steps.
+    // The list cannot step before the preset library gives it its database: nothing here.
+    virtual void loadAdjacentPreset(bool) {}
+
 private:
+    void complexParameterRefresh();
+    void endWheelGesture();
+    void notePainted(const AM_Rect& area);
+    void paintOverlays(const AM_Rect& area, const AM_Rect& clip);
     void countEditorOpening();
     void showNextMessageBox();
     void runTimerClients();
-    void paint(const AM_Rect& area);
-    void paintAligned(const AM_Rect& area);
+    // Paints `area` (around the paint exclusion, as strips); `overlaysInStrips`: overlays paint into the
+    // strips too.
+    void paint(const AM_Rect& area, bool overlaysInStrips);
+    void finishPass();
 
     struct ReadPositions {
         AM_ViewControl* lastControl = nullptr;
@@ -170,6 +222,18 @@ private:
     std::vector<AM_ViewControl*> overlays;
     int32_t overlaySuspendCount = 0;
     int32_t uiOpCount = 0;
+    AM_ViewInstanceRecord* instanceRecord = nullptr;
+    int32_t complexUpdateParam = 0;
+    // The parameter last named by the engine's complex-update queue, re-sent on every tick.
+    int32_t complexUpdateId = 0;
+    int32_t pendingPresetSteps = 0;
+    bool modulatorLightsRequested = false;
+    bool modulatorLightsForced = false;
+    AM_ViewControl* wheelControl = nullptr;
+    int32_t wheelCountdown = 0;
+    int32_t scaleReapplyCountdown = kScaleReapplyTicks;
+    std::vector<AM_IntRect> painted;
+    std::filesystem::path paths[kNumPaths];
     bool inTick = false;
     bool interfaceUpdatePending = false;
     bool timerChainRebuildRequested = false;
