@@ -91,11 +91,12 @@ TEST(DirtyRects, APassTakesEveryRectangleOnceAndEmptiesTheList) {
     list.setArea({0, 0, 1000, 800});
     list.add({0, 0, 10, 10});
     list.add({500, 500, 10, 10});
+    list.add({900, 700, 1, 1});
     AM_Rect r;
     int taken = 0;
     while (list.takeNext(r))
         ++taken;
-    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(taken, 3) << "a single pixel is painted too";
     EXPECT_EQ(list.count(), 0);
 }
 
