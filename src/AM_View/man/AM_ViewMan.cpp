@@ -1,6 +1,8 @@
 #include "AM_View/man/AM_ViewMan.h"
 
 #include <algorithm>
+#include <cstring>
+#include <system_error>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -45,6 +47,10 @@ constexpr NamedColour kMutableColours[] = {
 
 constexpr const char* kRootName = "editRootControl";
 
+// The graphic groups: the image sub-folders a graphic can come from.
+constexpr const char* kPathNames[AM_ViewMan::kNumPathNames] = {
+    "no path", "Shapes", "Controls", "Panes", "Animations", "Icons", "Stickers", "Other", "Stacks"};
+
 } // namespace
 
 AM_ViewMan::AM_ViewMan(AM_View_Interface* link)
@@ -88,6 +94,44 @@ void AM_ViewMan::clearPath(int32_t id) {
 std::optional<std::filesystem::path> AM_ViewMan::getPath(int32_t id) const {
     if (id < 0 || id >= kNumPaths || paths[id].empty()) return std::nullopt;
     return paths[id];
+}
+
+std::FILE* AM_ViewMan::openFile(int32_t id, bool write) const {
+    const std::optional<std::filesystem::path> path = getPath(id);
+    if (!path) {
+        AM_STD::debugPrintf("ERROR(AM_ViewMan::openFile): path(%d) not defined.", id);
+        return nullptr;
+    }
+    AM_STD::debugPrintf("(AM_ViewMan::openFile) path is '%s'.", path->c_str());
+    std::FILE* file = std::fopen(path->c_str(), write ? "wb+" : "rb");
+    if (file == nullptr) AM_STD::debugPrintf("ERROR(AM_ViewMan::openFile): can't open '%s'.", path->c_str());
+    return file;
+}
+
+void AM_ViewMan::createFolder(const std::filesystem::path& folder, const char* label, int32_t id) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+        setPath(id, folder);
+        return;
+    }
+    if (!std::filesystem::create_directories(folder, error) || error) {
+        AM_STD::debugPrintf("ERROR: could not create %s folder at %s\n", label, folder.c_str());
+        clearPath(id);
+        return;
+    }
+    AM_STD::debugPrintf("created %s folder at %s\n", label, folder.c_str());
+    setPath(id, folder);
+}
+
+int32_t AM_ViewMan::getPathIndex(const char* name) {
+    if (name == nullptr) return 0;
+    for (int32_t i = 1; i < kNumPathNames; ++i)
+        if (std::strcmp(kPathNames[i], name) == 0) return i;
+    return 0;
+}
+
+const char* AM_ViewMan::getPathName(int32_t index) {
+    return index >= 0 && index < kNumPathNames ? kPathNames[index] : kPathNames[0];
 }
 
 void AM_ViewMan::initialize(const AM_Rect& bounds) {

@@ -62,6 +62,18 @@ public:
     void clearPath(int32_t id);
     // Absent when empty or out of range.
     std::optional<std::filesystem::path> getPath(int32_t id) const;
+    // The file at path `id`, for reading ("rb") or, with `write`, for reading and writing from empty
+    // ("wb+"); null (logged) when the path is not set or the file cannot be opened.
+    std::FILE* openFile(int32_t id, bool write) const;
+    // Makes `folder` path `id`, creating it when missing; when it cannot be created the path is cleared.
+    // `label` names the folder in the log.
+    void createFolder(const std::filesystem::path& folder, const char* label, int32_t id);
+    // The graphic groups by index: 0 "no path", then the image sub-folders' names.
+    static constexpr int32_t kNumPathNames = 9;
+    // The index of `name` among the group names, 0 when it is none of them.
+    static int32_t getPathIndex(const char* name);
+    // The group name of `index`, "no path" for any index outside the table.
+    static const char* getPathName(int32_t index);
 
     // ---- Control types and formatters
     void registerBuiltInTypes();

@@ -2,6 +2,7 @@
 // registry goes with the last view manager.
 #include "AM_View/man/AM_ViewInstanceRecord.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -99,4 +100,46 @@ TEST(ViewManPaths, TenPathsByIdEmptyOnesAbsent) {
     EXPECT_FALSE(viewMan.getPath(AM_ViewMan::kNumPaths).has_value());
     viewMan.clearPath(5);
     EXPECT_FALSE(viewMan.getPath(5).has_value());
+}
+
+TEST(ViewManPaths, FilesOpenAtAPathAndFoldersAreMadeWhenMissing) {
+    TempFolder folder("viewman-paths");
+    AM_ViewMan viewMan(nullptr);
+    {
+        LogCapture log;
+        EXPECT_EQ(viewMan.openFile(8, false), nullptr);
+        EXPECT_TRUE(log.contains("ERROR(AM_ViewMan::openFile): path(8) not defined."));
+    }
+    viewMan.setPath(8, folder / "menu.txt");
+    EXPECT_EQ(viewMan.openFile(8, false), nullptr) << "a missing file is no file";
+    std::FILE* file = viewMan.openFile(8, true);
+    ASSERT_NE(file, nullptr);
+    std::fputs("INCLUDE filename='x'", file);
+    std::fclose(file);
+    file = viewMan.openFile(8, false);
+    ASSERT_NE(file, nullptr);
+    char text[32] = {};
+    EXPECT_NE(std::fgets(text, sizeof text, file), nullptr);
+    std::fclose(file);
+    EXPECT_STREQ(text, "INCLUDE filename='x'");
+
+    {
+        LogCapture log;
+        viewMan.createFolder(folder / "Scripts" / "User", "user scripts", 3);
+        EXPECT_TRUE(log.contains("created user scripts folder at"));
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "Scripts" / "User"));
+    EXPECT_EQ(viewMan.getPath(3), folder / "Scripts" / "User");
+    viewMan.createFolder(folder / "menu.txt" / "below a file", "impossible", 3);
+    EXPECT_FALSE(viewMan.getPath(3).has_value()) << "a folder that cannot be made clears the path";
+}
+
+TEST(ViewManPaths, GraphicGroupsByNameAndIndex) {
+    EXPECT_EQ(AM_ViewMan::getPathIndex("Stickers"), 6);
+    EXPECT_EQ(AM_ViewMan::getPathIndex("Stacks"), 8);
+    EXPECT_EQ(AM_ViewMan::getPathIndex("stickers"), 0) << "exact names only";
+    EXPECT_EQ(AM_ViewMan::getPathIndex("no path"), 0);
+    EXPECT_STREQ(AM_ViewMan::getPathName(2), "Controls");
+    EXPECT_STREQ(AM_ViewMan::getPathName(9), "no path");
+    EXPECT_STREQ(AM_ViewMan::getPathName(-1), "no path");
 }
