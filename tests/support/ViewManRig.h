@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
@@ -40,6 +41,10 @@ public:
         return covers && area.x >= b.x && area.y >= b.y && area.x + area.width <= b.x + b.width &&
                area.y + area.height <= b.y + b.height;
     }
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
+        messages.push_back(message);
+        AM_ViewControl::receiveMessage(sender, message, argument, data);
+    }
     void endWheel() override {
         ++wheelEnds;
         AM_ViewControl::endWheel();
@@ -51,6 +56,7 @@ public:
     int32_t draws = 0;
     bool covers = false;
     int32_t wheelEnds = 0;
+    std::vector<int32_t> messages;
 };
 
 // A real engine with the module "Knobs", its bridge and a window's view manager (of type `ViewMan`)

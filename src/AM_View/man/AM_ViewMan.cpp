@@ -215,6 +215,10 @@ void AM_ViewMan::invalidateRect(const AM_Rect& area) {
     dirtyRects.add(area);
 }
 
+void AM_ViewMan::broadcast(int32_t mask, int32_t message, int32_t argument, void* data) {
+    objects.broadcast(nullptr, mask, message, argument, data);
+}
+
 void AM_ViewMan::addOverlay(AM_ViewControl* control, bool ordered) {
     if (control == nullptr) return;
     removeOverlay(control);

@@ -175,6 +175,8 @@ public:
     AM_View_Interface* getViewInterface() override { return bridge; }
     // Records `area` for the next paint pass, merged into the dirty list.
     void invalidateRect(const AM_Rect& area) override;
+    // Sends `message` to every object of this editor whose kind mask shares a bit with `mask` (0: all).
+    void broadcast(int32_t mask, int32_t message, int32_t argument, void* data) override;
     const AM_DirtyRects& getDirtyRects() const { return dirtyRects; }
     AM_ViewControl* getRootControl() const override { return rootView; }
     void controlDestroyed(AM_ViewControl* control) override;

@@ -1,6 +1,7 @@
-// A view manager's construction and its overlay list.
+// A view manager: construction, overlays, broadcasts, painting, scaling and the window context.
 #include "AM_View/man/AM_ViewMan.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -177,4 +178,17 @@ TEST(ViewMan, ReadControlsShowAsTheyJoinAShownParent) {
     EXPECT_FALSE(late->isVisible(true)) << "a hidden parent keeps it hidden";
     rig.control("p")->setVisible(true, 0xFFFFFFFFu, false);
     EXPECT_TRUE(late->isVisible(true)) << "until the parent shows";
+}
+
+TEST(ViewMan, BroadcastsReachTheEditorsControlsByKind) {
+    ViewManRig rig;
+    rig.read("CONTROL type='ScriptKnob' name='k' parent='editRootControl'\n");
+    auto* knob = dynamic_cast<ScriptControl*>(rig.control("k"));
+    constexpr int32_t kModulatorLight = 35;
+    char name[] = "LFO 1";
+    rig.viewMan->broadcast(kGuiControlBit, kModulatorLight, 1, name);
+    EXPECT_EQ(std::count(knob->messages.begin(), knob->messages.end(), kModulatorLight), 1);
+    rig.viewMan->broadcast(kGuiColourBit, kModulatorLight, 1, name);
+    EXPECT_EQ(std::count(knob->messages.begin(), knob->messages.end(), kModulatorLight), 1)
+        << "a control is no colour";
 }
