@@ -10,7 +10,7 @@
 // read from its preferences file when the first editor opens and written back when the last one closes.
 // The view managers keep the records; a record lives while an editor of its product is open.
 // [GUI thread] for everything.
-class AM_ViewInstanceRecord : public AM_IPreferencesStorage {
+class AM_ViewInstanceRecord final : public AM_IPreferencesStorage {
 public:
     static constexpr std::size_t kNameLimit = 31;
 
