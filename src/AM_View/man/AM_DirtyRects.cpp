@@ -34,6 +34,9 @@ int32_t AM_DirtyRects::count() const {
 }
 
 void AM_DirtyRects::add(AM_Rect r) {
+    // A rectangle that is not a number anywhere (a script's bounds can be) would pass every test below.
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+        return;
     // The origin moves to the area's without giving up width or height; the far edges are then cut.
     r.x = std::max(r.x, area.x);
     r.y = std::max(r.y, area.y);

@@ -198,10 +198,15 @@ void AM_ViewMan::notePainted(const AM_Rect& area) {
     constexpr float kTolerance = 0.001f;
     const float x = area.x - rootView->getBounds().x;
     const float y = area.y - rootView->getBounds().y;
-    const AM_IntRect device{std::max(0, static_cast<int32_t>(std::floor(x * guiScale + kTolerance))),
-                            std::max(0, static_cast<int32_t>(std::floor(y * guiScale + kTolerance))),
-                            static_cast<int32_t>(std::ceil((x + area.width) * guiScale - kTolerance)),
-                            static_cast<int32_t>(std::ceil((y + area.height) * guiScale - kTolerance))};
+    // Kept inside what a pixel map can hold before the conversion to integers.
+    const auto pixel = [](float value) {
+        const float limit = static_cast<float>(PixelMap::kMaxSide);
+        return static_cast<int32_t>(std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, limit));
+    };
+    const AM_IntRect device{pixel(std::floor(x * guiScale + kTolerance)),
+                            pixel(std::floor(y * guiScale + kTolerance)),
+                            pixel(std::ceil((x + area.width) * guiScale - kTolerance)),
+                            pixel(std::ceil((y + area.height) * guiScale - kTolerance))};
     if (device.width() > 0 && device.height() > 0) painted.push_back(device);
 }
 
