@@ -21,7 +21,6 @@ class AM_Graphic;
 class AM_ValueToStringObject;
 class AM_View_ControlsRegistrar;
 class AM_ViewInstanceRecord;
-class AM_Object;
 struct AM_SetupLine;
 
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's

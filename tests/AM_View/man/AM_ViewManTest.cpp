@@ -192,3 +192,19 @@ TEST(ViewMan, BroadcastsReachTheEditorsControlsByKind) {
     EXPECT_EQ(std::count(knob->messages.begin(), knob->messages.end(), kModulatorLight), 1)
         << "a control is no colour";
 }
+
+TEST(ViewMan, TheFifthTickAppliesTheScaleOnceMoreAndRedrawsEverything) {
+    ViewManRig rig;
+    RecordingPresenter window;
+    rig.viewMan->setPresenter(&window);
+    for (int tick = 1; tick < AM_ViewMan::kScaleReapplyTicks; ++tick)
+        rig.viewMan->timerTick();
+    window.painted.clear();
+    rig.viewMan->timerTick();
+    EXPECT_EQ(window.painted, (std::vector<AM_IntRect>{{0, 0, 1200, 600}}));
+    window.painted.clear();
+    for (int tick = 0; tick < 10; ++tick)
+        rig.viewMan->timerTick();
+    EXPECT_TRUE(window.painted.empty()) << "once only";
+    rig.viewMan->setPresenter(nullptr);
+}
