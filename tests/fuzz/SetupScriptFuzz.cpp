@@ -1,5 +1,6 @@
 // Setup scripts a user can drop into a skin folder: read into a fresh editor (an exact-size copy, so that a
-// read past the end is caught), written back, and the written text read once more.
+// read past the end is caught), painted, written back, and the written text read once more. The editor is
+// small, so that each run's offscreen buffer costs little.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "AM_View/man/AM_ViewMan.h"
+#include "AM_View/man/AM_AGG_ViewMan.h"
 
 namespace {
 
@@ -32,9 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::copy(data, data + size, copy.get());
     std::string written;
     {
-        AM_ViewMan viewMan(nullptr);
-        viewMan.initialize({0, 0, 1200, 600});
+        AM_AGG_ViewMan viewMan(nullptr);
+        viewMan.initialize({0, 0, 120, 60});
         viewMan.readSetup(copy.get(), static_cast<int32_t>(size), true);
+        viewMan.draw();
         written = writeAll(viewMan);
     }
     AM_ViewMan again(nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
@@ -35,22 +36,38 @@ public:
     }
     void propertyChanged(const char* name) override { changed += std::string(name) + ";"; }
     void draw(AM_Context*) override { ++draws; }
+    bool coversRect(const AM_Rect& area) const override {
+        const AM_Rect& b = getBounds();
+        return covers && area.x >= b.x && area.y >= b.y && area.x + area.width <= b.x + b.width &&
+               area.y + area.height <= b.y + b.height;
+    }
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
+        messages.push_back(message);
+        AM_ViewControl::receiveMessage(sender, message, argument, data);
+    }
+    void endWheel() override {
+        ++wheelEnds;
+        AM_ViewControl::endWheel();
+    }
 
     float level = 0;
     char caption[16] = {};
     std::string changed;
     int32_t draws = 0;
+    bool covers = false;
+    int32_t wheelEnds = 0;
+    std::vector<int32_t> messages;
 };
 
-// A real engine with the module "Knobs", its bridge and a window's view manager initialised over 1200 x 600
-// that also knows the type "ScriptKnob".
-struct ViewManRig {
-    ViewManRig() : bridge(engine) {
+// A real engine with the module "Knobs", its bridge and a window's view manager (of type `ViewMan`)
+// initialised over 1200 x 600 that also knows the type "ScriptKnob".
+template <class ViewMan = AM_AGG_ViewMan> struct BasicViewManRig {
+    BasicViewManRig() : bridge(engine) {
         auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
         knobs->declare(ParamInfo("Cont", "Cont", ParamKind::Continuous, 0, 100, 0), 0x4);
         knobs->declare(ParamInfo("Other", "Other", ParamKind::Continuous, 0, 1, 0), 0x4);
         engine.engageWith({knobs});
-        viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
+        viewMan = std::make_unique<ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         viewMan->initialize({0, 0, 1200, 600});
         AM_View_ControlTypeInfo info;
@@ -60,7 +77,7 @@ struct ViewManRig {
         info.factory = &ScriptControl::create;
         AM_View_ControlsRegistrar::instance().registerControlType(info, sizeof(ScriptControl));
     }
-    ~ViewManRig() { viewMan.reset(); }
+    ~BasicViewManRig() { viewMan.reset(); }
 
     int32_t read(const std::string& script, bool editable = true) {
         return viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), editable);
@@ -81,5 +98,6 @@ struct ViewManRig {
 
     TestAudioMan engine;
     RecordingBridge bridge;
-    std::unique_ptr<AM_AGG_ViewMan> viewMan;
+    std::unique_ptr<ViewMan> viewMan;
 };
+using ViewManRig = BasicViewManRig<>;

@@ -21,9 +21,9 @@ struct Editor {
                       std::to_string(i % 20 * 60) + " " + std::to_string(i / 20 * 120) +
                       " 48 48' parent='editRootControl'\n";
         viewMan.readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
-        viewMan.getRootControl()->getFirstChildControl()->setVisible(true, 0xFFFFFFFFu, true);
-        viewMan.createOffscreenContext();
-        viewMan.timerTick();
+        // Past the fifth tick, which applies the GUI scale once more.
+        for (int i = 0; i < AM_ViewMan::kScaleReapplyTicks; ++i)
+            viewMan.timerTick();
     }
 
     AM_View_Interface bridge;

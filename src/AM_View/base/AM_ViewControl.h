@@ -262,6 +262,11 @@ public:
     virtual void paintTree(AM_Context* context, const AM_Rect& clip, bool drawSelf, bool drawEdit,
                            bool withSiblings);
     virtual void drawTree(AM_Context* context, bool withSiblings);
+    // As an overlay: whether this control paints every pixel of `area` itself, so that nothing under it
+    // needs painting there. The base covers nothing.
+    virtual bool coversRect(const AM_Rect&) const { return false; }
+    // As an overlay: paints this control and its subtree within `area`, above the tree.
+    virtual void drawOverlay(AM_Context* context, const AM_Rect& area);
     virtual void drawEditFrame(AM_Context* context);
     virtual void drawMarkers(AM_Context*) {}
     virtual void drawHighlight(AM_Context* context, bool fill, uint32_t strokeColour, uint32_t fillColour);

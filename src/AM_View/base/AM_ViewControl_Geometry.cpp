@@ -388,6 +388,10 @@ void AM_ViewControl::paintTree(AM_Context* context, const AM_Rect& clip, bool dr
             sibling->paintTree(context, clip, drawSelf, drawEdit, true);
 }
 
+void AM_ViewControl::drawOverlay(AM_Context* context, const AM_Rect& area) {
+    paintTree(context, area, true, true, false);
+}
+
 void AM_ViewControl::drawTree(AM_Context* context, bool withSiblings) {
     draw(context);
     if (AM_ViewControl* child = getFirstChildControl()) child->drawTree(context, true);

@@ -23,15 +23,31 @@ private:
 
 } // namespace
 
-bool AM_AGG_ViewMan::createOffscreenContext() {
-    const AM_ViewControl* root = getRootControl();
-    if (root == nullptr) return false;
+AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* bridge)
+    : AM_ViewMan(bridge), context(std::make_unique<AM_AGG_Context>()) {}
+
+void AM_AGG_ViewMan::initialize(const AM_Rect& bounds) {
+    AM_ViewMan::initialize(bounds);
+    windowBounds = bounds;
+    applyWindowBounds();
+}
+
+void AM_AGG_ViewMan::applyWindowBounds() {
     const float scale = getGuiScale();
-    const auto w = static_cast<int32_t>(std::floor(root->getBounds().width * scale));
-    const auto h = static_cast<int32_t>(std::floor(root->getBounds().height * scale));
-    context = std::make_unique<AM_AGG_Context>(w, h);
-    context->setScale(scale, static_cast<float>(w), static_cast<float>(h));
-    return true;
+    const float w = std::floor(windowBounds.width * scale);
+    const float h = std::floor(windowBounds.height * scale);
+    context->setBufferRect(windowBounds.x, windowBounds.y, w, h);
+    context->setScale(scale, w, h);
+}
+
+std::unique_ptr<AM_AGG_Context> AM_AGG_ViewMan::createOffscreenContext(const AM_Rect& rect) {
+    const auto w = static_cast<int32_t>(std::max(0.0f, std::floor(rect.width)));
+    const auto h = static_cast<int32_t>(std::max(0.0f, std::floor(rect.height)));
+    return std::make_unique<AM_AGG_Context>(w, h);
+}
+
+void AM_AGG_ViewMan::presentPainted(const std::vector<AM_IntRect>& painted) {
+    if (presenter != nullptr) presenter->present(context->getPixelMap(), painted);
 }
 
 void AM_AGG_ViewMan::timerTick() {

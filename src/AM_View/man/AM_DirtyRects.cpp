@@ -34,6 +34,9 @@ int32_t AM_DirtyRects::count() const {
 }
 
 void AM_DirtyRects::add(AM_Rect r) {
+    // A rectangle that is not a number anywhere (a script's bounds can be) would pass every test below.
+    if (!std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.width) || !std::isfinite(r.height))
+        return;
     // The origin moves to the area's without giving up width or height; the far edges are then cut.
     r.x = std::max(r.x, area.x);
     r.y = std::max(r.y, area.y);
@@ -96,7 +99,9 @@ void AM_DirtyRects::record(AM_Rect r) {
 bool AM_DirtyRects::takeNext(AM_Rect& out) {
     for (int32_t n = 0; n < kSlots; ++n) {
         const int32_t i = (startIndex + n) % kSlots;
-        if (areaOf(slots[static_cast<std::size_t>(i)]) <= 1) continue;
+        // Every recorded rectangle is painted, a single pixel (area 1) too: skipping it would leave the
+        // pixel stale on screen, since its slot is cleared only here.
+        if (isFree(slots[static_cast<std::size_t>(i)])) continue;
         out = slots[static_cast<std::size_t>(i)];
         clear(i);
         startIndex = i;

@@ -1,6 +1,8 @@
 #include "AM_View/man/AM_ViewMan.h"
 
 #include <algorithm>
+#include <cstring>
+#include <system_error>
 
 #include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/base/AM_PreferencesView.h"
@@ -8,6 +10,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_ViewInstanceRecord.h"
 #include "AM_View/man/AM_View_BuiltInTypes.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -46,32 +49,101 @@ constexpr NamedColour kMutableColours[] = {
 
 constexpr const char* kRootName = "editRootControl";
 
+// The graphic groups: the image sub-folders a graphic can come from.
+constexpr const char* kPathNames[AM_ViewMan::kNumPathNames] = {
+    "no path", "Shapes", "Controls", "Panes", "Animations", "Icons", "Stickers", "Other", "Stacks"};
+
 } // namespace
 
 AM_ViewMan::AM_ViewMan(AM_View_Interface* link)
     : registrar(AM_View_ControlsRegistrar::instance()), bridge(link) {
     ++liveViewManagers();
     countEditorOpening();
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    if (engine == nullptr) return;
+    instanceRecord = AM_ViewInstanceRecord::acquire(*engine->getProcessDescription());
+    attachPreferences(*engine->getProcessDescription());
 }
 
 void AM_ViewMan::countEditorOpening() {
     AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const ParamInfo* opens = bridge != nullptr ? bridge->findParameter("PCore", "UI_op") : nullptr;
-    if (engine == nullptr || opens == nullptr) return;
+    if (engine == nullptr) return;
+    if (const ParamInfo* update = bridge->findParameter("PCore", "updCplx"))
+        complexUpdateParam = update->ParamID;
+    const ParamInfo* opens = bridge->findParameter("PCore", "UI_op");
+    if (opens == nullptr) return;
     uiOpCount = static_cast<int32_t>(engine->getParameterValue(opens->ParamID, false));
     engine->setParameterValue(opens->ParamID, static_cast<float>(uiOpCount + 1), false);
 }
 
 AM_ViewMan::~AM_ViewMan() {
+    if (inTick) AM_STD::debugPrint("ALERT: UI deconstruction druing timer");
     // Controls that delete records hold are out of the tree: they go with the history, before the tree.
     // The controls leave the shared preferences as they go (controlDestroyed); this listener last.
     undoHistory.flush();
     keptMenu.reset();
     delete rootView;
     if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(this);
+    // The last editor of the product writes its preferences and lets them go.
+    if (instanceRecord != nullptr && AM_ViewInstanceRecord::release(instanceRecord) &&
+        preferencesView != nullptr) {
+        storePreferencesFile();
+        AM_PreferencesView::destroy(identity.productName);
+    }
     delete colours;
     delete graphics;
     if (--liveViewManagers() == 0) AM_View_ControlsRegistrar::destroy();
+}
+
+void AM_ViewMan::setPath(int32_t id, const std::filesystem::path& path) {
+    if (id >= 0 && id < kNumPaths) paths[id] = path;
+}
+
+void AM_ViewMan::clearPath(int32_t id) {
+    if (id >= 0 && id < kNumPaths) paths[id].clear();
+}
+
+std::optional<std::filesystem::path> AM_ViewMan::getPath(int32_t id) const {
+    if (id < 0 || id >= kNumPaths || paths[id].empty()) return std::nullopt;
+    return paths[id];
+}
+
+std::FILE* AM_ViewMan::openFile(int32_t id, bool write) const {
+    const std::optional<std::filesystem::path> path = getPath(id);
+    if (!path) {
+        AM_STD::debugPrintf("ERROR(AM_ViewMan::openFile): path(%d) not defined.", id);
+        return nullptr;
+    }
+    AM_STD::debugPrintf("(AM_ViewMan::openFile) path is '%s'.", path->c_str());
+    std::FILE* file = std::fopen(path->c_str(), write ? "wb+" : "rb");
+    if (file == nullptr) AM_STD::debugPrintf("ERROR(AM_ViewMan::openFile): can't open '%s'.", path->c_str());
+    return file;
+}
+
+void AM_ViewMan::createFolder(const std::filesystem::path& folder, const char* label, int32_t id) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) {
+        setPath(id, folder);
+        return;
+    }
+    if (!std::filesystem::create_directories(folder, error) || error) {
+        AM_STD::debugPrintf("ERROR: could not create %s folder at %s\n", label, folder.c_str());
+        clearPath(id);
+        return;
+    }
+    AM_STD::debugPrintf("created %s folder at %s\n", label, folder.c_str());
+    setPath(id, folder);
+}
+
+int32_t AM_ViewMan::getPathIndex(const char* name) {
+    if (name == nullptr) return 0;
+    for (int32_t i = 1; i < kNumPathNames; ++i)
+        if (std::strcmp(kPathNames[i], name) == 0) return i;
+    return 0;
+}
+
+const char* AM_ViewMan::getPathName(int32_t index) {
+    return index >= 0 && index < kNumPathNames ? kPathNames[index] : kPathNames[0];
 }
 
 void AM_ViewMan::initialize(const AM_Rect& bounds) {
@@ -153,6 +225,10 @@ AM_Graphic* AM_ViewMan::getGraphic(const char* name) {
 
 void AM_ViewMan::invalidateRect(const AM_Rect& area) {
     dirtyRects.add(area);
+}
+
+void AM_ViewMan::broadcast(int32_t mask, int32_t message, int32_t argument, void* data) {
+    objects.broadcast(nullptr, mask, message, argument, data);
 }
 
 void AM_ViewMan::addOverlay(AM_ViewControl* control, bool ordered) {

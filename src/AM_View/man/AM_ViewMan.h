@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_View_IPreferenceListener.h"
+#include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
@@ -28,6 +31,7 @@ class AM_PreferencesView;
 class AM_RootView;
 class AM_ValueToStringObject;
 class AM_View_ControlsRegistrar;
+class AM_ViewInstanceRecord;
 struct AM_SetupLine;
 
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
@@ -46,17 +50,48 @@ public:
     // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
     static constexpr int32_t kWheelGestureTicks = 20;
     static constexpr int32_t kRecentValues = 10;
+    // A setup line that begins with a full stop, sent to the view manager itself with the line's token
+    // count plus one and the line.
+    static constexpr int32_t kMessageSetupDotLine = 189;
+    // Ticks after construction until the GUI scale is applied once more, when the host window has its final
+    // size.
+    static constexpr int32_t kScaleReapplyTicks = 5;
+    static constexpr int32_t kNumPaths = 10;
 
     // Takes the registry; `bridge` (may be null) is this editor's link to the engine and outlives it. Each
-    // construction counts the engine's "PCore"/"UI_op" up by one.
+    // construction counts the engine's "PCore"/"UI_op" up by one; the editors of one product share one
+    // instance record.
     explicit AM_ViewMan(AM_View_Interface* bridge);
-    // Frees the control tree, the colours and the graphics; the last view manager frees the registry.
+    // Frees the control tree, the colours and the graphics and lets go of the instance record (the last
+    // editor of the product writes its preferences file); the last view manager frees the registry.
     virtual ~AM_ViewMan();
     AM_ViewMan(const AM_ViewMan&) = delete;
     AM_ViewMan& operator=(const AM_ViewMan&) = delete;
 
     // Registers the built-in colours, control types and formatters, then builds the root pane over `bounds`.
-    void initialize(const AM_Rect& bounds);
+    virtual void initialize(const AM_Rect& bounds);
+    // The record this editor shares with the other open editors of its product; null without an engine.
+    AM_ViewInstanceRecord* getInstanceRecord() const { return instanceRecord; }
+    // Messages sent to the view manager itself; it acts on none of them here.
+    virtual void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data);
+
+    // ---- Paths by id 0 to 9 (3, 4, 5: the skin's scripts, images and fonts folders); other ids do nothing.
+    void setPath(int32_t id, const std::filesystem::path& path);
+    void clearPath(int32_t id);
+    // Absent when empty or out of range.
+    std::optional<std::filesystem::path> getPath(int32_t id) const;
+    // The file at path `id`, for reading ("rb") or, with `write`, for reading and writing from empty
+    // ("wb+"); null (logged) when the path is not set or the file cannot be opened.
+    std::FILE* openFile(int32_t id, bool write) const;
+    // Makes `folder` path `id`, creating it when missing; when it cannot be created the path is cleared.
+    // `label` names the folder in the log.
+    void createFolder(const std::filesystem::path& folder, const char* label, int32_t id);
+    // The graphic groups by index: 0 "no path", then the image sub-folders' names.
+    static constexpr int32_t kNumPathNames = 9;
+    // The index of `name` among the group names, 0 when it is none of them.
+    static int32_t getPathIndex(const char* name);
+    // The group name of `index`, "no path" for any index outside the table.
+    static const char* getPathName(int32_t index);
 
     // ---- The root view, which holds the skin
     // Throws the current root view away with all its controls and makes a new one named "root" over the
@@ -91,7 +126,7 @@ public:
     // graphics' properties and view properties. `editable` marks what it creates as the editable skin,
     // which writeSetup writes back; otherwise fixed. Returns `length` (0 for none).
     int32_t readSetup(const char* text, int32_t length, bool editable);
-    // Lines that begin with a full stop; this view manager does nothing with them.
+    // Lines that begin with a full stop: message 189 to receiveMessage with `count` and the line.
     virtual void handleSetupDotLine(const AM_SetupLine& line, int32_t count);
     // "ObjectInstance" sets the unique-id counter, "Author" the author name; other names do nothing.
     void setViewProperty(const char* name, int32_t id, const char* value);
@@ -114,6 +149,8 @@ public:
     void requestInterfaceUpdate() override { interfaceUpdatePending = true; }
     void requestTimerChainRebuild() override { timerChainRebuildRequested = true; }
     void rebuildTimerChain();
+    // The next tick shows the modulators' activity (all of it when any request asked with `force`).
+    void requestModulatorLights(int32_t force) override;
 
     // ---- Overlays: controls painted above the tree, in z-order; at most kMaxOverlays.
     static constexpr int32_t kMaxOverlays = 128;
@@ -128,6 +165,10 @@ public:
     void suspendOverlays(bool suspend);
     // The engine's "PCore"/"UI_op" as this editor found it, 0 without one.
     int32_t getUiOpCount() const { return uiOpCount; }
+
+    // Whether an overlay covers `area` fully (false at once without overlays or while they are suspended).
+    bool drawOverlays(const AM_Rect& area);
+    bool isCoveredByOverlay(const AM_Rect& area) override { return drawOverlays(area); }
 
     // ---- Painting
     // The drawing context the editor paints into; none here, the window's view manager has one.
@@ -191,7 +232,7 @@ public:
     virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
     virtual void cancelModalInput() {}
     // Ends the wheel gesture of `control` after `ticks` ticks without wheel messages.
-    void closeControlDelayed(AM_ViewControl* control, int32_t ticks);
+    void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks);
     // The parameter descriptions last touched by a mouse-down, newest first (`age` 0 to 9); null when none.
     const ParamInfo* getRecentValue(int32_t age) const;
     // Whether the product lets the user edit its skin (the shortcut keys of edit mode); off by default.
@@ -262,6 +303,8 @@ public:
     AM_View_Interface* getViewInterface() override { return bridge; }
     // Records `area` for the next paint pass, merged into the dirty list.
     void invalidateRect(const AM_Rect& area) override;
+    // Sends `message` to every object of this editor whose kind mask shares a bit with `mask` (0: all).
+    void broadcast(int32_t mask, int32_t message, int32_t argument, void* data) override;
     const AM_DirtyRects& getDirtyRects() const { return dirtyRects; }
     AM_ViewControl* getRootControl() const override { return rootView; }
     void controlDestroyed(AM_ViewControl* control) override;
@@ -299,7 +342,6 @@ public:
     // An InterCom command addressed to the view manager.
     void receiveCom(const char* command, const char* data) override;
     // An object message addressed to the view manager (`sender` may be null).
-    void receiveMessage(AM_Object* sender, int32_t message, int32_t word, void* data);
 
     // Graphics gamma, by index: "brighter", "bright", "neutral", "dark", "darker"; 2 when unset or unknown.
     static constexpr int32_t kNumGammaSettings = 5;
@@ -377,11 +419,22 @@ private:
     void runPresetListCommand(uint32_t code, const char* listName);
     void alignSelection(int32_t mask);
     void transformSelection();
+
+protected:
+    // The device rectangles (buffer pixels) one paint pass painted; the window's view manager shows them.
+    virtual void presentPainted(const std::vector<AM_IntRect>&) {}
+
+private:
+    void complexParameterRefresh();
+    void notePainted(const AM_Rect& area);
+    void paintOverlays(const AM_Rect& area, const AM_Rect& clip);
     void countEditorOpening();
     void showNextMessageBox();
     void runTimerClients();
-    void paint(const AM_Rect& area);
-    void paintAligned(const AM_Rect& area);
+    // Paints `area` (around the paint exclusion, as strips); `overlaysInStrips`: overlays paint into the
+    // strips too.
+    void paint(const AM_Rect& area, bool overlaysInStrips);
+    void finishPass();
 
     struct ReadPositions {
         AM_ViewControl* lastControl = nullptr;
@@ -419,6 +472,15 @@ private:
     std::vector<AM_ViewControl*> overlays;
     int32_t overlaySuspendCount = 0;
     int32_t uiOpCount = 0;
+    AM_ViewInstanceRecord* instanceRecord = nullptr;
+    int32_t complexUpdateParam = 0;
+    // The parameter last named by the engine's complex-update queue, re-sent on every tick.
+    int32_t complexUpdateId = 0;
+    bool modulatorLightsRequested = false;
+    bool modulatorLightsForced = false;
+    int32_t scaleReapplyCountdown = kScaleReapplyTicks;
+    std::vector<AM_IntRect> painted;
+    std::filesystem::path paths[kNumPaths];
     bool inTick = false;
     bool interfaceUpdatePending = false;
     bool timerChainRebuildRequested = false;

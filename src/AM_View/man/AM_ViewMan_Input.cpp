@@ -79,6 +79,8 @@ void AM_ViewMan::tickWheelGesture() {
 }
 
 void AM_ViewMan::closeControlDelayed(AM_ViewControl* control, int32_t ticks) {
+    // Another control taking the wheel ends the gesture on the first.
+    if (wheelControl != nullptr && wheelControl != control) endWheelGesture();
     wheelControl = control;
     wheelCountdown = ticks;
 }

@@ -6,6 +6,7 @@
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_ViewMan.h"
+#include "AM_View/man/AM_View_PlainGraphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/base/AM_SetupLine.h"
@@ -74,7 +75,9 @@ void AM_ViewMan::readLine(AM_SetupLine& line, bool editable) {
     if (is(keyword, "V_PROPERTY")) return readViewProperty(line);
 }
 
-void AM_ViewMan::handleSetupDotLine(const AM_SetupLine&, int32_t) {}
+void AM_ViewMan::handleSetupDotLine(const AM_SetupLine& line, int32_t count) {
+    receiveMessage(nullptr, kMessageSetupDotLine, count, const_cast<AM_SetupLine*>(&line));
+}
 
 AM_ViewControl* AM_ViewMan::findControl(AM_ViewControl* start, const char* name) const {
     return dynamic_cast<AM_ViewControl*>(
@@ -177,10 +180,20 @@ void AM_ViewMan::readListener(AM_SetupLine& line) {
 }
 
 void AM_ViewMan::readGraphic(AM_SetupLine& line, bool editable) {
-    if (text(line, "type") == nullptr) return;
-    // Graphics are made by the image scan and the shape types; a line only marks one that exists.
-    AM_Graphic* graphic = getGraphic(text(line, "name"));
-    if (graphic == nullptr) return;
+    const char* type = text(line, "type");
+    if (type == nullptr) return;
+    const char* name = text(line, "name");
+    const int32_t path = firstDecimal(line, "path");
+    AM_Graphic* graphic = getGraphic(name);
+    if (graphic == nullptr) {
+        // Bitmaps exist only when the image scan found their files; the shape and stack types are made here.
+        const char* creatable = AM_View_PlainGraphic::findCreatableType(type);
+        if (creatable == nullptr) return;
+        graphic = new AM_View_PlainGraphic(this, 0, creatable);
+        if (name != nullptr) graphic->setName(name);
+        addGraphic(graphic);
+        graphic->setPath(path);
+    }
     graphic->setAttributes(editable, !editable, false);
 }
 

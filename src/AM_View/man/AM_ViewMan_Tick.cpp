@@ -8,6 +8,8 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 
 void AM_ViewMan::timerTick() {
     if (inTick) return;
@@ -21,9 +23,16 @@ void AM_ViewMan::timerTick() {
     }
     bridge->pollInterComMessages();
     showNextMessageBox();
+    complexParameterRefresh();
     // Values the host or the engine handed over since the last tick.
     bridge->applyExternalChanges();
     inTick = true;
+    if (modulatorLightsRequested) {
+        const bool force = modulatorLightsForced;
+        modulatorLightsRequested = false;
+        modulatorLightsForced = false;
+        bridge->updateModulatorLights(force);
+    }
     if (timerChainRebuildRequested) {
         rebuildTimerChain();
         timerChainRebuildRequested = false;
@@ -33,7 +42,36 @@ void AM_ViewMan::timerTick() {
     stepPendingPresets();
     if (timerChainHead != nullptr) timerChainHead->runTimerChain();
     draw();
+    if (scaleReapplyCountdown > 0 && --scaleReapplyCountdown == 0) setGuiScale(guiScale);
     inTick = false;
+}
+
+// The engine names complex parameters whose data changed inside it by queueing their parameter records
+// (ParamInfo) on "PCore"/"updCplx"; each read of that parameter takes one record out of the queue. The
+// editor takes every queued record and keeps the last one's parameter, which it shows again on every tick,
+// as a value that stays until the engine names another parameter.
+void AM_ViewMan::complexParameterRefresh() {
+    AM_AudioMan* engine = complexUpdateParam > 0 ? bridge->getAudioMan() : nullptr;
+    if (engine == nullptr) return;
+    for (int32_t n = 0; n < AM_ParaMan::kComplexUpdateSlots; ++n) {
+        auto* const* queued = static_cast<void* const*>(engine->getParameterValueComplex(complexUpdateParam));
+        if (queued == nullptr || *queued == nullptr) break;
+        // Only a record of this engine is taken: the queue's entries are compared, never read.
+        const int32_t count = bridge->getNumInternalParameters();
+        for (int32_t index = 1; index < count; ++index)
+            if (bridge->getParameterInfo(index, false) == *queued) {
+                complexUpdateId = index;
+                break;
+            }
+    }
+    if (complexUpdateId <= 0) return;
+    const float value = engine->getParameterValue(complexUpdateId, false);
+    bridge->extern_setParameter(complexUpdateId, &value, false);
+}
+
+void AM_ViewMan::requestModulatorLights(int32_t force) {
+    modulatorLightsRequested = true;
+    modulatorLightsForced = modulatorLightsForced || force != 0;
 }
 
 void AM_ViewMan::showNextMessageBox() {
@@ -84,28 +122,79 @@ void AM_ViewMan::rebuildTimerChain() {
     if (rootView != nullptr) AM_ViewControl::collectTimerChain(rootView, tail);
 }
 
-void AM_ViewMan::paint(const AM_Rect& area) {
-    if (getContext() == nullptr || rootView == nullptr) return;
+void AM_ViewMan::paint(const AM_Rect& area, bool overlaysInStrips) {
+    AM_Context* context = getContext();
+    if (context == nullptr || rootView == nullptr) return;
     const AM_Rect& e = paintExclusion;
     const bool excluded = e.width > 0 && area.x <= e.x + e.width && e.x <= area.x + area.width &&
                           area.y <= e.y + e.height && e.y <= area.y + area.height;
     if (!excluded) {
-        paintAligned(alignToDevicePixels(area, guiScale, rootView->getBounds()));
+        const AM_Rect aligned = alignToDevicePixels(area, guiScale, rootView->getBounds());
+        context->pushClip();
+        context->setClipRect(&aligned);
+        context->intersectClipRect(&aligned);
+        if (!drawOverlays(aligned)) rootView->paintTree(context, aligned, true, true, true);
+        paintOverlays(aligned, aligned);
+        context->popClip();
+        notePainted(aligned);
         return;
     }
     AM_Rect strips[4];
     const int32_t count = exclusionStrips(area, paintExclusion, strips);
-    for (int32_t i = 0; i < count; ++i)
-        paintAligned(strips[i]);
+    for (int32_t i = 0; i < count; ++i) {
+        context->pushClip();
+        context->intersectClipRect(&strips[i]);
+        rootView->paintTree(context, strips[i], true, true, true);
+        if (overlaysInStrips) paintOverlays(area, strips[i]);
+        context->popClip();
+        notePainted(strips[i]);
+    }
 }
 
-void AM_ViewMan::paintAligned(const AM_Rect& area) {
+bool AM_ViewMan::drawOverlays(const AM_Rect& area) {
+    if (overlays.empty() || overlaySuspendCount > 0) return false;
+    for (const AM_ViewControl* overlay : overlays)
+        if ((overlay->getBounds().touches(area) || (overlay->getEditFlags() & kEditMode) != 0) &&
+            overlay->coversRect(area))
+            return true;
+    return false;
+}
+
+// Overlays that meet `area` (or are in edit mode) paint themselves within `clip`, above the tree.
+void AM_ViewMan::paintOverlays(const AM_Rect& area, const AM_Rect& clip) {
+    if (overlays.empty() || overlaySuspendCount > 0) return;
     AM_Context* context = getContext();
-    context->pushClip();
-    context->setClipRect(&area);
-    context->intersectClipRect(&area);
-    rootView->paintTree(context, area, true, true, true);
-    context->popClip();
+    // A copy: painting may change the list, which the next pass then shows.
+    const std::vector<AM_ViewControl*> listed = overlays;
+    for (AM_ViewControl* overlay : listed) {
+        if (!overlay->getBounds().touches(area) && (overlay->getEditFlags() & kEditMode) == 0) continue;
+        context->intersectClipRect(&clip);
+        overlay->drawOverlay(context, clip);
+    }
+}
+
+// Records the device pixels (of the offscreen buffer) that `area` covers, for the window side.
+void AM_ViewMan::notePainted(const AM_Rect& area) {
+    // Aligned rectangles lie on whole device pixels up to float rounding, which the tolerance absorbs.
+    constexpr float kTolerance = 0.001f;
+    const float x = area.x - rootView->getBounds().x;
+    const float y = area.y - rootView->getBounds().y;
+    // Kept inside what a pixel map can hold before the conversion to integers.
+    const auto pixel = [](float value) {
+        const float limit = static_cast<float>(PixelMap::kMaxSide);
+        return static_cast<int32_t>(std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, limit));
+    };
+    const AM_IntRect device{pixel(std::floor(x * guiScale + kTolerance)),
+                            pixel(std::floor(y * guiScale + kTolerance)),
+                            pixel(std::ceil((x + area.width) * guiScale - kTolerance)),
+                            pixel(std::ceil((y + area.height) * guiScale - kTolerance))};
+    if (device.width() > 0 && device.height() > 0) painted.push_back(device);
+}
+
+void AM_ViewMan::finishPass() {
+    if (painted.empty()) return;
+    presentPainted(painted);
+    painted.clear();
 }
 
 void AM_ViewMan::setGuiScale(float scale) {
@@ -145,16 +234,18 @@ void AM_ViewMan::draw() {
     }
     context->beginDraw();
     for (int32_t n = 0; n < AM_DirtyRects::kSlots && dirtyRects.takeNext(area); ++n)
-        paint(area);
+        paint(area, false);
     context->endDraw();
+    finishPass();
 }
 
 void AM_ViewMan::drawRect(const AM_Rect& area) {
     AM_Context* context = getContext();
     if (context == nullptr) return;
     context->beginDraw();
-    paint(area);
+    paint(area, true);
     context->endDraw();
+    finishPass();
 }
 
 void AM_ViewMan::redrawAll() {

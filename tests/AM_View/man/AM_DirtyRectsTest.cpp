@@ -1,6 +1,7 @@
 // The dirty-rectangle list, the device-pixel alignment of a paint rectangle and the exclusion strips.
 #include "AM_View/man/AM_DirtyRects.h"
 
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,11 +92,15 @@ TEST(DirtyRects, APassTakesEveryRectangleOnceAndEmptiesTheList) {
     list.setArea({0, 0, 1000, 800});
     list.add({0, 0, 10, 10});
     list.add({500, 500, 10, 10});
+    list.add({900, 700, 1, 1});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    list.add({nan, 700, 10, 10});
+    list.add({700, 700, 10, nan});
     AM_Rect r;
     int taken = 0;
     while (list.takeNext(r))
         ++taken;
-    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(taken, 3) << "a single pixel is painted too, what is not a number never";
     EXPECT_EQ(list.count(), 0);
 }
 

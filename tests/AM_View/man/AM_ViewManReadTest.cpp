@@ -185,6 +185,7 @@ TEST(ViewManRead, InputsTheFuzzerFoundReadWithoutFault) {
         const std::string script{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         ViewManRig rig;
         EXPECT_EQ(rig.read(script), static_cast<int32_t>(script.size())) << entry.path();
+        rig.viewMan->draw();
         ViewManRig again;
         const std::string written = rig.write();
         again.read(written);

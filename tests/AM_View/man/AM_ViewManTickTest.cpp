@@ -2,10 +2,13 @@
 // a tick within a tick.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "AudioModulesFrame/base/AM_SetupLine.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"
 
@@ -97,8 +100,9 @@ TEST(ViewManTick, TwoPaintMessagesGiveOneFullRedrawNineTicksAfterTheSecond) {
     rig.read("CONTROL type='ScriptKnob' name='k' bounds='10 10 40 40' parent='editRootControl'\n");
     auto* knob = dynamic_cast<ScriptControl*>(rig.control("k"));
     knob->setVisible(true, 0xFFFFFFFFu, false);
-    ASSERT_TRUE(rig.viewMan->createOffscreenContext());
-    rig.viewMan->timerTick(); // paints what the reading invalidated
+    // Past the reading's invalidations and the fifth tick, which applies the GUI scale once more.
+    for (int i = 0; i < AM_ViewMan::kScaleReapplyTicks; ++i)
+        rig.viewMan->timerTick();
     knob->draws = 0;
 
     std::vector<int> redrawTicks;
@@ -118,4 +122,78 @@ TEST(ViewManTick, ATickWithoutABridgeOnlyLogs) {
     viewMan.initialize({0, 0, 100, 100});
     viewMan.timerTick();
     EXPECT_TRUE(log.contains("Timer call when Interface is disconnected"));
+}
+
+namespace {
+
+// A view manager that records the presets it steps to and the messages sent to itself.
+class RecordingViewMan : public AM_AGG_ViewMan {
+public:
+    using AM_AGG_ViewMan::AM_AGG_ViewMan;
+    void receiveMessage(AM_Object*, int32_t message, int32_t argument, void* data) override {
+        const auto* line = static_cast<const AM_SetupLine*>(data);
+        messages.push_back(std::to_string(message) + ":" + std::to_string(argument) + ":" + line->token(0));
+    }
+    std::vector<std::string> messages;
+};
+
+} // namespace
+
+TEST(ViewManTick, DotLinesReachTheViewManagerAsMessage189) {
+    BasicViewManRig<RecordingViewMan> rig;
+    rig.read(".marker one two\n.x\n");
+    EXPECT_EQ(rig.viewMan->messages, (std::vector<std::string>{"189:3:.marker", "189:1:.x"}));
+}
+
+TEST(ViewManTick, TheParameterNamedByTheComplexUpdateQueueIsShownOnEveryTick) {
+    ViewManRig rig;
+    rig.read("CONTROL type='ScriptKnob' name='k' bounds='10 10 40 40' parent='editRootControl'\n"
+             "PARAMETER control='k' port='Value' module='Knobs' parameter='Cont'\n");
+    AM_ViewControl* knob = rig.control("k");
+    ParamInfo* cont = rig.engine.findParameter("Knobs", "Cont");
+    ASSERT_NE(cont, nullptr);
+    rig.viewMan->timerTick();
+    rig.engine.setParameterValue(cont->ParamID, 40, false);
+    rig.viewMan->timerTick();
+    EXPECT_EQ(knob->getValue(0), 0) << "the engine's own change is not shown until it is named";
+
+    rig.engine.getParameterManager()->registerComplexUpdate(cont);
+    rig.viewMan->timerTick();
+    EXPECT_EQ(knob->getValue(0), 40);
+    rig.engine.setParameterValue(cont->ParamID, 70, false);
+    rig.viewMan->timerTick();
+    EXPECT_EQ(knob->getValue(0), 70) << "re-sent on the next tick without being queued again";
+
+    int unknown = 0;
+    rig.engine.getParameterManager()->registerComplexUpdate(&unknown);
+    rig.engine.setParameterValue(cont->ParamID, 20, false);
+    rig.viewMan->timerTick();
+    EXPECT_EQ(knob->getValue(0), 20) << "an entry that is no parameter of the engine changes nothing";
+}
+
+TEST(ViewManTick, AWheelGestureEndsTwentyTicksAfterItsLastEvent) {
+    ViewManRig rig;
+    rig.read("CONTROL type='ScriptKnob' name='a' parent='editRootControl'\n"
+             "CONTROL type='ScriptKnob' name='b' parent='editRootControl'\n");
+    auto* a = dynamic_cast<ScriptControl*>(rig.control("a"));
+    auto* b = dynamic_cast<ScriptControl*>(rig.control("b"));
+    rig.viewMan->closeControlDelayed(a);
+    for (int i = 0; i < 10; ++i)
+        rig.viewMan->timerTick();
+    rig.viewMan->closeControlDelayed(a);
+    for (int i = 0; i < AM_ViewMan::kWheelGestureTicks - 1; ++i)
+        rig.viewMan->timerTick();
+    EXPECT_EQ(a->wheelEnds, 0);
+    rig.viewMan->timerTick();
+    EXPECT_EQ(a->wheelEnds, 1);
+    rig.viewMan->timerTick();
+    EXPECT_EQ(a->wheelEnds, 1);
+
+    rig.viewMan->closeControlDelayed(a);
+    rig.viewMan->closeControlDelayed(b);
+    EXPECT_EQ(a->wheelEnds, 2) << "another control taking the wheel ends the first gesture";
+    delete b;
+    for (int i = 0; i < AM_ViewMan::kWheelGestureTicks; ++i)
+        rig.viewMan->timerTick();
+    EXPECT_EQ(a->wheelEnds, 2) << "a control that goes leaves the gesture";
 }
