@@ -67,6 +67,19 @@ PresetEntry entryOfRow(const AM_Sqlite::Statement& row, const DatabaseImpl& data
     return entry;
 }
 
+// The preset's tags in the sub-groups of "Categories".
+std::size_t countCategoryTags(const AM_Tags::Description& catalogue, const PresetMeta& meta) {
+    const AM_Tags::TagGroup* categories = catalogue.findGroupByName("Categories", AM_Tags::compareExactly);
+    if (categories == nullptr) return 0;
+    std::size_t count = 0;
+    for (const auto& group : catalogue.groups) {
+        if (group->parentID != categories->tagGroupID) continue;
+        const auto tags = meta.tags.find(group->tagGroupID);
+        if (tags != meta.tags.end()) count += tags->second.size();
+    }
+    return count;
+}
+
 } // namespace
 
 const char* presetFieldColumn(int field) {
@@ -253,20 +266,10 @@ bool DatabaseImpl::addTag(std::int64_t presetID, std::int64_t tagID) {
     if (tagID == -1) return false;
     try {
         const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagID);
-        if (group != nullptr && group->parentID) {
-            const AM_Tags::TagGroup* categories =
-                catalogue.findGroupByName("Categories", AM_Tags::compareExactly);
-            const PresetMeta meta = getPresetMeta(presetID);
-            std::size_t count = 0;
-            if (categories != nullptr)
-                for (const auto& [groupID, tags] : meta.tags) {
-                    const auto sub = std::find_if(catalogue.groups.begin(), catalogue.groups.end(),
-                                                  [&](const auto& g) { return g->tagGroupID == groupID; });
-                    if (sub != catalogue.groups.end() && (*sub)->parentID == categories->tagGroupID)
-                        count += tags.size();
-                }
-            if (count >= static_cast<std::size_t>(kMaxCategoryTags)) return false;
-        }
+        if (group != nullptr && group->parentID &&
+            countCategoryTags(catalogue, getPresetMeta(presetID)) >=
+                static_cast<std::size_t>(kMaxCategoryTags))
+            return false;
         if (hasTag(presetID, tagID)) return true;
         AM_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
         insert.bindInt64(1, presetID);
