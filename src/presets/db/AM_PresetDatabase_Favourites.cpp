@@ -190,12 +190,15 @@ void DatabaseImpl::restoreOldFavourites(const AM_Sqlite::Connection& on,
 void DatabaseImpl::importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const {
     if (scanRoots.empty()) return;
     const std::filesystem::path& folder = scanRoots.front().fileSystemRoot;
-    try {
-        restoreOldFavourites(on, folder / "Junk.db.txt", 0, verbose);
-        restoreOldFavourites(on, folder / "Favourites.db.txt", 1, verbose);
-    } catch (const std::exception& e) {
-        // The index is complete without the old marks; a broken list must not keep the scan from finishing.
-        AM_STD::debugPrintf("ERROR: old mark lists not taken over - %s\n", e.what());
+    const std::pair<const char*, int> lists[] = {{"Junk.db.txt", 0}, {"Favourites.db.txt", 1}};
+    for (const auto& [name, mark] : lists) {
+        try {
+            restoreOldFavourites(on, folder / name, mark, verbose);
+        } catch (const std::exception& e) {
+            // The index is complete without these marks; one broken list must not keep the other out or
+            // the scan from finishing.
+            AM_STD::debugPrintf("ERROR: old mark list %s not taken over - %s\n", name, e.what());
+        }
     }
 }
 
