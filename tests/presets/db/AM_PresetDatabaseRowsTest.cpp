@@ -172,6 +172,8 @@ TEST(AM_PresetDatabaseRows, TagsAndMarksKeepTheirRangesAndAnEleventhCategoryTagI
     const std::int64_t other = idOf(rig, "B");
     database->copyFavouriteMark(id, other);
     EXPECT_EQ(impl.getFavouriteMark(other), 2);
+    database->setFavouriteMark(id, 99);
+    EXPECT_EQ(impl.getFavouriteMark(id), 2) << "no mark beyond the favourites group";
     database->setFavouriteMark(id, -1);
     EXPECT_FALSE(impl.getFavouriteMark(id));
     EXPECT_EQ(database->countTags(id), 10);
