@@ -2,6 +2,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "presets/db/AM_PresetDatabase.h"
@@ -84,6 +86,34 @@ TEST(AM_PresetFileOperations, FoldersMoveWithTheirMarksButNeverIntoThemselvesOrO
     EXPECT_FALSE(std::filesystem::exists(rig.presets / "Keys" / "Pads"));
     EXPECT_EQ(rig.sqlite("SELECT name FROM presets;"), "K\n");
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap;"), "1\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(AM_PresetFileOperations, AMoveToAnotherVolumeCopiesThenRemoves) {
+    const std::filesystem::path shm = "/dev/shm";
+    std::error_code error;
+    if (!std::filesystem::is_directory(shm, error) ||
+        std::filesystem::status(shm).permissions() == std::filesystem::perms::none)
+        GTEST_SKIP() << "no second volume";
+    PresetDatabaseRig rig;
+    const std::filesystem::path other = shm / ("wendelgram-move-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(other / "Pads", error);
+    if (error) GTEST_SKIP() << "no second volume";
+    rig.writePreset("Pads/A.h2p", "Bank:\n'A'\n");
+    auto database = rig.make();
+    database->addRootFolder("Local", other);
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    const std::int64_t id = std::stoll(rig.sqlite("SELECT presetID FROM presets WHERE name='A';"));
+    EXPECT_EQ(AM_PresetFileOperations::movePreset(*database, id, other / "Pads"), Result::done);
+    EXPECT_TRUE(std::filesystem::exists(other / "Pads" / "A.h2p"));
+    EXPECT_FALSE(std::filesystem::exists(rig.presets / "Pads" / "A.h2p"));
+    EXPECT_EQ(rig.sqlite("SELECT path FROM presets WHERE presetID=" + std::to_string(id) + ";"),
+              "Local\\Pads\n");
+    std::filesystem::remove_all(other, error);
 }
 
 } // namespace
