@@ -95,9 +95,7 @@ namespace {
 TEST(AM_PresetFileOperations, AMoveToAnotherVolumeCopiesThenRemoves) {
     const std::filesystem::path shm = "/dev/shm";
     std::error_code error;
-    if (!std::filesystem::is_directory(shm, error) ||
-        std::filesystem::status(shm).permissions() == std::filesystem::perms::none)
-        GTEST_SKIP() << "no second volume";
+    if (!std::filesystem::is_directory(shm, error)) GTEST_SKIP() << "no second volume";
     PresetDatabaseRig rig;
     const std::filesystem::path other = shm / ("wendelgram-move-" + std::to_string(::getpid()));
     std::filesystem::create_directories(other / "Pads", error);
