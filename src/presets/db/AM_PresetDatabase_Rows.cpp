@@ -214,8 +214,7 @@ std::pair<bool, std::int64_t> DatabaseImpl::addPresetFileByName(const std::files
 
 std::vector<std::int64_t> DatabaseImpl::getPresetIDsByName(const std::string& name,
                                                            const std::string& extension) {
-    AM_Sqlite::Statement query(connection, std::string("SELECT ") + "presetID" + " FROM main.presets WHERE " +
-                                               "name" + "=? AND " + "format" + "=?;");
+    AM_Sqlite::Statement query(connection, "SELECT presetID FROM main.presets WHERE name=? AND format=?;");
     query.bindTextAsIs(1, name);
     query.bindInt64(2, presetTypeFromExtension(extension));
     std::vector<std::int64_t> ids;
