@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/AM_PresetFileOperations.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -76,5 +77,37 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     state.counters["sql_s"] = timings.sql;
 }
 BENCHMARK(BM_FullScanFromAnEmptyDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A folder of 1,000 presets (in 10 sub-folders) moved to another folder and back, on disk and in the
+// database: one iteration is two moves.
+void BM_MoveAFolderOfAThousandPresets(benchmark::State& state) {
+    TempFolder folder{"movebench"};
+    const auto presets = folder / "presets";
+    for (int i = 0; i < 1000; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "Set/Part %d", i / 100);
+        std::filesystem::create_directories(presets / name);
+        std::snprintf(name, sizeof name, "Set/Part %d/Preset %04d.h2p", i / 100, i);
+        std::ofstream(presets / name, std::ios::binary) << "/*@Meta\n"
+                                                        << kHeaders[i % 3] << "\n*/\n#AM=Wendelgram\n";
+    }
+    std::filesystem::create_directories(presets / "Other");
+    std::filesystem::copy_file(kProductData / "Wendelgram_Presets.tags", folder / "Wendelgram_Presets.tags");
+    std::filesystem::copy_file(kProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
+    auto database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
+    database->addRootFolder("User", presets);
+    database->getImpl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
+    while (database->getImpl().isScanRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (auto _ : state) {
+        const auto there =
+            AM_PresetFileOperations::moveFolder(*database, presets / "Set", presets / "Other" / "Set");
+        const auto back =
+            AM_PresetFileOperations::moveFolder(*database, presets / "Other" / "Set", presets / "Set");
+        if (there != AM_PresetFileOperations::Result::done || back != AM_PresetFileOperations::Result::done)
+            state.SkipWithError("a move failed");
+    }
+}
+BENCHMARK(BM_MoveAFolderOfAThousandPresets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

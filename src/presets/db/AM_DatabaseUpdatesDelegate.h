@@ -9,8 +9,6 @@ class Database;
 // the others on every delegate itself. [GUI thread] Every call.
 class DatabaseUpdatesDelegate {
 public:
-    virtual ~DatabaseUpdatesDelegate() = default;
-
     // `state` is a DatabaseState value; `reserved` is always 0.
     virtual void databaseStateChanged(Database& database, int state, int reserved) = 0;
     virtual void presetsChanged(Database& database) = 0;
@@ -23,6 +21,8 @@ public:
     virtual void searchItemsChanged(Database& database) = 0;
     virtual void detachDatabase(Database& database) = 0;
     virtual void contentInstalled(Database& database) = 0;
+    // Last, so that the operations keep their places in the table of virtual functions.
+    virtual ~DatabaseUpdatesDelegate() = default;
 };
 
 } // namespace AM_Presets

@@ -70,7 +70,14 @@ std::shared_ptr<Database> Database::createInMemory() {
 
 DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)
     : owner(owner), databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
-      lock(databasePath.string() + ".lock") {
+      lock(databasePath.string() + ".lock"),
+      presetInfoSlot(connection,
+                     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
+                     "JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;"),
+      presetMetaSlot(connection, "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;"),
+      presetTagsSlot(connection, "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;"),
+      favouriteMarkSlot(connection,
+                        "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;") {
     AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
     AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
     AM_Sqlite::execute(connection, "PRAGMA synchronous=" + std::to_string(3));
@@ -80,12 +87,13 @@ DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)
 
 DatabaseImpl::~DatabaseImpl() {
     abortScan();
-    joinFinishedScan();
 }
 
 void DatabaseImpl::addRootFolder(const std::string& databaseRoot,
                                  const std::filesystem::path& fileSystemRoot) {
-    roots.push_back({databaseRoot, fileSystemRoot});
+    const bool known = std::any_of(roots.begin(), roots.end(),
+                                   [&](const RootFolder& root) { return root.databaseRoot == databaseRoot; });
+    if (!known) roots.push_back({databaseRoot, fileSystemRoot});
 }
 
 double DatabaseImpl::secondsSinceOrigin() const {
@@ -265,25 +273,31 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
 }
 
 bool DatabaseImpl::startRescan(bool addOnly) {
+    return startScan(false, false, addOnly);
+}
+
+bool DatabaseImpl::startScan(bool profile, bool slow, bool incremental) {
     if (!lockHeld || scanRunning.load()) return false;
-    const StoredScanState stored = readStoredScanState(connection);
-    if (stored == StoredScanState::rebuild || stored == StoredScanState::rescan) return false;
+    const DatabaseState current = state.load();
+    if (current != DatabaseState::ready && current != DatabaseState::opening) return false;
+    if (!canStartScan()) return false;
     joinFinishedScan();
     timingOrigin = std::chrono::steady_clock::now();
-    if (!addOnly && !dumpFavourites(false)) {
+    if (!incremental && !dumpFavourites(profile)) {
         AM_STD::debugPrint("ERROR: favourites could not be dumped; the rescan would lose them.\n");
         return false;
     }
     setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
     notifyStateChanged();
-    startScanThread(false, false, addOnly, false);
+    startScanThread(profile, slow, incremental, false);
     return true;
 }
 
 void DatabaseImpl::startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists) {
     // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
     scanRunning = true;
+    abortRequested = false;
     scanRoots = roots;
     scanThread = std::thread([this, profile, slow, addOnly, withOldMarkLists] {
         platform::nameCurrentThread("zivo preset scan");
@@ -304,7 +318,10 @@ void DatabaseImpl::abortScan() {
     if (scanRunning.load()) AM_STD::debugPrint("waiting for preset scan to abort...\n");
     abortRequested = true;
     scanThread.join();
-    abortRequested = false;
+}
+
+void DatabaseImpl::requestScanAbort() {
+    if (scanRunning.load()) abortRequested = true;
 }
 
 bool DatabaseImpl::followLockHolder() {
@@ -432,18 +449,29 @@ void DatabaseImpl::addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
 
 void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
     delegates.erase(std::remove(delegates.begin(), delegates.end(), &delegate), delegates.end());
-    if (delegates.empty()) abortScan();
+    // Nobody would see the scan; it stops at its next look, and a later tick or the destructor joins it.
+    if (delegates.empty()) requestScanAbort();
 }
 
 bool DatabaseImpl::onTimer() {
     if (!lockHeld) {
         followLockHolder();
-    } else if (!scanRunning.load() && state.load() == DatabaseState::ready) {
-        // The holder's own state is told by its scan; a finished scan thread is joined here, on the GUI
-        // thread, never by itself (it only has its last statements left to run).
-        joinFinishedScan();
+    } else if (!scanRunning.load() && readStoredScanState(connection) == StoredScanState::complete) {
+        state = DatabaseState::ready;
     }
-    if (state.load() != lastBroadcastState) notifyStateChanged();
+    if (state.load() == lastBroadcastState) return true;
+    if (state.load() == DatabaseState::ready && !scanRunning.load()) {
+        // A finished scan thread is joined here, on the GUI thread, never by itself (it only has its last
+        // statements left to run).
+        joinFinishedScan();
+        if (blocked && lockHeld && recreateFolderCache()) {
+            // Events came while the scan ran: what they changed is found by a full rescan.
+            blocked = false;
+            tellFolderCacheChanged();
+            startScan(false, false, false);
+        }
+    }
+    notifyStateChanged();
     return true;
 }
 
@@ -465,6 +493,14 @@ void DatabaseImpl::notifyStateChanged() {
         delegate.databaseStateChanged(owner, static_cast<int>(current), 0);
     });
     broadcasting = false;
+}
+
+void DatabaseImpl::notifyPresetFieldChanged(int field) {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.presetFieldChanged(owner, field); });
+}
+
+void DatabaseImpl::tellFolderCacheChanged() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.folderCacheChanged(owner, true); });
 }
 
 void DatabaseImpl::notifyPresetsChanged(DatabaseUpdatesDelegate* caller) {

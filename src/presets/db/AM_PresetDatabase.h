@@ -16,9 +16,13 @@
 #include "platform/posix/FileLock.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
+#include "presets/db/AM_FavouritesFile.h"
+#include "presets/db/AM_FilesystemObserver.h"
 #include "presets/db/AM_FolderCacheNode.h"
+#include "presets/db/AM_PresetEntry.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/db/AM_TagCatalogue.h"
+#include "presets/files/AM_PresetMeta.h"
 #include "presets/files/AM_PresetTypes.h"
 
 // The preset database: an SQLite file that indexes every preset file of the root folders with its meta
@@ -53,6 +57,22 @@ enum class GlobalsCheck : int { created = 0, remade = 1, current = 2 };
 constexpr int kSchemaVersion = 8;
 // Tag numbers below this are favourite and junk marks; catalogue tags start here.
 constexpr std::int64_t kFirstCatalogueTag = 10000;
+// A preset holds at most this many tags of the sub-groups of "Categories".
+constexpr int kMaxCategoryTags = 10;
+
+// The meta-data columns a preset field identifier names.
+enum class PresetField : int { author = 1, description = 2, usage = 3, name = 4, bank = 7 };
+// The column of a field identifier; null for any other value.
+const char* presetFieldColumn(int field);
+
+// "(column GLOB 'folder\*' OR column = 'folder')" with the folder written as a literal of both: the
+// folder itself and everything below it. Quotes are doubled and "*", "?", "[" and "]" bracketed, so that
+// the folder "A*" never matches "AB". [any thread]
+std::string buildOldPathCondition(const std::string& column, const std::string& databaseFolder);
+
+using PresetComparator = std::function<bool(const PresetEntry&, const PresetEntry&)>;
+// Called after each file of applyFileChanges: (index of the last file, index of this one).
+using FileChangeProgress = std::function<void(int lastIndex, int index)>;
 
 // One file found by the walk. Type 0 means that the record is not written.
 struct ScanRecord {
@@ -116,14 +136,14 @@ struct OpenOptions {
 
 class Database;
 
-class DatabaseImpl {
+class DatabaseImpl : public AM_FilesystemObserver::Listener {
 public:
     // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
     // keys off, synchronous EXTRA and the WAL journal. Nothing is locked yet. `owner` is the handle the
     // delegates are told about. Throws the SQLite exception of a failure. [GUI thread]
     DatabaseImpl(Database& owner, std::filesystem::path databasePath);
     // Aborts and joins a running scan, then releases the lock and closes the connections. [GUI thread]
-    ~DatabaseImpl();
+    ~DatabaseImpl() override;
     DatabaseImpl(const DatabaseImpl&) = delete;
     DatabaseImpl& operator=(const DatabaseImpl&) = delete;
 
@@ -143,8 +163,11 @@ public:
     // [GUI thread]
     bool startRescan(bool addOnly);
     // Stops a running scan and waits for it; nothing when none runs or when called on the scan thread.
+    // Bounded: the scan looks for the request at every file and between its steps.
     // [GUI thread]
     void abortScan();
+    // Asks a running scan to stop without waiting; the next tick (or the destructor) joins it. [GUI thread]
+    void requestScanAbort();
 
     // For an object that does not hold the lock: reads the stored scan state (complete gives ready,
     // rebuild or rescan give lockedElsewhere) and the change counter; when the counter changed, the folder
@@ -170,7 +193,8 @@ public:
     // The single-file path: indexes one preset file below the root pair `root` on the object's own
     // connection; {id, true} when it was written, {0, false} when skipped or failed. [GUI thread, while
     // no scan runs]
-    std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root);
+    std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
+                                                 std::optional<std::int64_t> presetID = std::nullopt);
 
     DatabaseState getState() const { return state.load(); }
     float getScanProgress() const { return scanProgress.load(); }
@@ -203,6 +227,8 @@ public:
     // told (a delegate calls back from databaseStateChanged) only on `caller`. [GUI thread]
     void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr);
     void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr);
+    // presetFieldChanged (field identifier) on every delegate in list order. [GUI thread]
+    void notifyPresetFieldChanged(int field);
     DatabaseState getLastBroadcastState() const { return lastBroadcastState; }
 
     // The scan itself, on the calling thread. True when it completed. `withOldMarkLists` (the first scan
@@ -214,6 +240,120 @@ public:
     // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
     // or at once while a scan runs. [GUI thread]
     bool dumpFavourites(bool verbose);
+
+    // ---- Rows, tags and marks. [GUI thread] unless said; errors are logged as stated per operation.
+
+    // Deletes the preset's rows (with its marks unless `keepMarks`) in a transaction; raises "dbcc".
+    bool deletePreset(std::int64_t presetID, bool keepMarks);
+    // Indexes one file under the root that holds it (under `presetID` when given) and tells the delegates
+    // that presets and folders changed. {0, false} for a "._" file or a failure.
+    std::pair<std::int64_t, bool> addPresetFile(const std::filesystem::path& file,
+                                                std::optional<std::int64_t> presetID = std::nullopt);
+    std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& extension);
+    // The name is compared without regard to ASCII case. [any thread]
+    std::optional<std::int64_t> findPresetID(const std::string& name, PresetType format,
+                                             const std::string& databaseFolder);
+    std::optional<std::int64_t> getPresetID(const std::filesystem::path& file);
+    bool hasTag(std::int64_t presetID, std::int64_t tagID);
+    // Refuses -1 and an eleventh tag of the "Categories" sub-groups; true when the preset has the tag.
+    bool addTag(std::int64_t presetID, std::int64_t tagID);
+    bool removeTag(std::int64_t presetID, std::int64_t tagID);
+    bool removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest);
+    // The preset's catalogue tags (marks not counted).
+    std::int64_t countTags(std::int64_t presetID);
+    // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it.
+    void setFavouriteMark(std::int64_t presetID, int index) { setFavouriteMark(connection, presetID, index); }
+    std::optional<std::int64_t> getFavouriteMark(std::int64_t presetID);
+    // The column of `field` of the preset; empty when there is none or the field names no column.
+    std::string getBank(int field, std::int64_t presetID);
+    // Renames an author (field 1) or bank (field 7) in every preset; other fields do nothing.
+    void updateBankName(int field, const std::string& newValue, const std::string& oldValue);
+
+    // ---- Row reading, paths and file operations. [GUI thread]
+
+    // Column 0 of every row; what was read before an error.
+    std::vector<std::string> queryStrings(const std::string& sql);
+    // Column 0 of the first row; 0 without a row or for NULL. Throws the SQLite exception.
+    std::int64_t queryInt64(const std::string& sql);
+    // Presets of a listing statement (columns presetID, name, path, format, tagID), sorted by
+    // `comparator` when given; the texts are bound to ?1.. in order. Throw the SQLite exception.
+    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {});
+    std::vector<PresetEntry> queryPresetsWithParams(const std::string& sql,
+                                                    const std::vector<std::string>& texts,
+                                                    const PresetComparator& comparator = {});
+    std::vector<PresetEntry> readPresetRows(AM_Sqlite::Statement& statement) const;
+    // The preset's database folder; empty without a row.
+    std::string getPresetPath(std::int64_t presetID);
+    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID);
+    PresetMeta getPresetMeta(std::int64_t presetID);
+    // Database path of a file-system path under the first root that holds it; empty when none does.
+    // [any thread, while no root is added]
+    std::string toDatabasePath(const std::filesystem::path& fileSystemPath) const;
+    std::filesystem::path toFileSystemPath(const std::string& databasePath) const;
+    // Indexes `folder`/`name``extension`; {false, 0} for a "._" file or a failure.
+    std::pair<bool, std::int64_t> addPresetFileByName(const std::filesystem::path& folder,
+                                                      const std::string& name, const std::string& extension);
+    void renamePreset(std::int64_t presetID, const std::string& newName);
+    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder);
+    std::vector<std::string> getPathsUnderFolder(const std::string& databaseFolder);
+    // Moves every preset at or below `oldFolder` to the same place below `newFolder`; marks and tags stay.
+    void renameFolder(const std::string& oldFolder, const std::string& newFolder, bool recreateCache);
+    // Deletes every preset at or below the folder, its tags and marks, and its directory-cache rows.
+    void removeFolder(const std::string& databaseFolder);
+    void setPresetField(std::int64_t presetID, int field, const std::string& text);
+    // Raises "dbcc" (up to 10 tries, 10 ms apart) and the cached counter with it. [any thread]
+    void bumpChangeCounter() { bumpChangeCounter(connection); }
+    // Values 0 to 3 are stored; others do nothing. Throws the SQLite exception.
+    void setScanState(std::int64_t value);
+    // 1, 2, 3 as stored, anything else 0; 1 when the read fails.
+    int getScanState();
+    bool canStartScan();
+    // Bracket a sound-set installation: scan state 2 and database state 2, then 0 and ready; each told.
+    void beginExternalChange();
+    void endExternalChange();
+    // For an object without the lock: when "dbcc" moved since the last look, reloads both folder trees
+    // and answers true. False when nothing changed or while a scan holds the trees (try again later).
+    bool checkForExternalChange();
+    std::int64_t getCachedChangeCounter() const { return cachedChangeCounter.load(); }
+
+    // ---- Favourite files. [GUI thread]
+
+    // Writes the marks (the one given, else 1 to n-1) as a favourites file; false with a log line when
+    // it could not be written.
+    bool writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
+                             const std::string& mainProduct, const std::string& subProduct,
+                             std::optional<int> mark = std::nullopt);
+    // Applies a favourites file (the mark given, else all) as the marks of the presets it names, each on
+    // `targetMark` when given. A file that does not parse, or names another product, changes nothing.
+    FavouritesReadResult readFavouritesFile(const std::filesystem::path& file,
+                                            const std::string& manufacturer, const std::string& mainProduct,
+                                            const std::string& subProduct,
+                                            std::optional<int> mark = std::nullopt,
+                                            std::optional<int> targetMark = std::nullopt);
+    // Removes the marks listed (else every favourite mark, never junk) from every preset.
+    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt);
+
+    // ---- Scans and file changes.
+
+    // Starts a scan (a full rescan unless `incremental`) when the object is ready or opening, holds the
+    // lock and the stored scan state allows it. [GUI thread]
+    bool startScan(bool profile, bool slow, bool incremental);
+    // After a sound-set installation: rescans the updated files (keeping their IDs and marks) and adds
+    // the new ones, in one transaction on a connection of its own. [the installer's worker thread]
+    void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
+                          const std::vector<std::filesystem::path>& addedFiles,
+                          const FileChangeProgress& progress);
+
+    // File-system events of a watcher; applied only by the lock holder while ready. [GUI thread]
+    void fileCreated(const std::filesystem::path& path, int kind) override;
+    void fileRemoved(const std::filesystem::path& path, int kind) override;
+    void fileModified(const std::filesystem::path& path, int kind) override;
+    void fileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                     int kind) override;
+    void fileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                   int kind) override;
+    void beginChanges() override;
+    void endChanges(bool inconclusive) override;
 
 private:
     bool isInMemory() const { return databasePath == ":memory:"; }
@@ -261,6 +401,25 @@ private:
                                                  std::vector<ScanRecord>& records, bool profile,
                                                  bool& complete);
     double secondsSinceOrigin() const;
+    // Rows, tags and file changes on a given connection (the worker's own, or the object's).
+    bool removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks);
+    void bumpChangeCounter(const AM_Sqlite::Connection& on);
+    std::optional<std::int64_t> findPresetID(const AM_Sqlite::Connection& on, const std::string& name,
+                                             PresetType format, const std::string& databaseFolder);
+    std::optional<std::int64_t> getPresetID(const AM_Sqlite::Connection& on,
+                                            const std::filesystem::path& file);
+    // The root that holds `file` (the last matching pair wins), or empty roots.
+    RootFolder rootOfFile(const std::filesystem::path& file) const;
+    // Writes one file's rows without a transaction of its own; throws on failure.
+    std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
+                                  const RootFolder& root, std::optional<std::int64_t> presetID) const;
+    std::vector<PresetEntry> presetsWithTag(std::int64_t tagID);
+    // Reloads the published and live trees; on a tick where the scan holds them, retried later.
+    void rebuildFolderCacheAndTell();
+    bool isOwner() const { return lockHeld.load(); }
+    void logBlocked(const char* what, const std::filesystem::path& path,
+                    const std::filesystem::path* newPath = nullptr);
+    void tellFolderCacheChanged();
     void tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell);
 
     Database& owner;
@@ -280,6 +439,18 @@ private:
     std::vector<DatabaseUpdatesDelegate*> delegates;
     DatabaseState lastBroadcastState = DatabaseState::rebuilding;
     bool broadcasting = false;
+    // File-system event batch (GUI thread only).
+    bool presetsDirty = false;
+    bool foldersDirty = false;
+    bool folderCacheDirty = false;
+    bool rescanNeeded = false;
+    bool blocked = false;
+    bool batchOpen = false;
+    // Prepared once on first use, reset before each use. [GUI thread]
+    AM_Sqlite::StatementSlot presetInfoSlot;
+    AM_Sqlite::StatementSlot presetMetaSlot;
+    AM_Sqlite::StatementSlot presetTagsSlot;
+    AM_Sqlite::StatementSlot favouriteMarkSlot;
 
     std::thread scanThread;
     std::atomic<float> scanProgress{0};
@@ -312,6 +483,61 @@ public:
     void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) { impl->addUpdatesDelegate(delegate); }
     void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) { impl->removeUpdatesDelegate(delegate); }
     DatabaseImpl& getImpl() { return *impl; }
+
+    bool deletePreset(std::int64_t presetID) { return impl->deletePreset(presetID, false); }
+    // Indexes the file again under the same ID, keeping its marks.
+    std::pair<std::int64_t, bool> reloadPreset(std::int64_t presetID, const std::filesystem::path& file) {
+        impl->deletePreset(presetID, true);
+        return impl->addPresetFile(file, presetID);
+    }
+    // Every regular file under `folder`, recursively.
+    void addPresetFolder(const std::filesystem::path& folder);
+    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {}) {
+        return impl->queryPresets(sql, comparator);
+    }
+    std::vector<PresetEntry> queryPresetsWithParams(const std::string& sql,
+                                                    const std::vector<std::string>& texts,
+                                                    const PresetComparator& comparator = {}) {
+        return impl->queryPresetsWithParams(sql, texts, comparator);
+    }
+    std::string getPresetPath(std::int64_t presetID) { return impl->getPresetPath(presetID); }
+    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID) { return impl->getPresetInfo(presetID); }
+    PresetMeta getPresetMeta(std::int64_t presetID) { return impl->getPresetMeta(presetID); }
+    void setPresetField(std::int64_t presetID, int field, const std::string& text) {
+        impl->setPresetField(presetID, field, text);
+    }
+    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
+        impl->setPresetPath(presetID, databaseFolder);
+    }
+    void renamePreset(std::int64_t presetID, const std::string& newName) {
+        impl->renamePreset(presetID, newName);
+    }
+    // Column 0 of the first row of a SELECT with the texts bound to ?1..; 0 without a row or for NULL.
+    std::int64_t queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts);
+    void setFavouriteMark(std::int64_t presetID, int index) { impl->setFavouriteMark(presetID, index); }
+    std::int64_t countTags(std::int64_t presetID) { return impl->countTags(presetID); }
+    std::string getBank(int field, std::int64_t presetID) { return impl->getBank(field, presetID); }
+    bool writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
+                             const std::string& mainProduct, const std::string& subProduct,
+                             std::optional<int> mark = std::nullopt) {
+        return impl->writeFavouritesFile(file, manufacturer, mainProduct, subProduct, mark);
+    }
+    FavouritesReadResult readFavouritesFile(const std::filesystem::path& file,
+                                            const std::string& manufacturer, const std::string& mainProduct,
+                                            const std::string& subProduct,
+                                            std::optional<int> mark = std::nullopt,
+                                            std::optional<int> targetMark = std::nullopt) {
+        return impl->readFavouritesFile(file, manufacturer, mainProduct, subProduct, mark, targetMark);
+    }
+    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt) {
+        impl->removeFavouriteMarks(marks);
+    }
+    // When the first preset has a mark, the second gets the same one.
+    void copyFavouriteMark(std::int64_t fromID, std::int64_t toID);
+    // presetFieldChanged on every delegate, in list order.
+    void notifyPresetFieldChanged(int field);
+    bool checkForExternalChange() { return impl->checkForExternalChange(); }
+    bool isCachedFolder(const std::filesystem::path& path) const { return impl->isCachedFolder(path); }
 
 private:
     explicit Database(const std::filesystem::path& path)

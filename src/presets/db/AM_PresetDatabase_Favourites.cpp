@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -186,13 +190,154 @@ void DatabaseImpl::restoreOldFavourites(const AM_Sqlite::Connection& on,
 void DatabaseImpl::importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const {
     if (scanRoots.empty()) return;
     const std::filesystem::path& folder = scanRoots.front().fileSystemRoot;
-    try {
-        restoreOldFavourites(on, folder / "Junk.db.txt", 0, verbose);
-        restoreOldFavourites(on, folder / "Favourites.db.txt", 1, verbose);
-    } catch (const std::exception& e) {
-        // The index is complete without the old marks; a broken list must not keep the scan from finishing.
-        AM_STD::debugPrintf("ERROR: old mark lists not taken over - %s\n", e.what());
+    const std::pair<const char*, int> lists[] = {{"Junk.db.txt", 0}, {"Favourites.db.txt", 1}};
+    for (const auto& [name, mark] : lists) {
+        try {
+            restoreOldFavourites(on, folder / name, mark, verbose);
+        } catch (const std::exception& e) {
+            // The index is complete without these marks; one broken list must not keep the other out or
+            // the scan from finishing.
+            AM_STD::debugPrintf("ERROR: old mark list %s not taken over - %s\n", name, e.what());
+        }
     }
+}
+
+} // namespace AM_Presets
+
+namespace AM_Presets {
+namespace {
+
+std::string databaseFolderForFile(std::string folder) {
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    return folder;
+}
+
+} // namespace
+
+std::vector<PresetEntry> DatabaseImpl::presetsWithTag(std::int64_t tagID) {
+    AM_Sqlite::Statement query(connection,
+                               "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM "
+                               "main.presets p JOIN main.tagMap m ON m.presetID = p.presetID WHERE "
+                               "m.tagID = ?;");
+    query.bindInt64(1, tagID);
+    return readPresetRows(query);
+}
+
+bool DatabaseImpl::writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
+                                       const std::string& mainProduct, const std::string& subProduct,
+                                       std::optional<int> mark) {
+    try {
+        nlohmann::json root = {{"file_type", "favourites"},
+                               {"manufacturer", manufacturer},
+                               {"main_product", mainProduct},
+                               {"sub_product", subProduct}};
+        std::vector<int> marks;
+        if (mark)
+            marks.push_back(*mark);
+        else
+            for (int m = 1; m < favouriteMarkCount(); ++m)
+                marks.push_back(m);
+        nlohmann::json& byMark = root["tag-category-fav"] = nlohmann::json::object();
+        for (const int m : marks) {
+            nlohmann::json& list = byMark[favouriteMarkName(m)] = nlohmann::json::array();
+            for (const PresetEntry& entry : presetsWithTag(m))
+                list.push_back({{"db_path", databaseFolderForFile(entry.dbFolder)},
+                                {"name", entry.name},
+                                {"extension", entry.extension}});
+        }
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            AM_STD::debugPrint(
+                fmt::format("ERROR: Could not open/create file at '{}'\n", file.string()).c_str());
+            return false;
+        }
+        out << root.dump(4) << '\n';
+        out.close();
+        if (!out) throw std::runtime_error("the file could not be written");
+        return true;
+    } catch (const std::exception& e) {
+        AM_STD::debugPrint(
+            fmt::format("Error writing favourties file to {} - {}\n", file.string(), e.what()).c_str());
+        return false;
+    }
+}
+
+FavouritesReadResult DatabaseImpl::readFavouritesFile(const std::filesystem::path& file,
+                                                      const std::string& manufacturer,
+                                                      const std::string& mainProduct,
+                                                      const std::string& subProduct, std::optional<int> mark,
+                                                      std::optional<int> targetMark) {
+    FavouritesReadResult result;
+    const auto markCount = static_cast<std::int32_t>(favouriteMarkCount());
+    FavouritesFileContent content;
+    // The whole file is read and checked before any mark changes: a malformed file changes nothing.
+    try {
+        const std::vector<std::uint8_t> bytes = platform::readWholeFile(file, kMaxFavouritesFileBytes);
+        content = parseFavouritesText(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), markCount);
+    } catch (const std::exception& e) {
+        result.error = fmt::format("Error reading favourites file {} - {}", file.string(), e.what());
+        return result;
+    }
+    const std::pair<const std::string*, const std::string*> checks[] = {
+        {&content.manufacturer, &manufacturer},
+        {&content.mainProduct, &mainProduct},
+        {&content.subProduct, &subProduct}};
+    const char* labels[] = {"manufacturer", "main product", "sub product"};
+    for (std::size_t i = 0; i < std::size(checks); ++i) {
+        if (*checks[i].first == *checks[i].second) continue;
+        result.error =
+            fmt::format("{} is {}, but expected {}.", labels[i], *checks[i].first, *checks[i].second);
+        return result;
+    }
+    if (targetMark && (*targetMark < 0 || *targetMark >= markCount)) {
+        result.error = fmt::format("mark {} does not exist.", *targetMark);
+        return result;
+    }
+    for (const auto& [fileMark, entries] : content.marks) {
+        if (mark && *mark != fileMark) continue;
+        const int applied = targetMark.value_or(fileMark);
+        result.marksFound.push_back(fileMark);
+        for (const FavouritesFileEntry& entry : entries) {
+            const auto id =
+                findPresetID(entry.name, presetTypeFromExtension(entry.extension), entry.databaseFolder);
+            if (!id) {
+                AM_STD::debugPrint(fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.\n",
+                                               databaseFolderForFile(entry.databaseFolder), entry.name,
+                                               entry.extension, favouriteMarkName(applied))
+                                       .c_str());
+                ++result.notFound;
+                continue;
+            }
+            const auto current = getFavouriteMark(*id);
+            if (current && *current == applied) {
+                ++result.unchanged;
+                continue;
+            }
+            setFavouriteMark(*id, applied);
+            ++(current ? result.changed : result.added);
+        }
+    }
+    return result;
+}
+
+void DatabaseImpl::removeFavouriteMarks(const std::optional<std::vector<int>>& marks) {
+    std::vector<int> removed;
+    if (marks)
+        removed = *marks;
+    else
+        for (int m = 1; m < favouriteMarkCount(); ++m)
+            removed.push_back(m);
+    for (const int m : removed) {
+        try {
+            AM_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE tagID=?;");
+            remove.bindInt64(1, m);
+            remove.step();
+        } catch (const AM_Sqlite::sqlite_exception& e) {
+            AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        }
+    }
+    bumpChangeCounter(connection);
 }
 
 } // namespace AM_Presets

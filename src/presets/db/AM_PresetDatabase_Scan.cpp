@@ -539,30 +539,38 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
     return true;
 }
 
+std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
+                                            const std::filesystem::path& file, const RootFolder& root,
+                                            std::optional<std::int64_t> presetID) const {
+    std::vector<ScanRecord> records;
+    const auto databaseFolder = databaseFolderOf(root, file.parent_path());
+    if (!databaseFolder) throw std::runtime_error("the file is not below the root folder");
+    collectPresetFile(file, *databaseFolder, records);
+    if (records.empty()) throw std::runtime_error("the file is not a preset");
+    ScanRecord& record = records.front();
+    if (record.type == kH2p) {
+        std::map<std::string, int> droppedTags;
+        readHeader(record, droppedTags);
+    }
+    const std::int64_t id =
+        presetID.value_or(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1);
+    AM_Sqlite::Statement insert(on, kInsertPreset);
+    bindPresetRow(insert, id, record);
+    if (insert.step() != SQLITE_DONE) throw std::runtime_error("the row was not written");
+    AM_Sqlite::Statement tagInsert(on, kInsertTag);
+    insertTags(tagInsert, id, record);
+    return id;
+}
+
 std::pair<std::int64_t, bool> DatabaseImpl::scanPresetFile(const std::filesystem::path& file,
-                                                           const RootFolder& root) {
+                                                           const RootFolder& root,
+                                                           std::optional<std::int64_t> presetID) {
     if (scanRunning.load() || !lockHeld) return {0, false};
     try {
-        std::vector<ScanRecord> records;
-        const auto databaseFolder = databaseFolderOf(root, file.parent_path());
-        if (!databaseFolder) throw std::runtime_error("the file is not below the root folder");
-        collectPresetFile(file, *databaseFolder, records);
-        if (records.empty()) return {0, false};
-        ScanRecord& record = records.front();
-        if (record.type == kH2p) {
-            std::map<std::string, int> droppedTags;
-            readHeader(record, droppedTags);
-        }
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        const std::int64_t id =
-            AM_Sqlite::queryInt64(connection, "SELECT MAX(presetID) FROM main.presets;") + 1;
-        AM_Sqlite::Statement insert(connection, kInsertPreset);
-        bindPresetRow(insert, id, record);
-        if (insert.step() != SQLITE_DONE) throw std::runtime_error("the row was not written");
-        AM_Sqlite::Statement tagInsert(connection, kInsertTag);
-        insertTags(tagInsert, id, record);
-        AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = dbcc + 1;");
+        const std::int64_t id = insertPresetFile(connection, file, root, presetID);
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        bumpChangeCounter(connection);
         return {id, true};
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", file.c_str(), e.what());

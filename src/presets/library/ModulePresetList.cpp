@@ -1,6 +1,7 @@
 #include "presets/library/ModulePresetList.h"
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 
 namespace {
@@ -62,4 +63,75 @@ void ModulePresetList::hideEmptyFolders() {
 
 void ModulePresetList::toggleTagInspector() {
     AM_STD::debugPrintf("ModulePresetList %s: toggle tag inspector (no preset database yet)", name.c_str());
+}
+
+ModulePresetList::~ModulePresetList() {
+    if (database) database->removeUpdatesDelegate(*this);
+}
+
+void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> attached) {
+    if (database == attached) return;
+    if (database) database->removeUpdatesDelegate(*this);
+    database = std::move(attached);
+    databaseState = -1;
+    if (database) database->addUpdatesDelegate(*this);
+}
+
+bool ModulePresetList::onTimer() {
+    applyQueuedPresetChange();
+    if (!database) return true;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const std::int64_t counter = impl.getCachedChangeCounter();
+    impl.onTimer();
+    // The lock holder's own changes reach the delegates as it makes them; a follower learns of the
+    // holder's through the change counter, which its tick may already have followed.
+    if (impl.holdsLock()) return true;
+    if (database->checkForExternalChange() || impl.getCachedChangeCounter() != counter) {
+        impl.notifyFoldersChanged();
+        impl.notifyPresetsChanged();
+    }
+    return true;
+}
+
+void ModulePresetList::requestRefresh() {
+    refreshRequested = true;
+    if (owner != nullptr) owner->requestInterfaceUpdate();
+}
+
+void ModulePresetList::databaseStateChanged(AM_Presets::Database&, int state, int) {
+    if (state == databaseState) return;
+    databaseState = state;
+    requestRefresh();
+}
+
+void ModulePresetList::presetsChanged(AM_Presets::Database&) {
+    requestRefresh();
+}
+
+void ModulePresetList::foldersChanged(AM_Presets::Database&) {
+    requestRefresh();
+}
+
+void ModulePresetList::folderCacheChanged(AM_Presets::Database&, bool) {
+    requestRefresh();
+}
+
+void ModulePresetList::tagsChanged(AM_Presets::Database&) {
+    requestRefresh();
+}
+
+void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int) {
+    requestRefresh();
+}
+
+void ModulePresetList::searchesChanged(AM_Presets::Database&) {}
+
+void ModulePresetList::searchItemsChanged(AM_Presets::Database&) {}
+
+void ModulePresetList::detachDatabase(AM_Presets::Database& changed) {
+    if (database.get() == &changed) attachDatabase(nullptr);
+}
+
+void ModulePresetList::contentInstalled(AM_Presets::Database&) {
+    requestRefresh();
 }

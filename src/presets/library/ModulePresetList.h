@@ -2,9 +2,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+
+#include "presets/db/AM_DatabaseUpdatesDelegate.h"
+
+namespace AM_Presets {
+class Database;
+}
 
 class AM_PresetListOwner;
 
@@ -19,15 +27,18 @@ enum class PresetListKind : int32_t {
 // "Presets" is the plug-in's own. Until the preset library has its database, a list reports none and keeps
 // the current preset's name and extension as it is told them.
 //
+// With a database attached the list is one of its update delegates: it follows the database's state and
+// marks itself for a refresh when presets, folders or tags change, here or in another instance.
+//
 // Threads: everything on the editor's GUI thread, except queuePresetChange, which hands a preset change
 // over from any thread for the next tick.
-class ModulePresetList {
+class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate {
 public:
     // `owner` may be null (no interface update is asked for). The current preset starts as "..." with the
     // extension "host": the state came from the host, not from a file. [GUI thread]
     ModulePresetList(AM_PresetListOwner* owner, const char* productName, const char* name,
                      const char* shortName, PresetListKind kind);
-    virtual ~ModulePresetList() = default;
+    ~ModulePresetList() override;
     ModulePresetList(const ModulePresetList&) = delete;
     ModulePresetList& operator=(const ModulePresetList&) = delete;
 
@@ -46,7 +57,33 @@ public:
     std::optional<int32_t> getTuneParameter() const { return tuneParameter; }
     void setTuneParameter(int32_t index) { tuneParameter = index; }
     // Whether a preset database is attached; none before the preset library has one.
-    bool hasDatabase() const { return false; }
+    bool hasDatabase() const { return database != nullptr; }
+    const std::shared_ptr<AM_Presets::Database>& getDatabase() const { return database; }
+    // Attaches the library's database (replacing any other) and registers the list as its delegate; it
+    // is told the database's state at once. [GUI thread]
+    void attachDatabase(std::shared_ptr<AM_Presets::Database> attached);
+    // The last database state told (a DatabaseState value; -1 without a database). [GUI thread]
+    int getDatabaseState() const { return databaseState; }
+    // Set when presets, folders, tags or fields changed since the last takeRefreshRequest. [GUI thread]
+    bool takeRefreshRequest() { return std::exchange(refreshRequested, false); }
+
+    // The editor's tick: applies a queued preset change, runs the database's tick, and, when another
+    // instance or process changed the database, tells every delegate that folders and presets changed.
+    // Always true. [GUI thread]
+    bool onTimer();
+
+    // The database's calls. [GUI thread]
+    void databaseStateChanged(AM_Presets::Database& changed, int state, int reserved) override;
+    void presetsChanged(AM_Presets::Database& changed) override;
+    void foldersChanged(AM_Presets::Database& changed) override;
+    void folderCacheChanged(AM_Presets::Database& changed, bool rebuild) override;
+    void tagsChanged(AM_Presets::Database& changed) override;
+    void presetFieldChanged(AM_Presets::Database& changed, int field) override;
+    void searchesChanged(AM_Presets::Database& changed) override;
+    void searchItemsChanged(AM_Presets::Database& changed) override;
+    // The database goes away: the list lets go of it.
+    void detachDatabase(AM_Presets::Database& changed) override;
+    void contentInstalled(AM_Presets::Database& changed) override;
 
     // Hands a preset change over from any thread; the next applyQueuedPresetChange makes it current. Of
     // several changes queued between two ticks the latest wins. [any thread]
@@ -70,7 +107,12 @@ public:
     virtual void toggleTagInspector();
 
 private:
+    void requestRefresh();
+
     AM_PresetListOwner* owner;
+    std::shared_ptr<AM_Presets::Database> database;
+    int databaseState = -1;
+    bool refreshRequested = false;
     std::string productName;
     std::string name;
     std::string shortName;

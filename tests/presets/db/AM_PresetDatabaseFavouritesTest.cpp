@@ -157,3 +157,22 @@ TEST(AM_PresetDatabaseFavourites, AnUnreadableOldListDoesNotKeepTheFirstScanFrom
 }
 
 } // namespace
+
+namespace {
+
+TEST(AM_PresetDatabaseFavourites, AnOldListThatCannotBeReadIsSkippedWithALogLineAndTheOtherIsTakenOver) {
+    PresetDatabaseRig rig;
+    rig.writePreset("Top.h2p", "Bank:\n'B'\n");
+    // Far larger than any mark list: refused unread.
+    std::ofstream(rig.presets / "Junk.db.txt").close();
+    std::filesystem::resize_file(rig.presets / "Junk.db.txt", 20u * 1024 * 1024);
+    std::ofstream(rig.presets / "Favourites.db.txt") << "Top.h2p\n";
+    LogCapture log;
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_TRUE(log.contains("ERROR: old mark list Junk.db.txt not taken over"));
+    EXPECT_EQ(rig.sqlite("SELECT p.name, m.tagID FROM presets p JOIN tagMap m USING (presetID);"), "Top|1\n");
+}
+
+} // namespace

@@ -121,10 +121,13 @@ TEST(AM_PresetDatabaseUpdates, RemovingTheLastDelegateAbortsARunningScan) {
     // A slow scan waits a minute before it writes: only the abort can end it this soon.
     ASSERT_TRUE(rig.open(*database, {.slow = true}));
     const auto start = std::chrono::steady_clock::now();
+    // The GUI thread only asks: the scan ends on its own thread at its next look.
     database->removeUpdatesDelegate(recorder);
-    EXPECT_FALSE(database->getImpl().isScanRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_TRUE(rig.waitForScan(*database));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "3\n");
+    database->getImpl().onTimer(); // joins the finished thread
 }
 
 } // namespace

@@ -9,7 +9,7 @@ struct DatabaseStateRecorder : AM_Presets::DatabaseUpdatesDelegate {
     void databaseStateChanged(AM_Presets::Database&, int state, int) override { states.push_back(state); }
     void presetsChanged(AM_Presets::Database&) override { ++presets; }
     void foldersChanged(AM_Presets::Database&) override { ++folders; }
-    void folderCacheChanged(AM_Presets::Database&, bool) override {}
+    void folderCacheChanged(AM_Presets::Database&, bool) override { ++folderCaches; }
     void tagsChanged(AM_Presets::Database&) override {}
     void presetFieldChanged(AM_Presets::Database&, int) override {}
     void searchesChanged(AM_Presets::Database&) override {}
@@ -20,4 +20,5 @@ struct DatabaseStateRecorder : AM_Presets::DatabaseUpdatesDelegate {
     std::vector<int> states;
     int presets = 0;
     int folders = 0;
+    int folderCaches = 0;
 };

@@ -1,0 +1,584 @@
+#include <algorithm>
+#include <thread>
+
+#include <sqlite3.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_PresetDatabase.h"
+
+namespace AM_Presets {
+namespace {
+
+struct FieldColumn {
+    int field;
+    const char* column;
+};
+constexpr FieldColumn kFieldColumns[] = {{1, "author"}, {2, "desc"}, {3, "use"}, {4, "name"}, {7, "bank"}};
+
+constexpr int kChangeCounterTries = 10;
+constexpr auto kChangeCounterRetryDelay = std::chrono::milliseconds(10);
+
+// Steps a write and answers whether it reported done.
+bool stepDone(AM_Sqlite::Statement& statement) {
+    return statement.step() == SQLITE_DONE;
+}
+
+std::string globLiteral(const std::string& folder) {
+    std::string out;
+    for (const char c : folder) {
+        switch (c) {
+        case '\'':
+            out += "''";
+            break;
+        case '[':
+            out += "[[]";
+            break;
+        case ']':
+            out += "[]]";
+            break;
+        case '*':
+            out += "[*]";
+            break;
+        case '?':
+            out += "[?]";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string sqlLiteral(const std::string& text) {
+    std::string out;
+    for (const char c : text)
+        out += c == '\'' ? std::string("''") : std::string(1, c);
+    return out;
+}
+
+PresetEntry entryOfRow(const AM_Sqlite::Statement& row, const DatabaseImpl& database) {
+    PresetEntry entry;
+    entry.presetID = row.columnInt64(0);
+    entry.name = row.columnText(1);
+    entry.dbFolder = row.columnText(2);
+    entry.fsFolder = database.toFileSystemPath(entry.dbFolder);
+    entry.extension = presetTypeExtension(static_cast<PresetType>(row.columnInt64(3)));
+    entry.favouriteMark = row.columnIsNull(4) ? -1 : static_cast<std::int32_t>(row.columnInt64(4));
+    return entry;
+}
+
+// The preset's tags in the sub-groups of "Categories".
+std::size_t countCategoryTags(const AM_Tags::Description& catalogue, const PresetMeta& meta) {
+    const AM_Tags::TagGroup* categories = catalogue.findGroupByName("Categories", AM_Tags::compareExactly);
+    if (categories == nullptr) return 0;
+    std::size_t count = 0;
+    for (const auto& group : catalogue.groups) {
+        if (group->parentID != categories->tagGroupID) continue;
+        const auto tags = meta.tags.find(group->tagGroupID);
+        if (tags != meta.tags.end()) count += tags->second.size();
+    }
+    return count;
+}
+
+} // namespace
+
+const char* presetFieldColumn(int field) {
+    for (const FieldColumn& row : kFieldColumns)
+        if (row.field == field) return row.column;
+    return nullptr;
+}
+
+std::string buildOldPathCondition(const std::string& column, const std::string& databaseFolder) {
+    const std::string escaped = globLiteral(databaseFolder);
+    return "(" + column + " GLOB '" + escaped + "\\*' OR " + column + " = '" + sqlLiteral(databaseFolder) +
+           "')";
+}
+
+// ---- Change counter and scan state
+
+void DatabaseImpl::bumpChangeCounter(const AM_Sqlite::Connection& on) {
+    for (int attempt = 0; attempt < kChangeCounterTries; ++attempt) {
+        try {
+            AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
+            ++cachedChangeCounter;
+            return;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(kChangeCounterRetryDelay);
+        }
+    }
+}
+
+void DatabaseImpl::setScanState(std::int64_t value) {
+    if (value < 0 || value > 3) return;
+    AM_Sqlite::execute(connection, "UPDATE main.globals SET scan=" + std::to_string(value) + ";");
+}
+
+int DatabaseImpl::getScanState() {
+    try {
+        const std::int64_t stored = AM_Sqlite::queryInt64(connection, "SELECT scan FROM main.globals;");
+        return stored >= 1 && stored <= 3 ? static_cast<int>(stored) : 0;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite exception: %s", e.what());
+        return 1;
+    }
+}
+
+bool DatabaseImpl::canStartScan() {
+    const int stored = getScanState();
+    return stored == 0 || stored == 3;
+}
+
+void DatabaseImpl::beginExternalChange() {
+    setScanState(2);
+    state = DatabaseState::rescanning;
+    notifyStateChanged();
+}
+
+void DatabaseImpl::endExternalChange() {
+    setScanState(0);
+    state = DatabaseState::ready;
+    notifyStateChanged();
+}
+
+bool DatabaseImpl::checkForExternalChange() {
+    try {
+        const std::int64_t counter =
+            AM_Sqlite::queryInt64(readConnection(), "SELECT dbcc FROM main.globals;");
+        if (counter == cachedChangeCounter.load()) return false;
+        // Cached only once the trees are reloaded, so that a tick that finds them busy tries again.
+        if (!reloadFolderCaches()) return false;
+        cachedChangeCounter = counter;
+        return true;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return false;
+    }
+}
+
+// ---- Rows
+
+bool DatabaseImpl::removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks) {
+    AM_Sqlite::Statement tags(on, keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
+                                            : "DELETE FROM main.tagMap WHERE presetID=?;");
+    tags.bindInt64(1, presetID);
+    if (!stepDone(tags)) return false;
+    AM_Sqlite::Statement preset(on, "DELETE FROM main.presets WHERE presetID=?;");
+    preset.bindInt64(1, presetID);
+    if (!stepDone(preset)) return false;
+    bumpChangeCounter(on);
+    return true;
+}
+
+bool DatabaseImpl::deletePreset(std::int64_t presetID, bool keepMarks) {
+    try {
+        AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+        try {
+            const bool removed = removePresetRows(connection, presetID, keepMarks);
+            transaction.end();
+            return removed;
+        } catch (const std::runtime_error&) {
+            transaction.rollback();
+            throw;
+        }
+    } catch (const std::runtime_error& e) {
+        AM_STD::debugPrintf("could not delete preset with id=%d, error: %s\n", static_cast<int>(presetID),
+                            e.what());
+        return false;
+    }
+}
+
+RootFolder DatabaseImpl::rootOfFile(const std::filesystem::path& file) const {
+    RootFolder found;
+    for (const RootFolder& root : roots)
+        if (databaseFolderOf(root, file.parent_path())) found = root;
+    return found;
+}
+
+std::pair<std::int64_t, bool> DatabaseImpl::addPresetFile(const std::filesystem::path& file,
+                                                          std::optional<std::int64_t> presetID) {
+    if (!isNotAppleDoubleFile(file)) return {0, false};
+    const auto added = scanPresetFile(file, rootOfFile(file), presetID);
+    notifyPresetsChanged();
+    notifyFoldersChanged();
+    return added;
+}
+
+std::pair<bool, std::int64_t> DatabaseImpl::addPresetFileByName(const std::filesystem::path& folder,
+                                                                const std::string& name,
+                                                                const std::string& extension) {
+    const std::filesystem::path file = folder / (name + extension);
+    if (!isNotAppleDoubleFile(file)) return {false, 0};
+    const auto [id, done] = scanPresetFile(file, rootOfFile(file));
+    return {done, id};
+}
+
+std::vector<std::int64_t> DatabaseImpl::getPresetIDsByName(const std::string& name,
+                                                           const std::string& extension) {
+    AM_Sqlite::Statement query(connection, "SELECT presetID FROM main.presets WHERE name=? AND format=?;");
+    query.bindTextAsIs(1, name);
+    query.bindInt64(2, presetTypeFromExtension(extension));
+    std::vector<std::int64_t> ids;
+    while (query.step() == SQLITE_ROW)
+        ids.push_back(query.columnInt64(0));
+    return ids;
+}
+
+std::optional<std::int64_t> DatabaseImpl::findPresetID(const AM_Sqlite::Connection& on,
+                                                       const std::string& name, PresetType format,
+                                                       const std::string& databaseFolder) {
+    AM_Sqlite::Statement query(
+        on, "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=?;");
+    query.bindTextAsIs(1, name);
+    query.bindInt64(2, format);
+    query.bindTextAsIs(3, databaseFolder);
+    if (query.step() != SQLITE_ROW) return std::nullopt;
+    return query.columnInt64(0);
+}
+
+std::optional<std::int64_t> DatabaseImpl::findPresetID(const std::string& name, PresetType format,
+                                                       const std::string& databaseFolder) {
+    return findPresetID(connection, name, format, databaseFolder);
+}
+
+std::optional<std::int64_t> DatabaseImpl::getPresetID(const AM_Sqlite::Connection& on,
+                                                      const std::filesystem::path& file) {
+    const std::string folder = toDatabasePath(file.parent_path());
+    if (folder.empty()) return std::nullopt;
+    return findPresetID(on, file.stem().string(), presetTypeFromExtension(file), folder);
+}
+
+std::optional<std::int64_t> DatabaseImpl::getPresetID(const std::filesystem::path& file) {
+    return getPresetID(connection, file);
+}
+
+// ---- Tags and marks
+
+bool DatabaseImpl::hasTag(std::int64_t presetID, std::int64_t tagID) {
+    AM_Sqlite::Statement query(connection,
+                               "SELECT COUNT(presetID) FROM main.tagMap WHERE presetID=? AND tagID=?;");
+    query.bindInt64(1, presetID);
+    query.bindInt64(2, tagID);
+    return query.step() == SQLITE_ROW && query.columnInt64(0) > 0;
+}
+
+bool DatabaseImpl::addTag(std::int64_t presetID, std::int64_t tagID) {
+    if (tagID == -1) return false;
+    try {
+        const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagID);
+        if (group != nullptr && group->parentID &&
+            countCategoryTags(catalogue, getPresetMeta(presetID)) >=
+                static_cast<std::size_t>(kMaxCategoryTags))
+            return false;
+        if (hasTag(presetID, tagID)) return true;
+        AM_Sqlite::Statement insert(connection, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
+        insert.bindInt64(1, presetID);
+        insert.bindInt64(2, tagID);
+        const bool done = stepDone(insert);
+        bumpChangeCounter(connection);
+        return done;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return false;
+    }
+}
+
+bool DatabaseImpl::removeTag(std::int64_t presetID, std::int64_t tagID) {
+    AM_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
+    remove.bindInt64(1, presetID);
+    remove.bindInt64(2, tagID);
+    const bool done = stepDone(remove);
+    bumpChangeCounter(connection);
+    return done;
+}
+
+bool DatabaseImpl::removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest) {
+    AM_Sqlite::Statement remove(connection,
+                                "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=? AND tagID<=?;");
+    remove.bindInt64(1, presetID);
+    remove.bindInt64(2, lowest);
+    remove.bindInt64(3, highest);
+    const bool done = stepDone(remove);
+    bumpChangeCounter(connection);
+    return done;
+}
+
+std::int64_t DatabaseImpl::countTags(std::int64_t presetID) {
+    AM_Sqlite::Statement query(connection,
+                               "SELECT COUNT(tagID) FROM main.tagMap WHERE presetID=? AND tagID >= 10000;");
+    query.bindInt64(1, presetID);
+    return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
+}
+
+std::optional<std::int64_t> DatabaseImpl::getFavouriteMark(std::int64_t presetID) {
+    const AM_Tags::TagGroup* group = catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
+    if (group == nullptr || group->tags.empty()) return std::nullopt;
+    try {
+        favouriteMarkSlot.reset().bindInt64(presetID).bindInt64(group->lowTagID).bindInt64(group->highTagID);
+        if (favouriteMarkSlot.step() != SQLITE_ROW) return std::nullopt;
+        favouriteMarkSlot.setIndex(0);
+        return favouriteMarkSlot.readInt64();
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return std::nullopt;
+    }
+}
+
+std::string DatabaseImpl::getBank(int field, std::int64_t presetID) {
+    const char* column = presetFieldColumn(field);
+    const std::string sql =
+        std::string("select ") + (column != nullptr ? column : "") + " FROM main.presets WHERE presetID = ?;";
+    try {
+        AM_Sqlite::Statement query(connection, sql);
+        query.bindInt64(1, presetID);
+        return query.step() == SQLITE_ROW ? query.columnText(0) : std::string();
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: Database::Impl::getBank() query '%s' sqlite error:%s\n", sql.c_str(),
+                            e.what());
+        return {};
+    }
+}
+
+void DatabaseImpl::updateBankName(int field, const std::string& newValue, const std::string& oldValue) {
+    const char* sql = field == 1   ? "UPDATE main.presets SET author=? WHERE author=?;"
+                      : field == 7 ? "UPDATE main.presets SET bank=? WHERE bank=?;"
+                                   : nullptr;
+    if (sql == nullptr) return;
+    try {
+        AM_Sqlite::Statement update(connection, sql);
+        update.bindTextAsIs(1, newValue);
+        update.bindTextAsIs(2, oldValue);
+        update.step();
+        bumpChangeCounter(connection);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: Database::Impl::updateBankName() query '%s' sqlite error:%s\n", sql,
+                            e.what());
+    }
+}
+
+// ---- Reading rows
+
+std::vector<std::string> DatabaseImpl::queryStrings(const std::string& sql) {
+    std::vector<std::string> texts;
+    try {
+        AM_Sqlite::Statement query(connection, sql);
+        while (query.step() == SQLITE_ROW)
+            texts.push_back(query.columnText(0));
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    return texts;
+}
+
+std::int64_t DatabaseImpl::queryInt64(const std::string& sql) {
+    AM_Sqlite::Statement query(connection, sql);
+    return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
+}
+
+std::vector<PresetEntry> DatabaseImpl::readPresetRows(AM_Sqlite::Statement& statement) const {
+    std::vector<PresetEntry> entries;
+    while (statement.step() == SQLITE_ROW)
+        entries.push_back(entryOfRow(statement, *this));
+    return entries;
+}
+
+std::vector<PresetEntry> DatabaseImpl::queryPresets(const std::string& sql,
+                                                    const PresetComparator& comparator) {
+    return queryPresetsWithParams(sql, {}, comparator);
+}
+
+std::vector<PresetEntry> DatabaseImpl::queryPresetsWithParams(const std::string& sql,
+                                                              const std::vector<std::string>& texts,
+                                                              const PresetComparator& comparator) {
+    AM_Sqlite::Statement query(connection, sql);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        query.bindTextAsIs(static_cast<int>(i) + 1, texts[i]);
+    std::vector<PresetEntry> entries = readPresetRows(query);
+    if (comparator) std::sort(entries.begin(), entries.end(), comparator);
+    return entries;
+}
+
+std::string DatabaseImpl::getPresetPath(std::int64_t presetID) {
+    try {
+        AM_Sqlite::Statement query(connection, "SELECT path FROM main.presets WHERE presetID=?;");
+        query.bindInt64(1, presetID);
+        return query.step() == SQLITE_ROW ? query.columnText(0) : std::string();
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return {};
+    }
+}
+
+std::optional<PresetEntry> DatabaseImpl::getPresetInfo(std::int64_t presetID) {
+    presetInfoSlot.reset().bindInt64(presetID);
+    std::optional<PresetEntry> entry;
+    if (presetInfoSlot.step() == SQLITE_ROW) {
+        presetInfoSlot.setIndex(0);
+        PresetEntry read;
+        read.presetID = presetInfoSlot.readInt64();
+        read.name = presetInfoSlot.readText();
+        read.dbFolder = presetInfoSlot.readText();
+        read.fsFolder = toFileSystemPath(read.dbFolder);
+        read.extension = presetTypeExtension(static_cast<PresetType>(presetInfoSlot.readInt64()));
+        const std::string mark = presetInfoSlot.readText();
+        read.favouriteMark = mark.empty() ? -1 : std::stoi(mark);
+        entry = std::move(read);
+    }
+    presetInfoSlot.drop();
+    return entry;
+}
+
+PresetMeta DatabaseImpl::getPresetMeta(std::int64_t presetID) {
+    PresetMeta meta;
+    presetMetaSlot.reset().bindInt64(presetID);
+    if (presetMetaSlot.step() == SQLITE_ROW) {
+        presetMetaSlot.setIndex(0);
+        meta.author = presetMetaSlot.readText();
+        meta.description = presetMetaSlot.readText();
+        meta.usage = presetMetaSlot.readText();
+        meta.bank = presetMetaSlot.readText();
+    }
+    presetTagsSlot.reset().bindInt64(presetID);
+    while (presetTagsSlot.step() == SQLITE_ROW) {
+        presetTagsSlot.setIndex(0);
+        const std::int64_t tagID = presetTagsSlot.readInt64();
+        if (const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagID))
+            meta.tags[group->tagGroupID].push_back(tagID);
+    }
+    return meta;
+}
+
+// ---- Paths
+
+std::string DatabaseImpl::toDatabasePath(const std::filesystem::path& fileSystemPath) const {
+    for (const RootFolder& root : roots)
+        if (const auto folder = databaseFolderOf(root, fileSystemPath)) return *folder;
+    return {};
+}
+
+std::filesystem::path DatabaseImpl::toFileSystemPath(const std::string& databasePath) const {
+    return fileSystemFolderOf(roots, databasePath).value_or(std::filesystem::path());
+}
+
+// ---- Changes
+
+void DatabaseImpl::renamePreset(std::int64_t presetID, const std::string& newName) {
+    try {
+        AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+        try {
+            AM_Sqlite::Statement update(connection, "UPDATE main.presets SET name=? WHERE presetID=?;");
+            update.bindTextAsIs(1, newName);
+            update.bindInt64(2, presetID);
+            update.step();
+            bumpChangeCounter(connection);
+        } catch (const AM_Sqlite::sqlite_exception&) {
+            transaction.rollback();
+            throw;
+        }
+        transaction.end();
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+}
+
+void DatabaseImpl::setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
+    try {
+        AM_Sqlite::Statement update(connection, "UPDATE main.presets SET path=? WHERE presetID=?;");
+        update.bindTextAsIs(1, databaseFolder);
+        update.bindInt64(2, presetID);
+        update.step();
+        bumpChangeCounter(connection);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+}
+
+std::vector<std::string> DatabaseImpl::getPathsUnderFolder(const std::string& databaseFolder) {
+    return queryStrings("SELECT path FROM main.presets WHERE " +
+                        buildOldPathCondition("path", databaseFolder) + " GROUP BY path;");
+}
+
+void DatabaseImpl::renameFolder(const std::string& oldFolder, const std::string& newFolder,
+                                bool recreateCache) {
+    std::vector<std::string> paths = getPathsUnderFolder(oldFolder);
+    paths.push_back(oldFolder);
+    for (const std::string& path : paths) {
+        const std::string newPath = path == oldFolder ? newFolder : newFolder + path.substr(oldFolder.size());
+        try {
+            AM_Sqlite::Statement update(connection, "UPDATE main.presets SET path=? WHERE path=?;");
+            update.bindTextAsIs(1, newPath);
+            update.bindTextAsIs(2, path);
+            update.step();
+        } catch (const AM_Sqlite::sqlite_exception& e) {
+            AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        }
+    }
+    if (recreateCache) recreateFolderCache();
+    bumpChangeCounter(connection);
+}
+
+void DatabaseImpl::removeFolder(const std::string& databaseFolder) {
+    const std::string presets = buildOldPathCondition("path", databaseFolder);
+    try {
+        AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+        try {
+            AM_Sqlite::execute(
+                connection,
+                "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
+                    presets + ");");
+            AM_Sqlite::execute(connection, "DELETE FROM main.presets WHERE " + presets + ";");
+            AM_Sqlite::execute(connection, "DELETE FROM main.dirCache WHERE " +
+                                               buildOldPathCondition("dbPath", databaseFolder) + ";");
+            bumpChangeCounter(connection);
+        } catch (const AM_Sqlite::sqlite_exception& e) {
+            AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n", databaseFolder.c_str(),
+                                e.what());
+            transaction.rollback();
+        }
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n", databaseFolder.c_str(),
+                            e.what());
+    }
+    reloadFolderCaches();
+}
+
+void DatabaseImpl::setPresetField(std::int64_t presetID, int field, const std::string& text) {
+    const char* column = presetFieldColumn(field);
+    const std::string name = column != nullptr ? column : "";
+    try {
+        AM_Sqlite::Statement update(connection, "UPDATE main.presets SET " + name + "=? WHERE presetID=?;");
+        update.bindTextAsIs(1, text);
+        update.bindInt64(2, presetID);
+        update.step();
+        bumpChangeCounter(connection);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("could not change field %s to '%s' for presetID %lld, error: %s\n", name.c_str(),
+                            text.c_str(), static_cast<long long>(presetID), e.what());
+    }
+}
+
+// ---- The handle
+
+void Database::addPresetFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file(error)) impl->addPresetFile(it->path());
+}
+
+std::int64_t Database::queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts) {
+    AM_Sqlite::Statement query(impl->writeConnection(), sql);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        query.bindText(static_cast<int>(i) + 1, texts[i]);
+    return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
+}
+
+void Database::copyFavouriteMark(std::int64_t fromID, std::int64_t toID) {
+    if (const auto mark = impl->getFavouriteMark(fromID))
+        impl->setFavouriteMark(toID, static_cast<int>(*mark));
+}
+
+void Database::notifyPresetFieldChanged(int field) {
+    impl->notifyPresetFieldChanged(field);
+}
+
+} // namespace AM_Presets

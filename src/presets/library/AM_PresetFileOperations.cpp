@@ -1,0 +1,110 @@
+#include "presets/library/AM_PresetFileOperations.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fmt/format.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/FileAccess.h"
+
+namespace AM_PresetFileOperations {
+namespace {
+
+void logFailure(const char* what, const std::filesystem::path& from, const std::filesystem::path& to,
+                const std::error_code& error) {
+    AM_STD::debugPrint(fmt::format("ERROR: could not {} '{}' to '{}': {}\n", what, from.string(), to.string(),
+                                   error.message())
+                           .c_str());
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    const bool same = std::filesystem::equivalent(a, b, error);
+    return !error && same;
+}
+
+// Renames without replacing. A target that is the source itself (a case-only rename on a file system that
+// ignores case) is renamed through a temporary name; a move across volumes copies, then removes.
+Result moveOnDisk(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error = platform::renameNoReplace(from, to);
+    if (!error) return Result::done;
+    if (error == std::errc::file_exists) {
+        if (!sameFile(from, to)) return Result::targetExists;
+        const std::filesystem::path step = from.string() + ".renaming";
+        if (!platform::renameNoReplace(from, step) && !platform::renameNoReplace(step, to))
+            return Result::done;
+        logFailure("rename", from, to, error);
+        return Result::failed;
+    }
+    if (error == std::errc::cross_device_link) {
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
+        if (!error) {
+            std::filesystem::remove_all(from, error);
+            if (!error) return Result::done;
+        }
+    }
+    logFailure("move", from, to, error);
+    return Result::failed;
+}
+
+std::filesystem::path presetFile(AM_Presets::Database& database, std::int64_t presetID,
+                                 std::string* name = nullptr) {
+    const auto info = database.getPresetInfo(presetID);
+    if (!info || info->fsFolder.empty()) return {};
+    if (name != nullptr) *name = info->name;
+    return info->fsFolder / (info->name + info->extension);
+}
+
+bool isBelow(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    const std::filesystem::path a = std::filesystem::weakly_canonical(inner);
+    const std::filesystem::path b = std::filesystem::weakly_canonical(outer);
+    auto [end, unused] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
+    return end == b.end();
+}
+
+} // namespace
+
+Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const std::string& newName) {
+    const std::filesystem::path file = presetFile(database, presetID);
+    if (file.empty() || newName.empty() || newName.find('/') != std::string::npos) return Result::notFound;
+    const Result result = moveOnDisk(file, file.parent_path() / (newName + file.extension().string()));
+    if (result == Result::done) database.renamePreset(presetID, newName);
+    return result;
+}
+
+Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
+                  const std::filesystem::path& targetFolder) {
+    const std::filesystem::path file = presetFile(database, presetID);
+    const std::string databaseFolder = database.getImpl().toDatabasePath(targetFolder);
+    if (file.empty() || databaseFolder.empty()) return Result::notFound;
+    const Result result = moveOnDisk(file, targetFolder / file.filename());
+    if (result == Result::done) database.setPresetPath(presetID, databaseFolder);
+    return result;
+}
+
+Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
+                  const std::filesystem::path& target) {
+    AM_Presets::DatabaseImpl& impl = database.getImpl();
+    const std::string from = impl.toDatabasePath(folder);
+    const std::string to = impl.toDatabasePath(target);
+    if (from.empty() || to.empty() || !std::filesystem::is_directory(folder)) return Result::notFound;
+    if (isBelow(target, folder) && !sameFile(folder, target)) return Result::intoOwnSubtree;
+    const Result result = moveOnDisk(folder, target);
+    if (result == Result::done) impl.renameFolder(from, to, true);
+    return result;
+}
+
+Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder) {
+    const std::string databaseFolder = database.getImpl().toDatabasePath(folder);
+    if (databaseFolder.empty()) return Result::notFound;
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
+    if (error) {
+        logFailure("remove", folder, folder, error);
+        return Result::failed;
+    }
+    database.getImpl().removeFolder(databaseFolder);
+    return Result::done;
+}
+
+} // namespace AM_PresetFileOperations

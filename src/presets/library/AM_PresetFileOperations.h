@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "presets/db/AM_PresetDatabase.h"
+
+// Renames, moves and removals of preset files and folders on disk, each followed by the same change in
+// the preset database, so that the database never names a file that is not there. A rename or move never
+// replaces anything: an existing target leaves the disk and the database as they were. [GUI thread]
+namespace AM_PresetFileOperations {
+
+enum class Result {
+    done = 0,
+    targetExists = 1,   // nothing changed
+    intoOwnSubtree = 2, // a folder cannot move below itself; nothing changed
+    notFound = 3,       // the preset is not in the database, or the source is missing
+    failed = 4,         // the disk refused (logged); nothing changed in the database
+};
+
+// The preset's file gets the name `newName` (same folder and extension).
+Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const std::string& newName);
+// The preset's file moves into `targetFolder` under the same name; across volumes it is copied, then the
+// original is removed.
+Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
+                  const std::filesystem::path& targetFolder);
+// The folder becomes `target` (a rename or a move) with everything below it; presets keep their IDs, tags
+// and marks.
+Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
+                  const std::filesystem::path& target);
+// The folder and its presets go from the disk and the database.
+Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder);
+
+} // namespace AM_PresetFileOperations
