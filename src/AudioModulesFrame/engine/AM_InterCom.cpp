@@ -124,7 +124,7 @@ AM_InterComObject::~AM_InterComObject() {
 
 ParamInfo* AM_InterComObject::getParameterInfo(int32_t local) {
     if (local < 0 || local >= kNumParameters) return nullptr;
-    infos[kMessageIn].maxValue = static_cast<float>(slotSize - 1);
+    infos[kMessageIn].maxValue = static_cast<float>(kMessageInSize - 1);
     infos[kMessageOut].maxValue = static_cast<float>(slotSize - 1);
     infos[kQueued].maxValue = static_cast<float>(slotCount);
     return &infos[local];
@@ -174,7 +174,8 @@ bool AM_InterComObject::sendMessage(const char* addressees, const char* message,
 
 void AM_InterComObject::setParameterComplex(int32_t local, const void* data, int32_t length) {
     if (local != kMessageIn || data == nullptr) return;
-    const auto limit = static_cast<std::size_t>(length > 0 ? std::min(length, slotSize) : slotSize);
+    const auto limit =
+        static_cast<std::size_t>(length > 0 ? std::min(length, kMessageInSize) : kMessageInSize);
     AM_InterComParts parts;
     splitInterComText(static_cast<const char*>(data), limit, parts);
     deliver(parts);
@@ -240,7 +241,7 @@ void sendInterComMessage(AM_AudioMan& engine, const char* addressees, const char
     char cutMessage[AM_InterComParts::kNameSize];
     std::snprintf(cutAddressees, sizeof cutAddressees, "%s", addressees != nullptr ? addressees : "");
     std::snprintf(cutMessage, sizeof cutMessage, "%s", message != nullptr ? message : "");
-    char text[AM_InterComObject::kSlotSize];
+    char text[AM_InterComObject::kMessageInSize];
     const int32_t length = formatInterComText(text, sizeof text - 1, cutAddressees, cutMessage, data);
     engine.setParameterValueComplex(info->ParamID, text, static_cast<uint32_t>(length + 1));
 }

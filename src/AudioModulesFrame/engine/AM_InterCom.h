@@ -50,6 +50,9 @@ class AM_InterComObject : public AM_AudioObject, public AM_IInterComDelivery {
 public:
     static constexpr int32_t kSlotCount = 64;
     static constexpr int32_t kSlotSize = 512;
+    // A message written into "iMSG" is delivered at once, never queued: it may be as long as the editor's
+    // message buffer, so that a pasted text of up to 959 characters arrives whole; a longer text is refused.
+    static constexpr int32_t kMessageInSize = 1024;
 
     enum Parameter : int32_t { kMessageIn = 0, kMessageOut = 1, kQueued = 2, kNumParameters = 3 };
 

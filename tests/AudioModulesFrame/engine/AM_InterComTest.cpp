@@ -139,6 +139,25 @@ TEST(InterCom, DeliveryReachesClassesModulesAndPreferences) {
     EXPECT_EQ(engine.getInterCom()->getCurrentMessage(), nullptr);
 }
 
+// The editor's messages are delivered at once, so they are not bound by the queue's slots: a pasted text
+// of 959 characters arrives whole; one longer than the message buffer is refused, never cut unnoticed.
+TEST(InterCom, AMessageFromTheEditorArrivesWholeUpToItsBuffer) {
+    TestAudioMan engine;
+    auto* delay = new RecordingModule(&engine, "Delay: Delay");
+    engine.engageWith({delay});
+    const std::string pasted(959, 'p');
+    sendInterComMessage(engine, "Delay", "STRING_FROM_CLIPBOARD_PASTED", pasted.c_str());
+    EXPECT_EQ(delay->coms, std::vector<std::string>{"Delay: Delay:STRING_FROM_CLIPBOARD_PASTED+" + pasted});
+
+    delay->coms.clear();
+    LogCapture log;
+    const std::string text = "\\@Delay\\#LONG\\+" + std::string(3000, 'q');
+    engine.setParameterValueComplex(engine.getParameterIndex("iCom", "iMSG"), text.c_str(),
+                                    static_cast<uint32_t>(text.size() + 1));
+    EXPECT_TRUE(delay->coms.empty());
+    EXPECT_TRUE(log.contains("text too long for intercom MSG"));
+}
+
 TEST(InterCom, AReceiverMayPostAndDeliverFromItsDelivery) {
     TestAudioMan engine;
     auto* delay = new RecordingModule(&engine, "Delay: Delay");
