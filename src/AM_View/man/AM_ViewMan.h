@@ -128,6 +128,11 @@ public:
     AM_ViewControl* getRootControl() const override { return rootView; }
     void controlDestroyed(AM_ViewControl* control) override;
 
+protected:
+    // Told of every rectangle (GUI units, aligned to device pixels) painted into the context, so that a
+    // window can show exactly those. [GUI thread]
+    virtual void areaPainted(const AM_Rect&) {}
+
 private:
     void countEditorOpening();
     void showNextMessageBox();

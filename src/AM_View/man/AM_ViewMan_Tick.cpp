@@ -104,6 +104,7 @@ void AM_ViewMan::paintAligned(const AM_Rect& area) {
     context->intersectClipRect(&area);
     rootView->paintTree(context, area, true, true, true);
     context->popClip();
+    areaPainted(area);
 }
 
 void AM_ViewMan::setGuiScale(float scale) {
