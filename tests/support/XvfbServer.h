@@ -29,8 +29,10 @@ public:
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args{"Xvfb", "-displayfd",   fd,          "-screen",
-                                      "0",    "2600x1400x24", "-nolisten", "tcp"};
+        std::vector<std::string> args{
+            "Xvfb",         "-displayfd", fd,    "-screen",   "0",
+            "2600x1400x24", "-nolisten",  "tcp", "-terminate"}; // ends with its last client, also when a test
+                                                                // crashes
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -38,6 +40,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
