@@ -326,13 +326,16 @@ public:
     PressControl(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
         setup(0, 1, &kValuePort, 0, nullptr, 0, nullptr, 0, nullptr, false);
         setEditMode(false, false);
+        setVisible(true, 0xFFFFFFFFu, false);
     }
     const char* getTypeName() const override { return "PressControl"; }
     bool mouseDown(AM_Point, uint32_t) override {
+        ++presses;
         setValueFromUser(0, &target);
         return true;
     }
     float target = 0;
+    int presses = 0;
 };
 
 class ProcessorEditorGui : public Vst3EditorGui {
@@ -356,7 +359,7 @@ protected:
         for (int32_t i = 0; i < view->getNumInternalParameters(); ++i) {
             info = view->getParameterInfo(i, false);
             if (info != nullptr && (info->flags & kParamFlagAutomatable) != 0 &&
-                info->kind() == ParamKind::Continuous && info->maxValue > info->minValue)
+                info->type == static_cast<int32_t>(ParamKind::Continuous) && info->maxValue > info->minValue)
                 break;
             info = nullptr;
         }
@@ -378,10 +381,12 @@ protected:
 TEST_F(ProcessorEditorGui, AClickReachesTheHostAsBeginPerformEndAndChangesTheEngine) {
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
     ParamInfo* info = nullptr;
-    ASSERT_NE(addPressControl(info), nullptr);
+    PressControl* control = addPressControl(info);
+    ASSERT_NE(control, nullptr);
     frame.turn();
     host.click(120, 120);
-    ASSERT_TRUE(pumpUntil([&] { frame.turn(); }, [&] { return handler.journal.size() >= 3; }));
+    ASSERT_TRUE(pumpUntil([&] { frame.turn(); }, [&] { return handler.journal.size() >= 3; }))
+        << "presses seen by the control: " << control->presses;
     const std::string id = std::to_string(info->publishedIndex);
     EXPECT_EQ(handler.journal, (std::vector<std::string>{"begin " + id, "perform " + id, "end " + id}));
     EXPECT_DOUBLE_EQ(handler.values.at(0), 1.0);

@@ -7,7 +7,9 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 
-AM_Linux_ViewMan::AM_Linux_ViewMan(AM_View_Interface* bridge) : AM_AGG_ViewMan(bridge) {}
+AM_Linux_ViewMan::AM_Linux_ViewMan(AM_View_Interface* bridge) : AM_AGG_ViewMan(bridge) {
+    if (bridge != nullptr) bridge->connectViewMan(this);
+}
 
 AM_Linux_ViewMan::~AM_Linux_ViewMan() = default;
 

@@ -29,6 +29,7 @@ public:
     // The message that carries the current preset name (a C text) along the display chain.
     static constexpr int32_t kMessagePresetName = 63;
 
+    // Connects `bridge` (may be null), which outlives the view manager, to it.
     explicit AM_Linux_ViewMan(AM_View_Interface* bridge);
     ~AM_Linux_ViewMan() override;
 
