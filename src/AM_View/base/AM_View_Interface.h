@@ -90,6 +90,9 @@ public:
     void refreshAllControls() { refreshControls(-1); }
     // Begin and end of a gesture on parameter `index`; the host bridges tell their host. [GUI thread]
     virtual void setParameterTouched(int32_t, bool) {}
+    // A press with `modifiers` on a control of parameter `index`: true when the host takes the click itself
+    // (the view manager then leaves it alone). [GUI thread]
+    virtual bool hostMouseDown(int32_t, uint32_t) { return false; }
 
     // ---- Parameter texts, locks, meta parameters and modulators [GUI thread]
     // "void" without a value; "%.2f" for XY and display kinds or an unknown parameter; else the value

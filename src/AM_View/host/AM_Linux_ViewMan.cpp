@@ -29,7 +29,11 @@ bool AM_Linux_ViewMan::inputMouseDown(AM_Point point, uint32_t modifiers, uint32
     lastClickPoint = point;
     lastClickTime = timeMs;
     keyFocus = control;
-    if (control == nullptr || !control->handleMouseDown(point, modifiers)) return false;
+    if (control == nullptr) return false;
+    const ParamInfo* info = control->getNumPorts() > 0 ? control->getParamInfo(0) : nullptr;
+    AM_View_Interface* bridge = getViewInterface();
+    if (info != nullptr && bridge != nullptr && bridge->hostMouseDown(info->ParamID, modifiers)) return false;
+    if (!control->handleMouseDown(point, modifiers)) return false;
     tracked = control;
     return true;
 }
