@@ -41,7 +41,7 @@ void AM_WindowsWindow::processEvents() {
     window->processEvents();
 }
 
-void AM_WindowsWindow::tick() {
+void AM_WindowsWindow::forceTick() {
     viewMan->timerTick();
     ++tickCount;
     viewMan->takePaintedRects(painted);
@@ -78,11 +78,11 @@ void AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
     case x11::X11EventKind::buttonUp:
         viewMan->inputMouseUp(toGui(event.x, event.y));
         buttonDown = false;
-        tick();
+        forceTick();
         break;
     case x11::X11EventKind::motion:
         viewMan->inputMouseMove(toGui(event.x, event.y));
-        if (event.buttonHeld) tick();
+        if (event.buttonHeld) forceTick();
         break;
     case x11::X11EventKind::wheel:
         viewMan->inputMouseWheel(toGui(event.x, event.y), event.modifiers, event.wheelStep);

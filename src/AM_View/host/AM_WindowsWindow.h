@@ -35,6 +35,8 @@ public:
     void idle();
     // The connection became readable: events only (a tick follows when one is owed).
     void processEvents();
+    // One tick now and the present of what it painted (a drag's moves; benchmarks).
+    void forceTick();
     // Resizes our window (never the host's).
     void setSize(int32_t width, int32_t height);
     int32_t getWidth() const { return width; }
@@ -50,7 +52,6 @@ public:
 private:
     AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan);
     void handleX11Event(const x11::X11Event& event) override;
-    void tick();
     void present(const std::vector<AM_IntRect>& rects);
     AM_Point toGui(int32_t x, int32_t y) const;
 
