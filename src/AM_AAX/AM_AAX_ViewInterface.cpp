@@ -1,13 +1,12 @@
 #include "AM_AAX/AM_AAX_ViewInterface.h"
 
-#include <unistd.h>
-
 #include <cstring>
 
 #include "AM_AAX/AM_AAX_Parameters.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "platform/aax/AAX_CEffectParameters.h"
+#include "platform/posix/ProcessId.h"
 
 AM_AAX_ViewInterface::AM_AAX_ViewInterface(AAX_CEffectParameters* effect, AAX_IViewContainer* container)
     : effect(effect), container(container) {}
@@ -66,7 +65,7 @@ bool AM_AAX_ViewInterface::connectEffect() {
     int32_t process[2] = {};
     uint32_t written = 0;
     if (effect->GetCustomData(kCustomDataProcessId, sizeof process, process, &written) == AAX_SUCCESS &&
-        written == sizeof process && process[0] == static_cast<int32_t>(getpid()) && process[1] == 0) {
+        written == sizeof process && process[0] == platform::currentProcessId() && process[1] == 0) {
         AM_AudioMan* pointer = nullptr;
         if (effect->GetCustomData(kCustomDataEngine, sizeof pointer, &pointer, &written) == AAX_SUCCESS &&
             written == sizeof pointer)
