@@ -62,7 +62,12 @@ protected:
         ASSERT_TRUE(host.ok());
         X11TestHost::errors = 0;
         instance = aax_test::makeInstance();
-        gui.reset(static_cast<AM_AAX_EffectGUI_Win*>(AM_AAX_CreateEffectGUI()));
+        // The GUI as the host makes it: through the effect's described creation callback.
+        aax_test::Collection collection;
+        ASSERT_EQ(GetEffectDescriptions(&collection), AAX_SUCCESS);
+        const auto create = reinterpret_cast<AAX_CreateEffectGUIProc>(
+            collection.effects.begin()->second.procs.at(kAAX_ProcPtrID_Create_EffectGUI));
+        gui.reset(static_cast<AM_AAX_EffectGUI_Win*>(create()));
         gui->Initialize(instance->parameters.get());
     }
     void TearDown() override { gui.reset(); }
