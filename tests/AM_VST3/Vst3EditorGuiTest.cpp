@@ -334,8 +334,15 @@ public:
         setValueFromUser(0, &target);
         return true;
     }
+    void mouseWheel(int32_t, float delta) override { wheel.push_back(delta); }
+    bool handleKey(int32_t character, uint32_t modifiers) override {
+        keys.push_back(character | static_cast<int32_t>(modifiers << 16));
+        return true;
+    }
     float target = 0;
     int presses = 0;
+    std::vector<float> wheel;
+    std::vector<int32_t> keys;
 };
 
 class ProcessorEditorGui : public Vst3EditorGui {
@@ -391,6 +398,28 @@ TEST_F(ProcessorEditorGui, AClickReachesTheHostAsBeginPerformEndAndChangesTheEng
     EXPECT_EQ(handler.journal, (std::vector<std::string>{"begin " + id, "perform " + id, "end " + id}));
     EXPECT_DOUBLE_EQ(handler.values.at(0), 1.0);
     EXPECT_FLOAT_EQ(processor->getEngine()->getParameterValue(info->ParamID, false), info->maxValue);
+    view->removed();
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(ProcessorEditorGui, WheelStepsAndKeysReachTheControlWithTheEditorsCodes) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+    ParamInfo* info = nullptr;
+    PressControl* control = addPressControl(info);
+    ASSERT_NE(control, nullptr);
+    control->setWheelEnabled(true);
+    frame.turn();
+    host.click(120, 120); // the control takes the keys from its click on
+    host.click(120, 120, 4);
+    host.click(120, 120, 5);
+    host.tap(XK_b);
+    host.key(XK_Shift_L, true);
+    host.tap(XK_Left);
+    host.key(XK_Shift_L, false);
+    host.tap(XK_F6); // not the editor's
+    ASSERT_TRUE(pumpUntil([&] { frame.turn(); }, [&] { return control->keys.size() >= 2; }));
+    EXPECT_EQ(control->wheel, (std::vector<float>{1.0f, -1.0f}));
+    EXPECT_EQ(control->keys, (std::vector<int32_t>{'B', 28 | (1 << 16)}));
     view->removed();
     EXPECT_EQ(X11TestHost::errors, 0);
 }
