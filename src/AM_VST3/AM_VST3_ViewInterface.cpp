@@ -1,11 +1,13 @@
 #include "AM_VST3/AM_VST3_ViewInterface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "AM_VST3/AM_VST3_Guard.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_View/host/AM_FxpImage.h"
+#include "AM_View/host/AM_PresetFileName.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/x11/X11ChildWindow.h"
 #include "product/Wendelgram_AudioMan.h"
@@ -86,6 +88,8 @@ tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
             runLoop->registerTimer(static_cast<ITimerHandler*>(this), kTimerMilliseconds) == kResultOk;
         handlerRegistered = runLoop->registerEventHandler(static_cast<IEventHandler*>(this),
                                                           editor.getFileDescriptor()) == kResultOk;
+        presentPresetChanged();
+        if (AM_Linux_ViewMan* viewMan = editor.getViewMan()) viewMan->publishPresetName();
         askHostForSize();
         return kResultOk;
     });
@@ -226,6 +230,22 @@ void AM_VST3_ViewInterface::externSetPresetName(const char* name) {
     if (ModulePresetList* list = getModulePresetList("Presets")) list->setCurrentPreset(name, ".fxp");
     if (AM_Linux_ViewMan* viewMan = editor.getViewMan()) viewMan->publishPresetName();
     AM_STD::debugPrint("externSetPresetName");
+}
+
+void AM_VST3_ViewInterface::presentPresetChanged() {
+    AM_AudioMan* engine = getAudioMan();
+    const ParamInfo* file = findParameter("PCore", "PFile");
+    ModulePresetList* list = getModulePresetList("Presets");
+    if (engine == nullptr || file == nullptr || list == nullptr) return;
+    const auto* block = static_cast<const char*>(engine->getParameterValueComplex(file->ParamID));
+    if (block == nullptr || !(file->maxValue >= 1)) return;
+    // The block holds maxValue bytes and need not end in a zero.
+    const std::string text(
+        block, strnlen(block, std::min<std::size_t>(255, static_cast<std::size_t>(file->maxValue))));
+    std::string name, extension;
+    if (!splitPresetFileName(text.c_str(), name, extension)) return;
+    AM_STD::debugPrintf("AM_VST3_ViewInterface::presentPresetChanged %s %s", name.c_str(), extension.c_str());
+    list->queuePresetChange(name.c_str(), extension.c_str());
 }
 
 void AM_VST3_ViewInterface::detachProcessor() {

@@ -69,6 +69,9 @@ public:
     std::vector<uint8_t> getProgramChunk();
     // Shows `name` as the current preset of the list "Presets".
     void externSetPresetName(const char* name);
+    // Hands the preset that the engine's "PCore" "PFile" text names to the list "Presets" (applied at its
+    // next tick); nothing without either.
+    void presentPresetChanged();
 
     // The processor goes: every later call reaches no engine. [GUI thread]
     void detachProcessor();
