@@ -61,7 +61,7 @@ endfunction()
 wendelgram_layer(platform/posix                                                     LIBS dl pthread)
 wendelgram_layer(AudioModulesFrame/base           USES platform/posix                LIBS fmt::fmt utf8cpp PkgConfig::UTF8PROC)
 wendelgram_layer(platform                         USES AudioModulesFrame/base)
-wendelgram_layer(platform/x11                     USES platform)
+wendelgram_layer(platform/x11                     USES platform                      LIBS X11 Xext)
 wendelgram_layer(platform/vst2                    USES platform)
 wendelgram_layer(platform/vst3                    USES platform)
 wendelgram_layer(platform/aax                     USES platform)
@@ -95,9 +95,11 @@ wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioMod
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
 wendelgram_layer(AM_View/man                      USES AM_View/Controls)
-wendelgram_layer(AM_VST/common                    USES product platform/vst2)
+# The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
+wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11)
+wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)
 # ENTRY: the exported entry points of one plug-in library, an object library that only that library links
 # (never wendelgram_core: the VST 2.4 entry also defines `main`).
 wendelgram_layer(AM_VST/entry                     USES AM_VST/common                 ENTRY)
-wendelgram_layer(AM_VST3                          USES product platform/vst3)
-wendelgram_layer(AM_AAX                           USES product platform/aax)
+wendelgram_layer(AM_VST3                          USES product platform/vst3 AM_View/host)
+wendelgram_layer(AM_AAX                           USES product platform/aax AM_View/host)

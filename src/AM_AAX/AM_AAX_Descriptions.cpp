@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "AM_AAX/AM_AAX_Context.h"
+#include "AM_AAX/AM_AAX_EffectGUI_Win.h"
 #include "AM_AAX/AM_AAX_Parameters.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
@@ -164,6 +165,8 @@ AAX_Result describeEffect(AAX_IEffectDescriptor* effect, int32_t index) {
     }
     const AAX_CreateEffectParametersProc create = kCreateCallbacks[static_cast<std::size_t>(slot)];
     effect->AddProcPtr(reinterpret_cast<AAX_ProcPtr>(create), kAAX_ProcPtrID_Create_EffectParameters);
+    effect->AddProcPtr(reinterpret_cast<AAX_ProcPtr>(&AM_AAX_CreateEffectGUI),
+                       kAAX_ProcPtrID_Create_EffectGUI);
     AM_STD::debugPrintf("iProcPtr %X", slot);
     return describeMeters(*effect);
 }

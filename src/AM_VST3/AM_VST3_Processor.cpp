@@ -1,4 +1,5 @@
 #include "AM_VST3/AM_VST3_Processor.h"
+#include "AM_VST3/AM_VST3_ViewInterface.h"
 
 #include <algorithm>
 #include <bit>
@@ -157,6 +158,10 @@ AM_VST3_Processor::AM_VST3_Processor(uint32_t id) : pluginID(id) {}
 
 AM_VST3_Processor::~AM_VST3_Processor() {
     debugPrint("AM_VST3_Processor::~AM_VST3_Processor");
+    if (editorView != nullptr) {
+        editorView->detachProcessor();
+        editorView->release();
+    }
     detachRunLoop();
     destroyEngine();
     if (componentHandler != nullptr) componentHandler->release();

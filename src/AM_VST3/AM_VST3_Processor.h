@@ -11,6 +11,7 @@
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/vst3/Vst3Component.h"
 
+class AM_VST3_ViewInterface;
 class Wendelgram_AudioMan;
 struct ParamInfo;
 
@@ -107,7 +108,8 @@ public:
     vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
     vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
     vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
-    // The editor comes later: no view yet.
+    // The editor's view for "editor" or "Editor" (null for any other name): one view per processor, made on
+    // the first call and handed out again, with a reference added, on every later one.
     vst3::IPlugView* createView(vst3::FIDString name) override;
 
     // ---- IUnitInfo [UI thread]
@@ -150,6 +152,8 @@ public:
 
     // [tests] The engine, null before initialize and after terminate.
     Wendelgram_AudioMan* getEngine() const { return engine.get(); }
+    // The host's component handler, null before the host gives one. [UI thread]
+    vst3::IComponentHandler* getComponentHandler() const { return componentHandler; }
     bool isCubase() const { return cubase; }
 
 private:
@@ -199,6 +203,7 @@ private:
     vst3::IComponentHandler* componentHandler = nullptr;
     vst3::IRunLoop* runLoop = nullptr;
     std::unique_ptr<RunLoopTimer> runLoopTimer;
+    AM_VST3_ViewInterface* editorView = nullptr; // one reference held
     AM_VST3_HostCalls hostCalls;
     AM_VST3_OutputQueue outputQueue;
     AM_VST3_HostChangeMark hostChange;       // the audio thread's sets from the host's input changes

@@ -9,6 +9,7 @@
 
 #include "AM_VST3/AM_VST3_Guard.h"
 #include "AM_VST3/AM_VST3_Processor.h"
+#include "AM_VST3/AM_VST3_ViewInterface.h"
 #include "AM_VST3/ZivParameter.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "platform/vst3/Vst3String.h"
@@ -233,8 +234,17 @@ tresult AM_VST3_Processor::setComponentState(IBStream*) {
     return kResultOk;
 }
 
-IPlugView* AM_VST3_Processor::createView(FIDString) {
-    return nullptr;
+IPlugView* AM_VST3_Processor::createView(FIDString name) {
+    return vst3Guarded(
+        "AM_VST3_Processor::createView", static_cast<IPlugView*>(nullptr), [&]() -> IPlugView* {
+            if (name == nullptr || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
+                return nullptr;
+            if (editorView == nullptr) {
+                editorView = new AM_VST3_ViewInterface(this); // the processor's reference
+            }
+            editorView->addRef();
+            return editorView;
+        });
 }
 
 // ---- IUnitInfo: a root unit with the single program list, and one unit per engine module.

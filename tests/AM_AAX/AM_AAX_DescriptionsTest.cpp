@@ -41,6 +41,7 @@ TEST(AM_AAX_Descriptions, OneEffectNamedAfterTheProductInTheZivoPackage) {
     EXPECT_EQ(effect.categories, std::vector<uint32_t>{AAX_ePlugInCategory_Delay});
     EXPECT_EQ(effect.components.size(), 2u);
     EXPECT_NE(effect.procs.count(kAAX_ProcPtrID_Create_EffectParameters), 0u);
+    EXPECT_NE(effect.procs.count(kAAX_ProcPtrID_Create_EffectGUI), 0u);
     EXPECT_EQ(collection.manufacturer, "zivo");
     EXPECT_EQ(collection.packageNames, std::vector<std::string>{"Wendelgram"});
     EXPECT_EQ(collection.packageVersion, 1u);

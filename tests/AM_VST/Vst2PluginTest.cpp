@@ -177,7 +177,7 @@ TEST(Vst2Plugin, TheEffectRecordDescribesTheProduct) {
     EXPECT_GT(record.numParams, 1);
     EXPECT_EQ(record.numInputs, 2);
     EXPECT_EQ(record.numOutputs, 2);
-    EXPECT_EQ(record.flags, vst2::kFlagCanReplacing | vst2::kFlagProgramChunks);
+    EXPECT_EQ(record.flags, vst2::kFlagCanReplacing | vst2::kFlagProgramChunks | vst2::kFlagHasEditor);
     EXPECT_EQ(record.version, 1);
 
     bool bounded = false;

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "AM_VST/common/AM_VST_Editor.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
@@ -141,7 +142,8 @@ AM_VST_base::AM_VST_base(VstHostCallback host, uint32_t pluginID) : hostCallback
 
     effect.numParams = engine->getNumParameters(true);
     setUpBusLayout(forceStereo);
-    effect.flags = vst2::kFlagCanReplacing | vst2::kFlagProgramChunks;
+    effect.flags = vst2::kFlagCanReplacing | vst2::kFlagProgramChunks | vst2::kFlagHasEditor;
+    editor = std::make_unique<AM_VST_Editor>(*this);
 
     AM_STD::debugPrint("AM_VST_base::suspend ()");
     AM_STD::debugPrint("done AM_VST_base::suspend ()");
@@ -150,6 +152,7 @@ AM_VST_base::AM_VST_base(VstHostCallback host, uint32_t pluginID) : hostCallback
 
 AM_VST_base::~AM_VST_base() {
     AM_STD::debugPrint("AM_VST_base::~AM_VST_base ()");
+    editor.reset();
     engine->shutdown();
     engine.reset();
     AM_STD::debugPrintf("done AM_VST_base::~AM_VST_base () %s", "Wendelgram");

@@ -9,6 +9,8 @@
 
 #include "platform/vst2/VstAbi.h"
 
+class AM_VST_Editor;
+
 class Wendelgram_AudioMan;
 struct ParamInfo;
 
@@ -69,6 +71,8 @@ public:
     // The record handed to the host; it lives as long as the effect.
     AEffect* getAEffect() { return &effect; }
     Wendelgram_AudioMan* getEngine() const { return engine.get(); }
+    // The editor, which the effect keeps from construction on (closed until the host opens it).
+    AM_VST_Editor* getEditor() const { return editor.get(); }
 
     // One opcode of the host. [host's thread]
     virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
@@ -200,4 +204,10 @@ private:
     int64_t creationMilliseconds = 0;
     std::thread::id hostUiThread = std::this_thread::get_id();
     std::atomic<uint32_t> pendingHostCalls{0};
+    // After the engine, so that it goes first: its bridge reaches the engine.
+    std::unique_ptr<AM_VST_Editor> editor;
+
+    // The editor tells the host of edits and sizes through the host callback.
+    friend class AM_VST_Editor;
+    friend class AM_VST_View_Interface;
 };

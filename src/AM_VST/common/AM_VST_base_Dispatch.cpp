@@ -1,3 +1,4 @@
+#include "AM_VST/common/AM_VST_Editor.h"
 #include "AM_VST/common/AM_VST_base.h"
 
 #include <exception>
@@ -80,9 +81,10 @@ float AM_VST_base::getParameterEntry(AEffect* effect, int32_t index) {
     return 0.0f;
 }
 
-// Opcodes this effect does not list (the editor's among them: it has none) answer 0.
+// Opcodes this effect does not list answer 0.
 intptr_t AM_VST_base::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     auto* text = static_cast<char*>(ptr);
+    if (AM_VST_Editor::handles(opcode)) return editor->dispatch(opcode, index, value, ptr, opt);
     switch (opcode) {
     case vst2::effOpen:
         return 0;
@@ -158,8 +160,6 @@ intptr_t AM_VST_base::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         return stopProcess();
     case vst2::effGetTailSize:
         return getTailSize();
-    case vst2::effEditIdle: // the collected host calls go out after every call of the host's thread
-        return 0;
     default:
         return 0;
     }

@@ -86,6 +86,11 @@ void AM_View_Interface::setAutomationTable(std::vector<int32_t> table) {
 }
 
 void AM_View_Interface::connectViewMan(AM_ViewControlHost* manager) {
+    // A bridge that outlives its editor (the VST3 view) connects again at each opening: the host's thread
+    // stays out of the tables while they are made anew, and the counts start again.
+    numPending.store(0, std::memory_order_release);
+    metaParameterCount = 0;
+    metaTargetCount = 0;
     viewMan = manager;
     numParameters = getNumInternalParameters();
     connections.assign(static_cast<std::size_t>(numParameters) * kConnectionsPerParameter, nullptr);

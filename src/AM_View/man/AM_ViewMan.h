@@ -223,6 +223,7 @@ public:
     int32_t getMouseDownCount() const { return mouseDownCount; }
     // While locked every key goes to handleModalKey and pointer events are dropped.
     void setInputLocked(bool locked) { inputLocked = locked; }
+    bool isInputLocked() const { return inputLocked; }
     // The window's modal text input: 1 or 2 take Enter and Escape, 4 only Escape. The base accepts and
     // cancels nothing.
     void setModalInputState(int32_t state) { modalInputState = state; }

@@ -96,6 +96,9 @@ enum Opcode : int32_t {
     effCanDo = 51,
     effGetTailSize = 52,
     effGetVstVersion = 58,
+    effEditKeyDown = 59, // index: the character, value: the virtual key, opt: the modifier flags
+    effEditKeyUp = 60,
+    effSetEditKnobMode = 61,
     effGetSpeakerArrangement = 69,
     effStartProcess = 71,
     effStopProcess = 72,
@@ -103,6 +106,7 @@ enum Opcode : int32_t {
 
 // Opcodes the plug-in sends to the host callback.
 enum HostOpcode : int32_t {
+    audioMasterAutomate = 0, // index: the parameter, opt: its normalised value
     audioMasterVersion = 1,
     audioMasterWantMidi = 6, // value: 1 (the filter); asks for MIDI events
     audioMasterGetTime = 7,  // value: the wanted fields (VstTimeInfo flags); answers a VstTimeInfo* or 0
@@ -110,9 +114,34 @@ enum HostOpcode : int32_t {
     audioMasterGetCurrentProcessLevel = 23,
     audioMasterGetProductString = 33, // ptr: a buffer of kMaxProductStringLength bytes
     audioMasterVendorSpecific = 35,
-    audioMasterCanDo = 37, // ptr: the text asked for; answers 1 for yes
+    audioMasterCanDo = 37,      // ptr: the text asked for; answers 1 for yes
+    audioMasterSizeWindow = 15, // index: width, value: height
     audioMasterUpdateDisplay = 42,
+    audioMasterBeginEdit = 43, // index: the parameter
+    audioMasterEndEdit = 44,
 };
+
+// Virtual keys of effEditKeyDown (those the editor uses).
+enum VirtualKey : int32_t {
+    VKEY_RETURN = 4,
+    VKEY_ESCAPE = 6,
+    VKEY_LEFT = 11,
+    VKEY_UP = 12,
+    VKEY_RIGHT = 13,
+    VKEY_DOWN = 14,
+    VKEY_DELETE = 22,
+    VKEY_F1 = 40,
+    VKEY_F2 = 41,
+    VKEY_F3 = 42,
+    VKEY_F4 = 43,
+    VKEY_F5 = 44,
+    VKEY_EQUALS = 57, // the last virtual key
+};
+// Modifier flags of effEditKeyDown (opt).
+constexpr int32_t MODIFIER_SHIFT = 1;
+constexpr int32_t MODIFIER_ALTERNATE = 2;
+constexpr int32_t MODIFIER_COMMAND = 4; // Ctrl on Linux and Windows
+constexpr int32_t MODIFIER_CONTROL = 8;
 
 // Documented sizes of the text buffers, each with its terminating zero.
 constexpr int kMaxProgramNameLength = 24;

@@ -1,0 +1,108 @@
+#include "AM_VST/common/AM_VST_Editor.h"
+
+#include "AM_VST/common/AM_VST_base.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/x11/X11ChildWindow.h"
+
+namespace {
+
+struct KeyRow {
+    int32_t vst;
+    int32_t code;
+};
+constexpr KeyRow kKeys[] = {
+    {vst2::VKEY_RETURN, 13}, {vst2::VKEY_ESCAPE, 27}, {vst2::VKEY_LEFT, 28},  {vst2::VKEY_UP, 30},
+    {vst2::VKEY_RIGHT, 29},  {vst2::VKEY_DOWN, 31},   {vst2::VKEY_DELETE, 8}, {vst2::VKEY_F1, 'g'},
+    {vst2::VKEY_F2, 'c'},    {vst2::VKEY_F3, 's'},    {vst2::VKEY_F4, 'i'},   {vst2::VKEY_F5, 'h'},
+};
+
+} // namespace
+
+bool AM_VST_Editor::handles(int32_t opcode) {
+    switch (opcode) {
+    case vst2::effEditGetRect:
+    case vst2::effEditOpen:
+    case vst2::effEditClose:
+    case vst2::effEditIdle:
+    case vst2::effEditKeyDown:
+    case vst2::effEditKeyUp:
+    case vst2::effSetEditKnobMode:
+        return true;
+    default:
+        return false;
+    }
+}
+
+intptr_t AM_VST_Editor::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    switch (opcode) {
+    case vst2::effEditGetRect: {
+        if (ptr == nullptr) return 0;
+        int32_t width = 0, height = 0;
+        editor.getSize(width, height);
+        rect = ERect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+        *static_cast<ERect**>(ptr) = &rect;
+        return 1;
+    }
+    case vst2::effEditOpen:
+        return open(reinterpret_cast<uintptr_t>(ptr)) ? 1 : 0;
+    case vst2::effEditClose:
+        close();
+        return 1;
+    case vst2::effEditIdle:
+        editor.idle();
+        return 1;
+    case vst2::effEditKeyDown: {
+        const bool used = editor.keyDown(editorKeyCode(index, static_cast<int32_t>(value)),
+                                         editorModifiers(static_cast<int32_t>(opt)));
+        AM_STD::debugPrint(used ? "key handled by zivo plugin"
+                                : "zivo plugin doesn't use key, returns false (VST) or jumps to default key "
+                                  "handler (WindowProc)");
+        return used ? 1 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+int32_t AM_VST_Editor::editorKeyCode(int32_t character, int32_t virtualKey) {
+    if (virtualKey > vst2::VKEY_EQUALS) return character;
+    for (const KeyRow& row : kKeys)
+        if (row.vst == virtualKey) return row.code;
+    return 0;
+}
+
+uint32_t AM_VST_Editor::editorModifiers(int32_t flags) {
+    uint32_t bits = 0;
+    if ((flags & vst2::MODIFIER_SHIFT) != 0) bits |= x11::kModShift;
+    if ((flags & vst2::MODIFIER_COMMAND) != 0) bits |= x11::kModControl;
+    if ((flags & vst2::MODIFIER_ALTERNATE) != 0) bits |= x11::kModAlt;
+    return bits;
+}
+
+bool AM_VST_Editor::open(unsigned long parent) {
+    AM_STD::debugPrint("AM_VST_Editor::open");
+    close();
+    if (parent == 0) return false;
+    bridge = std::make_unique<AM_VST_View_Interface>(effect);
+    if (!editor.open(parent, bridge.get())) {
+        bridge.reset();
+        return false;
+    }
+    sizeEditor();
+    AM_STD::debugPrint("/ AM_VST_Editor::open");
+    return true;
+}
+
+void AM_VST_Editor::close() {
+    if (!bridge) return;
+    editor.close();
+    bridge.reset();
+    AM_STD::debugPrint("closed editor.");
+}
+
+void AM_VST_Editor::sizeEditor() {
+    int32_t width = 0, height = 0;
+    editor.getSize(width, height);
+    rect = ERect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
+    if (effect.hostCanDo("sizeWindow")) effect.callHost(vst2::audioMasterSizeWindow, width, height);
+}

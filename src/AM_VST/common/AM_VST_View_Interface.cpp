@@ -1,0 +1,27 @@
+#include "AM_VST/common/AM_VST_View_Interface.h"
+
+#include "AM_VST/common/AM_VST_base.h"
+#include "product/Wendelgram_AudioMan.h"
+
+AM_AudioMan* AM_VST_View_Interface::getAudioMan() const {
+    return effect.getEngine();
+}
+
+int32_t AM_VST_View_Interface::hostIndexOf(int32_t index) {
+    const ParamInfo* info = getParameterInfo(index, false);
+    if (info == nullptr || (info->flags & kParamFlagAutomatable) == 0 || info->publishedIndex < 0) return -1;
+    return info->publishedIndex;
+}
+
+void AM_VST_View_Interface::tellHost(int32_t index, const float* value) {
+    const int32_t host = hostIndexOf(index);
+    if (host < 0 || value == nullptr) return;
+    const auto normalised = static_cast<float>(getParameterInfo(index, false)->toNormalized(*value));
+    effect.callHost(vst2::audioMasterAutomate, host, 0, nullptr, normalised);
+}
+
+void AM_VST_View_Interface::setParameterTouched(int32_t index, bool touched) {
+    const int32_t host = hostIndexOf(index);
+    if (host < 0) return;
+    effect.callHost(touched ? vst2::audioMasterBeginEdit : vst2::audioMasterEndEdit, host);
+}

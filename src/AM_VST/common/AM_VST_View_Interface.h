@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "AM_View/base/AM_View_Interface.h"
+
+class AM_VST_base;
+
+// The VST 2.4 editor's bridge, made anew each time the editor opens: the effect's engine, and the user's
+// edits told to the host as audioMasterBeginEdit, audioMasterAutomate (normalised, clamped to 0 ... 1,
+// 0 when minimum equals maximum) and audioMasterEndEdit. [GUI thread]
+class AM_VST_View_Interface : public AM_View_Interface {
+public:
+    explicit AM_VST_View_Interface(AM_VST_base& effect) : effect(effect) {}
+
+    AM_AudioMan* getAudioMan() const override;
+    void setParameterTouched(int32_t index, bool touched) override;
+
+protected:
+    void tellHost(int32_t index, const float* value) override;
+
+private:
+    int32_t hostIndexOf(int32_t index);
+
+    AM_VST_base& effect;
+};

@@ -1,0 +1,65 @@
+#include "AM_View/host/AM_EditorBase.h"
+
+#include <cmath>
+
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+
+bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
+    close();
+    viewMan = std::make_unique<AM_Linux_ViewMan>(bridge);
+    viewMan->initialize(AM_Rect{0, 0, kDefaultWidth, kDefaultHeight});
+    const AM_Rect& bounds = viewMan->getRootControl()->getBounds();
+    guiWidth = bounds.width;
+    guiHeight = bounds.height;
+    viewMan->setGuiScale(contentScale);
+    viewMan->applyWindowBounds();
+    int32_t width = 0, height = 0;
+    getSize(width, height);
+    window = AM_WindowsWindow::create(width, height, parent, viewMan.get());
+    if (!window) {
+        AM_STD::debugPrint("AM_EditorBase::open: no X display or no parent window");
+        close();
+        return false;
+    }
+    viewMan->redrawAll();
+    viewMan->publishPresetName();
+    window->idle();
+    return true;
+}
+
+void AM_EditorBase::close() {
+    window.reset();
+    if (!viewMan) return;
+    if (AM_View_Interface* bridge = viewMan->getViewInterface()) bridge->clearPresetLists();
+    viewMan.reset();
+}
+
+void AM_EditorBase::idle() {
+    if (window) window->idle();
+}
+
+void AM_EditorBase::processEvents() {
+    if (window) window->processEvents();
+}
+
+bool AM_EditorBase::keyDown(int32_t code, uint32_t modifiers) {
+    return viewMan && window && code != 0 && viewMan->inputKeyDown(code, modifiers);
+}
+
+bool AM_EditorBase::setContentScale(float scale) {
+    if (!(scale > 0) || !std::isfinite(scale) || scale == contentScale) return false;
+    contentScale = scale;
+    if (!viewMan || !window) return true;
+    viewMan->setGuiScale(scale);
+    int32_t width = 0, height = 0;
+    getSize(width, height);
+    window->setSize(width, height);
+    return true;
+}
+
+void AM_EditorBase::getSize(int32_t& width, int32_t& height) const {
+    width = static_cast<int32_t>(std::floor(guiWidth * contentScale));
+    height = static_cast<int32_t>(std::floor(guiHeight * contentScale));
+}

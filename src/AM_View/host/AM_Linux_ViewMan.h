@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AM_View/draw/PixelMap.h"
+#include "AM_View/host/AM_EditorInput.h"
+#include "AM_View/man/AM_AGG_ViewMan.h"
+
+class AM_ViewControl;
+
+// Something shown modally over the editor (a dialog drawn inside it); the view manager owns it while the
+// session lasts. [GUI thread]
+class AM_ModalSession {
+public:
+    virtual ~AM_ModalSession() = default;
+};
+
+// The view manager of an editor shown in a host's window on Linux. It adds to the headless AGG view manager
+// what a window needs and nothing of the window system itself: the input entry points (forwarded to the
+// view manager's pointer and key dispatch, double clicks timed by the events' own clock), the modifier
+// state of the last event, the modal session that locks input, the preset name shown in the displays, and
+// the list of device rectangles painted since the window last presented. [GUI thread] for everything.
+class AM_Linux_ViewMan : public AM_AGG_ViewMan, public AM_EditorInput {
+public:
+    static constexpr uint32_t kDoubleClickMs = 500;
+    // The message that carries the current preset name (a C text) along the display chain.
+    static constexpr int32_t kMessagePresetName = 63;
+
+    // Connects `bridge` (may be null), which outlives the view manager, to it.
+    explicit AM_Linux_ViewMan(AM_View_Interface* bridge);
+    ~AM_Linux_ViewMan() override;
+
+    // ---- AM_EditorInput
+    bool inputMouseDown(AM_Point point, uint32_t modifiers, uint32_t timeMs) override;
+    void inputMouseMove(AM_Point point) override;
+    void inputMouseUp(AM_Point point) override;
+    void inputMouseWheel(AM_Point point, uint32_t modifiers, float step) override;
+    bool inputKeyDown(int32_t code, uint32_t modifiers) override;
+
+    // The modifier bits of the last input event.
+    uint32_t getModifierKeys() const { return modifierKeys; }
+
+    // Locks input and keeps `session` (replacing and deleting an earlier one); returns it.
+    AM_ModalSession* beginModalSession(std::unique_ptr<AM_ModalSession> session);
+    // Unlocks input and deletes the kept session.
+    void endModalSession();
+
+    // Sends the current preset name of the bridge's list "Presets" along the display chain.
+    void publishPresetName();
+
+    // Hands over the device rectangles painted since the last call (whole pixels inside the buffer).
+    void takePaintedRects(std::vector<AM_IntRect>& out);
+    // Paints counted since construction, for tests and benchmarks.
+    int64_t getPaintCount() const { return paintCount; }
+
+protected:
+    void presentPainted(const std::vector<AM_IntRect>& rects) override;
+
+private:
+    uint32_t modifierKeys = 0;
+    uint32_t eventTimeMs = 0;
+    std::unique_ptr<AM_ModalSession> modalSession;
+    std::vector<AM_IntRect> painted;
+    int64_t paintCount = 0;
+};

@@ -1,0 +1,102 @@
+#include "AM_View/host/AM_WindowsWindow.h"
+
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/host/AM_Linux_ViewMan.h"
+
+using Clock = std::chrono::steady_clock;
+
+std::unique_ptr<AM_WindowsWindow> AM_WindowsWindow::create(int32_t width, int32_t height,
+                                                           unsigned long parent, AM_Linux_ViewMan* viewMan) {
+    if (viewMan == nullptr) return nullptr;
+    std::unique_ptr<AM_WindowsWindow> self(new AM_WindowsWindow(width, height, viewMan));
+    self->window = x11::X11ChildWindow::open(parent, width, height, self.get());
+    if (!self->window) return nullptr;
+    return self;
+}
+
+AM_WindowsWindow::AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan)
+    : viewMan(viewMan), width(width), height(height), nextTick(Clock::now()) {}
+
+AM_WindowsWindow::~AM_WindowsWindow() = default;
+
+void AM_WindowsWindow::idle() {
+    window->processEvents();
+    const Clock::time_point now = Clock::now();
+    if (now < nextTick) return;
+    int32_t owed = static_cast<int32_t>((now - nextTick) / kTickPeriod) + 1;
+    if (owed > kMaxOwedTicks) {
+        // Long stalls are not made up: the clock restarts from now.
+        owed = kMaxOwedTicks;
+        nextTick = now;
+    }
+    nextTick += owed * kTickPeriod;
+    for (int32_t i = 0; i < owed; ++i)
+        viewMan->timerTick();
+    tickCount += owed;
+    viewMan->takePaintedRects(painted);
+    present(painted);
+}
+
+void AM_WindowsWindow::processEvents() {
+    window->processEvents();
+}
+
+void AM_WindowsWindow::forceTick() {
+    viewMan->timerTick();
+    ++tickCount;
+    viewMan->takePaintedRects(painted);
+    present(painted);
+}
+
+void AM_WindowsWindow::present(const std::vector<AM_IntRect>& rects) {
+    const AM_AGG_Context* context = viewMan->getOffscreenContext();
+    if (rects.empty() || context == nullptr || context->getPixels() == nullptr) return;
+    std::vector<x11::X11Rect> list;
+    list.reserve(rects.size());
+    for (const AM_IntRect& r : rects)
+        list.push_back(x11::X11Rect{r.left, r.top, r.width(), r.height()});
+    window->present(context->getPixels(), context->getStride() * 4, context->getBufferWidth(),
+                    context->getBufferHeight(), list.data(), static_cast<int32_t>(list.size()));
+}
+
+AM_Point AM_WindowsWindow::windowPoint(int32_t x, int32_t y) {
+    return AM_Point{static_cast<float>(x), static_cast<float>(y)};
+}
+
+void AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
+    switch (event.kind) {
+    case x11::X11EventKind::expose:
+        viewMan->notePaintMessage();
+        present({AM_IntRect{event.x, event.y, event.x + event.width, event.y + event.height}});
+        break;
+    case x11::X11EventKind::buttonDown:
+        // A second press while one is held goes nowhere until the release.
+        if (buttonDown) break;
+        buttonDown = viewMan->inputMouseDown(windowPoint(event.x, event.y), event.modifiers, event.timeMs);
+        break;
+    case x11::X11EventKind::buttonUp:
+        viewMan->inputMouseUp(windowPoint(event.x, event.y));
+        buttonDown = false;
+        forceTick();
+        break;
+    case x11::X11EventKind::motion:
+        viewMan->inputMouseMove(windowPoint(event.x, event.y));
+        if (event.buttonHeld) forceTick();
+        break;
+    case x11::X11EventKind::wheel:
+        viewMan->inputMouseWheel(windowPoint(event.x, event.y), event.modifiers, event.wheelStep);
+        break;
+    case x11::X11EventKind::keyDown:
+        viewMan->inputKeyDown(event.keyCode, event.modifiers);
+        break;
+    case x11::X11EventKind::windowGone:
+        buttonDown = false;
+        break;
+    }
+}
+
+void AM_WindowsWindow::setSize(int32_t newWidth, int32_t newHeight) {
+    width = newWidth;
+    height = newHeight;
+    window->resize(newWidth, newHeight);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "AM_View/draw/AM_Rect.h"
+#include "AM_View/draw/PixelMap.h"
+#include "platform/x11/X11ChildWindow.h"
+
+class AM_Linux_ViewMan;
+
+// The editor's own window inside the host's: it turns the window's events into calls on the view manager
+// and shows what the view manager painted. It never draws: a tick paints into the offscreen buffer and the
+// window copies the painted rectangles; an exposure copies the buffer again. The editor ticks every
+// kTickPeriod of elapsed time, however often the host calls idle (owed ticks are made up, at most
+// kMaxOwedTicks at once, so an animation runs at the same speed at 15 or 60 host calls a second); while a
+// button is held, every move ticks at once, as the host's timer may starve during a drag.
+// [GUI thread] for everything.
+class AM_WindowsWindow : public x11::X11EventSink {
+public:
+    static constexpr std::chrono::milliseconds kTickPeriod{25};
+    static constexpr int32_t kMaxOwedTicks = 4;
+
+    // Null when the display or the parent cannot be had. The view manager must have its offscreen context
+    // and outlive the window.
+    static std::unique_ptr<AM_WindowsWindow> create(int32_t width, int32_t height, unsigned long parent,
+                                                    AM_Linux_ViewMan* viewMan);
+    ~AM_WindowsWindow();
+    AM_WindowsWindow(const AM_WindowsWindow&) = delete;
+    AM_WindowsWindow& operator=(const AM_WindowsWindow&) = delete;
+
+    // The host's idle or timer call: events, then the ticks owed, then the present.
+    void idle();
+    // The connection became readable: events only (a tick follows when one is owed).
+    void processEvents();
+    // One tick now and the present of what it painted (a drag's moves; benchmarks).
+    void forceTick();
+    // Resizes our window (never the host's).
+    void setSize(int32_t width, int32_t height);
+    int32_t getWidth() const { return width; }
+    int32_t getHeight() const { return height; }
+    unsigned long getHandle() const { return window->getWindow(); }
+    int getFileDescriptor() const { return window->getFileDescriptor(); }
+    // The host destroyed our parent (and with it our window).
+    bool isGone() const { return window->isGone(); }
+    int64_t getTickCount() const { return tickCount; }
+    int64_t getPresentCount() const { return window->getPresentCount(); }
+    bool usesSharedMemory() const { return window->usesSharedMemory(); }
+
+private:
+    AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan);
+    void handleX11Event(const x11::X11Event& event) override;
+    void present(const std::vector<AM_IntRect>& rects);
+    static AM_Point windowPoint(int32_t x, int32_t y);
+
+    std::unique_ptr<x11::X11ChildWindow> window;
+    AM_Linux_ViewMan* viewMan;
+    int32_t width, height;
+    std::chrono::steady_clock::time_point nextTick;
+    int64_t tickCount = 0;
+    bool buttonDown = false;
+    std::vector<AM_IntRect> painted;
+};

@@ -1,0 +1,335 @@
+#include "platform/x11/X11ChildWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/keysym.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11/X11ErrorTrap.h"
+
+namespace x11 {
+
+namespace {
+
+struct KeyRow {
+    KeySym keysym;
+    int32_t code;
+};
+constexpr KeyRow kKeyTable[] = {
+    {XK_Left, 28}, {XK_Right, 29}, {XK_Up, 30},  {XK_Down, 31}, {XK_Escape, 27},
+    {XK_F1, 'g'},  {XK_F2, 'c'},   {XK_F3, 's'}, {XK_F4, 'i'},  {XK_F5, 'h'},
+};
+
+constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                            KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+
+// The value of an 8-bit channel placed under `mask`.
+unsigned long channel(uint8_t value, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1u) == 0)
+        ++shift;
+    const unsigned long max = mask >> shift;
+    return ((static_cast<unsigned long>(value) * max + 127) / 255) << shift;
+}
+
+} // namespace
+
+int32_t editorKeyCode(unsigned long keysym) {
+    if (keysym >= XK_a && keysym <= XK_z) return static_cast<int32_t>(keysym - XK_a + 'A');
+    if (keysym >= XK_A && keysym <= XK_Z) return static_cast<int32_t>(keysym - XK_A + 'A');
+    if (keysym >= XK_0 && keysym <= XK_9) return static_cast<int32_t>(keysym - XK_0 + '0');
+    for (const KeyRow& row : kKeyTable)
+        if (row.keysym == keysym) return row.code;
+    return 0;
+}
+
+uint32_t editorModifiers(unsigned int state) {
+    uint32_t bits = 0;
+    if ((state & ShiftMask) != 0) bits |= kModShift;
+    if ((state & (Button3Mask | Mod4Mask)) != 0) bits |= kModSecondary;
+    if ((state & ControlMask) != 0) bits |= kModControl;
+    if ((state & Mod1Mask) != 0) bits |= kModAlt;
+    return bits;
+}
+
+struct X11ChildWindow::Impl {
+    Display* display = nullptr;
+    X11EventSink* sink = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo segment{};
+    bool shmAvailable = false;
+};
+
+std::unique_ptr<X11ChildWindow> X11ChildWindow::open(unsigned long parent, int32_t width, int32_t height,
+                                                     X11EventSink* sink, const char* displayName) {
+    if (width < 1 || height < 1) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->display = XOpenDisplay(displayName);
+    if (impl->display == nullptr) return nullptr;
+    impl->sink = sink;
+    std::unique_ptr<X11ChildWindow> self(new X11ChildWindow(std::move(impl)));
+    Display* display = self->impl->display;
+    XWindowAttributes parentAttributes{};
+    {
+        X11ErrorTrap trap(display);
+        const Status ok = XGetWindowAttributes(display, parent, &parentAttributes);
+        if (trap.failed() || ok == 0) return nullptr;
+    }
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = kEventMask;
+    attributes.background_pixmap = None; // the host's background never flashes over our pixels
+    X11ErrorTrap trap(display);
+    const Window window =
+        XCreateWindow(display, parent, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                      CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
+    if (trap.failed() || window == 0) return nullptr;
+    self->window = window;
+    self->windowWidth = width;
+    self->windowHeight = height;
+    const Atom embedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+    const long info[2] = {0, 1}; // protocol version 0, XEMBED_MAPPED
+    XChangeProperty(display, window, embedInfo, embedInfo, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(info), 2);
+    XWindowAttributes own{};
+    XGetWindowAttributes(display, window, &own);
+    self->impl->visual = own.visual;
+    self->impl->depth = own.depth;
+    self->impl->gc = XCreateGC(display, window, 0, nullptr);
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    self->impl->shmAvailable = XShmQueryVersion(display, &major, &minor, &pixmaps) == True;
+    XMapWindow(display, window);
+    if (trap.failed()) return nullptr;
+    return self;
+}
+
+X11ChildWindow::X11ChildWindow(std::unique_ptr<Impl> impl) : impl(std::move(impl)) {}
+
+X11ChildWindow::~X11ChildWindow() {
+    Display* display = impl->display;
+    {
+        X11ErrorTrap trap(display);
+        releaseImage();
+        if (impl->gc != nullptr) XFreeGC(display, impl->gc);
+        if (window != 0 && !gone) XDestroyWindow(display, window);
+    }
+    XCloseDisplay(display);
+}
+
+int X11ChildWindow::getFileDescriptor() const {
+    return ConnectionNumber(impl->display);
+}
+
+void X11ChildWindow::processEvents() {
+    Display* display = impl->display;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        translate(&event);
+    }
+}
+
+void X11ChildWindow::translate(void* raw) {
+    const XEvent& event = *static_cast<XEvent*>(raw);
+    if (event.xany.window != window) return;
+    X11Event out;
+    switch (event.type) {
+    case Expose:
+        out.kind = X11EventKind::expose;
+        out.x = event.xexpose.x;
+        out.y = event.xexpose.y;
+        out.width = event.xexpose.width;
+        out.height = event.xexpose.height;
+        break;
+    case ButtonPress:
+    case ButtonRelease: {
+        const unsigned button = event.xbutton.button;
+        out.x = event.xbutton.x;
+        out.y = event.xbutton.y;
+        out.modifiers = editorModifiers(event.xbutton.state);
+        if (button == Button4 || button == Button5) {
+            if (event.type == ButtonRelease) return;
+            out.kind = X11EventKind::wheel;
+            out.wheelStep = button == Button4 ? 1.0f : -1.0f;
+            break;
+        }
+        if (button < Button1 || button > Button3) return;
+        out.kind = event.type == ButtonPress ? X11EventKind::buttonDown : X11EventKind::buttonUp;
+        out.button = static_cast<int32_t>(button);
+        out.timeMs = static_cast<uint32_t>(event.xbutton.time);
+        if (event.type == ButtonPress) {
+            // The state is that before the press: the right button's own press counts as held.
+            if (button == Button3) out.modifiers |= kModSecondary;
+            X11ErrorTrap trap(impl->display);
+            XSetInputFocus(impl->display, window, RevertToParent, event.xbutton.time);
+        }
+        break;
+    }
+    case MotionNotify:
+        out.kind = X11EventKind::motion;
+        out.x = event.xmotion.x;
+        out.y = event.xmotion.y;
+        out.modifiers = editorModifiers(event.xmotion.state);
+        out.buttonHeld = (event.xmotion.state & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+        break;
+    case KeyPress: {
+        XKeyEvent key = event.xkey;
+        out.kind = X11EventKind::keyDown;
+        out.keyCode = editorKeyCode(XLookupKeysym(&key, 0));
+        out.modifiers = editorModifiers(event.xkey.state);
+        if (out.keyCode == 0) return;
+        break;
+    }
+    case DestroyNotify:
+        gone = true;
+        out.kind = X11EventKind::windowGone;
+        break;
+    case ConfigureNotify:
+        windowWidth = event.xconfigure.width;
+        windowHeight = event.xconfigure.height;
+        return;
+    default:
+        return;
+    }
+    if (impl->sink != nullptr) impl->sink->handleX11Event(out);
+}
+
+void X11ChildWindow::releaseImage() {
+    if (impl->image == nullptr) return;
+    if (sharedMemory) {
+        XShmDetach(impl->display, &impl->segment);
+        XDestroyImage(impl->image);
+        shmdt(impl->segment.shmaddr);
+        impl->segment = {};
+    } else {
+        XDestroyImage(impl->image); // frees the malloc'd pixels too
+    }
+    impl->image = nullptr;
+    sharedMemory = false;
+}
+
+bool X11ChildWindow::ensureImage(int32_t width, int32_t height) {
+    XImage* image = impl->image;
+    if (image != nullptr && image->width >= width && image->height >= height) return true;
+    releaseImage();
+    Display* display = impl->display;
+    if (impl->shmAvailable) {
+        X11ErrorTrap trap(display);
+        image = XShmCreateImage(display, impl->visual, static_cast<unsigned>(impl->depth), ZPixmap, nullptr,
+                                &impl->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (image != nullptr) {
+            const std::size_t bytes =
+                static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height);
+            impl->segment.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+            void* address = impl->segment.shmid >= 0 ? shmat(impl->segment.shmid, nullptr, 0) : nullptr;
+            if (address != nullptr && address != reinterpret_cast<void*>(-1)) {
+                impl->segment.shmaddr = image->data = static_cast<char*>(address);
+                impl->segment.readOnly = False;
+                const Bool attached = XShmAttach(display, &impl->segment);
+                const bool ok = attached == True && !trap.failed();
+                // Marked for removal at once: the segment goes with the last detach, even after a crash.
+                shmctl(impl->segment.shmid, IPC_RMID, nullptr);
+                if (ok) {
+                    impl->image = image;
+                    sharedMemory = true;
+                } else {
+                    shmdt(address);
+                }
+            } else if (impl->segment.shmid >= 0) {
+                shmctl(impl->segment.shmid, IPC_RMID, nullptr);
+            }
+            if (!sharedMemory) {
+                image->data = nullptr;
+                XDestroyImage(image);
+                impl->segment = {};
+                impl->shmAvailable = false; // a remote server: plain images from now on
+            }
+        }
+    }
+    if (impl->image == nullptr) {
+        image = XCreateImage(display, impl->visual, static_cast<unsigned>(impl->depth), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+        if (image == nullptr) return false;
+        image->data = static_cast<char*>(std::calloc(
+            static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(height), 1));
+        if (image->data == nullptr) {
+            XDestroyImage(image);
+            return false;
+        }
+        impl->image = image;
+    }
+    image = impl->image;
+    const Visual* v = impl->visual;
+    directPixels = image->bits_per_pixel == 32 && image->byte_order == LSBFirst && v->red_mask == 0xFF0000 &&
+                   v->green_mask == 0xFF00 && v->blue_mask == 0xFF;
+    return true;
+}
+
+void X11ChildWindow::convertRect(const uint8_t* pixels, int32_t strideBytes, const X11Rect& r) {
+    XImage* image = impl->image;
+    for (int32_t y = r.y; y < r.y + r.height; ++y) {
+        const uint8_t* from =
+            pixels + static_cast<std::ptrdiff_t>(y) * strideBytes + static_cast<std::ptrdiff_t>(r.x) * 4;
+        if (directPixels) {
+            std::memcpy(image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line + r.x * 4, from,
+                        static_cast<std::size_t>(r.width) * 4);
+            continue;
+        }
+        const Visual* v = impl->visual;
+        for (int32_t x = 0; x < r.width; ++x, from += 4)
+            XPutPixel(image, r.x + x, y,
+                      channel(from[2], v->red_mask) | channel(from[1], v->green_mask) |
+                          channel(from[0], v->blue_mask));
+    }
+}
+
+void X11ChildWindow::present(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
+                             const X11Rect* rects, int32_t count) {
+    if (gone || pixels == nullptr || rects == nullptr || count <= 0) return;
+    const int32_t w = std::min(width, windowWidth), h = std::min(height, windowHeight);
+    if (w < 1 || h < 1) return;
+    Display* display = impl->display;
+    X11ErrorTrap trap(display);
+    if (!ensureImage(width, height)) return;
+    bool any = false;
+    for (int32_t i = 0; i < count; ++i) {
+        X11Rect r = rects[i];
+        const int32_t right = std::min(r.x + r.width, w), bottom = std::min(r.y + r.height, h);
+        r.x = std::max(r.x, 0);
+        r.y = std::max(r.y, 0);
+        r.width = right - r.x;
+        r.height = bottom - r.y;
+        if (r.width < 1 || r.height < 1) continue;
+        convertRect(pixels, strideBytes, r);
+        if (sharedMemory)
+            XShmPutImage(display, window, impl->gc, impl->image, r.x, r.y, r.x, r.y,
+                         static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), False);
+        else
+            XPutImage(display, window, impl->gc, impl->image, r.x, r.y, r.x, r.y,
+                      static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+        any = true;
+    }
+    // The trap's closing round trip also means the server is done with the shared pixels.
+    if (any) ++presentCount;
+}
+
+void X11ChildWindow::resize(int32_t width, int32_t height) {
+    if (gone || width < 1 || height < 1) return;
+    X11ErrorTrap trap(impl->display);
+    XResizeWindow(impl->display, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    windowWidth = width;
+    windowHeight = height;
+}
+
+} // namespace x11

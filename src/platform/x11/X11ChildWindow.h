@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace x11 {
+
+// Editor key codes the window hands on: letters upper-case, digits as themselves, arrows 28-31,
+// Escape 27, F1-F5 'g', 'c', 's', 'i', 'h'; 0 for a key the editor does not use. [any thread]
+int32_t editorKeyCode(unsigned long keysym);
+
+// Modifier bits of the editor: 1 Shift, 2 right button or Super, 4 Ctrl, 8 Alt.
+constexpr uint32_t kModShift = 1;
+constexpr uint32_t kModSecondary = 2;
+constexpr uint32_t kModControl = 4;
+constexpr uint32_t kModAlt = 8;
+// `state` is an X event's modifier and button mask. [any thread]
+uint32_t editorModifiers(unsigned int state);
+
+enum class X11EventKind { buttonDown, buttonUp, motion, wheel, keyDown, expose, windowGone };
+
+// One translated event, in window pixels. [GUI thread]
+struct X11Event {
+    X11EventKind kind = X11EventKind::motion;
+    int32_t x = 0, y = 0, width = 0, height = 0; // expose: the area; otherwise the pointer
+    int32_t button = 0;                          // 1-3
+    float wheelStep = 0;                         // +1 away from the user (button 4), -1 towards (5)
+    int32_t keyCode = 0;                         // editorKeyCode
+    uint32_t modifiers = 0;                      // editorModifiers
+    bool buttonHeld = false;                     // motion: any of buttons 1-3 held
+    uint32_t timeMs = 0;                         // the server's time of a button press
+};
+
+class X11EventSink {
+public:
+    virtual void handleX11Event(const X11Event& event) = 0;
+
+protected:
+    ~X11EventSink() = default;
+};
+
+// A rectangle of window pixels.
+struct X11Rect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// Our window inside a host's: one X connection of its own (so nothing of ours runs on the host's), a child
+// window of `parent` with _XEMBED_INFO, input from buttons, wheel, motion, keys and focus, and presentation
+// of rectangles of a 32-bit B, G, R, A buffer through shared memory (MIT-SHM) when the server offers it,
+// otherwise XPutImage; a visual other than 24/32-bit TrueColor in B, G, R order is converted pixel by pixel.
+// Every call on the host's window or ours runs inside an X error trap: the host may destroy its window
+// before it tells us. When our window is destroyed with its parent, the sink hears windowGone and every
+// later call does nothing on the server. The destructor leaves nothing behind: window, image, shared
+// memory and connection. [GUI thread] for everything; never blocks on the server except for the
+// round trips of the traps.
+class X11ChildWindow {
+public:
+    // Null when the display cannot be opened or the parent does not exist. `display` null: $DISPLAY.
+    static std::unique_ptr<X11ChildWindow> open(unsigned long parent, int32_t width, int32_t height,
+                                                X11EventSink* sink, const char* display = nullptr);
+    ~X11ChildWindow();
+    X11ChildWindow(const X11ChildWindow&) = delete;
+    X11ChildWindow& operator=(const X11ChildWindow&) = delete;
+
+    unsigned long getWindow() const { return window; }
+    // The connection's descriptor, for the host's run loop.
+    int getFileDescriptor() const;
+    // Hands every event that arrived to the sink; never waits for more.
+    void processEvents();
+    // Copies `rects` of the buffer (`pixels`, `width` x `height`, `strideBytes` apart) to the same place in
+    // the window; parts outside the buffer or the window are cut.
+    void present(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
+                 const X11Rect* rects, int32_t count);
+    // Resizes our window only; the host resizes its own.
+    void resize(int32_t width, int32_t height);
+    int32_t getWidth() const { return windowWidth; }
+    int32_t getHeight() const { return windowHeight; }
+    bool isGone() const { return gone; }
+    bool usesSharedMemory() const { return sharedMemory; }
+    // The number of present calls that reached the server, for tests and benchmarks.
+    int64_t getPresentCount() const { return presentCount; }
+
+private:
+    struct Impl;
+    explicit X11ChildWindow(std::unique_ptr<Impl> impl);
+    void translate(void* event);
+    void releaseImage();
+    bool ensureImage(int32_t width, int32_t height);
+    void convertRect(const uint8_t* pixels, int32_t strideBytes, const X11Rect& r);
+
+    std::unique_ptr<Impl> impl;
+    unsigned long window = 0;
+    int32_t windowWidth = 0, windowHeight = 0;
+    bool gone = false;
+    bool sharedMemory = false;
+    bool directPixels = false; // the visual takes our B, G, R, A bytes unchanged
+    int64_t presentCount = 0;
+};
+
+} // namespace x11

@@ -1,0 +1,161 @@
+// The VST 2.4 editor in a host window of our own under an X server the test starts: the built library
+// loaded with the dynamic loader and driven through the editor opcodes only, as a host does.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AM_VST/common/AM_VST_Editor.h"
+#include "platform/posix/SharedLibrary.h"
+#include "platform/vst2/VstAbi.h"
+#include "support/TemporaryPluginFolder.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+using PluginMain = AEffect* (*)(VstHostCallback);
+
+// What the host answers and what it was asked.
+struct HostState {
+    bool canSizeWindow = true;
+    std::vector<std::pair<intptr_t, intptr_t>> sizeRequests;
+};
+HostState hostState;
+
+intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t value, void* ptr, float) {
+    switch (opcode) {
+    case vst2::audioMasterVersion:
+        return 2400;
+    case vst2::audioMasterCanDo:
+        return hostState.canSizeWindow && ptr != nullptr &&
+               std::strcmp(static_cast<char*>(ptr), "sizeWindow") == 0;
+    case vst2::audioMasterSizeWindow:
+        hostState.sizeRequests.emplace_back(0, value);
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+class Vst2EditorGui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running()) << "Xvfb did not start";
+        ASSERT_TRUE(host.ok());
+        X11TestHost::errors = 0;
+        hostState = HostState{};
+        ASSERT_TRUE(library.isLoaded());
+        effect = reinterpret_cast<PluginMain>(library.symbol("VSTPluginMain"))(&hostCallback);
+        ASSERT_NE(effect, nullptr);
+        call(vst2::effOpen);
+    }
+    void TearDown() override {
+        if (effect != nullptr) call(vst2::effClose);
+    }
+    intptr_t call(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    ERect rect() {
+        ERect* r = nullptr;
+        EXPECT_EQ(call(vst2::effEditGetRect, 0, 0, &r), 1);
+        return r != nullptr ? *r : ERect{};
+    }
+    void idle(int times) {
+        for (int i = 0; i < times; ++i) {
+            call(vst2::effEditIdle);
+            usleep(3000);
+        }
+    }
+    void* parent() const { return reinterpret_cast<void*>(host.window); }
+
+    XvfbServer server;
+    X11TestHost host{1400, 800};
+    TemporaryPluginFolder installed{WENDELGRAM_VST2_PLUGIN, ""};
+    platform::SharedLibrary library{installed.libraryPath().c_str()};
+    AEffect* effect = nullptr;
+};
+
+TEST(Vst2EditorKeys, VirtualKeysMapThroughTheTableAndOthersThroughTheirCharacter) {
+    const struct {
+        int32_t character, virtualKey, code;
+    } cases[] = {{0, vst2::VKEY_DELETE, 8},
+                 {0, vst2::VKEY_RETURN, 13},
+                 {0, vst2::VKEY_ESCAPE, 27},
+                 {0, vst2::VKEY_LEFT, 28},
+                 {0, vst2::VKEY_RIGHT, 29},
+                 {0, vst2::VKEY_UP, 30},
+                 {0, vst2::VKEY_DOWN, 31},
+                 {0, vst2::VKEY_F1, 'g'},
+                 {0, vst2::VKEY_F5, 'h'},
+                 {'a', 0, 0},
+                 {0, 45, 0},
+                 {'x', 58, 'x'}};
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_VST_Editor::editorKeyCode(c.character, c.virtualKey), c.code) << c.virtualKey;
+    EXPECT_EQ(AM_VST_Editor::editorModifiers(vst2::MODIFIER_SHIFT | vst2::MODIFIER_COMMAND), 1u | 4u);
+    EXPECT_EQ(AM_VST_Editor::editorModifiers(vst2::MODIFIER_ALTERNATE), 8u);
+    EXPECT_EQ(AM_VST_Editor::editorModifiers(0), 0u) << "no complemented flags";
+}
+
+TEST_F(Vst2EditorGui, OpensIdlesClosesAndOpensAgainInTheHostsWindow) {
+    EXPECT_NE(effect->flags & vst2::kFlagHasEditor, 0);
+    const ERect before = rect();
+    EXPECT_EQ(before.right - before.left, 1200);
+    EXPECT_EQ(before.bottom - before.top, 600);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+        EXPECT_EQ(host.childCount(), 1);
+        idle(10);
+        EXPECT_EQ(call(vst2::effEditKeyDown, 0, 45), 0) << "a key the editor does not use goes back";
+        call(vst2::effEditClose);
+        EXPECT_EQ(host.childCount(), 0);
+    }
+    ASSERT_EQ(hostState.sizeRequests.size(), 2u);
+    EXPECT_EQ(hostState.sizeRequests[0].second, 600);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(Vst2EditorGui, AHostWithoutSizeWindowStillReadsTheRightSize) {
+    hostState.canSizeWindow = false;
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    EXPECT_TRUE(hostState.sizeRequests.empty());
+    const ERect r = rect();
+    EXPECT_EQ(r.right, 1200);
+    EXPECT_EQ(r.bottom, 600);
+    call(vst2::effEditClose);
+}
+
+TEST_F(Vst2EditorGui, AHostThatDestroysItsWindowBeforeEffEditCloseSeesNoError) {
+    const int descriptors = openDescriptorCount();
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    idle(3);
+    host.destroyWindow();
+    idle(5);
+    call(vst2::effEditClose);
+    EXPECT_EQ(X11TestHost::errors, 0);
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+TEST_F(Vst2EditorGui, AHundredOpeningsLeaveTheSameResources) {
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    call(vst2::effEditClose);
+    const int descriptors = openDescriptorCount();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+        call(vst2::effEditIdle);
+        call(vst2::effEditClose);
+    }
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(host.childCount(), 0);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(Vst2EditorGui, OpeningWithoutAParentFailsCleanly) {
+    EXPECT_EQ(call(vst2::effEditOpen, 0, 0, nullptr), 0);
+    call(vst2::effEditIdle);
+    call(vst2::effEditClose);
+}
+
+} // namespace

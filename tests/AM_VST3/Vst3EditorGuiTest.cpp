@@ -1,0 +1,493 @@
+// The VST3 editor in a host window of our own under an X server the test starts: the built bundle loaded as
+// a host loads it, the view attached with a frame that offers the run loop, screenshots compared with the
+// headless render of the same view manager, content scales, the host's shortcuts, closing and reopening,
+// a host that destroys its window first, and XTest clicks that reach the host as begin, perform and end.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "AM_VST3/AM_VST3_Processor.h"
+#include "AM_VST3/AM_VST3_ViewInterface.h"
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/man/AM_AGG_ViewMan.h"
+#include "platform/vst3/Vst3View.h"
+#include "product/Wendelgram_AudioMan.h"
+#include "support/TemporaryPluginFolder.h"
+#include "support/Vst3TestHost.h"
+#include "support/XvfbServer.h"
+
+using namespace vst3test;
+
+namespace {
+
+// The host's plug frame: it offers the run loop (timers and descriptor handlers, either of which may be
+// unregistered from inside its own callback) unless `withRunLoop` is false, and records resize requests.
+class PlugFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
+public:
+    explicit PlugFrame(bool withRunLoop = true) : withRunLoop(withRunLoop) {}
+    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
+        if (answers(iid, vst3::kFUnknownIid, vst3::kIPlugFrameIid)) {
+            *object = static_cast<vst3::IPlugFrame*>(this);
+            return vst3::kResultOk;
+        }
+        if (withRunLoop && vst3::uidEquals(iid, vst3::kIRunLoopIid)) {
+            *object = static_cast<vst3::IRunLoop*>(this);
+            return vst3::kResultOk;
+        }
+        *object = nullptr;
+        return vst3::kNoInterface;
+    }
+    VST3TEST_REFCOUNT
+    vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect* rect) override {
+        resizes.push_back(*rect);
+        return vst3::kResultOk;
+    }
+    vst3::tresult registerEventHandler(vst3::IEventHandler* handler, int fd) override {
+        handlers.emplace_back(handler, fd);
+        return vst3::kResultOk;
+    }
+    vst3::tresult unregisterEventHandler(vst3::IEventHandler* handler) override {
+        std::erase_if(handlers, [&](const auto& h) { return h.first == handler; });
+        return vst3::kResultOk;
+    }
+    vst3::tresult registerTimer(vst3::ITimerHandler* handler, vst3::TimerInterval ms) override {
+        timers.emplace_back(handler, ms);
+        return vst3::kResultOk;
+    }
+    vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override {
+        std::erase_if(timers, [&](const auto& t) { return t.first == handler; });
+        return vst3::kResultOk;
+    }
+    // One turn of the host's loop: readable descriptors, then the timers (copies: a callback may unregister).
+    void turn() {
+        for (auto [handler, fd] : std::vector(handlers)) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 0) > 0) handler->onFDIsSet(fd);
+        }
+        for (auto [timer, ms] : std::vector(timers))
+            timer->onTimer();
+    }
+
+    bool withRunLoop;
+    std::vector<vst3::ViewRect> resizes;
+    std::vector<std::pair<vst3::IEventHandler*, int>> handlers;
+    std::vector<std::pair<vst3::ITimerHandler*, vst3::TimerInterval>> timers;
+};
+
+// The headless render of a view manager opened as the editor opens it, as 0xRRGGBB.
+std::vector<uint32_t> headlessRender(float scale, int32_t& width, int32_t& height) {
+    AM_AGG_ViewMan viewMan(nullptr);
+    viewMan.initialize(AM_Rect{0, 0, 1200, 600});
+    viewMan.setGuiScale(scale);
+    viewMan.applyWindowBounds();
+    viewMan.redrawAll();
+    const AM_AGG_Context* context = viewMan.getOffscreenContext();
+    width = context->getBufferWidth();
+    height = context->getBufferHeight();
+    std::vector<uint32_t> out;
+    const uint8_t* p = context->getPixels();
+    for (int32_t i = 0; i < width * height; ++i, p += 4)
+        out.push_back(static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
+    return out;
+}
+
+int32_t largestChannelDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int32_t worst = a.size() == b.size() ? 0 : 255;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            worst = std::max(worst, std::abs(static_cast<int32_t>((a[i] >> shift) & 0xFF) -
+                                             static_cast<int32_t>((b[i] >> shift) & 0xFF)));
+    return worst;
+}
+
+// The size of our window, the host window's only child.
+bool childSize(X11TestHost& host, int32_t& width, int32_t& height) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(host.display, host.window, &root, &parent, &children, &count) == 0 || count != 1)
+        return false;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    XGetGeometry(host.display, children[0], &root, &x, &y, &w, &h, &border, &depth);
+    XFree(children);
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    return true;
+}
+
+class Vst3EditorGui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running()) << "Xvfb did not start";
+        ASSERT_TRUE(host.ok());
+        X11TestHost::errors = 0;
+    }
+    XvfbServer server;
+    X11TestHost host{2500, 1300};
+};
+
+// The bundle as a host loads it, with one instance and its view.
+class BundleEditorGui : public Vst3EditorGui {
+protected:
+    void SetUp() override {
+        Vst3EditorGui::SetUp();
+        ASSERT_NE(bundle.factory, nullptr);
+        component = bundle.createComponent();
+        ASSERT_NE(component, nullptr);
+        ASSERT_EQ(component->initialize(&application), vst3::kResultOk);
+        controller = query<vst3::IEditController>(component, vst3::kIEditControllerIid);
+        ASSERT_NE(controller, nullptr);
+        view = controller->createView("editor");
+        ASSERT_NE(view, nullptr);
+    }
+    void TearDown() override {
+        if (view != nullptr) view->release();
+        if (controller != nullptr) controller->release();
+        if (component != nullptr) {
+            component->terminate();
+            component->release();
+        }
+    }
+    void attach() {
+        ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), vst3::kPlatformTypeX11EmbedWindowID),
+                  vst3::kResultOk);
+    }
+
+    TemporaryPluginFolder folder{WENDELGRAM_VST3_BUNDLE "/Contents/x86_64-linux/Wendelgram.so",
+                                 "Wendelgram.vst3/Contents/x86_64-linux"};
+    LoadedBundle bundle{folder.path().native() + "/Wendelgram.vst3"};
+    HostApplication application;
+    vst3::IComponent* component = nullptr;
+    vst3::IEditController* controller = nullptr;
+    vst3::IPlugView* view = nullptr;
+    // The frames outlive the view, which keeps a reference to the last one it was given.
+    PlugFrame frame;
+    PlugFrame noRunLoop{false};
+};
+
+TEST_F(BundleEditorGui, TheViewEmbedsInX11OnlyAndHasItsSizeBeforeItIsAttached) {
+    vst3::IPlugView* again = controller->createView("Editor");
+    EXPECT_EQ(again, view) << "one view per instance";
+    again->release();
+    EXPECT_EQ(controller->createView("other"), nullptr);
+    EXPECT_EQ(view->isPlatformTypeSupported("X11EmbedWindowID"), vst3::kResultTrue);
+    EXPECT_EQ(view->isPlatformTypeSupported("HWND"), vst3::kResultFalse);
+    EXPECT_EQ(view->isPlatformTypeSupported("NSView"), vst3::kResultFalse);
+    EXPECT_EQ(view->canResize(), vst3::kResultFalse);
+    vst3::ViewRect rect;
+    ASSERT_EQ(view->getSize(&rect), vst3::kResultOk);
+    EXPECT_EQ(rect.getWidth(), 1200);
+    EXPECT_EQ(rect.getHeight(), 600);
+}
+
+TEST_F(BundleEditorGui, TheEditorShowsInTheHostsWindowAsTheHeadlessRenderPaintsIt) {
+    attach();
+    ASSERT_EQ(frame.timers.size(), 1u);
+    EXPECT_EQ(frame.timers[0].second, 25u);
+    ASSERT_EQ(frame.handlers.size(), 1u);
+    ASSERT_FALSE(frame.resizes.empty());
+    EXPECT_EQ(frame.resizes.back().getWidth(), 1200);
+    EXPECT_EQ(frame.resizes.back().getHeight(), 600);
+    for (int i = 0; i < 20; ++i) {
+        frame.turn();
+        usleep(5000);
+    }
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> golden = headlessRender(1, width, height);
+    EXPECT_LE(largestChannelDifference(host.screenshot(width, height), golden), 2);
+    EXPECT_EQ(X11TestHost::errors, 0);
+    ASSERT_EQ(view->removed(), vst3::kResultOk);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(frame.handlers.empty());
+    EXPECT_EQ(host.childCount(), 0);
+}
+
+TEST_F(BundleEditorGui, AHostWithoutARunLoopGetsAClearRefusalAndNoWindow) {
+    ASSERT_EQ(view->setFrame(&noRunLoop), vst3::kResultOk);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultFalse);
+    EXPECT_EQ(host.childCount(), 0);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(host.window), "HWND"), vst3::kResultFalse);
+}
+
+TEST_F(BundleEditorGui, KeysTheEditorDoesNotUseGoBackToTheHost) {
+    attach();
+    EXPECT_EQ(view->onKeyDown(0, vst3::KEY_F6, 0), vst3::kResultFalse);
+    EXPECT_EQ(view->onKeyDown(0, vst3::KEY_F1, 0), vst3::kResultFalse) << "no control has the keys";
+    view->removed();
+}
+
+TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
+    auto* scaling = query<vst3::IPlugViewContentScaleSupport>(view, vst3::kIPlugViewContentScaleSupportIid);
+    ASSERT_NE(scaling, nullptr);
+    ASSERT_EQ(scaling->setContentScaleFactor(1.5f), vst3::kResultTrue);
+    vst3::ViewRect rect;
+    view->getSize(&rect);
+    EXPECT_EQ(rect.getWidth(), 1800);
+    EXPECT_EQ(rect.getHeight(), 900);
+    attach();
+    for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
+        scaling->setContentScaleFactor(scale);
+        frame.turn();
+        const auto w = static_cast<int32_t>(std::floor(1200 * scale)),
+                   h = static_cast<int32_t>(std::floor(600 * scale));
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(childSize(host, width, height));
+        EXPECT_EQ(width, w) << scale;
+        EXPECT_EQ(height, h) << scale;
+        EXPECT_EQ(frame.resizes.back().getWidth(), w) << scale;
+        EXPECT_EQ(frame.resizes.back().getHeight(), h) << scale;
+    }
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> golden = headlessRender(2, width, height);
+    EXPECT_EQ(width, 2400);
+    for (int i = 0; i < 5; ++i)
+        frame.turn();
+    EXPECT_LE(largestChannelDifference(host.screenshot(width, height), golden), 2);
+    view->removed();
+    scaling->release();
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(BundleEditorGui, AHostThatDestroysItsWindowBeforeRemovedSeesNoErrorAndKeepsNothingOfOurs) {
+    frame.turn();
+    const int descriptors = openDescriptorCount();
+    attach();
+    frame.turn();
+    host.destroyWindow();
+    for (int i = 0; i < 10; ++i) {
+        frame.turn();
+        usleep(2000);
+    }
+    EXPECT_EQ(view->removed(), vst3::kResultOk);
+    EXPECT_EQ(X11TestHost::errors, 0);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+TEST_F(BundleEditorGui, AHundredOpeningsOfOneViewLeaveTheSameResources) {
+    attach();
+    frame.turn();
+    view->removed();
+    const int descriptors = openDescriptorCount();
+    for (int i = 0; i < 100; ++i) {
+        attach();
+        frame.turn();
+        ASSERT_EQ(view->removed(), vst3::kResultOk);
+    }
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(host.childCount(), 0);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_TRUE(frame.handlers.empty());
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+// ---- In-process: the processor itself, so that a control of the test can sit in the editor.
+
+class Handler final : public vst3::IComponentHandler {
+public:
+    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
+        *object = answers(iid, vst3::kFUnknownIid, vst3::kIComponentHandlerIid) ? this : nullptr;
+        return *object != nullptr ? vst3::kResultOk : vst3::kNoInterface;
+    }
+    VST3TEST_REFCOUNT
+    vst3::tresult beginEdit(vst3::ParamID id) override {
+        journal.push_back("begin " + std::to_string(id));
+        return vst3::kResultOk;
+    }
+    vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+        journal.push_back("perform " + std::to_string(id));
+        values.push_back(value);
+        return vst3::kResultOk;
+    }
+    vst3::tresult endEdit(vst3::ParamID id) override {
+        journal.push_back("end " + std::to_string(id));
+        return vst3::kResultOk;
+    }
+    vst3::tresult restartComponent(int32_t) override { return vst3::kResultOk; }
+    std::vector<std::string> journal;
+    std::vector<double> values;
+};
+
+const int32_t kAnyTypes[] = {0, 1, 5};
+const AM_ViewControl_PortDescription kValuePort{0, "Value", 3, kAnyTypes};
+
+// A control that sets its parameter to `target` when pressed.
+class PressControl : public AM_ViewControl {
+public:
+    PressControl(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
+        setup(0, 1, &kValuePort, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setEditMode(false, false);
+        setVisible(true, 0xFFFFFFFFu, false);
+    }
+    const char* getTypeName() const override { return "PressControl"; }
+    bool mouseDown(AM_Point, uint32_t) override {
+        ++presses;
+        setValueFromUser(0, &target);
+        return true;
+    }
+    void mouseWheel(int32_t, float delta) override { wheel.push_back(delta); }
+    bool handleKey(int32_t character, uint32_t modifiers) override {
+        keys.push_back(character | static_cast<int32_t>(modifiers << 16));
+        return true;
+    }
+    float target = 0;
+    int presses = 0;
+    std::vector<float> wheel;
+    std::vector<int32_t> keys;
+};
+
+class ProcessorEditorGui : public Vst3EditorGui {
+protected:
+    void SetUp() override {
+        Vst3EditorGui::SetUp();
+        processor = new AM_VST3_Processor_Qmvk(Wendelgram_AudioMan::kPluginID);
+        ASSERT_EQ(processor->initialize(&application), vst3::kResultOk);
+        processor->setComponentHandler(&handler);
+        view = static_cast<AM_VST3_ViewInterface*>(processor->createView("editor"));
+        ASSERT_NE(view, nullptr);
+        view->setFrame(&frame);
+    }
+    void TearDown() override {
+        if (view != nullptr) view->release();
+        processor->terminate();
+        processor->release();
+    }
+    // The first automatable continuous parameter and its control at (100, 100, 50, 50).
+    PressControl* addPressControl(ParamInfo*& info) {
+        for (int32_t i = 0; i < view->getNumInternalParameters(); ++i) {
+            info = view->getParameterInfo(i, false);
+            if (info != nullptr && (info->flags & kParamFlagAutomatable) != 0 &&
+                info->type == static_cast<int32_t>(ParamKind::Continuous) && info->maxValue > info->minValue)
+                break;
+            info = nullptr;
+        }
+        if (info == nullptr) return nullptr;
+        auto* control = new PressControl(view->getEditor().getViewMan(), AM_Rect{100, 100, 50, 50});
+        view->getEditor().getViewMan()->getRootControl()->addChildControl(control, 0xFFFFFFFFu, false);
+        control->connectParameterPort(0, info);
+        control->target = info->maxValue;
+        return control;
+    }
+
+    HostApplication application;
+    Handler handler;
+    PlugFrame frame;
+    AM_VST3_Processor* processor = nullptr;
+    AM_VST3_ViewInterface* view = nullptr;
+};
+
+TEST_F(ProcessorEditorGui, AClickReachesTheHostAsBeginPerformEndAndChangesTheEngine) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+    ParamInfo* info = nullptr;
+    PressControl* control = addPressControl(info);
+    ASSERT_NE(control, nullptr);
+    frame.turn();
+    host.click(120, 120);
+    ASSERT_TRUE(pumpUntil([&] { frame.turn(); }, [&] { return handler.journal.size() >= 3; }))
+        << "presses seen by the control: " << control->presses;
+    const std::string id = std::to_string(info->publishedIndex);
+    EXPECT_EQ(handler.journal, (std::vector<std::string>{"begin " + id, "perform " + id, "end " + id}));
+    EXPECT_DOUBLE_EQ(handler.values.at(0), 1.0);
+    EXPECT_FLOAT_EQ(processor->getEngine()->getParameterValue(info->ParamID, false), info->maxValue);
+    view->removed();
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(ProcessorEditorGui, WheelStepsAndKeysReachTheControlWithTheEditorsCodes) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+    ParamInfo* info = nullptr;
+    PressControl* control = addPressControl(info);
+    ASSERT_NE(control, nullptr);
+    control->setWheelEnabled(true);
+    frame.turn();
+    host.click(120, 120); // the control takes the keys from its click on
+    host.click(120, 120, 4);
+    host.click(120, 120, 5);
+    host.tap(XK_b);
+    host.key(XK_Shift_L, true);
+    host.tap(XK_Left);
+    host.key(XK_Shift_L, false);
+    host.tap(XK_F6); // not the editor's
+    ASSERT_TRUE(pumpUntil([&] { frame.turn(); }, [&] { return control->keys.size() >= 2; }));
+    EXPECT_EQ(control->wheel, (std::vector<float>{1.0f, -1.0f}));
+    EXPECT_EQ(control->keys, (std::vector<int32_t>{'B', 28 | (1 << 16)}));
+    view->removed();
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(ProcessorEditorGui, TheEditorTicksByElapsedTimeWhateverTheHostsIdleRate) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+    AM_WindowsWindow* window = view->getEditor().getWindow();
+    for (const int callsPerSecond : {15, 60}) {
+        const int64_t before = window->getTickCount();
+        for (int i = 0; i < callsPerSecond / 2; ++i) {
+            view->getEditor().idle();
+            usleep(static_cast<useconds_t>(1000000 / callsPerSecond));
+        }
+        // Half a second is 20 ticks of 25 ms, whichever the rate.
+        EXPECT_NEAR(static_cast<double>(window->getTickCount() - before), 20.0, 4.0) << callsPerSecond;
+    }
+    view->removed();
+}
+
+TEST_F(ProcessorEditorGui, AnIdleEditorPaintsAndPresentsNothing) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+    // The exposure's delayed full redraw comes and goes first.
+    for (int i = 0; i < 20; ++i) {
+        frame.turn();
+        usleep(26000);
+    }
+    const int64_t paints = view->getEditor().getViewMan()->getPaintCount();
+    const int64_t presents = view->getEditor().getWindow()->getPresentCount();
+    for (int i = 0; i < 10; ++i) {
+        frame.turn();
+        usleep(26000);
+    }
+    EXPECT_EQ(view->getEditor().getViewMan()->getPaintCount(), paints);
+    EXPECT_EQ(view->getEditor().getWindow()->getPresentCount(), presents);
+    view->removed();
+}
+
+TEST_F(Vst3EditorGui, TwoEditorsOfTwoInstancesWorkIndependently) {
+    HostApplication application;
+    X11TestHost second(400, 300);
+    AM_VST3_Processor* processors[2];
+    AM_VST3_ViewInterface* views[2];
+    PlugFrame frames[2];
+    const Window parents[2] = {host.window, second.window};
+    for (int i = 0; i < 2; ++i) {
+        processors[i] = new AM_VST3_Processor_Qmvk(Wendelgram_AudioMan::kPluginID);
+        ASSERT_EQ(processors[i]->initialize(&application), vst3::kResultOk);
+        views[i] = static_cast<AM_VST3_ViewInterface*>(processors[i]->createView("editor"));
+        views[i]->setFrame(&frames[i]);
+        ASSERT_EQ(views[i]->attached(reinterpret_cast<void*>(parents[i]), "X11EmbedWindowID"),
+                  vst3::kResultOk);
+    }
+    views[0]->removed();
+    EXPECT_EQ(host.childCount(), 0);
+    EXPECT_EQ(second.childCount(), 1);
+    const int64_t before = views[1]->getEditor().getWindow()->getTickCount();
+    for (int i = 0; i < 5; ++i) {
+        frames[1].turn();
+        usleep(26000);
+    }
+    EXPECT_GT(views[1]->getEditor().getWindow()->getTickCount(), before);
+    for (int i = 0; i < 2; ++i) {
+        views[i]->removed();
+        views[i]->release();
+        processors[i]->terminate();
+        processors[i]->release();
+    }
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// Our child window inside a host's window under an X server of the test's own: presentation, input
+// translation, the host destroying its window first, and nothing left after many openings.
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/x11/X11ChildWindow.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+struct Recorder : x11::X11EventSink {
+    void handleX11Event(const x11::X11Event& event) override { events.push_back(event); }
+    std::vector<x11::X11Event> events;
+    bool has(x11::X11EventKind kind) const {
+        for (const auto& e : events)
+            if (e.kind == kind) return true;
+        return false;
+    }
+};
+
+class X11ChildWindowGui : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.running()) << "Xvfb did not start";
+        ASSERT_TRUE(host.ok());
+        X11TestHost::errors = 0;
+    }
+    void pump(x11::X11ChildWindow& window, const std::function<bool()>& done) {
+        ASSERT_TRUE(pumpUntil([&] { window.processEvents(); }, done));
+    }
+
+    XvfbServer server;
+    X11TestHost host{400, 300};
+    Recorder sink;
+};
+
+TEST(X11Keys, KeysymsGiveTheEditorsCodesWithLettersUpperCase) {
+    const struct {
+        unsigned long keysym;
+        int32_t code;
+    } cases[] = {{XK_a, 'A'},   {XK_Z, 'Z'},     {XK_5, '5'},    {XK_Left, 28},  {XK_Right, 29}, {XK_Up, 30},
+                 {XK_Down, 31}, {XK_Escape, 27}, {XK_F1, 'g'},   {XK_F2, 'c'},   {XK_F3, 's'},   {XK_F4, 'i'},
+                 {XK_F5, 'h'},  {XK_F6, 0},      {XK_Return, 0}, {XK_Shift_L, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(x11::editorKeyCode(c.keysym), c.code) << c.keysym;
+}
+
+TEST(X11Keys, ModifierBitsAreShiftSecondaryCtrlAlt) {
+    EXPECT_EQ(x11::editorModifiers(ShiftMask), 1u);
+    EXPECT_EQ(x11::editorModifiers(Button3Mask), 2u);
+    EXPECT_EQ(x11::editorModifiers(Mod4Mask), 2u);
+    EXPECT_EQ(x11::editorModifiers(ControlMask), 4u);
+    EXPECT_EQ(x11::editorModifiers(Mod1Mask), 8u);
+    EXPECT_EQ(x11::editorModifiers(ControlMask | Mod1Mask | Mod4Mask), 14u);
+}
+
+TEST_F(X11ChildWindowGui, PresentsOnlyTheGivenRectanglesOfTheBuffer) {
+    auto window = x11::X11ChildWindow::open(host.window, 200, 100, &sink);
+    ASSERT_TRUE(window);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::expose); });
+    std::vector<uint8_t> pixels(200 * 100 * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) {
+        pixels[i] = 0x30;     // blue
+        pixels[i + 1] = 0x60; // green
+        pixels[i + 2] = 0x90; // red
+        pixels[i + 3] = 0xFF;
+    }
+    const x11::X11Rect full{0, 0, 200, 100};
+    window->present(pixels.data(), 200 * 4, 200, 100, &full, 1);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i + 2] = 0x10;
+    const x11::X11Rect part{10, 20, 30, 40};
+    window->present(pixels.data(), 200 * 4, 200, 100, &part, 1);
+    const std::vector<uint32_t> shot = host.screenshot(200, 100);
+    ASSERT_EQ(shot.size(), 200u * 100u);
+    EXPECT_EQ(shot[0], 0x906030u);
+    EXPECT_EQ(shot[25 * 200 + 15], 0x106030u);
+    EXPECT_EQ(shot[59 * 200 + 39], 0x106030u);
+    EXPECT_EQ(shot[60 * 200 + 40], 0x906030u);
+    EXPECT_EQ(window->getPresentCount(), 2);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(X11ChildWindowGui, ButtonsWheelMotionAndKeysArriveTranslated) {
+    auto window = x11::X11ChildWindow::open(host.window, 200, 100, &sink);
+    ASSERT_TRUE(window);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::expose); });
+    sink.events.clear();
+    host.click(20, 30, 1);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::buttonUp); });
+    host.click(21, 31, 3);
+    host.click(22, 32, 4);
+    host.click(22, 32, 5);
+    host.key(XK_Shift_L, true);
+    host.tap(XK_a);
+    host.key(XK_Shift_L, false);
+    host.tap(XK_F6); // not the editor's: never handed on
+    host.tap(XK_F1);
+    host.moveTo(50, 60);
+    pump(*window, [&] {
+        int keys = 0;
+        for (const auto& e : sink.events)
+            keys += e.kind == x11::X11EventKind::keyDown;
+        return keys == 2 && sink.events.back().kind == x11::X11EventKind::motion &&
+               sink.events.back().x == 50;
+    });
+    std::vector<x11::X11Event> seen;
+    for (const auto& e : sink.events)
+        if (e.kind != x11::X11EventKind::motion && e.kind != x11::X11EventKind::expose) seen.push_back(e);
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_EQ(seen[0].kind, x11::X11EventKind::buttonDown);
+    EXPECT_EQ(seen[0].x, 20);
+    EXPECT_EQ(seen[0].y, 30);
+    EXPECT_EQ(seen[0].button, 1);
+    EXPECT_EQ(seen[0].modifiers, 0u);
+    EXPECT_EQ(seen[1].kind, x11::X11EventKind::buttonUp);
+    EXPECT_EQ(seen[2].button, 3);
+    EXPECT_EQ(seen[2].modifiers, 2u) << "the right button's own press counts";
+    EXPECT_EQ(seen[4].kind, x11::X11EventKind::wheel);
+    EXPECT_EQ(seen[4].wheelStep, 1.0f);
+    EXPECT_EQ(seen[5].wheelStep, -1.0f);
+    EXPECT_EQ(seen[6].keyCode, 'A');
+    EXPECT_EQ(seen[6].modifiers, 1u);
+    EXPECT_EQ(seen[7].keyCode, 'g');
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(X11ChildWindowGui, AHostThatDestroysItsWindowFirstCausesNoXErrorAndNothingLeaks) {
+    const int descriptors = openDescriptorCount();
+    auto window = x11::X11ChildWindow::open(host.window, 200, 100, &sink);
+    ASSERT_TRUE(window);
+    host.destroyWindow();
+    pump(*window, [&] { return sink.has(x11::X11EventKind::windowGone); });
+    EXPECT_TRUE(window->isGone());
+    std::vector<uint8_t> pixels(200 * 100 * 4);
+    const x11::X11Rect full{0, 0, 200, 100};
+    window->present(pixels.data(), 800, 200, 100, &full, 1);
+    window->resize(300, 200);
+    window.reset();
+    EXPECT_EQ(X11TestHost::errors, 0);
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+}
+
+TEST_F(X11ChildWindowGui, AParentThatDoesNotExistGivesNoWindowAndNoError) {
+    EXPECT_FALSE(x11::X11ChildWindow::open(0x7FFFFF, 100, 100, &sink));
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(X11ChildWindowGui, AHundredOpeningsLeaveTheSameResources) {
+    std::vector<uint8_t> pixels(120 * 80 * 4, 0x40);
+    const x11::X11Rect full{0, 0, 120, 80};
+    auto cycle = [&] {
+        auto window = x11::X11ChildWindow::open(host.window, 120, 80, &sink);
+        ASSERT_TRUE(window);
+        window->present(pixels.data(), 480, 120, 80, &full, 1);
+        window->processEvents();
+    };
+    cycle();
+    const int descriptors = openDescriptorCount();
+    for (int i = 0; i < 100; ++i)
+        cycle();
+    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(host.childCount(), 0);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+} // namespace
