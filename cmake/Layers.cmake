@@ -80,6 +80,8 @@ wendelgram_layer(ObjectLibrary                    USES AudioModulesFrame/midi)
 wendelgram_layer(presets/nks                      USES AudioModulesFrame/core         LIBS msgpackc-cxx PkgConfig::GIG)
 wendelgram_layer(presets/files                    USES presets/nks AM_Files/folders AudioModulesFrame/midi
                                                                                      LIBS nlohmann_json::nlohmann_json)
+# The sound-set tasks that judge presets: the verify stage and the pack task that runs it first.
+wendelgram_layer(AM_Files/soundset                USES AM_Files/archive presets/files AudioModulesFrame/engine)
 wendelgram_layer(presets/db                       USES presets/files                 LIBS SQLite::SQLite3)
 wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
