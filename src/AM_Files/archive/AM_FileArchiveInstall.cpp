@@ -1,17 +1,12 @@
 #include "AM_Files/archive/AM_FileArchiveInstall.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "AM_Files/archive/AM_FileArchiveKinds.h"
@@ -21,6 +16,7 @@
 #include "AM_Files/fs/AM_FileView.h"
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
+#include "platform/posix/FileStatus.h"
 
 namespace AM_FileArchive {
 namespace {
@@ -72,9 +68,9 @@ std::string extensionOf(std::string_view path) {
 }
 
 std::optional<std::int64_t> lastWriteSeconds(const fs::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-    return static_cast<std::int64_t>(status.st_mtime);
+    const platform::FileStatus status = platform::statPath(path);
+    if (!status.exists) return std::nullopt;
+    return status.modifiedSeconds;
 }
 
 std::uint32_t fileCrc(const fs::path& path) {
@@ -275,16 +271,18 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
         error = reader.getLastError();
         return false;
     }
-    // No replacing: a file that appeared at the target meanwhile is somebody's and stays.
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-        const int reason = errno;
-        const bool unsupported = reason == EINVAL || reason == ENOSYS;
-        if (!unsupported || ::link(temporary.c_str(), target.c_str()) != 0) {
-            error = std::strerror(unsupported ? errno : reason);
-            fs::remove(temporary, status);
-            return false;
-        }
-        fs::remove(temporary, status);
+    // A second name for the complete file, which fails when the target exists: a file that appeared there
+    // meanwhile is somebody's and stays. Where the file system has no hard links, a rename after a check.
+    fs::create_hard_link(temporary, target, status);
+    std::error_code ignored;
+    if (status && status != std::errc::file_exists && !fs::exists(fs::symlink_status(target, ignored))) {
+        status.clear();
+        fs::rename(temporary, target, status);
+    }
+    fs::remove(temporary, ignored);
+    if (status) {
+        error = status.message();
+        return false;
     }
     return true;
 }
