@@ -378,6 +378,10 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
             const FolderMap map = FolderMap::resolve(names.maker, names.product, subProducts);
             const bool installNks = hasInstallNks(*reader, map, subProducts);
             const std::string title = reader->getTitle();
+            // Members whose names would leave their folder were refused when the archive was opened.
+            for (int refused = 0; refused < reader->getRejectedEntryCount(); ++refused)
+                countError(
+                    task, formatMessage("archive '{}' holds a member outside its folder", reader->getPath()));
             const auto [rangeStart, rangeEnd] = receiptRange(names, title);
             plans.push_back(
                 buildInstallPlan(*reader, quiet, map, task.changedModules, installNks, rangeStart, rangeEnd));

@@ -309,3 +309,24 @@ TEST(SoundSetInstallItems, IgnoredEntriesAndBackupFolderNames) {
     EXPECT_EQ(second->parent_path(), base.path);
     EXPECT_TRUE(fs::is_directory(*second));
 }
+
+TEST_F(SoundSetInstall, HostileMemberNamesInstallNothingOutsideTheContentFolders) {
+    archive = work / "Hostile.ziv-soundset";
+    const fs::path config = writeFile(work.path, "config.json", manifest("Hostile"));
+    int status = -1;
+    run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + archive.string() + "', 'w'); z.write('" +
+            config.string() +
+            "', 'config.json'); z.writestr('Presets/Wendelgram/../../../../escape.h2p', 'x'); "
+            "z.writestr('Tunefiles/../../escape.tun', 'x'); z.writestr('/abs.tun', 'x'); "
+            "z.writestr('Tunefiles/Good.tun', 'good'); z.close()\"",
+        &status);
+    ASSERT_EQ(status, 0);
+    const Run run = install();
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(readFileBytes(data / "Tunefiles/Good.tun"), "good");
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        EXPECT_EQ(entry.path().filename().string().find("escape"), std::string::npos) << entry.path();
+    EXPECT_FALSE(fs::exists("/abs.tun"));
+    EXPECT_GT(run.context->errorCount, 0) << "refused members are reported";
+    EXPECT_FLOAT_EQ(run.progress->getProgress(), 100.0f) << "a plan of one item is complete, not 0/0";
+}
