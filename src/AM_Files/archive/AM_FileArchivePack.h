@@ -29,7 +29,7 @@ bool packArchives(ArchiveType kind, const std::vector<ArchiveJob>& jobs, bool qu
                   const std::shared_ptr<Progress>& progress,
                   const std::shared_ptr<PackThreadContext>& context);
 
-// The archive a job writes: destination / the source's name with the writer's extension.
+// [any thread] The archive a job writes: destination / the source's name with the writer's extension.
 std::filesystem::path packedArchivePath(const ArchiveJob& job, const std::filesystem::path& extension);
 
 } // namespace AM_FileArchive

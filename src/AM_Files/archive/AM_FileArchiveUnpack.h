@@ -47,7 +47,7 @@ bool startUnpackThread(const std::vector<std::filesystem::path>& archives,
 // context's decision is settled already: afterwards it is Skip or Replace.
 void askAboutExisting(PackThreadContext& context, const std::filesystem::path& path);
 
-// Runs the task's exit function when the scope is left, whichever way.
+// [task thread] Runs the task's exit function when the scope is left, whichever way.
 class TaskExitGuard {
 public:
     TaskExitGuard(const std::shared_ptr<Progress>& progress, const std::shared_ptr<ThreadContext>& context)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <iostream>
 
 #include "AM_Files/archive/AM_FileArchiveManifest.h"
 #include "AM_Files/archive/AM_FileArchivePack.h"
