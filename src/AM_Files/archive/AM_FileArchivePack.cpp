@@ -10,8 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kThreadName[] = "com.zivo.pack-archive";
-
 // The path without one trailing separator.
 fs::path withoutTrailingSeparator(const fs::path& path) {
     std::string text = path.string();
