@@ -82,6 +82,9 @@ wendelgram_layer(presets/files                    USES presets/nks AM_Files/fold
                                                                                      LIBS nlohmann_json::nlohmann_json)
 wendelgram_layer(presets/db                       USES presets/files                 LIBS SQLite::SQLite3
                                                                                      nlohmann_json::nlohmann_json)
+# The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
+# install task's hook into the preset database.
+wendelgram_layer(AM_Files/soundset                USES AM_Files/archive presets/db AudioModulesFrame/engine)
 wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
 wendelgram_layer(AM_View                          USES AudioModulesFrame/core)

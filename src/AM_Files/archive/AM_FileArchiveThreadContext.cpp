@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "AM_Files/fs/AM_PathUtils.h"
+#include "platform/posix/ShellOpen.h"
 
 namespace AM_FileArchive {
 namespace {
@@ -76,8 +77,14 @@ fs::path verifyLogPath(const fs::path& archivePath) {
 void VerifyThreadContext::onFinished() {
     for (const VerifyReport& report : reports) {
         const fs::path path = verifyLogPath(report.archivePath);
-        const std::unique_ptr<std::FILE, FileCloser> file(AM_STD::openFileUtf8(path.c_str(), "wb"));
+        std::unique_ptr<std::FILE, FileCloser> file(AM_STD::openFileUtf8(path.c_str(), "wb"));
         writeVerifyLog(file ? file.get() : stderr, report);
+        if (!file) continue;
+        file.reset();
+        if (report.problems.empty() && verifyOnly != 1) continue;
+        // Shown in the desktop's viewer for text; without one the log stays where it is.
+        if (const std::error_code error = platform::openWithDesktop(fs::absolute(path)))
+            logDebug("could not open the verify log {} - {}", path, error.message());
     }
 }
 

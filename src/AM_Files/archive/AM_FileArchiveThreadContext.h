@@ -71,6 +71,13 @@ public:
     // [GUI thread] The task's thread, kept to be joined.
     void setWorker(std::thread thread) { worker = std::move(thread); }
 
+    // [GUI thread] Shows a modal option dialog (text, second text, option labels) and answers the label
+    // chosen, "" when it was closed. Set by the starter before the task starts; a question without it
+    // takes the answer "".
+    using Dialog = std::function<std::string(const std::string& text, const std::string& secondText,
+                                             const std::vector<std::string>& options)>;
+    Dialog showDialog;
+
 private:
     std::atomic<int> state{static_cast<int>(TaskState::Working)};
     std::mutex mutex;
@@ -119,7 +126,8 @@ public:
 class VerifyThreadContext : public PackThreadContext {
 public:
     // Writes each report into ".ziv-soundset-log.txt" inside its verified folder (replacing an older
-    // log), or to the standard error stream when that file cannot be written.
+    // log), or to the standard error stream when that file cannot be written. A written log with
+    // problems (any log when verifyOnly is 1) is opened with the desktop's opener, where there is one.
     void onFinished() override;
 
     ProductNames names;

@@ -1,6 +1,7 @@
 #include "AM_Files/archive/AM_FileArchiveLog.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,7 +74,11 @@ TEST(ArchiveLog, TheVerifyContextWritesEachReportIntoItsFolder) {
     folder.write("A/.ziv-soundset-log.txt", "an older log that is replaced");
     AM_FileArchive::VerifyThreadContext context;
     context.reports = {{folder / "A/", {}, {"a"}}, {folder / "B", {"p"}, {}}, {folder / "Missing", {}, {}}};
+    // B's log has a problem and would be opened: no desktop opener is found on this PATH.
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (folder / "A").c_str(), 1);
     context.onFinished();
+    ::setenv("PATH", savedPath.c_str(), 1);
     EXPECT_EQ(readFileBytes(folder / "A/.ziv-soundset-log.txt"),
               "verify for path " + (folder / "A/").string() + " passed.\r\n\r\nmanifest:\r\n\r\na\r\n");
     EXPECT_TRUE(readFileBytes(folder / "B/.ziv-soundset-log.txt").starts_with("verify for path"));

@@ -1,0 +1,462 @@
+#include "AM_Files/archive/AM_FileArchiveInstall.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include <zlib.h>
+
+#include "AM_Files/archive/AM_FileArchiveKinds.h"
+#include "AM_Files/archive/AM_FileArchiveManifest.h"
+#include "AM_Files/archive/AM_FileArchiveUnpack.h"
+#include "AM_Files/folders/AM_DataFolder.h"
+#include "AM_Files/fs/AM_FileView.h"
+#include "AM_Files/fs/AM_FilesystemSupport.h"
+#include "AM_Files/fs/AM_PathUtils.h"
+#include "platform/posix/FileStatus.h"
+
+namespace AM_FileArchive {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kThreadName[] = "com.zivo.install-soundarchive";
+constexpr char kPresetsFolder[] = "Presets";
+constexpr char kModulesFolder[] = "Modules";
+constexpr char kNksPresetsFolder[] = "NKS Presets";
+constexpr char kBackupTag[] = "install";
+constexpr char kTemporarySuffix[] = ".ziv-install-part";
+
+std::int64_t nowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// index / (count - 1) x 100; a single step is complete at once.
+float stepPercent(std::size_t index, std::size_t count) {
+    if (count <= 1) return 100.0f;
+    return 100.0f * static_cast<float>(index) / static_cast<float>(count - 1);
+}
+
+std::vector<std::string> elementsOf(std::string_view path) {
+    std::vector<std::string> elements;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t end = path.find_first_of("/\\", start);
+        const std::string_view element =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (!element.empty()) elements.emplace_back(element);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return elements;
+}
+
+bool startsWithElement(std::string_view path, std::string_view element) {
+    const std::vector<std::string> elements = elementsOf(path);
+    return !elements.empty() && elements.front() == element;
+}
+
+std::string extensionOf(std::string_view path) {
+    const std::vector<std::string> elements = elementsOf(path);
+    if (elements.empty()) return {};
+    return fs::path(elements.back()).extension().string();
+}
+
+std::optional<std::int64_t> lastWriteSeconds(const fs::path& path) {
+    const platform::FileStatus status = platform::statPath(path);
+    if (!status.exists) return std::nullopt;
+    return status.modifiedSeconds;
+}
+
+std::uint32_t fileCrc(const fs::path& path) {
+    const AM_FileView::FileMap map(path);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const std::uint8_t* data = map.data();
+    for (std::uint64_t done = 0; data != nullptr && done < map.size();) {
+        const auto chunk = static_cast<uInt>(std::min<std::uint64_t>(map.size() - done, 1u << 30));
+        crc = crc32(crc, data + done, chunk);
+        done += chunk;
+    }
+    return static_cast<std::uint32_t>(crc);
+}
+
+void countError(InstallThreadContext& context, const std::string& text) {
+    ++context.errorCount;
+    if (context.firstError.empty()) context.firstError = text;
+}
+
+// Moves `from` to `to` (its folders created), never replacing anything: a name taken already gets a
+// numbered variant. Throws when the file cannot be moved.
+void moveAside(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::create_directories(to.parent_path(), error);
+    if (error)
+        throw std::runtime_error(
+            formatMessage("could not create the backup folder '{}' - {}", to.parent_path(), error.message()));
+    fs::path target = to;
+    if (fs::exists(fs::symlink_status(target, error)))
+        target = AM_STD::uniqueCountedPath(to.parent_path(), to.stem().string(), 0, to.extension().string());
+    if (!AM_FilesystemSupport::movePath(from, target))
+        throw std::runtime_error(formatMessage("could not move '{}' to '{}'", from, target));
+}
+
+bool hasInstallNks(const Reader& reader, const FolderMap& map, const std::vector<std::string>& subProducts) {
+    if (reader.hasUserData(ManifestKey::kInstallNksContent)) return true;
+    for (const std::string& subProduct : subProducts) {
+        const FolderMapEntry* row = map.findRow(kNksPresetsFolder, subProduct);
+        std::error_code error;
+        if (row != nullptr && fs::is_directory(row->target, error)) return true;
+    }
+    return false;
+}
+
+std::pair<std::int64_t, std::int64_t> receiptRange(const ProductNames& names, const std::string& title) {
+    const auto receipt = readInstallReceipt(names.maker, names.product, title);
+    if (!receipt || !receipt->is_object()) return {0, 0};
+    const auto started = receipt->find("LastInstallDateStarted");
+    if (started == receipt->end() || !started->is_number_integer()) return {0, 0};
+    const auto start = started->get<std::int64_t>();
+    const auto finished = receipt->find("LastInstallDateFinished");
+    if (finished == receipt->end() || !finished->is_number_integer()) return {start, start};
+    return {start, finished->get<std::int64_t>()};
+}
+
+// The conflict question, run on the GUI thread.
+void askAboutConflicts(InstallThreadContext& context, int conflicts, int items) {
+    context.askGui([&context, conflicts, items] {
+        const std::string answer =
+            context.showDialog
+                ? context.showDialog("Items already exist in the location. Do you want to replace them?",
+                                     "Replaced files will loose all user defined edits and tags.",
+                                     {"Replace", "Skip", "Stop"})
+                : std::string();
+        if (answer == "Replace") {
+            logDebug("installing soundset overwriting {} of {} files.", conflicts, items);
+            context.decision = static_cast<int>(ConflictDecision::Replace);
+        } else if (answer == "Skip") {
+            logDebug("installing soundset skipping {} of {} files, that already exist.", conflicts, items);
+            context.decision = static_cast<int>(ConflictDecision::Skip);
+        } else {
+            logDebug("installing soundset aborted by user. {} of {} files already exist.", conflicts, items);
+            context.decision = static_cast<int>(ConflictDecision::Stop);
+        }
+    });
+}
+
+template <class T> std::optional<T> manifestValue(const Reader& reader, const std::string& key) {
+    if (!reader.hasUserData(key)) return std::nullopt;
+    if constexpr (std::is_same_v<T, int>)
+        return reader.getInt(key);
+    else
+        return reader.getUnsigned(key);
+}
+
+std::string finalMessage(int decision, int toCopy, std::size_t items, int conflicts) {
+    if (decision == static_cast<int>(ConflictDecision::Stop)) return "soundset installation aborted";
+    if (toCopy != 0) return "soundsets installed";
+    if (items != 0 || conflicts != 0) return "soundset already installed";
+    return "could not install soundset";
+}
+
+} // namespace
+
+InstallCompletion databaseUpdateFunction(std::shared_ptr<PresetFileChanges> database) {
+    return [database = std::move(database)](InstallThreadContext& context, Progress& progress) {
+        if (!database || (context.replacedPresetFiles.empty() && context.newPresetFiles.empty())) return;
+        progress.setMessage("scanning");
+        database->applyFileChanges(
+            context.replacedPresetFiles, context.newPresetFiles, [&progress](int lastIndex, int index) {
+                progress.setProgress(stepPercent(static_cast<std::size_t>(std::max(index, 0)),
+                                                 static_cast<std::size_t>(std::max(lastIndex, 0)) + 1));
+            });
+    };
+}
+
+bool isIgnoredEntry(std::string_view entryPath) {
+    if (extensionOf(entryPath) == ".json") return true;
+    const std::vector<std::string> elements = elementsOf(entryPath);
+    if (!elements.empty() && elements.front() == "__MACOSX") return true;
+    for (const std::string& element : elements)
+        if (element.front() == '.') return true;
+    return false;
+}
+
+InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
+                             std::set<std::string>& changedModules, bool installNks, std::int64_t rangeStart,
+                             std::int64_t rangeEnd) {
+    const std::vector<std::string> subProducts = reader.getStringList(ManifestKey::kSubProduct);
+    InstallPlan plan;
+    for (const Entry& entry : *reader.getEntries()) {
+        if (isIgnoredEntry(entry.name)) {
+            if (!quiet) logDebug("note: skipping {} by name filter.", entry.name);
+            continue;
+        }
+        const std::string extension = extensionOf(entry.name);
+        if (extension == ".plist" || extension == ".xml") continue;
+        const auto mapped = map.mapEntry(fs::path(entry.name), subProducts, installNks);
+        if (!mapped) continue;
+        const std::vector<std::string> elements = elementsOf(entry.name);
+        if (elements.size() >= 2 && elements.front() == kModulesFolder) changedModules.insert(elements[1]);
+
+        InstallItem item{entry.name, mapped->first, mapped->second, entry.isDirectory, false, false};
+        const fs::path destination = item.destination();
+        std::error_code error;
+        const bool exists = fs::exists(fs::symlink_status(destination, error));
+        if (item.isFolder) {
+            if (exists) {
+                if (!quiet) logDebug("nothing to do for {} - directory already exists.", destination);
+                continue;
+            }
+            if (!quiet) logDebug("marking directory {} for creation.", destination);
+            plan.items.push_back(std::move(item));
+            continue;
+        }
+        item.exists = exists;
+        if (exists) {
+            const auto written = lastWriteSeconds(destination);
+            if (written && *written >= rangeStart && *written <= rangeEnd && rangeEnd != 0)
+                item.identical = true;
+            else
+                item.identical = entry.crcValid && fileCrc(destination) == entry.crc32;
+            if (!item.identical) ++plan.conflicts;
+        }
+        if (!item.identical) ++plan.toCopy;
+        if (!quiet)
+            logDebug("marking file {} to install{}", destination,
+                     !exists          ? "."
+                     : item.identical ? ", file already exists, but is identical."
+                                      : ", file already exists.");
+        plan.items.push_back(std::move(item));
+    }
+    return plan;
+}
+
+std::optional<fs::path> makeBackupFolder(const fs::path& base, const std::string& tag,
+                                         const std::string& title) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr) return std::nullopt;
+    const std::string name =
+        formatMessage("Y{}M{}D{}h{}m{}s{}-{}-{}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                      local.tm_hour, local.tm_min, local.tm_sec, tag, titleFileName(title));
+    std::error_code error;
+    fs::path folder = base / name;
+    if (fs::exists(fs::symlink_status(folder, error))) folder = AM_STD::uniqueCountedPath(base, name, 0, "");
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder, error)) {
+        logDebug("ERROR: could not create the backup folder {} - {}", folder, error.message());
+        return std::nullopt;
+    }
+    return folder;
+}
+
+bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs::path& target,
+                            std::string& error) {
+    std::error_code status;
+    if (fs::exists(fs::symlink_status(target, status))) {
+        error = formatMessage(Message::kDestinationExists, target);
+        return false;
+    }
+    // A hidden name beside the target, so that a leftover of a killed install is never installed.
+    std::string hiddenName(1, '.');
+    hiddenName.append(target.filename().string());
+    const fs::path temporary =
+        AM_STD::uniqueCountedPath(target.parent_path(), hiddenName, 0, kTemporarySuffix);
+    if (!reader.extractEntry(entryPath, temporary)) {
+        error = reader.getLastError();
+        return false;
+    }
+    // A second name for the complete file, which fails when the target exists: a file that appeared there
+    // meanwhile is somebody's and stays. Where the file system has no hard links, a rename after a check.
+    fs::create_hard_link(temporary, target, status);
+    std::error_code ignored;
+    if (status && status != std::errc::file_exists && !fs::exists(fs::symlink_status(target, ignored))) {
+        status.clear();
+        fs::rename(temporary, target, status);
+    }
+    fs::remove(temporary, ignored);
+    if (status) {
+        error = status.message();
+        return false;
+    }
+    return true;
+}
+
+void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options) {
+    InstallThreadContext& context = *options.context;
+    const bool quiet = options.quiet;
+    for (std::size_t index = 0; index < plan.items.size(); ++index) {
+        const InstallItem& item = plan.items[index];
+        const fs::path destination = item.destination();
+        const bool isPreset = startsWithElement(item.entryPath, kPresetsFolder);
+        std::error_code error;
+        if (item.identical) {
+            if (!quiet) logDebug("skipping identical file {}.", item.entryPath);
+        } else if (item.isFolder) {
+            if (!fs::exists(destination, error)) {
+                if (fs::exists(destination.parent_path(), error))
+                    AM_FilesystemSupport::fixPermissions(destination.parent_path());
+                fs::create_directories(destination, error);
+                if (error) {
+                    countError(context, error.message());
+                    logDebug("Error: Could not create directory at '{}', error: '{}'.", destination,
+                             error.message());
+                }
+            }
+        } else {
+            bool copy = true;
+            if (item.exists) {
+                switch (options.overwriteMode) {
+                case static_cast<int>(ConflictDecision::Skip):
+                    if (!quiet) logDebug("skipping file {}.", item.entryPath);
+                    copy = false;
+                    break;
+                case static_cast<int>(ConflictDecision::ReplaceWithoutBackup):
+                    // Without a backup the old file goes to the desktop's trash, never straight away.
+                    if (!quiet) logDebug("deleting file {}.", destination);
+                    if (!AM_FilesystemSupport::moveToRecycleBin(destination))
+                        throw std::runtime_error(
+                            formatMessage("could not move '{}' to the trash", destination));
+                    if (isPreset) context.replacedPresetFiles.push_back(destination.string());
+                    break;
+                case static_cast<int>(ConflictDecision::Replace):
+                    if (options.backupFolder) {
+                        const auto backup = resolveInside(*options.backupFolder, item.entryPath);
+                        if (!backup) throw std::runtime_error("backup path outside the backup folder");
+                        if (!quiet) logDebug("moving old file {} to {}.", destination, *backup);
+                        moveAside(destination, *backup);
+                        if (isPreset) context.replacedPresetFiles.push_back(destination.string());
+                    }
+                    break;
+                default:
+                    throw std::runtime_error("ERROR: overwrite mode invalid.");
+                }
+            } else if (isPreset) {
+                context.newPresetFiles.push_back(destination.string());
+            }
+            if (copy) {
+                const fs::path parent = destination.parent_path();
+                if (!fs::is_directory(parent, error)) fs::create_directories(parent, error);
+                if (error || !fs::is_directory(parent)) {
+                    const std::string text = formatMessage("Destination parent directory '{}' could not be "
+                                                           "created. Could not copy '{}', error: '{}'",
+                                                           parent, item.entryPath, error.message());
+                    countError(context, text);
+                    logDebug("Error: {}", text);
+                } else {
+                    AM_FilesystemSupport::fixPermissions(parent);
+                    std::string reason;
+                    if (!extractEntryAtomically(reader, item.entryPath, destination, reason))
+                        countError(context, reason);
+                }
+            }
+        }
+        if (options.progress) options.progress->setProgress(stepPercent(index, plan.items.size()));
+    }
+}
+
+bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
+                      const std::shared_ptr<Progress>& progress,
+                      const std::shared_ptr<InstallThreadContext>& context,
+                      const InstallCompletion& completion) {
+    const TaskExitGuard exitGuard(progress, context);
+    try {
+        progress->setMessage("preparing installation");
+        InstallThreadContext& task = *context;
+        const ProductNames& names = task.names;
+        std::vector<InstallPlan> plans;
+        int conflicts = 0;
+        int toCopy = 0;
+        std::size_t itemCount = 0;
+        for (const auto& reader : readers) {
+            const std::vector<std::string> subProducts = reader->getStringList(ManifestKey::kSubProduct);
+            const FolderMap map = FolderMap::resolve(names.maker, names.product, subProducts);
+            const bool installNks = hasInstallNks(*reader, map, subProducts);
+            const std::string title = reader->getTitle();
+            // Members whose names would leave their folder were refused when the archive was opened.
+            for (int refused = 0; refused < reader->getRejectedEntryCount(); ++refused)
+                countError(
+                    task, formatMessage("archive '{}' holds a member outside its folder", reader->getPath()));
+            const auto [rangeStart, rangeEnd] = receiptRange(names, title);
+            plans.push_back(
+                buildInstallPlan(*reader, quiet, map, task.changedModules, installNks, rangeStart, rangeEnd));
+            conflicts += plans.back().conflicts;
+            toCopy += plans.back().toCopy;
+            itemCount += plans.back().items.size();
+            task.titles.push_back(title);
+        }
+        if (conflicts != 0) {
+            task.hadConflicts = true;
+            if (task.decision == static_cast<int>(ConflictDecision::Ask))
+                askAboutConflicts(task, conflicts, static_cast<int>(itemCount));
+            if (task.decision == static_cast<int>(ConflictDecision::Stop)) {
+                progress->setMessage(finalMessage(task.decision, toCopy, itemCount, conflicts));
+                return false;
+            }
+        }
+        const auto backups = SFindDirectory(AM_FolderType::kBackups, 1, names.maker, names.product,
+                                            names.subProduct, AM_LookupMode::kCreate);
+        progress->setItemCount(static_cast<int>(readers.size()));
+        for (std::size_t i = 0; i < readers.size(); ++i) {
+            Reader& reader = *readers[i];
+            const std::string& title = task.titles[i];
+            const std::int64_t started = nowSeconds();
+            progress->setCurrentItem(static_cast<int>(i + 1));
+            progress->setMessage(formatMessage("installing '{}'", title));
+            InstallOptions options{std::nullopt, task.decision, quiet, &task, progress.get()};
+            if (backups && task.decision == static_cast<int>(ConflictDecision::Replace) && conflicts != 0)
+                options.backupFolder = makeBackupFolder(*backups, kBackupTag, title);
+            executeInstallPlan(plans[i], reader, options);
+            const std::int64_t finished = nowSeconds();
+            writeInstallReceipt(
+                names.maker, names.product, names.subProduct,
+                manifestValue<std::uint32_t>(reader, ManifestKey::kMinProductVersion).value_or(0), title,
+                manifestValue<int>(reader, ManifestKey::kRevision).value_or(0), {started, finished});
+            progress->setMessage(formatMessage("'{}' installed", title));
+        }
+        progress->setItemCount(0);
+        progress->setCurrentItem(0);
+        if (completion) completion(task, *progress);
+        progress->setMessage(finalMessage(task.decision, toCopy, itemCount, conflicts));
+        return true;
+    } catch (const std::exception& error) {
+        logDebug("{}", error.what());
+        return false;
+    }
+}
+
+bool installArchives(const std::vector<fs::path>& paths, bool quiet,
+                     const std::shared_ptr<Progress>& progress,
+                     const std::shared_ptr<InstallThreadContext>& context,
+                     const InstallCompletion& completion) {
+    const TaskExitGuard exitGuard(progress, context);
+    std::vector<std::unique_ptr<Reader>> readers;
+    for (const fs::path& path : paths) {
+        std::unique_ptr<Reader> reader = createReader(path);
+        if (!reader) {
+            logDebug("ERROR: install failed, archive path '{}' has no reader.", path);
+            return false;
+        }
+        if (!reader->open(path, false, keepAllEntries)) {
+            logDebug("ERROR: install failed to load archive at path '{}'.", path);
+            return false;
+        }
+        readers.push_back(std::move(reader));
+    }
+    return installSoundsets(quiet, readers, progress, context, completion);
+}
+
+bool startInstallThread(const std::vector<fs::path>& paths, const std::shared_ptr<Progress>& progress,
+                        const std::shared_ptr<InstallThreadContext>& context, InstallCompletion completion) {
+    return startTask(context, progress, kThreadName,
+                     [paths, progress, context, completion = std::move(completion)] {
+                         installArchives(paths, true, progress, context, completion);
+                     });
+}
+
+} // namespace AM_FileArchive

@@ -1,0 +1,332 @@
+#include "AM_Files/archive/AM_FileArchiveInstall.h"
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include "AM_Files/archive/AM_FileArchiveManifest.h"
+#include "support/LogCapture.h"
+#include "support/SoundSetFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using AM_FileArchive::ConflictDecision;
+
+// The database as the install sees it: every call recorded.
+class RecordingDatabase : public AM_FileArchive::PresetFileChanges {
+public:
+    void applyFileChanges(const std::vector<std::string>& updatedFiles,
+                          const std::vector<std::string>& addedFiles,
+                          const std::function<void(int, int)>& progress) override {
+        ++calls;
+        updated = updatedFiles;
+        added = addedFiles;
+        const int last = static_cast<int>(updatedFiles.size() + addedFiles.size()) - 1;
+        for (int index = 0; index <= last; ++index)
+            progress(last, index);
+    }
+
+    int calls = 0;
+    std::vector<std::string> updated;
+    std::vector<std::string> added;
+};
+
+constexpr char kPad[] = "#AM=Wendelgram\nPad preset\n";
+
+class SoundSetInstall : public ::testing::Test, protected SoundSetFixture {
+protected:
+    SoundSetInstall() {
+        const fs::path set = work / "Dark Pads";
+        writeFile(set, "config.json", manifest("Dark Pads"));
+        writeFile(set, "Presets/Wendelgram/Bank/Pad.h2p", kPad);
+        writeFile(set, "Presets/Wendelgram/Bank/Lead.h2p", "#AM=Wendelgram\nLead\n");
+        writeFile(set, "Modules/Echo/Echo.txt", "module preset");
+        writeFile(set, "Tunefiles/Just.tun", "tuning");
+        writeFile(set, "Tunefiles/.hidden", "hidden");
+        writeFile(set, "Tunefiles/Info.plist", "plist");
+        writeFile(set, "__MACOSX/Presets/._Pad.h2p", "resource fork");
+        archive = work / "Dark Pads.ziv-soundset";
+        zipFolder(set, archive);
+    }
+
+    struct Run {
+        bool result = false;
+        std::shared_ptr<AM_FileArchive::InstallThreadContext> context;
+        std::shared_ptr<AM_FileArchive::SharedProgress> progress;
+    };
+
+    Run install(int decision = static_cast<int>(ConflictDecision::Replace), const std::string& answer = "") {
+        Run run{false, std::make_shared<AM_FileArchive::InstallThreadContext>(),
+                AM_FileArchive::makeSharedProgress()};
+        run.context->names = {"zivo", "Wendelgram", "Wendelgram", 0};
+        run.context->decision = decision;
+        run.context->showDialog = [answer, this](const std::string& text, const std::string&,
+                                                 const std::vector<std::string>& options) {
+            questions.push_back(text);
+            EXPECT_EQ(options, (std::vector<std::string>{"Replace", "Skip", "Stop"}));
+            return answer;
+        };
+        // The question runs where the GUI would run it; this test calls the task on its own thread.
+        std::thread gui([&run] {
+            while (run.context->getState() != AM_FileArchive::TaskState::Ended)
+                if (!run.context->answerPendingQuestion())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        run.result = AM_FileArchive::installArchives({archive}, false, run.progress, run.context,
+                                                     AM_FileArchive::databaseUpdateFunction(database));
+        gui.join();
+        return run;
+    }
+
+    static void setWriteTime(const fs::path& path, std::int64_t seconds) {
+        const struct utimbuf times { static_cast<time_t>(seconds), static_cast<time_t>(seconds) };
+        ASSERT_EQ(::utime(path.c_str(), &times), 0);
+    }
+
+    std::int64_t receiptValue(const char* key) const {
+        const auto receipt = AM_FileArchive::readInstallReceipt("zivo", "Wendelgram", "Dark Pads");
+        return receipt ? (*receipt)[key].get<std::int64_t>() : -1;
+    }
+
+    fs::path archive;
+    std::shared_ptr<RecordingDatabase> database = std::make_shared<RecordingDatabase>();
+    std::vector<std::string> questions;
+};
+
+} // namespace
+
+TEST_F(SoundSetInstall, PutsEachMemberWhereTheFolderTableSaysWritesTheReceiptAndTellsTheDatabase) {
+    const Run run = install();
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(readFileBytes(userPresets() / "Bank/Pad.h2p"), kPad);
+    EXPECT_TRUE(fs::is_regular_file(userPresets() / "Bank/Lead.h2p"));
+    EXPECT_EQ(readFileBytes(data / "Modules/Echo/Echo.txt"), "module preset");
+    EXPECT_TRUE(fs::is_regular_file(data / "Tunefiles/Just.tun"));
+    EXPECT_FALSE(fs::exists(data / "Tunefiles/.hidden")) << "dot paths are never installed";
+    EXPECT_FALSE(fs::exists(data / "Tunefiles/Info.plist"));
+    EXPECT_FALSE(fs::exists(data / "__MACOSX"));
+    EXPECT_EQ(run.context->changedModules, (std::set<std::string>{"Echo"}));
+    EXPECT_EQ(run.context->titles, (std::vector<std::string>{"Dark Pads"}));
+    EXPECT_EQ(run.context->errorCount, 0) << run.context->firstError;
+    EXPECT_FALSE(run.context->hadConflicts);
+    EXPECT_EQ(run.progress->getMessage(), "soundsets installed");
+    EXPECT_TRUE(run.progress->isFinished());
+    EXPECT_EQ(run.context->getState(), AM_FileArchive::TaskState::Ended);
+
+    EXPECT_LE(receiptValue("LastInstallDateStarted"), receiptValue("LastInstallDateFinished"));
+    EXPECT_GT(receiptValue("LastInstallDateStarted"), 0);
+
+    ASSERT_EQ(database->calls, 1);
+    std::vector<std::string> added = database->added;
+    std::sort(added.begin(), added.end());
+    EXPECT_EQ(added, (std::vector<std::string>{(userPresets() / "Bank/Lead.h2p").string(),
+                                               (userPresets() / "Bank/Pad.h2p").string()}));
+    EXPECT_TRUE(database->updated.empty());
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        EXPECT_EQ(entry.path().filename().string().find(".ziv-install-part"), std::string::npos)
+            << "no temporary file is left: " << entry.path();
+}
+
+TEST_F(SoundSetInstall, ASecondInstallInsideTheReceiptsTimeWindowReadsNoFileAndIsAlreadyInstalled) {
+    ASSERT_TRUE(install().result);
+    // Changed bytes under a write time inside the window: only a install that reads the file would notice.
+    const fs::path pad = userPresets() / "Bank/Pad.h2p";
+    writeFile(pad.parent_path(), "Pad.h2p", "changed but dated inside the window");
+    setWriteTime(pad, receiptValue("LastInstallDateStarted"));
+    database->calls = 0;
+
+    const Run again = install();
+    EXPECT_TRUE(again.result);
+    EXPECT_EQ(again.progress->getMessage(), "soundset already installed");
+    EXPECT_FALSE(again.context->hadConflicts) << "the file was not read";
+    EXPECT_EQ(readFileBytes(pad), "changed but dated inside the window");
+    EXPECT_EQ(database->calls, 0) << "nothing new for the database";
+}
+
+TEST_F(SoundSetInstall, WithoutAReceiptAnIdenticalFileIsRecognisedByItsCrc) {
+    ASSERT_TRUE(install().result);
+    fs::remove(data / "Receipts/Dark Pads.json");
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        if (entry.is_regular_file()) setWriteTime(entry.path(), 1000000);
+    const Run again = install();
+    EXPECT_EQ(again.progress->getMessage(), "soundset already installed");
+    EXPECT_FALSE(again.context->hadConflicts);
+}
+
+TEST_F(SoundSetInstall, AnEditedPresetMovesIntoTheDatedBackupFolderBeforeTheNewOneIsCopied) {
+    ASSERT_TRUE(install().result);
+    const fs::path pad = userPresets() / "Bank/Pad.h2p";
+    writeFile(pad.parent_path(), "Pad.h2p", "my own edit");
+    setWriteTime(pad, receiptValue("LastInstallDateFinished") + 100);
+
+    const Run again = install();
+    EXPECT_TRUE(again.result);
+    EXPECT_TRUE(again.context->hadConflicts);
+    EXPECT_EQ(again.progress->getMessage(), "soundsets installed");
+    EXPECT_EQ(readFileBytes(pad), kPad);
+    EXPECT_EQ(again.context->replacedPresetFiles, (std::vector<std::string>{pad.string()}));
+    EXPECT_EQ(database->updated, (std::vector<std::string>{pad.string()}));
+
+    std::vector<fs::path> backups;
+    for (const auto& entry : fs::directory_iterator(data / "Backups"))
+        backups.push_back(entry.path());
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_TRUE(
+        std::regex_match(backups[0].filename().string(),
+                         std::regex("Y20[0-9]{2}M[1-9][0-2]?D[1-9][0-9]?h[0-9]{1,2}m[0-9]{1,2}s[0-9]{1,2}"
+                                    "-install-Dark Pads")))
+        << backups[0];
+    EXPECT_EQ(readFileBytes(backups[0] / "Presets/Wendelgram/Bank/Pad.h2p"), "my own edit")
+        << "the backup keeps the archive's layout";
+}
+
+TEST_F(SoundSetInstall, TheConflictQuestionDecidesBetweenReplaceSkipAndStop) {
+    struct Case {
+        const char* answer;
+        const char* presetAfter;
+        const char* message;
+        bool result;
+    } cases[] = {
+        {"Skip", "my own edit", "soundsets installed", true},
+        {"", "my own edit", "soundset installation aborted", false},
+        {"Replace", kPad, "soundsets installed", true},
+    };
+    ASSERT_TRUE(install().result);
+    const fs::path pad = userPresets() / "Bank/Pad.h2p";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        writeFile(pad.parent_path(), "Pad.h2p", "my own edit");
+        setWriteTime(pad, 1000000);
+        questions.clear();
+        database->calls = 0;
+        const Run run = install(static_cast<int>(ConflictDecision::Ask), c.answer);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(questions, (std::vector<std::string>{
+                                 "Items already exist in the location. Do you want to replace them?"}));
+        EXPECT_EQ(readFileBytes(pad), c.presetAfter);
+        EXPECT_EQ(run.progress->getMessage(), c.message);
+        EXPECT_EQ(run.context->getState(), AM_FileArchive::TaskState::Ended);
+        EXPECT_TRUE(run.progress->isFinished());
+        EXPECT_EQ(database->calls, c.result && std::string(c.answer) == "Replace" ? 1 : 0)
+            << "a stopped install runs no completion";
+    }
+}
+
+TEST_F(SoundSetInstall, AnArchiveOfIgnoredMembersOnlyCouldNotBeInstalled) {
+    const fs::path set = work / "Empty";
+    writeFile(set, "config.json", manifest("Empty"));
+    writeFile(set, "__MACOSX/a.txt", "x");
+    writeFile(set, ".hidden/b.txt", "x");
+    archive = work / "Empty.ziv-soundset";
+    zipFolder(set, archive);
+    const Run run = install();
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.progress->getMessage(), "could not install soundset");
+}
+
+TEST_F(SoundSetInstall, EveryWayOutEndsTheTaskAndLeavesUserFilesWholeOrInTheBackup) {
+    ASSERT_TRUE(install().result);
+    const fs::path pad = userPresets() / "Bank/Pad.h2p";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> undo;
+    } cases[] = {
+        {"unreadable archive", [&] { std::ofstream(archive, std::ios::binary) << "no zip at all"; }, [] {}},
+        {"no sub_product list",
+         [&] {
+             const fs::path set = work / "NoList";
+             writeFile(set, "config.json", R"({"type": "ziv-soundset", "title": "Dark Pads"})");
+             writeFile(set, "Presets/Wendelgram/Bank/Pad.h2p", "x");
+             fs::remove(archive);
+             zipFolder(set, archive);
+         },
+         [] {}},
+        // A file-size limit makes every write past it fail as a full disk does.
+        {"disk full",
+         [&] {
+             writeFile(pad.parent_path(), "Pad.h2p", "my own edit");
+             setWriteTime(pad, 1000000);
+             const fs::path set = work / "Big";
+             writeFile(set, "config.json", manifest("Dark Pads"));
+             writeFile(set, "Presets/Wendelgram/Bank/Pad.h2p", std::string(1 << 20, 'x'));
+             fs::remove(archive);
+             zipFolder(set, archive);
+             const struct rlimit limit { 64 * 1024, RLIM_INFINITY };
+             ::signal(SIGXFSZ, SIG_IGN);
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+         },
+         [] {
+             const struct rlimit unlimited { RLIM_INFINITY, RLIM_INFINITY };
+             ::setrlimit(RLIMIT_FSIZE, &unlimited);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        database->calls = 0;
+        const Run run = install();
+        c.undo();
+        EXPECT_EQ(run.context->getState(), AM_FileArchive::TaskState::Ended);
+        EXPECT_TRUE(run.progress->isFinished());
+        const std::string pad_now = readFileBytes(pad);
+        EXPECT_TRUE(pad_now == kPad || pad_now == "my own edit" || !fs::exists(pad)) << pad_now.size();
+        if (std::string(c.name) == "disk full") {
+            EXPECT_GT(run.context->errorCount, 0);
+            EXPECT_FALSE(run.context->firstError.empty());
+            EXPECT_FALSE(fs::exists(pad)) << "no half-written preset";
+            bool backedUp = false;
+            for (const auto& entry : fs::recursive_directory_iterator(data / "Backups"))
+                backedUp =
+                    backedUp || (entry.is_regular_file() && readFileBytes(entry.path()) == "my own edit");
+            EXPECT_TRUE(backedUp) << "the user's file is in the backup folder";
+        } else {
+            EXPECT_FALSE(run.result);
+            EXPECT_EQ(database->calls, 0);
+        }
+    }
+}
+
+TEST(SoundSetInstallItems, IgnoredEntriesAndBackupFolderNames) {
+    EXPECT_TRUE(AM_FileArchive::isIgnoredEntry("Presets/P/a.json"));
+    EXPECT_TRUE(AM_FileArchive::isIgnoredEntry("Presets/.git/a.h2p"));
+    EXPECT_TRUE(AM_FileArchive::isIgnoredEntry("__MACOSX/a.h2p"));
+    EXPECT_FALSE(AM_FileArchive::isIgnoredEntry("Presets/P/a.json.h2p"));
+    EXPECT_FALSE(AM_FileArchive::isIgnoredEntry("Presets/__MACOSX/a.h2p"));
+
+    TempFolder base("backups");
+    const auto first = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
+    const auto second = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second) << "two installs in one second get two folders";
+    EXPECT_EQ(first->parent_path(), base.path) << "a hostile title stays inside the Backups folder";
+    EXPECT_EQ(second->parent_path(), base.path);
+    EXPECT_TRUE(fs::is_directory(*second));
+}
+
+TEST_F(SoundSetInstall, HostileMemberNamesInstallNothingOutsideTheContentFolders) {
+    archive = work / "Hostile.ziv-soundset";
+    const fs::path config = writeFile(work.path, "config.json", manifest("Hostile"));
+    int status = -1;
+    run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + archive.string() + "', 'w'); z.write('" +
+            config.string() +
+            "', 'config.json'); z.writestr('Presets/Wendelgram/../../../../escape.h2p', 'x'); "
+            "z.writestr('Tunefiles/../../escape.tun', 'x'); z.writestr('/abs.tun', 'x'); "
+            "z.writestr('Tunefiles/Good.tun', 'good'); z.close()\"",
+        &status);
+    ASSERT_EQ(status, 0);
+    const Run run = install();
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(readFileBytes(data / "Tunefiles/Good.tun"), "good");
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        EXPECT_EQ(entry.path().filename().string().find("escape"), std::string::npos) << entry.path();
+    EXPECT_FALSE(fs::exists("/abs.tun"));
+    EXPECT_GT(run.context->errorCount, 0) << "refused members are reported";
+    EXPECT_FLOAT_EQ(run.progress->getProgress(), 100.0f) << "a plan of one item is complete, not 0/0";
+}
