@@ -427,14 +427,16 @@ TEST_F(ProcessorEditorGui, WheelStepsAndKeysReachTheControlWithTheEditorsCodes) 
 TEST_F(ProcessorEditorGui, TheEditorTicksByElapsedTimeWhateverTheHostsIdleRate) {
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
     AM_WindowsWindow* window = view->getEditor().getWindow();
+    AM_WindowsWindow::TimePoint time{};
+    window->setClock([&] { return time; });
     for (const int callsPerSecond : {15, 60}) {
         const int64_t before = window->getTickCount();
         for (int i = 0; i < callsPerSecond / 2; ++i) {
+            time += std::chrono::microseconds(1000000 / callsPerSecond);
             view->getEditor().idle();
-            usleep(static_cast<useconds_t>(1000000 / callsPerSecond));
         }
         // Half a second is 20 ticks of 25 ms, whichever the rate.
-        EXPECT_NEAR(static_cast<double>(window->getTickCount() - before), 20.0, 4.0) << callsPerSecond;
+        EXPECT_NEAR(static_cast<double>(window->getTickCount() - before), 20.0, 1.0) << callsPerSecond;
     }
     view->removed();
 }

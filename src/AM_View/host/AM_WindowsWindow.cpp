@@ -3,8 +3,6 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 
-using Clock = std::chrono::steady_clock;
-
 std::unique_ptr<AM_WindowsWindow> AM_WindowsWindow::create(int32_t width, int32_t height,
                                                            unsigned long parent, AM_Linux_ViewMan* viewMan) {
     if (viewMan == nullptr) return nullptr;
@@ -15,19 +13,25 @@ std::unique_ptr<AM_WindowsWindow> AM_WindowsWindow::create(int32_t width, int32_
 }
 
 AM_WindowsWindow::AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan)
-    : viewMan(viewMan), width(width), height(height), nextTick(Clock::now()) {}
+    : viewMan(viewMan), width(width), height(height), now([] { return std::chrono::steady_clock::now(); }),
+      nextTick(now()) {}
+
+void AM_WindowsWindow::setClock(Clock clock) {
+    now = std::move(clock);
+    nextTick = now();
+}
 
 AM_WindowsWindow::~AM_WindowsWindow() = default;
 
 void AM_WindowsWindow::idle() {
     window->processEvents();
-    const Clock::time_point now = Clock::now();
-    if (now < nextTick) return;
-    int32_t owed = static_cast<int32_t>((now - nextTick) / kTickPeriod) + 1;
+    const TimePoint time = now();
+    if (time < nextTick) return;
+    int32_t owed = static_cast<int32_t>((time - nextTick) / kTickPeriod) + 1;
     if (owed > kMaxOwedTicks) {
         // Long stalls are not made up: the clock restarts from now.
         owed = kMaxOwedTicks;
-        nextTick = now;
+        nextTick = time;
     }
     nextTick += owed * kTickPeriod;
     for (int32_t i = 0; i < owed; ++i)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,8 @@ class AM_WindowsWindow : public x11::X11EventSink {
 public:
     static constexpr std::chrono::milliseconds kTickPeriod{25};
     static constexpr int32_t kMaxOwedTicks = 4;
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using Clock = std::function<TimePoint()>;
 
     // Null when the display or the parent cannot be had. The view manager must have its offscreen context
     // and outlive the window.
@@ -33,6 +36,8 @@ public:
 
     // The host's idle or timer call: events, then the ticks owed, then the present.
     void idle();
+    // Replaces the steady clock the ticks are owed by (tests drive one by hand); restarts the tick clock.
+    void setClock(Clock clock);
     // The connection became readable: events only (a tick follows when one is owed).
     void processEvents();
     // One tick now and the present of what it painted (a drag's moves; benchmarks).
@@ -58,7 +63,8 @@ private:
     std::unique_ptr<x11::X11ChildWindow> window;
     AM_Linux_ViewMan* viewMan;
     int32_t width, height;
-    std::chrono::steady_clock::time_point nextTick;
+    Clock now;
+    TimePoint nextTick;
     int64_t tickCount = 0;
     bool buttonDown = false;
     std::vector<AM_IntRect> painted;
