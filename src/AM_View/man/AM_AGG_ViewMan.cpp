@@ -21,6 +21,10 @@ private:
 
 } // namespace
 
+AM_AGG_ViewMan::~AM_AGG_ViewMan() {
+    stopImageLoader();
+}
+
 bool AM_AGG_ViewMan::createOffscreenContext() {
     const AM_ViewControl* root = getRootControl();
     if (root == nullptr) return false;
@@ -41,6 +45,7 @@ void AM_AGG_ViewMan::timerTick() {
         if (pendingRedrawCountdown-- == 2) redrawAll();
     }
     AM_ViewMan::timerTick();
+    serviceImageLoader();
 }
 
 void AM_AGG_ViewMan::removeLayoutClient(AM_LayoutClient* client) {

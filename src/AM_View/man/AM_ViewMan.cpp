@@ -42,8 +42,6 @@ constexpr NamedColour kMutableColours[] = {
     {"CC unset", 0x00FF003F}, {"CC set", 0x00FF005F}, {"CC select", 0x00FF00FF},
 };
 
-constexpr const char* kRootName = "editRootControl";
-
 } // namespace
 
 AM_ViewMan::AM_ViewMan(AM_View_Interface* link)
@@ -67,15 +65,8 @@ AM_ViewMan::~AM_ViewMan() {
     if (--liveViewManagers() == 0) AM_View_ControlsRegistrar::destroy();
 }
 
-void AM_ViewMan::initialize(const AM_Rect& bounds) {
-    registerBuiltInTypes();
-    auto* root = createControl("Pane", &bounds);
-    root->setName(kRootName);
-    root->setHost(&objects);
-    root->setVisible(true, 0xFFFFFFFFu, false);
-    rootView = root;
-    dirtyRects.setArea(bounds);
-    positions = {rootView, rootView};
+int32_t AM_ViewMan::getNumViewManagers() {
+    return liveViewManagers();
 }
 
 void AM_ViewMan::registerBuiltInTypes() {
@@ -141,7 +132,10 @@ void AM_ViewMan::addGraphic(AM_Graphic* graphic) {
 }
 
 AM_Graphic* AM_ViewMan::getGraphic(const char* name) {
-    return dynamic_cast<AM_Graphic*>(name != nullptr ? AM_GuiObject::findByName(graphics, name) : nullptr);
+    if (name == nullptr || graphics == nullptr) return nullptr;
+    if (currentSkinIndex != 0)
+        if (AM_Graphic* themed = graphics->find(name, currentSkinIndex)) return themed;
+    return graphics->find(name, 0);
 }
 
 void AM_ViewMan::invalidateRect(const AM_Rect& area) {
@@ -185,6 +179,8 @@ void AM_ViewMan::suspendOverlays(bool suspend) {
 void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     removeOverlay(control);
     if (control == rootView) rootView = nullptr;
+    if (control == mainPane) mainPane = nullptr;
+    if (control == missingResourcesLabel) missingResourcesLabel = nullptr;
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;
     timerChainRebuildRequested = true;

@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "AM_View/base/AM_ViewControlHost.h"
@@ -33,8 +37,109 @@ public:
     AM_ViewMan(const AM_ViewMan&) = delete;
     AM_ViewMan& operator=(const AM_ViewMan&) = delete;
 
-    // Registers the built-in colours, control types and formatters, then builds the root pane over `bounds`.
-    void initialize(const AM_Rect& bounds);
+    // The start-up sequence: built-in types, the GUI scale, the image folders and themes, the top pane
+    // "editRootControl" over `rect`, then the skin's main script (or the message pane when it is missing),
+    // to whose top control the window is fitted. On return `rect` holds the window size in device pixels.
+    void initialize(AM_Rect& rect);
+    // initialize over a copy of `bounds`, for callers that do not want the fitted size back.
+    void initialize(const AM_Rect& bounds) {
+        AM_Rect rect = bounds;
+        initialize(rect);
+    }
+
+    // ---- Skin loading, themes and injection (AM_ViewMan_Loading.cpp)
+    // Path ids of the skin's folders and scripts.
+    enum PathId : int32_t {
+        kPathScripts = 3,
+        kPathImages = 4,
+        kPathMainScript = 6,
+        kPathEditorSetup = 7,
+        kPathPreferencesMenu = 8,
+        kPathInject = 9,
+    };
+    static constexpr int32_t kPathCount = 10;
+    // Nested INCLUDE and THEME lines deeper than this are refused with a log line.
+    static constexpr int32_t kMaxScriptNesting = 8;
+    // One script with all it includes reads at most this many script files.
+    static constexpr int32_t kMaxScriptsPerLoad = 64;
+    // The GUI scale factors of the "GScale" values -3..10 and their preference names.
+    static constexpr float kGuiScaleFactors[14] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
+                                                   1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
+    void setPath(int32_t id, const std::filesystem::path& path);
+    const std::filesystem::path& getPath(int32_t id) const;
+    // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
+    // skins that use the default images).
+    struct SkinEntry {
+        std::filesystem::path script;
+        std::string name;
+        int32_t imagePathIndex = 0;
+        bool hasEditorSetup = false;
+    };
+    // Appends a skin entry unless one with the same script exists.
+    void loadAlternative(const std::filesystem::path& script, const char* name, int32_t imagePathIndex,
+                         bool hasEditorSetup);
+    const SkinEntry* findThemeScript(const char* name) const;
+    const SkinEntry* getSkinEntry(int32_t index) const;
+    int32_t getNumSkinEntries() const { return static_cast<int32_t>(skins.size()); }
+    int32_t getCurrentSkinIndex() const { return currentSkinIndex; }
+    // Reads one script file into the view: `editable` as readSetup takes it (-1 with an empty path: the
+    // main script, editable); with `placeholder`, every "*placeholder*" is replaced by it first and a
+    // script without one is not read. A missing or empty main script shows the message pane. Scripts
+    // nested deeper than kMaxScriptNesting, or including one that is being read, are refused.
+    void loadSetup(const std::filesystem::path& path, int32_t editable, const char* placeholder);
+    // The action of INCLUDE: "default" loads the user's chosen skin, any other name a script of the scripts
+    // folder.
+    void loadSetupFile(const char* name);
+    // The image set of the user's chosen skin with its script ("PCore"/"GFile", else the preference
+    // "AllViews"/"DefaultSkin"), or 0 with the default-skin file's name (product name + "default.txt").
+    int32_t chooseSkin(std::filesystem::path& path);
+    // readSetup of a copy of `text`, with placeholder replacement as loadSetup does it.
+    void readSetupWithPlaceholder(const char* text, bool editable, const char* placeholder);
+    // Reads "Inject.txt" of the scripts folder into the parent `placeholder` names.
+    void injectSetup(int32_t editable, const char* placeholder);
+    // Each folder of the user's "Themes" folder whose "Scripts" holds the product's script becomes a skin
+    // entry with the next image set, its "Images" scanned.
+    void findUserFolders();
+    // Rebuilds the view with skin entry `index`; an index past the entries changes nothing.
+    void finishLoading(int32_t index);
+    // The built-in 600 x 400 pane that tells the user the skin could not be shown.
+    void showMissingResourcesPane(const char* message, bool centre);
+    // The label "Message3" while the message pane is shown, else null.
+    AM_ViewControl* getMissingResourcesLabel() const { return missingResourcesLabel; }
+    // The pane "root" the skin is read into (a child of the top pane), or null.
+    AM_ViewControl* getMainPane() const { return mainPane; }
+    // The script loadSetup read last without placeholder text, and the last one read with content.
+    const std::filesystem::path& getSetupFilePath() const { return setupFilePath; }
+    const std::filesystem::path& getUserSkinPath() const { return userSkinPath; }
+    bool isEditorSetupLoaded() const { return editorSetupLoaded; }
+    // Loads the images of a folder as graphics of image set `imagePathIndex`; the window's view manager
+    // has the bitmaps, this one none.
+    virtual void scanImageFolder(const std::filesystem::path& folder, int32_t imagePathIndex);
+    // How many view managers the process has.
+    static int32_t getNumViewManagers();
+    // The product's name from the engine's description, empty without an engine.
+    std::string getProductName() const;
+    // The part of `text` after its last "/" or "\\".
+    static const char* fileNameOfPath(const char* text);
+
+    // ---- Preferences (AM_ViewMan_Preferences.cpp): category, key and id name a value text.
+    void setPreferenceValue(const char* name, const char* subName, const char* value, int32_t id);
+    // The stored text, or null.
+    const char* getPreferenceText(const char* name, const char* subName, int32_t id) const;
+    // The stored value; when nothing is stored the default is stored and returned.
+    int32_t getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id);
+    float getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id);
+    const char* getPreferenceString(const char* section, const char* key, const char* defaultValue,
+                                    int32_t id);
+    // 0..4 for "brighter" .. "darker", 2 ("neutral") by default.
+    int32_t getGraphicsGamma() const override { return graphicsGamma; }
+    void setGraphicsGamma(int32_t index);
+
+    // ---- Background image loading
+    // Set by the preset list "Presets" once its database is ready; the image loader waits for it.
+    void setPresetDatabaseReady(bool ready) { presetDatabaseReady = ready; }
+    bool isPresetDatabaseReady() const { return presetDatabaseReady; }
+    bool areImagesWanted() const { return imagesWanted; }
 
     // ---- Control types and formatters
     void registerBuiltInTypes();
@@ -53,7 +158,9 @@ public:
     AM_Colour* getColour(const char* name) override;
     AM_Colour* getFirstColour() const { return colours; }
     void addGraphic(AM_Graphic* graphic);
+    // The graphic of the active skin's image set, else of the default one.
     AM_Graphic* getGraphic(const char* name) override;
+    AM_Graphic* getFirstGraphic() const { return graphics; }
 
     // ---- Setup scripts
     // Reads every line of `text` (`length` bytes): controls, properties, parameters, listeners, colours,
@@ -128,8 +235,21 @@ public:
     AM_ViewControl* getRootControl() const override { return rootView; }
     void controlDestroyed(AM_ViewControl* control) override;
 
+protected:
+    // Cleared when the loader starts.
+    void clearImagesWanted() { imagesWanted = false; }
+
 private:
     void countEditorOpening();
+    void applyInitialGuiScale();
+    void setGuiScaleIndex(int32_t index);
+    void setDefaultPath(int32_t id, const char* fileName);
+    void createRootView();
+    // Moves the skin's top control to `origin` and sizes the panes to it; the extent's size.
+    bool fitToSkin(const AM_Rect& origin, AM_Rect& extent, bool sizeRoot);
+    void readInclude(AM_SetupLine& line);
+    void readAlternative(AM_SetupLine& line);
+    void readTheme(AM_SetupLine& line);
     void showNextMessageBox();
     void runTimerClients();
     void paint(const AM_Rect& area);
@@ -181,4 +301,21 @@ private:
     std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;
 
     char author[128] = {};
+
+    std::filesystem::path paths[kPathCount];
+    std::vector<SkinEntry> skins;
+    // The scripts being read, outermost first: the guard against nesting too deep and against cycles.
+    std::vector<std::filesystem::path> loadingScripts;
+    int32_t nestedScriptsRead = 0;
+    std::filesystem::path setupFilePath;
+    std::filesystem::path userSkinPath;
+    AM_ViewControl* mainPane = nullptr;
+    AM_ViewControl* missingResourcesLabel = nullptr;
+    int32_t currentSkinIndex = 0;
+    bool editorSetupLoaded = false;
+    bool absolutelyNoDrawing = false;
+    std::map<std::tuple<std::string, std::string, int32_t>, std::string> preferences;
+    int32_t graphicsGamma = 2;
+    bool presetDatabaseReady = false;
+    bool imagesWanted = false;
 };

@@ -133,6 +133,7 @@ void AM_ViewMan::setPaintExclusionRect(const AM_Rect* area) {
 }
 
 void AM_ViewMan::draw() {
+    if (absolutelyNoDrawing) return;
     AM_Context* context = getContext();
     AM_Rect area;
     if (context == nullptr) {
