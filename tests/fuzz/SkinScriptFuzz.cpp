@@ -1,7 +1,7 @@
 // A skin folder a user can fill: the bytes are the product's main script and the inject file of a scripts
 // folder that also holds the default-skin file and a theme; the editor opens from it (following its
-// INCLUDE, ALTERNATIVE and THEME lines, itself included), injects a piece with a placeholder and switches
-// to every skin entry it found.
+// INCLUDE, ALTERNATIVE and THEME lines, itself included), injects a piece with a placeholder, reads the
+// default-skin file's first line and switches to every skin entry it found.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     AM_Rect window{0, 0, 1200, 600};
     viewMan.initialize(window);
     viewMan.injectSetup(0, "root");
+    std::string defaultSkin;
+    viewMan.readDefaultSkinName(defaultSkin);
     for (int32_t i = 0; i < viewMan.getNumSkinEntries() && i < 4; ++i)
         viewMan.finishLoading(i);
     return 0;

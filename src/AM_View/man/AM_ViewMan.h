@@ -93,6 +93,9 @@ public:
     // The image set of the user's chosen skin with its script ("PCore"/"GFile", else the preference
     // "AllViews"/"DefaultSkin"), or 0 with the default-skin file's name (product name + "default.txt").
     int32_t chooseSkin(std::filesystem::path& path);
+    // The skin the default-skin file names (its "THEME name='...'" or "INCLUDE filename='...'" line), when a
+    // skin entry has that name or script; false otherwise.
+    bool readDefaultSkinName(std::string& name) const;
     // readSetup of a copy of `text`, with placeholder replacement as loadSetup does it.
     void readSetupWithPlaceholder(const char* text, bool editable, const char* placeholder);
     // Reads "Inject.txt" of the scripts folder into the parent `placeholder` names.

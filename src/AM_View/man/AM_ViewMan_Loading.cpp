@@ -19,6 +19,12 @@
 namespace {
 
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+// Told to every object (controls only after a skin switch) once the view is built; the data points at the
+// editor-opening count.
+constexpr int32_t kMessageViewInitialized = 74;
+constexpr int32_t kEveryControl = 0x800;
+// The first line of the default-skin file that is looked at.
+constexpr std::size_t kDefaultSkinLineLimit = 255;
 constexpr const char* kTopPaneName = "editRootControl";
 constexpr const char* kPlaceholder = "*placeholder*";
 constexpr const char* kNoResources = "Installation Issue: No GUI resources";
@@ -365,6 +371,33 @@ int32_t AM_ViewMan::chooseSkin(std::filesystem::path& path) {
     return 0;
 }
 
+bool AM_ViewMan::readDefaultSkinName(std::string& name) const {
+    if (paths[kPathScripts].empty()) return false;
+    std::ifstream in(paths[kPathScripts] / (getProductName() + "default.txt"), std::ios::binary);
+    std::string line(kDefaultSkinLineLimit, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(in.gcount()));
+    line = line.substr(0, line.find_first_of("\r\n"));
+    if (line.empty()) return false;
+    const bool theme = line.rfind("THEME", 0) == 0;
+    const std::string prefix = theme ? "THEME name='" : "INCLUDE filename='";
+    if (line.rfind(prefix, 0) != 0) return false;
+    const std::size_t end = line.find('\'', prefix.size());
+    if (end == std::string::npos) return false;
+    const std::string taken = line.substr(prefix.size(), end - prefix.size());
+    for (const SkinEntry& entry : skins) {
+        // Scripts of the scripts folder are listed by their full path and named in the file by their name.
+        const bool byScript =
+            !theme && (entry.script.string() == taken ||
+                       (entry.imagePathIndex == 0 && entry.script.filename().string() == taken));
+        if ((theme && entry.name == taken) || byScript) {
+            name = entry.name;
+            return true;
+        }
+    }
+    return false;
+}
+
 void AM_ViewMan::loadAlternative(const std::filesystem::path& script, const char* name,
                                  int32_t imagePathIndex, bool hasEditorSetup) {
     const bool listed = std::any_of(skins.begin(), skins.end(),
@@ -452,6 +485,7 @@ void AM_ViewMan::finishLoading(int32_t index) {
     AM_Rect extent;
     if (!editorSetupLoaded && fitToSkin(rootView->getBounds(), extent, true))
         rootView->setVisible(true, kAllLayers, true);
+    objects.broadcast(nullptr, kEveryControl, kMessageViewInitialized, 0, &uiOpCount);
     AM_STD::debugPrintf("done loading '%s'\n", paths[kPathMainScript].string().c_str());
     rebuildTimerChain();
     absolutelyNoDrawing = false;

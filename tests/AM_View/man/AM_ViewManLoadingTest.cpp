@@ -219,6 +219,29 @@ TEST(SkinLoading, IncludingDefaultFollowsTheDefaultSkinPreference) {
     }
 }
 
+TEST(SkinLoading, TheDefaultSkinFileNamesAThemeOrAScriptOfTheScriptsFolder) {
+    struct Case {
+        const char* firstLine;
+        const char* expected; // null: no known skin
+    };
+    const Case cases[] = {
+        {"THEME name='Dark'\n", "Dark"},
+        {"INCLUDE filename='Wendelgram.txt'\r\nTHEME name='Dark'\n", "Default"},
+        {"THEME name='Nowhere'\n", nullptr},
+        {"INCLUDE filename='Wendelgram.txt", nullptr},
+        {"CONTROL type='Pane' name='Dark'\n", nullptr},
+        {"", nullptr},
+    };
+    ThemeRig rig;
+    rig.open();
+    for (const Case& c : cases) {
+        rig.write("Scripts/Wendelgramdefault.txt", c.firstLine);
+        std::string name = "unchanged";
+        EXPECT_EQ(rig.viewMan->readDefaultSkinName(name), c.expected != nullptr) << c.firstLine;
+        EXPECT_EQ(name, c.expected != nullptr ? c.expected : "unchanged") << c.firstLine;
+    }
+}
+
 TEST(SkinLoading, AThemeLineLoadsTheNamedThemeAndAnUnknownNameIsLogged) {
     ThemeRig rig;
     rig.write("Scripts/Wendelgram.txt", "THEME name='Nowhere'\nTHEME name='Dark'\n");
