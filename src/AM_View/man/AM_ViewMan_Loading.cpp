@@ -152,6 +152,8 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
     AM_STD::debugPrintf("AM_ViewMan::initialize after loadSetup %f", elapsedMs(start));
     rootView->setVisible(true, kAllLayers, true);
 
+    AM_STD::debugPrintf("AM_ViewMan::initialize before AM_Message_ViewInitialized %f", elapsedMs(start));
+    objects.broadcast(nullptr, 0, kMessageViewInitialized, 0, &uiOpCount);
     if (bridge != nullptr) bridge->sendInterComMessage("AudioMan", "COM_VIEW_INITIALIZED", "");
     imagesWanted = getNumViewManagers() == 1;
     if (bridge != nullptr) bridge->warnUnconnectedParameters();
