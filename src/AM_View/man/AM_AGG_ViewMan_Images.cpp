@@ -13,6 +13,8 @@ namespace {
 constexpr const char* kGroupNames[] = {"no path", "Shapes",   "Controls", "Panes", "Animations",
                                        "Icons",   "Stickers", "Other",    "Stacks"};
 constexpr int32_t kGroupCount = 9;
+// Far deeper than any skin's folders; a folder linked into itself ends here.
+constexpr int32_t kMaxFolderDepth = 8;
 
 bool endsWithPng(const std::string& name) {
     return name.size() >= 5 && name.compare(name.size() - 4, 4, ".png") == 0;
@@ -57,6 +59,7 @@ void AM_AGG_ViewMan::scanGraphicsFolder(const std::filesystem::path& folder, con
         const std::string entryName = entry.path().filename().string();
         if (entryName.size() < 3) continue;
         if (entry.is_directory(error)) {
+            if (depth >= kMaxFolderDepth) continue;
             const int32_t group = scan.group;
             scan.loadPngs = true;
             if (depth == 2 && (name == "Animations" || name == "Stickers")) {

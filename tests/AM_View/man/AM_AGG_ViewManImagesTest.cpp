@@ -55,6 +55,15 @@ TEST(SkinImages, PngsDeeperThanAGroupFolderLoadOnlyInAFolderNamedLikeTheProduct)
     EXPECT_EQ(rig.viewMan->getGraphic("shown")->getPath(), 0) << "the product's name is no group";
 }
 
+TEST(SkinImages, AFolderLinkedIntoItselfEndsTheScan) {
+    SkinRig rig;
+    rig.writeImage("Images/Wendelgram/Wendelgram/inner.png");
+    std::filesystem::create_directory_symlink(rig.images() / "Wendelgram",
+                                              rig.images() / "Wendelgram/Wendelgram/Wendelgram");
+    rig.viewMan->scanImageFolder(rig.images(), 0);
+    EXPECT_NE(rig.viewMan->getGraphic("inner"), nullptr);
+}
+
 TEST(SkinImages, GroupNamesMapBothWays) {
     const char* names[] = {"no path", "Shapes",   "Controls", "Panes", "Animations",
                            "Icons",   "Stickers", "Other",    "Stacks"};
