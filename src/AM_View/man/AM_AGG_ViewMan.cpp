@@ -41,6 +41,11 @@ void AM_AGG_ViewMan::initialize(AM_Rect& rect) {
     setWindowBounds({rect.x, rect.y, root.width, root.height});
 }
 
+void AM_AGG_ViewMan::skinRefitted() {
+    const AM_Rect& root = getRootControl()->getBounds();
+    setWindowBounds({windowBounds.x, windowBounds.y, root.width, root.height});
+}
+
 void AM_AGG_ViewMan::applyWindowBounds() {
     const float scale = getGuiScale();
     const float w = std::floor(windowBounds.width * scale);

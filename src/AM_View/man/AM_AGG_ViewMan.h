@@ -89,6 +89,8 @@ public:
 
 protected:
     void presentPainted(const std::vector<AM_IntRect>& painted) override;
+    // The window keeps its origin and takes the root pane's new size.
+    void skinRefitted() override;
 
 private:
     void scanGraphicsFolder(const std::filesystem::path& folder, const std::string& name, int32_t depth);

@@ -478,6 +478,9 @@ protected:
 
     // Cleared when the loader starts.
     void clearImagesWanted() { imagesWanted = false; }
+    // A skin switch fitted the root pane to the new skin; the window's view manager follows with its
+    // window bounds.
+    virtual void skinRefitted() {}
 
 private:
     // The preferences storage that controls and the preferences file reader write through.

@@ -459,8 +459,10 @@ void AM_ViewMan::finishLoading(int32_t index) {
         loadSetup(paths[kPathMainScript], editorSetupLoaded ? 1 : 0, nullptr);
     }
     AM_Rect extent;
-    if (!editorSetupLoaded && fitToSkin(rootView->getBounds(), extent, true))
+    if (!editorSetupLoaded && fitToSkin(rootView->getBounds(), extent, true)) {
         rootView->setVisible(true, kAllLayers, true);
+        skinRefitted();
+    }
     objects.broadcast(nullptr, kEveryControl, kMessageViewInitialized, 0, &uiOpCount);
     AM_STD::debugPrintf("done loading '%s'\n", paths[kPathMainScript].string().c_str());
     rebuildTimerChain();

@@ -96,6 +96,10 @@ TEST(SkinLoading, TheWindowTakesTheSkinsExtentTimesTheGuiScale) {
     EXPECT_FLOAT_EQ(window.width, extent.width * 1.2f);
     EXPECT_FLOAT_EQ(window.height, extent.height * 1.2f);
     EXPECT_EQ(rig.viewMan->getRootControl()->getBounds().width, top->getBounds().width);
+    // The window's pixels are the fitted window's.
+    EXPECT_EQ(rig.viewMan->getOffscreenContext()->getWidth(), static_cast<int32_t>(std::floor(window.width)));
+    EXPECT_EQ(rig.viewMan->getOffscreenContext()->getHeight(),
+              static_cast<int32_t>(std::floor(window.height)));
     EXPECT_EQ(rig.viewMan->getMissingResourcesLabel(), nullptr);
     EXPECT_EQ(rig.viewMan->getSetupFilePath(), rig.scripts() / "Wendelgram.txt");
 }
@@ -243,6 +247,26 @@ TEST(SkinLoading, AThemeFolderBecomesASkinEntryWithItsOwnImageSet) {
     EXPECT_NE(rig.control("Top"), nullptr);
     EXPECT_EQ(rig.control("DarkTop"), nullptr);
     EXPECT_EQ(rig.viewMan->getRootControl()->getBounds().width, 300);
+}
+
+TEST(SkinLoading, ChoosingASkinSwitchesOnTheNextTickAndTheWindowFollows) {
+    ThemeRig rig;
+    rig.open();
+    ASSERT_EQ(rig.viewMan->getOffscreenContext()->getWidth(), 300);
+    // The skin choice lists the skin entries; the preference is the user's choice.
+    std::vector<const PreferenceGUIInfo*> offered;
+    rig.viewMan->collectPreferences(offered);
+    ASSERT_FALSE(offered.empty());
+    EXPECT_STREQ(offered.front()->name, "DefaultSkin");
+    EXPECT_EQ(offered.front()->valueCount, 2);
+
+    rig.viewMan->notifyPreferenceChanged("DefaultSkin", "Dark");
+    EXPECT_NE(rig.control("Top"), nullptr) << "nothing changes inside the handler";
+    rig.viewMan->timerTick();
+    EXPECT_NE(rig.control("DarkTop"), nullptr);
+    EXPECT_EQ(rig.viewMan->getCurrentSkinIndex(), 1);
+    EXPECT_EQ(rig.viewMan->getOffscreenContext()->getWidth(), 500);
+    EXPECT_EQ(rig.viewMan->getOffscreenContext()->getHeight(), 300);
 }
 
 TEST(SkinLoading, IncludingDefaultFollowsTheDefaultSkinPreference) {
