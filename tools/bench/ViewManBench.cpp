@@ -65,6 +65,7 @@ struct SkinEditor {
         viewMan.setPath(AM_ViewMan::kPathMainScript,
                         std::string(WENDELGRAM_DATA_DIR) + "/Scripts/Wendelgram.txt");
         viewMan.setPath(AM_ViewMan::kPathImages, std::string(WENDELGRAM_DATA_DIR) + "/Images");
+        viewMan.setPath(AM_ViewMan::kPathFonts, WENDELGRAM_FONTS_DIR);
     }
 
     AM_View_Interface bridge;
