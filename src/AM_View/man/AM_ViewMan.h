@@ -80,7 +80,8 @@ public:
     }
     // The record this editor shares with the other open editors of its product; null without an engine.
     AM_ViewInstanceRecord* getInstanceRecord() const { return instanceRecord; }
-    // Messages sent to the view manager itself; it acts on none of them here.
+    // Messages sent to the view manager itself (AM_ViewMan_Preferences.cpp): it acts on 33, 70, 76 and 128;
+    // the setup dot lines' 189 reaches it too.
     virtual void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data);
 
     // ---- Paths by id 0 to 9 (3, 4, 5: the skin's scripts, images and fonts folders); other ids do nothing.
@@ -126,7 +127,7 @@ public:
     static constexpr int32_t kMaxScriptNesting = 8;
     // One script with all it includes reads at most this many script files.
     static constexpr int32_t kMaxScriptsPerLoad = 64;
-    // The GUI scale factors of the "GScale" values -3..10 and their preference names.
+    // The GUI scale factors of the "GScale" values -3..10 ("DefaultUISize" names them "70%" to "200%").
     static constexpr float kGuiScaleFactors[14] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
                                                    1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
     // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
