@@ -421,7 +421,8 @@ public:
                               int32_t type, bool notify);
     // The stored value, or null.
     const char* getPreferenceString(const char* section, const char* key, int32_t id) const;
-    // The stored value; when nothing (or nothing readable) is stored the default is stored and returned.
+    // The stored value; when nothing is stored the default is stored and returned, and a stored text that
+    // does not read as a number answers the default.
     int32_t getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id);
     float getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id);
     const char* getPreferenceString(const char* section, const char* key, const char* defaultValue,

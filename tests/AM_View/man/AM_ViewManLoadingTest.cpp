@@ -102,6 +102,8 @@ TEST(SkinLoading, TheWindowTakesTheSkinsExtentTimesTheGuiScale) {
               static_cast<int32_t>(std::floor(window.height)));
     EXPECT_EQ(rig.viewMan->getMissingResourcesLabel(), nullptr);
     EXPECT_EQ(rig.viewMan->getSetupFilePath(), rig.scripts() / "Wendelgram.txt");
+    EXPECT_STREQ(rig.viewMan->getPreferenceString("AllViews", "Graphics Gamma", 0), "neutral")
+        << "opening stores the gamma's default in the product's preferences";
 }
 
 TEST(SkinLoading, AScriptThatIncludesItselfIsReadOnceAndLogged) {
