@@ -15,6 +15,10 @@
 
 namespace {
 
+// Our skin's size: the editor opens it from the library's data folder.
+constexpr int32_t kSkinWidth = 960;
+constexpr int32_t kSkinHeight = 440;
+
 using PluginMain = AEffect* (*)(VstHostCallback);
 
 // What the host answers and what it was asked.
@@ -24,7 +28,7 @@ struct HostState {
 };
 HostState hostState;
 
-intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t value, void* ptr, float) {
+intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
     switch (opcode) {
     case vst2::audioMasterVersion:
         return 2400;
@@ -32,7 +36,7 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t value, void* p
         return hostState.canSizeWindow && ptr != nullptr &&
                std::strcmp(static_cast<char*>(ptr), "sizeWindow") == 0;
     case vst2::audioMasterSizeWindow:
-        hostState.sizeRequests.emplace_back(0, value);
+        hostState.sizeRequests.emplace_back(index, value); // width, height
         return 1;
     default:
         return 0;
@@ -113,7 +117,8 @@ TEST_F(Vst2EditorGui, OpensIdlesClosesAndOpensAgainInTheHostsWindow) {
         EXPECT_EQ(host.childCount(), 0);
     }
     ASSERT_EQ(hostState.sizeRequests.size(), 2u);
-    EXPECT_EQ(hostState.sizeRequests[0].second, 600);
+    EXPECT_EQ(hostState.sizeRequests[0].second, kSkinHeight)
+        << "our skin's size, from the library's data folder";
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 
@@ -122,8 +127,8 @@ TEST_F(Vst2EditorGui, AHostWithoutSizeWindowStillReadsTheRightSize) {
     ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
     EXPECT_TRUE(hostState.sizeRequests.empty());
     const ERect r = rect();
-    EXPECT_EQ(r.right, 1200);
-    EXPECT_EQ(r.bottom, 600);
+    EXPECT_EQ(r.right, kSkinWidth);
+    EXPECT_EQ(r.bottom, kSkinHeight);
     call(vst2::effEditClose);
 }
 

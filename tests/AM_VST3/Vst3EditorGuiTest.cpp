@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "platform/vst3/Vst3View.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/ControlRig.h"
+#include "support/ProductHost.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
 #include "support/XvfbServer.h"
@@ -82,13 +85,26 @@ public:
     std::vector<std::pair<vst3::ITimerHandler*, vst3::TimerInterval>> timers;
 };
 
-// The headless render of a view manager opened as the editor opens it, as 0xRRGGBB.
+// Our skin's size: the editor opens it from the bundle's data folder.
+constexpr int32_t kSkinWidth = 960;
+constexpr int32_t kSkinHeight = 440;
+
+// The headless render of our skin over a fresh engine of the product, opened as the editor opens it, as
+// 0xRRGGBB.
 std::vector<uint32_t> headlessRender(float scale, int32_t& width, int32_t& height) {
-    AM_AGG_ViewMan viewMan(nullptr);
+    ProductHost product(48000);
+    RecordingBridge bridge(product.engine);
+    AM_AGG_ViewMan viewMan(&bridge);
+    bridge.connectViewMan(&viewMan);
+    const std::filesystem::path data(WENDELGRAM_SOURCE_DATA_FOLDER);
+    viewMan.setPath(AM_ViewMan::kPathScripts, data / "Scripts");
+    viewMan.setPath(AM_ViewMan::kPathImages, data / "Images");
+    viewMan.setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
     viewMan.initialize(AM_Rect{0, 0, 1200, 600});
     viewMan.setGuiScale(scale);
     viewMan.applyWindowBounds();
     viewMan.redrawAll();
+    viewMan.timerTick();
     const AM_AGG_Context* context = viewMan.getOffscreenContext();
     width = context->getBufferWidth();
     height = context->getBufferHeight();
@@ -195,8 +211,8 @@ TEST_F(BundleEditorGui, TheEditorShowsInTheHostsWindowAsTheHeadlessRenderPaintsI
     EXPECT_EQ(frame.timers[0].second, 25u);
     ASSERT_EQ(frame.handlers.size(), 1u);
     ASSERT_FALSE(frame.resizes.empty());
-    EXPECT_EQ(frame.resizes.back().getWidth(), 1200);
-    EXPECT_EQ(frame.resizes.back().getHeight(), 600);
+    EXPECT_EQ(frame.resizes.back().getWidth(), kSkinWidth);
+    EXPECT_EQ(frame.resizes.back().getHeight(), kSkinHeight);
     for (int i = 0; i < 20; ++i) {
         frame.turn();
         usleep(5000);
@@ -237,8 +253,8 @@ TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
     for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
         scaling->setContentScaleFactor(scale);
         frame.turn();
-        const auto w = static_cast<int32_t>(std::floor(1200 * scale)),
-                   h = static_cast<int32_t>(std::floor(600 * scale));
+        const auto w = static_cast<int32_t>(std::floor(kSkinWidth * scale)),
+                   h = static_cast<int32_t>(std::floor(kSkinHeight * scale));
         int32_t width = 0, height = 0;
         ASSERT_TRUE(childSize(host, width, height));
         EXPECT_EQ(width, w) << scale;
@@ -248,7 +264,7 @@ TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
     }
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> golden = headlessRender(2, width, height);
-    EXPECT_EQ(width, 2400);
+    EXPECT_EQ(width, 2 * kSkinWidth);
     for (int i = 0; i < 5; ++i)
         frame.turn();
     EXPECT_LE(largestChannelDifference(host.screenshot(width, height), golden), 2);

@@ -147,6 +147,9 @@ struct EditorRig {
         viewMan->initialize({0, 0, 400, 300});
         viewMan->attachPreferences(identity);
         bridge.createModulatorList(parameter("Src"));
+        // What opening the editor told the engine ("COM_VIEW_INITIALIZED") is not what the tests look at.
+        engine.coms.clear();
+        engine.sent.clear();
     }
     ~EditorRig() { viewMan.reset(); }
 

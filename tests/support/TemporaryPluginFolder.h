@@ -23,6 +23,8 @@ public:
         if (error) std::filesystem::copy_file(library, installed);
         std::filesystem::copy(WENDELGRAM_SOURCE_DATA_FOLDER, folder / "Wendelgram.data",
                               std::filesystem::copy_options::recursive);
+        // The editor's fonts, as the build puts them into a plug-in's data folder.
+        std::filesystem::copy(WENDELGRAM_TEST_FONTS, folder / "Wendelgram.data" / "Fonts");
     }
 
     const std::filesystem::path& path() const { return root.path; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,7 @@ public:
 };
 
 // A real engine with the module "Knobs", its bridge and a window's view manager (of type `ViewMan`)
-// initialised over 1200 x 600 that also knows the type "ScriptKnob".
+// initialised over 1200 x 600 with a skin that has no controls, that also knows the type "ScriptKnob".
 template <class ViewMan = AM_AGG_ViewMan> struct BasicViewManRig {
     BasicViewManRig() : bridge(engine) {
         auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
@@ -69,6 +70,9 @@ template <class ViewMan = AM_AGG_ViewMan> struct BasicViewManRig {
         engine.engageWith({knobs});
         viewMan = std::make_unique<ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
+        // A skin without controls keeps the window at the size it is opened with.
+        viewMan->setPath(AM_ViewMan::kPathMainScript,
+                         std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "skin" / "NoControls.txt");
         viewMan->initialize({0, 0, 1200, 600});
         AM_View_ControlTypeInfo info;
         std::snprintf(info.name, sizeof info.name, "ScriptKnob");

@@ -33,6 +33,8 @@ public:
     const char* getTypeName() const override { return "Button On-Off"; }
     // For code that makes buttons itself: both texts, the command and the momentary mode.
     void setAction(int32_t newActionId, const char* text, bool newPushOnly);
+    // The size of the button's text (9 unless set).
+    void setFontSize(float size) { fontSize = size; }
     // Shows whether `pane` is visible (null: none).
     void setClientPane(AM_ViewControl* pane);
     void redrawClientPane();

@@ -67,6 +67,7 @@ public:
     bool loadPng(double screenGamma);
 
     const AM_PixelMap* getPixels() const { return pixels.load(); }
+    const std::filesystem::path& getFilePath() const { return filePath; }
     bool hasFailed() const { return loadFailed; }
     // How many scaled copies exist.
     int32_t getScaledCopyCount() const;

@@ -9,6 +9,7 @@
 bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
     close();
     viewMan = std::make_unique<AM_Linux_ViewMan>(bridge);
+    viewMan->useDataFolderSkin();
     viewMan->initialize(AM_Rect{0, 0, kDefaultWidth, kDefaultHeight});
     const AM_Rect& bounds = viewMan->getRootControl()->getBounds();
     guiWidth = bounds.width;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 #include "AM_View/base/AM_ViewControl.h"
 
@@ -26,10 +28,22 @@ private:
 AM_AGG_ViewMan::AM_AGG_ViewMan(AM_View_Interface* bridge)
     : AM_ViewMan(bridge), context(std::make_unique<AM_AGG_Context>()) {}
 
-void AM_AGG_ViewMan::initialize(const AM_Rect& bounds) {
-    AM_ViewMan::initialize(bounds);
-    windowBounds = bounds;
-    applyWindowBounds();
+AM_AGG_ViewMan::~AM_AGG_ViewMan() {
+    stopImageLoader();
+}
+
+void AM_AGG_ViewMan::initialize(AM_Rect& rect) {
+    // Text without a font of its own is drawn with the face of the skin's fonts folder.
+    if (const std::optional<std::filesystem::path> fonts = getPath(kPathFonts))
+        AM_AGG_Context::setFallbackFontFolder(*fonts);
+    AM_ViewMan::initialize(rect);
+    const AM_Rect& root = getRootControl()->getBounds();
+    setWindowBounds({rect.x, rect.y, root.width, root.height});
+}
+
+void AM_AGG_ViewMan::skinRefitted() {
+    const AM_Rect& root = getRootControl()->getBounds();
+    setWindowBounds({windowBounds.x, windowBounds.y, root.width, root.height});
 }
 
 void AM_AGG_ViewMan::applyWindowBounds() {
@@ -59,6 +73,7 @@ void AM_AGG_ViewMan::timerTick() {
         if (pendingRedrawCountdown-- == 2) redrawAll();
     }
     AM_ViewMan::timerTick();
+    serviceImageLoader();
 }
 
 void AM_AGG_ViewMan::removeLayoutClient(AM_LayoutClient* client) {

@@ -1,17 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/man/AM_ImageLoader.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_WindowPresenter.h"
 
+class AM_AGG_Graphic;
+class AM_MultiFrameGraphic;
+
 // The view manager of the editor window: it owns the offscreen drawing context the window shows, hands
-// what each paint pass painted to the window side, runs the layout clients before each tick and follows
-// the window's paint messages with one delayed full redraw. [GUI thread] for everything.
+// what each paint pass painted to the window side, runs the layout clients before each tick, follows the
+// window's paint messages with one delayed full redraw and decodes the skin's images in the background.
+// [GUI thread] for everything.
 class AM_AGG_ViewMan : public AM_ViewMan {
 public:
     // The countdown a paint message sets: the full redraw follows 9 ticks after the last one.
@@ -30,11 +37,21 @@ public:
 
     // The window context is made at once, without pixels until initialize gives it the editor's bounds.
     explicit AM_AGG_ViewMan(AM_View_Interface* bridge);
+    // Stops the image loader before anything goes.
+    ~AM_AGG_ViewMan() override;
 
-    // The base initialisation, then the editor's rectangle becomes the window bounds of the context.
-    void initialize(const AM_Rect& bounds) override;
+    // The skin's fonts folder (path 5, when set) becomes the text's fallback face folder; then the base
+    // sequence (which fits the window to the skin), and the fitted window becomes the context's window
+    // bounds: the rectangle's origin and the root pane's size.
+    void initialize(AM_Rect& rect) override;
+    using AM_ViewMan::initialize;
     // Gives the context the window bounds: their origin, and their size times the GUI scale in pixels.
     virtual void applyWindowBounds();
+    // Takes `bounds` (GUI units) as the window bounds and applies them.
+    void setWindowBounds(const AM_Rect& bounds) {
+        windowBounds = bounds;
+        applyWindowBounds();
+    }
     const AM_Rect& getWindowBounds() const { return windowBounds; }
     // A new offscreen context of `rect`'s size in pixels, the caller's.
     static std::unique_ptr<AM_AGG_Context> createOffscreenContext(const AM_Rect& rect);
@@ -54,10 +71,41 @@ public:
     // Removes every occurrence of `client`.
     void removeLayoutClient(AM_LayoutClient* client);
 
+    // ---- Skin image folders (AM_AGG_ViewMan_Images.cpp)
+    // Every PNG below `folder` (the images path when empty) becomes a graphic of image set
+    // `imagePathIndex`, whose pixels load later: a PNG at the top has group 0, one in a subfolder the
+    // group of its name; the PNGs of each folder inside "Animations" or "Stickers" become the frames of
+    // one multi-frame graphic named after the folder. Only names ending exactly in ".png" are images.
+    void scanImageFolder(const std::filesystem::path& folder, int32_t imagePathIndex) override;
+    // A bitmap graphic for the file; the caller adds it.
+    virtual AM_AGG_Graphic* createImageGraphic(const std::filesystem::path& file, const char* fileName,
+                                               int32_t imagePathIndex);
+    // Starts the background decoding of the images that are used and not loaded, when the preset
+    // database is ready and images are wanted; attaches what was decoded since the last tick.
+    void serviceImageLoader();
+    // Stops the loader and waits for its thread; nothing happens when none runs.
+    void stopImageLoader() { imageLoader.stop(); }
+    bool isImageLoaderRunning() const { return imageLoader.isRunning(); }
+
 protected:
     void presentPainted(const std::vector<AM_IntRect>& painted) override;
+    // The window keeps its origin and takes the root pane's new size.
+    void skinRefitted() override;
 
 private:
+    void scanGraphicsFolder(const std::filesystem::path& folder, const std::string& name, int32_t depth);
+    void attachDecodedImages();
+
+    struct ImageScan {
+        int32_t imagePathIndex = 0;
+        int32_t group = 0;
+        bool loadPngs = true;
+        AM_MultiFrameGraphic* frames = nullptr;
+    };
+    ImageScan scan;
+    AM_ImageLoader imageLoader;
+    // The graphics whose files the loader decodes, in the order of its jobs.
+    std::vector<AM_AGG_Graphic*> loaderGraphics;
     std::unique_ptr<AM_AGG_Context> context;
     Clock now;
     bool hasLastPress = false;

@@ -47,8 +47,6 @@ constexpr NamedColour kMutableColours[] = {
     {"CC unset", 0x00FF003F}, {"CC set", 0x00FF005F}, {"CC select", 0x00FF00FF},
 };
 
-constexpr const char* kRootName = "editRootControl";
-
 // The graphic groups: the image sub-folders a graphic can come from.
 constexpr const char* kPathNames[AM_ViewMan::kNumPathNames] = {
     "no path", "Shapes", "Controls", "Panes", "Animations", "Icons", "Stickers", "Other", "Stacks"};
@@ -146,15 +144,8 @@ const char* AM_ViewMan::getPathName(int32_t index) {
     return index >= 0 && index < kNumPathNames ? kPathNames[index] : kPathNames[0];
 }
 
-void AM_ViewMan::initialize(const AM_Rect& bounds) {
-    registerBuiltInTypes();
-    auto* root = createControl("Pane", &bounds);
-    root->setName(kRootName);
-    root->setHost(&objects);
-    root->setVisible(true, 0xFFFFFFFFu, false);
-    rootView = root;
-    dirtyRects.setArea(bounds);
-    positions = {rootView, rootView};
+int32_t AM_ViewMan::getNumViewManagers() {
+    return liveViewManagers();
 }
 
 void AM_ViewMan::registerBuiltInTypes() {
@@ -220,7 +211,10 @@ void AM_ViewMan::addGraphic(AM_Graphic* graphic) {
 }
 
 AM_Graphic* AM_ViewMan::getGraphic(const char* name) {
-    return dynamic_cast<AM_Graphic*>(name != nullptr ? AM_GuiObject::findByName(graphics, name) : nullptr);
+    if (name == nullptr || graphics == nullptr) return nullptr;
+    if (currentSkinIndex != 0)
+        if (AM_Graphic* themed = graphics->find(name, currentSkinIndex)) return themed;
+    return graphics->find(name, 0);
 }
 
 void AM_ViewMan::invalidateRect(const AM_Rect& area) {
@@ -271,6 +265,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(control);
     if (control == rootView) rootView = nullptr;
     if (control == mainPane) mainPane = nullptr;
+    if (control == missingResourcesLabel) missingResourcesLabel = nullptr;
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;
     timerChainRebuildRequested = true;

@@ -68,14 +68,32 @@ public:
     AM_ViewMan(const AM_ViewMan&) = delete;
     AM_ViewMan& operator=(const AM_ViewMan&) = delete;
 
-    // Registers the built-in colours, control types and formatters, then builds the root pane over `bounds`.
-    virtual void initialize(const AM_Rect& bounds);
+    // The start-up sequence: built-in types, the GUI scale, the image folders and themes, the root pane
+    // "editRootControl" over `rect`, the root view, then the skin's main script (or the message pane when it
+    // is missing), to whose top control the window is fitted. On return `rect` holds the window size in
+    // device pixels.
+    virtual void initialize(AM_Rect& rect);
+    // initialize over a copy of `bounds`, for callers that do not want the fitted size back.
+    void initialize(const AM_Rect& bounds) {
+        AM_Rect rect = bounds;
+        initialize(rect);
+    }
     // The record this editor shares with the other open editors of its product; null without an engine.
     AM_ViewInstanceRecord* getInstanceRecord() const { return instanceRecord; }
-    // Messages sent to the view manager itself; it acts on none of them here.
+    // Messages sent to the view manager itself (AM_ViewMan_Preferences.cpp): it acts on 33, 70, 76 and 128;
+    // the setup dot lines' 189 reaches it too.
     virtual void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data);
 
     // ---- Paths by id 0 to 9 (3, 4, 5: the skin's scripts, images and fonts folders); other ids do nothing.
+    enum PathId : int32_t {
+        kPathScripts = 3,
+        kPathImages = 4,
+        kPathFonts = 5,
+        kPathMainScript = 6,
+        kPathEditorSetup = 7,
+        kPathPreferencesMenu = 8,
+        kPathInject = 9,
+    };
     void setPath(int32_t id, const std::filesystem::path& path);
     void clearPath(int32_t id);
     // Absent when empty or out of range.
@@ -92,6 +110,8 @@ public:
     static int32_t getPathIndex(const char* name);
     // The group name of `index`, "no path" for any index outside the table.
     static const char* getPathName(int32_t index);
+    // The skin's fonts folder (path 5), empty when not set.
+    std::filesystem::path getFontFolder() const override;
 
     // ---- The root view, which holds the skin
     // Throws the current root view away with all its controls and makes a new one named "root" over the
@@ -101,6 +121,79 @@ public:
     AM_RootView* getMainPane() const { return mainPane; }
     // The root view's grid snap while dragging in edit mode; false without a root view.
     bool snapToGrid(AM_Point point, AM_Point& offset) const;
+
+    // ---- Skin loading, themes and injection (AM_ViewMan_Loading.cpp)
+    // Nested INCLUDE and THEME lines deeper than this are refused with a log line.
+    static constexpr int32_t kMaxScriptNesting = 8;
+    // One script with all it includes reads at most this many script files.
+    static constexpr int32_t kMaxScriptsPerLoad = 64;
+    // The GUI scale factors of the "GScale" values -3..10 ("DefaultUISize" names them "70%" to "200%").
+    static constexpr float kGuiScaleFactors[14] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
+                                                   1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
+    // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
+    // skins that use the default images).
+    struct SkinEntry {
+        std::filesystem::path script;
+        std::string name;
+        int32_t imagePathIndex = 0;
+        bool hasEditorSetup = false;
+    };
+    // Appends a skin entry unless one with the same script exists.
+    void loadAlternative(const std::filesystem::path& script, const char* name, int32_t imagePathIndex,
+                         bool hasEditorSetup);
+    const SkinEntry* findThemeScript(const char* name) const;
+    const SkinEntry* getSkinEntry(int32_t index) const;
+    int32_t getNumSkinEntries() const { return static_cast<int32_t>(skins.size()); }
+    int32_t getCurrentSkinIndex() const { return currentSkinIndex; }
+    // Reads one script file into the view: `editable` as readSetup takes it (-1 with an empty path: the
+    // main script, editable); with `placeholder`, every "*placeholder*" is replaced by it first and a
+    // script without one is not read. A missing or empty main script shows the message pane. Scripts
+    // nested deeper than kMaxScriptNesting, or including one that is being read, are refused.
+    void loadSetup(const std::filesystem::path& path, int32_t editable, const char* placeholder);
+    // The action of INCLUDE: "default" loads the user's chosen skin, any other name a script of the scripts
+    // folder.
+    void loadSetupFile(const char* name);
+    // The image set of the user's chosen skin with its script ("PCore"/"GFile", else the preference
+    // "AllViews"/"DefaultSkin"), or 0 with the default-skin file's name (product name + "default.txt").
+    int32_t chooseSkin(std::filesystem::path& path);
+    // The skin the default-skin file names (its "THEME name='...'" or "INCLUDE filename='...'" line), when a
+    // skin entry has that name or script; false otherwise.
+    bool readDefaultSkinName(std::string& name) const;
+    // readSetup of a copy of `text`, with placeholder replacement as loadSetup does it.
+    void readSetupWithPlaceholder(const char* text, bool editable, const char* placeholder);
+    // Reads "Inject.txt" of the scripts folder into the parent `placeholder` names.
+    void injectSetup(int32_t editable, const char* placeholder);
+    // Each folder of the user's "Themes" folder whose "Scripts" holds the product's script becomes a skin
+    // entry with the next image set, its "Images" scanned.
+    void findUserFolders();
+    // Rebuilds the view with skin entry `index`; an index past the entries changes nothing.
+    void finishLoading(int32_t index);
+    // The built-in 600 x 400 pane that tells the user the skin could not be shown.
+    void showMissingResourcesPane(const char* message, bool centre);
+    // The label "Message3" while the message pane is shown, else null.
+    AM_ViewControl* getMissingResourcesLabel() const { return missingResourcesLabel; }
+    // The script loadSetup read last without placeholder text, and the last one read with content.
+    const std::filesystem::path& getSetupFilePath() const { return setupFilePath; }
+    const std::filesystem::path& getUserSkinPath() const { return userSkinPath; }
+    bool isEditorSetupLoaded() const { return editorSetupLoaded; }
+    // Loads the images of a folder as graphics of image set `imagePathIndex`; the window's view manager
+    // has the bitmaps, this one none.
+    virtual void scanImageFolder(const std::filesystem::path& folder, int32_t imagePathIndex);
+    // How many view managers the process has.
+    static int32_t getNumViewManagers();
+    // The product's name from the engine's description, empty without an engine.
+    std::string getProductName() const;
+    // Points the skin's scripts, images and fonts paths at the product's data folder, where the plug-in's
+    // install put them; false (nothing set) when the product has no data folder.
+    bool useDataFolderSkin();
+    // The part of `text` after its last "/" or "\\".
+    static const char* fileNameOfPath(const char* text);
+
+    // ---- Background image loading
+    // Set by the preset list "Presets" once its database is ready; the image loader waits for it.
+    void setPresetDatabaseReady(bool ready) { presetDatabaseReady = ready; }
+    bool isPresetDatabaseReady() const { return presetDatabaseReady; }
+    bool areImagesWanted() const { return imagesWanted; }
 
     // ---- Control types and formatters
     void registerBuiltInTypes();
@@ -119,7 +212,9 @@ public:
     AM_Colour* getColour(const char* name) override;
     AM_Colour* getFirstColour() const { return colours; }
     void addGraphic(AM_Graphic* graphic);
+    // The graphic of the active skin's image set, else of the default one.
     AM_Graphic* getGraphic(const char* name) override;
+    AM_Graphic* getFirstGraphic() const { return graphics; }
 
     // ---- Setup scripts
     // Reads every line of `text` (`length` bytes): controls, properties, parameters, listeners, colours,
@@ -330,6 +425,12 @@ public:
                               int32_t type, bool notify);
     // The stored value, or null.
     const char* getPreferenceString(const char* section, const char* key, int32_t id) const;
+    // The stored value; when nothing is stored the default is stored and returned, and a stored text that
+    // does not read as a number answers the default.
+    int32_t getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id);
+    float getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id);
+    const char* getPreferenceString(const char* section, const char* key, const char* defaultValue,
+                                    int32_t id);
     // The skin choice (with two skins or more) and the editor's and the engine's preferences.
     void collectPreferences(std::vector<const PreferenceGUIInfo*>& list) override;
     void notifyPreferenceChanged(const char* key, const char* value) override;
@@ -369,17 +470,23 @@ protected:
     // A key typed through object message 76: the editor's key handling takes it.
     virtual void keyFromMessage(int32_t key, uint32_t modifiers);
     // The name of skin entry `index`, null beyond the last; switching to it on the next tick.
-    virtual const char* getSkinEntryName(int32_t) const { return nullptr; }
-    virtual void switchToSkin(int32_t) {}
-    // The name of the skin entry to start with when no skin is stored; empty for none.
-    virtual std::string proposeDefaultSkin() { return {}; }
+    virtual const char* getSkinEntryName(int32_t index) const;
+    virtual void switchToSkin(int32_t index);
+    // The skin entry the default-skin file names, to start with when no skin is stored; empty for none.
+    virtual std::string proposeDefaultSkin();
     // Whether the missing-resources pane is shown.
-    virtual bool isMissingResourcesPaneShown() const { return false; }
+    virtual bool isMissingResourcesPaneShown() const { return missingResourcesLabel != nullptr; }
     // The clipboard's text; false when there is none. Setting it: false when it failed.
     virtual bool getClipboardText(std::string&) { return false; }
     virtual bool setClipboardText(const char*) { return false; }
     // Queues a message box with a headline, a text and one button.
     virtual void queueMessageBox(const char* headline, const char* text, const char* button);
+
+    // Cleared when the loader starts.
+    void clearImagesWanted() { imagesWanted = false; }
+    // A skin switch fitted the root pane to the new skin; the window's view manager follows with its
+    // window bounds.
+    virtual void skinRefitted() {}
 
 private:
     // The preferences storage that controls and the preferences file reader write through.
@@ -395,6 +502,7 @@ private:
         AM_ViewMan& owner;
     };
 
+    void storeDefaultPreference(const char* section, const char* key, const char* value, int32_t id);
     bool writeMidiLearnCommand(int32_t target, int32_t mode);
     void setMidiLearnTargets(int32_t target, int32_t count);
     void reloadGraphics();
@@ -430,6 +538,14 @@ private:
     void notePainted(const AM_Rect& area);
     void paintOverlays(const AM_Rect& area, const AM_Rect& clip);
     void countEditorOpening();
+    void applyInitialGuiScale();
+    void setGuiScaleIndex(int32_t index);
+    void setDefaultPath(int32_t id, const char* fileName);
+    // Moves the skin's top control to `origin` and sizes the panes to it; the extent's size.
+    bool fitToSkin(const AM_Rect& origin, AM_Rect& extent, bool sizeRoot);
+    void readInclude(AM_SetupLine& line);
+    void readAlternative(AM_SetupLine& line);
+    void readTheme(AM_SetupLine& line);
     void showNextMessageBox();
     void runTimerClients();
     // Paints `area` (around the paint exclusion, as strips); `overlaysInStrips`: overlays paint into the
@@ -536,4 +652,17 @@ private:
     AM_MenuTable menuTable;
     std::unique_ptr<AM_Menu::Menu> keptMenu;
     AM_UndoHistory undoHistory;
+
+    // Skin loading
+    std::vector<SkinEntry> skins;
+    // The scripts being read, outermost first: the guard against nesting too deep and against cycles.
+    std::vector<std::filesystem::path> loadingScripts;
+    int32_t nestedScriptsRead = 0;
+    std::filesystem::path setupFilePath;
+    std::filesystem::path userSkinPath;
+    AM_ViewControl* missingResourcesLabel = nullptr;
+    int32_t currentSkinIndex = 0;
+    bool editorSetupLoaded = false;
+    bool presetDatabaseReady = false;
+    bool imagesWanted = false;
 };

@@ -2,9 +2,11 @@
 // the engine's audio preferences, kept in step with the engine over InterCom), the InterCom commands and
 // object messages addressed to it, and MIDI learn.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
@@ -12,6 +14,7 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 
 namespace {
@@ -44,7 +47,7 @@ constexpr struct {
     {kAudioSection, "NKS Colour Fit"},
 };
 
-// The skin choice: made once per process, again when the number of skins changes.
+// The skin choice: made once per process, again when the skins change.
 struct SkinChoice {
     static constexpr int32_t kMaxSkins = 20;
     std::array<AM_Name32, kMaxSkins> names{};
@@ -135,6 +138,45 @@ const char* AM_ViewMan::getPreferenceString(const char* section, const char* key
     return entry != nullptr ? entry->value : nullptr;
 }
 
+int32_t AM_ViewMan::getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id) {
+    int32_t value = defaultValue;
+    if (const char* text = getPreferenceString(section, key, id)) {
+        // A text that does not read as a number answers the default and stays as the user's file has it.
+        SScanf(text, "%d", &value);
+        return value;
+    }
+    storeDefaultPreference(section, key, std::to_string(defaultValue).c_str(), id);
+    return defaultValue;
+}
+
+float AM_ViewMan::getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id) {
+    float value = defaultValue;
+    if (const char* text = getPreferenceString(section, key, id)) {
+        SScanf(text, "%f", &value);
+        return value;
+    }
+    char stored[32];
+    std::snprintf(stored, sizeof stored, "%f", static_cast<double>(defaultValue));
+    storeDefaultPreference(section, key, stored, id);
+    return defaultValue;
+}
+
+const char* AM_ViewMan::getPreferenceString(const char* section, const char* key, const char* defaultValue,
+                                            int32_t id) {
+    const char* fallback = defaultValue != nullptr ? defaultValue : "";
+    if (const char* text = getPreferenceString(section, key, id)) return text;
+    storeDefaultPreference(section, key, fallback, id);
+    const char* stored = getPreferenceString(section, key, id);
+    return stored != nullptr ? stored : fallback;
+}
+
+void AM_ViewMan::storeDefaultPreference(const char* section, const char* key, const char* value, int32_t id) {
+    // Nobody listens to a preference that had no value, and the file is written when the last editor goes.
+    if (preferencesView != nullptr)
+        preferencesView->setSetupPreferences(section, key, value, id, kPreferenceEditor, &identity, false,
+                                             false);
+}
+
 // ---- The listener
 
 void AM_ViewMan::collectPreferences(std::vector<const PreferenceGUIInfo*>& list) {
@@ -143,7 +185,12 @@ void AM_ViewMan::collectPreferences(std::vector<const PreferenceGUIInfo*>& list)
     while (count < SkinChoice::kMaxSkins && getSkinEntryName(count) != nullptr)
         ++count;
     if (count >= 2) {
-        if (!skins.record || skins.count != count) {
+        // Made again when the skins differ from the ones it was made for (in number or in a name).
+        bool same = skins.record.has_value() && skins.count == count;
+        for (int32_t i = 0; same && i < count; ++i)
+            same = std::strcmp(skins.names[static_cast<std::size_t>(i)].text,
+                               AM_Name32(getSkinEntryName(i)).text) == 0;
+        if (!same) {
             for (int32_t i = 0; i < count; ++i)
                 skins.names[static_cast<std::size_t>(i)] = AM_Name32(getSkinEntryName(i));
             skins.count = count;

@@ -26,6 +26,8 @@ AM_RootView* AM_ViewMan::createRootView() {
     mainPane = root;
     rootView->addChildControl(root, kAllLayers, true);
     root->moveToFront();
+    // The reader's positions may name controls of the old skin.
+    positions = {rootView, rootView};
     requestDisplayChainRebuild();
     requestTimerChainRebuild();
     return root;

@@ -1,7 +1,9 @@
 // Reading and writing setup scripts: the lines that build controls, colours and graphics and wire them up.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
+#include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -73,6 +75,9 @@ void AM_ViewMan::readLine(AM_SetupLine& line, bool editable) {
     if (is(keyword, "COLOUR")) return readColour(line, editable);
     if (is(keyword, "COL_ELEMENT")) return readColourElement(line, editable);
     if (is(keyword, "V_PROPERTY")) return readViewProperty(line);
+    if (is(keyword, "INCLUDE")) return readInclude(line);
+    if (is(keyword, "ALTERNATIVE")) return readAlternative(line);
+    if (is(keyword, "THEME")) return readTheme(line);
 }
 
 void AM_ViewMan::handleSetupDotLine(const AM_SetupLine& line, int32_t count) {
@@ -281,10 +286,29 @@ void AM_ViewMan::writeSetup(std::FILE* file) {
     for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling())
         if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable())
             graphic->outputGraphic(file);
-    AM_ViewControl* first = rootView != nullptr ? rootView->getFirstChildControl() : nullptr;
-    if (first == nullptr) return;
-    first->outputControlTree(file);
-    first->outputPropertiesTree(file);
+    // The skin's top controls: the top pane's children, the fixed pane "root" standing for its own.
+    std::vector<AM_ViewControl*> tops;
+    for (AM_ViewControl* c = rootView != nullptr ? rootView->getFirstChildControl() : nullptr; c != nullptr;
+         c = c->getNextSiblingControl()) {
+        if (c != mainPane) {
+            tops.push_back(c);
+            continue;
+        }
+        for (AM_ViewControl* skin = c->getFirstChildControl(); skin != nullptr;
+             skin = skin->getNextSiblingControl())
+            tops.push_back(skin);
+    }
+    if (tops.empty()) return;
+    for (AM_ViewControl* top : tops) {
+        if (!top->isMutable()) continue;
+        top->outputControl(file);
+        if (AM_ViewControl* child = top->getFirstChildControl()) child->outputControlTree(file);
+    }
+    for (AM_ViewControl* top : tops) {
+        if (!top->isMutable()) continue;
+        top->outputProperties(file);
+        if (AM_ViewControl* child = top->getFirstChildControl()) child->outputPropertiesTree(file);
+    }
     char piece[64];
     AM_STD::sprintf(piece, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", uniqueId);
     std::fputs(piece, file);

@@ -26,6 +26,11 @@ void AM_ViewMan::timerTick() {
     complexParameterRefresh();
     // Values the host or the engine handed over since the last tick.
     bridge->applyExternalChanges();
+    if (pendingSkinIndex >= 0) {
+        const int32_t index = pendingSkinIndex;
+        pendingSkinIndex = -1;
+        finishLoading(index);
+    }
     inTick = true;
     if (modulatorLightsRequested) {
         const bool force = modulatorLightsForced;
@@ -224,6 +229,7 @@ void AM_ViewMan::setPaintExclusionRect(const AM_Rect* area) {
 }
 
 void AM_ViewMan::draw() {
+    if (absolutelyNoDrawing) return;
     AM_Context* context = getContext();
     AM_Rect area;
     if (context == nullptr) {

@@ -20,6 +20,11 @@ public:
     // to the base as well.
     void setProperty(const char* name, int32_t id, const char* text) override;
     void outputProperties(std::FILE* file) override;
+    // Without ports of its own, the control keeps each PARAMETER line (the last one per port wins) and
+    // writes it back after its CONTROL line.
+    void connectParameter(const char* portName, const char* moduleName, const char* parameterName,
+                          const char* formatterName) override;
+    void outputControl(std::FILE* file) override;
 
 private:
     struct KeptLine {
@@ -27,6 +32,13 @@ private:
         int32_t id;
         std::string value;
     };
+    struct KeptParameter {
+        std::string port;
+        std::string module;
+        std::string parameter;
+        std::string formatter;
+    };
     const char* typeName;
     std::vector<KeptLine> kept;
+    std::vector<KeptParameter> keptParameters;
 };

@@ -104,6 +104,35 @@ TEST(ViewManPreferences, APreferenceChangedInOneEditorReachesTheSecondEditorOfTh
     EXPECT_EQ(heard->applied, 1);
 }
 
+TEST(ViewManPreferences, AccessorsWithADefaultStoreItInTheSharedPreferencesWhenNothingReadableIsThere) {
+    PreferencesSupport support;
+    EditorRig first(support.identity);
+    EditorRig second(support.identity);
+    struct Case {
+        const char* stored; // null: nothing stored
+        int32_t expectedInt;
+        float expectedFloat;
+        const char* storedAfter;
+    };
+    const Case cases[] = {{nullptr, 5, 0.5f, "5"}, {"12", 12, 12.0f, "12"}, {"abc", 5, 0.5f, "abc"}};
+    for (const Case& c : cases) {
+        for (const char* key : {"Int", "Float"})
+            if (c.stored != nullptr)
+                first.viewMan->addPreferenceGUIInfo("Test", key, c.stored, 0, kPreferenceEditor, false);
+        const std::string label = c.stored != nullptr ? c.stored : "nothing";
+        EXPECT_EQ(first.viewMan->getPreferenceInt("Test", "Int", 5, 0), c.expectedInt) << label;
+        EXPECT_FLOAT_EQ(first.viewMan->getPreferenceFloat("Test", "Float", 0.5f, 0), c.expectedFloat)
+            << label;
+        // The other editor of the product reads the same store.
+        EXPECT_STREQ(second.viewMan->getPreferenceString("Test", "Int", 0), c.storedAfter) << label;
+    }
+    EXPECT_STREQ(first.viewMan->getPreferenceString("Test", "Text", "tape", 0), "tape");
+    EXPECT_STREQ(second.viewMan->getPreferenceString("Test", "Text", 0), "tape");
+    EXPECT_STREQ(first.viewMan->getPreferenceString("Test", "Text", "other", 0), "tape") << "stored wins";
+    EXPECT_STREQ(AM_ViewMan(nullptr).getPreferenceString("Test", "Text", "alone", 0), "alone")
+        << "an editor without preferences answers the default";
+}
+
 TEST(ViewManPreferences, ListenersOfEveryScopeGoWithTheirControlAndTheirEditor) {
     PreferencesSupport support;
     EditorRig first(support.identity);

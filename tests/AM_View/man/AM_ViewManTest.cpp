@@ -101,6 +101,8 @@ TEST(ViewMan, AtScaleOneAndAHalfOnePixelPaintsDevicePixelsFourteenToEighteen) {
     rig.viewMan->setGuiScale(1.5f);
     EXPECT_EQ(window.width, 1800);
     EXPECT_EQ(window.height, 900);
+    // The first tick paints the window the editor opened with.
+    rig.viewMan->timerTick();
     window.painted.clear();
     window.passes = 0;
 

@@ -1,0 +1,68 @@
+// The whole editor opened headless over the product's engine from a data folder of the test's own: with
+// the product's skin, and with a scripts folder that lacks it (the message pane).
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "AM_View/man/AM_AGG_ViewMan.h"
+#include "support/ControlRig.h"
+#include "support/GoldenFile.h"
+#include "support/GoldenImage.h"
+#include "support/ProductHost.h"
+#include "support/TempHome.h"
+
+namespace {
+
+struct OpenEditor {
+    explicit OpenEditor(bool withSkin)
+        : data(TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data")), host(48000),
+          bridge(host.engine) {
+        const std::filesystem::path source(WENDELGRAM_SOURCE_DATA_FOLDER);
+        std::filesystem::create_directories(data / "Scripts");
+        if (withSkin) std::filesystem::copy(source / "Scripts", data / "Scripts");
+        std::filesystem::copy(source / "Images", data / "Images", std::filesystem::copy_options::recursive);
+        // The header shows the current preset's name.
+        host.engine.setPresetName("Warm Echoes.h2p");
+        viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
+        bridge.connectViewMan(viewMan.get());
+        viewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
+        viewMan->setPath(AM_ViewMan::kPathImages, data / "Images");
+        viewMan->setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
+        window = {0, 0, 1200, 600};
+        viewMan->initialize(window);
+        viewMan->redrawAll();
+    }
+    ~OpenEditor() { viewMan.reset(); }
+
+    TempHome home;
+    std::filesystem::path data;
+    ProductHost host;
+    RecordingBridge bridge;
+    std::unique_ptr<AM_AGG_ViewMan> viewMan;
+    AM_Rect window{};
+};
+
+} // namespace
+
+TEST(EditorOpenGolden, OurSkinOpensAtItsOwnSize) {
+    OpenEditor editor(true);
+    EXPECT_EQ(editor.viewMan->getMissingResourcesLabel(), nullptr);
+    EXPECT_EQ(editor.window.width, 960);
+    EXPECT_EQ(editor.window.height, 440);
+    const AM_Context* context = editor.viewMan->getContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->getWidth(), 960);
+    EXPECT_EQ(context->getHeight(), 440);
+    expectMatchesGoldenImage("EditorSkin.png", toPng(*context), 2);
+}
+
+TEST(EditorOpenGolden, AScriptsFolderWithoutTheSkinOpensTheMessagePane) {
+    OpenEditor editor(false);
+    EXPECT_NE(editor.viewMan->getMissingResourcesLabel(), nullptr);
+    EXPECT_EQ(editor.window.width, 600);
+    EXPECT_EQ(editor.window.height, 400);
+    EXPECT_EQ(editor.viewMan->getContext()->getWidth(), 600);
+    EXPECT_EQ(editor.viewMan->getContext()->getHeight(), 400);
+    expectMatchesGoldenImage("EditorMessagePane.png", toPng(*editor.viewMan->getContext()), 2);
+}
