@@ -38,30 +38,38 @@ uint8_t premultipliedByte(float straight, int32_t alpha) {
     return clampedByte(straight * static_cast<float>(alpha) + 0.5f, alpha);
 }
 
-// One one-pole smoothing pass along a line of `count` pixels starting at `first`, `step` bytes apart:
-// per channel s := s + (p - s) * c, p := int(s), with s starting at 0 and c moving by `cStep` per pixel
-// (kept within 0..1, where the pass stays within the byte range).
-void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, float c, float cStep) {
-    float s[kChannels] = {};
+// One-pole smoothing passes along `count` positions `step` bytes apart, over `lanes` neighbouring lines at
+// once whose pixels lie next to each other in memory (one line for a row, every column for the column
+// passes, which then walk the buffer in memory order): per channel s := s + (p - s) * c, p := int(s),
+// with s starting at 0 and c moving by `cStep` per position (kept within 0..1, where the pass stays
+// within the byte range).
+void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, float c, float cStep,
+                 std::vector<float>& state) {
+    const size_t bytes = size_t(lanes) * kChannels;
+    state.assign(bytes, 0.0f);
     uint8_t* p = first;
     for (int32_t i = 0; i < count; ++i, p += step) {
         const float k = std::clamp(c, 0.0f, 1.0f);
-        for (int32_t ch = 0; ch < kChannels; ++ch) {
-            s[ch] += (static_cast<float>(p[ch]) - s[ch]) * k;
-            p[ch] = clampedByte(s[ch], 255);
+        for (size_t j = 0; j < bytes; ++j) {
+            state[j] += (static_cast<float>(p[j]) - state[j]) * k;
+            p[j] = clampedByte(state[j], 255);
         }
         c += cStep;
     }
 }
 
-// The two-way filter of smooth along a line: colour channels only, each limited to the pixel's alpha.
-void smoothPass(uint8_t* first, ptrdiff_t step, int32_t count, float amount) {
-    float s[3] = {};
+// The two-way filter of smooth along lines as onePolePass walks them: colour channels only, each limited
+// to its pixel's alpha.
+void smoothPass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, float amount,
+                std::vector<float>& state) {
+    const size_t bytes = size_t(lanes) * kChannels;
+    state.assign(bytes, 0.0f);
     uint8_t* p = first;
     for (int32_t i = 0; i < count; ++i, p += step)
-        for (int32_t ch = 0; ch < 3; ++ch) {
-            s[ch] = s[ch] * -amount + static_cast<float>(p[ch]) * (1 - amount);
-            p[ch] = clampedByte(s[ch], p[kAlpha]);
+        for (size_t j = 0; j < bytes; ++j) {
+            if (j % kChannels == kAlpha) continue;
+            state[j] = state[j] * -amount + static_cast<float>(p[j]) * (1 - amount);
+            p[j] = clampedByte(state[j], p[j - j % kChannels + kAlpha]);
         }
 }
 
@@ -166,23 +174,25 @@ void AM_Context::alphaFromFirstChannel() {
 }
 
 void AM_Context::rampBlur(const float start[4], const float end[4]) {
-    if (pixels == nullptr || start == nullptr || end == nullptr) return;
+    if (pixels == nullptr || start == nullptr || end == nullptr || width < 1 || height < 1) return;
     const ptrdiff_t pixel = kChannels, row = ptrdiff_t(stride) * kChannels;
+    std::vector<float> state;
     for (int32_t pass = 0; pass < 4; ++pass) {
         if (!(start[pass] > 0) && !(end[pass] > 0)) continue;
         const bool rows = pass < 2;
+        const bool backwards = pass % 2 == 1;
         const int32_t length = rows ? width : height;
-        const int32_t lines = rows ? height : width;
-        if (length < 1) continue;
         const float c0 = 1 - start[pass];
         const float cStep = ((1 - end[pass]) - c0) / static_cast<float>(length);
         const ptrdiff_t along = rows ? pixel : row;
-        const ptrdiff_t across = rows ? row : pixel;
-        const bool backwards = pass % 2 == 1;
-        for (int32_t line = 0; line < lines; ++line) {
-            uint8_t* first = pixels + across * line;
-            if (backwards) first += along * (length - 1);
-            onePolePass(first, backwards ? -along : along, length, c0, cStep);
+        if (rows) {
+            for (int32_t y = 0; y < height; ++y) {
+                uint8_t* first = pixels + row * y + (backwards ? along * (length - 1) : 0);
+                onePolePass(first, backwards ? -along : along, length, 1, c0, cStep, state);
+            }
+        } else {
+            uint8_t* first = pixels + (backwards ? along * (length - 1) : 0);
+            onePolePass(first, backwards ? -along : along, length, width, c0, cStep, state);
         }
     }
 }
@@ -202,18 +212,16 @@ void AM_Context::blur(float amount, float direction) {
 }
 
 void AM_Context::smooth(float amount) {
-    if (pixels == nullptr || !(std::abs(amount) <= 1)) return;
+    if (pixels == nullptr || !(std::abs(amount) <= 1) || width < 1 || height < 1) return;
     const ptrdiff_t pixel = kChannels, row = ptrdiff_t(stride) * kChannels;
-    for (int32_t y = 0; y < height && width > 0; ++y) {
+    std::vector<float> state;
+    for (int32_t y = 0; y < height; ++y) {
         uint8_t* first = pixels + row * y;
-        smoothPass(first, pixel, width, amount);
-        smoothPass(first + pixel * (width - 1), -pixel, width, amount);
+        smoothPass(first, pixel, width, 1, amount, state);
+        smoothPass(first + pixel * (width - 1), -pixel, width, 1, amount, state);
     }
-    for (int32_t x = 0; x < width && height > 0; ++x) {
-        uint8_t* first = pixels + pixel * x;
-        smoothPass(first, row, height, amount);
-        smoothPass(first + row * (height - 1), -row, height, amount);
-    }
+    smoothPass(pixels, row, height, width, amount, state);
+    smoothPass(pixels + row * (height - 1), -row, height, width, amount, state);
 }
 
 void AM_Context::brightnessContrast(float brightness, float contrast) {
@@ -261,32 +269,38 @@ void AM_Context::gaussianBlur(float radius) {
     for (float& w : weights)
         w /= sum;
 
-    std::vector<uint8_t> work(size_t(kFilterLine) * kChannels);
-    // One line of `length` pixels, `step` bytes apart: each output pixel sums the weighted pixels around
-    // it (those outside the line count as 0) into the work line, which is then written back.
-    const auto blurLine = [&](uint8_t* first, ptrdiff_t step, int32_t length) {
+    // `lanes` neighbouring lines of `length` pixels, `step` bytes apart (as onePolePass walks them): each
+    // output pixel sums the weighted pixels around it (those outside the line count as 0) into the work
+    // buffer, which is then written back.
+    std::vector<uint8_t> work;
+    std::vector<float> acc;
+    const auto blurLines = [&](uint8_t* first, ptrdiff_t step, int32_t length, int32_t lanes) {
         length = std::min(length, kFilterLine);
+        const size_t bytes = size_t(lanes) * kChannels;
+        work.resize(size_t(length) * bytes);
         for (int32_t c = 0; c < length; ++c) {
-            float acc[kChannels] = {};
+            acc.assign(bytes, 0.0f);
             const int32_t from = std::max(0, half - c), to = std::min(size, length - c + half);
             for (int32_t i = from; i < to; ++i) {
                 const uint8_t* p = first + step * (c - half + i);
-                for (int32_t ch = 0; ch < kChannels; ++ch)
-                    acc[ch] += weights[size_t(i)] * static_cast<float>(p[ch]);
+                const float w = weights[size_t(i)];
+                for (size_t j = 0; j < bytes; ++j)
+                    acc[j] += w * static_cast<float>(p[j]);
             }
-            uint8_t* out = &work[size_t(c) * kChannels];
-            out[kAlpha] = clampedByte(acc[kAlpha], 255);
-            for (int32_t ch = 0; ch < 3; ++ch)
-                out[ch] = clampedByte(acc[ch], out[kAlpha]);
+            uint8_t* out = &work[size_t(c) * bytes];
+            for (size_t q = 0; q < bytes; q += kChannels) {
+                out[q + kAlpha] = clampedByte(acc[q + kAlpha], 255);
+                for (size_t ch = 0; ch < 3; ++ch)
+                    out[q + ch] = clampedByte(acc[q + ch], out[q + kAlpha]);
+            }
         }
         for (int32_t c = 0; c < length; ++c)
-            std::copy_n(&work[size_t(c) * kChannels], kChannels, first + step * c);
+            std::copy_n(&work[size_t(c) * bytes], bytes, first + step * c);
     };
     const ptrdiff_t pixel = kChannels, row = ptrdiff_t(stride) * kChannels;
     for (int32_t y = 0; y < height; ++y)
-        blurLine(pixels + row * y, pixel, width);
-    for (int32_t x = 0; x < width; ++x)
-        blurLine(pixels + pixel * x, row, height);
+        blurLines(pixels + row * y, pixel, width, 1);
+    blurLines(pixels, row, height, std::min(width, kFilterLine));
 }
 
 void AM_Context::addNoise(float amount, float seed) {
