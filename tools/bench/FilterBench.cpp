@@ -4,7 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AM_View/AM_ViewOwner.h"
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
+#include "AM_View/graphics/AM_RoundRect.h"
+#include "AM_View/graphics/AM_Shape.h"
 
 // The pixel filters on a buffer of the editor's full size, 1200 x 600, filled with a pattern of opaque and
 // translucent pixels. Each iteration refills the buffer (a copy, about 0.3 ms) and runs one filter; the
@@ -95,3 +100,68 @@ BENCHMARK(BM_FilterSeededNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterSharedNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterColourize)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilterAdjustHSV)->Unit(benchmark::kMillisecond);
+
+// A repaint of a 1200 x 600 window drawn with vector shapes only: 12 rounded and captioned panels with
+// shadows behind 60 knobs of a value arc, a tick ring and a pointer triangle. Goal: well under 8 ms.
+namespace {
+
+class BenchOwner : public AM_ViewOwner {
+public:
+    int32_t nextUniqueId() override { return ++lastId; }
+    AM_Colour* getColour(const char*) override { return nullptr; }
+
+private:
+    int32_t lastId = 0;
+};
+
+void BM_ShapeRepaint(benchmark::State& state) {
+    BenchOwner owner;
+    AM_Colour arc(&owner, "arc", 0x40A0FFFFu), panel(&owner, "panel", 0x303848FFu),
+        edge(&owner, "edge", 0xA0A8B0FFu), shadow(&owner, "shadow", 0x000000FFu),
+        band(&owner, "band", 0xF0B020FFu);
+    AM_ShapeCirc circ(&owner, 0);
+    circ.setColour(0, &arc);
+    circ.setColour(1, &band);
+    circ.setColour(2, &edge);
+    circ.setColour(3, &edge);
+    AM_ShapeTickRing ticks(&owner, 0);
+    ticks.setColour(0, &edge);
+    ticks.numTicks = 11;
+    ticks.numDivs = 1;
+    ticks.divLen = 85;
+    AM_ShapeRotateTri pointer(&owner, 0);
+    pointer.setColour(0, &edge);
+    AM_LolliRect lolli(&owner, 0);
+    lolli.setColour(0, &panel);
+    lolli.setColour(1, &edge);
+    lolli.setColour(2, &shadow);
+    lolli.shadowSize = 0.6f;
+    lolli.shadowAlpha = 0.5f;
+    AM_CaptionRect caption(&owner, 0);
+    caption.setColour(0, &panel);
+    caption.setColour(1, &band);
+    caption.setColour(2, &edge);
+    AM_AGG_Context window(kWidth, kHeight);
+    for (auto _ : state) {
+        window.clear();
+        for (int32_t i = 0; i < 12; ++i) {
+            const AM_Rect rect{10.0f + float(i % 6) * 198, 10.0f + float(i / 6) * 295, 190, 285};
+            if (i % 2 == 0)
+                lolli.draw(window, rect, 0, 0, 1, nullptr, nullptr);
+            else
+                caption.draw(window, rect, 0, 0, 1, nullptr, nullptr);
+        }
+        for (int32_t i = 0; i < 60; ++i) {
+            const AM_Rect knob{30.0f + float(i % 12) * 97, 40.0f + float(i / 12) * 110, 64, 64};
+            const float value = float(i) / 59;
+            ticks.draw(window, knob, value, 0, 1, nullptr, nullptr);
+            circ.draw(window, knob, value, 0, 1, nullptr, nullptr);
+            pointer.draw(window, knob, value, 0, 1, nullptr, nullptr);
+        }
+        benchmark::DoNotOptimize(window.getPixels());
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_ShapeRepaint)->Unit(benchmark::kMillisecond);

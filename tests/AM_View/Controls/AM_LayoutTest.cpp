@@ -243,3 +243,22 @@ TEST(Layout, PropertiesAreListedAndSetByName) {
     EXPECT_STREQ(flow->getName(),
                  (std::string("Layout-LineFlow ") + std::to_string(flow->getInstanceNumber())).c_str());
 }
+
+TEST(Layout, PlacingALineFlowMovesItsChildrenToTheMargins) {
+    ControlRig rig;
+    auto* flow = addContainer<AM_Layout::LineFlow>(rig, {20, 30, 100, 10});
+    flow->alignLine = 0;
+    flow->alignItem = 0;
+    flow->marginH = 4;
+    flow->marginV = 6;
+    auto* first = addFixed(rig, *flow, 40, 10);
+    auto* second = addFixed(rig, *flow, 40, 10);
+    show(flow);
+    flow->layout(nullptr, nullptr);
+    EXPECT_EQ(first->getBounds().x, 20); // the margins are not used by the layout itself
+    flow->place();
+    EXPECT_EQ(first->getBounds().x, 24);
+    EXPECT_EQ(first->getBounds().y, 36);
+    EXPECT_EQ(second->getBounds().x, 64);
+    EXPECT_EQ(second->getBounds().y, 36);
+}
