@@ -88,8 +88,9 @@ wendelgram_layer(AM_Files/soundset                USES AM_Files/archive presets/
 wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
 wendelgram_layer(AM_View                          USES AudioModulesFrame/core)
-# AGG's font engine (a static library) needs AGG's own, so it comes first on the link line.
-wendelgram_layer(AM_View/draw                     USES AM_View                       LIBS ${AGG_FONT_FREETYPE} PkgConfig::AGG
+# AGG's font engine (a static library) needs AGG's own, so it comes first on the link line. The noise filters
+# draw from the process-wide generator of the signal-processing helpers.
+wendelgram_layer(AM_View/draw                     USES AM_View AudioModulesFrame/dsp LIBS ${AGG_FONT_FREETYPE} PkgConfig::AGG
                                                                                      PkgConfig::FREETYPE)
 wendelgram_layer(AM_View/graphics                 USES AM_View/draw platform         LIBS PkgConfig::PNG)
 # The control base and the editor's bridge, the one place where the editor reaches the engine.

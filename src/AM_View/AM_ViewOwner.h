@@ -17,6 +17,9 @@ public:
     virtual int32_t getGraphicsGamma() const { return 2; }
     // Whether the edit pane is shown: bitmaps then count as transparent so that they can be edited.
     virtual bool isEditPaneVisible() const { return false; }
+    // Shows `text` under `title` on the information line about `source` (a shape editor's nudged
+    // parameter); an owner without that line ignores it.
+    virtual void publishInfo(const void*, const char*, const char*) {}
 
 protected:
     ~AM_ViewOwner() = default;

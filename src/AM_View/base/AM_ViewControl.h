@@ -211,6 +211,9 @@ public:
     // Grows each edge outwards by its amount; no side ends below 6 pixels.
     virtual void resizeBy(float growLeft, float growTop, float growRight, float growBottom,
                           bool withSelection);
+    // Sets the size exactly (no minimum, unlike resizeBy), keeping the position and the children: the
+    // layout containers size their children with it.
+    void setSize(float newWidth, float newHeight);
     // Scales the size, and the children's offsets from this control, by (sx, sy).
     virtual void scaleBy(float sx, float sy, bool withSiblings, bool withSelection);
     // Adds `offset` to the position; children given relative to this control become absolute.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "AM_View/AM_ViewOwner.h"
 #include "AM_View/draw/AM_Rect.h"
@@ -69,6 +70,15 @@ public:
     // The information record `index` (0 the parameter line, 1 the bounds line) and its publication.
     virtual AM_ViewInfoRecord* getInfoRecord(int32_t) { return nullptr; }
     virtual void publishInfoRecord(int32_t, bool) {}
+    // Fills and publishes information record 1.
+    void publishInfo(const void* source, const char* title, const char* text) override {
+        AM_ViewInfoRecord* record = getInfoRecord(1);
+        if (record == nullptr) return;
+        record->source = source;
+        std::snprintf(record->title, sizeof record->title, "%s", title != nullptr ? title : "");
+        std::snprintf(record->text, sizeof record->text, "%s", text != nullptr ? text : "");
+        publishInfoRecord(1, true);
+    }
 
     // The LED parameter's value changed: the frame of the editor's LED display.
     virtual void setLedFrame(float) {}

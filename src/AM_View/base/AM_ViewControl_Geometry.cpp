@@ -86,6 +86,15 @@ void AM_ViewControl::resizeBy(float growLeft, float growTop, float growRight, fl
     boundsChanged();
 }
 
+void AM_ViewControl::setSize(float newWidth, float newHeight) {
+    if (bounds.width == newWidth && bounds.height == newHeight) return;
+    if (visible) redraw();
+    bounds.width = newWidth;
+    bounds.height = newHeight;
+    if (visible) redraw();
+    boundsChanged();
+}
+
 void AM_ViewControl::scaleBy(float sx, float sy, bool withSiblings, bool withSelection) {
     if (visible) redraw();
     bounds.width *= sx;

@@ -181,6 +181,48 @@ public:
     // Every byte 0.
     virtual void clear();
 
+    // Pixel filters on the whole buffer in place (the clip is ignored); each does nothing without a buffer,
+    // and the ones taking a second context work over the rows and columns both buffers have. Colour
+    // bytes stay within 0..255 and pixels with alpha 0 are never divided by. Implemented in
+    // AM_Context_Filters.cpp.
+    // n = int(amount * 255): n <= 0 clears, n >= 255 keeps, else every byte := byte * n >> 8.
+    void fade(float amount);
+    // Scales every pixel by the mask's alpha (inverted: by 255 - alpha) times amount.
+    void maskWith(const AM_Context* mask, float amount, bool inverted);
+    // Every byte of each pixel := the source pixel's alpha.
+    void alphaToGrey(const AM_Context* source);
+    // Colour bytes of visible pixels := the length of (b, g, r), at most 255.
+    void toMagnitudeGrey();
+    // Alpha of visible pixels := their blue byte.
+    void alphaFromFirstChannel();
+    // One-pole smoothing passes (coefficient 1 - amount) for each amount above 0: rows left to right,
+    // rows right to left, columns downwards, columns upwards. Every pass fades in from transparent black.
+    void directionalBlur(float right, float left, float down, float up);
+    // The four passes of directionalBlur with a coefficient running from 1 - start[k] at a line's first
+    // pixel towards 1 - end[k] at its far end; pass k runs when either amount is above 0.
+    void rampBlur(const float start[4], const float end[4]);
+    // Two-way smoothing; int(direction * 3): 0 both ways, 1 vertical only, 2 or 3 horizontal only.
+    void blur(float amount, float direction);
+    // Straight colours k := clamp((k - 0.5) * (contrast + 1) + brightness + 0.5, 0, 1).
+    void brightnessContrast(float brightness, float contrast);
+    // Straight colours through pow(k, 1 / g).
+    void gamma(float g);
+    // Separable Gaussian of radius max(1, radius) (sigma = radius / 3); lines beyond kFilterLine pixels
+    // are cut there.
+    void gaussianBlur(float radius);
+    // Colour bytes through s := s * -amount + p * (1 - amount) along rows, then columns, both ways.
+    void smooth(float amount);
+    // Seeded noise of strength (amount * 0.6)^2 scaled by each pixel's alpha; the same seed gives the same
+    // noise.
+    void addNoise(float amount, float seed);
+    // Noise of +-amount scaled by alpha from the process-wide generator of fastRandomFloat.
+    void addNoise(float amount);
+    // Every pixel takes `hue` (degrees) and `saturation` and keeps its brightness (its largest component).
+    void colourize(float hue, float saturation);
+    // Shifts hue (degrees, wrapped), saturation and value (clamped to 0..1) of every pixel.
+    void adjustHSV(float deltaHue, float deltaSaturation, float deltaValue);
+    static constexpr int32_t kFilterLine = 4096;
+
     int32_t getLightCount() const { return lightCount; }
     // Ignored beyond kMaxLights.
     void addLight(AM_ViewLight* light);

@@ -7,6 +7,7 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/graphics/AM_Shape.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_PlainGraphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -194,7 +195,8 @@ void AM_ViewMan::readGraphic(AM_SetupLine& line, bool editable) {
         // Bitmaps exist only when the image scan found their files; the shape and stack types are made here.
         const char* creatable = AM_View_PlainGraphic::findCreatableType(type);
         if (creatable == nullptr) return;
-        graphic = new AM_View_PlainGraphic(this, 0, creatable);
+        graphic = AM_Shape::create(this, 0, creatable);
+        if (graphic == nullptr) graphic = new AM_View_PlainGraphic(this, 0, creatable);
         if (name != nullptr) graphic->setName(name);
         addGraphic(graphic);
         graphic->setPath(path);

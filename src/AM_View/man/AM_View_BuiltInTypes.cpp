@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Pane.h"
@@ -137,6 +138,9 @@ constexpr OwnClass kOwnClasses[] = {
     {"CollPane", &AM_View_Pane::createCollapsible, sizeof(AM_View_Pane)},
     {"Label", &AM_View_Label::create, sizeof(AM_View_Label)},
     {"Button On-Off", &AM_View_Button::create, sizeof(AM_View_Button)},
+    {"Layout-Stack", &AM_Layout::Stack::create, sizeof(AM_Layout::Stack)},
+    {"Layout-LineFlow", &AM_Layout::LineFlow::create, sizeof(AM_Layout::LineFlow)},
+    {"Layout-Spacer", &AM_Layout::Spacer::create, sizeof(AM_Layout::Spacer)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -7,7 +7,7 @@
 
 #include "AM_View/graphics/AM_Graphic.h"
 
-// The graphic of a setup script's vector-shape or layer-stack type whose own class is not built yet: it
+// The graphic of a setup script's layer-stack type, whose own class is not built yet: it
 // draws nothing and keeps every GR_PROPERTY line the graphic base does not know, writing them back
 // unchanged, so that a skin using the type loads and saves without loss. [GUI thread]
 class AM_View_PlainGraphic : public AM_Graphic {

@@ -1,0 +1,375 @@
+// The pixel filters of AM_Context: fades, masks, grey and alpha conversions, the one-pole and Gaussian
+// blurs, colour corrections and noise, all in place on the premultiplied B, G, R, A buffer.
+//
+// Every filter keeps the buffer premultiplied: a colour byte it writes is limited to 0..the pixel's alpha,
+// so values that a filter's arithmetic takes out of range are clamped instead of wrapped, and a pixel with
+// alpha 0 is never divided by.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+#include "AM_View/draw/AM_Context.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
+
+namespace {
+
+constexpr int32_t kChannels = 4;
+constexpr int32_t kAlpha = 3;
+
+// A float made a byte in 0..limit (truncated); NaN gives 0.
+uint8_t clampedByte(float value, int32_t limit) {
+    if (!(value > 0)) return 0;
+    if (value >= static_cast<float>(limit)) return static_cast<uint8_t>(limit);
+    return static_cast<uint8_t>(value);
+}
+
+// The straight colour byte of premultiplied `component` at `alpha` (> 0), rounded the way the graphics'
+// un-premultiply table rounds.
+int32_t unpremultiplied(int32_t component, int32_t alpha) {
+    const int32_t k = std::min(component, alpha);
+    return (255 * k + k / 2) / alpha;
+}
+
+// A straight colour 0..1 premultiplied by the byte `alpha`, rounded to the nearest byte so that an
+// unchanged colour comes back unchanged.
+uint8_t premultipliedByte(float straight, int32_t alpha) {
+    return clampedByte(straight * static_cast<float>(alpha) + 0.5f, alpha);
+}
+
+// One-pole smoothing passes along `count` positions `step` bytes apart, over `lanes` neighbouring lines at
+// once whose pixels lie next to each other in memory (one line for a row, every column for the column
+// passes, which then walk the buffer in memory order): per channel s := s + (p - s) * c, p := int(s),
+// with s starting at 0 and c moving by `cStep` per position (kept within 0..1, where the pass stays
+// within the byte range).
+void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, float c, float cStep,
+                 std::vector<float>& state) {
+    const size_t bytes = size_t(lanes) * kChannels;
+    state.assign(bytes, 0.0f);
+    uint8_t* p = first;
+    for (int32_t i = 0; i < count; ++i, p += step) {
+        const float k = std::clamp(c, 0.0f, 1.0f);
+        for (size_t j = 0; j < bytes; ++j) {
+            state[j] += (static_cast<float>(p[j]) - state[j]) * k;
+            p[j] = clampedByte(state[j], 255);
+        }
+        c += cStep;
+    }
+}
+
+// The two-way filter of smooth along lines as onePolePass walks them: colour channels only, each limited
+// to its pixel's alpha.
+void smoothPass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, float amount,
+                std::vector<float>& state) {
+    const size_t bytes = size_t(lanes) * kChannels;
+    state.assign(bytes, 0.0f);
+    uint8_t* p = first;
+    for (int32_t i = 0; i < count; ++i, p += step)
+        for (size_t j = 0; j < bytes; ++j) {
+            if (j % kChannels == kAlpha) continue;
+            state[j] = state[j] * -amount + static_cast<float>(p[j]) * (1 - amount);
+            p[j] = clampedByte(state[j], p[j - j % kChannels + kAlpha]);
+        }
+}
+
+// The noise word's mantissa as a float in [1, 2).
+float mantissaValue(uint32_t bits) {
+    return std::bit_cast<float>((bits & 0x007FFFFFu) | 0x3F800000u);
+}
+
+// A float seed as the generator's unsigned start word (negative seeds wrap, NaN gives 0).
+uint32_t seedWord(float seed) {
+    if (!(seed == seed)) return 0;
+    const double limited = std::clamp(static_cast<double>(seed), -2147483648.0, 4294967295.0);
+    return static_cast<uint32_t>(static_cast<int64_t>(limited));
+}
+
+// Straight r, g, b (0..1) of a visible pixel.
+struct Straight {
+    float r, g, b;
+};
+Straight straightOf(const uint8_t* p) {
+    const int32_t a = p[kAlpha];
+    return {static_cast<float>(unpremultiplied(p[2], a)) / 255,
+            static_cast<float>(unpremultiplied(p[1], a)) / 255,
+            static_cast<float>(unpremultiplied(p[0], a)) / 255};
+}
+void storeStraight(uint8_t* p, float r, float g, float b) {
+    const int32_t a = p[kAlpha];
+    p[0] = premultipliedByte(b, a);
+    p[1] = premultipliedByte(g, a);
+    p[2] = premultipliedByte(r, a);
+}
+
+} // namespace
+
+void AM_Context::fade(float amount) {
+    if (pixels == nullptr) return;
+    const float scaled = amount * 255;
+    if (!(scaled >= 1)) { // also NaN
+        clear();
+        return;
+    }
+    if (scaled >= 255) return;
+    const auto n = static_cast<uint32_t>(scaled);
+    const size_t bytes = size_t(stride) * size_t(height) * kChannels;
+    for (size_t i = 0; i < bytes; ++i)
+        pixels[i] = static_cast<uint8_t>((pixels[i] * n) >> 8);
+}
+
+void AM_Context::maskWith(const AM_Context* mask, float amount, bool inverted) {
+    if (pixels == nullptr || mask == nullptr || mask->pixels == nullptr) return;
+    const float scaled = amount * 255;
+    const int32_t n = scaled == scaled ? static_cast<int32_t>(std::clamp(scaled, -1e9f, 1e9f)) & 255 : 0;
+    const int32_t w = std::min(width, mask->width), h = std::min(height, mask->height);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = pixels + size_t(y) * size_t(stride) * kChannels;
+        const uint8_t* m = mask->pixels + size_t(y) * size_t(mask->stride) * kChannels;
+        for (int32_t x = 0; x < w; ++x, p += kChannels, m += kChannels) {
+            const uint32_t a = m[kAlpha];
+            for (int32_t ch = 0; ch < kChannels; ++ch) {
+                if (inverted)
+                    p[ch] = static_cast<uint8_t>((p[ch] * ((255 - a) * n + 255) + 255) >> 16);
+                else if (n == 255)
+                    p[ch] = static_cast<uint8_t>((p[ch] * a + 255) >> 8);
+                else
+                    p[ch] = static_cast<uint8_t>((p[ch] * (a * n + 255) + 255) >> 16);
+            }
+        }
+    }
+}
+
+void AM_Context::alphaToGrey(const AM_Context* source) {
+    if (pixels == nullptr || source == nullptr || source->pixels == nullptr) return;
+    const int32_t w = std::min(width, source->width), h = std::min(height, source->height);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = pixels + size_t(y) * size_t(stride) * kChannels;
+        const uint8_t* s = source->pixels + size_t(y) * size_t(source->stride) * kChannels;
+        for (int32_t x = 0; x < w; ++x, p += kChannels, s += kChannels)
+            std::fill(p, p + kChannels, s[kAlpha]);
+    }
+}
+
+void AM_Context::toMagnitudeGrey() {
+    if (pixels == nullptr) return;
+    const size_t count = size_t(stride) * size_t(height);
+    for (uint8_t* p = pixels; p < pixels + count * kChannels; p += kChannels) {
+        if (p[kAlpha] == 0) continue;
+        const float magnitude = std::sqrt(static_cast<float>(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+        p[0] = p[1] = p[2] = clampedByte(magnitude, p[kAlpha]);
+    }
+}
+
+void AM_Context::alphaFromFirstChannel() {
+    if (pixels == nullptr) return;
+    const size_t count = size_t(stride) * size_t(height);
+    for (uint8_t* p = pixels; p < pixels + count * kChannels; p += kChannels) {
+        if (p[kAlpha] == 0) continue;
+        p[kAlpha] = p[0];
+        // The pixel stays premultiplied: no colour byte above its new alpha.
+        p[1] = std::min(p[1], p[0]);
+        p[2] = std::min(p[2], p[0]);
+    }
+}
+
+void AM_Context::rampBlur(const float start[4], const float end[4]) {
+    if (pixels == nullptr || start == nullptr || end == nullptr || width < 1 || height < 1) return;
+    const ptrdiff_t pixel = kChannels, row = ptrdiff_t(stride) * kChannels;
+    std::vector<float> state;
+    for (int32_t pass = 0; pass < 4; ++pass) {
+        if (!(start[pass] > 0) && !(end[pass] > 0)) continue;
+        const bool rows = pass < 2;
+        const bool backwards = pass % 2 == 1;
+        const int32_t length = rows ? width : height;
+        const float c0 = 1 - start[pass];
+        const float cStep = ((1 - end[pass]) - c0) / static_cast<float>(length);
+        const ptrdiff_t along = rows ? pixel : row;
+        if (rows) {
+            for (int32_t y = 0; y < height; ++y) {
+                uint8_t* first = pixels + row * y + (backwards ? along * (length - 1) : 0);
+                onePolePass(first, backwards ? -along : along, length, 1, c0, cStep, state);
+            }
+        } else {
+            uint8_t* first = pixels + (backwards ? along * (length - 1) : 0);
+            onePolePass(first, backwards ? -along : along, length, width, c0, cStep, state);
+        }
+    }
+}
+
+void AM_Context::directionalBlur(float right, float left, float down, float up) {
+    const float amounts[4] = {right, left, down, up};
+    rampBlur(amounts, amounts);
+}
+
+void AM_Context::blur(float amount, float direction) {
+    const int32_t d =
+        static_cast<int32_t>(std::clamp(direction == direction ? direction : 0.0f, 0.0f, 1.0f) * 3);
+    const bool horizontal = d != 1, vertical = d <= 1;
+    const float a = amount > 0 ? amount : 0; // a blur of 0 leaves the buffer unchanged
+    const float h = horizontal ? a : 0, v = vertical ? a : 0;
+    directionalBlur(h, h, v, v);
+}
+
+void AM_Context::smooth(float amount) {
+    if (pixels == nullptr || !(std::abs(amount) <= 1) || width < 1 || height < 1) return;
+    const ptrdiff_t pixel = kChannels, row = ptrdiff_t(stride) * kChannels;
+    std::vector<float> state;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* first = pixels + row * y;
+        smoothPass(first, pixel, width, 1, amount, state);
+        smoothPass(first + pixel * (width - 1), -pixel, width, 1, amount, state);
+    }
+    smoothPass(pixels, row, height, width, amount, state);
+    smoothPass(pixels + row * (height - 1), -row, height, width, amount, state);
+}
+
+void AM_Context::brightnessContrast(float brightness, float contrast) {
+    if (pixels == nullptr) return;
+    const size_t count = size_t(stride) * size_t(height);
+    const auto adjust = [&](float k) {
+        return std::clamp((k - 0.5f) * (contrast + 1) + brightness + 0.5f, 0.0f, 1.0f);
+    };
+    for (uint8_t* p = pixels; p < pixels + count * kChannels; p += kChannels) {
+        if (p[kAlpha] == 0) continue;
+        const Straight c = straightOf(p);
+        storeStraight(p, adjust(c.r), adjust(c.g), adjust(c.b));
+    }
+}
+
+// Colours are premultiplied again dividing by 255 (a shift by 8 would darken every pixel by up to one
+// step, so that a gamma of 1 would not leave the buffer unchanged).
+void AM_Context::gamma(float g) {
+    if (pixels == nullptr || !(g > 0) || !std::isfinite(g)) return;
+    int32_t table[256];
+    for (int32_t i = 0; i < 256; ++i)
+        table[i] = std::clamp(static_cast<int32_t>(std::pow(i / 255.0f, 1 / g) * 255 + 0.5f), 0, 255);
+    const size_t count = size_t(stride) * size_t(height);
+    for (uint8_t* p = pixels; p < pixels + count * kChannels; p += kChannels) {
+        const int32_t a = p[kAlpha];
+        if (a == 0) continue;
+        for (int32_t ch = 0; ch < 3; ++ch)
+            p[ch] = static_cast<uint8_t>(std::min(a, (table[unpremultiplied(p[ch], a)] * a + 127) / 255));
+    }
+}
+
+void AM_Context::gaussianBlur(float radius) {
+    if (pixels == nullptr || width < 1 || height < 1) return;
+    const float r = std::min(std::max(1.0f, radius), static_cast<float>(kFilterLine));
+    const int32_t half = static_cast<int32_t>(r + 0.5f);
+    const int32_t size = 2 * half + 1;
+    const float sigma = r / 3;
+    std::vector<float> weights(size_t(size), 0.0f);
+    float sum = 0;
+    for (int32_t i = 0; i < size; ++i) {
+        const auto d = static_cast<float>(i - half);
+        weights[size_t(i)] = std::exp(-(d * d) / (2 * sigma * sigma)) / std::sqrt(6.2831855f * sigma * sigma);
+        sum += weights[size_t(i)];
+    }
+    for (float& w : weights)
+        w /= sum;
+
+    // `lanes` neighbouring lines of `length` pixels, `step` bytes apart (as onePolePass walks them): each
+    // output pixel sums the weighted pixels around it (those outside the line count as 0) into the work
+    // buffer, which is then written back.
+    std::vector<uint8_t> work;
+    std::vector<float> acc;
+    const auto blurLines = [&](uint8_t* first, ptrdiff_t step, int32_t length, int32_t lanes) {
+        length = std::min(length, kFilterLine);
+        const size_t bytes = size_t(lanes) * kChannels;
+        work.resize(size_t(length) * bytes);
+        for (int32_t c = 0; c < length; ++c) {
+            acc.assign(bytes, 0.0f);
+            const int32_t from = std::max(0, half - c), to = std::min(size, length - c + half);
+            for (int32_t i = from; i < to; ++i) {
+                const uint8_t* p = first + step * (c - half + i);
+                const float w = weights[size_t(i)];
+                for (size_t j = 0; j < bytes; ++j)
+                    acc[j] += w * static_cast<float>(p[j]);
+            }
+            uint8_t* out = &work[size_t(c) * bytes];
+            for (size_t q = 0; q < bytes; q += kChannels) {
+                out[q + kAlpha] = clampedByte(acc[q + kAlpha], 255);
+                for (size_t ch = 0; ch < 3; ++ch)
+                    out[q + ch] = clampedByte(acc[q + ch], out[q + kAlpha]);
+            }
+        }
+        for (int32_t c = 0; c < length; ++c)
+            std::copy_n(&work[size_t(c) * bytes], bytes, first + step * c);
+    };
+    const ptrdiff_t pixel = kChannels, row = ptrdiff_t(stride) * kChannels;
+    for (int32_t y = 0; y < height; ++y)
+        blurLines(pixels + row * y, pixel, width, 1);
+    blurLines(pixels, row, height, std::min(width, kFilterLine));
+}
+
+void AM_Context::addNoise(float amount, float seed) {
+    if (pixels == nullptr) return;
+    const float q = (amount * 0.6f) * (amount * 0.6f);
+    uint32_t b = seedWord(seed) * 286734u;
+    uint32_t f = 0;
+    const size_t count = size_t(stride) * size_t(height);
+    for (uint8_t* p = pixels; p < pixels + count * kChannels; p += kChannels) {
+        b += 859219139u;
+        f = (f ^ 0x8C52Fu) + b;
+        const float g = (mantissaValue(f) - 1.5f) * q * static_cast<float>(p[kAlpha]);
+        for (int32_t ch = 0; ch < 3; ++ch)
+            p[ch] = clampedByte(static_cast<float>(p[ch]) + g, p[kAlpha]);
+    }
+}
+
+void AM_Context::addNoise(float amount) {
+    if (pixels == nullptr) return;
+    const size_t count = size_t(stride) * size_t(height);
+    AM_FastRandomRun run(static_cast<uint32_t>(count));
+    for (uint8_t* p = pixels; p < pixels + count * kChannels; p += kChannels) {
+        const float u = mantissaValue(run.nextBits()) - 1.0f;
+        const float g = (amount * 2 * u - amount) * static_cast<float>(p[kAlpha]);
+        for (int32_t ch = 0; ch < 3; ++ch)
+            p[ch] = clampedByte(static_cast<float>(p[ch]) + g, p[kAlpha]);
+    }
+}
+
+void AM_Context::colourize(float hue, float saturation) {
+    if (pixels == nullptr) return;
+    AM_Colour colour;
+    const size_t count = size_t(stride) * size_t(height);
+    for (uint8_t* p = pixels; p < pixels + count * kChannels; p += kChannels) {
+        if (p[kAlpha] == 0) continue;
+        const Straight c = straightOf(p);
+        colour.setHSV(hue, saturation, std::max({c.r, c.g, c.b}));
+        colour.hsvToRgb();
+        storeStraight(p, colour.getRed(), colour.getGreen(), colour.getBlue());
+    }
+}
+
+void AM_Context::adjustHSV(float deltaHue, float deltaSaturation, float deltaValue) {
+    if (pixels == nullptr) return;
+    AM_Colour colour;
+    const size_t count = size_t(stride) * size_t(height);
+    for (uint8_t* p = pixels; p < pixels + count * kChannels; p += kChannels) {
+        if (p[kAlpha] == 0) continue;
+        const Straight c = straightOf(p);
+        const float max = std::max({c.r, c.g, c.b}), min = std::min({c.r, c.g, c.b});
+        const float delta = max - min;
+        const float s = max > 0 ? delta / max : 0;
+        float h = 0;
+        if (delta > 0) {
+            if (c.r >= max)
+                h = (c.g - c.b) / delta;
+            else if (c.g >= max)
+                h = (c.b - c.r) / delta + 2;
+            else
+                h = (c.r - c.g) / delta + 4;
+        }
+        h *= 60;
+        if (h < 0) h += 360;
+        h = std::fmod(h + deltaHue, 360.0f);
+        if (h < 0) h += 360;
+        if (!(h >= 0 && h < 360)) h = 0;
+        colour.setHSV(h, std::clamp(s + deltaSaturation, 0.0f, 1.0f),
+                      std::clamp(max + deltaValue, 0.0f, 1.0f));
+        colour.hsvToRgb();
+        storeStraight(p, colour.getRed(), colour.getGreen(), colour.getBlue());
+    }
+}
