@@ -767,7 +767,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const AM_Vec4 inverse = k.inverseLevels();
                 const AM_Vec4 sides = k.sides();
                 if (j == 0) // control rate
-                    tuning.retune(tuner.tune(k.tapeSpeed() / s->writing, s->writing, k.brightness()));
+                    tuning.retune(tuner.tune(k.tapeSpeed() / s->writing, s->writing, k.brightness(),
+                                             tuning.cutoffB, tuning.highpassB));
 
                 // Playback: the tape a ring length behind, and the new input.
                 EntryPair played;
