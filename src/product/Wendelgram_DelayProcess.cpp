@@ -536,9 +536,20 @@ template <bool kStanding> void DelayBlock::inputFrames() {
     HostRamp<kStanding> inputGain(voice.ramp(DelayRamp::InputGain));
     HostRamp<kStanding> compensation(voice.ramp(DelayRamp::ShelfCompensation));
     HostMute<kStanding> inputMute(voice.smoothers.mute[0], muteTarget);
-    DelayFilterStates& f = voice.filters;
-    DelayFollowers& followers = voice.followers;
+    // Local copies of the states and coefficients the loop reads: the samples it stores could alias the
+    // block's and the voice's members, which would then be loaded again after every store.
+    DelayFilterStates& states = voice.filters;
+    SvfState lowShelf = states.lowShelf;
+    SvfState lowpass = states.recordLowpass;
+    AM_Vec4 lowpassOut = states.recordLowpassOut;
+    Wendelgram_LevelFollower level = voice.followers.input;
+    Wendelgram_ClipMeter clip = voice.followers.inputClip;
+    const ShelfFilter shelf = lowShelfFilter;
+    const SvfCoefficients lowpassCoefficients = recordLowpass;
+    const AM_Vec4 fromLeft = inputFromLeft;
+    const AM_Vec4 fromRight = inputFromRight;
     const float drive = colour.drive;
+    const float clipThreshold = colour.clipThreshold;
     for (int i = 0; i < frames; ++i) {
         const float gain = inputGain.advance();
         const float left = dryLeft[i] * gain;
@@ -546,15 +557,19 @@ template <bool kStanding> void DelayBlock::inputFrames() {
         dryLeft[i] = left;
         dryRight[i] = right;
         const auto mute = static_cast<float>(inputMute.process());
-        const AM_Vec4 routed = (inputFromLeft * left + inputFromRight * right) * mute;
-        const AM_Vec4 shelved = lowShelfFilter.process(f.lowShelf, routed) * compensation.advance();
-        tapeInLeft[i] = f.recordLowpassOut[0];
-        tapeInRight[i] = f.recordLowpassOut[1];
-        f.recordLowpassOut = svfStep(f.recordLowpass, shelved, recordLowpass).low;
-        followers.input.process((left + right) * 0.5f);
-        followers.inputClip.process(std::max(std::fabs(left), std::fabs(right)) * drive,
-                                    colour.clipThreshold);
+        const AM_Vec4 routed = (fromLeft * left + fromRight * right) * mute;
+        const AM_Vec4 shelved = shelf.process(lowShelf, routed) * compensation.advance();
+        tapeInLeft[i] = lowpassOut[0];
+        tapeInRight[i] = lowpassOut[1];
+        lowpassOut = svfStep(lowpass, shelved, lowpassCoefficients).low;
+        level.process((left + right) * 0.5f);
+        clip.process(std::max(std::fabs(left), std::fabs(right)) * drive, clipThreshold);
     }
+    states.lowShelf = lowShelf;
+    states.recordLowpass = lowpass;
+    states.recordLowpassOut = lowpassOut;
+    voice.followers.input = level;
+    voice.followers.inputClip = clip;
 }
 
 // The tape inputs and the dry pair to rate R, interleaved.
@@ -767,7 +782,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const AM_Vec4 inverse = k.inverseLevels();
                 const AM_Vec4 sides = k.sides();
                 if (j == 0) // control rate
-                    tuning.retune(tuner.tune(k.tapeSpeed() / s->writing, s->writing, k.brightness()));
+                    tuning.retune(tuner.tune(k.tapeSpeed() / s->writing, s->writing, k.brightness(),
+                                             tuning.cutoffB, tuning.highpassB));
 
                 // Playback: the tape a ring length behind, and the new input.
                 EntryPair played;
@@ -942,8 +958,14 @@ template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* o
     HostRamp<kStanding> wetGain(voice.ramp(DelayRamp::WetGain));
     HostRamp<kStanding> outputGain(voice.ramp(DelayRamp::OutputGain));
     HostMute<kStanding> outputMute(voice.smoothers.mute[1], muteTarget);
-    DelayFilterStates& f = voice.filters;
-    DelayFollowers& followers = voice.followers;
+    // Local copies as in inputFrames.
+    DelayFilterStates& states = voice.filters;
+    SvfState lowpass = states.outputLowpass;
+    AM_Vec4 lowpassOut = states.outputLowpassOut;
+    Wendelgram_LevelFollower level = voice.followers.output;
+    Wendelgram_ClipMeter clip = voice.followers.outputClip;
+    const SvfCoefficients lowpassCoefficients = recordLowpass;
+    const bool blending = blendDry;
     // The wet pair's own share and the share of its centre, from the width.
     const auto widthShares = [](float width) __attribute__((always_inline)) {
         const float e = clamp(width, 0.0f, 1.0f);
@@ -956,14 +978,14 @@ template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* o
         const auto [through, centreShare] = kStanding ? standingShares : widthShares(width.advance());
         const float centre = centreShare * (wetLeft[i] + wetRight[i]);
         const AM_Vec4 widened = AM_Vec4{through * wetLeft[i] + centre, through * wetRight[i] + centre, 0, 0};
-        const AM_Vec4 delayed = f.outputLowpassOut;
-        f.outputLowpassOut = svfStep(f.outputLowpass, widened, recordLowpass).low;
+        const AM_Vec4 delayed = lowpassOut;
+        lowpassOut = svfStep(lowpass, widened, lowpassCoefficients).low;
         const float wetScale = wetGain.advance() * static_cast<float>(muteValue);
         const float dryScale = dryGain.advance();
         const float gain = outputGain.advance();
         float dryL = dryLeft[i];
         float dryR = dryRight[i];
-        if (blendDry) {
+        if (blending) {
             const auto current = static_cast<float>(muteValue);
             dryL = current * dryL + (1.0f - current) * comingDryLeft[i];
             dryR = current * dryR + (1.0f - current) * comingDryRight[i];
@@ -972,9 +994,13 @@ template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* o
         const float right = (delayed[1] * wetScale + dryR * dryScale) * gain;
         outLeft[i] = left;
         outRight[i] = right;
-        followers.output.process((left + right) * 0.5f);
-        followers.outputClip.process(std::max(std::fabs(left), std::fabs(right)), 1.0f);
+        level.process((left + right) * 0.5f);
+        clip.process(std::max(std::fabs(left), std::fabs(right)), 1.0f);
     }
+    states.outputLowpass = lowpass;
+    states.outputLowpassOut = lowpassOut;
+    voice.followers.output = level;
+    voice.followers.outputClip = clip;
 }
 
 // A fade-out that has reached silence clears the voice at the next block and leaves it bypassed or

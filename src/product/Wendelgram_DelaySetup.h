@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "AudioModulesFrame/dsp/AM_math.h"
@@ -162,6 +163,7 @@ struct PlaybackFilters {
     SvfCoefficients lowpassA;
     SvfCoefficients shelf;
     SvfCoefficients highpassB;
+    float cutoffB; // Hz, the cutoff highpassB is tuned to
 };
 
 // What the playback filters' tuning needs for one block.
@@ -182,8 +184,13 @@ struct PlaybackTuner {
 
     // `ratio` is the tape speed over each side's writing speed and `writing` those speeds, both
     // {left, right, left, right}; `brightness` -1 ... 1. The tangents of the four side frequencies
-    // {A left, A right, shelf left, shelf right} are taken at once.
-    PlaybackFilters tune(AM_Vec4 ratio, AM_Vec4 writing, float brightness) const {
+    // {A left, A right, shelf left, shelf right} are taken at once. Filter B's cutoff moves only with the
+    // brightness and the cap: when it equals `knownCutoffB`, for which `knownB` was tuned (the control step
+    // before, in a loop), those coefficients are given again instead of taking the tangent once more (the
+    // same value makes the same coefficients). A NaN `knownCutoffB` equals nothing.
+    PlaybackFilters tune(AM_Vec4 ratio, AM_Vec4 writing, float brightness,
+                         float knownCutoffB = std::numeric_limits<float>::quiet_NaN(),
+                         const SvfCoefficients& knownB = {}) const {
         const float beta = AM_math::clamp(brightness, -1.0f, 1.0f);
         const AM_Vec4 shifts =
             AM_math::fastExp2(AM_Vec4{std::min(beta, 0.0f) * lambda, sigma * std::max(beta, 0.0f), 0, 0});
@@ -194,7 +201,6 @@ struct PlaybackTuner {
             AM_vec4::clamp(joinPairs(tracked, shelfFrequency * ratio), zero, AM_vec4::splat(cap));
         const float cutoffB = AM_math::clamp(filterB * shifts[1], 0.0f, cap);
         const AM_Vec4 tangents = tanQuadrant(cutoffs * piOverRate);
-        const AM_Vec4 tangentB = tanQuadrant(AM_vec4::splat(cutoffB * piOverRate));
 
         const AM_Vec4 c = AM_vec4::clamp(cutoffs / resonanceTracking, zero, AM_vec4::splat(1.0f));
         const AM_Vec4 resonance =
@@ -205,7 +211,11 @@ struct PlaybackTuner {
         PlaybackFilters out;
         out.lowpassA = {lowPairs(both.g), lowPairs(both.k), lowPairs(both.a1), lowPairs(both.a2)};
         out.shelf = {highPairs(both.g), highPairs(both.k), highPairs(both.a1), highPairs(both.a2)};
-        out.highpassB = svfCoefficients(tangentB, AM_vec4::splat(kB));
+        out.cutoffB = cutoffB;
+        out.highpassB =
+            cutoffB == knownCutoffB
+                ? knownB
+                : svfCoefficients(tanQuadrant(AM_vec4::splat(cutoffB * piOverRate)), AM_vec4::splat(kB));
         return out;
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include <emmintrin.h>
 
@@ -57,14 +58,19 @@ struct PlaybackTuning {
     SvfOutputForm shelfOutput;
     SvfOutputForm lowpassAOutput;
     SvfOutputForm highpassBOutput;
+    float cutoffB = std::numeric_limits<float>::quiet_NaN(); // Hz, of highpassB; none yet
 
+    // Takes the filters `tuned` gives; filter B's output form is worked out again only when its cutoff
+    // moved (see PlaybackTuner::tune, given this tuning's cutoffB and highpassB as the known ones).
     [[gnu::always_inline]] void retune(const PlaybackFilters& tuned) {
         lowpassA = tuned.lowpassA;
         shelf.svf = tuned.shelf;
-        highpassB = tuned.highpassB;
         shelfOutput = shelf.outputForm();
         lowpassAOutput = lowOutput(lowpassA);
+        if (tuned.cutoffB == cutoffB) return;
+        highpassB = tuned.highpassB;
         highpassBOutput = highOutput(highpassB);
+        cutoffB = tuned.cutoffB;
     }
 };
 
