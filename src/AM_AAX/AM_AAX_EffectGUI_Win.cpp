@@ -3,21 +3,7 @@
 #include <exception>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
-
-namespace {
-
-template <class Body> AAX_Result guarded(const char* where, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::exception& error) {
-        AM_STD::debugPrintf("ERROR: %s: %s", where, error.what());
-    } catch (...) {
-        AM_STD::debugPrintf("ERROR: %s: unknown exception", where);
-    }
-    return AAX_ERROR_NULL_OBJECT;
-}
-
-} // namespace
+#include "platform/HostGuard.h"
 
 AM_AAX_EffectGUI_Win::~AM_AAX_EffectGUI_Win() {
     DeleteViewContainer();
@@ -37,14 +23,14 @@ AAX_Result AM_AAX_EffectGUI_Win::GetViewSize(AAX_Point* size) const {
 }
 
 AAX_Result AM_AAX_EffectGUI_Win::ParameterUpdated(AAX_CParamID id) {
-    return guarded("AM_AAX_EffectGUI_Win::ParameterUpdated", [&] {
+    return hostGuarded("AM_AAX_EffectGUI_Win::ParameterUpdated", AAX_Result{AAX_ERROR_NULL_OBJECT}, [&] {
         if (bridge) bridge->parameterUpdated(id);
         return AAX_SUCCESS;
     });
 }
 
 AAX_Result AM_AAX_EffectGUI_Win::TimerWakeup() {
-    return guarded("AM_AAX_EffectGUI_Win::TimerWakeup", [&] {
+    return hostGuarded("AM_AAX_EffectGUI_Win::TimerWakeup", AAX_Result{AAX_ERROR_NULL_OBJECT}, [&] {
         if (bridge && bridge->takeRefreshRequest()) bridge->refreshAllControls();
         editor.idle();
         return AAX_SUCCESS;
@@ -52,22 +38,23 @@ AAX_Result AM_AAX_EffectGUI_Win::TimerWakeup() {
 }
 
 AAX_Result AM_AAX_EffectGUI_Win::CreateViewContainer() {
-    return guarded("AM_AAX_EffectGUI_Win::CreateViewContainer", [&]() -> AAX_Result {
-        DeleteViewContainer();
-        AAX_IViewContainer* container = GetViewContainer();
-        if (container == nullptr || container->GetPtr() == nullptr || GetEffectParameters() == nullptr)
-            return AAX_ERROR_NULL_OBJECT;
-        bridge = std::make_unique<AM_AAX_ViewInterface>(GetEffectParameters(), container);
-        bridge->connectEffect();
-        if (!editor.open(reinterpret_cast<uintptr_t>(container->GetPtr()), bridge.get())) {
-            bridge.reset();
-            return AAX_ERROR_NULL_OBJECT;
-        }
-        AAX_Point size;
-        GetViewSize(&size);
-        container->SetViewSize(size);
-        return AAX_SUCCESS;
-    });
+    return hostGuarded(
+        "AM_AAX_EffectGUI_Win::CreateViewContainer", AAX_Result{AAX_ERROR_NULL_OBJECT}, [&]() -> AAX_Result {
+            DeleteViewContainer();
+            AAX_IViewContainer* container = GetViewContainer();
+            if (container == nullptr || container->GetPtr() == nullptr || GetEffectParameters() == nullptr)
+                return AAX_ERROR_NULL_OBJECT;
+            bridge = std::make_unique<AM_AAX_ViewInterface>(GetEffectParameters(), container);
+            bridge->connectEffect();
+            if (!editor.open(reinterpret_cast<uintptr_t>(container->GetPtr()), bridge.get())) {
+                bridge.reset();
+                return AAX_ERROR_NULL_OBJECT;
+            }
+            AAX_Point size;
+            GetViewSize(&size);
+            container->SetViewSize(size);
+            return AAX_SUCCESS;
+        });
 }
 
 void AM_AAX_EffectGUI_Win::DeleteViewContainer() {

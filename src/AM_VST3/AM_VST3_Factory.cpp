@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "AM_VST3/AM_VST3_Guard.h"
 #include "AM_VST3/AM_VST3_Processor.h"
+#include "platform/HostGuard.h"
 #include "platform/vst3/Vst3String.h"
 #include "product/Wendelgram_AudioMan.h"
 
@@ -120,7 +120,7 @@ tresult AM_VST3_Factory::getClassInfoUnicode(int32_t index, PClassInfoW* info) {
 }
 
 tresult AM_VST3_Factory::createInstance(FIDString cid, FIDString iid, void** object) {
-    return vst3Guarded("AM_VST3_Factory::createInstance", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Factory::createInstance", kInternalError, [&] {
         if (object == nullptr) return kInvalidArgument;
         *object = nullptr;
         if (!uidEquals(cid, kClassId)) return kNoInterface;

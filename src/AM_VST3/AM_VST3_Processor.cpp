@@ -15,8 +15,8 @@
 
 #include <strings.h>
 
-#include "AM_VST3/AM_VST3_Guard.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "platform/HostGuard.h"
 #include "platform/posix/ModulePath.h"
 #include "platform/vst3/Vst3String.h"
 #include "product/Wendelgram_AudioMan.h"
@@ -144,7 +144,7 @@ public:
     uint32_t addRef() override { return 1; }
     uint32_t release() override { return 1; }
     void onTimer() override {
-        vst3Guarded("RunLoopTimer::onTimer", 0, [&] {
+        hostGuarded("RunLoopTimer::onTimer", 0, [&] {
             owner.deliverHostCalls();
             return 0;
         });
@@ -206,7 +206,7 @@ uint32_t AM_VST3_Processor::release() {
 // ---- IPluginBase
 
 tresult AM_VST3_Processor::initialize(FUnknown* context) {
-    return vst3Guarded("AM_VST3_Processor::initialize", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::initialize", kInternalError, [&] {
         // A host initializes the component and then the controller: both reach this one object.
         if (hostContext != nullptr || engine != nullptr) return kResultFalse;
         std::string applicationName = "Unknown";
@@ -231,7 +231,7 @@ tresult AM_VST3_Processor::initialize(FUnknown* context) {
 }
 
 tresult AM_VST3_Processor::terminate() {
-    return vst3Guarded("AM_VST3_Processor::terminate", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::terminate", kInternalError, [&] {
         debugPrint("AM_VST3_Processor::terminate");
         detachRunLoop();
         destroyEngine();
@@ -335,7 +335,7 @@ int32_t AM_VST3_Processor::getBusCount(MediaType type, BusDirection dir) {
 }
 
 tresult AM_VST3_Processor::getBusInfo(MediaType type, BusDirection dir, int32_t index, BusInfo& info) {
-    return vst3Guarded("AM_VST3_Processor::getBusInfo", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::getBusInfo", kInternalError, [&] {
         const Bus* bus = findBus(type, dir, index);
         if (bus == nullptr) return kInvalidArgument;
         info.mediaType = type;
@@ -373,7 +373,7 @@ bool AM_VST3_Processor::rendersArrangement(SpeakerArrangement arrangement) const
 
 tresult AM_VST3_Processor::setBusArrangements(SpeakerArrangement* inputs, int32_t numIns,
                                               SpeakerArrangement* outputs, int32_t numOuts) {
-    return vst3Guarded("AM_VST3_Processor::setBusArrangements", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::setBusArrangements", kInternalError, [&] {
         if (engine == nullptr) {
             debugPrint("AudioMan == NULL in AM_VST3_Processor::setBusArrangements");
             return kResultFalse;
@@ -421,7 +421,7 @@ tresult AM_VST3_Processor::canProcessSampleSize(int32_t symbolicSampleSize) {
 }
 
 uint32_t AM_VST3_Processor::getLatencySamples() {
-    return vst3Guarded("AM_VST3_Processor::getLatencySamples", 0u, [&] {
+    return hostGuarded("AM_VST3_Processor::getLatencySamples", 0u, [&] {
         if (engine == nullptr) return 0u;
         int32_t& reported = engine->getProcessDescription()->latency;
         const int32_t latency = std::atomic_ref<int32_t>(reported).load(std::memory_order_acquire);
@@ -432,7 +432,7 @@ uint32_t AM_VST3_Processor::getLatencySamples() {
 }
 
 tresult AM_VST3_Processor::setupProcessing(ProcessSetup& setup) {
-    return vst3Guarded("AM_VST3_Processor::setupProcessing", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::setupProcessing", kInternalError, [&] {
         deliverHostCalls();
         if (setup.symbolicSampleSize != kSample32) return kResultFalse;
         if (engine == nullptr) return kNotInitialized;
@@ -448,7 +448,7 @@ tresult AM_VST3_Processor::setProcessing(TBool) {
 }
 
 uint32_t AM_VST3_Processor::getTailSamples() {
-    return vst3Guarded("AM_VST3_Processor::getTailSamples", IAudioProcessor::kNoTail, [&] {
+    return hostGuarded("AM_VST3_Processor::getTailSamples", IAudioProcessor::kNoTail, [&] {
         if (engine == nullptr) return IAudioProcessor::kNoTail;
         const double frames = engine->getTailSeconds() * processSetup.sampleRate;
         if (!(frames < static_cast<double>(IAudioProcessor::kInfiniteTail)))
@@ -470,7 +470,7 @@ std::string AM_VST3_Processor::presetName() {
 }
 
 tresult AM_VST3_Processor::getState(IBStream* stream) {
-    return vst3Guarded("AM_VST3_Processor::getState", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::getState", kInternalError, [&] {
         deliverHostCalls();
         if (stream == nullptr) return kInvalidArgument;
         if (engine == nullptr) return kNotInitialized;
@@ -490,7 +490,7 @@ tresult AM_VST3_Processor::getState(IBStream* stream) {
 }
 
 tresult AM_VST3_Processor::setState(IBStream* stream) {
-    return vst3Guarded("AM_VST3_Processor::setState", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::setState", kInternalError, [&] {
         debugPrint("setState called on processor");
         if (stream == nullptr) return kInvalidArgument;
         if (engine == nullptr) return kNotInitialized;

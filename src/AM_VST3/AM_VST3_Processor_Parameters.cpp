@@ -7,11 +7,11 @@
 #include <iterator>
 #include <string>
 
-#include "AM_VST3/AM_VST3_Guard.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_VST3/AM_VST3_ViewInterface.h"
 #include "AM_VST3/ZivParameter.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
+#include "platform/HostGuard.h"
 #include "platform/vst3/Vst3String.h"
 #include "product/Wendelgram_AudioMan.h"
 
@@ -80,7 +80,7 @@ int32_t AM_VST3_Processor::getParameterCount() {
 }
 
 tresult AM_VST3_Processor::getParameterInfo(int32_t paramIndex, ParameterInfo& info) {
-    return vst3Guarded("AM_VST3_Processor::getParameterInfo", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::getParameterInfo", kInternalError, [&] {
         deliverHostCalls();
         const int32_t published = numPublished();
         if (engine == nullptr || paramIndex < 0 || paramIndex >= getParameterCount()) return kInvalidArgument;
@@ -116,7 +116,7 @@ tresult AM_VST3_Processor::getParameterInfo(int32_t paramIndex, ParameterInfo& i
 }
 
 tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue valueNormalized, String128 string) {
-    return vst3Guarded("AM_VST3_Processor::getParamStringByValue", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::getParamStringByValue", kInternalError, [&] {
         deliverHostCalls();
         if (string == nullptr) return kInvalidArgument;
         if (isProgramId(id) || isControllerId(id)) {
@@ -141,7 +141,7 @@ tresult AM_VST3_Processor::getParamStringByValue(ParamID id, ParamValue valueNor
 }
 
 tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, ParamValue& valueNormalized) {
-    return vst3Guarded("AM_VST3_Processor::getParamValueByString", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::getParamValueByString", kInternalError, [&] {
         if (string == nullptr) return kInvalidArgument;
         const std::string text = toUtf8(string, 128);
         if (isProgramId(id) || isControllerId(id)) {
@@ -162,7 +162,7 @@ tresult AM_VST3_Processor::getParamValueByString(ParamID id, TChar* string, Para
 // to steps, so that plainParamToNormalized (ParamInfo::toNormalized) gives the host its value back. What
 // the engine keeps for a normalised value is ParamInfo::toPlain.
 ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue valueNormalized) {
-    return vst3Guarded("AM_VST3_Processor::normalizedParamToPlain", 0.0, [&] {
+    return hostGuarded("AM_VST3_Processor::normalizedParamToPlain", 0.0, [&] {
         const double value = clampUnit(valueNormalized);
         if (isProgramId(id)) return std::min(value * kMax7Bit, kMax7Bit);
         if (isControllerId(id)) return std::floor(value * kMax7Bit + 0.5);
@@ -175,7 +175,7 @@ ParamValue AM_VST3_Processor::normalizedParamToPlain(ParamID id, ParamValue valu
 }
 
 ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plainValue) {
-    return vst3Guarded("AM_VST3_Processor::plainParamToNormalized", 0.0, [&] {
+    return hostGuarded("AM_VST3_Processor::plainParamToNormalized", 0.0, [&] {
         if (isProgramId(id) || isControllerId(id)) return clampUnit(plainValue / kMax7Bit);
         const ParamInfo* info = publishedInfo(id);
         return info != nullptr ? info->toNormalized(plainValue) : kUnknownIdValue;
@@ -183,7 +183,7 @@ ParamValue AM_VST3_Processor::plainParamToNormalized(ParamID id, ParamValue plai
 }
 
 ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
-    return vst3Guarded("AM_VST3_Processor::getParamNormalized", 0.0, [&] {
+    return hostGuarded("AM_VST3_Processor::getParamNormalized", 0.0, [&] {
         deliverHostCalls();
         if (isProgramId(id)) return currentProgram.load(std::memory_order_acquire) / kMax7Bit;
         if (isControllerId(id))
@@ -195,7 +195,7 @@ ParamValue AM_VST3_Processor::getParamNormalized(ParamID id) {
 }
 
 tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
-    return vst3Guarded("AM_VST3_Processor::setParamNormalized", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::setParamNormalized", kInternalError, [&] {
         deliverHostCalls();
         if (engine == nullptr) return kNotInitialized;
         if (isProgramId(id)) {
@@ -220,7 +220,7 @@ tresult AM_VST3_Processor::setParamNormalized(ParamID id, ParamValue value) {
 }
 
 tresult AM_VST3_Processor::setComponentHandler(IComponentHandler* handler) {
-    return vst3Guarded("AM_VST3_Processor::setComponentHandler", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::setComponentHandler", kInternalError, [&] {
         if (handler == componentHandler) return kResultOk;
         if (handler != nullptr) handler->addRef();
         if (componentHandler != nullptr) componentHandler->release();
@@ -235,7 +235,7 @@ tresult AM_VST3_Processor::setComponentState(IBStream*) {
 }
 
 IPlugView* AM_VST3_Processor::createView(FIDString name) {
-    return vst3Guarded(
+    return hostGuarded(
         "AM_VST3_Processor::createView", static_cast<IPlugView*>(nullptr), [&]() -> IPlugView* {
             if (name == nullptr || (std::strcmp(name, "editor") != 0 && std::strcmp(name, "Editor") != 0))
                 return nullptr;
@@ -254,7 +254,7 @@ int32_t AM_VST3_Processor::getUnitCount() {
 }
 
 tresult AM_VST3_Processor::getUnitInfo(int32_t unitIndex, UnitInfo& info) {
-    return vst3Guarded("AM_VST3_Processor::getUnitInfo", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::getUnitInfo", kInternalError, [&] {
         if (unitIndex == 0) {
             info.id = 0;
             info.parentUnitId = -1;

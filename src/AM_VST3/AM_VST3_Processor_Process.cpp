@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AM_VST3/AM_VST3_Guard.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_VST3/ZivParameter.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
+#include "platform/HostGuard.h"
 #include "platform/posix/DenormalMode.h"
 #include "product/Wendelgram_AudioMan.h"
 
@@ -36,7 +36,7 @@ int32_t noteChannel(int16_t channel) {
 // The block's order: parameter changes (the last point of each queue), notes, block length, transport,
 // buffers and render, then the output queue. FTZ/DAZ for the whole block. [audio thread]
 tresult AM_VST3_Processor::process(ProcessData& data) {
-    return vst3Guarded("AM_VST3_Processor::process", kInternalError, [&] {
+    return hostGuarded("AM_VST3_Processor::process", kInternalError, [&] {
         const platform::DenormalsOffScope denormalsOff;
         const AM_STD::RenderLogScope renderLog; // the block's log lines wait for the idle timer
         if (engine == nullptr) return kNotInitialized;
@@ -270,7 +270,7 @@ void AM_VST3_Processor::parameterChanged(int32_t index, float value) {
 int32_t AM_VST3_Processor::engineCallback(int32_t code, int32_t value, void* user) {
     auto* self = static_cast<AM_VST3_Processor*>(user);
     if (self == nullptr) return 0;
-    return vst3Guarded("AM_VST3_Processor::engineCallback", 0, [&] {
+    return hostGuarded("AM_VST3_Processor::engineCallback", 0, [&] {
         self->handleEngineCallback(code, value);
         return 0;
     });

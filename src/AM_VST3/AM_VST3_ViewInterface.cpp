@@ -4,11 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "AM_VST3/AM_VST3_Guard.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_View/host/AM_FxpImage.h"
 #include "AM_View/host/AM_PresetFileName.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/HostGuard.h"
 #include "platform/x11/X11ChildWindow.h"
 #include "product/Wendelgram_AudioMan.h"
 
@@ -69,7 +69,7 @@ tresult AM_VST3_ViewInterface::isPlatformTypeSupported(FIDString type) {
 }
 
 tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
-    return vst3Guarded("AM_VST3_ViewInterface::attached", kInternalError, [&]() -> tresult {
+    return hostGuarded("AM_VST3_ViewInterface::attached", kInternalError, [&]() -> tresult {
         if (parent == nullptr || isPlatformTypeSupported(type) != kResultTrue) return kResultFalse;
         if (editor.isOpen()) return kResultFalse;
         void* found = nullptr;
@@ -96,7 +96,7 @@ tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
 }
 
 tresult AM_VST3_ViewInterface::removed() {
-    return vst3Guarded("AM_VST3_ViewInterface::removed", kInternalError, [&]() -> tresult {
+    return hostGuarded("AM_VST3_ViewInterface::removed", kInternalError, [&]() -> tresult {
         if (!editor.isOpen() && runLoop == nullptr) return kResultOk;
         AM_STD::debugPrint("AM_VST3_ViewInterface::removed (win)");
         // The handler goes before the connection whose descriptor it watches.
@@ -132,7 +132,7 @@ uint32_t AM_VST3_ViewInterface::editorModifiers(int16_t modifiers) {
 }
 
 tresult AM_VST3_ViewInterface::onKeyDown(char16, int16_t keyCode, int16_t modifiers) {
-    return vst3Guarded("AM_VST3_ViewInterface::onKeyDown", kResultFalse, [&]() -> tresult {
+    return hostGuarded("AM_VST3_ViewInterface::onKeyDown", kResultFalse, [&]() -> tresult {
         return editor.keyDown(editorKeyCode(keyCode), editorModifiers(modifiers)) ? kResultTrue
                                                                                   : kResultFalse;
     });
@@ -161,7 +161,7 @@ tresult AM_VST3_ViewInterface::setFrame(IPlugFrame* newFrame) {
 }
 
 tresult AM_VST3_ViewInterface::setContentScaleFactor(float factor) {
-    return vst3Guarded("AM_VST3_ViewInterface::setContentScaleFactor", kInternalError, [&]() -> tresult {
+    return hostGuarded("AM_VST3_ViewInterface::setContentScaleFactor", kInternalError, [&]() -> tresult {
         if (!(factor > 0)) return kInvalidArgument;
         if (editor.setContentScale(factor) && editor.isOpen()) askHostForSize();
         return kResultTrue;
@@ -176,14 +176,14 @@ void AM_VST3_ViewInterface::askHostForSize() {
 }
 
 void AM_VST3_ViewInterface::onTimer() {
-    vst3Guarded("AM_VST3_ViewInterface::onTimer", 0, [&] {
+    hostGuarded("AM_VST3_ViewInterface::onTimer", 0, [&] {
         editor.idle();
         return 0;
     });
 }
 
 void AM_VST3_ViewInterface::onFDIsSet(int) {
-    vst3Guarded("AM_VST3_ViewInterface::onFDIsSet", 0, [&] {
+    hostGuarded("AM_VST3_ViewInterface::onFDIsSet", 0, [&] {
         editor.processEvents();
         return 0;
     });

@@ -18,18 +18,13 @@ void AM_View_PlainControl::setProperty(const char* name, int32_t id, const char*
         AM_ViewControl::setProperty(name, id, text);
         return;
     }
-    for (KeptLine& line : kept)
-        if (line.name == name && line.id == id) {
-            line.value = text;
-            return;
-        }
-    kept.push_back({name, id, text});
+    kept.set(name, id, text);
 }
 
 void AM_View_PlainControl::outputProperties(std::FILE* file) {
     AM_ViewControl::outputProperties(file);
     if (file == nullptr) return;
-    for (const KeptLine& line : kept) {
+    for (const AM_View_KeptLines::Line& line : kept.lines) {
         char piece[1024];
         AM_STD::sprintf(piece, "\nPROPERTY control='%s' name='%s' id='%d' value='%s'", getName(),
                         line.name.c_str(), line.id, line.value.c_str());

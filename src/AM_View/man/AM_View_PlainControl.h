@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/man/AM_View_KeptLines.h"
 
 // The control of a registered type whose own class is not built yet: a plain control of its type's size
 // that draws nothing and keeps every PROPERTY line it is given, writing them back unchanged, so that a
@@ -27,11 +28,6 @@ public:
     void outputControl(std::FILE* file) override;
 
 private:
-    struct KeptLine {
-        std::string name;
-        int32_t id;
-        std::string value;
-    };
     struct KeptParameter {
         std::string port;
         std::string module;
@@ -39,6 +35,6 @@ private:
         std::string formatter;
     };
     const char* typeName;
-    std::vector<KeptLine> kept;
+    AM_View_KeptLines kept;
     std::vector<KeptParameter> keptParameters;
 };

@@ -55,18 +55,13 @@ void AM_View_PlainGraphic::setProperty(const char* name, int32_t id, const char*
         AM_Graphic::setProperty(name, id, text);
         return;
     }
-    for (KeptLine& line : kept)
-        if (line.name == name && line.id == id) {
-            line.value = text;
-            return;
-        }
-    kept.push_back({name, id, text});
+    kept.set(name, id, text);
 }
 
 void AM_View_PlainGraphic::outputGraphic(std::FILE* file) {
     AM_Graphic::outputGraphic(file);
     if (file == nullptr) return;
-    for (const KeptLine& line : kept)
+    for (const AM_View_KeptLines::Line& line : kept.lines)
         std::fprintf(file, "\nGR_PROPERTY graphic='%s' name='%s' id='%d' value='%s'", getName(),
                      line.name.c_str(), line.id, line.value.c_str());
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_View_KeptLines.h"
 
 // The graphic of a setup script's layer-stack type, whose own class is not built yet: it
 // draws nothing and keeps every GR_PROPERTY line the graphic base does not know, writing them back
@@ -28,13 +29,8 @@ public:
     void outputGraphic(std::FILE* file) override;
 
 private:
-    struct KeptLine {
-        std::string name;
-        int32_t id;
-        std::string value;
-    };
     bool isBaseProperty(const char* name);
 
     const char* typeName;
-    std::vector<KeptLine> kept;
+    AM_View_KeptLines kept;
 };

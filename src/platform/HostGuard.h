@@ -7,7 +7,7 @@
 // Runs the body of a host-facing method and turns any exception into a logged error and `failure`: nothing
 // ever throws across the host's binary interface. [any thread]
 template <class Result, class Body>
-Result vst3Guarded(const char* where, Result failure, Body&& body) noexcept {
+Result hostGuarded(const char* where, Result failure, Body&& body) noexcept {
     try {
         return body();
     } catch (const std::exception& error) {
