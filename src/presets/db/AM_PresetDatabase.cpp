@@ -205,7 +205,10 @@ void DatabaseImpl::setStoredScanState(const AM_Sqlite::Connection& on, StoredSca
 bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
                         const OpenOptions& options) {
     timingOrigin = std::chrono::steady_clock::now();
-    if (state.load() != DatabaseState::constructed) return false;
+    if (state.load() != DatabaseState::constructed) {
+        reloadSearchLists();
+        return false;
+    }
     state = DatabaseState::opening;
     const GlobalsCheck check = checkGlobals();
     // The marks live in the rows the rebuild below drops.
@@ -222,6 +225,7 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     AM_Tags::createTagsDatabase(tagsDatabasePath, tagListPath, nksMappingPath);
     attachTagsDatabase(connection);
     catalogue.load(connection);
+    openSearchLists();
 
     lockHeld = isInMemory() || lock.lock();
     if (!lockHeld) {
@@ -270,6 +274,30 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     notifyStateChanged();
     startScanThread(options.profile, options.slow, false, check == GlobalsCheck::created);
     return true;
+}
+
+void DatabaseImpl::openSearchLists() {
+    if (history) return;
+    history = std::make_unique<SearchHistory>(*this);
+    if (history->tableExists())
+        history->load();
+    else
+        history->createTable();
+    saved = std::make_unique<SavedSearches>(*this);
+    if (saved->tableExists()) {
+        saved->installPredefinedSearches(connection);
+        saved->load();
+    } else {
+        saved->createTable();
+        saved->installPredefinedSearches(connection);
+    }
+}
+
+void DatabaseImpl::reloadSearchLists() {
+    if (!history || !saved) return;
+    history->load();
+    saved->load();
+    notifySearchesChanged();
 }
 
 bool DatabaseImpl::startRescan(bool addOnly) {
@@ -497,6 +525,14 @@ void DatabaseImpl::notifyStateChanged() {
 
 void DatabaseImpl::notifyPresetFieldChanged(int field) {
     tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.presetFieldChanged(owner, field); });
+}
+
+void DatabaseImpl::notifySearchesChanged() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.searchesChanged(owner); });
+}
+
+void DatabaseImpl::notifySearchItemsChanged() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.searchItemsChanged(owner); });
 }
 
 void DatabaseImpl::tellFolderCacheChanged() {
