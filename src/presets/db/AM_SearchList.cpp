@@ -151,9 +151,13 @@ bool SearchList::insertItem(const SearchItemPtr& item) {
         AM_STD::debugPrintf("Failed to add search item with ID:%d", static_cast<int>(item->ID));
         return false;
     }
-    entries.push_back(item);
-    trimToMaximum();
+    // In front: among items of the same second the newest comes first.
+    entries.insert(entries.begin(), item);
+    // A search run again replaces its older entry instead of standing twice in the history; neither it
+    // nor an empty search pushes another search out.
+    removeDuplicatesOf(item->ID);
     removeEmptyItems(item->ID);
+    trimToMaximum();
     sortItems();
     tellSearchesChanged();
     database.bumpChangeCounter();
@@ -263,10 +267,11 @@ void SearchHistory::sortItems() {
 
 void SearchHistory::trimToMaximum() {
     if (entries.size() <= maximumItems) return;
-    // Equal seconds: the item added earlier (lower in the vector) is the older one.
-    const auto oldest = std::min_element(
-        entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a->created < b->created; });
-    removeItem((*oldest)->ID);
+    // The items are newest first: among those of the oldest second, the last is the oldest.
+    SearchItemPtr oldest = entries.front();
+    for (const auto& item : entries)
+        if (item->created <= oldest->created) oldest = item;
+    removeItem(oldest->ID);
 }
 
 void SearchHistory::removeEmptyItems(std::int64_t keepID) {

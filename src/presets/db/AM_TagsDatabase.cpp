@@ -221,7 +221,8 @@ void createPredefinedSearchesBeside(const AM_Sqlite::Connection& connection,
     try {
         AM_Presets::createPredefinedSearches(connection, file);
     } catch (const std::exception& e) {
-        AM_STD::debugPrintf("ERROR: predefined searches in '%s' not read: %s\n", file.string().c_str(), e.what());
+        AM_STD::debugPrintf("ERROR: predefined searches in '%s' not read: %s\n", file.string().c_str(),
+                            e.what());
     }
 }
 
