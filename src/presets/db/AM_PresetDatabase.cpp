@@ -21,7 +21,8 @@ constexpr const char* kPresetTables = "CREATE TABLE main.presets(presetID INTEGE
                                       "presets(presetID);CREATE INDEX idb ON "
                                       "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
                                       "INDEX idp ON tagMap(presetID);CREATE "
-                                      "INDEX idt ON tagMap(tagID);";
+                                      "INDEX idt ON tagMap(tagID);CREATE INDEX ipa ON presets(path);CREATE "
+                                      "INDEX inc ON presets(name COLLATE NOCASE, format, path);";
 
 struct IndexRow {
     const char* name;
@@ -34,6 +35,9 @@ constexpr IndexRow kIndexes[] = {
     {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
     {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
     {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
+    // The folder listings and the browser's name-sorted lists.
+    {"ipa", "CREATE INDEX ipa ON presets(path);"},
+    {"inc", "CREATE INDEX inc ON presets(name COLLATE NOCASE, format, path);"},
 };
 
 // How long a connection of this object waits for another connection's write lock.

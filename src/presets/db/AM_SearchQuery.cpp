@@ -559,7 +559,9 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     }
 
     const std::string terms = buildTermsCondition(tokenizeSearch(searchString));
-    if (!terms.empty()) where.add(" p.presetID IN (SELECT presetID FROM main.presets WHERE " + terms + " )");
+    // On the row itself rather than through a sub-select of the same table: the same presets, but the
+    // sorted list can walk the name index and stop after its first page.
+    if (!terms.empty()) where.add(" " + terms);
     if (!searchPath.empty()) where.add(" instr(p.path, '" + sqlLiteral(searchPath) + "') > 0");
     // A search without any condition lists everything; WHERE needs a term all the same.
     if (!where.any()) sql = " 1";

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "AM_Files/fs/AM_FilesystemSupport.h"
+#include "presets/db/AM_SearchQuery.h"
 #include "presets/db/SearchFixture.h"
 
 using namespace AM_Presets;
@@ -78,4 +79,25 @@ TEST(AM_FolderQueries, TagFoldersAndDuplicateNames) {
     const auto inA = fixture.impl().queryPresets(buildDuplicateNamesListSql("User\\Bank A"));
     ASSERT_EQ(inA.size(), 1u);
     EXPECT_EQ(inA[0].dbFolder, "User\\Bank A");
+}
+
+// The browser's sorted lists walk the name index (the first page needs no sort of every match) and the
+// folder queries the path index; an older file gets both indexes at the next open.
+TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
+    SearchFixture fixture;
+    const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
+    AM_Presets::SearchQuery query;
+    query.setUserInput("dub", {}, {}, fixture.catalogue());
+    const std::string list = plan(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
+    EXPECT_NE(list.find("SCAN p USING INDEX inc"), std::string::npos) << list;
+    EXPECT_EQ(list.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << list;
+    const std::string folder = plan(buildFolderCountSql(false, "", "User\\Bank A"));
+    EXPECT_NE(folder.find("INDEX ipa"), std::string::npos) << folder;
+
+    fixture.database.reset();
+    fixture.rig.sqlite("DROP INDEX ipa; DROP INDEX inc;");
+    auto reopened = fixture.rig.make();
+    fixture.rig.open(*reopened, {.profile = false, .scanOnStartup = false, .slow = false});
+    EXPECT_EQ(fixture.rig.sqlite("SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc') ORDER BY 1;"),
+              "inc\nipa\n");
 }
