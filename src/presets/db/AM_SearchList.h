@@ -59,7 +59,8 @@ public:
     std::int64_t getFreeID() const;
     SearchItemPtr findItem(std::int64_t ID) const;
     // A new item parsed from the typed text (and the name, for saved searches), stored and added; none
-    // when it could not be stored.
+    // when it could not be stored. In the history it replaces an older entry of the same search and an
+    // empty one, and the oldest entry leaves when there are more than the maximum.
     SearchItemPtr addItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
                           const std::vector<std::int64_t>& groupFilters,
                           const std::optional<std::string>& name = std::nullopt);

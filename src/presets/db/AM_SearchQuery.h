@@ -17,7 +17,8 @@
 // Everything typed is hostile: values are escaped into their literals (LIKE and GLOB patterns match what
 // was typed and nothing else), and malformed text (unbalanced quotes or parentheses, an operator without
 // an operand, nesting or length beyond what SQLite parses) adds no text condition at all, so the SQL built
-// always prepares and never leaves the folder, junk and tag conditions around it. [any thread] for every
+// always prepares and never leaves the folder, junk and tag conditions around it. Literals drop NUL
+// bytes, which no stored text holds and which would end the SQL text early. [any thread] for every
 // function here; none keeps state.
 namespace AM_Presets {
 
