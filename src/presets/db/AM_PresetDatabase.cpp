@@ -13,16 +13,18 @@
 namespace AM_Presets {
 namespace {
 
-constexpr const char* kPresetTables = "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name "
-                                      "TEXT NOT NULL,format INT NOT NULL,path "
-                                      "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
-                                      "TEXT);CREATE TABLE main.tagMap(presetID "
-                                      "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE UNIQUE INDEX idi ON "
-                                      "presets(presetID);CREATE INDEX idb ON "
-                                      "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
-                                      "INDEX idp ON tagMap(presetID);CREATE "
-                                      "INDEX idt ON tagMap(tagID);CREATE INDEX ipa ON presets(path);CREATE "
-                                      "INDEX inc ON presets(name COLLATE NOCASE, format, path);";
+constexpr const char* kPresetTables =
+    "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name "
+    "TEXT NOT NULL,format INT NOT NULL,path "
+    "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
+    "TEXT);CREATE TABLE main.tagMap(presetID "
+    "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE UNIQUE INDEX idi ON "
+    "presets(presetID);CREATE INDEX idb ON "
+    "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
+    "INDEX idp ON tagMap(presetID);CREATE "
+    "INDEX idt ON tagMap(tagID);CREATE INDEX ipa ON presets(path);CREATE "
+    "INDEX inc ON presets(name COLLATE NOCASE, format, path);CREATE INDEX itp ON "
+    "tagMap(tagID, presetID);";
 
 struct IndexRow {
     const char* name;
@@ -38,6 +40,8 @@ constexpr IndexRow kIndexes[] = {
     // The folder listings and the browser's name-sorted lists.
     {"ipa", "CREATE INDEX ipa ON presets(path);"},
     {"inc", "CREATE INDEX inc ON presets(name COLLATE NOCASE, format, path);"},
+    // The tag filters: a tag's presets in order, without a visit to the rows.
+    {"itp", "CREATE INDEX itp ON tagMap(tagID, presetID);"},
 };
 
 // How long a connection of this object waits for another connection's write lock.

@@ -82,7 +82,8 @@ TEST(AM_FolderQueries, TagFoldersAndDuplicateNames) {
 }
 
 // The browser's sorted lists walk the name index (the first page needs no sort of every match) and the
-// folder queries the path index; an older file gets both indexes at the next open.
+// folder queries the path index, the tag filters the tag index; an older file gets the three indexes at the
+// next open.
 TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
     SearchFixture fixture;
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
@@ -91,13 +92,17 @@ TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
     const std::string list = plan(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
     EXPECT_NE(list.find("SCAN p USING INDEX inc"), std::string::npos) << list;
     EXPECT_EQ(list.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << list;
+    query.setUserInput("#Warm", {}, {}, fixture.catalogue());
+    const std::string tag = plan(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
+    EXPECT_NE(tag.find("COVERING INDEX itp"), std::string::npos) << tag;
     const std::string folder = plan(buildFolderCountSql(false, "", "User\\Bank A"));
     EXPECT_NE(folder.find("INDEX ipa"), std::string::npos) << folder;
 
     fixture.database.reset();
-    fixture.rig.sqlite("DROP INDEX ipa; DROP INDEX inc;");
+    fixture.rig.sqlite("DROP INDEX ipa; DROP INDEX inc; DROP INDEX itp;");
     auto reopened = fixture.rig.make();
     fixture.rig.open(*reopened, {.profile = false, .scanOnStartup = false, .slow = false});
-    EXPECT_EQ(fixture.rig.sqlite("SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc') ORDER BY 1;"),
-              "inc\nipa\n");
+    EXPECT_EQ(
+        fixture.rig.sqlite("SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc', 'itp') ORDER BY 1;"),
+        "inc\nipa\nitp\n");
 }
