@@ -13,15 +13,18 @@
 namespace AM_Presets {
 namespace {
 
-constexpr const char* kPresetTables = "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name "
-                                      "TEXT NOT NULL,format INT NOT NULL,path "
-                                      "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
-                                      "TEXT);CREATE TABLE main.tagMap(presetID "
-                                      "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE UNIQUE INDEX idi ON "
-                                      "presets(presetID);CREATE INDEX idb ON "
-                                      "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
-                                      "INDEX idp ON tagMap(presetID);CREATE "
-                                      "INDEX idt ON tagMap(tagID);";
+constexpr const char* kPresetTables =
+    "CREATE TABLE main.presets(presetID INTEGER PRIMARY KEY NOT NULL,name "
+    "TEXT NOT NULL,format INT NOT NULL,path "
+    "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
+    "TEXT);CREATE TABLE main.tagMap(presetID "
+    "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE UNIQUE INDEX idi ON "
+    "presets(presetID);CREATE INDEX idb ON "
+    "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
+    "INDEX idp ON tagMap(presetID);CREATE "
+    "INDEX idt ON tagMap(tagID);CREATE INDEX ipa ON presets(path);CREATE "
+    "INDEX inc ON presets(name COLLATE NOCASE, format, path);CREATE INDEX itp ON "
+    "tagMap(tagID, presetID);";
 
 struct IndexRow {
     const char* name;
@@ -34,6 +37,11 @@ constexpr IndexRow kIndexes[] = {
     {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
     {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
     {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
+    // The folder listings and the browser's name-sorted lists.
+    {"ipa", "CREATE INDEX ipa ON presets(path);"},
+    {"inc", "CREATE INDEX inc ON presets(name COLLATE NOCASE, format, path);"},
+    // The tag filters: a tag's presets in order, without a visit to the rows.
+    {"itp", "CREATE INDEX itp ON tagMap(tagID, presetID);"},
 };
 
 // How long a connection of this object waits for another connection's write lock.
@@ -205,7 +213,10 @@ void DatabaseImpl::setStoredScanState(const AM_Sqlite::Connection& on, StoredSca
 bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
                         const OpenOptions& options) {
     timingOrigin = std::chrono::steady_clock::now();
-    if (state.load() != DatabaseState::constructed) return false;
+    if (state.load() != DatabaseState::constructed) {
+        reloadSearchLists();
+        return false;
+    }
     state = DatabaseState::opening;
     const GlobalsCheck check = checkGlobals();
     // The marks live in the rows the rebuild below drops.
@@ -222,6 +233,7 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     AM_Tags::createTagsDatabase(tagsDatabasePath, tagListPath, nksMappingPath);
     attachTagsDatabase(connection);
     catalogue.load(connection);
+    openSearchLists();
 
     lockHeld = isInMemory() || lock.lock();
     if (!lockHeld) {
@@ -270,6 +282,30 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     notifyStateChanged();
     startScanThread(options.profile, options.slow, false, check == GlobalsCheck::created);
     return true;
+}
+
+void DatabaseImpl::openSearchLists() {
+    if (history) return;
+    history = std::make_unique<SearchHistory>(*this);
+    if (history->tableExists())
+        history->load();
+    else
+        history->createTable();
+    saved = std::make_unique<SavedSearches>(*this);
+    if (saved->tableExists()) {
+        saved->installPredefinedSearches(connection);
+        saved->load();
+    } else {
+        saved->createTable();
+        saved->installPredefinedSearches(connection);
+    }
+}
+
+void DatabaseImpl::reloadSearchLists() {
+    if (!history || !saved) return;
+    history->load();
+    saved->load();
+    notifySearchesChanged();
 }
 
 bool DatabaseImpl::startRescan(bool addOnly) {
@@ -497,6 +533,14 @@ void DatabaseImpl::notifyStateChanged() {
 
 void DatabaseImpl::notifyPresetFieldChanged(int field) {
     tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.presetFieldChanged(owner, field); });
+}
+
+void DatabaseImpl::notifySearchesChanged() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.searchesChanged(owner); });
+}
+
+void DatabaseImpl::notifySearchItemsChanged() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.searchItemsChanged(owner); });
 }
 
 void DatabaseImpl::tellFolderCacheChanged() {

@@ -20,6 +20,7 @@
 #include "presets/db/AM_FilesystemObserver.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_PresetEntry.h"
+#include "presets/db/AM_SearchList.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/files/AM_PresetMeta.h"
@@ -230,6 +231,15 @@ public:
     // presetFieldChanged (field identifier) on every delegate in list order. [GUI thread]
     void notifyPresetFieldChanged(int field);
     DatabaseState getLastBroadcastState() const { return lastBroadcastState; }
+    // searchesChanged / searchItemsChanged on every delegate in list order. [GUI thread]
+    void notifySearchesChanged();
+    void notifySearchItemsChanged();
+
+    // The search lists, made by open; null before. [GUI thread]
+    SearchHistory* searchHistory() { return history.get(); }
+    SavedSearches* savedSearches() { return saved.get(); }
+    // Both lists read again from their tables, then searchesChanged on every delegate. [GUI thread]
+    void reloadSearchLists();
 
     // The scan itself, on the calling thread. True when it completed. `withOldMarkLists` (the first scan
     // of a new database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt"
@@ -357,6 +367,8 @@ public:
 
 private:
     bool isInMemory() const { return databasePath == ":memory:"; }
+    // Creates the history and the saved searches (installing the predefined searches) once.
+    void openSearchLists();
     GlobalsCheck checkGlobals();
     bool createPresetTables();
     void repairIndexes();
@@ -464,6 +476,8 @@ private:
     std::shared_ptr<const FolderCacheNode> published;
     std::shared_ptr<const FolderCacheNode> live;
     ScanTimings timings; // under treeMutex
+    std::unique_ptr<SearchHistory> history;
+    std::unique_ptr<SavedSearches> saved;
 };
 
 // The shared handle of one preset database: the plug-in instances of a process that use the same file

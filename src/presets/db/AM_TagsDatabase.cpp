@@ -14,6 +14,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_TextUtils.h"
 #include "platform/posix/FileReplacement.h"
+#include "presets/db/AM_SearchList.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/nks/NKS_Vocabulary.h"
 
@@ -209,6 +210,24 @@ void DatabaseCreationDelegate::setDisplaysGroups(bool flag) {
     displaysGroups = flag;
 }
 
+namespace {
+
+// The predefined searches file beside the mapping text ("<mapping stem>_PredefinedSearches.json"). A file
+// that does not parse leaves the searches installed so far; the tag list itself is fine.
+void createPredefinedSearchesBeside(const AM_Sqlite::Connection& connection,
+                                    const std::filesystem::path& nksMappingPath) {
+    const std::filesystem::path file =
+        nksMappingPath.parent_path() / (nksMappingPath.stem().string() + "_PredefinedSearches.json");
+    try {
+        AM_Presets::createPredefinedSearches(connection, file);
+    } catch (const std::exception& e) {
+        AM_STD::debugPrintf("ERROR: predefined searches in '%s' not read: %s\n", file.string().c_str(),
+                            e.what());
+    }
+}
+
+} // namespace
+
 TagsDatabaseBuild createTagsDatabase(const std::filesystem::path& tagsDatabasePath,
                                      const std::filesystem::path& tagListPath,
                                      const std::filesystem::path& nksMappingPath) {
@@ -236,6 +255,7 @@ TagsDatabaseBuild createTagsDatabase(const std::filesystem::path& tagsDatabasePa
             AM_Parser::parseMetaData(reinterpret_cast<const char*>(tagList.data()),
                                      static_cast<std::size_t>(tagList.size()), delegate);
             if (std::filesystem::exists(nksMappingPath, error)) parseNksMapping(nksMappingPath, connection);
+            createPredefinedSearchesBeside(connection, nksMappingPath);
             result = TagsDatabaseBuild::fromTagList;
         } else {
             createFavouriteTags(connection, 2);

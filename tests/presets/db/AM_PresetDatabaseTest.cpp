@@ -434,11 +434,10 @@ TEST(AM_PresetDatabase, AProfiledScanLogsTheLibraryCountsAndThePerFileTimings) {
     auto database = rig.make();
     ASSERT_TRUE(rig.open(*database, {.profile = true}));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
-    for (const char* line :
-         {"preset library stats", "  presets:2\n", "    h2p:2\n", "  tags in presets:3\n", "    fav:0\n",
-          "    other:3\n", "counting search entries failed with error:", "  fav dump cache:0\n",
-          "  soundbanks cnt:2\n", "scanning presets:", " sec. l:", "  scan   time min ", "  load   time min ",
-          "  parse  time min "})
+    for (const char* line : {"preset library stats", "  presets:2\n", "    h2p:2\n", "  tags in presets:3\n",
+                             "    fav:0\n", "    other:3\n", "  search entries:0\n", "  saved searches:0\n",
+                             "  fav dump cache:0\n", "  soundbanks cnt:2\n", "scanning presets:", " sec. l:",
+                             "  scan   time min ", "  load   time min ", "  parse  time min "})
         EXPECT_TRUE(log.contains(line)) << line << "\nin:\n" << log.text();
 }
 

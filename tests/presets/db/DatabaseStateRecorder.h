@@ -12,7 +12,7 @@ struct DatabaseStateRecorder : AM_Presets::DatabaseUpdatesDelegate {
     void folderCacheChanged(AM_Presets::Database&, bool) override { ++folderCaches; }
     void tagsChanged(AM_Presets::Database&) override {}
     void presetFieldChanged(AM_Presets::Database&, int) override {}
-    void searchesChanged(AM_Presets::Database&) override {}
+    void searchesChanged(AM_Presets::Database&) override { ++searches; }
     void searchItemsChanged(AM_Presets::Database&) override {}
     void detachDatabase(AM_Presets::Database&) override {}
     void contentInstalled(AM_Presets::Database&) override {}
@@ -21,4 +21,5 @@ struct DatabaseStateRecorder : AM_Presets::DatabaseUpdatesDelegate {
     int presets = 0;
     int folders = 0;
     int folderCaches = 0;
+    int searches = 0;
 };

@@ -1,0 +1,127 @@
+#include "presets/db/AM_FolderQueries.h"
+
+#include "AM_Files/fs/AM_NaturalOrder.h"
+
+namespace AM_Presets {
+namespace {
+
+constexpr const char* kSelectRows =
+    "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p ";
+constexpr const char* kNotJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
+
+std::string quoteLiteral(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\'')
+            out += "''";
+        else if (c != '\0')
+            out += c;
+    }
+    return out;
+}
+
+std::string globLiteral(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '\'':
+            out += "''";
+            break;
+        case '[':
+            out += "[[]";
+            break;
+        case ']':
+            out += "[]]";
+            break;
+        case '*':
+            out += "[*]";
+            break;
+        case '?':
+            out += "[?]";
+            break;
+        case '\0':
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string tagFolderConditions(std::int64_t tagID, const std::optional<std::string>& folder,
+                                bool includeJunk) {
+    std::string sql;
+    if (folder) sql += buildPathCondition(*folder, "p.path") + " AND ";
+    sql += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" + std::to_string(tagID);
+    sql += includeJunk ? std::string(")") : std::string(") AND ") + kNotJunk;
+    return sql;
+}
+
+std::string folderWhere(bool includeJunk, const std::string& extraCondition,
+                        const std::optional<std::string>& folder) {
+    if (includeJunk && extraCondition.empty() && !folder) return {};
+    std::string sql = " WHERE ";
+    bool written = false;
+    const auto add = [&](const std::string& condition) {
+        if (written) sql += " AND ";
+        sql += condition;
+        written = true;
+    };
+    if (!extraCondition.empty()) add("(" + extraCondition + ")");
+    if (folder) add(buildPathCondition(*folder, "p.path"));
+    if (!includeJunk) add(kNotJunk);
+    return sql;
+}
+
+} // namespace
+
+std::string buildPathCondition(const std::string& folder, const std::string& column) {
+    if (!folder.empty() && folder.back() == '\\') return column + " GLOB '" + globLiteral(folder) + "*'";
+    return "(" + column + " GLOB '" + globLiteral(folder) + "\\*' OR " + column + " = '" +
+           quoteLiteral(folder) + "')";
+}
+
+std::string buildTagFolderListSql(std::int64_t tagID, const std::optional<std::string>& folder,
+                                  bool includeJunk, bool orderByName) {
+    return std::string(kSelectRows) +
+           "LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE " +
+           tagFolderConditions(tagID, folder, includeJunk) +
+           (orderByName ? " ORDER BY p.name COLLATE NOCASE;" : ";");
+}
+
+std::string buildTagFolderCountSql(std::int64_t tagID, const std::optional<std::string>& folder,
+                                   bool includeJunk) {
+    return "SELECT COUNT(p.presetID) FROM main.presets p WHERE " +
+           tagFolderConditions(tagID, folder, includeJunk) + ";";
+}
+
+std::string buildFolderListSql(bool includeJunk, const std::string& extraCondition,
+                               const std::optional<std::string>& folder, bool orderByName) {
+    return std::string(kSelectRows) + "LEFT JOIN main.tagMap m ON m.presetID = p.presetID " +
+           " AND m.tagID < " + std::to_string(10000) + folderWhere(includeJunk, extraCondition, folder) +
+           (orderByName ? " ORDER BY p.name COLLATE NOCASE;" : ";");
+}
+
+std::string buildFolderCountSql(bool includeJunk, const std::string& extraCondition,
+                                const std::optional<std::string>& folder) {
+    return "SELECT COUNT(*) FROM main.presets p LEFT JOIN main.tagMap m ON m.presetID = p.presetID " +
+           std::string(" AND m.tagID < ") + std::to_string(10000) +
+           folderWhere(includeJunk, extraCondition, folder) + ";";
+}
+
+std::string buildDuplicateNamesListSql(const std::optional<std::string>& folder) {
+    std::string sql =
+        "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM presets p LEFT JOIN tagMap m ON "
+        "m.presetID = p.presetID AND m.tagID < " +
+        std::to_string(10000) + " WHERE ";
+    if (folder) sql += buildPathCondition(*folder, "p.path") + " AND ";
+    return sql + "p.name IN (SELECT name FROM presets GROUP BY name HAVING COUNT(name) > 1) ORDER BY p.name "
+                 "COLLATE NOCASE";
+}
+
+bool presetFileOrder(const PresetEntry& a, const PresetEntry& b) {
+    return naturalLess((a.fsFolder / (a.name + a.extension)).native(),
+                       (b.fsFolder / (b.name + b.extension)).native());
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "presets/db/AM_PresetEntry.h"
+
+// The SQL that counts and lists the presets of the library's folders: file-system folders, author and bank
+// folders (an extra condition with a ? parameter), favourite and tag folders and the duplicate-names
+// folder. Every listing yields presetID, name, path, format, tagID, joined with the preset's favourite
+// mark (tagID below 10000) when it has one. Folder texts are written as escaped literals, never as
+// patterns. [any thread] for every function here.
+namespace AM_Presets {
+
+// The folder and everything below it on `column`: "(column GLOB 'folder\*' OR column = 'folder')", or
+// "column GLOB 'folder*'" for a folder that ends with a backslash (the root "\" takes every path). The GLOB
+// literal brackets "*", "?", "[" and "]", both literals double single quotes.
+std::string buildPathCondition(const std::string& folder, const std::string& column);
+
+std::string buildTagFolderListSql(std::int64_t tagID, const std::optional<std::string>& folder,
+                                  bool includeJunk, bool orderByName);
+std::string buildTagFolderCountSql(std::int64_t tagID, const std::optional<std::string>& folder,
+                                   bool includeJunk);
+// `extraCondition` is an SQL condition of the caller (empty for none), for example "p.author = ?1".
+std::string buildFolderListSql(bool includeJunk, const std::string& extraCondition,
+                               const std::optional<std::string>& folder, bool orderByName);
+std::string buildFolderCountSql(bool includeJunk, const std::string& extraCondition,
+                                const std::optional<std::string>& folder);
+// Presets whose name (compared exactly) another preset of the whole database has too, in the folder
+// given, sorted by name without regard to case.
+std::string buildDuplicateNamesListSql(const std::optional<std::string>& folder);
+
+// The order of a folder's presets: the natural order of their file paths, the order in which a listing of
+// the folder on disk (AM_FilesystemSupport::listDirectory) shows the same files.
+bool presetFileOrder(const PresetEntry& a, const PresetEntry& b);
+
+} // namespace AM_Presets

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "presets/db/AM_SearchQuery.h"
+#include "presets/db/AM_Sqlite.h"
+
+// The preset browser's two lists of searches, each mirrored from a table of the preset database: the
+// search history (the last searches run, newest first, at most 10) and the saved searches (named by the
+// user, sorted by name). The product's predefined searches come with the tag list and are copied into
+// the saved searches once; a user who deletes one does not get it back.
+//
+// Threads: every operation runs on the GUI thread, through the database's connection.
+namespace AM_Presets {
+
+class DatabaseImpl;
+
+// One search of a list: its identity and the query fields.
+struct SearchItem : SearchQuery {
+    std::int64_t ID = 0;
+    std::int64_t created = 0; // seconds since 1970
+    std::string name;         // empty for history items
+
+    // The same query: text part, path and the three ID lists (ID, name, dates and typed text not counted).
+    bool isSameSearch(const SearchItem& other) const;
+    // No text part, no path and no tags or group filters.
+    bool isEmpty() const;
+};
+
+using SearchItemPtr = std::shared_ptr<SearchItem>;
+
+class SearchList {
+public:
+    // `maximumItems` 0 keeps any number. The table is not touched until load or createTable.
+    SearchList(DatabaseImpl& database, std::size_t maximumItems)
+        : database(database), maximumItems(maximumItems) {}
+    virtual ~SearchList() = default;
+    SearchList(const SearchList&) = delete;
+    SearchList& operator=(const SearchList&) = delete;
+
+    virtual std::string getDisplayName() const = 0;
+    // Commands shown with the list ("Clear" for the history).
+    virtual std::vector<std::string> getSpecialEntries() const = 0;
+    virtual std::string getTableName() const = 0;
+    virtual std::string getSortOrder() const = 0;
+
+    bool tableExists() const;
+    // Errors are printed as "sqlite error:..." and not passed on.
+    void createTable();
+    // Replaces the items with the table's rows. A row whose stored ID list is not a list of numbers is
+    // skipped with a log line; an SQLite error keeps the rows read so far.
+    void load();
+    // The smallest ID no item uses.
+    std::int64_t getFreeID() const;
+    SearchItemPtr findItem(std::int64_t ID) const;
+    // A new item parsed from the typed text (and the name, for saved searches), stored and added; none
+    // when it could not be stored. In the history it replaces an older entry of the same search and an
+    // empty one, and the oldest entry leaves when there are more than the maximum.
+    SearchItemPtr addItem(const std::string& userInput, const std::vector<std::int64_t>& includedTags,
+                          const std::vector<std::int64_t>& groupFilters,
+                          const std::optional<std::string>& name = std::nullopt);
+    bool insertItem(const SearchItemPtr& item);
+    void modifyItem(const SearchItemPtr& item, const std::string& userInput,
+                    const std::vector<std::int64_t>& includedTags,
+                    const std::vector<std::int64_t>& groupFilters);
+    bool updateItem(const SearchItemPtr& item);
+    void removeItem(std::int64_t ID);
+    void clear();
+    // "Clear" clears the list; true when the text named a command.
+    bool performSpecialEntry(const std::string& text);
+    // False, changing nothing, for a name that cannot be a file name (the caller tells the user: "The
+    // name '<name>' can't be used.") or when the row could not be updated.
+    bool renameItem(const SearchItemPtr& item, const std::string& newName);
+
+    const std::vector<SearchItemPtr>& items() const { return entries; }
+
+protected:
+    // The history's rules; the saved searches keep every item.
+    virtual bool removeDuplicatesOf(std::int64_t) { return false; }
+    virtual void sortItems() = 0;
+    virtual void trimToMaximum() {}
+    virtual void removeEmptyItems(std::int64_t) {}
+    void tellSearchesChanged();
+
+    DatabaseImpl& database;
+    std::size_t maximumItems;
+    std::vector<SearchItemPtr> entries;
+};
+
+class SearchHistory final : public SearchList {
+public:
+    static constexpr std::size_t kMaximumItems = 10;
+    explicit SearchHistory(DatabaseImpl& database) : SearchList(database, kMaximumItems) {}
+
+    std::string getDisplayName() const override { return "Search History"; }
+    std::vector<std::string> getSpecialEntries() const override { return {"Clear"}; }
+    std::string getTableName() const override { return "main.searchHistory"; }
+    std::string getSortOrder() const override { return "created DESC"; }
+
+    // Removes every other non-empty item that is the same search as item `ID`; true when any was removed.
+    bool removeDuplicatesOf(std::int64_t ID) override;
+
+protected:
+    void sortItems() override;
+    void trimToMaximum() override;
+    void removeEmptyItems(std::int64_t keepID) override;
+};
+
+class SavedSearches final : public SearchList {
+public:
+    explicit SavedSearches(DatabaseImpl& database) : SearchList(database, 0) {}
+
+    std::string getDisplayName() const override { return "Saved Searches"; }
+    std::vector<std::string> getSpecialEntries() const override { return {}; }
+    std::string getTableName() const override { return "main.savedSearches"; }
+    std::string getSortOrder() const override { return "name COLLATE NOCASE"; }
+
+    // Copies the predefined searches of "tagsDB.predefinedSearches" that "main.installedSearches" does not
+    // list yet, and lists them there. False when there were none to install.
+    bool installPredefinedSearches(const AM_Sqlite::Connection& connection);
+
+protected:
+    void sortItems() override;
+};
+
+// Fills "predefinedSearches" of the tags database being built from the JSON file (an object whose
+// "predefinedSearches" array holds objects with the texts "id", "name" and "search"). Without the file
+// the table is left out; a file that does not parse throws after the table was made.
+void createPredefinedSearches(const AM_Sqlite::Connection& tagConnection, const std::filesystem::path& file);
+
+} // namespace AM_Presets

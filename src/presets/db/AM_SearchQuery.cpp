@@ -1,0 +1,587 @@
+#include "presets/db/AM_SearchQuery.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include <sqlite3.h>
+#include <utf8proc.h>
+
+#include "presets/db/AM_FolderQueries.h"
+
+namespace AM_Presets {
+namespace {
+
+const std::map<std::string, SearchField>& fieldKeywords() {
+    static const std::map<std::string, SearchField> keywords = {
+        {"*", SearchField::all},     {"any", SearchField::all},          {"all", SearchField::all},
+        {"name", SearchField::name}, {"author", SearchField::author},    {"bank", SearchField::bank},
+        {"desc", SearchField::desc}, {"description", SearchField::desc}, {"use", SearchField::use},
+        {"usage", SearchField::use},
+    };
+    return keywords;
+}
+
+constexpr const char* kOperators[] = {"NOT", "AND", "OR", "(", ")"};
+
+bool isOperator(const std::string& token) {
+    return std::find(std::begin(kOperators), std::end(kOperators), token) != std::end(kOperators);
+}
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool isBlank(char c) {
+    return static_cast<unsigned char>(c) < '!';
+}
+
+std::string trim(const std::string& text) {
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && isBlank(text[first]))
+        ++first;
+    while (last > first && isBlank(text[last - 1]))
+        --last;
+    return text.substr(first, last - first);
+}
+
+std::vector<std::string> splitAt(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (const char c : text) {
+        if (c == separator) {
+            parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(part);
+    return parts;
+}
+
+void replaceAll(std::string& text, const std::string& what, const std::string& with) {
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+}
+
+template <class T> void eraseFirst(std::vector<T>& values, const T& value) {
+    const auto found = std::find(values.begin(), values.end(), value);
+    if (found != values.end()) values.erase(found);
+}
+
+template <class T> bool holds(const std::vector<T>& values, const T& value) {
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// Every tag ID of the group and of its sub-groups, ascending.
+std::vector<std::int64_t> tagsOfGroup(const AM_Tags::Description& catalogue, const AM_Tags::TagGroup& group) {
+    std::vector<std::int64_t> ids;
+    for (const AM_Tags::Tag& tag : group.tags)
+        ids.push_back(tag.tagID);
+    for (const AM_Tags::TagGroup* sub : catalogue.getSubGroups(group))
+        for (const AM_Tags::Tag& tag : sub->tags)
+            ids.push_back(tag.tagID);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+const AM_Tags::TagGroup* findGroupByID(const AM_Tags::Description& catalogue, std::int64_t groupID) {
+    for (const auto& group : catalogue.groups)
+        if (group->tagGroupID == groupID) return group.get();
+    return nullptr;
+}
+
+// NFC or NFD of UTF-8 text; empty for text that is not valid UTF-8.
+std::string normalize(const std::string& text, bool compose) {
+    if (text.empty()) return {};
+    utf8proc_uint8_t* mapped = nullptr;
+    const auto options =
+        static_cast<utf8proc_option_t>(UTF8PROC_STABLE | (compose ? UTF8PROC_COMPOSE : UTF8PROC_DECOMPOSE));
+    const utf8proc_ssize_t length =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                     static_cast<utf8proc_ssize_t>(text.size()), &mapped, options);
+    if (length < 0) return {};
+    const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(mapped, &std::free);
+    return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+}
+
+struct FieldTemplates {
+    const char* single;
+    const char* twoForms;
+};
+
+const FieldTemplates* templatesOf(int field) {
+    static const FieldTemplates templates[] = {
+        {"(name LIKE '{term}' ESCAPE '\\' OR author LIKE '{term}' ESCAPE '\\' OR desc LIKE '{term}' ESCAPE "
+         "'\\' OR use LIKE '{term}' ESCAPE '\\' OR bank LIKE '{term}' ESCAPE '\\')",
+         "(name LIKE '{nfc}' ESCAPE '\\' OR name LIKE '{nfd}' ESCAPE '\\' OR author LIKE '{nfc}' ESCAPE '\\' "
+         "OR author LIKE '{nfd}'  ESCAPE '\\' OR desc LIKE '{nfc}' ESCAPE '\\' OR desc LIKE '{nfd}' ESCAPE "
+         "'\\' OR use LIKE '{nfc}' ESCAPE '\\' OR use LIKE '{nfd}' ESCAPE '\\' OR bank LIKE '{nfc}' ESCAPE "
+         "'\\' OR bank LIKE '{nfd}' ESCAPE '\\')"},
+        {"name LIKE '{nfc}' ESCAPE '\\'", "(name LIKE '{nfc}' ESCAPE '\\' OR name LIKE '{nfd}' ESCAPE '\\')"},
+        {"author LIKE '{nfc}' ESCAPE '\\'",
+         "(author LIKE '{nfc}' ESCAPE '\\' OR author LIKE '{nfd}' ESCAPE '\\')"},
+        {"bank LIKE '{nfc}' ESCAPE '\\'", "(bank LIKE '{nfc}' ESCAPE '\\' OR bank LIKE '{nfd}' ESCAPE '\\')"},
+        {"desc LIKE '{nfc}' ESCAPE '\\'", "(desc LIKE '{nfc}' ESCAPE '\\' OR desc LIKE '{nfd}' ESCAPE '\\')"},
+        {"use LIKE '{nfc}' ESCAPE '\\'", "(use LIKE '{nfc}' ESCAPE '\\' OR use LIKE '{nfd}' ESCAPE '\\')"},
+    };
+    if (field < 1 || field > 6) return nullptr;
+    return &templates[field - 1];
+}
+
+// A typed term without its surrounding quotes, escaped for LIKE.
+std::string unquotedPattern(const std::string& term) {
+    if (term.empty() || term.front() != '"') return escapeLikeText(term);
+    if (term.size() < 2) return {};
+    return escapeLikeText(term.substr(1, term.size() - 2));
+}
+
+std::string containsCondition(SearchField field, const std::string& term) {
+    std::string pattern(1, '%');
+    pattern.append(unquotedPattern(term));
+    pattern.push_back('%');
+    return buildFieldCondition(static_cast<int>(field), pattern);
+}
+
+std::string matchCondition(SearchField field, const std::string& term) {
+    std::string pattern = unquotedPattern(term);
+    std::replace(pattern.begin(), pattern.end(), '*', '%');
+    std::replace(pattern.begin(), pattern.end(), '?', '_');
+    return buildFieldCondition(static_cast<int>(field), pattern);
+}
+
+// The condition of a field prefix ("author:", "name=") and its value.
+std::string prefixCondition(const std::string& prefix, const std::string& value) {
+    const bool matches = prefix.back() == '=';
+    const auto known = fieldKeywords().find(lowerAscii(prefix.substr(0, prefix.size() - 1)));
+    if (known == fieldKeywords().end())
+        return matches ? matchCondition(SearchField::all, prefix + value)
+                       : containsCondition(SearchField::all, prefix + value);
+    return matches ? matchCondition(known->second, value) : containsCondition(known->second, value);
+}
+
+bool isFieldPrefix(const std::string& token) {
+    return !token.empty() && (token.back() == ':' || token.back() == '=') && token.front() != '"';
+}
+
+std::string sqlLiteral(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\'')
+            out += "''";
+        else if (c != '\0')
+            out += c;
+    }
+    return out;
+}
+
+struct TagLists {
+    std::vector<std::int64_t> marks;
+    std::vector<std::int64_t> any;
+    std::vector<std::int64_t> all;
+};
+
+TagLists sortTags(const SearchQuery& query, const AM_Tags::Description& catalogue,
+                  std::optional<std::int64_t> extraTag) {
+    const AM_Tags::TagGroup* favourites = catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
+    const AM_Tags::TagGroup* features = catalogue.findGroupByName("Features", AM_Tags::compareExactly);
+    const std::int64_t lastMark =
+        favourites != nullptr && !favourites->tags.empty() ? favourites->highTagID : -1;
+    TagLists lists;
+    for (const std::int64_t id : query.tagsIncluded) {
+        if (id <= lastMark)
+            lists.marks.push_back(id);
+        else if (features != nullptr ? id >= features->lowTagID : true)
+            lists.all.push_back(id);
+        else
+            lists.any.push_back(id);
+    }
+    for (const std::int64_t groupID : query.allInGroup)
+        if (const AM_Tags::TagGroup* group = findGroupByID(catalogue, groupID))
+            for (const std::int64_t id : tagsOfGroup(catalogue, *group))
+                lists.any.push_back(id);
+    if (extraTag && !holds(lists.all, *extraTag)) lists.all.push_back(*extraTag);
+    return lists;
+}
+
+// Appends " AND" before every part but the first.
+class ConditionWriter {
+public:
+    explicit ConditionWriter(std::string& sql) : sql(sql) {}
+    void add(const std::string& condition) {
+        if (written) sql += " AND";
+        sql += condition;
+        written = true;
+    }
+    bool any() const { return written; }
+
+private:
+    std::string& sql;
+    bool written = false;
+};
+
+} // namespace
+
+bool tableExists(const AM_Sqlite::Connection& connection, const std::string& name, const std::string& type) {
+    const std::vector<std::string> parts = splitAt(name, '.');
+    const std::string catalogue =
+        parts.size() == 2 ? "\"" + sqlLiteral(parts[0]) + "\".sqlite_master" : std::string("sqlite_master");
+    try {
+        AM_Sqlite::Statement query(connection,
+                                   "SELECT count(*) FROM " + catalogue + " WHERE type=? AND name=?;");
+        query.bindTextAsIs(1, type);
+        query.bindTextAsIs(2, parts.back());
+        return query.step() == SQLITE_ROW && !query.columnIsNull(0) && query.columnInt64(0) != 0;
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        return false;
+    }
+}
+
+std::string escapeLikeText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (const char c : text) {
+        switch (c) {
+        case '%':
+        case '_':
+        case '\\':
+            out += '\\';
+            out += c;
+            break;
+        case '\'':
+            out += "\\''";
+            break;
+        case '\0':
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> tokenizeSearch(const std::string& text) {
+    if (text.size() > kMaxSearchTextBytes) return {};
+    std::vector<std::string> tokens;
+    std::string word;
+    bool inQuotes = false;
+    bool inWord = false;
+    bool afterPrefix = false; // the last token pushed is a field prefix
+    int depth = 0;
+    const auto pushWord = [&] {
+        if (!inWord) return;
+        tokens.push_back(word);
+        word.clear();
+        inWord = false;
+        afterPrefix = false;
+    };
+    for (const char c : text) {
+        if (inQuotes) {
+            word += c;
+            if (c == '"') {
+                inQuotes = false;
+                pushWord();
+            }
+            continue;
+        }
+        if (isBlank(c)) {
+            if (inWord) {
+                pushWord();
+            } else if (afterPrefix) {
+                // "name: pad" searches pad in every field.
+                tokens.pop_back();
+                afterPrefix = false;
+            }
+        } else if (c == '(' || c == ')') {
+            if (afterPrefix && !inWord) return {};
+            pushWord();
+            tokens.emplace_back(1, c);
+            depth += c == '(' ? 1 : -1;
+            if (depth < 0 || depth > kMaxSearchDepth) return {};
+        } else if (c == '"') {
+            pushWord();
+            word = "\"";
+            inWord = inQuotes = true;
+        } else if (c == ':' || c == '=') {
+            if (afterPrefix && !inWord) return {};
+            word += c;
+            inWord = true;
+            if (!afterPrefix) {
+                pushWord();
+                afterPrefix = true;
+            }
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    // An unclosed quote ends with the text.
+    if (inQuotes) word += '"';
+    const bool danglingPrefix = afterPrefix && !inWord;
+    pushWord();
+    if (danglingPrefix) tokens.pop_back();
+    if (depth != 0 || tokens.size() > kMaxSearchTokens) return {};
+    return tokens;
+}
+
+std::string buildTermsCondition(const std::vector<std::string>& tokens) {
+    if (tokens.size() > kMaxSearchTokens) return {};
+    std::string sql;
+    bool operandEnded = false;
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::string& token = tokens[i];
+        if (isOperator(token)) {
+            if (token == "AND" || token == "OR") {
+                if (!operandEnded) return {};
+            } else if (token == ")") {
+                if (!operandEnded || --depth < 0) return {};
+            } else if (operandEnded) {
+                // "pad NOT bass" and "pad (bass)" join with AND.
+                sql += " AND ";
+            }
+            if (token == "(" && ++depth > kMaxSearchDepth) return {};
+            sql += " " + token + " ";
+            operandEnded = token == ")";
+            continue;
+        }
+        if (operandEnded) sql += " AND ";
+        if (isFieldPrefix(token) && i + 1 < tokens.size()) {
+            sql += prefixCondition(token, tokens[i + 1]);
+            ++i;
+        } else {
+            sql += containsCondition(SearchField::all, token);
+        }
+        operandEnded = true;
+    }
+    if (sql.empty() || depth != 0 || !operandEnded) return {};
+    return "(" + sql + ")";
+}
+
+std::string buildFieldCondition(int field, const std::string& pattern) {
+    const FieldTemplates* templates = templatesOf(field);
+    if (templates == nullptr) return {};
+    const std::string nfc = normalize(pattern, true);
+    const std::string nfd = normalize(pattern, false);
+    std::string sql;
+    if (nfc == nfd) {
+        sql = templates->single;
+        replaceAll(sql, "{term}", pattern);
+        replaceAll(sql, "{nfc}", pattern);
+    } else {
+        sql = templates->twoForms;
+        replaceAll(sql, "{nfc}", nfc);
+        replaceAll(sql, "{nfd}", nfd);
+    }
+    return sql;
+}
+
+std::string joinIds(const std::vector<std::int64_t>& ids, const std::string& separator) {
+    std::string out;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0) out += separator;
+        out += std::to_string(ids[i]);
+    }
+    return out;
+}
+
+std::vector<std::int64_t> parseIdList(const std::string& text, const std::string& separatorPattern) {
+    std::vector<std::int64_t> ids;
+    if (text.empty()) return ids;
+    const std::string separators =
+        separatorPattern.size() >= 2 && separatorPattern.front() == '[' && separatorPattern.back() == ']'
+            ? separatorPattern.substr(1, separatorPattern.size() - 2)
+            : separatorPattern;
+    std::string piece;
+    for (const char c : text + separators.substr(0, 1)) {
+        if (separators.find(c) == std::string::npos) {
+            piece += c;
+            continue;
+        }
+        ids.push_back(std::stoll(piece));
+        piece.clear();
+    }
+    return ids;
+}
+
+// ---- SearchQuery
+
+void SearchQuery::setUserInput(const std::string& text, const std::vector<std::int64_t>& includedTags,
+                               const std::vector<std::int64_t>& groupFilters,
+                               const AM_Tags::Description& catalogue) {
+    userInput = text;
+    tagsExcluded.clear();
+    tagsIncluded = includedTags;
+    searchPath.clear();
+    allInGroup = groupFilters;
+    searchString.clear();
+    if (text.empty()) return;
+
+    std::string segment;
+    bool first = true;
+    const auto closeSegment = [&] {
+        const std::string trimmed = trim(segment);
+        segment.clear();
+        if (first) {
+            searchString = trimmed;
+            first = false;
+        } else if (!trimmed.empty()) {
+            addTagTerm(splitAt(trimmed, '='), catalogue);
+        }
+    };
+    bool inQuotes = false;
+    bool inWord = false;
+    for (const char c : text) {
+        if (inQuotes) {
+            segment += c;
+            inQuotes = c != '"';
+        } else if (c == '"') {
+            segment += c;
+            inQuotes = inWord = true;
+        } else if (isBlank(c)) {
+            segment += c;
+            inWord = false;
+        } else if (c == '#' && !inWord) {
+            closeSegment();
+        } else {
+            segment += c;
+            inWord = true;
+        }
+    }
+    closeSegment();
+}
+
+void SearchQuery::addTagTerm(const std::vector<std::string>& parts, const AM_Tags::Description& catalogue) {
+    // Every keyword, "tag" or another, takes the same handler, which ignores three-part terms.
+    if (parts.empty() || parts.size() >= 3) return;
+    const std::string& text = parts.back();
+    const std::vector<std::int64_t> found = catalogue.findTagsByPath(text, AM_Tags::compareIgnoringCase);
+    if (found.size() == 1) {
+        addIncludedTag(found.front(), catalogue);
+        return;
+    }
+    if (found.size() > 1 && found.back() >= 12000) {
+        addIncludedTag(found.back(), catalogue);
+        return;
+    }
+    const std::vector<std::string> pieces = splitAt(text, ':');
+    if (pieces.size() != 2) return;
+    const std::string which = lowerAscii(pieces[1]);
+    if (which != "any" && which != "all" && (which.empty() || which.front() != '*')) return;
+    const AM_Tags::TagGroup* group = catalogue.findGroupByName(pieces[0], AM_Tags::compareIgnoringCase);
+    if (group == nullptr) return;
+    allInGroup.push_back(group->tagGroupID);
+    for (const std::int64_t id : tagsOfGroup(catalogue, *group)) {
+        eraseFirst(tagsIncluded, id);
+        eraseFirst(tagsExcluded, id);
+    }
+}
+
+void SearchQuery::addIncludedTag(std::int64_t tagID, const AM_Tags::Description& catalogue) {
+    if (holds(tagsIncluded, tagID) || holds(tagsExcluded, tagID)) return;
+    if (const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagID)) {
+        if (group->mode == 1) {
+            const std::int64_t partner = tagID % 2 != 0 ? tagID - 1 : tagID + 1;
+            if (holds(tagsIncluded, partner))
+                eraseFirst(tagsIncluded, partner);
+            else
+                eraseFirst(tagsExcluded, partner);
+        }
+        eraseFirst(allInGroup, group->tagGroupID);
+    }
+    tagsIncluded.push_back(tagID);
+}
+
+std::string SearchQuery::toDisplayString(const AM_Tags::Description& catalogue, bool showTags) const {
+    std::string out;
+    bool inQuotes = false;
+    bool matchTerm = false; // an "=" came before in this word
+    for (const char c : searchString) {
+        if (c == '"') inQuotes = !inQuotes;
+        if (!inQuotes) {
+            if (c == ' ') matchTerm = false;
+            if (c == '=') matchTerm = true;
+            if (c == '*' && !matchTerm) continue;
+        }
+        out += c;
+    }
+    // " @path", " #Tag": the blank only after something.
+    const auto append = [&out](char mark, const std::string& text) {
+        if (!out.empty()) out.push_back(' ');
+        out.push_back(mark);
+        out.append(text);
+    };
+    if (!searchPath.empty()) append('@', searchPath);
+    if (!showTags) return out;
+    for (const std::int64_t groupID : allInGroup)
+        if (const AM_Tags::TagGroup* group = findGroupByID(catalogue, groupID))
+            append('#', group->name + ":*");
+    for (const std::int64_t tagID : tagsIncluded)
+        append('#', catalogue.getTagName(tagID, 1));
+    return out;
+}
+
+std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
+                                         std::optional<std::int64_t> extraTag,
+                                         const std::optional<std::string>& folder, bool includeJunk,
+                                         bool forList) const {
+    std::string sql;
+    ConditionWriter where(sql);
+    if (folder) where.add(" " + buildPathCondition(*folder, "path"));
+
+    const TagLists tags = sortTags(*this, catalogue, extraTag);
+    const auto anyOf = [](const std::vector<std::int64_t>& ids) {
+        return " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (" +
+               joinIds(ids, ",") + "))";
+    };
+    if (!tags.marks.empty()) where.add(anyOf(tags.marks));
+    if (!tags.any.empty()) where.add(anyOf(tags.any));
+    if (!tags.all.empty())
+        where.add(" p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
+                  joinIds(tags.all, ",") + ") GROUP BY tm.presetID HAVING COUNT(tm.presetID)=" +
+                  std::to_string(tags.all.size()) + ")");
+
+    if (!tagsExcluded.empty() || !includeJunk) {
+        const std::string excluded =
+            tagsExcluded.empty()
+                ? std::string("tm.tagID=0")
+                : "tm.tagID IN (" + std::string(includeJunk ? "" : "0,") + joinIds(tagsExcluded, ",") + ")";
+        where.add(forList ? " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded +
+                                " GROUP BY tm.presetID)"
+                          : " p.presetID NOT IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE " +
+                                excluded + ")");
+    }
+
+    const std::string terms = buildTermsCondition(tokenizeSearch(searchString));
+    // On the row itself rather than through a sub-select of the same table: the same presets, but the
+    // sorted list can walk the name index and stop after its first page.
+    if (!terms.empty()) where.add(" " + terms);
+    if (!searchPath.empty()) where.add(" instr(p.path, '" + sqlLiteral(searchPath) + "') > 0");
+    // A search without any condition lists everything; WHERE needs a term all the same.
+    if (!where.any()) sql = " 1";
+    return sql;
+}
+
+std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
+                                       std::optional<std::int64_t> extraTag,
+                                       const std::optional<std::string>& folder, bool includeJunk) const {
+    return "SELECT COUNT(p.presetID) FROM main.presets p WHERE" +
+           buildConditions(catalogue, extraTag, folder, includeJunk, false) + ";";
+}
+
+std::string SearchQuery::buildListSql(const AM_Tags::Description& catalogue,
+                                      std::optional<std::int64_t> extraTag,
+                                      const std::optional<std::string>& folder, bool includeJunk) const {
+    return "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN main.tagMap m "
+           "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE" +
+           buildConditions(catalogue, extraTag, folder, includeJunk, true) +
+           " ORDER BY p.name COLLATE NOCASE;";
+}
+
+} // namespace AM_Presets

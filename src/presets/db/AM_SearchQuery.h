@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "presets/db/AM_Sqlite.h"
+#include "presets/db/AM_TagCatalogue.h"
+
+// The preset browser's search language and the SQL it gives. A typed search is words, quoted words, field
+// terms (author:smith, name=lead*), the operators AND, OR, NOT and parentheses, and tag terms after a
+// number sign (#Pad, #Categories:any). Text terms become LIKE conditions with a backslash escape on the
+// columns name, author, desc, use and bank, each in both Unicode normalisation forms (NFC and NFD), so a
+// term typed in one form finds texts stored in the other. Tags become IN conditions on main.tagMap.
+//
+// Everything typed is hostile: values are escaped into their literals (LIKE and GLOB patterns match what
+// was typed and nothing else), and malformed text (unbalanced quotes or parentheses, an operator without
+// an operand, nesting or length beyond what SQLite parses) adds no text condition at all, so the SQL built
+// always prepares and never leaves the folder, junk and tag conditions around it. Literals drop NUL
+// bytes, which no stored text holds and which would end the SQL text early. [any thread] for every
+// function here; none keeps state.
+namespace AM_Presets {
+
+// Field numbers of the field keywords.
+enum class SearchField : int { all = 1, name = 2, author = 3, bank = 4, desc = 5, use = 6 };
+
+// The query fields of a search, as typed and as parsed.
+struct SearchQuery {
+    std::string searchString; // the text part (UTF-8)
+    std::string searchPath;   // restricts to presets whose database folder contains it
+    std::vector<std::int64_t> tagsIncluded;
+    std::vector<std::int64_t> tagsExcluded;
+    std::vector<std::int64_t> allInGroup; // tag group IDs: any tag of the group
+    std::string userInput;                // the text as typed
+
+    // Stores the text as typed and parses it into the text part and tag terms; `includedTags` and
+    // `groupFilters` come first.
+    void setUserInput(const std::string& text, const std::vector<std::int64_t>& includedTags,
+                      const std::vector<std::int64_t>& groupFilters, const AM_Tags::Description& catalogue);
+    // The search as the browser shows it: the text part without the wildcard stars of contains-terms,
+    // "@path", and with `showTags` the group filters ("#Group:*") and included tags.
+    std::string toDisplayString(const AM_Tags::Description& catalogue, bool showTags) const;
+    // Adds a tag to `tagsIncluded`, dropping what it replaces (the partner of a pair, the group filter).
+    void addIncludedTag(std::int64_t tagID, const AM_Tags::Description& catalogue);
+
+    // SELECT COUNT of the matching presets, and the listing (presetID, name, path, format, tagID) sorted
+    // by name without regard to case. `extraTag` (the tag of the folder the search is shown in) must be
+    // present as well; `folder` restricts to that database folder and below.
+    std::string buildCountSql(const AM_Tags::Description& catalogue, std::optional<std::int64_t> extraTag,
+                              const std::optional<std::string>& folder, bool includeJunk) const;
+    std::string buildListSql(const AM_Tags::Description& catalogue, std::optional<std::int64_t> extraTag,
+                             const std::optional<std::string>& folder, bool includeJunk) const;
+
+private:
+    void addTagTerm(const std::vector<std::string>& parts, const AM_Tags::Description& catalogue);
+    std::string buildConditions(const AM_Tags::Description& catalogue, std::optional<std::int64_t> extraTag,
+                                const std::optional<std::string>& folder, bool includeJunk,
+                                bool forList) const;
+};
+
+// True when the catalogue ("main.x" looks in main.sqlite_master) holds an object of `type` named so.
+// False as well when the lookup fails.
+bool tableExists(const AM_Sqlite::Connection& connection, const std::string& name, const std::string& type);
+
+// "%", "_" and "\" with a backslash before them, a single quote as "\''", NUL bytes dropped: the text
+// matches itself inside a single-quoted LIKE pattern with ESCAPE '\'.
+std::string escapeLikeText(const std::string& text);
+// The text part as tokens: words, "quoted words" (with their quotes), field prefixes ("author:",
+// "name="), operator words and parentheses. Empty for malformed text.
+std::vector<std::string> tokenizeSearch(const std::string& text);
+// The SQL condition of the tokens, parenthesised as a whole; empty when there is none or the tokens do
+// not form an expression (an operator without operand, empty parentheses, too deep or too long).
+std::string buildTermsCondition(const std::vector<std::string>& tokens);
+// LIKE conditions of `pattern` (already escaped) on the field's columns, in NFC and NFD when they differ.
+std::string buildFieldCondition(int field, const std::string& pattern);
+std::string joinIds(const std::vector<std::int64_t>& ids, const std::string& separator);
+// Splits at every character of the bracket class `separatorPattern` ("[,]") and reads each piece as a
+// decimal 64-bit number; throws std::invalid_argument or std::out_of_range for a piece that is not one.
+std::vector<std::int64_t> parseIdList(const std::string& text, const std::string& separatorPattern);
+
+// Limits past which a text part adds no condition: longer SQL expressions exceed SQLite's parser depth
+// and its LIKE pattern length.
+constexpr std::size_t kMaxSearchTextBytes = 2000;
+constexpr std::size_t kMaxSearchTokens = 64;
+constexpr int kMaxSearchDepth = 16;
+
+} // namespace AM_Presets

@@ -1,0 +1,108 @@
+#include "presets/db/AM_FolderQueries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AM_Files/fs/AM_FilesystemSupport.h"
+#include "presets/db/AM_SearchQuery.h"
+#include "presets/db/SearchFixture.h"
+
+using namespace AM_Presets;
+
+TEST(AM_FolderQueries, PathConditionsAreLiterals) {
+    EXPECT_EQ(buildPathCondition("\\", "p.path"), "p.path GLOB '\\*'");
+    EXPECT_EQ(buildPathCondition("User\\Pads", "p.path"),
+              "(p.path GLOB 'User\\Pads\\*' OR p.path = 'User\\Pads')");
+    EXPECT_EQ(buildPathCondition("Bob's [Live]*?", "path"),
+              "(path GLOB 'Bob''s [[]Live[]][*][?]\\*' OR path = 'Bob''s [Live]*?')");
+    EXPECT_EQ(
+        buildFolderListSql(true, "", std::nullopt, false),
+        "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN main.tagMap m ON "
+        "m.presetID = p.presetID  AND m.tagID < 10000;");
+}
+
+// A folder's listing, sorted by the preset comparator, is the order of the folder's listing on disk; the
+// count agrees with it.
+TEST(AM_FolderQueries, AFolderListsItsPresetsInTheOrderOfTheDisk) {
+    SearchFixture fixture;
+    for (const char* folder : {"Bank B/Sub", "Odd [x]*", "Bob's"}) {
+        SCOPED_TRACE(folder);
+        std::string dbFolder = std::string("User\\") + folder;
+        std::replace(dbFolder.begin(), dbFolder.end(), '/', '\\');
+        std::vector<std::string> onDisk;
+        for (const auto& path : AM_FilesystemSupport::listDirectory(fixture.rig.presets / folder))
+            onDisk.push_back(path.filename().string());
+        std::vector<std::string> listed;
+        for (const PresetEntry& entry :
+             fixture.impl().queryPresets(buildFolderListSql(true, "", dbFolder, false), presetFileOrder))
+            listed.push_back(entry.name + entry.extension);
+        EXPECT_EQ(listed, onDisk);
+        EXPECT_EQ(fixture.impl().queryInt64(buildFolderCountSql(true, "", dbFolder)),
+                  static_cast<std::int64_t>(onDisk.size()));
+        // Without junk: the same less the junk-marked presets.
+        const auto junk = fixture.rig.sqlite(
+            "SELECT COUNT(*) FROM presets p JOIN tagMap m ON m.presetID = p.presetID "
+            "AND m.tagID = 0 WHERE p.path = '" +
+            std::string(folder == std::string("Bob's") ? "User\\Bob''s" : dbFolder) + "';");
+        EXPECT_EQ(std::to_string(fixture.impl().queryInt64(buildFolderCountSql(false, "", dbFolder))) + "\n",
+                  std::to_string(onDisk.size() - std::stoul(junk)) + "\n");
+    }
+    // An author folder: the caller's condition with its parameter.
+    const auto smith = fixture.impl().queryPresetsWithParams(
+        buildFolderListSql(false, "p.author = ?1 OR 0", std::nullopt, true), {"smith"});
+    EXPECT_EQ(
+        std::to_string(smith.size()) + "\n",
+        fixture.rig.sqlite("SELECT COUNT(*) FROM presets WHERE author='smith' AND presetID NOT IN (SELECT "
+                           "presetID FROM tagMap WHERE tagID=0);"));
+}
+
+TEST(AM_FolderQueries, TagFoldersAndDuplicateNames) {
+    SearchFixture fixture;
+    const auto marked = fixture.idsOf(buildTagFolderListSql(1, std::nullopt, false, true));
+    EXPECT_EQ(std::to_string(marked.size()) + "\n",
+              fixture.rig.sqlite("SELECT COUNT(*) FROM tagMap WHERE tagID=1;"));
+    EXPECT_GT(marked.size(), 10u);
+    EXPECT_EQ(fixture.impl().queryInt64(buildTagFolderCountSql(1, std::nullopt, false)),
+              static_cast<std::int64_t>(marked.size()));
+    EXPECT_LT(fixture.impl().queryInt64(buildTagFolderCountSql(1, "User\\Bank A", false)),
+              static_cast<std::int64_t>(marked.size()));
+
+    fixture.rig.writePreset("Bank A/Lead.h2p", "Bank:\n'B'\n");
+    fixture.rig.writePreset("Bank B/Lead.h2p", "Bank:\n'B'\n");
+    fixture.rig.writePreset("Bank B/lead.h2p", "Bank:\n'B'\n");
+    for (const char* file : {"Bank A/Lead.h2p", "Bank B/Lead.h2p", "Bank B/lead.h2p"})
+        fixture.impl().addPresetFile(fixture.rig.presets / file);
+    const auto all = fixture.impl().queryPresets(buildDuplicateNamesListSql(std::nullopt));
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].name, "Lead");
+    const auto inA = fixture.impl().queryPresets(buildDuplicateNamesListSql("User\\Bank A"));
+    ASSERT_EQ(inA.size(), 1u);
+    EXPECT_EQ(inA[0].dbFolder, "User\\Bank A");
+}
+
+// The browser's sorted lists walk the name index (the first page needs no sort of every match) and the
+// folder queries the path index, the tag filters the tag index; an older file gets the three indexes at the
+// next open.
+TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
+    SearchFixture fixture;
+    const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
+    AM_Presets::SearchQuery query;
+    query.setUserInput("dub", {}, {}, fixture.catalogue());
+    const std::string list = plan(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
+    EXPECT_NE(list.find("SCAN p USING INDEX inc"), std::string::npos) << list;
+    EXPECT_EQ(list.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << list;
+    query.setUserInput("#Warm", {}, {}, fixture.catalogue());
+    const std::string tag = plan(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
+    EXPECT_NE(tag.find("COVERING INDEX itp"), std::string::npos) << tag;
+    const std::string folder = plan(buildFolderCountSql(false, "", "User\\Bank A"));
+    EXPECT_NE(folder.find("INDEX ipa"), std::string::npos) << folder;
+
+    fixture.database.reset();
+    fixture.rig.sqlite("DROP INDEX ipa; DROP INDEX inc; DROP INDEX itp;");
+    auto reopened = fixture.rig.make();
+    fixture.rig.open(*reopened, {.profile = false, .scanOnStartup = false, .slow = false});
+    EXPECT_EQ(
+        fixture.rig.sqlite("SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc', 'itp') ORDER BY 1;"),
+        "inc\nipa\nitp\n");
+}

@@ -1,0 +1,314 @@
+#include "presets/db/AM_SearchQuery.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "presets/db/SearchFixture.h"
+#include "support/SqliteShell.h"
+
+using AM_Presets::SearchQuery;
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string output;
+    char buffer[4096];
+    while (std::size_t read = std::fread(buffer, 1, sizeof buffer, pipe))
+        output.append(buffer, read);
+    ::pclose(pipe);
+    return output;
+}
+
+// "[[1, 2], [3]]" as lists of IDs.
+std::vector<std::vector<std::int64_t>> parseLists(const std::string& json) {
+    std::vector<std::vector<std::int64_t>> lists;
+    std::vector<std::int64_t> current;
+    std::string number;
+    int depth = 0;
+    for (const char c : json) {
+        if (c >= '0' && c <= '9') {
+            number += c;
+            continue;
+        }
+        if (!number.empty()) current.push_back(std::stoll(number)), number.clear();
+        if (c == '[' && ++depth == 2) current.clear();
+        if (c == ']' && depth-- == 2) lists.push_back(current);
+    }
+    return lists;
+}
+
+std::string jsonText(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+struct OracleCase {
+    const char* typed;
+    const char* expect; // the oracle's expression
+    const char* folder = nullptr;
+};
+
+// Typed searches and what they mean, written independently of the parser as a Python expression.
+const OracleCase kOracleCases[] = {
+    {"pad", "c('pad')"},
+    {"pad bass", "c('pad') and c('bass')"},
+    {"pad OR dub", "c('pad') or c('dub')"},
+    {"pad NOT warm", "c('pad') and not c('warm')"},
+    {"NOT pad", "not c('pad')"},
+    {"(pad OR dub) AND tape", "(c('pad') or c('dub')) and c('tape')"},
+    {"Pad (dub OR slap)", "c('pad') and (c('dub') or c('slap'))"},
+    {"\"tape slap\"", "c('tape slap')"},
+    {"\"dub wash\" OR \"ping pong\"", "c('dub wash') or c('ping pong')"},
+    {"author:smith", "f('author', 'smith')"},
+    {"author=smith", "m('author', 'smith')"},
+    {"name=lead*", "m('name', 'lead*')"},
+    {"name=?ead*", "m('name', '?ead*')"},
+    {"name:lead*", "f('name', 'lead*')"},
+    {"description:bright", "f('desc', 'bright')"},
+    {"usage:vocals bank:artist", "f('use', 'vocals') and f('bank', 'artist')"},
+    {"colour:red", "c('colour:red')"},
+    {"name: pad", "c('pad')"},
+    {"#Warm", "tag('Warm')"},
+    {"#Tape Echo", "tag('Tape Echo')"},
+    {"#Echo:any", "group('Echo')"},
+    {"#Vocals #Guitar", "tag('Vocals') and tag('Guitar')"},
+    {"#Warm #Echo:any", "tag('Warm') and group('Echo')"},
+    {"dub author:smith #Tape Echo", "c('dub') and f('author', 'smith') and tag('Tape Echo')"},
+    {"Cafe\xCC\x81", "c('caf\xC3\xA9')"},
+    {"Caf\xC3\xA9", "c('caf\xC3\xA9')"},
+    {"zo\xC3\xAB", "c('zo\xC3\xAB')"},
+    {"50%_off", "c('50%_off')"},
+    {"O'Neil", "c(\"O'Neil\")"},
+    {"under_score", "c('under_score')"},
+    {"", "True"},
+    {"slap", "c('slap')", "User\\Bank B"},
+    {"pad ) OR ( pad", "True", "User\\Bank A"},
+    {"\"unclosed slap", "c('unclosed slap')"},
+    {"", "True", "User\\Odd [x]*"},
+    {"", "True", "User\\Bob's"},
+};
+
+} // namespace
+
+// The SQL of each typed search, run by the sqlite3 tool, lists exactly the presets that plain string tests
+// over the same rows select, in name order without case; the count statement counts them.
+TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
+    SearchFixture fixture;
+    const std::filesystem::path cases = fixture.rig.folder / "cases.json";
+    {
+        std::ofstream out(cases, std::ios::binary);
+        out << "[";
+        for (const OracleCase& row : kOracleCases) {
+            out << (&row == kOracleCases ? "" : ",") << "{\"expect\":" << jsonText(row.expect);
+            if (row.folder != nullptr) out << ",\"folder\":" << jsonText(row.folder);
+            out << "}";
+        }
+        out << "]";
+    }
+    const std::string script =
+        (std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / ".." / "presets" / "db" / "search_oracle.py")
+            .string();
+    const std::string answer =
+        run("python3 " + shellQuoted(script) + " " + shellQuoted(fixture.rig.databaseFile) + " " +
+            shellQuoted(fixture.rig.tagList.string() + "db") + " " + shellQuoted(cases.string()) + " 2>&1");
+    const auto expected = parseLists(answer);
+    ASSERT_EQ(expected.size(), std::size(kOracleCases)) << answer;
+
+    for (std::size_t i = 0; i < std::size(kOracleCases); ++i) {
+        const OracleCase& row = kOracleCases[i];
+        SCOPED_TRACE(row.typed);
+        SearchQuery query;
+        query.setUserInput(row.typed, {}, {}, fixture.catalogue());
+        const auto folder = row.folder != nullptr ? std::optional<std::string>(row.folder) : std::nullopt;
+        const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, folder, false);
+        ASSERT_TRUE(list.ends_with(" ORDER BY p.name COLLATE NOCASE;")) << list;
+        std::vector<std::int64_t> ids = fixture.idsOf(list);
+        EXPECT_EQ(std::to_string(ids.size()) + "\n",
+                  fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, folder, false)));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, expected[i]) << list;
+    }
+    // The table is not one of trivial answers: only the literal "lead*", "colour:red" and the unclosed
+    // quote find nothing.
+    EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const auto& ids) { return ids.empty(); }),
+              3);
+    EXPECT_GT(expected[0].size(), 10u);
+    EXPECT_LT(expected[0].size(), expected[30].size());
+    EXPECT_EQ(expected[24], expected[25]);
+    EXPECT_EQ(expected[24].size(), 2u);
+}
+
+// Text that tries to leave its literal or its parentheses never builds SQL that fails to prepare or step,
+// and never lists presets outside the folder, marked junk or without the folder's tag.
+TEST(AM_SearchQuery, HostileTextStaysInsideItsConditions) {
+    SearchFixture fixture;
+    const std::string folder = "User\\Bank A";
+    const std::string total = fixture.rig.sqlite("SELECT COUNT(*) FROM presets;");
+    const std::string inFolder = fixture.rig.sqlite(
+        "SELECT COUNT(*) FROM presets p WHERE (p.path = 'User\\Bank A' OR p.path GLOB 'User\\Bank A\\*') AND "
+        "p.presetID NOT IN (SELECT presetID FROM tagMap WHERE tagID=0);");
+    const std::string hostile[] = {
+        "'",
+        "%",
+        "_",
+        ";",
+        "--",
+        "'; DROP TABLE presets; --",
+        "\"",
+        "\"'\"",
+        "((pad",
+        "pad))",
+        ") OR (1=1",
+        "pad ) OR ( pad",
+        ") OR (",
+        "AND",
+        "OR pad",
+        "pad OR",
+        "NOT",
+        "pad NOT",
+        "()",
+        "( )",
+        "pad ()",
+        "name:(x)",
+        "author::x",
+        "name=:",
+        "=",
+        ":",
+        "\\",
+        "\\'",
+        "x' OR '1'='1",
+        "[",
+        "*",
+        "?",
+        "\xff\xfe",
+        "\xc3",
+        std::string("pa\0d", 4),
+        "#'; DELETE FROM presets;",
+        "name=%'",
+        "author:\"' OR 1 --\"",
+        std::string(5000, 'a'),
+        std::string(200, '(') + "pad" + std::string(200, ')'),
+        [] {
+            std::string many;
+            for (int i = 0; i < 500; ++i)
+                many += "pad OR ";
+            return many + "pad";
+        }(),
+        [] {
+            std::string deep;
+            for (int i = 0; i < 15; ++i)
+                deep += "(pad OR ";
+            return deep + "dub" + std::string(15, ')');
+        }(),
+    };
+    const auto connection = fixture.impl().readConnection();
+    for (const std::string& text : hostile) {
+        SCOPED_TRACE(text);
+        SearchQuery query;
+        query.setUserInput(text, {}, {}, fixture.catalogue());
+        query.searchPath = text;
+        for (const std::string& sql : {query.buildListSql(fixture.catalogue(), 10005, folder, false),
+                                       query.buildCountSql(fixture.catalogue(), 10005, folder, false)}) {
+            AM_Sqlite::Statement statement(connection, sql);
+            while (statement.step() == SQLITE_ROW) {
+            }
+        }
+        query.searchPath.clear();
+        const auto ids = fixture.idsOf(query.buildListSql(fixture.catalogue(), std::nullopt, folder, false));
+        EXPECT_LE(std::to_string(ids.size()) + "\n", inFolder);
+        for (const std::int64_t id : ids) {
+            const std::string path = fixture.impl().getPresetPath(id);
+            EXPECT_TRUE(path == folder || path.starts_with(folder + "\\")) << path;
+            EXPECT_NE(fixture.impl().getFavouriteMark(id), std::optional<std::int64_t>(0));
+        }
+    }
+    EXPECT_EQ(fixture.rig.sqlite("SELECT COUNT(*) FROM presets;"), total);
+    // The folder itself with a quote and GLOB characters is a literal.
+    SearchQuery everything;
+    EXPECT_EQ(
+        fixture.idsOf(everything.buildListSql(fixture.catalogue(), std::nullopt, "User\\Odd [x]?", false)),
+        std::vector<std::int64_t>{});
+    EXPECT_EQ(
+        fixture.idsOf(everything.buildListSql(fixture.catalogue(), std::nullopt, "User\\Bank *", false)),
+        std::vector<std::int64_t>{});
+}
+
+TEST(AM_SearchQuery, TokensAndTermsFollowTheLanguage) {
+    using AM_Presets::buildTermsCondition;
+    using AM_Presets::tokenizeSearch;
+    const std::string pad =
+        "(name LIKE '%pad%' ESCAPE '\\' OR author LIKE '%pad%' ESCAPE '\\' OR desc LIKE "
+        "'%pad%' ESCAPE '\\' OR use LIKE '%pad%' ESCAPE '\\' OR bank LIKE '%pad%' ESCAPE '\\')";
+    EXPECT_EQ(buildTermsCondition(tokenizeSearch("pad")), "(" + pad + ")");
+    EXPECT_EQ(tokenizeSearch("author:\"a b\" x"), (std::vector<std::string>{"author:", "\"a b\"", "x"}));
+    EXPECT_EQ(tokenizeSearch("name: pad"), (std::vector<std::string>{"pad"}));
+    EXPECT_EQ(tokenizeSearch("a:b:c"), (std::vector<std::string>{"a:", "b:c"}));
+    EXPECT_EQ(tokenizeSearch("name=lead*"), (std::vector<std::string>{"name=", "lead*"}));
+    for (const char* refused : {"(pad", "pad)", ") pad (", "name:(pad)", "name::x", "name=:x"})
+        EXPECT_TRUE(tokenizeSearch(refused).empty()) << refused;
+    for (const char* refused : {"AND pad", "pad OR", "pad NOT", "( )", "pad AND OR dub"})
+        EXPECT_EQ(buildTermsCondition(tokenizeSearch(refused)), "") << refused;
+    EXPECT_EQ(buildTermsCondition(tokenizeSearch("name=lead*")), "(name LIKE 'lead%' ESCAPE '\\')");
+    EXPECT_EQ(buildTermsCondition(tokenizeSearch("name:lead*")), "(name LIKE '%lead*%' ESCAPE '\\')");
+    EXPECT_EQ(buildTermsCondition(tokenizeSearch("name=50%_?")), "(name LIKE '50\\%\\__' ESCAPE '\\')");
+    EXPECT_EQ(AM_Presets::escapeLikeText("O'Neil 50%_\\"), "O\\''Neil 50\\%\\_\\\\");
+    EXPECT_EQ(buildTermsCondition(tokenizeSearch("NOT name:a")), "( NOT name LIKE '%a%' ESCAPE '\\')");
+    EXPECT_EQ(AM_Presets::buildFieldCondition(2, "%e\xCC\x81%"),
+              "(name LIKE '%\xC3\xA9%' ESCAPE '\\' OR name LIKE '%e\xCC\x81%' ESCAPE '\\')");
+    EXPECT_EQ(AM_Presets::buildFieldCondition(7, "x"), "");
+}
+
+TEST(AM_SearchQuery, TheTypedTextSplitsIntoTextAndTagTerms) {
+    SearchFixture fixture;
+    const auto& catalogue = fixture.catalogue();
+    const auto tagID = [&](const char* path) {
+        return catalogue.findTagsByPath(path, AM_Tags::compareIgnoringCase).front();
+    };
+    const AM_Tags::TagGroup* echo = catalogue.findGroupByName("Echo", AM_Tags::compareExactly);
+    ASSERT_NE(echo, nullptr);
+
+    SearchQuery query;
+    query.setUserInput("G#m pad #Tape Echo #warm", {}, {}, catalogue);
+    EXPECT_EQ(query.searchString, "G#m pad");
+    EXPECT_EQ(query.tagsIncluded, (std::vector<std::int64_t>{tagID("Tape Echo"), tagID("Warm")}));
+    // A tag of the group and then the whole group: the group replaces the tag.
+    query.setUserInput("#Tape Echo #Echo:any", {}, {}, catalogue);
+    EXPECT_TRUE(query.tagsIncluded.empty());
+    EXPECT_EQ(query.allInGroup, (std::vector<std::int64_t>{echo->tagGroupID}));
+    // The pairs of "Character" exclude each other: the later one stays.
+    query.setUserInput("#Warm #Dark", {}, {}, catalogue);
+    const auto warm = tagID("Warm");
+    const auto dark = tagID("Dark");
+    ASSERT_EQ(warm ^ dark, 1);
+    EXPECT_EQ(query.tagsIncluded, (std::vector<std::int64_t>{dark}));
+    query.setUserInput("name=lead* \"a*b\" pad* #Warm #Echo:any", {}, {}, catalogue);
+    EXPECT_EQ(query.toDisplayString(catalogue, true), "name=lead* \"a*b\" pad #Echo:* #Warm");
+    EXPECT_EQ(query.toDisplayString(catalogue, false), "name=lead* \"a*b\" pad");
+    query.setUserInput("#Nonsense #Tag=Warm=x", {}, {}, catalogue);
+    EXPECT_TRUE(query.tagsIncluded.empty());
+}
+
+TEST(AM_SearchQuery, IdListsAndTableLookups) {
+    EXPECT_EQ(AM_Presets::joinIds({1, 20, -3}, ","), "1,20,-3");
+    EXPECT_EQ(AM_Presets::parseIdList("1,20,-3", "[,]"), (std::vector<std::int64_t>{1, 20, -3}));
+    EXPECT_TRUE(AM_Presets::parseIdList("", "[,]").empty());
+    EXPECT_THROW(AM_Presets::parseIdList("1,x", "[,]"), std::invalid_argument);
+    EXPECT_THROW(AM_Presets::parseIdList("99999999999999999999", "[,]"), std::out_of_range);
+
+    const auto connection = AM_Sqlite::openDatabase(":memory:");
+    AM_Sqlite::execute(connection, "CREATE TABLE t(x); CREATE INDEX ix ON t(x);");
+    EXPECT_TRUE(AM_Presets::tableExists(connection, "t", "table"));
+    EXPECT_TRUE(AM_Presets::tableExists(connection, "main.t", "table"));
+    EXPECT_TRUE(AM_Presets::tableExists(connection, "ix", "index"));
+    EXPECT_FALSE(AM_Presets::tableExists(connection, "ix", "table"));
+    EXPECT_FALSE(AM_Presets::tableExists(connection, "nowhere.t", "table"));
+    EXPECT_FALSE(AM_Presets::tableExists(connection, "t' OR '1'='1", "table"));
+}

@@ -1,0 +1,153 @@
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include "presets/db/AM_FolderQueries.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_SearchQuery.h"
+#include "support/TempFolder.h"
+
+// The searches of the preset browser while the user types, over 50,000 presets: each result is what the
+// browser needs for one key (the count and the first page of the sorted list).
+namespace {
+
+const std::filesystem::path kProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
+constexpr int kPresets = 50000;
+constexpr int kPageRows = 50;
+
+const char* const kAdjectives[] = {"Warm", "Dark", "Bright", "Dusty", "Wide", "Tight", "Lush",    "Broken",
+                                   "Slow", "Fast", "Deep",   "Thin",  "Soft", "Hard",  "Vintage", "Modern"};
+const char* const kNouns[] = {"Tape",   "Slap",  "Dub",    "Echo",  "Wash",   "Space", "Drift", "Ping",
+                              "Bounce", "Trail", "Shadow", "Cloud", "Spring", "Room",  "Hall",  "Loop"};
+const char* const kAuthors[] = {"Ada Lovelace", "Ben Smith",  "Cleo Jones", "Dev Patel", "Eve Martin",
+                                "Finn Walker",  "Gus Moreau", "Hana Sato",  "Ivo Novak", "Jae Kim"};
+const char* const kBanks[] = {"Factory", "Studio Echoes", "Dub Sirens", "Rhythms", "Spaces", "Artist Series"};
+const char* const kDescriptionWords[] = {"short",   "slap",     "with", "a",     "warm", "tape",
+                                         "tone",    "good",     "on",   "vocal", "and",  "snare",
+                                         "runaway", "feedback", "dark", "filter"};
+
+struct SearchLibrary {
+    SearchLibrary() {
+        std::filesystem::copy_file(kProductData / "Wendelgram_Presets.tags",
+                                   folder / "Wendelgram_Presets.tags");
+        std::filesystem::copy_file(kProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
+        std::filesystem::create_directories(folder / "presets");
+        database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
+        database->addRootFolder("User", folder / "presets");
+        impl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
+        while (impl().isScanRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        std::vector<std::int64_t> tags;
+        for (const auto& group : impl().tagCatalogue().groups)
+            for (const auto& tag : group->tags)
+                if (tag.tagID >= AM_Presets::kFirstCatalogueTag) tags.push_back(tag.tagID);
+
+        const auto& connection = impl().writeConnection();
+        AM_Sqlite::Transaction transaction(connection);
+        AM_Sqlite::Statement preset(connection,
+                                    "INSERT INTO main.presets(presetID, name, format, path, last, author, "
+                                    "desc, use, bank) VALUES(?,?,1,?,0,?,?,?,?);");
+        AM_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?,?);");
+        std::uint32_t seed = 12345;
+        const auto next = [&seed](std::uint32_t range) {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) % range;
+        };
+        for (int i = 0; i < kPresets; ++i) {
+            const std::string name =
+                std::string(kAdjectives[next(16)]) + " " + kNouns[next(16)] + " " + std::to_string(i % 997);
+            std::string description;
+            for (int w = 0; w < 8; ++w)
+                description += std::string(w == 0 ? "" : " ") + kDescriptionWords[next(16)];
+            const std::string path =
+                "User\\Bank " + std::to_string(i % 50) + "\\Set " + std::to_string(i / 50 % 10);
+            sqlite3_reset(preset.handle());
+            preset.bindInt64(1, i + 1);
+            preset.bindText(2, name);
+            preset.bindText(3, path);
+            preset.bindText(4, kAuthors[next(10)]);
+            preset.bindText(5, description);
+            preset.bindText(6, next(3) == 0 ? "Mod wheel opens the feedback." : "");
+            preset.bindText(7, kBanks[next(6)]);
+            preset.step();
+            const int count = 1 + static_cast<int>(next(5));
+            for (int t = 0; t < count; ++t) {
+                sqlite3_reset(tag.handle());
+                tag.bindInt64(1, i + 1);
+                tag.bindInt64(2, tags[next(static_cast<std::uint32_t>(tags.size()))]);
+                tag.step();
+            }
+            if (i % 40 == 0) {
+                sqlite3_reset(tag.handle());
+                tag.bindInt64(1, i + 1);
+                tag.bindInt64(2, i % 80 == 0 ? 0 : 1);
+                tag.step();
+            }
+        }
+        transaction.end();
+        AM_Sqlite::execute(connection, "ANALYZE;");
+    }
+
+    AM_Presets::DatabaseImpl& impl() { return database->getImpl(); }
+
+    TempFolder folder{"searchbench"};
+    std::shared_ptr<AM_Presets::Database> database;
+};
+
+SearchLibrary& library() {
+    static SearchLibrary made;
+    return made;
+}
+
+// The count, then the first page of the list: what one key press shows.
+void countAndFirstPage(benchmark::State& state, const std::string& count, const std::string& list) {
+    const auto connection = library().impl().readConnection();
+    std::int64_t found = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        found = AM_Sqlite::queryInt64(connection, count);
+        AM_Sqlite::Statement statement(connection, list);
+        rows = 0;
+        while (rows < kPageRows && statement.step() == SQLITE_ROW)
+            ++rows;
+    }
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["page"] = rows;
+}
+
+void search(benchmark::State& state, const char* typed) {
+    const auto& catalogue = library().impl().tagCatalogue();
+    AM_Presets::SearchQuery query;
+    query.setUserInput(typed, {}, {}, catalogue);
+    countAndFirstPage(state, query.buildCountSql(catalogue, std::nullopt, std::nullopt, false),
+                      query.buildListSql(catalogue, std::nullopt, std::nullopt, false));
+}
+
+void BM_SearchOneWord(benchmark::State& state) {
+    search(state, "dub");
+}
+void BM_SearchTag(benchmark::State& state) {
+    search(state, "#Warm");
+}
+void BM_SearchWordAndTag(benchmark::State& state) {
+    search(state, "tape #Vocals");
+}
+void BM_FolderListing(benchmark::State& state) {
+    const std::string folder = "User\\Bank 7";
+    countAndFirstPage(state, AM_Presets::buildFolderCountSql(false, "", folder),
+                      AM_Presets::buildFolderListSql(false, "", folder, true));
+}
+
+} // namespace
+
+BENCHMARK(BM_SearchOneWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWordAndTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderListing)->Unit(benchmark::kMillisecond);
