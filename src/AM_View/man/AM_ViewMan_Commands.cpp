@@ -225,9 +225,12 @@ int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
         if (code == kBoxAbort) currentMessageBox->onAbortButtonClicked();
         currentMessageBox->close();
         break;
+    case kClearMidiAssigns:
+        clearAllMidiAssigns();
+        break;
     default:
-        // 'xarr' needs the control base's cloning and 'rmaM' the MIDI assignments, which this editor does
-        // not have yet; every other code does nothing.
+        // 'xarr' needs the control base's cloning, which comes with skin editing; every other code does
+        // nothing.
         break;
     }
     return result;

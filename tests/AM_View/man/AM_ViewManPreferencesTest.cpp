@@ -266,6 +266,14 @@ TEST(ViewManPreferences, AMidiLearnMenuPickedFromThePopupTableReachesItsControl)
     }
 }
 
+// The editor command 'rmaM' (a skin's button or menu) clears every assignment through the engine.
+TEST(ViewManPreferences, TheClearAssignmentsCommandWritesItsRecord) {
+    PreferencesSupport support;
+    EditorRig rig(support.identity);
+    rig.viewMan->runCommand(0x726D614Du, nullptr); // 'rmaM'
+    EXPECT_EQ(rig.bridge.midiCommands, std::vector<std::string>{"(0, 4)"});
+}
+
 TEST(ViewManPreferences, MidiLearnWritesTheEnginesCommandRecords) {
     PreferencesSupport support;
     EditorRig rig(support.identity);
