@@ -332,7 +332,7 @@ TEST(SkinLoading, OurSkinOpensAndSavesWithoutLoss) {
     for (const char* name : {"ProductName", "PresetName", "DelayPanel", "LfoPanel", "EnvPanel", "Delay_Regen",
                              "Delay_Freeze_Switch", "LFO_Wave_Switch"})
         EXPECT_NE(rig.control(name), nullptr) << name;
-    for (const char* image : {"Header", "PanelBack", "PanelBack190", "Lamp"})
+    for (const char* image : {"Header", "PanelBack", "PanelBack190", "LampOn", "LampOff"})
         EXPECT_NE(rig.viewMan->getGraphic(image), nullptr) << image;
 
     // Read as the skin editor reads it (editable) over the product's engine, whose parameters the skin
