@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/man/AM_ViewMan.h"
@@ -137,6 +138,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"CollPane", &AM_View_Pane::createCollapsible, sizeof(AM_View_Pane)},
     {"Label", &AM_View_Label::create, sizeof(AM_View_Label)},
     {"Button On-Off", &AM_View_Button::create, sizeof(AM_View_Button)},
+    {"Knob", &AM_View_Knob::create, sizeof(AM_View_Knob)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
