@@ -9,6 +9,7 @@
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/AM_View_ValueTexts.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
@@ -17,7 +18,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -102,28 +102,10 @@ void AM_View_Knob::connectParameterPort(int32_t port, ParamInfo* info) {
                               : 1;
     }
     if (port == 1 && info != nullptr) {
-        menuEntries.clear();
         menuMin = info->minValue;
         menuMax = info->maxValue;
         menuDefault = info->defaultValue;
-        const int32_t count = std::max(0, static_cast<int32_t>(menuMax - menuMin) + 1);
-        AM_ViewControlHost* host = getControlHost();
-        AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
-        // The engine's value texts of the list name the entries; without them the bridge's value texts do.
-        const AM_Name32* names = nullptr;
-        AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-        const int32_t named =
-            engine != nullptr ? engine->getParameterValueStrings(info->ParamID, &names, false) : 0;
-        menuEntries.resize(static_cast<std::size_t>(count));
-        for (int32_t k = 0; k < count; ++k) {
-            const float entryValue = menuMin + static_cast<float>(k);
-            const auto index = static_cast<int32_t>(entryValue);
-            if (names != nullptr && index >= 0 && index < named)
-                menuEntries[static_cast<std::size_t>(k)] = names[index];
-            else if (link != nullptr)
-                link->getParameterText(info->ParamID, &entryValue,
-                                       menuEntries[static_cast<std::size_t>(k)].text);
-        }
+        menuEntries = AM_View_ValueTexts::build(getControlHost(), *info);
     }
     AM_ViewControl::connectParameterPort(port, info);
 }

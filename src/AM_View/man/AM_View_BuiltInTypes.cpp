@@ -5,6 +5,7 @@
 
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/man/AM_ViewMan.h"
@@ -139,6 +140,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Label", &AM_View_Label::create, sizeof(AM_View_Label)},
     {"Button On-Off", &AM_View_Button::create, sizeof(AM_View_Button)},
     {"Knob", &AM_View_Knob::create, sizeof(AM_View_Knob)},
+    {"Rotary Switch", &AM_View_KnobInt::create, sizeof(AM_View_KnobInt)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
