@@ -7,6 +7,7 @@
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/AM_View_Meter.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
@@ -141,6 +142,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Button On-Off", &AM_View_Button::create, sizeof(AM_View_Button)},
     {"Knob", &AM_View_Knob::create, sizeof(AM_View_Knob)},
     {"Rotary Switch", &AM_View_KnobInt::create, sizeof(AM_View_KnobInt)},
+    {"Meter", &AM_View_Meter::create, sizeof(AM_View_Meter)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
