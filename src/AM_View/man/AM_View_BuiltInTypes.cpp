@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Meter.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -143,6 +144,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Knob", &AM_View_Knob::create, sizeof(AM_View_Knob)},
     {"Rotary Switch", &AM_View_KnobInt::create, sizeof(AM_View_KnobInt)},
     {"Meter", &AM_View_Meter::create, sizeof(AM_View_Meter)},
+    {"Slider", &AM_View_Slider::create, sizeof(AM_View_Slider)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
