@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Meter.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_Radio.h"
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
@@ -145,6 +146,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Rotary Switch", &AM_View_KnobInt::create, sizeof(AM_View_KnobInt)},
     {"Meter", &AM_View_Meter::create, sizeof(AM_View_Meter)},
     {"Slider", &AM_View_Slider::create, sizeof(AM_View_Slider)},
+    {"Radio/Buttongroup", &AM_View_Radio::create, sizeof(AM_View_Radio)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
