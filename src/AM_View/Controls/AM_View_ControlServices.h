@@ -29,6 +29,9 @@ public:
     // Shows `entries` as a popup menu at `point`; the chosen item comes back to the control's
     // performMenuCommand.
     virtual void showControlMenu(AM_ViewControl*, AM_Point, const AM_ControlMenu&) {}
+    // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
+    // `text`); its end comes back to the control as message 67. False when none opens.
+    virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
     // The last pointer position, in editor pixels.
     virtual AM_Point getLastMousePosition() const { return {}; }
 

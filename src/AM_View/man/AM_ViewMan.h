@@ -229,7 +229,7 @@ public:
     virtual void acceptModalInput() {}
     // Opens the window's text input for `control` (at most `length` characters, starting from `value`);
     // the window's view manager has one, the base opens nothing (false).
-    virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
+    bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) override { return false; }
     virtual void cancelModalInput() {}
     // Ends the wheel gesture of `control` after `ticks` ticks without wheel messages.
     void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks);

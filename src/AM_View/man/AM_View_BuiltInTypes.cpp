@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_EditMenus.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Label.h"
@@ -147,6 +148,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Meter", &AM_View_Meter::create, sizeof(AM_View_Meter)},
     {"Slider", &AM_View_Slider::create, sizeof(AM_View_Slider)},
     {"Radio/Buttongroup", &AM_View_Radio::create, sizeof(AM_View_Radio)},
+    {"EditMenus", &AM_View_EditMenus::create, sizeof(AM_View_EditMenus)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
