@@ -5,6 +5,7 @@
 
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_EditMenus.h"
+#include "AM_View/Controls/AM_View_Hotspot.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Label.h"
@@ -149,6 +150,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Slider", &AM_View_Slider::create, sizeof(AM_View_Slider)},
     {"Radio/Buttongroup", &AM_View_Radio::create, sizeof(AM_View_Radio)},
     {"EditMenus", &AM_View_EditMenus::create, sizeof(AM_View_EditMenus)},
+    {"Hotspot", &AM_View_Hotspot::create, sizeof(AM_View_Hotspot)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
