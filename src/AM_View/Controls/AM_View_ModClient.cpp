@@ -21,12 +21,14 @@ void AM_View_ModClient::receiveMessage(AM_Object* sender, int32_t message, int32
     if (message == kMessageModulationSlot) {
         const ParamInfo* own = parameterOf(0);
         if (own != nullptr && own->ParamID == argument) {
-            slot = static_cast<const AM_View_ModulationSlot*>(data);
-            const char* depth = slot != nullptr && slot->depth != nullptr ? slot->depth->longName : "";
-            if (slot != nullptr)
+            const auto* attached = static_cast<const AM_View_ModulationSlot*>(data);
+            const AM_View_ModulationSlot* named = attached != nullptr ? attached : slot;
+            const char* depth = named != nullptr && named->depth != nullptr ? named->depth->longName : "";
+            if (attached != nullptr)
                 AM_STD::debugPrintf("Knob %s will now show %s\n", getName(), depth);
             else
-                AM_STD::debugPrintf("Knob %s will not show modulation anymore\n", getName());
+                AM_STD::debugPrintf("Knob %s will not show %s anymore\n", getName(), depth);
+            slot = attached;
             redraw();
         }
     }
