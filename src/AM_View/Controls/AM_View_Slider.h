@@ -53,7 +53,8 @@ public:
 
     // The modulation client's four records, then the insets, "feedbackIsValue", "wantRTZ", "enableRelative".
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
-    // The base's lines, then "direction" (always) and "order" (upside down only).
+    // The base's lines, then "clientpane" per attached pane, "direction" (always) and "order" (upside down
+    // only).
     void outputProperties(std::FILE* file) override;
     void setProperty(const char* name, int32_t id, const char* value) override;
 
@@ -63,6 +64,13 @@ public:
     virtual float getDragStep();
     virtual void layoutHandle();
     virtual bool isOnHandle(AM_Point point);
+
+    // Layer selection: the slider's value selects the visible layer of up to eight attached panes. Attaches
+    // `pane` (detaches it when attached; null detaches all); with `slot` 1 to 7 while slot 0 is taken the
+    // pane goes into that slot as it stands (how setup lines restore them). False when all slots are full.
+    bool attachPane(AM_ViewControl* pane, int32_t slot);
+    int32_t getSelectedLayer() const { return layerSelection.currentLayer; }
+    int32_t getHighestLayer() const { return layerSelection.maxLayer; }
 
     float getSliderValue() const { return value; }
     const ValueMarkerList& getMarkers() const { return markers; }
@@ -79,6 +87,14 @@ private:
     void readMarkers();
     void publishEntryInfo();
     void setUserValue(float v);
+    void switchPanes();
+
+    struct LayerSelectionExtension {
+        static constexpr int32_t kClients = 8;
+        AM_ViewControl* clients[kClients] = {};
+        int32_t maxLayer = 0;
+        int32_t currentLayer = 0;
+    };
 
     float minValue = 0;
     float maxValue = 1;
@@ -106,6 +122,7 @@ private:
     float rightInset = 0;
     float bottomInset = 0;
     ValueMarkerList markers;
+    LayerSelectionExtension layerSelection;
     bool snapToMarkers = false;
     bool dragging = false;
     bool ownEdit = false;

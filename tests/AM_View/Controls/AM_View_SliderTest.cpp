@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "support/ControlRig.h"
@@ -251,4 +252,37 @@ TEST(ViewSlider, AltSnapsToTheNearestMarkerOrEndAndTheMenuOffersTheMarkers) {
     chosen.value = quarter->command;
     EXPECT_TRUE(slider->performMenuCommand(0, 0, 0, &chosen));
     EXPECT_FLOAT_EQ(rig.value("Cont"), 25);
+}
+
+TEST(ViewSlider, TheValueSelectsTheLayerOfAttachedPanes) {
+    SliderRig rig;
+    const auto addPane = [&](const char* name, int32_t layers) {
+        const AM_Rect bounds{200, 0, 100, 100};
+        auto* pane = static_cast<AM_View_Pane*>(AM_View_Pane::create(&rig.host, &bounds));
+        pane->setName(name);
+        rig.root->addChildControl(pane, 0xFFFFFFFFu, false);
+        pane->setProperty("layer", layers - 1, "last");
+        return pane;
+    };
+    AM_View_Pane* a = addPane("a", 4);
+    AM_View_Pane* b = addPane("b", 4);
+    AM_View_Slider* slider = rig.addSlider("Unit", {0, 0, 24, 100}, 0);
+    slider->setProperty("clientpane", 0, "a");
+    slider->setProperty("clientpane", 1, "b");
+    EXPECT_EQ(slider->getHighestLayer(), 3);
+    const float v = 0.6f;
+    slider->setValueFromUser(0, &v);
+    EXPECT_EQ(slider->getSelectedLayer(), 2) << "roundf(0.6 * 3)";
+    EXPECT_EQ(a->getCurrentLayer(), 2);
+    EXPECT_EQ(b->getCurrentLayer(), 2);
+    EXPECT_NE(written(slider).find("name='clientpane' id='1' value='b'"), std::string::npos);
+
+    AM_View_Pane* c = addPane("c", 2);
+    EXPECT_TRUE(slider->attachPane(c, -1));
+    EXPECT_EQ(slider->getHighestLayer(), 1);
+    EXPECT_EQ(a->getCurrentLayer(), 1);
+    EXPECT_EQ(b->getCurrentLayer(), 1);
+    EXPECT_EQ(c->getCurrentLayer(), 1);
+    EXPECT_TRUE(slider->attachPane(c, -1));
+    EXPECT_EQ(slider->getHighestLayer(), 3) << "detached again";
 }
