@@ -270,8 +270,9 @@ void AM_View_KnobInt::outputProperties(std::FILE* file) {
 void AM_View_KnobInt::setProperty(const char* name, int32_t id, const char* text) {
     AM_ViewControl::setProperty(name, id, text);
     if (name == nullptr || text == nullptr) return;
+    // Only whether it is 0 counts; a number beyond the integers is kept within them.
     if (is(name, "constSteps"))
-        constSteps = static_cast<int32_t>(numberOf(text));
+        constSteps = static_cast<int32_t>(std::clamp(numberOf(text), -1e9f, 1e9f));
     else if (is(name, "stepSize"))
         stepSize = static_cast<int32_t>(std::clamp(numberOf(text), 0.0f, 400.0f));
     else if (is(name, "angleValue1"))
