@@ -1,5 +1,6 @@
 #include "AM_View/Controls/AM_View_Button.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
@@ -25,6 +26,8 @@ const AM_Name32 kGraphicNames[] = {"ButtonBackground", "ButtonForeGround", "Butt
                                    "ButtonOFFGraphic"};
 enum Colour : int32_t { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
 constexpr int32_t kMessageViewInitialised = 74;
+constexpr int32_t kMessageGroupValue = 46;
+constexpr uint32_t kNoHoverValue = 0x100;
 
 bool is(const char* name, const char* keyword) {
     return std::strcmp(name, keyword) == 0;
@@ -88,8 +91,16 @@ void AM_View_Button::postParameterInfo() {
     host->publishInfoRecord(0, true);
 }
 
+void AM_View_Button::announceGroupValue(AM_View_Button* sender, float shown) {
+    sender->sendMessage(0, kMessageGroupValue, static_cast<int32_t>(shown), nullptr);
+}
+
 void AM_View_Button::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
     AM_ViewControl::receiveMessage(sender, message, argument, data);
+    if (message == kMessageGroupValue && master != nullptr && sender == master) {
+        value = static_cast<float>(argument);
+        redraw();
+    }
     const AM_ViewControl_Port* port = getPortRecord(0);
     if (message == kMessageViewInitialised && port != nullptr && port->parameter != nullptr)
         redrawClientPane();
@@ -118,6 +129,7 @@ void AM_View_Button::setParameterValue(int32_t port, const float* newValue) {
     if (port != 0 || newValue == nullptr) return;
     value = *newValue;
     AM_ViewControl::setParameterValue(port, newValue);
+    if (isMaster && std::isfinite(value)) announceGroupValue(this, value);
     redrawClientPane();
 }
 
@@ -127,6 +139,15 @@ void AM_View_Button::runCommand(int32_t code, const char* argument) {
 }
 
 bool AM_View_Button::mouseDown(AM_Point, uint32_t) {
+    if (isMaster) announceGroupValue(this, onValue);
+    if (master != nullptr) {
+        // A follower sets its master's parameter to its own on value; the master tells the group.
+        announceGroupValue(master, onValue);
+        master->setValueFromUser(0, &onValue);
+        master->postParameterInfo();
+        redraw();
+        return false;
+    }
     const float next = value == onValue ? minValue : onValue;
     const AM_ViewControl_Port* mirror = getPortRecord(1);
     if (mirror != nullptr && mirror->parameter != nullptr) setValueFromUser(1, &next);
@@ -139,6 +160,7 @@ bool AM_View_Button::mouseDown(AM_Point, uint32_t) {
         return false;
     }
     if (actionId != 0) runCommand(actionId, nullptr);
+    performButtonActions();
     if (pushOnly) {
         AM_STD::debugPrint("AM_View_Button::mouseDown PushOnly");
         pushCounter = kPushTicks;
@@ -160,6 +182,14 @@ void AM_View_Button::mouseUp(AM_Point) {
 void AM_View_Button::doubleClick(AM_Point point, uint32_t modifiers) {
     mouseDown(point, modifiers);
     if (pushOnly) mouseUp(point);
+}
+
+bool AM_View_Button::hoverEnter(AM_Point, AM_Point) {
+    const AM_ViewControl_Port* port = getPortRecord(0);
+    if (port != nullptr && port->parameter != nullptr && (port->parameter->flags & kNoHoverValue) != 0)
+        return false;
+    postParameterInfo();
+    return true;
 }
 
 void AM_View_Button::release() {
@@ -188,6 +218,7 @@ void AM_View_Button::draw(AM_Context* context) {
         value = shown ? 1.0f : 0.0f;
         if (shown) clientPaneShown = true;
     }
+    if (master != nullptr) value = master->getButtonValue();
     const bool on = value == onValue;
     const AM_Rect& bounds = getBounds();
     const float graphicValues[] = {1.0f, on ? 1.0f : 0.0f};
@@ -220,7 +251,10 @@ int32_t AM_View_Button::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
     own[0] = {PropertyType::boolean, "isMaster", nullptr, &isMaster, 0, 1, 0, 1, 0};
-    own[1] = {PropertyType::floatValue, "onValue", nullptr, &onValue, minValue, maxValue, 1, 1, 0};
+    // A follower's on value is a value of its master's parameter.
+    const float low = master != nullptr ? master->minValue : minValue;
+    const float high = master != nullptr ? master->maxValue : maxValue;
+    own[1] = {PropertyType::floatValue, "onValue", nullptr, &onValue, low, high, 1, 1, 0};
     return count + 2;
 }
 
@@ -230,19 +264,27 @@ void AM_View_Button::outputProperties(std::FILE* file) {
     if (clientPane != nullptr)
         std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='1' value='%s'", getName(),
                      clientPane->getName());
+    if (master != nullptr)
+        std::fprintf(file, "\nPROPERTY control='%s' name='master' id='1' value='%s'", getName(),
+                     master->getName());
     if (actionId != 0)
         std::fprintf(file, "\nPROPERTY control='%s' name='ActionID' id='1' value='%X'", getName(),
                      static_cast<uint32_t>(actionId));
     if (pushOnly) std::fprintf(file, "\nPROPERTY control='%s' name='PushOnly' id='1' value='Yes'", getName());
+    writeButtonActionProperties(file);
+}
+
+AM_ViewControl* AM_View_Button::findControl(const char* name) {
+    AM_ViewControlHost* host = getControlHost();
+    AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr;
+    return dynamic_cast<AM_ViewControl*>(root != nullptr ? findByName(root, name) : nullptr);
 }
 
 void AM_View_Button::setProperty(const char* name, int32_t id, const char* newValue) {
     AM_ViewControl::setProperty(name, id, newValue);
     if (name == nullptr || newValue == nullptr) return;
     if (is(name, "clientpane")) {
-        AM_ViewControlHost* host = getControlHost();
-        AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr;
-        auto* pane = dynamic_cast<AM_ViewControl*>(root != nullptr ? findByName(root, newValue) : nullptr);
+        AM_ViewControl* pane = findControl(newValue);
         if (pane == nullptr) {
             AM_STD::debugPrintf("WOOOPS... %s wants clientpane %s, but it doesn't exist...\n", getName(),
                                 newValue);
@@ -251,6 +293,16 @@ void AM_View_Button::setProperty(const char* name, int32_t id, const char* newVa
         clientPane = pane;
         if (auto* asPane = dynamic_cast<AM_View_Pane*>(pane))
             asPane->setShownByButton(pane->isVisible(false));
+    } else if (is(name, "master")) {
+        auto* found = dynamic_cast<AM_View_Button*>(findControl(newValue));
+        if (found == nullptr || found == this) {
+            AM_STD::debugPrintf("WOOOPS... %s wants master %s, but it doesn't exist...\n", getName(),
+                                newValue);
+            return;
+        }
+        master = found;
+    } else if (is(name, "buttonAction")) {
+        setButtonActionProperty(name, newValue, getControlHost());
     } else if (is(name, "ActionID")) {
         uint32_t code = 0;
         SScanf(newValue, "%X", &code);

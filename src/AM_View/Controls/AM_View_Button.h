@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "AM_View/Controls/View_ButtonActionClient.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 class AM_View_Pane;
@@ -17,9 +18,14 @@ constexpr int32_t kCommandOpenLink = 0x5F6C6E6B; // '_lnk': opens the button's o
 // A button can run one of the view manager's commands on each click and show whether a pane of the editor
 // is visible (its client pane).
 //
+// Buttons form exclusive groups: a follower (its "master" names another button) sets the master's
+// parameter to its own on value when clicked and shows itself on while the master's value equals it; the
+// master tells its followers every value (message 46). A button can also perform the actions other
+// controls offer (button actions) on every click.
+//
 // Threads: [GUI thread] for everything but setParameterValue, which the host's automation may call (it
 // only stores the value and asks for redraws).
-class AM_View_Button : public AM_ViewControl {
+class AM_View_Button : public AM_ViewControl, public View_ButtonActionClient {
 public:
     // Ticks a momentary button stays pressed at least.
     static constexpr int32_t kPushTicks = 3;
@@ -45,6 +51,11 @@ public:
     float getOnValue() const { return onValue; }
     bool isOn() const { return value == onValue; }
     bool isPushOnly() const { return pushOnly; }
+    bool isGroupMaster() const { return isMaster; }
+    AM_View_Button* getMaster() const { return master; }
+    // Makes this button a follower of `newMaster` (null: none).
+    void setMaster(AM_View_Button* newMaster) { master = newMaster; }
+    const char* getClientName() override { return getName(); }
     int32_t getActionId() const { return actionId; }
 
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
@@ -55,12 +66,14 @@ public:
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     void mouseUp(AM_Point point) override;
     void doubleClick(AM_Point point, uint32_t modifiers) override;
+    // Shows the parameter's information; false for parameters without hover value (flag 0x100).
+    bool hoverEnter(AM_Point previous, AM_Point point) override;
     void timer() override;
     void draw(AM_Context* context) override;
 
     // "isMaster" and "onValue".
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
-    // The base's lines, then "clientpane", "ActionID" and "PushOnly".
+    // The base's lines, then "clientpane", "master", "ActionID", "PushOnly" and the "buttonAction" lines.
     void outputProperties(std::FILE* file) override;
     void setProperty(const char* name, int32_t id, const char* value) override;
 
@@ -68,6 +81,8 @@ private:
     void release();
     void runCommand(int32_t code, const char* argument);
     bool clientPaneVisible() const;
+    void announceGroupValue(AM_View_Button* sender, float shown);
+    AM_ViewControl* findControl(const char* name);
 
     float minValue = 0;
     float maxValue = 1;
@@ -84,6 +99,7 @@ private:
     int32_t actionId = 0;
     AM_ViewControl* clientPane = nullptr;
     bool isMaster = false;
+    AM_View_Button* master = nullptr;
     int32_t pushCounter = 0;
     bool clientPaneShown = false;
     std::vector<AM_Name32> valueNames;

@@ -3,6 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "AM_View/base/AM_ControlMenuEntry.h"
+#include "AM_View/draw/AM_Rect.h"
+#include "AudioModulesFrame/core/AM_Types.h"
+
+class AM_ViewControl;
 class AM_ViewControlHost;
 
 // What the controls of this folder ask of the editor beyond the control host: running one of the view
@@ -15,6 +20,20 @@ public:
     virtual int32_t runCommand(uint32_t code, const char* argument) = 0;
     // The folder below which the skin's TrueType fonts lie; empty when none is known.
     virtual std::filesystem::path getFontFolder() const { return {}; }
+    // Opens an undo record named `name` ("Change Parameter", "Change Mod Depth", ...) that keeps the value of
+    // `parameter` as `control` starts to edit it; the gesture's end closes it.
+    virtual void beginParameterUndo(AM_ViewControl*, const char*, ParamInfo*) {}
+    // Whether the open undo group is held open over a wheel gesture; holding it.
+    virtual bool isUndoHeld() const { return false; }
+    virtual void setUndoHeld(bool) {}
+    // Shows `entries` as a popup menu at `point`; the chosen item comes back to the control's
+    // performMenuCommand.
+    virtual void showControlMenu(AM_ViewControl*, AM_Point, const AM_ControlMenu&) {}
+    // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
+    // `text`); its end comes back to the control as message 67. False when none opens.
+    virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
+    // The last pointer position, in editor pixels.
+    virtual AM_Point getLastMousePosition() const { return {}; }
 
     // The services of `host`, or null when it offers none.
     static AM_View_ControlServices* of(AM_ViewControlHost* host);

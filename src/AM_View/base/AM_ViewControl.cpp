@@ -491,9 +491,17 @@ bool AM_ViewControl::typeNumber(int32_t character, uint32_t modifiers, const Par
     TypingState& state = typing();
     if (isEnter(character)) {
         if (state.length() == 0) return false;
-        float value = info.kind() == ParamKind::Continuous ? std::strtof(state.buffer, nullptr)
-                                                           : static_cast<float>(std::atoi(state.buffer));
+        // Only a whole number text counts ("." or "1.2.3" is refused); one beyond the float range is infinite
+        // and clamped like any other out of range.
+        char* end = nullptr;
+        float value = std::strtof(state.buffer, &end);
+        const bool number = end != state.buffer && *end == '\0' && !std::isnan(value);
         state.clear();
+        if (!number) {
+            publishTyping("Number", "?!?");
+            return true;
+        }
+        if (info.kind() != ParamKind::Continuous) value = std::trunc(value);
         value = std::clamp(value, info.minValue, info.maxValue);
         const float position = applyCurve(0, 1, value);
         setValueFromUser(0, &position);

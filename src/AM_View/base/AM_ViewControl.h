@@ -17,6 +17,7 @@ struct AM_MenuEntry;
 class AM_Graphic;
 class AM_ValueToStringObject;
 class AM_ViewControl;
+class View_AbstractButtonActionProvider;
 
 // The static description of one port (or listener port) of a control type: its number, its name as menus
 // and setup lines show it, and the parameter types it accepts.
@@ -187,6 +188,8 @@ public:
     virtual void setText(const char*) {}
     virtual const char* getText() const { return nullptr; }
     virtual bool isPane() const { return false; }
+    // The button actions this control offers to buttons; none by default.
+    virtual View_AbstractButtonActionProvider* getButtonActionProvider() { return nullptr; }
 
     // ---- Colour and graphic slots; getters answer null beyond the slots.
     int32_t getNumColours() const { return static_cast<int32_t>(colours.size()); }

@@ -313,7 +313,7 @@ public:
     bool hasMultiSelection() const;
     AM_ViewControl* getSelectionRoot() const override { return selectionRoot; }
     void setSelectionRoot(AM_ViewControl* control) override { selectionRoot = control; }
-    AM_Point getLastMousePosition() const { return {lastMouseX, lastMouseY}; }
+    AM_Point getLastMousePosition() const override { return {lastMouseX, lastMouseY}; }
     uint32_t getLastModifiers() const { return lastModifiers; }
     int32_t getMouseDownCount() const { return mouseDownCount; }
     // While locked every key goes to handleModalKey and pointer events are dropped.
@@ -325,7 +325,7 @@ public:
     virtual void acceptModalInput() {}
     // Opens the window's text input for `control` (at most `length` characters, starting from `value`);
     // the window's view manager has one, the base opens nothing (false).
-    virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
+    bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) override { return false; }
     virtual void cancelModalInput() {}
     // Ends the wheel gesture of `control` after `ticks` ticks without wheel messages.
     void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks);
@@ -379,6 +379,11 @@ public:
     // ---- Editor commands: four-character codes ('nepr', 'undo', ...), `text` their argument or null.
     // Returns the callee's result, or the code when nothing was done. [GUI thread]
     int32_t runCommand(uint32_t code, const char* text) override;
+    // The controls' parameter undo records and popups (see AM_View_ControlServices).
+    void beginParameterUndo(AM_ViewControl* control, const char* name, ParamInfo* parameter) override;
+    bool isUndoHeld() const override { return undoHistory.keepOpen; }
+    void setUndoHeld(bool on) override { undoHistory.keepOpen = on; }
+    void showControlMenu(AM_ViewControl* control, AM_Point point, const AM_ControlMenu& entries) override;
     // Links of the skin ('_web', '_lnk', '_dir'): only http(s) and file addresses reach the desktop's
     // opener; anything else is refused with a log line. False when refused or not started.
     virtual bool openLink(const char* address);

@@ -165,6 +165,12 @@ void AM_ViewMan::addControlMenu(int32_t parent, AM_ViewControl* control, const A
     }
 }
 
+void AM_ViewMan::showControlMenu(AM_ViewControl* control, AM_Point point, const AM_ControlMenu& entries) {
+    beginMenu(0, point, 0);
+    addControlMenu(0, control, entries);
+    showPopupMenu(0, 0);
+}
+
 void AM_ViewMan::addNavigationMenuItems(int32_t parent, int32_t commandId) {
     for (const NavigationRow& row : kNavigationRows)
         addMenuItem(parent, commandId, row.label, nullptr, 0,
@@ -331,6 +337,10 @@ bool AM_ViewMan::openLink(const char* address) {
 
 void AM_ViewMan::beginUndo(AM_UndoObject* record) {
     undoHistory.begin(record);
+}
+
+void AM_ViewMan::beginParameterUndo(AM_ViewControl* control, const char* name, ParamInfo* parameter) {
+    if (parameter != nullptr) beginUndo(new AM_ViewControl_ParameterUndo(this, name, parameter, control));
 }
 
 void AM_ViewMan::endUndo() {

@@ -5,8 +5,15 @@
 
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_EditMenus.h"
+#include "AM_View/Controls/AM_View_Hotspot.h"
+#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/AM_View_Meter.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_Radio.h"
+#include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -141,6 +148,13 @@ constexpr OwnClass kOwnClasses[] = {
     {"Layout-Stack", &AM_Layout::Stack::create, sizeof(AM_Layout::Stack)},
     {"Layout-LineFlow", &AM_Layout::LineFlow::create, sizeof(AM_Layout::LineFlow)},
     {"Layout-Spacer", &AM_Layout::Spacer::create, sizeof(AM_Layout::Spacer)},
+    {"Knob", &AM_View_Knob::create, sizeof(AM_View_Knob)},
+    {"Rotary Switch", &AM_View_KnobInt::create, sizeof(AM_View_KnobInt)},
+    {"Meter", &AM_View_Meter::create, sizeof(AM_View_Meter)},
+    {"Slider", &AM_View_Slider::create, sizeof(AM_View_Slider)},
+    {"Radio/Buttongroup", &AM_View_Radio::create, sizeof(AM_View_Radio)},
+    {"EditMenus", &AM_View_EditMenus::create, sizeof(AM_View_EditMenus)},
+    {"Hotspot", &AM_View_Hotspot::create, sizeof(AM_View_Hotspot)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -1,0 +1,404 @@
+#include "AM_View/Controls/AM_View_EditMenus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/AM_Context.h"
+#include "AM_View/graphics/AM_Graphic.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+
+namespace {
+
+const AM_Name32 kColourNames[] = {"Background", "Border", "Text", "HiLite"};
+enum Colour : int32_t { kBackground, kBorder, kText };
+constexpr int32_t kOptionTag = 23;
+constexpr uint32_t kBlack = 0x000000FFu;
+
+} // namespace
+
+AM_View_EditMenus::AM_View_EditMenus(AM_ViewControlHost* host, const AM_Rect& bounds)
+    : AM_ViewControl(host, bounds) {
+    char name[32];
+    AM_STD::sprintf(name, "%s %d", "EditMenus", getInstanceNumber());
+    setName(name);
+    setup(0, 0, nullptr, 0, nullptr, 4, kColourNames, 0, nullptr, true);
+    setWheelEnabled(true);
+}
+
+AM_ViewControl* AM_View_EditMenus::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
+    return new AM_View_EditMenus(host, *bounds);
+}
+
+void AM_View_EditMenus::setPropertyReference(AM_ViewControl* object, const AM_View_PropertyInfo& record) {
+    property = record;
+    if (record.type == PropertyType::integer) {
+        setIntReference(object, record.name.text, static_cast<int32_t*>(record.value), record.itemNames,
+                        static_cast<int32_t>(record.min), static_cast<int32_t>(record.max));
+        return;
+    }
+    if (record.type == PropertyType::text) {
+        setTextReference(object, static_cast<char*>(record.value), static_cast<int32_t>(record.max),
+                         record.name.text);
+        return;
+    }
+    menuMode = k_EditmenuMode_Property;
+    referenceObject = object;
+    setLabelText(record.name.text);
+    optionNames = record.itemNames;
+    minValue = static_cast<int32_t>(record.min);
+    maxValue = static_cast<int32_t>(record.max);
+    redraw();
+}
+
+void AM_View_EditMenus::setIntReference(AM_ViewControl* object, const char* label, int32_t* target,
+                                        const AM_Name32* names, int32_t minimum, int32_t maximum) {
+    referenceObject = object;
+    intTarget = target;
+    optionNames = names;
+    minValue = minimum;
+    maxValue = maximum;
+    if (target != nullptr) intValue = *target;
+    if (label != nullptr) setLabelText(label);
+    menuMode = k_EditmenuMode_Integer;
+    redraw();
+}
+
+void AM_View_EditMenus::setColourSlotReference(AM_ViewControl* object, int32_t slot) {
+    intTarget = nullptr;
+    referenceObject = object;
+    slotIndex = slot;
+    const char* name = object == nullptr ? "no colour object" : object->getColourName(slot);
+    setLabelText(name != nullptr ? name : "n/a");
+    menuMode = k_EditmenuMode_ColourSlot;
+    updateMenuText();
+    redraw();
+}
+
+void AM_View_EditMenus::setGraphicSlotReference(AM_ViewControl* object, int32_t slot) {
+    intTarget = nullptr;
+    referenceObject = object;
+    slotIndex = slot;
+    const char* name = object == nullptr ? "no graphic object" : object->getGraphicName(slot);
+    setLabelText(name != nullptr ? name : "n/a");
+    menuMode = k_EditmenuMode_GraphicSlot;
+    updateMenuText();
+    redraw();
+}
+
+void AM_View_EditMenus::setParameterPortReference(AM_ViewControl* object, int32_t port) {
+    intTarget = nullptr;
+    referenceObject = object;
+    slotIndex = port;
+    const AM_ViewControl_Port* record = object != nullptr ? object->getPortRecord(port) : nullptr;
+    setLabelText(object == nullptr                                     ? "no parameters"
+                 : record != nullptr && record->description != nullptr ? record->description->name
+                                                                       : "n/a");
+    menuMode = k_EditmenuMode_ParameterPort;
+    updateMenuText();
+    redraw();
+}
+
+void AM_View_EditMenus::setLayerReference(AM_ViewControl* object, int32_t layer) {
+    referenceObject = object;
+    slotIndex = layer;
+    menuMode = k_EditmenuMode_Layer;
+    redraw();
+}
+
+void AM_View_EditMenus::setTextReference(AM_ViewControl* object, char* text, int32_t length,
+                                         const char* label) {
+    referenceObject = object;
+    textTarget = text;
+    textLength = length;
+    if (label != nullptr) setLabelText(label);
+    menuMode = k_EditmenuMode_Text;
+    updateMenuText();
+    redraw();
+}
+
+const void* AM_View_EditMenus::slotContent() const {
+    if (referenceObject == nullptr) return nullptr;
+    switch (menuMode) {
+    case k_EditmenuMode_ColourSlot:
+        return referenceObject->getColour(slotIndex);
+    case k_EditmenuMode_GraphicSlot:
+        return referenceObject->getGraphic(slotIndex);
+    case k_EditmenuMode_ParameterPort: {
+        const AM_ViewControl_Port* port = referenceObject->getPortRecord(slotIndex);
+        return port != nullptr ? port->parameter : nullptr;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+void AM_View_EditMenus::updateMenuText() {
+    switch (menuMode) {
+    case k_EditmenuMode_ColourSlot:
+    case k_EditmenuMode_GraphicSlot: {
+        const char* name = nullptr;
+        if (referenceObject != nullptr && menuMode == k_EditmenuMode_ColourSlot) {
+            if (AM_Colour* colour = referenceObject->getColour(slotIndex)) name = colour->getName();
+        } else if (referenceObject != nullptr) {
+            if (AM_Graphic* graphic = referenceObject->getGraphic(slotIndex)) name = graphic->getName();
+        }
+        std::snprintf(menuText, sizeof menuText, "%s", name != nullptr ? name : " . ");
+        return;
+    }
+    case k_EditmenuMode_ParameterPort: {
+        const auto* parameter = static_cast<const ParamInfo*>(slotContent());
+        if (parameter == nullptr) {
+            std::snprintf(menuText, sizeof menuText, " . ");
+            return;
+        }
+        AM_View_Interface* link = bridge();
+        const ModuleInfo* module = link != nullptr ? link->getModuleInfo(parameter->moduleIndex) : nullptr;
+        // Cut to the field's text: a module name and a long name may be longer together.
+        if (module != nullptr)
+            std::snprintf(menuText, sizeof menuText, "%.31s: %.29s", module->shortName, parameter->longName);
+        return;
+    }
+    case k_EditmenuMode_Text:
+        std::snprintf(menuText, sizeof menuText, "%.63s", textTarget != nullptr ? textTarget : "");
+        return;
+    default:
+        return;
+    }
+}
+
+void AM_View_EditMenus::applyValue() {
+    if (menuMode == k_EditmenuMode_Integer) {
+        intValue = std::max(std::min(intValue, maxValue), minValue);
+        if (intTarget != nullptr && *intTarget != intValue) {
+            *intTarget = intValue;
+            redraw();
+        }
+        if (referenceObject != nullptr) referenceObject->redraw();
+    } else if (menuMode == k_EditmenuMode_Property && referenceObject != nullptr) {
+        referenceObject->redraw();
+    }
+    if (referenceObject != nullptr)
+        referenceObject->receiveMessage(this, kMessageReferenceEdited, 0, nullptr);
+    redraw();
+}
+
+void AM_View_EditMenus::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    if (message != kMessageTextInputClosed) {
+        AM_ViewControl::receiveMessage(sender, message, argument, data);
+        return;
+    }
+    if (!isEditMode()) updateMenuText();
+    redraw();
+}
+
+bool AM_View_EditMenus::mouseDown(AM_Point point, uint32_t) {
+    switch (menuMode) {
+    case k_EditmenuMode_Integer: {
+        if (minValue == 0 && maxValue == 1) {
+            intValue = 1 - intValue;
+            applyValue();
+            return false;
+        }
+        if (optionNames != nullptr) {
+            AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+            if (services == nullptr) return false;
+            AM_ControlMenu menu;
+            for (int32_t i = minValue; i <= maxValue; ++i) {
+                AM_ControlMenuEntry item;
+                item.title = optionNames[i - minValue].text;
+                item.command = ((i - minValue) << 16) | kOptionTag;
+                item.flags = i == intValue ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable;
+                menu.push_back(item);
+            }
+            services->showControlMenu(this, point, menu);
+            return false;
+        }
+        lastPoint = point;
+        return true;
+    }
+    case k_EditmenuMode_Layer:
+        if (referenceObject != nullptr) referenceObject->selectLayer(slotIndex);
+        redraw();
+        return false;
+    case k_EditmenuMode_Property:
+        if (property.type == PropertyType::boolean && property.value != nullptr &&
+            referenceObject != nullptr) {
+            auto* flag = static_cast<bool*>(property.value);
+            *flag = !*flag;
+            applyValue();
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void AM_View_EditMenus::mouseDrag(int32_t, float, float, AM_Point point) {
+    if (menuMode != k_EditmenuMode_Integer) return;
+    const auto steps = static_cast<int32_t>((lastPoint.y - point.y) / 5);
+    if (steps == 0) return;
+    lastPoint = point;
+    intValue += steps;
+    applyValue();
+}
+
+void AM_View_EditMenus::mouseWheel(int32_t, float delta) {
+    if (!std::isfinite(delta)) return;
+    if (menuMode == k_EditmenuMode_Integer) {
+        intValue += static_cast<int32_t>(delta);
+        applyValue();
+        return;
+    }
+    if (menuMode != k_EditmenuMode_Property || property.type != PropertyType::floatValue ||
+        property.value == nullptr || referenceObject == nullptr)
+        return;
+    auto* target = static_cast<float*>(property.value);
+    // A value that is no number (a broken setup line) starts again from the record's minimum.
+    const float current = std::isfinite(*target) ? *target : property.min;
+    *target = std::clamp(delta * property.step + current, property.min, property.max);
+    referenceObject->propertyChanged(property.name.text);
+    applyValue();
+}
+
+void AM_View_EditMenus::doubleClick(AM_Point, uint32_t) {
+    if (menuMode == k_EditmenuMode_Text && textTarget != nullptr) {
+        if (AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost()))
+            services->beginTextInput(this, textLength, textTarget, nullptr, false);
+        return;
+    }
+    if (menuMode == k_EditmenuMode_Property && property.type == PropertyType::floatValue &&
+        property.value != nullptr && referenceObject != nullptr) {
+        *static_cast<float*>(property.value) = property.defaultValue;
+        applyValue();
+    }
+}
+
+void AM_View_EditMenus::timer() {
+    if (!isVisible(true)) return;
+    switch (menuMode) {
+    case k_EditmenuMode_Integer:
+        if (intTarget != nullptr && *intTarget != intValue) {
+            intValue = *intTarget;
+            redraw();
+        }
+        return;
+    case k_EditmenuMode_ColourSlot:
+    case k_EditmenuMode_GraphicSlot:
+    case k_EditmenuMode_ParameterPort:
+        if (slotContent() != referencePointer) {
+            referencePointer = slotContent();
+            updateMenuText();
+            redraw();
+        }
+        return;
+    case k_EditmenuMode_Text:
+        if (textTarget != nullptr && std::strncmp(textTarget, menuText, sizeof menuText - 1) != 0) {
+            updateMenuText();
+            redraw();
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+bool AM_View_EditMenus::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
+    if (entry == nullptr) return true;
+    if ((entry->value & 0xFFFF) == kOptionTag) {
+        if (menuMode == k_EditmenuMode_Integer) {
+            intValue = minValue + ((entry->value >> 16) & 0xFFFF);
+            applyValue();
+        }
+        return true;
+    }
+    return AM_ViewControl::performMenuCommand(a, b, c, entry);
+}
+
+void AM_View_EditMenus::getShownText(char* text, std::size_t capacity) {
+    text[0] = '\0';
+    if (optionNames != nullptr &&
+        (menuMode == k_EditmenuMode_Integer || menuMode == k_EditmenuMode_Property)) {
+        const int32_t shown = menuMode == k_EditmenuMode_Property && property.value != nullptr &&
+                                      property.type == PropertyType::integer
+                                  ? *static_cast<const int32_t*>(property.value)
+                                  : intValue;
+        if (shown >= minValue && shown <= maxValue)
+            std::snprintf(text, capacity, "%s", optionNames[shown - minValue].text);
+        return;
+    }
+    switch (menuMode) {
+    case k_EditmenuMode_Integer:
+        std::snprintf(text, capacity, "%d", intValue);
+        return;
+    case k_EditmenuMode_ColourSlot:
+    case k_EditmenuMode_GraphicSlot:
+    case k_EditmenuMode_ParameterPort:
+    case k_EditmenuMode_Text:
+        std::snprintf(text, capacity, "%s", menuText);
+        return;
+    case k_EditmenuMode_Layer: {
+        const char* layer = referenceObject != nullptr ? referenceObject->getLayerName(slotIndex) : nullptr;
+        if (layer == nullptr) {
+            AM_STD::debugPrint("eeek, layername is NULL");
+            return;
+        }
+        std::snprintf(text, capacity, referenceObject->getCurrentLayer() == slotIndex ? "* %s" : "%s", layer);
+        return;
+    }
+    case k_EditmenuMode_Property:
+        if (property.value == nullptr) return;
+        if (property.type == PropertyType::boolean)
+            std::snprintf(text, capacity, "%s", *static_cast<const bool*>(property.value) ? "YES" : "NO");
+        else if (property.type == PropertyType::floatValue)
+            std::snprintf(text, capacity, property.step < 0.01f ? "%.4f" : "%.2f",
+                          static_cast<double>(*static_cast<const float*>(property.value)));
+        return;
+    default:
+        return;
+    }
+}
+
+void AM_View_EditMenus::draw(AM_Context* context) {
+    const AM_Rect& b = getBounds();
+    context->setFontSize(fontSize);
+    if (AM_Colour* fill = getColour(kBackground)) {
+        context->setPaintColour(fill);
+        context->fillRect(&b);
+    }
+    if (AM_Colour* border = getColour(kBorder)) {
+        const AM_Rect frame{b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1};
+        context->setPaintColour(border);
+        context->frameRect(&frame, 1);
+    }
+    if (AM_Colour* text = getColour(kText))
+        context->setPaintColour(text);
+    else
+        context->setPaintColourRGBA(kBlack);
+    char shown[128];
+    getShownText(shown, sizeof shown);
+    if (shown[0] == '\0') return;
+    const AM_Rect rect{b.x, b.y + textOffset, b.width, b.height};
+    const bool leftAligned =
+        optionNames == nullptr &&
+        (menuMode == k_EditmenuMode_Layer ||
+         (menuMode == k_EditmenuMode_Property && property.type == PropertyType::floatValue));
+    context->drawText(shown, &rect, leftAligned ? 0 : hAlign, vAlign == 1);
+}
+
+void AM_View_EditMenus::outputProperties(std::FILE* file) {
+    AM_ViewControl::outputProperties(file);
+    if (file != nullptr && iterate)
+        std::fprintf(file, "\nPROPERTY control='%s' name='iterate' id='1' value='yes'", getName());
+}
+
+void AM_View_EditMenus::setProperty(const char* name, int32_t id, const char* text) {
+    AM_ViewControl::setProperty(name, id, text);
+    if (name != nullptr && std::strcmp(name, "iterate") == 0) iterate = true;
+}

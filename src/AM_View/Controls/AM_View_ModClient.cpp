@@ -1,0 +1,134 @@
+#include "AM_View/Controls/AM_View_ModClient.h"
+
+#include <algorithm>
+
+#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/draw/AM_Context.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+
+namespace {
+
+constexpr uint32_t kShift = 1;
+constexpr uint32_t kOrange = 0xFFA500FFu;
+
+} // namespace
+
+AM_View_ModClient::AM_View_ModClient(AM_ViewControlHost* host, const AM_Rect& bounds)
+    : AM_ViewControl(host, bounds) {}
+
+void AM_View_ModClient::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    if (message == kMessageModulationSlot) {
+        const ParamInfo* own = parameterOf(0);
+        if (own != nullptr && own->ParamID == argument) {
+            const auto* attached = static_cast<const AM_View_ModulationSlot*>(data);
+            const AM_View_ModulationSlot* named = attached != nullptr ? attached : slot;
+            const char* depth = named != nullptr && named->depth != nullptr ? named->depth->longName : "";
+            if (attached != nullptr)
+                AM_STD::debugPrintf("Knob %s will now show %s\n", getName(), depth);
+            else
+                AM_STD::debugPrintf("Knob %s will not show %s anymore\n", getName(), depth);
+            slot = attached;
+            redraw();
+        }
+    }
+    AM_ViewControl::receiveMessage(sender, message, argument, data);
+}
+
+int32_t AM_View_ModClient::getPropertyList(AM_View_PropertyInfo* list) {
+    const int32_t count = AM_ViewControl::getPropertyList(list);
+    AM_View_PropertyInfo* own = list + count;
+    own[0] = {PropertyType::floatValue, "MatrixSpot X", nullptr, &spotX, 0, 100, 90, 1, 0};
+    own[1] = {PropertyType::floatValue, "MatrixSpot Y", nullptr, &spotY, 0, 100, 10, 1, 0};
+    own[2] = {PropertyType::floatValue, "MatrixSpot Radius", nullptr, &spotRadius, 4, 30, 8, 0.2f, 0};
+    own[3] = {PropertyType::floatValue, "MatrixSpot Active", nullptr, &spotActive, 5, 50, 10, 1, 0};
+    return count + 4;
+}
+
+AM_Point AM_View_ModClient::spotCentre() const {
+    const AM_Rect& b = getBounds();
+    return {b.x + b.width * spotX * 0.01f, b.y + b.height * spotY * 0.01f};
+}
+
+bool AM_View_ModClient::insideSpot(AM_Point point) const {
+    const AM_Point c = spotCentre();
+    const float dx = point.x - c.x;
+    const float dy = point.y - c.y;
+    return dx * dx + dy * dy <= spotActive * spotActive;
+}
+
+AM_ViewControl* AM_View_ModClient::getControlInPoint(AM_Point point, bool logRelative,
+                                                     AM_ViewControl* candidate) {
+    AM_ViewControl* found = AM_ViewControl::getControlInPoint(point, logRelative, candidate);
+    if (slot != nullptr && !isEditMode() && isVisible(true) && insideSpot(point)) return this;
+    return found;
+}
+
+float AM_View_ModClient::depthValue() const {
+    AM_ViewControlHost* host = getControlHost();
+    AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
+    if (slot == nullptr || slot->depth == nullptr || link == nullptr) return 0;
+    return link->getParameterValue(slot->depth->ParamID, false);
+}
+
+void AM_View_ModClient::setDepth(float depth) {
+    AM_ViewControlHost* host = getControlHost();
+    AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
+    if (slot == nullptr || slot->depth == nullptr || link == nullptr) return;
+    const float limited = std::clamp(depth, slot->depth->minValue, slot->depth->maxValue);
+    link->view_setParameter(slot->depth->ParamID, &limited);
+    redraw();
+}
+
+bool AM_View_ModClient::MC_mouseDown(AM_Point point, uint32_t modifiers) {
+    if (slot == nullptr || !insideSpot(point)) return false;
+    depthDrag = true;
+    depthFine = (modifiers & kShift) != 0;
+    return true;
+}
+
+void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
+    if (slot == nullptr || slot->depth == nullptr) return;
+    if (AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost()))
+        services->beginParameterUndo(this, "Change Mod Depth", slot->depth);
+    setDepth(depthValue() + (depthFine ? delta * 0.01f : delta));
+}
+
+bool AM_View_ModClient::MC_mouseWheel(float delta, uint32_t modifiers) {
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    if (slot == nullptr || services == nullptr || !insideSpot(services->getLastMousePosition())) return false;
+    depthFine = (modifiers & kShift) != 0;
+    MC_adjustMatrixParameter(delta);
+    return true;
+}
+
+bool AM_View_ModClient::MC_resetMatrixParameter(AM_Point point) {
+    if (slot == nullptr || slot->depth == nullptr || !insideSpot(point)) return false;
+    if (AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost()))
+        services->beginParameterUndo(this, "Reset Parameter", slot->depth);
+    setDepth(slot->depth->defaultValue);
+    return true;
+}
+
+void AM_View_ModClient::paintMatrixSpot(AM_Context* context) {
+    if (slot == nullptr || !isVisible(true)) return;
+    AM_ViewControlHost* host = getControlHost();
+    if (AM_Colour* beam = host != nullptr ? host->getColour("ModMatrixBeamOver") : nullptr)
+        context->setPaintColour(beam);
+    else
+        context->setPaintColourRGBA(kOrange);
+    const AM_Point centre = spotCentre();
+    context->fillCircle(&centre, getBounds().width * spotRadius * 0.01f);
+}
+
+void AM_View_ModClient::drawMarkers(AM_Context* context) {
+    if (slot != nullptr) {
+        AM_ViewControlHost* host = getControlHost();
+        AM_Colour* beam = host != nullptr ? host->getColour("ModMatrixBeamOver") : nullptr;
+        AM_Colour* inner = slot->colour != nullptr ? slot->colour
+                           : host != nullptr       ? host->getColour("white")
+                                                   : nullptr;
+        drawModulationRing(context, depthValue(), false, beam, inner);
+    }
+    AM_ViewControl::drawMarkers(context);
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+#include "AM_View/base/AM_ViewControl.h"
+
+class AM_Colour;
+
+// What a modulation assigner hands to the control it attaches a modulation slot to (message 29's data):
+// the slot's depth parameter and the assigner's colour (null: white).
+struct AM_View_ModulationSlot {
+    ParamInfo* depth = nullptr;
+    AM_Colour* colour = nullptr;
+};
+
+// Message 29: attach (data = the slot) or detach (no data) the modulation slot of the control whose port-0
+// parameter has the index given as the argument.
+constexpr int32_t kMessageModulationSlot = 29;
+
+// The base of the knob and the slider: a control that can show an attached modulation slot. It draws a
+// small spot (the "matrix spot") on which the slot's depth is dragged, wheeled and reset, and asks the
+// derived control to draw the depth as a ring. Without an attached slot it behaves as a plain control.
+//
+// Threads: [GUI thread] for everything.
+class AM_View_ModClient : public AM_ViewControl {
+public:
+    AM_View_ModClient(AM_ViewControlHost* host, const AM_Rect& bounds);
+
+    // Message 29: attaches or detaches the slot; then the base handling.
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
+    // The base records, then "MatrixSpot X", "MatrixSpot Y", "MatrixSpot Radius", "MatrixSpot Active".
+    int32_t getPropertyList(AM_View_PropertyInfo* list) override;
+    // The control itself for a point in the spot's active circle while a slot is attached.
+    AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
+    // With a slot attached: the modulation ring, then the lock marker.
+    void drawMarkers(AM_Context* context) override;
+
+    // True (and a depth drag starts) when a slot is attached and `point` lies in the spot's active circle.
+    bool MC_mouseDown(AM_Point point, uint32_t modifiers);
+    // Adds `delta` (x 0.01 when Shift was held at the drag's start) to the slot's depth.
+    void MC_adjustMatrixParameter(float delta);
+    // Over the spot with a slot attached: the depth changes by `delta`; true. Otherwise false.
+    bool MC_mouseWheel(float delta, uint32_t modifiers);
+    // Inside the spot with a slot attached: the depth goes back to its default; true. Otherwise false.
+    bool MC_resetMatrixParameter(AM_Point point);
+    // Draws the spot with a slot attached.
+    void paintMatrixSpot(AM_Context* context);
+    // The derived control's picture of `depth` (percent); the base draws nothing.
+    virtual void drawModulationRing(AM_Context*, float, bool, AM_Colour*, AM_Colour*) {}
+
+    bool isDepthDragActive() const { return depthDrag; }
+    void endDepthDrag() { depthDrag = false; }
+    const AM_View_ModulationSlot* getModulationSlot() const { return slot; }
+
+protected:
+    // The parameter of `port`, or null.
+    ParamInfo* parameterOf(int32_t port) const {
+        const AM_ViewControl_Port* record = const_cast<AM_View_ModClient*>(this)->getPortRecord(port);
+        return record != nullptr ? record->parameter : nullptr;
+    }
+    // Whether `point` lies in the spot's active circle.
+    bool insideSpot(AM_Point point) const;
+
+private:
+    AM_Point spotCentre() const;
+    float depthValue() const;
+    void setDepth(float depth);
+
+    const AM_View_ModulationSlot* slot = nullptr;
+    float spotX = 90;
+    float spotY = 10;
+    float spotRadius = 8;
+    float spotActive = 10;
+    bool depthDrag = false;
+    bool depthFine = false;
+};
