@@ -435,6 +435,8 @@ private:
     void moveToModuleBase(int32_t relative, int32_t offset);
     bool overlayComesAfter(const AM_ViewControl* other) const;
     void drawHandles(AM_Context* context);
+    // The control's name at the top left inside the edit frame `frame`.
+    void drawEditName(AM_Context* context, const AM_Rect& frame);
     void invalidateArea(const AM_Rect& area);
     bool restartTyping(int32_t character, uint32_t modifiers);
     bool typeChoice(int32_t character, uint32_t modifiers, const ParamInfo& info);

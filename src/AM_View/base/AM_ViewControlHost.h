@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "AM_View/AM_ViewOwner.h"
+#include "AM_View/base/AM_UndoObject.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "presets/library/AM_PresetListOwner.h"
 
@@ -64,6 +65,8 @@ public:
     virtual bool allowsResizing() const { return true; }
     // Whether the whole interface is about to be refreshed (value information is then not shown).
     virtual bool isInterfaceUpdatePending() const { return false; }
+    // Opens an undo group with `record`, which the host takes over; an editor without undo drops it.
+    virtual void beginUndo(AM_UndoObject* record) { delete record; }
     // Closes the undo group a gesture opened.
     virtual void endUndo() {}
 

@@ -8,6 +8,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
+#include "AM_View/draw/AM_Font.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
@@ -25,6 +26,8 @@ bool contains(const AM_Rect& r, AM_Point p) {
 struct FrameColours {
     uint32_t neither, selected, secondary, both;
 };
+
+constexpr float kEditNameFontSize = 10.0f;
 
 // The edit frame's colours by the kind of control and its selection marks.
 FrameColours frameColoursFor(int32_t guiFlags) {
@@ -452,6 +455,15 @@ void AM_ViewControl::drawEditFrame(AM_Context* context) {
     const bool resizable = (editFlags & (kEditLocked | kEditNoLockEntry | kEditFixedSize)) == 0;
     if (selected && !secondary && resizable && controlHost != nullptr && controlHost->allowsResizing())
         drawHandles(context);
+    // Surfaces, panes and shape views are often empty boxes in edit mode; their name tells them apart.
+    if ((flags & (kGuiSurfaceBits | kGuiShapeViewBit)) != 0) drawEditName(context, frame);
+}
+
+void AM_ViewControl::drawEditName(AM_Context* context, const AM_Rect& frame) {
+    const float previousSize = context->getFontSize();
+    context->setFontSize(kEditNameFontSize);
+    context->drawText(getName(), &frame, static_cast<int32_t>(TextAlignment::left), false);
+    context->setFontSize(previousSize);
 }
 
 void AM_ViewControl::drawHandles(AM_Context* context) {

@@ -11,6 +11,7 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/engine/AM_InterCom.h"
+#include "AudioModulesFrame/params/AM_ModMatrix.h"
 #include "presets/library/AM_PresetManager.h"
 
 namespace {

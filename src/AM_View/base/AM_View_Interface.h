@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_IParameterProvider.h"
+#include "AudioModulesFrame/core/AM_IViewInterface.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "presets/library/ModulePresetList.h"
 
@@ -14,6 +15,7 @@ class AM_AudioMan;
 class AM_ViewControlHost;
 struct AM_ViewControl_Port;
 struct AM_InterComParts;
+class ModMatrixSet;
 
 // The one object through which an open editor (its view manager and controls) reaches the plug-in: it
 // answers parameter questions, sends the editor's changes to the engine and the host, spreads changes to
@@ -24,7 +26,7 @@ struct AM_InterComParts;
 // Threads: everything on the editor's GUI thread except extern_setParameter, which the host may call from
 // any thread: it only hands the value over, and the GUI thread's tick (applyExternalChanges) shows it. The
 // GUI thread never waits for the engine's or the host's threads.
-class AM_View_Interface : public AM_IParameterProvider {
+class AM_View_Interface : public AM_IParameterProvider, public AM_IViewInterface {
 public:
     static constexpr int32_t kConnectionsPerParameter = 8;
     static constexpr int32_t kInterComNameLimit = 32;
@@ -52,7 +54,7 @@ public:
     // Editors set values through view_setParameter; this does nothing.
     void setParameterValue(int32_t, float, bool) override {}
     // The parameter named `parameterName` of the first module named `moduleName`, or null.
-    ParamInfo* findParameter(const char* moduleName, const char* parameterName);
+    ParamInfo* findParameter(const char* moduleName, const char* parameterName) override;
 
     // Sizes the tables from the engine's parameters (never resized later) and finds the editor's special
     // parameters. Called by the view manager's constructor. [GUI thread]
@@ -78,7 +80,7 @@ public:
     // `maxValue` bytes for a complex one): the engine first, then the host (tellHost), then every control
     // connected to the parameter, the value information of the first, and an interface update for parameters
     // that refresh it. [GUI thread]
-    virtual void view_setParameter(int32_t index, const float* value);
+    void view_setParameter(int32_t index, const float* value) override;
     // A change from the host or the engine: hands the value to the GUI thread, which shows it in every
     // connected control at its next tick. With `byAutomationIndex`, `index` is the host's index. Of several
     // values between two ticks the last wins. [any thread]
@@ -122,6 +124,16 @@ public:
     // Shows the modulators' activity: each modulator whose activity bit changed (all with `force`) enables or
     // disables the module of its name and is broadcast to the controls (message 35).
     void updateModulatorLights(bool force);
+    // The names of the modulation sources (the list createModulatorList made) and their number.
+    const AM_Name32* getModSourceNames(int32_t* count) override;
+    // The value list `listName` registered for this instance's product, else the one shared by every
+    // product; null when there is none.
+    const AM_NamedValueList* findValueList(const char* listName) override;
+    // Hands the view manager an undo record of `info` named `name`, taken before the change.
+    void beginParameterUndo(const char* name, ParamInfo* info) override;
+    // The modulation-matrix modules of this instance, found on the first call and kept until the bridge
+    // goes; later calls return the same set.
+    ModMatrixSet& getModMatrixSet();
 
     // ---- Modules [GUI thread]
     // The module whose long name equals `name` cut at its first '/', or null.
@@ -206,6 +218,7 @@ private:
     int32_t metaCursor = 0;
     int32_t metaTargetCount = 0;
     std::vector<AM_Name32> modulatorList;
+    std::unique_ptr<ModMatrixSet> modMatrixSet;
     int32_t modU1Index = -1;
     int32_t modU2Index = -1;
     int32_t lastModBits[2] = {static_cast<int32_t>(0x8fffffff), static_cast<int32_t>(0x8fffffff)};

@@ -1,4 +1,5 @@
 // The bridge's parameter texts, locks, meta parameters and the modulators' list and lights.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -89,13 +90,16 @@ void AM_View_Interface::updateModulatorLights(bool force) {
     if (count == 0 || getNumModules() == 0) return;
     const int32_t indices[2] = {modU1Index, modU2Index};
     for (int32_t w = 0; w < 2; ++w) {
+        // The engine keeps each activity word as a float in [1, 2) whose mantissa bits are the flags, so
+        // the word's bits are read, not its numeric value.
         const int32_t bits =
-            indices[w] >= 1 ? static_cast<int32_t>(getParameterValue(indices[w], false)) : -1;
+            indices[w] >= 1 ? std::bit_cast<int32_t>(getParameterValue(indices[w], false)) : -1;
         const int32_t remaining = count - kModulatorsPerWord * w;
         const int32_t examined = remaining >= kModulatorsPerWord + 1 ? kModulatorsPerWord : remaining - 1;
         for (int32_t b = 0; b < examined; ++b) {
             const bool on = ((bits >> b) & 1) != 0;
-            if (!force && on == (((lastModBits[w] >> b) & 1) != 0)) continue;
+            const bool wasOn = ((lastModBits[w] >> b) & 1) != 0;
+            if (!force && on == wasOn) continue;
             const char* name = modulatorList[static_cast<std::size_t>(1 + kModulatorsPerWord * w + b)].text;
             if (ModuleInfo* module = findModuleInfo(name))
                 module->group = on ? module->group | kModuleEnabledBit : module->group & ~kModuleEnabledBit;

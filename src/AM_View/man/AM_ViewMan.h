@@ -389,7 +389,7 @@ public:
     virtual bool openLink(const char* address);
 
     // ---- Undo history of at most 10 entries. [GUI thread]
-    void beginUndo(AM_UndoObject* record);
+    void beginUndo(AM_UndoObject* record) override;
     void endUndo() override;
     void undo();
     void redo();

@@ -187,3 +187,63 @@ TEST(ViewControlGeometry, RectangleQueriesFindTheFirstOverlappingControl) {
     EXPECT_EQ(topmost, (std::vector<AM_ViewControl*>{rig.root, left, right}))
         << "the root is hit at its centre too";
 }
+
+namespace {
+
+// A painting context that also keeps every text drawn, with the font size and the place it was drawn at.
+class TextRecordingContext : public AM_AGG_Context {
+public:
+    TextRecordingContext() : AM_AGG_Context(64, 64) {}
+    void drawText(const char* text, const AM_Rect* rect, int32_t alignment, bool centreVertically) override {
+        texts.push_back({text, getFontSize(), *rect});
+        AM_AGG_Context::drawText(text, rect, alignment, centreVertically);
+    }
+
+    struct Drawn {
+        std::string text;
+        float fontSize;
+        AM_Rect rect;
+    };
+    std::vector<Drawn> texts;
+};
+
+// A test control with the kind bits of a surface, a pane or a shape view.
+class KindControl : public TestControl {
+public:
+    KindControl(TestViewHost& host, int32_t kindBits) : TestControl(host, {10, 10, 40, 30}) {
+        flags |= kindBits;
+    }
+};
+
+} // namespace
+
+TEST(ViewControlGeometry, SurfacesPanesAndShapeViewsShowTheirNameInTheEditFrame) {
+    const struct {
+        int32_t kindBits;
+        bool editMode;
+        bool named;
+    } cases[] = {
+        {0x4000, true, true},   // surface
+        {0x8000, true, true},   // pane
+        {0x10000, true, true},  // shape view
+        {0, true, false},       // any other control
+        {0x4000, false, false}, // outside edit mode
+    };
+    for (const auto& c : cases) {
+        ControlRig rig;
+        auto* control = new KindControl(rig.host, c.kindBits);
+        rig.root->addChildControl(control, 0xFFFFFFFFu, false);
+        control->setName("Panel");
+        rig.root->setEditMode(c.editMode, false);
+        TextRecordingContext context;
+        context.setFontSize(14);
+        control->drawEditFrame(&context);
+        ASSERT_EQ(context.texts.size(), c.named ? 1u : 0u) << c.kindBits << " " << c.editMode;
+        EXPECT_EQ(context.getFontSize(), 14.0f) << "the name's size does not leak into later texts";
+        if (!c.named) continue;
+        EXPECT_EQ(context.texts[0].text, "Panel");
+        EXPECT_EQ(context.texts[0].fontSize, 10.0f);
+        EXPECT_EQ(context.texts[0].rect.x, 10.5f);
+        EXPECT_EQ(context.texts[0].rect.y, 10.5f);
+    }
+}
