@@ -1,6 +1,7 @@
 #include "presets/db/AM_FolderQueries.h"
 
 #include "AM_Files/fs/AM_NaturalOrder.h"
+#include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
 namespace {
@@ -16,34 +17,6 @@ std::string quoteLiteral(const std::string& text) {
             out += "''";
         else if (c != '\0')
             out += c;
-    }
-    return out;
-}
-
-std::string globLiteral(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '\'':
-            out += "''";
-            break;
-        case '[':
-            out += "[[]";
-            break;
-        case ']':
-            out += "[]]";
-            break;
-        case '*':
-            out += "[*]";
-            break;
-        case '?':
-            out += "[?]";
-            break;
-        case '\0':
-            break;
-        default:
-            out += c;
-        }
     }
     return out;
 }
@@ -76,8 +49,9 @@ std::string folderWhere(bool includeJunk, const std::string& extraCondition,
 } // namespace
 
 std::string buildPathCondition(const std::string& folder, const std::string& column) {
-    if (!folder.empty() && folder.back() == '\\') return column + " GLOB '" + globLiteral(folder) + "*'";
-    return "(" + column + " GLOB '" + globLiteral(folder) + "\\*' OR " + column + " = '" +
+    if (!folder.empty() && folder.back() == '\\')
+        return column + " GLOB '" + AM_Sqlite::escapeGlobLiteral(folder) + "*'";
+    return "(" + column + " GLOB '" + AM_Sqlite::escapeGlobLiteral(folder) + "\\*' OR " + column + " = '" +
            quoteLiteral(folder) + "')";
 }
 

@@ -23,32 +23,6 @@ bool stepDone(AM_Sqlite::Statement& statement) {
     return statement.step() == SQLITE_DONE;
 }
 
-std::string globLiteral(const std::string& folder) {
-    std::string out;
-    for (const char c : folder) {
-        switch (c) {
-        case '\'':
-            out += "''";
-            break;
-        case '[':
-            out += "[[]";
-            break;
-        case ']':
-            out += "[]]";
-            break;
-        case '*':
-            out += "[*]";
-            break;
-        case '?':
-            out += "[?]";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string sqlLiteral(const std::string& text) {
     std::string out;
     for (const char c : text)
@@ -89,7 +63,7 @@ const char* presetFieldColumn(int field) {
 }
 
 std::string buildOldPathCondition(const std::string& column, const std::string& databaseFolder) {
-    const std::string escaped = globLiteral(databaseFolder);
+    const std::string escaped = AM_Sqlite::escapeGlobLiteral(databaseFolder);
     return "(" + column + " GLOB '" + escaped + "\\*' OR " + column + " = '" + sqlLiteral(databaseFolder) +
            "')";
 }

@@ -233,14 +233,23 @@ std::string escapeGlobLiteral(const std::string& text) {
     std::string result;
     result.reserve(text.size() + 8);
     for (const char c : text) {
-        if (c == '\'')
+        switch (c) {
+        case '\'':
             result += "''";
-        else if (c == '[')
-            result += "[[]";
-        else if (c == ']')
-            result += "[]]";
-        else
+            break;
+        case '[':
+        case ']':
+        case '*':
+        case '?':
+            result += '[';
             result += c;
+            result += ']';
+            break;
+        case '\0':
+            break;
+        default:
+            result += c;
+        }
     }
     return result;
 }

@@ -190,8 +190,9 @@ private:
     const char* sql;
 };
 
-// The text with single quotes doubled and '[' and ']' written as "[[]" and "[]]", so that it matches
-// itself literally inside a quoted GLOB pattern ('*' and '?' are not escaped). [any thread]
+// The text with single quotes doubled, the GLOB metacharacters '[', ']', '*' and '?' bracketed ("[[]",
+// "[]]", "[*]", "[?]") and NUL bytes left out, so that it matches itself literally inside a quoted GLOB
+// pattern: a folder "A*" never matches "AB". [any thread]
 std::string escapeGlobLiteral(const std::string& text);
 
 } // namespace AM_Sqlite

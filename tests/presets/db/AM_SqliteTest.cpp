@@ -157,6 +157,7 @@ TEST(AM_Sqlite, AStatementSlotPreparesLazilyAndIsReusedWithFreshBindings) {
 
 TEST(AM_Sqlite, GlobLiteralsMatchThemselvesOnly) {
     EXPECT_EQ(escapeGlobLiteral("a'[b]"), "a''[[]b[]]");
+    EXPECT_EQ(escapeGlobLiteral(std::string("A*?\0z", 5)), "A[*][?]z");
     auto db = openDatabase(":memory:");
     execute(db, "CREATE TABLE p(path TEXT);INSERT INTO p VALUES('\\Local\\[x]''s\\a'),('\\Local\\x''s\\b');");
     const std::string pattern = escapeGlobLiteral("\\Local\\[x]'s\\") + "*";
