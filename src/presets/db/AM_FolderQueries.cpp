@@ -25,8 +25,13 @@ std::string tagFolderConditions(std::int64_t tagID, const std::optional<std::str
                                 bool includeJunk) {
     std::string sql;
     if (folder) sql += buildPathCondition(*folder, "p.path") + " AND ";
-    sql += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=" + std::to_string(tagID);
-    sql += includeJunk ? std::string(")") : std::string(") AND ") + kNotJunk;
+    sql += "p.presetID IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=";
+    sql += std::to_string(tagID);
+    sql += ")";
+    if (!includeJunk) {
+        sql += " AND ";
+        sql += kNotJunk;
+    }
     return sql;
 }
 
@@ -57,10 +62,12 @@ std::string buildPathCondition(const std::string& folder, const std::string& col
 
 std::string buildTagFolderListSql(std::int64_t tagID, const std::optional<std::string>& folder,
                                   bool includeJunk, bool orderByName) {
-    return std::string(kSelectRows) +
-           "LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE " +
-           tagFolderConditions(tagID, folder, includeJunk) +
-           (orderByName ? " ORDER BY p.name COLLATE NOCASE;" : ";");
+    // Appended piece by piece: GCC 12 warns falsely (array-bounds) about long chains of string additions.
+    std::string sql = kSelectRows;
+    sql += "LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE ";
+    sql += tagFolderConditions(tagID, folder, includeJunk);
+    sql += orderByName ? " ORDER BY p.name COLLATE NOCASE;" : ";";
+    return sql;
 }
 
 std::string buildTagFolderCountSql(std::int64_t tagID, const std::optional<std::string>& folder,
@@ -71,9 +78,11 @@ std::string buildTagFolderCountSql(std::int64_t tagID, const std::optional<std::
 
 std::string buildFolderListSql(bool includeJunk, const std::string& extraCondition,
                                const std::optional<std::string>& folder, bool orderByName) {
-    return std::string(kSelectRows) + "LEFT JOIN main.tagMap m ON m.presetID = p.presetID " +
-           " AND m.tagID < " + std::to_string(10000) + folderWhere(includeJunk, extraCondition, folder) +
-           (orderByName ? " ORDER BY p.name COLLATE NOCASE;" : ";");
+    std::string sql = kSelectRows;
+    sql += "LEFT JOIN main.tagMap m ON m.presetID = p.presetID  AND m.tagID < 10000";
+    sql += folderWhere(includeJunk, extraCondition, folder);
+    sql += orderByName ? " ORDER BY p.name COLLATE NOCASE;" : ";";
+    return sql;
 }
 
 std::string buildFolderCountSql(bool includeJunk, const std::string& extraCondition,
