@@ -19,7 +19,7 @@ class AM_Linux_ViewMan;
 // kMaxOwedTicks at once, so an animation runs at the same speed at 15 or 60 host calls a second); while a
 // button is held, every move ticks at once, as the host's timer may starve during a drag.
 // [GUI thread] for everything.
-class AM_WindowsWindow : public x11::X11EventSink {
+class AM_WindowsWindow final : public x11::X11EventSink {
 public:
     static constexpr std::chrono::milliseconds kTickPeriod{25};
     static constexpr int32_t kMaxOwedTicks = 4;
