@@ -1,5 +1,5 @@
 // The whole editor opened headless over the product's engine from a data folder of the test's own: with
-// the product's skin, and with a scripts folder that lacks it (the message pane).
+// the product's skin at GUI scales 1 and 2, and with a scripts folder that lacks it (the message pane).
 #include <filesystem>
 #include <memory>
 
@@ -55,6 +55,17 @@ TEST(EditorOpenGolden, OurSkinOpensAtItsOwnSize) {
     EXPECT_EQ(context->getWidth(), 960);
     EXPECT_EQ(context->getHeight(), 440);
     expectMatchesGoldenImage("EditorSkin.png", toPng(*context), 2);
+}
+
+TEST(EditorOpenGolden, OurSkinAtGuiScaleTwoIsDrawnAtTwiceTheSize) {
+    OpenEditor editor(true);
+    editor.viewMan->setGuiScale(2);
+    editor.viewMan->redrawAll();
+    const AM_Context* context = editor.viewMan->getContext();
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->getWidth(), 1920);
+    EXPECT_EQ(context->getHeight(), 880);
+    expectMatchesGoldenImage("EditorSkinScale2.png", toPng(*context), 2);
 }
 
 TEST(EditorOpenGolden, AScriptsFolderWithoutTheSkinOpensTheMessagePane) {

@@ -329,10 +329,11 @@ TEST(SkinLoading, OurSkinOpensAndSavesWithoutLoss) {
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(window.width, skin->getBounds().width);
     EXPECT_EQ(window.height, skin->getBounds().height);
-    for (const char* name : {"ProductName", "PresetName", "DelayPanel", "LfoPanel", "EnvPanel", "Delay_Regen",
-                             "Delay_Freeze_Switch", "LFO_Wave_Switch"})
+    for (const char* name : {"ProductName", "PresetName", "DelayPanel", "LfoPanel", "EnvPanel",
+                             "Delay_Regen_Knob", "Delay_Freeze_Button", "LFO_Wave_0"})
         EXPECT_NE(rig.control(name), nullptr) << name;
-    for (const char* image : {"Header", "PanelBack", "PanelBack190", "LampOn", "LampOff"})
+    for (const char* image :
+         {"LogoMark", "PanelShape", "PillOn", "PillOff", "KnobTrack", "KnobArc", "KnobPointer"})
         EXPECT_NE(rig.viewMan->getGraphic(image), nullptr) << image;
 
     // Read as the skin editor reads it (editable) over the product's engine, whose parameters the skin
@@ -341,7 +342,7 @@ TEST(SkinLoading, OurSkinOpensAndSavesWithoutLoss) {
     const std::string script = readFileBytes(source / "Wendelgram.txt");
     first.viewMan.readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
     const std::string once = first.writeSetup();
-    EXPECT_NE(once.find("PARAMETER control='Delay_Freeze_Switch' port='Button Value' module='Delay' "
+    EXPECT_NE(once.find("PARAMETER control='Delay_Freeze_Button' port='Button Value' module='Delay' "
                         "parameter='Freeze'"),
               std::string::npos);
     EXPECT_NE(once.find("name='labeltext' id='0' value='Regeneration'"), std::string::npos);
