@@ -1,9 +1,13 @@
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "platform/posix/TimerService.h"
+#include "product/Wendelgram_AudioMan.h"
 #include "support/ControlRig.h"
 
 // One knob changed by the host: the tick shows the new value and repaints that knob's rectangle only, in an
@@ -57,5 +61,48 @@ void BM_OneKnobChangedTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OneKnobChangedTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// The product's skin over the product's engine, past the ticks that apply the GUI scale again.
+struct ProductSkinEditor {
+    explicit ProductSkinEditor(float scale) : engine(Wendelgram_AudioMan::kPluginID), bridge(engine) {
+        platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
+        engine.engage();
+        viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
+        bridge.connectViewMan(viewMan.get());
+        const std::filesystem::path data(WENDELGRAM_DATA_DIR);
+        viewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
+        viewMan->setPath(AM_ViewMan::kPathImages, data / "Images");
+        viewMan->setPath(AM_ViewMan::kPathFonts, WENDELGRAM_FONTS_DIR);
+        viewMan->initialize({0, 0, 1200, 600});
+        viewMan->setGuiScale(scale);
+        for (int i = 0; i <= AM_ViewMan::kScaleReapplyTicks; ++i)
+            viewMan->timerTick();
+        id = engine.getParameterIndex("Delay", "Regen");
+    }
+    ~ProductSkinEditor() { viewMan.reset(); }
+
+    Wendelgram_AudioMan engine;
+    RecordingBridge bridge;
+    std::unique_ptr<AM_AGG_ViewMan> viewMan;
+    int32_t id = 0;
+};
+
+// The host moves "Regeneration" on our skin: the tick repaints that knob over its rounded panel. The
+// argument is the GUI scale in percent.
+void BM_ProductSkinOneKnobTick(benchmark::State& state) {
+    ProductSkinEditor editor(static_cast<float>(state.range(0)) / 100.0f);
+    float value = 0;
+    for (auto _ : state) {
+        value = value >= 100 ? 0 : value + 1;
+        editor.engine.setParameterValue(editor.id, value, false);
+        editor.bridge.extern_setParameter(editor.id, &value, false);
+        editor.viewMan->timerTick();
+    }
+}
+BENCHMARK(BM_ProductSkinOneKnobTick)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace

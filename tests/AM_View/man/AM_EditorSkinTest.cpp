@@ -1,0 +1,186 @@
+// The product's skin over the product's engine: every parameter a user can set is on it, every control
+// names a parameter the engine has, a drag on a knob reaches the engine and the host as one edit, and a
+// value the host changes shows on the next tick.
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/man/AM_AGG_ViewMan.h"
+#include "support/ControlRig.h"
+#include "support/ProductHost.h"
+#include "support/TempFolder.h"
+#include "support/TempHome.h"
+
+namespace {
+
+const std::filesystem::path kSource(WENDELGRAM_SOURCE_DATA_FOLDER);
+
+// The editor of a plug-in instance, opened over the product's engine from a copy of the data folder.
+struct ProductSkin {
+    ProductSkin()
+        : data(TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data")), host(48000),
+          bridge(host.engine) {
+        std::filesystem::copy(kSource / "Scripts", data / "Scripts",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(kSource / "Images", data / "Images", std::filesystem::copy_options::recursive);
+        viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
+        bridge.connectViewMan(viewMan.get());
+        viewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
+        viewMan->setPath(AM_ViewMan::kPathImages, data / "Images");
+        viewMan->setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
+        AM_Rect window{0, 0, 1200, 600};
+        viewMan->initialize(window);
+    }
+    ~ProductSkin() { viewMan.reset(); }
+
+    template <class Control> Control* control(const std::string& name) const {
+        return dynamic_cast<Control*>(AM_GuiObject::findByName(viewMan->getRootControl(), name.c_str()));
+    }
+    std::string moduleOf(const ParamInfo& info) {
+        const ModuleInfo* module = host.engine.getModuleInfo(info.moduleIndex);
+        return module != nullptr ? module->shortName : "";
+    }
+    float value(const char* module, const char* parameter) {
+        return host.engine.getParameterValue(host.index(module, parameter), false);
+    }
+
+    TempHome home;
+    std::filesystem::path data;
+    ProductHost host;
+    RecordingBridge bridge;
+    std::unique_ptr<AM_AGG_ViewMan> viewMan;
+};
+
+// The parameters of every port of every control in the tree below `node`.
+void collectParameters(AM_Tree* node, std::set<const ParamInfo*>& found) {
+    for (; node != nullptr; node = node->getNextSibling()) {
+        if (auto* control = dynamic_cast<AM_ViewControl*>(node))
+            for (int32_t port = 0; port < control->getNumPorts(); ++port)
+                if (const AM_ViewControl_Port* record = control->getPortRecord(port);
+                    record != nullptr && record->parameter != nullptr)
+                    found.insert(record->parameter);
+        collectParameters(node->getFirstChild(), found);
+    }
+}
+
+// The framework's modules beside the delay's own: the preset core, the main module's randomiser and MIDI
+// output, the MIDI hold gates, the layer memory and the sticker position. The editor's menus and the host
+// reach them; the skin shows the delay's modules. A module not named here is the product's own.
+const std::set<std::string> kFrameworkModules = {"PCore", "main", "Hold", "LMem", "Sticker"};
+
+bool isSettable(const ParamInfo& info) {
+    return info.kind() != ParamKind::Display && info.kind() != ParamKind::Complex;
+}
+
+} // namespace
+
+TEST(EditorSkin, EveryParameterOfTheProductIsOnTheSkinWithTheLevelMeters) {
+    ProductSkin skin;
+    ASSERT_EQ(skin.viewMan->getMissingResourcesLabel(), nullptr);
+    std::set<const ParamInfo*> shown;
+    collectParameters(skin.viewMan->getRootControl(), shown);
+    int32_t settable = 0;
+    for (int32_t index = 0; index < skin.host.engine.getNumParameters(false); ++index) {
+        const ParamInfo* info = skin.host.engine.getParameterInfo(index, false);
+        ASSERT_NE(info, nullptr);
+        const std::string module = skin.moduleOf(*info);
+        if (kFrameworkModules.count(module) || !isSettable(*info)) continue;
+        ++settable;
+        EXPECT_TRUE(shown.count(info)) << module << ":" << info->shortName << " (" << info->longName << ")";
+    }
+    EXPECT_GE(settable, 30);
+    for (const char* meter : {"InMet", "OutMet"})
+        EXPECT_TRUE(shown.count(skin.host.engine.getParameterInfo(skin.host.index("Delay", meter), false)))
+            << meter;
+}
+
+TEST(EditorSkin, EveryControlOfTheSkinNamesAParameterTheEngineHasAndIsConnectedToIt) {
+    ProductSkin skin;
+    const std::string script = readFileBytes(kSource / "Scripts" / "Wendelgram.txt");
+    const std::regex line("PARAMETER control='([^']*)' port='([^']*)' module='([^']*)' parameter='([^']*)'");
+    int32_t lines = 0;
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), line); it != std::sregex_iterator();
+         ++it) {
+        const std::string control = (*it)[1], port = (*it)[2], module = (*it)[3], parameter = (*it)[4];
+        ++lines;
+        const int32_t index = skin.host.engine.getParameterIndex(module.c_str(), parameter.c_str());
+        ASSERT_GE(index, 0) << control << " names " << module << ":" << parameter;
+        auto* shown = skin.control<AM_ViewControl>(control);
+        ASSERT_NE(shown, nullptr) << control;
+        bool connected = false;
+        for (int32_t p = 0; p < shown->getNumPorts(); ++p) {
+            const AM_ViewControl_Port* record = shown->getPortRecord(p);
+            connected = connected || (record->description != nullptr && port == record->description->name &&
+                                      record->parameter == skin.host.engine.getParameterInfo(index, false));
+        }
+        EXPECT_TRUE(connected) << control << " port " << port << " to " << module << ":" << parameter;
+    }
+    EXPECT_GT(lines, 40);
+}
+
+TEST(EditorSkin, DraggingAKnobSetsTheEnginesValueAndTheHostSeesOneEdit) {
+    ProductSkin skin;
+    auto* knob = skin.control<AM_View_Knob>("Delay_Regen_Knob");
+    ASSERT_NE(knob, nullptr);
+    const int32_t id = skin.host.index("Delay", "Regen");
+    ASSERT_EQ(skin.value("Delay", "Regen"), 50);
+    skin.bridge.journal.clear();
+    const AM_Rect& b = knob->getBounds();
+    AM_Point press{b.x + b.width / 2, b.y + b.height / 2};
+    ASSERT_TRUE(skin.viewMan->handleMouseDown(press, 0));
+    AM_Point moved{press.x, press.y - 20};
+    skin.viewMan->handleMouseDrag(moved);
+    skin.viewMan->handleMouseUp(moved);
+    EXPECT_EQ(skin.value("Delay", "Regen"), 60) << "20 pixels up on a range of 100";
+    ASSERT_GE(skin.bridge.journal.size(), 3u);
+    EXPECT_EQ(skin.bridge.journal.front(), "begin " + std::to_string(id));
+    EXPECT_EQ(skin.bridge.journal.back(), "end " + std::to_string(id));
+    // Every value in between goes to the host for the same parameter, the last one the dragged value.
+    const std::string host = "host " + std::to_string(id) + "=";
+    for (std::size_t i = 1; i + 1 < skin.bridge.journal.size(); ++i)
+        EXPECT_EQ(skin.bridge.journal[i].rfind(host, 0), 0u) << skin.bridge.journal[i];
+    EXPECT_EQ(skin.bridge.journal[skin.bridge.journal.size() - 2].rfind(host + "60", 0), 0u);
+}
+
+TEST(EditorSkin, AValueTheHostChangesMovesTheKnobAndTheSegmentsOnTheNextTick) {
+    ProductSkin skin;
+    auto* knob = skin.control<AM_View_Knob>("Delay_Mix_Knob");
+    auto* fast = skin.control<AM_View_Button>("Delay_Duck_1");
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(fast, nullptr);
+    const float mix = 80, duck = 1;
+    for (const auto& [name, value] : {std::pair{"Mix", mix}, std::pair{"Duck", duck}}) {
+        const int32_t id = skin.host.index("Delay", name);
+        skin.host.engine.setParameterValue(id, value, false);
+        skin.bridge.extern_setParameter(id, &value, false);
+    }
+    EXPECT_EQ(knob->getKnobValue(), 50) << "nothing moves before the tick";
+    skin.viewMan->timerTick();
+    EXPECT_EQ(knob->getKnobValue(), 80);
+    EXPECT_FLOAT_EQ(knob->getPosition(), 0.8f);
+    EXPECT_EQ(fast->getButtonValue(), 1) << "the follower of the ducking mode shows the master's value";
+}
+
+TEST(EditorSkin, ASegmentSetsItsListParameterToItsEntry) {
+    ProductSkin skin;
+    auto* medium = skin.control<AM_View_Button>("Delay_Duck_2");
+    auto* off = skin.control<AM_View_Button>("Delay_Duck_0");
+    ASSERT_NE(medium, nullptr);
+    ASSERT_NE(off, nullptr);
+    const AM_Rect& b = medium->getBounds();
+    AM_Point press{b.x + b.width / 2, b.y + b.height / 2};
+    skin.viewMan->handleMouseDown(press, 0);
+    skin.viewMan->handleMouseUp(press);
+    EXPECT_EQ(skin.value("Delay", "Duck"), 2);
+    const AM_Rect& o = off->getBounds();
+    AM_Point back{o.x + o.width / 2, o.y + o.height / 2};
+    skin.viewMan->handleMouseDown(back, 0);
+    skin.viewMan->handleMouseUp(back);
+    EXPECT_EQ(skin.value("Delay", "Duck"), 0) << "the master's own segment chooses the first entry";
+}
