@@ -148,6 +148,21 @@ TEST(EditorSkin, DraggingAKnobSetsTheEnginesValueAndTheHostSeesOneEdit) {
     EXPECT_EQ(skin.bridge.journal[skin.bridge.journal.size() - 2].rfind(host + "60", 0), 0u);
 }
 
+TEST(EditorSkin, ThePressOnTheTimeBaseInsideTheTimeKnobTurnsTheKnob) {
+    ProductSkin skin;
+    auto* knob = skin.control<AM_View_Knob>("Delay_DlyRate_Knob");
+    ASSERT_NE(knob, nullptr);
+    EXPECT_STREQ(knob->getCurrentEntry(), "1/8 dot");
+    const AM_Rect& b = knob->getBounds();
+    AM_Point press{b.x + b.width / 2, b.y + b.height / 2};
+    skin.viewMan->handleMouseDown(press, 0);
+    AM_Point moved{press.x, press.y - 20};
+    skin.viewMan->handleMouseDrag(moved);
+    skin.viewMan->handleMouseUp(moved);
+    EXPECT_GT(skin.value("Delay", "DlyRate"), 0) << "the entry's label lets the press through to the knob";
+    EXPECT_EQ(skin.bridge.journal.front(), "begin " + std::to_string(skin.host.index("Delay", "DlyRate")));
+}
+
 TEST(EditorSkin, AValueTheHostChangesMovesTheKnobAndTheSegmentsOnTheNextTick) {
     ProductSkin skin;
     auto* knob = skin.control<AM_View_Knob>("Delay_Mix_Knob");
