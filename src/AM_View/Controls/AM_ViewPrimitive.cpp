@@ -50,25 +50,35 @@ AM_ViewControl* AM_ViewPrimitive::create(AM_ViewControlHost* host, const AM_Rect
     return new AM_ViewPrimitive(host, *bounds);
 }
 
+// The default of each record is the value a new control starts with: a property is written only when it
+// differs from its default, so a default that differed from the starting value would lose a skin's setting
+// equal to that default on the next reading.
 int32_t AM_ViewPrimitive::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
-    own[0] = {PropertyType::floatValue, "specular", nullptr, &specular, 0, 100, 50, 1, 0};
-    own[1] = {PropertyType::floatValue, "specDepth", nullptr, &specDepth, 0, 1, 0.1f, 0.01f, 0};
-    own[2] = {PropertyType::floatValue, "ambient", nullptr, &ambient, 0, 1, 0.8f, 0.01f, 0};
-    own[3] = {PropertyType::floatValue, "diffuse", nullptr, &diffuse, 0, 1, 0.1f, 0.01f, 0};
-    own[4] = {PropertyType::floatValue, "reflection", nullptr, &reflection, 0, 1, 0, 0.01f, 0};
-    own[5] = {PropertyType::integer, "baseShape", nullptr, &baseShape, 0, 3, 0, 1, 0};
-    own[6] = {PropertyType::integer, "capStyle", nullptr, &capStyle, 0, 2, 0, 1, 0};
-    own[7] = {PropertyType::floatValue, "radius", nullptr, &radius, 0.2f, 10, 1, 0.1f, 0};
-    own[8] = {PropertyType::floatValue, "bevel", nullptr, &bevel, 0, 1, 0.1f, 0.01f, 0};
+    own[0] = {PropertyType::floatValue, "specular", nullptr, &specular, 0, 100, 5, 1, 0};
+    own[1] = {PropertyType::floatValue, "specDepth", nullptr, &specDepth, 0, 1, 0.3f, 0.01f, 0};
+    own[2] = {PropertyType::floatValue, "ambient", nullptr, &ambient, 0, 1, 0.1f, 0.01f, 0};
+    own[3] = {PropertyType::floatValue, "diffuse", nullptr, &diffuse, 0, 1, 0.6f, 0.01f, 0};
+    own[4] = {PropertyType::floatValue, "reflection", nullptr, &reflection, 0, 1, 0.1f, 0.01f, 0};
+    own[5] = {PropertyType::integer, "baseShape", nullptr, &baseShape, 0, 3, 1, 1, 0};
+    own[6] = {PropertyType::integer, "capStyle", nullptr, &capStyle, 0, 2, 2, 1, 0};
+    own[7] = {PropertyType::floatValue, "radius", nullptr, &radius, 0.2f, 10, 0.5f, 0.1f, 0};
+    own[8] = {PropertyType::floatValue, "bevel", nullptr, &bevel, 0, 1, 0, 0.01f, 0};
     own[9] = {PropertyType::floatValue, "extrusion", nullptr, &extrusion, 0, 100, 10, 1, 0};
     own[10] = {PropertyType::floatValue, "extent1", nullptr, &extent1, 0.1f, 1, 0.5f, 0.01f, 0};
     own[11] = {PropertyType::floatValue, "extent2", nullptr, &extent2, 0.1f, 1, 0.4f, 0.01f, 0};
-    own[12] = {PropertyType::boolean, "parent bounds", nullptr, &parentBounds, 0, 1, 1, 1, 0};
-    own[13] = {
-        PropertyType::floatValue, "anisotropy_density", nullptr, &anisotropyDensity, 0.1f, 4, 1, 0.01f, 0};
-    own[14] = {PropertyType::floatValue, "anisotropy_height", nullptr, &anisotropyHeight, 0, 2, 1, 0.01f, 0};
+    own[12] = {PropertyType::boolean, "parent bounds", nullptr, &parentBounds, 0, 1, 0, 1, 0};
+    own[13] = {PropertyType::floatValue,
+               "anisotropy_density",
+               nullptr,
+               &anisotropyDensity,
+               0.1f,
+               4,
+               0.01f,
+               0.01f,
+               0};
+    own[14] = {PropertyType::floatValue, "anisotropy_height", nullptr, &anisotropyHeight, 0, 2, 2, 0.01f, 0};
     return count + 15;
 }
 

@@ -42,11 +42,14 @@ AM_ViewControl* AM_View_BumpFilter::create(AM_ViewControlHost* host, const AM_Re
     return new AM_View_BumpFilter(host, *bounds);
 }
 
+// The default of each record is the value a new control starts with: a property is written only when it
+// differs from its default, so a default that differed from the starting value would lose a skin's setting
+// equal to that default on the next reading.
 int32_t AM_View_BumpFilter::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
-    own[0] = {PropertyType::floatValue, "highLight", nullptr, &highLight, 0, 10, 0.5f, 0.01f, 0};
-    own[1] = {PropertyType::floatValue, "shade", nullptr, &shade, 0, 10, 0.5f, 0.01f, 0};
+    own[0] = {PropertyType::floatValue, "highLight", nullptr, &highLight, 0, 10, 1, 0.01f, 0};
+    own[1] = {PropertyType::floatValue, "shade", nullptr, &shade, 0, 10, 1, 0.01f, 0};
     return count + 2;
 }
 

@@ -57,6 +57,9 @@ AM_ViewControl* AM_View_Shadow::create(AM_ViewControlHost* host, const AM_Rect* 
     return new AM_View_Shadow(host, *bounds);
 }
 
+// The default of each record is the value a new control starts with: a property is written only when it
+// differs from its default, so a default that differed from the starting value would lose a skin's setting
+// equal to that default on the next reading.
 int32_t AM_View_Shadow::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
@@ -64,12 +67,12 @@ int32_t AM_View_Shadow::getPropertyList(AM_View_PropertyInfo* list) {
     own[1] = {PropertyType::floatValue, "distance", nullptr, &distance, 0, 20, 3, 1, 0};
     own[2] = {PropertyType::floatValue, "blur", nullptr, &blur, 0, 1, 0.5f, 0.01f, 0};
     own[3] = {PropertyType::floatValue, "alpha", nullptr, &alpha, 0, 1, 0.8f, 0.01f, 0};
-    own[4] = {PropertyType::boolean, "inside", nullptr, &inside, 0, 1, 1, 1, 0};
+    own[4] = {PropertyType::boolean, "inside", nullptr, &inside, 0, 1, 0, 1, 0};
     own[5] = {PropertyType::boolean, "ParentBounds", nullptr, &parentBounds, 0, 1, 1, 1, 0};
     own[6] = {PropertyType::floatValue, "highLight", nullptr, &highLight, 0, 4, 0, 0.01f, 0};
     own[7] = {PropertyType::floatValue, "shade", nullptr, &shade, 0, 4, 0, 0.01f, 0};
-    own[8] = {PropertyType::floatValue, "depth", nullptr, &depth, 0, 1, 0.5f, 0.01f, 0};
-    own[9] = {PropertyType::floatValue, "softness", nullptr, &softness, 0, 1, 0.5f, 0.01f, 0};
+    own[8] = {PropertyType::floatValue, "depth", nullptr, &depth, 0, 1, 0, 0.01f, 0};
+    own[9] = {PropertyType::floatValue, "softness", nullptr, &softness, 0, 1, 0, 0.01f, 0};
     return count + 10;
 }
 

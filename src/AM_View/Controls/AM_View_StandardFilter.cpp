@@ -21,6 +21,9 @@ AM_ViewControl* AM_View_StandardFilter::create(AM_ViewControlHost* host, const A
     return new AM_View_StandardFilter(host, *bounds);
 }
 
+// The default of each record is the value a new control starts with: a property is written only when it
+// differs from its default, so a default that differed from the starting value would lose a skin's setting
+// equal to that default on the next reading.
 int32_t AM_View_StandardFilter::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
@@ -33,7 +36,7 @@ int32_t AM_View_StandardFilter::getPropertyList(AM_View_PropertyInfo* list) {
     own[6] = {PropertyType::floatValue, "hue", nullptr, &hue, -1, 1, 0, 0.01f, 0};
     own[7] = {PropertyType::floatValue, "saturation", nullptr, &saturation, -1, 1, 0, 0.01f, 0};
     own[8] = {PropertyType::floatValue, "value", nullptr, &value, -1, 1, 0, 0.01f, 0};
-    own[9] = {PropertyType::integer, "Colour BlendMode", kBlendModeNames, &colourBlendMode, 0, 12, 0, 1, 0};
+    own[9] = {PropertyType::integer, "Colour BlendMode", kBlendModeNames, &colourBlendMode, 0, 12, 4, 1, 0};
     return count + 10;
 }
 

@@ -292,6 +292,10 @@ void AM_ViewMan::writeSetup(std::FILE* file) {
     for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling())
         if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable())
             graphic->outputGraphic(file);
+    // The second pass after every GRAPHIC line, so that a stack's layers may name any graphic of the file.
+    for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling())
+        if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable())
+            graphic->outputLate(file);
     // The skin's top controls: the top pane's children, the fixed pane "root" standing for its own.
     std::vector<AM_ViewControl*> tops;
     for (AM_ViewControl* c = rootView != nullptr ? rootView->getFirstChildControl() : nullptr; c != nullptr;

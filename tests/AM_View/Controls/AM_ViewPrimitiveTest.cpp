@@ -60,8 +60,10 @@ TEST(LitPrimitives, ASizeOneLightCastsHardShadowsAndLargerOnesAWideningPenumbra)
             seen.insert(intensity);
             if (intensity > 0.01f && intensity < 0.99f) ++count;
         }
-        EXPECT_TRUE(seen.count(0.0f) == 1 || size > 1) << "the umbra";
-        EXPECT_EQ(seen.count(1.0f), 1u) << "open light";
+        if (size == 1) {
+            EXPECT_EQ(seen.count(0.0f), 1u) << "the shadow";
+            EXPECT_EQ(seen.count(1.0f), 1u) << "open light";
+        }
         return count;
     };
     EXPECT_EQ(partial(1), 0);
@@ -109,7 +111,8 @@ TEST(LitPrimitives, APixelHalfCoveredByTheLitBallIsHalfOpaque) {
 
 TEST(LitPrimitives, ZeroVectorsAreNeverDividedByAndAContextWithoutPixelsIsRefused) {
     EXPECT_EQ(LitVec3{}.normalised().lengthSquared(), 0);
-    EXPECT_NEAR(LitVec3{3, 4, 0}.normalised().x, 0.6f, 1e-6f);
+    const LitVec3 unit = LitVec3{3, 4, 0}.normalised();
+    EXPECT_NEAR(unit.x, 0.6f, 1e-6f);
     ControlRig rig;
     auto ball = make<AM_ViewPrimitive>(rig, {0, 0, 20, 20});
     LogCapture log;

@@ -229,9 +229,11 @@ TEST(StackGraphic, BadLayerLinesAreSkippedAndTheTreeStaysWhole) {
             "name='(Folder|Image)' id='(\\d+)' value='([^']*)'(\\n[^\\n]*name='Parent' "
             "id='\\d+' value='([^']*)')?");
         for (auto it = std::sregex_iterator(written.begin(), written.end(), kind);
-             it != std::sregex_iterator(); ++it)
-            tree +=
-                (*it)[1].str() + ":" + (*it)[3].str() + ((*it)[5].matched ? "<" + (*it)[5].str() : "") + "|";
+             it != std::sregex_iterator(); ++it) {
+            tree.append((*it)[1].str()).append(":").append((*it)[3].str());
+            if ((*it)[5].matched) tree.append("<").append((*it)[5].str());
+            tree.append("|");
+        }
         EXPECT_EQ(tree, c.expected);
         AM_AGG_Context target(8, 8);
         stack.setWidth(8);
@@ -247,7 +249,8 @@ TEST(StackGraphic, NamesAreCutToThirtyOneBytesBetweenCharacters) {
     const std::string name = f.getName();
     EXPECT_LE(name.size(), 31u);
     EXPECT_EQ(name, "Ebene mit \xC3\xBC"
-                    "berlangem Namen \xC3\xA4\xC3\xB6");
+                    "berlangem Namen \xC3\xA4")
+        << "30 bytes: the next character would need 32";
 }
 
 TEST(StackGraphic, AStackThatShowsItselfDrawsOnce) {
