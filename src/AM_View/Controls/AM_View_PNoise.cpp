@@ -131,11 +131,14 @@ void AM_View_PNoise::paintNoise(AM_Context& region) {
         return fractalNoise(static_cast<float>(x) * r * zoomX, static_cast<float>(y) * r * zoomY, alpha, beta,
                             count);
     };
+    // The values of the first pass are kept for the second instead of being computed again.
+    values.resize(static_cast<size_t>(w) * h);
     float lowest = 1;
     float highest = 0;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const float v = valueAt(x, y);
+            values[static_cast<size_t>(y) * w + x] = v;
             lowest = std::min(lowest, v);
             highest = std::max(highest, v);
         }
@@ -144,7 +147,9 @@ void AM_View_PNoise::paintNoise(AM_Context& region) {
     AM_Colour sample;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const float m = range > 0 ? std::clamp((valueAt(x, y) - lowest) / range, 0.0f, 1.0f) : 0.0f;
+            const float m =
+                range > 0 ? std::clamp((values[static_cast<size_t>(y) * w + x] - lowest) / range, 0.0f, 1.0f)
+                          : 0.0f;
             Pixel32& p = pixels[static_cast<size_t>(y) * stride + x];
             if (gradient == nullptr) {
                 const auto grey = static_cast<uint8_t>(static_cast<float>(p.alpha) * m);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "AM_View/Controls/AM_View_ImageFilter.h"
 
@@ -37,4 +38,7 @@ public:
 protected:
     void process(AM_Context& region) override { paintNoise(region); }
     const char* nullTargetText() const override { return "Perlin on NULL"; }
+
+private:
+    std::vector<float> values; // the noise of the last region, reused from pass to pass
 };
