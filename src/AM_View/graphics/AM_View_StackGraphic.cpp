@@ -1,5 +1,6 @@
 #include "AM_View/graphics/AM_View_StackGraphic.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -68,12 +69,20 @@ void AM_View_StackGraphic::draw(AM_Context& context, const AM_Rect& rect, float 
         AM_STD::debugPrintf("ALERT! Stack %s shows itself", getName());
         return;
     }
+    // The layers compose at the scale of the context they are shown in, so that a scaled editor shows
+    // them sharp; the buffers follow the graphic's size and that scale.
+    const float scale = context.getScale() > 0 ? context.getScale() : 1;
     const AM_Context* buffer = root->getBuffer();
-    const float w = std::ceil(getWidth() * bufferScale);
-    const float h = std::ceil(getHeight() * bufferScale);
-    if (buffer == nullptr || static_cast<float>(buffer->getWidth()) != w ||
+    const float w = std::max(1.0f, std::ceil(getWidth() * scale));
+    const float h = std::max(1.0f, std::ceil(getHeight() * scale));
+    if (!(w <= kMaxBufferSide && h <= kMaxBufferSide)) {
+        AM_STD::debugPrintf("ALERT! Stack %s is too large to compose: %.0f x %.0f", getName(),
+                            static_cast<double>(w), static_cast<double>(h));
+        return;
+    }
+    if (buffer == nullptr || scale != bufferScale || static_cast<float>(buffer->getWidth()) != w ||
         static_cast<float>(buffer->getHeight()) != h)
-        setBounds({0, 0, getWidth(), getHeight()}, bufferScale);
+        setBounds({0, 0, getWidth(), getHeight()}, scale);
     drawing = true;
     root->paint(nullptr, value);
     drawing = false;

@@ -21,6 +21,9 @@ public:
     // The most layers one stack reads, and the deepest nesting.
     static constexpr int32_t kMaxElements = 256;
     static constexpr int32_t kMaxDepth = 16;
+    // The largest side of the buffers in device pixels: every folder holds three, so a skin's size may
+    // not make them take gigabytes. A larger stack is not composed (logged).
+    static constexpr float kMaxBufferSide = 4096;
 
     // Named "Stack N" with the first N that `lookup` does not find; group 8.
     AM_View_StackGraphic(AM_ViewOwner* owner, int32_t imagePathIndex, GraphicLookup lookup);

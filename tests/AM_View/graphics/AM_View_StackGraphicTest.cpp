@@ -267,6 +267,20 @@ TEST(StackGraphic, AStackThatShowsItselfDrawsOnce) {
     EXPECT_EQ(stack->getComposeCount(), 1);
 }
 
+TEST(StackGraphic, AStackTooLargeToComposeOnlyLogs) {
+    StackOwner owner;
+    AM_View_StackGraphic stack(&owner, 0, owner.lookup());
+    stack.insertElement(folder("Root"));
+    stack.setProperty("width", 0, "100000");
+    stack.setProperty("height", 0, "100000");
+    LogCapture log;
+    AM_AGG_Context target(8, 8);
+    stack.draw(target, {0, 0, 8, 8}, 0, 0, 1, nullptr, nullptr);
+    EXPECT_EQ(stack.getComposeCount(), 0);
+    EXPECT_EQ(stack.getRoot()->getBuffer(), nullptr);
+    EXPECT_TRUE(log.contains("too large to compose"));
+}
+
 TEST(CompressedImageData, RunsCoverTheVisiblePixelsOfEachRow) {
     AM_Context image;
     image.setSize(10, 3);
