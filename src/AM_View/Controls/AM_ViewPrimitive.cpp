@@ -25,8 +25,14 @@ bool isViewRay(const LitVec3& d) {
     return d.x == 0 && d.y == 0 && d.z == -1;
 }
 
+// A colour channel limited to 0..1; a channel that is not a number (from properties no skin should hold)
+// counts as 0.
+float unit(float channel) {
+    return channel >= 0 ? std::min(channel, 1.0f) : 0.0f;
+}
+
 uint8_t toByte(float channel) {
-    return static_cast<uint8_t>(std::clamp(channel, 0.0f, 1.0f) * 255 + 0.5f);
+    return static_cast<uint8_t>(unit(channel) * 255 + 0.5f);
 }
 
 void resolve(const AM_Colour* colour, const float fallback[4], float out[4]) {
@@ -414,10 +420,17 @@ void AM_ViewPrimitive::renderLitBall(AM_Context& context, float cx, float cy, fl
     const int32_t w = context.getWidth();
     const int32_t h = context.getHeight();
     const int32_t stride = context.getStride();
-    const int32_t i0 = std::max(0, static_cast<int32_t>(std::floor(cx - r - 1)));
-    const int32_t i1 = std::min(w - 1, static_cast<int32_t>(std::ceil(cx + r + 1)));
-    const int32_t j0 = std::max(0, static_cast<int32_t>(std::floor(cy - r - 1)));
-    const int32_t j1 = std::min(h - 1, static_cast<int32_t>(std::ceil(cy + r + 1)));
+    // The pixels within r + 1 of the centre, limited to the buffer before any conversion to integers.
+    const auto column = [](float v, int32_t last) {
+        return static_cast<int32_t>(std::clamp(v, 0.0f, static_cast<float>(last)));
+    };
+    if (cx + r + 1 < 0 || cy + r + 1 < 0 || cx - r - 1 > static_cast<float>(w) ||
+        cy - r - 1 > static_cast<float>(h))
+        return;
+    const int32_t i0 = column(std::floor(cx - r - 1), w - 1);
+    const int32_t i1 = column(std::ceil(cx + r + 1), w - 1);
+    const int32_t j0 = column(std::floor(cy - r - 1), h - 1);
+    const int32_t j1 = column(std::ceil(cy + r + 1), h - 1);
     constexpr float kOffsets[2] = {0, 0.5f};
     for (int32_t j = j0; j <= j1; ++j)
         for (int32_t i = i0; i <= i1; ++i) {
@@ -452,7 +465,7 @@ void AM_ViewPrimitive::renderLitBall(AM_Context& context, float cx, float cy, fl
             for (int32_t c = 0; c < 3; ++c) {
                 const float v = specularSlot[c] * (specDepth * specularSum / k) +
                                 diffuseSlot[c] * (diffuse * diffuseSum[c] / k) + ambientSlot[c] * ambient;
-                source[c] = static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * static_cast<float>(coverage));
+                source[c] = static_cast<uint8_t>(unit(v) * static_cast<float>(coverage));
             }
             Pixel32& p = pixels[static_cast<size_t>(j) * stride + i];
             const int32_t keep = 255 - coverage;

@@ -55,7 +55,7 @@ int32_t AM_View_BumpFilter::getPropertyList(AM_View_PropertyInfo* list) {
 
 void AM_View_BumpFilter::process(AM_Context& region) {
     AM_STD::debugPrint("start bump");
-    applyBump(region, highLight, shade);
+    applyBump(region, inRange(highLight, 0, 10, 1), inRange(shade, 0, 10, 1));
     AM_STD::debugPrint("finish bump");
 }
 
@@ -88,7 +88,7 @@ void AM_View_BumpFilter::applyBump(AM_Context& region, float highLight, float sh
             if (length <= 0) continue;
             const float s = -(sum.x + sum.y) / length / std::sqrt(2.0f);
             const float strength = s < 0 ? -s * shade : s * highLight;
-            const int32_t f = static_cast<int32_t>(255 * std::min(1.0f, strength));
+            const int32_t f = static_cast<int32_t>(255 * (strength > 0 ? std::min(1.0f, strength) : 0.0f));
             // No light and no shade: the rounded scaling by 255 / 256 would still darken the pixel.
             if (f <= 0) continue;
             const int32_t keep = 255 - f;

@@ -26,6 +26,12 @@ public:
                    bool withSiblings) override;
     // How many times the filter has processed pixels since it was made.
     int32_t getRenderCount() const { return renderCount; }
+    // `value` limited to [low, high]; `fallback` for a value that is not a number. Property values come
+    // from skin files as they stand, so the filters limit them to their listed ranges before use.
+    static float inRange(float value, float low, float high, float fallback) {
+        if (!(value == value)) return fallback;
+        return value < low ? low : (value > high ? high : value);
+    }
 
 protected:
     // The pixels to process when `painted` is being painted: the parent pane's offscreen buffer by

@@ -127,9 +127,13 @@ void AM_View_PNoise::paintNoise(AM_Context& region) {
     const int32_t stride = region.getStride();
     const int32_t count = std::clamp(octaves, 1, 9);
     const float r = 1.0f / static_cast<float>(std::max(1, std::max(w, h)));
+    const float zx = inRange(zoomX, 0, 100, 1);
+    const float zy = inRange(zoomY, 0, 100, 1);
+    const float amplitude = inRange(alpha, 0, 9, 2);
+    const float frequency = inRange(beta, 0, 9, 2);
     const auto valueAt = [&](int32_t x, int32_t y) {
-        return fractalNoise(static_cast<float>(x) * r * zoomX, static_cast<float>(y) * r * zoomY, alpha, beta,
-                            count);
+        return fractalNoise(static_cast<float>(x) * r * zx, static_cast<float>(y) * r * zy, amplitude,
+                            frequency, count);
     };
     // The values of the first pass are kept for the second instead of being computed again.
     values.resize(static_cast<size_t>(w) * h);
@@ -147,9 +151,10 @@ void AM_View_PNoise::paintNoise(AM_Context& region) {
     AM_Colour sample;
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
-            const float m =
-                range > 0 ? std::clamp((values[static_cast<size_t>(y) * w + x] - lowest) / range, 0.0f, 1.0f)
-                          : 0.0f;
+            // Equal extremes, or values that are not numbers (from amplitude ratios no skin should hold),
+            // give 0.
+            const float ratio = range > 0 ? (values[static_cast<size_t>(y) * w + x] - lowest) / range : 0.0f;
+            const float m = ratio >= 0 ? std::min(ratio, 1.0f) : 0.0f;
             Pixel32& p = pixels[static_cast<size_t>(y) * stride + x];
             if (gradient == nullptr) {
                 const auto grey = static_cast<uint8_t>(static_cast<float>(p.alpha) * m);

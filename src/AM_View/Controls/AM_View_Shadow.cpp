@@ -33,7 +33,8 @@ void edgeRun(uint8_t* values, int32_t count, std::ptrdiff_t step, float rise, fl
         } else {
             r += (m - r) * (r <= m ? rise : fall);
         }
-        *values = static_cast<uint8_t>(std::clamp(r, 0.0f, 255.0f));
+        if (!(r >= 0)) r = 0;
+        *values = static_cast<uint8_t>(std::min(r, 255.0f));
     }
 }
 
@@ -42,7 +43,8 @@ void blurRun(uint8_t* values, int32_t count, std::ptrdiff_t step, float coeffici
     float r = 0;
     for (int32_t i = 0; i < count; ++i, values += step) {
         r += (static_cast<float>(*values) - r) * coefficient;
-        *values = static_cast<uint8_t>(std::clamp(r * gain, 0.0f, 255.0f));
+        const float kept = r * gain;
+        *values = static_cast<uint8_t>(kept >= 0 ? std::min(kept, 255.0f) : 0.0f);
     }
 }
 
@@ -77,9 +79,10 @@ int32_t AM_View_Shadow::getPropertyList(AM_View_PropertyInfo* list) {
 }
 
 void AM_View_Shadow::shadowOffset(float degrees, float length, int32_t& dx, int32_t& dy) {
-    const float theta = degrees / 360 * kTwoPi;
-    dx = static_cast<int32_t>(-length * std::sin(theta));
-    dy = static_cast<int32_t>(-length * std::cos(theta));
+    const float theta = inRange(degrees, -360, 720, 45) / 360 * kTwoPi;
+    const float reach = inRange(length, 0, 20, 3);
+    dx = static_cast<int32_t>(-reach * std::sin(theta));
+    dy = static_cast<int32_t>(-reach * std::cos(theta));
 }
 
 void AM_View_Shadow::paintShadow(AM_Context& region) {
@@ -108,8 +111,8 @@ void AM_View_Shadow::makeEdgeMask(const AM_Context& region, float direction) {
     const float vy = 2 * std::cos(phi);
     AM_STD::debugPrintf("h/v %f %f", static_cast<double>(hx), static_cast<double>(vy));
     const auto rates = [this](float k) {
-        const float rise = 1 - depth * std::min(1.0f, k);
-        return std::pair<float, float>{rise, softness * rise};
+        const float rise = 1 - inRange(depth, 0, 1, 0) * std::min(1.0f, k);
+        return std::pair<float, float>{rise, inRange(softness, 0, 1, 0) * rise};
     };
     if (hx != 0) {
         const auto [rise, fall] = rates(std::fabs(hx));
@@ -136,11 +139,11 @@ void AM_View_Shadow::makeEdgeMask(const AM_Context& region, float direction) {
 
 // The strength is 255 times the whole part of highLight, so that values below 1 leave the pixels alone.
 void AM_View_Shadow::paintHighlight(AM_Context& region) {
-    makeEdgeMask(region, angle / 360);
+    makeEdgeMask(region, inRange(angle, -360, 720, 45) / 360);
     const AM_Colour* colour = getColour(0);
     if (colour == nullptr) colour = getControlHost()->getColour("white");
     if (colour == nullptr) return;
-    const int32_t strength = 255 * static_cast<int32_t>(highLight);
+    const int32_t strength = 255 * static_cast<int32_t>(inRange(highLight, 0, 4, 0));
     Pixel32* pixels = region.getPixel32();
     const int32_t stride = region.getStride();
     for (int32_t y = 0; y < maskHeight; ++y)
@@ -159,8 +162,8 @@ void AM_View_Shadow::paintHighlight(AM_Context& region) {
 }
 
 void AM_View_Shadow::paintShade(AM_Context& region) {
-    makeEdgeMask(region, angle / 360 + 0.5f);
-    const int32_t strength = 255 * static_cast<int32_t>(shade);
+    makeEdgeMask(region, inRange(angle, -360, 720, 45) / 360 + 0.5f);
+    const int32_t strength = 255 * static_cast<int32_t>(inRange(shade, 0, 4, 0));
     Pixel32* pixels = region.getPixel32();
     const int32_t stride = region.getStride();
     for (int32_t y = 0; y < maskHeight; ++y)
@@ -194,7 +197,7 @@ void AM_View_Shadow::paintDropShadow(AM_Context& region) {
             mask[static_cast<size_t>(y) * maskWidth + x] =
                 inside ? pixels[static_cast<size_t>(sy) * stride + sx].alpha : 0;
         }
-    blurMask(1 - blur, alpha);
+    blurMask(1 - inRange(blur, 0, 1, 0.5f), inRange(alpha, 0, 1, 0.8f));
     for (int32_t y = 0; y < maskHeight; ++y)
         for (int32_t x = 0; x < maskWidth; ++x) {
             const size_t at = static_cast<size_t>(y) * maskWidth + x;

@@ -44,11 +44,19 @@ int32_t AM_View_StandardFilter::getPropertyList(AM_View_PropertyInfo* list) {
 // saturation of 0.2 adds 0.2, and 0 leaves the saturation alone.
 void AM_View_StandardFilter::process(AM_Context& region) {
     AM_STD::debugPrint("start standard");
-    if (brightness != 0 || contrast != 0) region.brightnessContrast(brightness, contrast);
-    if (gammaValue != 1) region.gamma(gammaValue);
-    if (gauss > 1) region.gaussianBlur(gauss);
-    if (noise > 0) region.addNoise(noise, getBounds().y * 1000 + getBounds().x);
-    if (hue != 0 || saturation != 0 || value != 0) region.adjustHSV(hue * 360, saturation, value);
+    const float b = inRange(brightness, -1, 1, 0);
+    const float c = inRange(contrast, -1, 1, 0);
+    const float g = inRange(gammaValue, 0, 2, 1);
+    const float radius = inRange(gauss, 1, 10, 1);
+    const float grain = inRange(noise, 0, 1, 0);
+    const float h = inRange(hue, -1, 1, 0);
+    const float s = inRange(saturation, -1, 1, 0);
+    const float v = inRange(value, -1, 1, 0);
+    if (b != 0 || c != 0) region.brightnessContrast(b, c);
+    if (g != 1) region.gamma(g);
+    if (radius > 1) region.gaussianBlur(radius);
+    if (grain > 0) region.addNoise(grain, getBounds().y * 1000 + getBounds().x);
+    if (h != 0 || s != 0 || v != 0) region.adjustHSV(h * 360, s, v);
     if (const AM_Colour* overlay = getColour(0)) {
         const int32_t previous = region.getBlendMode();
         region.setBlendMode(colourBlendMode);
@@ -58,6 +66,7 @@ void AM_View_StandardFilter::process(AM_Context& region) {
         region.fillPolygonWithColour(corners, 4, overlay);
         region.setBlendMode(previous);
     }
-    if (alpha < 1) region.fade(alpha);
+    const float opacity = inRange(alpha, 0, 1, 1);
+    if (opacity < 1) region.fade(opacity);
     AM_STD::debugPrint("finish standard");
 }

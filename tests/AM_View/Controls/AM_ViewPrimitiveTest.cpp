@@ -2,6 +2,7 @@
 // ball's coverage and the cached pane across idle paint passes.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -120,6 +121,20 @@ TEST(LitPrimitives, ZeroVectorsAreNeverDividedByAndAContextWithoutPixelsIsRefuse
     ball->render(empty);
     ball->renderLitBall(empty, 5, 5, 3);
     EXPECT_TRUE(log.contains("but not offscreen..."));
+}
+
+// Found by fuzzing: a ball centred far outside the buffer, or with properties that are not numbers, draws
+// nothing out of place and converts no out-of-range float to an integer.
+TEST(LitPrimitives, ABallFarAwayOrWithoutNumbersStaysDefined) {
+    ControlRig rig;
+    auto ball = make<AM_ViewPrimitive>(rig, {0, 0, 20, 20});
+    AM_AGG_Context c(20, 20);
+    ball->renderLitBall(c, 9.5e14f, 3, 5);
+    ball->renderLitBall(c, 3, -9.5e14f, 5);
+    EXPECT_EQ(c.getPixel32()[0].alpha, 0);
+    ball->specular = std::numeric_limits<float>::quiet_NaN();
+    ball->renderLitBall(c, 10, 10, 5);
+    EXPECT_EQ(c.getPixel32()[10 * 20 + 10].alpha, 255);
 }
 
 TEST(LitPrimitives, AnIdlePaintPassDoesNotRenderAgain) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include "AM_View/Controls/AM_View_BumpFilter.h"
@@ -226,4 +228,43 @@ TEST(GraphicsScene, ItemsNamingNoGraphicAreSkippedAndACentredItemIsCentred) {
     EXPECT_EQ(alphaAt(50, 44), 0);
     EXPECT_EQ(alphaAt(10, 10), 0);
     EXPECT_EQ(alphaAt(90, 90), 0);
+}
+
+// Values a damaged skin may hold (found by fuzzing the filters' properties): every filter limits them to
+// its ranges, so the pixels stay defined and nothing converts an out-of-range float to an integer.
+TEST(ImageFilters, PropertyValuesOutsideTheirRangesAreLimited) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float huge = 2.4e9f;
+    ControlRig rig;
+    const AM_Rect bounds{0, 0, 24, 16};
+    AM_View_StandardFilter standard(&rig.host, bounds);
+    AM_View_BumpFilter bump(&rig.host, bounds);
+    AM_View_Shadow shadow(&rig.host, bounds);
+    AM_View_PNoise noise(&rig.host, bounds);
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        AM_View_ImageFilter* filter;
+    };
+    const std::vector<Case> cases = {
+        {"standard", [&] { standard.gauss = huge, standard.gammaValue = nan, standard.alpha = -huge; },
+         &standard},
+        {"bump", [&] { bump.shade = -huge, bump.highLight = nan; }, &bump},
+        {"shadow",
+         [&] { shadow.distance = huge, shadow.depth = nan, shadow.highLight = huge, shadow.shade = huge; },
+         &shadow},
+        {"perlin", [&] { noise.alpha = nan, noise.zoomX = huge; }, &noise},
+    };
+    for (const Case& c : cases) {
+        AM_AGG_Context context(24, 16);
+        fillBox(context, 4, 4, 20, 12, {30, 60, 90, 255});
+        c.set();
+        c.filter->applyFilter(context, bounds);
+        for (const Pixel32& p : pixelsOf(context))
+            ASSERT_TRUE(p.blue <= p.alpha && p.green <= p.alpha && p.red <= p.alpha) << c.what;
+    }
+    int32_t dx = 0;
+    int32_t dy = 0;
+    AM_View_Shadow::shadowOffset(45, huge, dx, dy);
+    EXPECT_EQ(dx, -14) << "the distance stays within its 20 pixels";
 }
