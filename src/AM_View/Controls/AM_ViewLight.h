@@ -7,7 +7,7 @@
 
 class AM_ViewPrimitive;
 
-// A point in the space of the lit drawing: x and y in skin pixels, z towards the viewer.
+// A point in the space of the lit drawing: x and y in skin pixels, z towards the viewer. [any thread]
 struct LitVec3 {
     float x = 0;
     float y = 0;
