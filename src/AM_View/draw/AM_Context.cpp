@@ -180,22 +180,22 @@ void AM_Context::clear() {
     if (pixels != nullptr) std::memset(pixels, 0, static_cast<size_t>(height) * stride * 4);
 }
 
-void AM_Context::addLight(AM_ViewLight* light) {
+void AM_Context::addLight(AM_SceneLight* light) {
     if (light == nullptr || lightCount >= kMaxLights) return;
     lights[lightCount++] = light;
     light->prepareForDrawing();
 }
 
-AM_ViewLight* AM_Context::getLight(int32_t index) const {
+AM_SceneLight* AM_Context::getLight(int32_t index) const {
     return index >= 0 && index < lightCount ? lights[index] : nullptr;
 }
 
-void AM_Context::addPrimitive(AM_ViewPrimitive* primitive) {
+void AM_Context::addPrimitive(AM_ScenePrimitive* primitive) {
     if (primitive == nullptr || primitiveCount >= kMaxPrimitives) return;
     primitives[primitiveCount++] = primitive;
     primitive->prepareForDrawing();
 }
 
-AM_ViewPrimitive* AM_Context::getPrimitive(int32_t index) const {
+AM_ScenePrimitive* AM_Context::getPrimitive(int32_t index) const {
     return index >= 0 && index < primitiveCount ? primitives[index] : nullptr;
 }

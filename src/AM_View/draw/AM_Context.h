@@ -12,16 +12,17 @@
 
 class AM_Font; // a font of the skin's font list; the context only keeps the selection
 
-// A light and a lit primitive of the lit drawing: the context keeps lists of them (not owned) and asks each
-// to prepare itself (resolve its colours) when it is added. [GUI thread]
-class AM_ViewLight {
+// A light and a lit primitive of the lit drawing (the controls AM_ViewLight and AM_ViewPrimitive): the
+// context keeps lists of them (not owned) and asks each to prepare itself (resolve its colours) when it is
+// added. [GUI thread]
+class AM_SceneLight {
 public:
-    virtual ~AM_ViewLight() = default;
+    virtual ~AM_SceneLight() = default;
     virtual void prepareForDrawing() = 0;
 };
-class AM_ViewPrimitive {
+class AM_ScenePrimitive {
 public:
-    virtual ~AM_ViewPrimitive() = default;
+    virtual ~AM_ScenePrimitive() = default;
     virtual void prepareForDrawing() = 0;
 };
 
@@ -225,13 +226,13 @@ public:
 
     int32_t getLightCount() const { return lightCount; }
     // Ignored beyond kMaxLights.
-    void addLight(AM_ViewLight* light);
-    AM_ViewLight* getLight(int32_t index) const;
+    void addLight(AM_SceneLight* light);
+    AM_SceneLight* getLight(int32_t index) const;
     void clearLights() { lightCount = 0; }
     int32_t getPrimitiveCount() const { return primitiveCount; }
     // Ignored beyond kMaxPrimitives.
-    void addPrimitive(AM_ViewPrimitive* primitive);
-    AM_ViewPrimitive* getPrimitive(int32_t index) const;
+    void addPrimitive(AM_ScenePrimitive* primitive);
+    AM_ScenePrimitive* getPrimitive(int32_t index) const;
     void clearPrimitives() { primitiveCount = 0; }
 
     const char* getName() const { return name; }
@@ -262,9 +263,9 @@ protected:
     int32_t width = 0;
     int32_t stride = 0;
     int32_t height = 0;
-    AM_ViewLight* lights[kMaxLights] = {};
+    AM_SceneLight* lights[kMaxLights] = {};
     int32_t lightCount = 0;
-    AM_ViewPrimitive* primitives[kMaxPrimitives] = {};
+    AM_ScenePrimitive* primitives[kMaxPrimitives] = {};
     int32_t primitiveCount = 0;
     int32_t clipDepth = 0;
     AM_Rect clipStack[kClipDepth];

@@ -8,6 +8,7 @@
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphics/AM_Shape.h"
+#include "AM_View/graphics/AM_View_StackGraphic.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_PlainGraphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -196,6 +197,9 @@ void AM_ViewMan::readGraphic(AM_SetupLine& line, bool editable) {
         const char* creatable = AM_View_PlainGraphic::findCreatableType(type);
         if (creatable == nullptr) return;
         graphic = AM_Shape::create(this, 0, creatable);
+        if (graphic == nullptr)
+            graphic = AM_View_StackGraphic::create(this, 0, creatable,
+                                                   [this](const char* n) { return getGraphic(n); });
         if (graphic == nullptr) graphic = new AM_View_PlainGraphic(this, 0, creatable);
         if (name != nullptr) graphic->setName(name);
         addGraphic(graphic);
@@ -288,6 +292,10 @@ void AM_ViewMan::writeSetup(std::FILE* file) {
     for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling())
         if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable())
             graphic->outputGraphic(file);
+    // The second pass after every GRAPHIC line, so that a stack's layers may name any graphic of the file.
+    for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling())
+        if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable())
+            graphic->outputLate(file);
     // The skin's top controls: the top pane's children, the fixed pane "root" standing for its own.
     std::vector<AM_ViewControl*> tops;
     for (AM_ViewControl* c = rootView != nullptr ? rootView->getFirstChildControl() : nullptr; c != nullptr;

@@ -4,16 +4,23 @@
 #include <utility>
 
 #include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/AM_ViewLight.h"
+#include "AM_View/Controls/AM_ViewPrimitive.h"
+#include "AM_View/Controls/AM_View_BumpFilter.h"
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_EditMenus.h"
+#include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Hotspot.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_Meter.h"
+#include "AM_View/Controls/AM_View_PNoise.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_Radio.h"
+#include "AM_View/Controls/AM_View_Shadow.h"
 #include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -155,6 +162,13 @@ constexpr OwnClass kOwnClasses[] = {
     {"Radio/Buttongroup", &AM_View_Radio::create, sizeof(AM_View_Radio)},
     {"EditMenus", &AM_View_EditMenus::create, sizeof(AM_View_EditMenus)},
     {"Hotspot", &AM_View_Hotspot::create, sizeof(AM_View_Hotspot)},
+    {"StandardFilter", &AM_View_StandardFilter::create, sizeof(AM_View_StandardFilter)},
+    {"BumpFilter", &AM_View_BumpFilter::create, sizeof(AM_View_BumpFilter)},
+    {"Shadow", &AM_View_Shadow::create, sizeof(AM_View_Shadow)},
+    {"PNoise", &AM_View_PNoise::create, sizeof(AM_View_PNoise)},
+    {"GraphicsScene", &AM_View_GraphicsPlotter::create, sizeof(AM_View_GraphicsPlotter)},
+    {"ViewPrimitive", &AM_ViewPrimitive::create, sizeof(AM_ViewPrimitive)},
+    {"ViewLight", &AM_ViewLight::create, sizeof(AM_ViewLight)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -16,7 +16,8 @@ constexpr CreatableType kCreatableTypes[] = {
     {"circ", GraphicKind::shape},         {"rotate tri", GraphicKind::shape},
     {"rounded rect", GraphicKind::shape}, {"captioned rect", GraphicKind::shape},
     {"star shape", GraphicKind::shape},   {"tick ring", GraphicKind::shape},
-    {"stack", GraphicKind::stack},
+    {"stack", GraphicKind::stack},        {"blur", GraphicKind::plain},
+    {"hsv", GraphicKind::plain},
 };
 
 const CreatableType* findType(const char* typeName) {

@@ -32,7 +32,7 @@ struct TextCanvas {
     BoxTextContext context;
 };
 
-struct Light : AM_ViewLight {
+struct Light : AM_SceneLight {
     void prepareForDrawing() override { ++prepared; }
     int prepared = 0;
 };
