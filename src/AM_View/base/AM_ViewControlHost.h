@@ -63,6 +63,15 @@ public:
     virtual bool propagatesEdits() const { return false; }
     // Whether edit mode offers resize handles.
     virtual bool allowsResizing() const { return true; }
+    // A new control of the registered type `typeName` with `bounds`, not yet in the tree; null without a
+    // registry or for an unknown type.
+    virtual AM_ViewControl* createControl(const char*, const AM_Rect*) { return nullptr; }
+    // How clones connect their ports: 0 keeps each port's parameter; N above 0 offsets it, by N parameters
+    // up to 16, beyond that to the same short name in the next module.
+    virtual int32_t getCloneMode() const { return 0; }
+    // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
+    // `text`); its end comes back to the control as message 67. False when none opens.
+    virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
     // Whether the whole interface is about to be refreshed (value information is then not shown).
     virtual bool isInterfaceUpdatePending() const { return false; }
     // Opens an undo group with `record`, which the host takes over; an editor without undo drops it.

@@ -202,7 +202,7 @@ public:
     int32_t getObjectSizeOfType(AM_ViewControlFactory factory) const;
     // A new control of the type named `typeName` (exact), with `bounds` or else the type's default size at
     // (0, 0); null with a warning for an unknown type. The caller adds it to the tree.
-    AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds);
+    AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds) override;
     void registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object);
     AM_ValueToStringObject* getValueToStringObject(const char* name) override;
 
@@ -225,8 +225,32 @@ public:
     virtual void handleSetupDotLine(const AM_SetupLine& line, int32_t count);
     // "ObjectInstance" sets the unique-id counter, "Author" the author name; other names do nothing.
     void setViewProperty(const char* name, int32_t id, const char* value);
-    // Writes the editable skin: mutable colours and graphics, the controls, then their properties.
-    void writeSetup(std::FILE* file);
+    // Writes the editable skin: mutable colours and graphics, the controls, then their properties; with
+    // `sections` each part under its comment header, as a saved skin has them.
+    void writeSetup(std::FILE* file, bool sections = false);
+    // The five-line block comment that opens a section of a saved script, `title` its middle line.
+    static void writeSectionHeader(std::FILE* file, const char* title);
+
+    // ---- Saving the skin (AM_ViewMan_Save.cpp). Every file is written beside its target and renamed over
+    // it once complete and on disk: a failed save leaves the old file whole. False (logged) when nothing
+    // was written.
+    // The editable skin to the script it was read from; the undo history goes (saved edits stay).
+    bool saveSetup();
+    // The children of `control` to the setup script's path followed by the control's name and ".txt", with
+    // parent='*placeholder*' for its direct children. A name holding a path separator is refused.
+    bool saveControls(AM_ViewControl* control);
+    // Writes the default-skin file naming the active theme or the main script, and the "DefaultSkin"
+    // preference.
+    bool makeDefaultSkin();
+    // One control per parameter of module `module` in `parent`, in rows from (12, 12): a knob for
+    // continuous parameters, an on-off button for 0..1 integers, a display for other integers; the first
+    // of each kind gets a name label, the others are its clones.
+    void createParameterGui(AM_ViewControl* parent, int32_t module);
+    // Opens the setup script in the desktop's program for it; false when it could not be started.
+    bool editSetupScript();
+    // How clones connect their ports (AM_ViewControlHost::getCloneMode).
+    void setCloneMode(int32_t mode) { cloneMode = mode; }
+    int32_t getCloneMode() const override { return cloneMode; }
     const char* getAuthor() const { return author; }
 
     // ---- The tick, every 25 ms from the editor window
@@ -563,6 +587,8 @@ private:
         AM_ViewControl* currentContainer = nullptr;
     };
 
+    // Gives `control` a label child with its name, placed by the label bits of its type's flags.
+    void attachNameLabel(AM_ViewControl* control, uint32_t typeFlags);
     void readLine(AM_SetupLine& line, bool editable);
     void readControl(AM_SetupLine& line, bool editable);
     void readProperty(AM_SetupLine& line);
@@ -642,6 +668,7 @@ private:
     bool selectionDragSelects = false;
     bool firstClickEnabled = false;
     bool cloneInProgress = false;
+    int32_t cloneMode = 0;
     bool constructionHistory = false;
     bool editPaneVisible = false;
     bool skinEditing = false;

@@ -1,0 +1,215 @@
+// Editing a control in the skin editor: cloning, renaming, layers, z-order and the edit-menu commands.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
+
+namespace {
+
+constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+constexpr int32_t kAllLayersIndex = 32;
+// Offsets above this step to the next module instead of counting parameters.
+constexpr int32_t kMaxParameterStep = 16;
+constexpr std::size_t kMinNameLength = 3;
+
+// The process-wide state of the edit menu and of a rename in progress (all on the GUI thread).
+int32_t menuModuleIndex = 0;
+AM_ViewControl* renameTarget = nullptr;
+char renameOldName[AM_Name32::kCapacity] = {};
+char renameNewName[AM_Name32::kCapacity] = {};
+
+// The parameter a clone's port shows instead of `original`, by the host's clone mode; null when none.
+ParamInfo* cloneTarget(AM_View_Interface* link, ParamInfo* original, int32_t mode) {
+    if (mode == 0) return original;
+    if (link == nullptr) return nullptr;
+    if (mode <= kMaxParameterStep) return link->getParameterInfo(original->ParamID + mode, false);
+    const ModuleInfo* next = link->getModuleInfo(original->moduleIndex + 1);
+    return next != nullptr ? link->findParameter(next->shortName, original->shortName) : nullptr;
+}
+
+// Copies the values of `from`'s property records into the records of the same place in `to`.
+void copyProperties(AM_ViewControl& from, AM_ViewControl& to) {
+    AM_View_PropertyInfo source[kMaxProperties];
+    AM_View_PropertyInfo target[kMaxProperties];
+    const int32_t count = std::min(from.getPropertyList(source), kMaxProperties);
+    const int32_t targetCount = std::min(to.getPropertyList(target), kMaxProperties);
+    for (int32_t i = 0; i < count && i < targetCount; ++i) {
+        const AM_View_PropertyInfo& a = source[i];
+        const AM_View_PropertyInfo& b = target[i];
+        if (a.value == nullptr || b.value == nullptr || a.type != b.type) continue;
+        switch (a.type) {
+        case PropertyType::floatValue:
+            *static_cast<float*>(b.value) = *static_cast<const float*>(a.value);
+            break;
+        case PropertyType::integer:
+            *static_cast<int32_t*>(b.value) = *static_cast<const int32_t*>(a.value);
+            break;
+        case PropertyType::boolean:
+            *static_cast<bool*>(b.value) = *static_cast<const bool*>(a.value);
+            break;
+        case PropertyType::text:
+            // Never past the copy's own buffer, whatever the original holds.
+            if (b.valueSize <= 0) break;
+            std::snprintf(static_cast<char*>(b.value), static_cast<std::size_t>(b.valueSize), "%s",
+                          static_cast<const char*>(a.value));
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int32_t AM_ViewControl::getMenuModuleIndex() {
+    return menuModuleIndex;
+}
+
+void AM_ViewControl::setMenuModuleIndex(int32_t index) {
+    menuModuleIndex = index;
+}
+
+AM_ViewControl* AM_ViewControl::clone(bool withSiblings, AM_ViewControl* newParent, float dx, float dy) {
+    // The chains are taken before anything is added: copies land in the same sibling chain.
+    std::vector<AM_ViewControl*> siblings;
+    for (AM_ViewControl* s = withSiblings ? getNextSiblingControl() : nullptr; s != nullptr;
+         s = s->getNextSiblingControl())
+        siblings.push_back(s);
+    AM_ViewControl* selected = nextSelected;
+
+    AM_ViewControl* parent = newParent != nullptr ? newParent : getParentControl();
+    const AM_Rect area{getRelativeX() + dx, getRelativeY() + dy, bounds.width, bounds.height};
+    AM_ViewControl* copy = parent != nullptr ? controlHost->createControl(getTypeName(), &area) : nullptr;
+    if (copy == nullptr) return nullptr;
+    copy->setVisible(visible, kAllLayers, false);
+    for (int32_t i = 0; i < getNumColours(); ++i)
+        copy->setColour(getColour(i), i);
+    for (int32_t i = 0; i < getNumGraphics(); ++i)
+        copy->setGraphic(getGraphic(i), i);
+    parent->addChildControl(copy, layerMask, true);
+    copy->setEditFlags(editFlags);
+    copy->prototype = this;
+    constexpr int32_t kAttributeBits = kGuiListedBit | kGuiImmutableBit;
+    copy->flags = (copy->flags & ~kAttributeBits) | (flags & kAttributeBits);
+    editFlags &= ~kEditSelected;
+    copyProperties(*this, *copy);
+
+    const int32_t mode = controlHost->getCloneMode();
+    for (int32_t i = 0; i < getNumPorts() && i < copy->getNumPorts(); ++i) {
+        ParamInfo* original = ports[static_cast<std::size_t>(i)].parameter;
+        ParamInfo* target = original != nullptr ? cloneTarget(bridge(), original, mode) : nullptr;
+        if (target != nullptr) copy->connectParameterPort(i, target);
+    }
+    if (AM_ViewControl* child = getFirstChildControl())
+        if (child->clone(true, copy, 0, 0) == nullptr)
+            AM_STD::debugPrintf("ERROR: couldn't clone child of %s\n", getName());
+    copyStateTo(copy);
+
+    for (AM_ViewControl* sibling : siblings)
+        sibling->clone(false, newParent, dx, dy);
+    if (selected != nullptr) selected->clone(false, newParent, dx, dy);
+    return copy;
+}
+
+void AM_ViewControl::toggleLayer(int32_t index) {
+    if (index == kAllLayersIndex) {
+        layerMask = kAllLayers;
+    } else if (index >= 0 && index < kAllLayersIndex) {
+        const uint32_t bit = 1u << index;
+        if (layerMask != bit) layerMask ^= bit;
+    }
+    redraw();
+}
+
+void AM_ViewControl::sendToBack() {
+    moveToFront();
+    redraw();
+}
+
+void AM_ViewControl::bringToFront() {
+    while (AM_Tree* next = getNextSibling())
+        next->moveBefore(this);
+    redraw();
+}
+
+void AM_ViewControl::beginRename() {
+    AM_STD::debugPrint("AM_EditMenuCmd_RenameControl, ok\n");
+    std::snprintf(renameOldName, sizeof renameOldName, "%s", getName());
+    std::snprintf(renameNewName, sizeof renameNewName, "%s", getName());
+    renameTarget = this;
+    controlHost->beginTextInput(this, static_cast<int32_t>(sizeof renameNewName), renameNewName,
+                                renameNewName, false);
+}
+
+void AM_ViewControl::finishRename(const char* text) {
+    if (!isEditMode() || renameTarget != this) return;
+    renameTarget = nullptr;
+    if (text == nullptr || std::strcmp(text, renameOldName) == 0) return;
+    // Compared as the name would be stored (cut to 31 bytes at a character's start).
+    const AM_Name32 wanted = AM_GuiObject::fitName(text);
+    if (std::strlen(wanted.text) < kMinNameLength) {
+        setName(renameOldName);
+        redraw();
+        return;
+    }
+    // The control's own name must not match itself in the search.
+    setName("###");
+    AM_ViewControl* root = controlHost->getRootControl();
+    if (root != nullptr && findByName(root, wanted.text) != nullptr) {
+        AM_STD::debugPrintf("A Control called %s already exists!\n", wanted.text);
+        setName(renameOldName);
+    } else {
+        setName(wanted.text);
+    }
+    redraw();
+}
+
+void AM_ViewControl::forgetRename(const AM_ViewControl* control) {
+    if (renameTarget == control) renameTarget = nullptr;
+}
+
+void AM_ViewControl::setDisposed(bool on, bool withSiblings) {
+    editFlags = on ? editFlags | kEditDisposed : editFlags & ~kEditDisposed;
+    if (AM_ViewControl* child = getFirstChildControl()) child->setDisposed(on, true);
+    if (!withSiblings) return;
+    if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setDisposed(on, true);
+}
+
+void AM_ViewControl::findControlsOfType(const char* typeName, std::vector<AM_ViewControl*>& list) {
+    for (AM_ViewControl* c = this; c != nullptr; c = c->getNextSiblingControl()) {
+        if (typeName != nullptr && c->getTypeName() != nullptr &&
+            std::strcmp(c->getTypeName(), typeName) == 0)
+            list.push_back(c);
+        if (AM_ViewControl* child = c->getFirstChildControl()) child->findControlsOfType(typeName, list);
+    }
+}
+
+bool AM_ViewControl::performEditCommand(int32_t command, void*) {
+    const int32_t index = (command >> 16) & 0xFFFF;
+    switch (command & 0xFFFF) {
+    case kEditRename:
+        beginRename();
+        return true;
+    case kEditSelectModule:
+        setMenuModuleIndex(index);
+        return true;
+    case kEditLocked:
+        editFlags ^= kEditLocked;
+        redraw();
+        return true;
+    case kEditZOrder:
+        if (index == 1)
+            sendToBack();
+        else
+            bringToFront();
+        return true;
+    case kEditLayerMask:
+        toggleLayer(index);
+        return true;
+    default:
+        return false;
+    }
+}
