@@ -348,11 +348,21 @@ public:
     static constexpr int32_t kEditLocked = 11;
     static constexpr int32_t kEditZOrder = 12;
     static constexpr int32_t kEditLayerMask = 15;
+    static constexpr int32_t kEditConnectParameter = 6;
+    static constexpr int32_t kEditSelectLayer = 13;
+    static constexpr int32_t kEditAddLayer = 14;
+    // More ports times modules than this list only the parameters of the menu module.
+    static constexpr int32_t kMaxFullParameterMenus = 100;
+    // Fills the edit menu at `point` (with `open`: begins it with kEditMenuTag and the control's name, and
+    // shows it): in edit mode the Parameters menu (per port and module, or for one module with "Select
+    // Module" when all of them would be too many), "LayerMask", a container's "Layers", z-order, "locked",
+    // "Rename Control" and "Select Children".
+    virtual void buildEditMenu(AM_Point point, bool open);
     // Carries out edit-menu command `command` (`userData`: what the item carries); true when handled.
     bool performEditCommand(int32_t command, void* userData);
     // A copy of this control, `dx`, `dy` away, as the last child of `newParent` (null: this control's
     // parent): its slots, visibility, layers, edit flags and property values, its children's copies, and
-    // ports connected as the host's clone mode says; this control becomes its prototype. With
+    // ports connected as the host's clone mode says (AM_ViewControlHost::getCloneMode); this control becomes its prototype. With
     // `withSiblings` the next siblings are copied too, and the rest of the selection chain always is.
     // Null when the host makes no control of this type.
     AM_ViewControl* clone(bool withSiblings, AM_ViewControl* newParent, float dx, float dy);
@@ -470,6 +480,8 @@ protected:
     void reportTouch(bool touched, bool touchOnly);
 
 private:
+    void addParameterMenus();
+    void addLayerMenus();
     // A control that goes can no longer be the target of a rename in progress.
     static void forgetRename(const AM_ViewControl* control);
     // Message 68: ports showing parameter `relative` of a module move to the module whose parameters start at

@@ -16,6 +16,10 @@ constexpr int32_t kAllLayersIndex = 32;
 // Offsets above this step to the next module instead of counting parameters.
 constexpr int32_t kMaxParameterStep = 16;
 constexpr std::size_t kMinNameLength = 3;
+constexpr int32_t kParamFlagNotListed = 0x10000000;
+constexpr uint32_t kItemSeparator = 0x80000;
+// The menu table keeps its own copy of the text (texts made on the stack).
+constexpr uint32_t kMenuCopyTextFlag = 0x100000;
 
 // The process-wide state of the edit menu and of a rename in progress (all on the GUI thread).
 int32_t menuModuleIndex = 0;
@@ -25,8 +29,7 @@ char renameNewName[AM_Name32::kCapacity] = {};
 
 // The parameter a clone's port shows instead of `original`, by the host's clone mode; null when none.
 ParamInfo* cloneTarget(AM_View_Interface* link, ParamInfo* original, int32_t mode) {
-    if (mode == 0) return original;
-    if (link == nullptr) return nullptr;
+    if (mode <= 0 || link == nullptr) return nullptr;
     if (mode <= kMaxParameterStep) return link->getParameterInfo(original->ParamID + mode, false);
     const ModuleInfo* next = link->getModuleInfo(original->moduleIndex + 1);
     return next != nullptr ? link->findParameter(next->shortName, original->shortName) : nullptr;
@@ -60,6 +63,17 @@ void copyProperties(AM_ViewControl& from, AM_ViewControl& to) {
             break;
         }
     }
+}
+
+bool accepts(const AM_ViewControl_PortDescription& port, const ParamInfo& info) {
+    for (int32_t k = 0; port.paramTypes != nullptr && k < port.numParamTypes; ++k)
+        if (port.paramTypes[k] == info.type) return true;
+    return false;
+}
+
+// Whether the Parameters menu lists `info` for `port`.
+bool listed(const AM_ViewControl_PortDescription& port, const ParamInfo& info) {
+    return (info.flags & kParamFlagNotListed) == 0 && accepts(port, info);
 }
 
 } // namespace
@@ -187,7 +201,7 @@ void AM_ViewControl::findControlsOfType(const char* typeName, std::vector<AM_Vie
     }
 }
 
-bool AM_ViewControl::performEditCommand(int32_t command, void*) {
+bool AM_ViewControl::performEditCommand(int32_t command, void* userData) {
     const int32_t index = (command >> 16) & 0xFFFF;
     switch (command & 0xFFFF) {
     case kEditRename:
@@ -209,7 +223,109 @@ bool AM_ViewControl::performEditCommand(int32_t command, void*) {
     case kEditLayerMask:
         toggleLayer(index);
         return true;
+    case kEditConnectParameter:
+        if (userData != nullptr) connectParameterPort(index, static_cast<ParamInfo*>(userData));
+        return true;
+    case kEditSelectLayer:
+        selectLayer(index);
+        return true;
+    case kEditAddLayer:
+        addLayer();
+        return true;
     default:
         return false;
     }
+}
+
+void AM_ViewControl::buildEditMenu(AM_Point point, bool open) {
+    AM_ViewControlHost& host = *controlHost;
+    if (open) {
+        host.beginMenu(0, point, kEditMenuTag);
+        host.addMenuItem(0, 0, getName(), this, 0, nullptr);
+    }
+    if (isEditMode()) {
+        addParameterMenus();
+        addLayerMenus();
+        host.addMenuItem(0, 0, "-", nullptr, kItemSeparator, nullptr);
+        host.addMenuItem(0, kEditZOrder, "bring to front", this, 0, nullptr);
+        host.addMenuItem(0, (1 << 16) + kEditZOrder, "send to back", this, 0, nullptr);
+        if ((editFlags & kEditNoLockEntry) == 0)
+            host.addMenuItem(0, kEditLocked, "locked", this,
+                             kMenuItemCheckable | ((editFlags & kEditLocked) != 0 ? kMenuItemChecked : 0u),
+                             nullptr);
+        host.addMenuItem(0, kEditRename, "Rename Control", this, 0, nullptr);
+        if (getFirstChildControl() != nullptr)
+            host.addMenuItem(0, kEditSelectChildren, "Select Children", this, 0, nullptr);
+    }
+    if (open) host.showPopupMenu(0, 0);
+}
+
+void AM_ViewControl::addParameterMenus() {
+    AM_View_Interface* link = bridge();
+    if (ports.empty() || link == nullptr) return;
+    AM_ViewControlHost& host = *controlHost;
+    const int32_t modules = link->getNumModules();
+    const int32_t numParameters = link->getNumInternalParameters();
+    const int32_t parameters = host.addSubMenu(0, "Parameters", this, false);
+    const bool full = modules * getNumPorts() <= kMaxFullParameterMenus;
+    if (!full) {
+        if (menuModuleIndex < 0 || menuModuleIndex >= modules) menuModuleIndex = 0;
+        const ModuleInfo* module = link->getModuleInfo(menuModuleIndex);
+        char heading[64];
+        std::snprintf(heading, sizeof heading, "Module: %s", module != nullptr ? module->longName : "");
+        host.addMenuItem(parameters, 0, heading, this, kMenuCopyTextFlag, nullptr);
+    }
+    for (int32_t p = 0; p < getNumPorts(); ++p) {
+        const AM_ViewControl_Port& port = ports[static_cast<std::size_t>(p)];
+        const int32_t portMenu = host.addSubMenu(parameters, port.description->name, this, false);
+        // One submenu per module, numbered on from the port's, when all modules are listed.
+        std::vector<int32_t> moduleMenus;
+        for (int32_t m = 0; full && m < modules; ++m) {
+            const ModuleInfo* module = link->getModuleInfo(m);
+            moduleMenus.push_back(
+                host.addSubMenu(portMenu, module != nullptr ? module->longName : "", this, false));
+        }
+        for (int32_t i = 0; i < numParameters; ++i) {
+            ParamInfo* info = link->getParameterInfo(i, false);
+            if (info == nullptr || !listed(*port.description, *info)) continue;
+            if (!full && info->moduleIndex != menuModuleIndex) continue;
+            const bool inRange = info->moduleIndex >= 0 && info->moduleIndex < modules;
+            if (full && !inRange) continue;
+            const int32_t menu = full ? moduleMenus[static_cast<std::size_t>(info->moduleIndex)] : portMenu;
+            const uint32_t checked = port.parameter == info ? kMenuItemChecked : 0u;
+            host.addMenuItem(menu, (p << 16) + kEditConnectParameter, info->longName, this,
+                             kMenuItemCheckable | checked, info);
+        }
+    }
+    if (full) return;
+    const int32_t select = host.addSubMenu(parameters, "Select Module", this, false);
+    for (int32_t m = 0; m < modules; ++m) {
+        const ModuleInfo* module = link->getModuleInfo(m);
+        host.addMenuItem(select, (m << 16) + kEditSelectModule, module != nullptr ? module->longName : "",
+                         this, kMenuItemCheckable | (m == menuModuleIndex ? kMenuItemChecked : 0u), nullptr);
+    }
+}
+
+void AM_ViewControl::addLayerMenus() {
+    AM_ViewControlHost& host = *controlHost;
+    const int32_t masks = host.addSubMenu(0, "LayerMask", this, false);
+    AM_ViewControl* parent = getParentControl();
+    for (int32_t i = 0; i < kAllLayersIndex; ++i) {
+        const char* named = parent != nullptr ? parent->getLayerName(i) : nullptr;
+        char text[32];
+        std::snprintf(text, sizeof text, "Layer %d", i + 1);
+        const uint32_t checked = (layerMask & (1u << i)) != 0 ? kMenuItemChecked : 0u;
+        host.addMenuItem(masks, (i << 16) + kEditLayerMask, named != nullptr ? named : text, this,
+                         kMenuItemCheckable | checked | kMenuCopyTextFlag, nullptr);
+    }
+    host.addMenuItem(masks, 0, "-", nullptr, kItemSeparator, nullptr);
+    host.addMenuItem(masks, (kAllLayersIndex << 16) + kEditLayerMask, "all layers", this, 0, nullptr);
+    if (!isContainer() || getNumLayers() <= 0) return;
+    host.addMenuItem(0, 0, "-", nullptr, kItemSeparator, nullptr);
+    const int32_t layers = host.addSubMenu(0, "Layers", this, false);
+    host.addMenuItem(layers, kEditAddLayer, "Create New", this, 0, nullptr);
+    host.addMenuItem(layers, 0, "-", nullptr, kItemSeparator, nullptr);
+    for (int32_t i = 0; i < getNumLayers(); ++i)
+        host.addMenuItem(layers, (i << 16) + kEditSelectLayer, getLayerName(i), this, kMenuCopyTextFlag,
+                         nullptr);
 }

@@ -376,11 +376,11 @@ public:
     void deleteSelectionWithUndo();
 
     // ---- Popup menus: the table a control fills before the window shows it. [GUI thread]
-    void beginMenu(int32_t tag, AM_Point point, int32_t value);
+    void beginMenu(int32_t tag, AM_Point point, int32_t value) override;
     // See AM_MenuTable::addItem; `target` is the control that handles the item.
     int32_t addMenuItem(int32_t parent, int32_t commandId, const char* text, void* target, uint32_t flags,
-                        void* userData);
-    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText);
+                        void* userData) override;
+    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText) override;
     void sortMenus();
     // Builds `menu` into the table (ids from 32), keeps it until the next popup and shows the popup.
     void buildMenu(AM_Menu::Menu&& menu, int32_t column);
@@ -398,7 +398,7 @@ public:
     const AM_MenuTable& getMenuTable() const { return menuTable; }
     AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }
     // Shows the popup of the table; the window's view manager draws it, the base does nothing.
-    virtual void showPopupMenu(int32_t, int32_t) {}
+    void showPopupMenu(int32_t, int32_t) override {}
 
     // ---- Editor commands: four-character codes ('nepr', 'undo', ...), `text` their argument or null.
     // Returns the callee's result, or the code when nothing was done. [GUI thread]
