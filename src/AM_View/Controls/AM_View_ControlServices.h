@@ -35,6 +35,18 @@ public:
     // The last pointer position, in editor pixels.
     virtual AM_Point getLastMousePosition() const { return {}; }
 
+    // ---- The skin editor's switches, which the root view's menu shows and sets.
+    // Writes the edited skin back to its script; false when nothing was written.
+    virtual bool saveSetup() { return false; }
+    virtual void setEditPaneVisible(bool) {}
+    virtual void setCloneMode(int32_t) {}
+    virtual void setConstructionHistory(bool) {}
+    virtual bool isConstructionHistoryOn() const { return false; }
+    virtual void setLiveScale(bool) {}
+    virtual bool getLiveScale() const { return false; }
+    virtual void setFirstClickEnabled(bool) {}
+    virtual bool getFirstClickEnabled() const { return false; }
+
     // The services of `host`, or null when it offers none.
     static AM_View_ControlServices* of(AM_ViewControlHost* host);
 

@@ -235,7 +235,7 @@ public:
     // it once complete and on disk: a failed save leaves the old file whole. False (logged) when nothing
     // was written.
     // The editable skin to the script it was read from; the undo history goes (saved edits stay).
-    bool saveSetup();
+    bool saveSetup() override;
     // The children of `control` to the setup script's path followed by the control's name and ".txt", with
     // parent='*placeholder*' for its direct children. A name holding a path separator is refused.
     bool saveControls(AM_ViewControl* control);
@@ -249,7 +249,7 @@ public:
     // Opens the setup script in the desktop's program for it; false when it could not be started.
     bool editSetupScript();
     // How clones connect their ports (AM_ViewControlHost::getCloneMode).
-    void setCloneMode(int32_t mode) { cloneMode = mode; }
+    void setCloneMode(int32_t mode) override { cloneMode = mode; }
     int32_t getCloneMode() const override { return cloneMode; }
     const char* getAuthor() const { return author; }
 
@@ -359,13 +359,16 @@ public:
     void setSkinEditingEnabled(bool on) { skinEditing = on; }
     bool isSkinEditingEnabled() const { return skinEditing; }
     // Shows or hides the edit pane (switching the edited content's edit mode).
-    void setEditPaneVisible(bool visible);
+    void setEditPaneVisible(bool visible) override;
     bool isEditPaneVisible() const override { return editPaneVisible; }
-    void setFirstClickEnabled(bool on) { firstClickEnabled = on; }
-    bool getFirstClickEnabled() const { return firstClickEnabled; }
-    void setConstructionHistory(bool on) { constructionHistory = on; }
+    void setFirstClickEnabled(bool on) override { firstClickEnabled = on; }
+    bool getFirstClickEnabled() const override { return firstClickEnabled; }
+    void setConstructionHistory(bool on) override { constructionHistory = on; }
+    // Whether a resize scales the selection's children with it.
+    void setLiveScale(bool on) override { liveScale = on; }
+    bool getLiveScale() const override { return liveScale; }
     // False while several controls are selected.
-    bool isConstructionHistoryOn() const { return constructionHistory && !hasMultiSelection(); }
+    bool isConstructionHistoryOn() const override { return constructionHistory && !hasMultiSelection(); }
     bool isCloneInProgress() const { return cloneInProgress; }
     // The pane whose first child is the edited content: the skin's root view, the root pane before one.
     AM_ViewControl* getEditedPane() const;
@@ -556,6 +559,9 @@ private:
     bool navigate(int32_t key);
     void runPresetListCommand(uint32_t code, const char* listName);
     void alignSelection(int32_t mask);
+    // 'xarr': repeats the step from the selection's prototype to the selection until the root view's array
+    // count of controls stands in a row.
+    void cloneArray();
     void transformSelection();
 
 protected:
@@ -670,6 +676,7 @@ private:
     bool cloneInProgress = false;
     int32_t cloneMode = 0;
     bool constructionHistory = false;
+    bool liveScale = true;
     bool editPaneVisible = false;
     bool skinEditing = false;
     const ParamInfo* recentValues[kRecentValues] = {};

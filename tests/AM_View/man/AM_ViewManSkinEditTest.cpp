@@ -388,3 +388,22 @@ TEST(SkinEdit, NamesAreCutAtACharactersStart) {
     for (const auto& row : rows)
         EXPECT_EQ(AM_GuiObject::fitName(row.text.c_str()).text, row.expected) << row.text;
 }
+
+TEST(SkinClone, TheArrayCommandRepeatsTheStepFromThePrototypeUntilTheCountStands) {
+    SkinEditRig rig;
+    AM_ViewControl* time = rig.control("Time");
+    AM_ViewControl* copy = time->clone(false, nullptr, 50, 0);
+    ASSERT_NE(copy, nullptr);
+    rig.viewMan->selectControl(nullptr, false);
+    rig.viewMan->selectControl(copy, true);
+    rig.viewMan->getMainPane()->setCloneArrayCount(5);
+    LogCapture log;
+    rig.viewMan->runCommand(0x78617272u /* 'xarr' */, nullptr);
+    EXPECT_TRUE(log.contains("doing 5 clones now..."));
+    std::vector<float> row;
+    for (AM_ViewControl* c = rig.control("Panel")->getFirstChildControl(); c != nullptr;
+         c = c->getNextSiblingControl())
+        if (c == time || c->getPrototype() != nullptr) row.push_back(c->getRelativeX());
+    EXPECT_EQ(row, (std::vector<float>{20, 70, 120, 170, 220}));
+    EXPECT_EQ(rig.viewMan->getSelectionRoot()->getRelativeX(), 220) << "the last copy is selected";
+}
