@@ -590,6 +590,10 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
     case kMessagePreferencesChanged:
         applyPreferences();
         return;
+    case kMessagePortProviderQuery:
+        if (from != nullptr && data != nullptr)
+            offerPortsTo(from, argument, *static_cast<const int32_t*>(data));
+        return;
     case kMessageTextInputDone:
         finishRename(static_cast<const char*>(data));
         return;

@@ -82,6 +82,7 @@ constexpr int32_t kGuiSurfaceBits = 0x4000 | 0x8000;
 
 // Messages of the controls (54, a graphic changed, is the graphics' own).
 constexpr int32_t kMessageSelectedQuery = 34;
+constexpr int32_t kMessagePortProviderQuery = 52;
 constexpr int32_t kMessageDisposedQuery = 37;
 constexpr int32_t kMessageControlGoingAway = 38;
 constexpr int32_t kMessagePrototypeResized = 42;
@@ -348,7 +349,11 @@ public:
     static constexpr int32_t kEditLocked = 11;
     static constexpr int32_t kEditZOrder = 12;
     static constexpr int32_t kEditLayerMask = 15;
+    static constexpr int32_t kEditModuleGui = 3;
     static constexpr int32_t kEditConnectParameter = 6;
+    static constexpr int32_t kEditBindListener = 20;
+    static constexpr int32_t kEditSizeToFit = 21;
+    static constexpr int32_t kEditReassignChildren = 22;
     static constexpr int32_t kEditSelectLayer = 13;
     static constexpr int32_t kEditAddLayer = 14;
     // More ports times modules than this list only the parameters of the menu module.
@@ -362,9 +367,9 @@ public:
     bool performEditCommand(int32_t command, void* userData);
     // A copy of this control, `dx`, `dy` away, as the last child of `newParent` (null: this control's
     // parent): its slots, visibility, layers, edit flags and property values, its children's copies, and
-    // ports connected as the host's clone mode says (AM_ViewControlHost::getCloneMode); this control becomes its prototype. With
-    // `withSiblings` the next siblings are copied too, and the rest of the selection chain always is.
-    // Null when the host makes no control of this type.
+    // ports connected as the host's clone mode says (AM_ViewControlHost::getCloneMode); this control becomes
+    // its prototype. With `withSiblings` the next siblings are copied too, and the rest of the selection
+    // chain always is. Null when the host makes no control of this type.
     AM_ViewControl* clone(bool withSiblings, AM_ViewControl* newParent, float dx, float dy);
     // Gives `copy` the state of a subclass that the property list does not hold; the base has none.
     virtual void copyStateTo(AM_ViewControl*) {}
@@ -480,7 +485,16 @@ protected:
     void reportTouch(bool touched, bool touchOnly);
 
 private:
+    // Edit-menu commands: a new child at the menu's point, a graphic's size, the visible children selected.
+    void createChildOfType(const char* typeName);
+    void sizeToFit(AM_Graphic* graphic);
+    void selectChildren();
+    void addContainerMenus();
+    void addListenerMenus();
+    void addSizeToFitMenu();
     void addParameterMenus();
+    // Message 52: adds this control's ports that suit the asking control's listener port to its menu.
+    void offerPortsTo(AM_ViewControl* listener, int32_t listenerIndex, int32_t menu);
     void addLayerMenus();
     // A control that goes can no longer be the target of a rename in progress.
     static void forgetRename(const AM_ViewControl* control);

@@ -70,6 +70,12 @@ public:
     // each to the parameter N places on from the original's, above 16 to the same short name in the next
     // module.
     virtual int32_t getCloneMode() const { return 0; }
+    // The name of registered control type `index` (from 0), null beyond the last.
+    virtual const char* getControlTypeName(int32_t) const { return nullptr; }
+    // Fills `parent` with one control per parameter of module `module`.
+    virtual void createParameterGui(AM_ViewControl*, int32_t) {}
+    // Adds `control` to the edit-mode selection (or takes it out).
+    virtual void selectControl(AM_ViewControl*, bool) {}
     // The popup-menu table a control fills before the window shows it: `beginMenu` starts one whose main
     // entry carries `value` (the edit menu's tag), items and submenus go under a parent submenu (0: the main
     // menu) and answer their index, `showPopupMenu` shows it. Without a window nothing is listed.

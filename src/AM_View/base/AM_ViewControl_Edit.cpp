@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
@@ -24,6 +26,8 @@ constexpr uint32_t kMenuCopyTextFlag = 0x100000;
 // The process-wide state of the edit menu and of a rename in progress (all on the GUI thread).
 int32_t menuModuleIndex = 0;
 AM_ViewControl* renameTarget = nullptr;
+// Where the last edit menu was opened: new controls are placed there.
+AM_Point menuPoint{};
 char renameOldName[AM_Name32::kCapacity] = {};
 char renameNewName[AM_Name32::kCapacity] = {};
 
@@ -226,6 +230,25 @@ bool AM_ViewControl::performEditCommand(int32_t command, void* userData) {
     case kEditConnectParameter:
         if (userData != nullptr) connectParameterPort(index, static_cast<ParamInfo*>(userData));
         return true;
+    case kEditCreateControl:
+        if (userData != nullptr) createChildOfType(static_cast<const char*>(userData));
+        return true;
+    case kEditModuleGui:
+        controlHost->createParameterGui(this, index);
+        return true;
+    case kEditSelectChildren:
+        selectChildren();
+        return true;
+    case kEditBindListener:
+        setListener(index, static_cast<AM_ViewControl_Port*>(userData));
+        return true;
+    case kEditSizeToFit:
+        // Carried out, yet reported as not handled: the other selected controls fit themselves too.
+        if (userData != nullptr) sizeToFit(static_cast<AM_Graphic*>(userData));
+        return false;
+    case kEditReassignChildren:
+        if (AM_ViewControl* child = getFirstChildControl()) child->reassignToModule(index, true);
+        return true;
     case kEditSelectLayer:
         selectLayer(index);
         return true;
@@ -243,9 +266,13 @@ void AM_ViewControl::buildEditMenu(AM_Point point, bool open) {
         host.beginMenu(0, point, kEditMenuTag);
         host.addMenuItem(0, 0, getName(), this, 0, nullptr);
     }
+    menuPoint = point;
     if (isEditMode()) {
+        addContainerMenus();
         addParameterMenus();
+        addListenerMenus();
         addLayerMenus();
+        addSizeToFitMenu();
         host.addMenuItem(0, 0, "-", nullptr, kItemSeparator, nullptr);
         host.addMenuItem(0, kEditZOrder, "bring to front", this, 0, nullptr);
         host.addMenuItem(0, (1 << 16) + kEditZOrder, "send to back", this, 0, nullptr);
@@ -328,4 +355,94 @@ void AM_ViewControl::addLayerMenus() {
     for (int32_t i = 0; i < getNumLayers(); ++i)
         host.addMenuItem(layers, (i << 16) + kEditSelectLayer, getLayerName(i), this, kMenuCopyTextFlag,
                          nullptr);
+}
+
+void AM_ViewControl::addContainerMenus() {
+    AM_View_Interface* link = bridge();
+    if (!isContainer()) return;
+    AM_ViewControlHost& host = *controlHost;
+    const int32_t create = host.addSubMenu(0, "create control", this, false);
+    for (int32_t i = 0; const char* type = host.getControlTypeName(i); ++i)
+        host.addMenuItem(create, kEditCreateControl, type, this, 0, const_cast<char*>(type));
+    host.addMenuItem(create, 0, "-", nullptr, kItemSeparator, nullptr);
+    const int32_t modules = link != nullptr ? link->getNumModules() : 0;
+    const int32_t gui = host.addSubMenu(create, "module", this, false);
+    for (int32_t m = 0; m < modules; ++m)
+        if (const ModuleInfo* module = link->getModuleInfo(m))
+            host.addMenuItem(gui, (m << 16) + kEditModuleGui, module->longName, this, 0, nullptr);
+    host.addMenuItem(create, 0, "-", nullptr, kItemSeparator, nullptr);
+    const int32_t reassign = host.addSubMenu(create, "reassign children", this, false);
+    for (int32_t m = 0; m < modules; ++m)
+        if (const ModuleInfo* module = link->getModuleInfo(m))
+            host.addMenuItem(reassign, (m << 16) + kEditReassignChildren, module->longName, this, 0, nullptr);
+}
+
+void AM_ViewControl::addListenerMenus() {
+    if (listeners.empty()) return;
+    AM_ViewControlHost& host = *controlHost;
+    const int32_t menu = host.addSubMenu(0, "Listeners", this, false);
+    for (int32_t i = 0; i < getNumListenerPorts(); ++i) {
+        int32_t portMenu = host.addSubMenu(menu, getListenerPortDescription(i)->name, this, false);
+        sendMessage(kGuiControlBit, kMessagePortProviderQuery, i, &portMenu);
+    }
+}
+
+void AM_ViewControl::offerPortsTo(AM_ViewControl* listener, int32_t listenerIndex, int32_t menu) {
+    const AM_ViewControl_PortDescription* wanted = listener->getListenerPortDescription(listenerIndex);
+    if (wanted == nullptr || getName()[0] != '_') return;
+    AM_STD::debugPrintf("potential PortProvider: %s", getName());
+    int32_t ownMenu = -1;
+    for (int32_t p = 0; p < getNumPorts(); ++p) {
+        AM_ViewControl_Port& port = ports[static_cast<std::size_t>(p)];
+        AM_STD::debugPrintf("testing for Port %d", p);
+        bool found = false;
+        for (int32_t k = 0; k < wanted->numParamTypes && !found; ++k) {
+            AM_STD::debugPrintf("testing for ListenerParamType %d, being %d", k, wanted->paramTypes[k]);
+            for (int32_t j = 0; j < port.description->numParamTypes && !found; ++j) {
+                AM_STD::debugPrintf("testing for ProviderParamType %d which is %d", j,
+                                    port.description->paramTypes[j]);
+                found = port.description->paramTypes[j] == wanted->paramTypes[k];
+                if (!found) AM_STD::debugPrint("fail");
+            }
+        }
+        if (!found) continue;
+        AM_STD::debugPrint("found...");
+        if (ownMenu < 0) ownMenu = controlHost->addSubMenu(menu, getName(), listener, true);
+        controlHost->addMenuItem(ownMenu, (listenerIndex << 16) + kEditBindListener, port.description->name,
+                                 listener, 0, &port);
+    }
+}
+
+void AM_ViewControl::addSizeToFitMenu() {
+    int32_t menu = -1;
+    for (int32_t i = 0; i < getNumGraphics(); ++i) {
+        AM_Graphic* graphic = getGraphic(i);
+        if (graphic == nullptr) continue;
+        if (menu < 0) menu = controlHost->addSubMenu(0, "size to fit", this, false);
+        controlHost->addMenuItem(menu, kEditSizeToFit, graphic->getName(), this, 0, graphic);
+    }
+}
+
+void AM_ViewControl::createChildOfType(const char* typeName) {
+    AM_ViewControl* child = controlHost->createControl(typeName, nullptr);
+    if (child == nullptr) return;
+    addChildControl(child, kAllLayers, true);
+    child->moveBy(menuPoint.x - bounds.x, menuPoint.y - bounds.y, false, false);
+    child->setEditMode(true, false);
+    child->setVisible(true, kAllLayers, false);
+    redraw();
+}
+
+void AM_ViewControl::sizeToFit(AM_Graphic* graphic) {
+    const float width = graphic->getWidth();
+    const float height = graphic->getHeight();
+    controlHost->beginUndo(new AM_ViewControl_BoundsUndo(this, "size to fit", true));
+    resizeBy(0, 0, width - bounds.width, height - bounds.height, true);
+    controlHost->endUndo();
+}
+
+void AM_ViewControl::selectChildren() {
+    for (AM_ViewControl* child = getFirstChildControl(); child != nullptr;
+         child = child->getNextSiblingControl())
+        if (child->isVisible(true)) controlHost->selectControl(child, true);
 }

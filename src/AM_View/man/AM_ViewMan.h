@@ -199,6 +199,7 @@ public:
     void registerBuiltInTypes();
     // The first registered type; the rest follow through `next`.
     const AM_View_ControlTypeInfo* getControlTypeList() const;
+    const char* getControlTypeName(int32_t index) const override;
     int32_t getObjectSizeOfType(AM_ViewControlFactory factory) const;
     // A new control of the type named `typeName` (exact), with `bounds` or else the type's default size at
     // (0, 0); null with a warning for an unknown type. The caller adds it to the tree.
@@ -245,7 +246,7 @@ public:
     // One control per parameter of module `module` in `parent`, in rows from (12, 12): a knob for
     // continuous parameters, an on-off button for 0..1 integers, a display for other integers; the first
     // of each kind gets a name label, the others are its clones.
-    void createParameterGui(AM_ViewControl* parent, int32_t module);
+    void createParameterGui(AM_ViewControl* parent, int32_t module) override;
     // Opens the setup script in the desktop's program for it; false when it could not be started.
     bool editSetupScript();
     // How clones connect their ports (AM_ViewControlHost::getCloneMode).
@@ -333,7 +334,7 @@ public:
     AM_ViewControl* getTrackedControl() const override { return trackedControl; }
     bool isTracking() const { return tracking; }
     // Sets or clears the selected mark of `control`, or deselects everything with null.
-    void selectControl(AM_ViewControl* control, bool select);
+    void selectControl(AM_ViewControl* control, bool select) override;
     bool hasMultiSelection() const;
     AM_ViewControl* getSelectionRoot() const override { return selectionRoot; }
     void setSelectionRoot(AM_ViewControl* control) override { selectionRoot = control; }
