@@ -407,3 +407,55 @@ TEST(SkinClone, TheArrayCommandRepeatsTheStepFromThePrototypeUntilTheCountStands
     EXPECT_EQ(row, (std::vector<float>{20, 70, 120, 170, 220}));
     EXPECT_EQ(rig.viewMan->getSelectionRoot()->getRelativeX(), 220) << "the last copy is selected";
 }
+
+namespace {
+
+// Builds `control`'s edit menu at `point` and chooses the first item titled `text` with command code
+// `code`; false when there is none.
+bool chooseEditItem(SkinEditRig& rig, AM_ViewControl* control, AM_Point point, const std::string& text,
+                    int32_t code, bool* handled = nullptr) {
+    control->buildEditMenu(point, true);
+    const AM_MenuTable& table = rig.viewMan->getMenuTable();
+    for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+        const AM_MenuEntry* entry = table.getEntry(i);
+        if (entry->text == nullptr || text != entry->text || (entry->value & 0xFFFF) != code) continue;
+        const AM_MenuEntry chosen = *entry;
+        auto* target = static_cast<AM_ViewControl*>(chosen.target);
+        const bool result = target->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 1, &chosen);
+        if (handled != nullptr) *handled = result;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(SkinEditMenu, AListenerPortIsBoundToAProviderWhoseNameStartsWithAnUnderscore) {
+    SkinEditRig rig;
+    AM_ViewControl* feedback = rig.control("Feedback");
+    EXPECT_FALSE(chooseEditItem(rig, feedback, {0, 0}, "Value", AM_ViewControl::kEditBindListener))
+        << "no provider offers its ports";
+    AM_ViewControl* time = rig.control("Time");
+    time->setName("_Time");
+    ASSERT_TRUE(chooseEditItem(rig, feedback, {0, 0}, "Value", AM_ViewControl::kEditBindListener));
+    EXPECT_EQ(feedback->getListener(0), time->getPortRecord(0));
+}
+
+TEST(SkinEditMenu, AContainerCreatesAControlAtTheMenuPointAndSelectsItsChildren) {
+    SkinEditRig rig;
+    AM_ViewControl* panel = rig.control("Panel");
+    ASSERT_TRUE(chooseEditItem(rig, panel, {150, 120}, "ScriptKnob", AM_ViewControl::kEditCreateControl));
+    AM_ViewControl* made = panel->getFirstChildControl();
+    while (made->getNextSiblingControl() != nullptr)
+        made = made->getNextSiblingControl();
+    EXPECT_FLOAT_EQ(made->getBounds().x, 150);
+    EXPECT_FLOAT_EQ(made->getBounds().y, 120);
+    EXPECT_TRUE(made->isEditMode());
+
+    rig.viewMan->selectControl(nullptr, false);
+    ASSERT_TRUE(chooseEditItem(rig, panel, {0, 0}, "Select Children", AM_ViewControl::kEditSelectChildren));
+    int32_t selected = 0;
+    for (AM_ViewControl* c = panel->getFirstChildControl(); c != nullptr; c = c->getNextSiblingControl())
+        selected += c->isSelected() ? 1 : 0;
+    EXPECT_EQ(selected, 4);
+}
