@@ -7,6 +7,8 @@
 #include "AM_View/draw/AM_Rect.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 
+class AM_Colour;
+class AM_Graphic;
 class AM_ViewControl;
 class AM_ViewControlHost;
 
@@ -46,6 +48,13 @@ public:
     virtual bool getLiveScale() const { return false; }
     virtual void setFirstClickEnabled(bool) {}
     virtual bool getFirstClickEnabled() const { return false; }
+
+    // The skin's graphics and colours (lists through their next siblings) and the image set in use; a
+    // graphic added becomes part of the skin and is saved with it.
+    virtual AM_Graphic* getFirstGraphic() const { return nullptr; }
+    virtual AM_Colour* getFirstColour() const { return nullptr; }
+    virtual void addGraphic(AM_Graphic*) {}
+    virtual int32_t getCurrentSkinIndex() const { return 0; }
 
     // The services of `host`, or null when it offers none.
     static AM_View_ControlServices* of(AM_ViewControlHost* host);

@@ -144,7 +144,7 @@ public:
     const SkinEntry* findThemeScript(const char* name) const;
     const SkinEntry* getSkinEntry(int32_t index) const;
     int32_t getNumSkinEntries() const { return static_cast<int32_t>(skins.size()); }
-    int32_t getCurrentSkinIndex() const { return currentSkinIndex; }
+    int32_t getCurrentSkinIndex() const override { return currentSkinIndex; }
     // Reads one script file into the view: `editable` as readSetup takes it (-1 with an empty path: the
     // main script, editable); with `placeholder`, every "*placeholder*" is replaced by it first and a
     // script without one is not read. A missing or empty main script shows the message pane. Scripts
@@ -211,11 +211,11 @@ public:
     // Takes `colour` as the last of the list.
     void addColour(AM_Colour* colour);
     AM_Colour* getColour(const char* name) override;
-    AM_Colour* getFirstColour() const { return colours; }
-    void addGraphic(AM_Graphic* graphic);
+    AM_Colour* getFirstColour() const override { return colours; }
+    void addGraphic(AM_Graphic* graphic) override;
     // The graphic of the active skin's image set, else of the default one.
     AM_Graphic* getGraphic(const char* name) override;
-    AM_Graphic* getFirstGraphic() const { return graphics; }
+    AM_Graphic* getFirstGraphic() const override { return graphics; }
 
     // ---- Setup scripts
     // Reads every line of `text` (`length` bytes): controls, properties, parameters, listeners, colours,

@@ -13,6 +13,7 @@
 #include "AM_View/Controls/AM_View_Meter.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_Radio.h"
+#include "AM_View/Controls/AM_View_ShapeView.h"
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
@@ -155,6 +156,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Radio/Buttongroup", &AM_View_Radio::create, sizeof(AM_View_Radio)},
     {"EditMenus", &AM_View_EditMenus::create, sizeof(AM_View_EditMenus)},
     {"Hotspot", &AM_View_Hotspot::create, sizeof(AM_View_Hotspot)},
+    {"ShapeEditView", &AM_View_ShapeView::create, sizeof(AM_View_ShapeView)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
