@@ -459,3 +459,15 @@ TEST(SkinEditMenu, AContainerCreatesAControlAtTheMenuPointAndSelectsItsChildren)
         selected += c->isSelected() ? 1 : 0;
     EXPECT_EQ(selected, 4);
 }
+
+TEST(SkinEditMenu, ASecondaryClickInEditModeOpensTheControlsEditMenu) {
+    SkinEditRig rig;
+    AM_ViewControl* time = rig.control("Time");
+    AM_Point point{time->getBounds().x + 5, time->getBounds().y + 5};
+    rig.viewMan->handleMouseDown(point, AM_ViewMan::kModifierSecondary);
+    const AM_MenuTable& table = rig.viewMan->getMenuTable();
+    EXPECT_EQ(table.getEntry(0)->value, AM_ViewControl::kEditMenuTag);
+    ASSERT_GT(table.getItemCount(), 0);
+    EXPECT_STREQ(table.getEntry(1)->text, "Time");
+    EXPECT_NE(table.findCommand(AM_ViewControl::kEditRename), nullptr);
+}
