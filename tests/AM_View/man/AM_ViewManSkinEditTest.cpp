@@ -471,3 +471,30 @@ TEST(SkinEditMenu, ASecondaryClickInEditModeOpensTheControlsEditMenu) {
     EXPECT_STREQ(table.getEntry(1)->text, "Time");
     EXPECT_NE(table.findCommand(AM_ViewControl::kEditRename), nullptr);
 }
+
+TEST(SkinSave, ARepointedPortWritesItsFirstParameterAndDefaultsWriteNoLine) {
+    SkinEditRig rig;
+    auto* time = dynamic_cast<ScriptControl*>(rig.control("Time"));
+    ASSERT_NE(time, nullptr);
+    const int32_t first = rig.parameter("Knobs", "Cont")->ParamID;
+    int32_t offset = rig.parameter("Echo", "Cont")->ParamID - first;
+    time->receiveMessage(nullptr, kMessageModuleBaseMoved, first, &offset);
+    ASSERT_EQ(time->getPortRecord(0)->parameter, rig.parameter("Echo", "Cont")) << "re-pointed";
+    time->level = 0;
+    time->caption[0] = '\0';
+
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&buffer, &size);
+    time->outputControl(file);
+    time->outputProperties(file);
+    std::fclose(file);
+    const std::string text(buffer, size);
+    std::free(buffer);
+    EXPECT_NE(text.find("PARAMETER control='Time' port='Value' module='Knobs' parameter='Cont'"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("name='level'"), std::string::npos) << "a float at its default writes nothing";
+    EXPECT_NE(text.find("PROPERTY control='Time' name='caption' id='0' value=''"), std::string::npos)
+        << "a text is always written";
+}
