@@ -170,12 +170,12 @@ bool AM_ViewMan::editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers)
         trackedControl = control;
     }
     if ((modifiers & kModifierCtrl) != 0 && selectionRoot != nullptr) {
-        // The drag that follows moves the copy; the originals stay where they were.
+        // The copies take the originals' selection; the drag that follows moves them, the originals stay.
         cloneInProgress = (modifiers & kModifierAlt) != 0;
         AM_ViewControl* copy = selectionRoot->clone(false, nullptr, 0, 0);
         cloneInProgress = false;
         if (copy == nullptr) return true;
-        selectAlone(copy);
+        rebuildSelection();
         control = copy;
         trackedControl = copy;
         return true;

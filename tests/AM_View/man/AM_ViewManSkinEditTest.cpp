@@ -293,7 +293,7 @@ TEST(SkinClone, TheCloneModeChoosesTheParameterOfTheCopy) {
     }
 }
 
-TEST(SkinClone, CloningASelectionWithCtrlDragsTheCopyAndUndoRedoFollow) {
+TEST(SkinClone, ACtrlClickCopiesTheSelectionAndTheCopiesBecomeTheSelection) {
     SkinEditRig rig;
     AM_ViewControl* time = rig.control("Time");
     rig.viewMan->selectControl(nullptr, false);
@@ -310,6 +310,24 @@ TEST(SkinClone, CloningASelectionWithCtrlDragsTheCopyAndUndoRedoFollow) {
     AM_Point up = down;
     rig.viewMan->handleMouseUp(up);
     EXPECT_EQ(time->getBounds().x, before.x) << "the original stays";
+
+    // A selection of two is copied whole, and the copies are the new selection.
+    AM_ViewControl* feedback = rig.control("Feedback");
+    rig.viewMan->selectControl(nullptr, false);
+    rig.viewMan->selectControl(time, true);
+    rig.viewMan->selectControl(feedback, true);
+    // On Feedback: the first copy lies over Time.
+    AM_Point onFeedback{feedback->getBounds().x + 5, feedback->getBounds().y + 5};
+    rig.viewMan->handleMouseDown(onFeedback, AM_ViewMan::kModifierCtrl);
+    rig.viewMan->handleMouseUp(onFeedback);
+    int32_t copies = 0;
+    for (AM_ViewControl* c = rig.viewMan->getSelectionRoot(); c != nullptr; c = c->getNextSelected()) {
+        EXPECT_TRUE(c->getPrototype() == time || c->getPrototype() == feedback) << c->getName();
+        ++copies;
+    }
+    EXPECT_EQ(copies, 2);
+    EXPECT_FALSE(time->isSelected());
+    EXPECT_FALSE(feedback->isSelected());
 }
 
 TEST(SkinEdit, TheOnlyLayerOfAMaskStays) {
