@@ -146,8 +146,10 @@ bool AM_ViewMan::makeDefaultSkin() {
     const std::string fileName = mainScript->filename().string();
     if (!replaceFile(target, "INCLUDE filename='" + fileName + "'\n", failure.c_str())) return false;
     AM_STD::debugPrintf("new default: '%s'", fileName.c_str());
+    // As readDefaultSkinName finds it again: scripts of the scripts folder are listed by their full path.
     for (const SkinEntry& entry : skins)
-        if (entry.script.string() == fileName || entry.script.filename().string() == fileName) {
+        if (entry.script.string() == fileName ||
+            (entry.imagePathIndex == 0 && entry.script.filename().string() == fileName)) {
             storeChoice(entry.name);
             break;
         }
