@@ -1,5 +1,7 @@
 #include "AM_View/AM_GuiObject.h"
 
+#include <cstring>
+
 #include "AM_View/AM_ViewOwner.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
@@ -9,7 +11,21 @@ AM_GuiObject::AM_GuiObject(AM_ViewOwner* owner)
 }
 
 void AM_GuiObject::setName(const char* text) {
-    name = AM_Name32(text);
+    name = fitName(text);
+}
+
+AM_Name32 AM_GuiObject::fitName(const char* text) {
+    AM_Name32 fitted(text);
+    std::size_t length = std::strlen(fitted.text);
+    const bool cut = text != nullptr && text[length] != '\0';
+    // Drops the continuation bytes at the cut and the lead byte they belong to.
+    if (cut && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        while (length > 0 && (static_cast<unsigned char>(fitted.text[length - 1]) & 0xC0) == 0x80)
+            fitted.text[--length] = '\0';
+        if (length > 0 && (static_cast<unsigned char>(fitted.text[length - 1]) & 0xC0) == 0xC0)
+            fitted.text[--length] = '\0';
+    }
+    return fitted;
 }
 
 void AM_GuiObject::setAttributes(bool listed, bool immutable, bool withSiblings) {

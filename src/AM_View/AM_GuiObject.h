@@ -28,8 +28,10 @@ public:
     explicit AM_GuiObject(AM_ViewOwner* owner);
 
     const char* getName() const override { return name.text; }
-    // Copies at most 31 characters, silently cutting the rest; null gives an empty name.
+    // Copies at most 31 bytes (fitName), silently cutting the rest; null gives an empty name.
     virtual void setName(const char* text);
+    // `text` as a name holds it: at most 31 bytes, cut before a UTF-8 character that would not fit whole.
+    static AM_Name32 fitName(const char* text);
 
     // Sets or clears the listed and immutable bits on this object and its whole first-child subtree; on
     // the next siblings (and their subtrees) only when `withSiblings` is true.

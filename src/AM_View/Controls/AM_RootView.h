@@ -11,6 +11,7 @@
 class AM_RootView : public AM_ViewControl {
 public:
     static constexpr int32_t kDefaultGridSpacing = 20;
+    static constexpr int32_t kDefaultCloneArrayCount = 8;
     // An axis snaps when the point lies closer than this to a grid line before it.
     static constexpr float kSnapDistance = 8;
 
@@ -24,6 +25,14 @@ public:
     // "GridSize") repaints the skin.
     void listenerValueChanged(int32_t index, const float* value) override;
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
+    // The control base's edit menu with the skin editor's own entries: the grid, its spacing, the editing
+    // switches, the cloning mode, saving or leaving the edit pane, and the tool panels' keys.
+    void buildEditMenu(AM_Point point, bool open) override;
+    // The entries above (command 5 in the low 16 bits of the edit menu); the rest goes to the base.
+    bool performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) override;
+    // The cloning modes by number: "empty instance", "Param +1" to "Param +16", "next Module".
+    static constexpr int32_t kNumCloneModes = 18;
+    static const char* getCloneModeName(int32_t mode);
     // In edit mode: a light page with a thin blue frame.
     void drawEditFrame(AM_Context* context) override;
     // In edit mode with the grid on: its lines, every fourth one stronger.
@@ -38,8 +47,13 @@ public:
     void setGridSpacing(int32_t spacing);
     bool isGridVisible() const { return gridVisible != 0; }
     void setGridVisible(bool on);
+    // How many controls the 'xarr' command leaves in a row, the prototype and its clone counted; counts
+    // outside 2..16 are refused.
+    int32_t getCloneArrayCount() const { return cloneArrayCount; }
+    void setCloneArrayCount(int32_t count);
 
 private:
     int32_t gridSpacing = kDefaultGridSpacing;
     int32_t gridVisible = 0;
+    int32_t cloneArrayCount = kDefaultCloneArrayCount;
 };

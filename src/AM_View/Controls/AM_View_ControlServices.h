@@ -7,6 +7,8 @@
 #include "AM_View/draw/AM_Rect.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 
+class AM_Colour;
+class AM_Graphic;
 class AM_ViewControl;
 class AM_ViewControlHost;
 
@@ -34,6 +36,25 @@ public:
     virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
     // The last pointer position, in editor pixels.
     virtual AM_Point getLastMousePosition() const { return {}; }
+
+    // ---- The skin editor's switches, which the root view's menu shows and sets.
+    // Writes the edited skin back to its script; false when nothing was written.
+    virtual bool saveSetup() { return false; }
+    virtual void setEditPaneVisible(bool) {}
+    virtual void setCloneMode(int32_t) {}
+    virtual void setConstructionHistory(bool) {}
+    virtual bool isConstructionHistoryOn() const { return false; }
+    virtual void setLiveScale(bool) {}
+    virtual bool getLiveScale() const { return false; }
+    virtual void setFirstClickEnabled(bool) {}
+    virtual bool getFirstClickEnabled() const { return false; }
+
+    // The skin's graphics and colours (lists through their next siblings) and the image set in use; a
+    // graphic added becomes part of the skin and is saved with it.
+    virtual AM_Graphic* getFirstGraphic() const { return nullptr; }
+    virtual AM_Colour* getFirstColour() const { return nullptr; }
+    virtual void addGraphic(AM_Graphic*) {}
+    virtual int32_t getCurrentSkinIndex() const { return 0; }
 
     // The services of `host`, or null when it offers none.
     static AM_View_ControlServices* of(AM_ViewControlHost* host);

@@ -121,6 +121,7 @@ AM_ViewControl::AM_ViewControl(AM_ViewControlHost* host, const AM_Rect& initialB
 }
 
 AM_ViewControl::~AM_ViewControl() {
+    forgetRename(this);
     AM_View_Interface* link = bridge();
     for (auto& port : ports) {
         if (port.parameter == nullptr) continue;
@@ -588,6 +589,13 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
         return;
     case kMessagePreferencesChanged:
         applyPreferences();
+        return;
+    case kMessagePortProviderQuery:
+        if (from != nullptr && data != nullptr)
+            offerPortsTo(from, argument, *static_cast<const int32_t*>(data));
+        return;
+    case kMessageTextInputDone:
+        finishRename(static_cast<const char*>(data));
         return;
     case kMessageModuleBaseMoved:
         if (data != nullptr) moveToModuleBase(argument, *static_cast<const int32_t*>(data));

@@ -82,6 +82,7 @@ constexpr int32_t kGuiSurfaceBits = 0x4000 | 0x8000;
 
 // Messages of the controls (54, a graphic changed, is the graphics' own).
 constexpr int32_t kMessageSelectedQuery = 34;
+constexpr int32_t kMessagePortProviderQuery = 52;
 constexpr int32_t kMessageDisposedQuery = 37;
 constexpr int32_t kMessageControlGoingAway = 38;
 constexpr int32_t kMessagePrototypeResized = 42;
@@ -89,6 +90,7 @@ constexpr int32_t kMessagePrototypeGraphic = 43;
 constexpr int32_t kMessagePrototypeColour = 44;
 constexpr int32_t kMessageProviderValue = 53;
 constexpr int32_t kMessageColourChanged = 56;
+constexpr int32_t kMessageTextInputDone = 67;
 constexpr int32_t kMessageModuleBaseMoved = 68;
 constexpr int32_t kMessagePreferencesChanged = 74;
 constexpr int32_t kMessageGuiScaleChanged = 75;
@@ -316,9 +318,9 @@ public:
     virtual void hoverLeave() {}
     // A mouse-up of the control's drag was lost; the next mouse-down tells it.
     virtual void dragInterrupted() {}
-    // A popup-menu entry this control added (its target) was chosen; true when handled. The base carries
-    // out the commands of its MIDI-learn and assignment menus; controls with menus of their own take theirs
-    // first.
+    // A popup-menu entry this control added (its target) was chosen from the menu opened with `tag`; true
+    // when handled. The base carries out the edit menu's commands (kEditMenuTag) and those of its
+    // MIDI-learn and assignment menus; controls with menus of their own take theirs first.
     virtual bool performMenuCommand(int32_t, int32_t, int32_t, const AM_MenuEntry* entry);
     uint32_t getMouseDownModifiers() const { return mouseDownModifiers; }
     bool isMouseEnabled() const { return mouseEnabled; }
@@ -335,6 +337,59 @@ public:
     void setNextSelected(AM_ViewControl* next) { nextSelected = next; }
     AM_ViewControl* getPrototype() const { return prototype; }
     void setPrototype(AM_ViewControl* control) { prototype = control; }
+
+    // ---- Editing (AM_ViewControl_Edit.cpp)
+    // Command codes of the edit menu (low 16 bits; the high 16 bits carry an index), opened with
+    // kEditMenuTag.
+    static constexpr int32_t kEditMenuTag = 0x7FFFFFFF;
+    static constexpr int32_t kEditCreateControl = 1;
+    static constexpr int32_t kEditRename = 2;
+    static constexpr int32_t kEditSelectModule = 7;
+    static constexpr int32_t kEditSelectChildren = 8;
+    static constexpr int32_t kEditLocked = 11;
+    static constexpr int32_t kEditZOrder = 12;
+    static constexpr int32_t kEditLayerMask = 15;
+    static constexpr int32_t kEditModuleGui = 3;
+    static constexpr int32_t kEditConnectParameter = 6;
+    static constexpr int32_t kEditBindListener = 20;
+    static constexpr int32_t kEditSizeToFit = 21;
+    static constexpr int32_t kEditReassignChildren = 22;
+    static constexpr int32_t kEditSelectLayer = 13;
+    static constexpr int32_t kEditAddLayer = 14;
+    // More ports times modules than this list only the parameters of the menu module.
+    static constexpr int32_t kMaxFullParameterMenus = 100;
+    // Fills the edit menu at `point` (with `open`: begins it with kEditMenuTag and the control's name, and
+    // shows it): in edit mode the Parameters menu (per port and module, or for one module with "Select
+    // Module" when all of them would be too many), "LayerMask", a container's "Layers", z-order, "locked",
+    // "Rename Control" and "Select Children".
+    virtual void buildEditMenu(AM_Point point, bool open);
+    // Carries out edit-menu command `command` (`userData`: what the item carries); true when handled.
+    bool performEditCommand(int32_t command, void* userData);
+    // A copy of this control, `dx`, `dy` away, as the last child of `newParent` (null: this control's
+    // parent): its slots, visibility, layers, edit flags and property values, its children's copies, and
+    // ports connected as the host's clone mode says (AM_ViewControlHost::getCloneMode); this control becomes
+    // its prototype. With `withSiblings` the next siblings are copied too, and the rest of the selection
+    // chain always is. Null when the host makes no control of this type.
+    AM_ViewControl* clone(bool withSiblings, AM_ViewControl* newParent, float dx, float dy);
+    // Gives `copy` the state of a subclass that the property list does not hold; the base has none.
+    virtual void copyStateTo(AM_ViewControl*) {}
+    // Layer `index` (0..31) leaves or joins the mask, except that the only layer stays; 32 takes all.
+    void toggleLayer(int32_t index);
+    // First among the siblings (drawn below them), or last (drawn above them).
+    void sendToBack();
+    void bringToFront();
+    // Starts editing the name in the window's text entry; the entry's end comes back as message 67.
+    void beginRename();
+    // The name typed for a rename (message 67): shorter than 3 characters or taken by another control of
+    // the tree, the old name stays.
+    void finishRename(const char* text);
+    // Sets or clears the disposed mark on the subtree (and with `withSiblings` on the next siblings').
+    void setDisposed(bool on, bool withSiblings);
+    // The module whose parameters the Parameters menu lists when all of them would be too many.
+    static int32_t getMenuModuleIndex();
+    static void setMenuModuleIndex(int32_t index);
+    // Appends every control of this subtree and of the next siblings' whose type name is `typeName`.
+    void findControlsOfType(const char* typeName, std::vector<AM_ViewControl*>& list);
 
     // ---- Setup-script lines
     // Writes this control's lines (outputControl), then its children's, then its next siblings'; an
@@ -430,6 +485,19 @@ protected:
     void reportTouch(bool touched, bool touchOnly);
 
 private:
+    // Edit-menu commands: a new child at the menu's point, a graphic's size, the visible children selected.
+    void createChildOfType(const char* typeName);
+    void sizeToFit(AM_Graphic* graphic);
+    void selectChildren();
+    void addContainerMenus();
+    void addListenerMenus();
+    void addSizeToFitMenu();
+    void addParameterMenus();
+    // Message 52: adds this control's ports that suit the asking control's listener port to its menu.
+    void offerPortsTo(AM_ViewControl* listener, int32_t listenerIndex, int32_t menu);
+    void addLayerMenus();
+    // A control that goes can no longer be the target of a rename in progress.
+    static void forgetRename(const AM_ViewControl* control);
     // Message 68: ports showing parameter `relative` of a module move to the module whose parameters start at
     // `offset`.
     void moveToModuleBase(int32_t relative, int32_t offset);

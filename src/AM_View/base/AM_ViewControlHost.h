@@ -63,6 +63,29 @@ public:
     virtual bool propagatesEdits() const { return false; }
     // Whether edit mode offers resize handles.
     virtual bool allowsResizing() const { return true; }
+    // A new control of the registered type `typeName` with `bounds`, not yet in the tree; null without a
+    // registry or for an unknown type.
+    virtual AM_ViewControl* createControl(const char*, const AM_Rect*) { return nullptr; }
+    // How clones connect their ports: 0 leaves them unconnected (an empty instance); N above 0 connects
+    // each to the parameter N places on from the original's, above 16 to the same short name in the next
+    // module.
+    virtual int32_t getCloneMode() const { return 0; }
+    // The name of registered control type `index` (from 0), null beyond the last.
+    virtual const char* getControlTypeName(int32_t) const { return nullptr; }
+    // Fills `parent` with one control per parameter of module `module`.
+    virtual void createParameterGui(AM_ViewControl*, int32_t) {}
+    // Adds `control` to the edit-mode selection (or takes it out).
+    virtual void selectControl(AM_ViewControl*, bool) {}
+    // The popup-menu table a control fills before the window shows it: `beginMenu` starts one whose main
+    // entry carries `value` (the edit menu's tag), items and submenus go under a parent submenu (0: the main
+    // menu) and answer their index, `showPopupMenu` shows it. Without a window nothing is listed.
+    virtual void beginMenu(int32_t, AM_Point, int32_t) {}
+    virtual int32_t addMenuItem(int32_t, int32_t, const char*, void*, uint32_t, void*) { return 0; }
+    virtual int32_t addSubMenu(int32_t, const char*, void*, bool) { return 0; }
+    virtual void showPopupMenu(int32_t, int32_t) {}
+    // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
+    // `text`); its end comes back to the control as message 67. False when none opens.
+    virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
     // Whether the whole interface is about to be refreshed (value information is then not shown).
     virtual bool isInterfaceUpdatePending() const { return false; }
     // Opens an undo group with `record`, which the host takes over; an editor without undo drops it.

@@ -573,7 +573,10 @@ bool AM_ViewControl::handleMouseDown(AM_Point point, uint32_t modifiers) {
     mouseDownModifiers = modifiers;
     if (isEditMode()) {
         editFlags &= ~0xFFFFu;
-        if ((modifiers & kModifierMenu) != 0) return false;
+        if ((modifiers & kModifierMenu) != 0) {
+            buildEditMenu(point, true);
+            return false;
+        }
         if ((editFlags & kEditMouseInEditMode) != 0) mouseDown(point, modifiers);
         showBoundsInfo();
         if ((editFlags & kEditLocked) != 0) return false;

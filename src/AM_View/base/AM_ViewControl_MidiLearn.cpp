@@ -156,8 +156,9 @@ void AM_ViewControl::buildAssignMenu(AM_ControlMenu& menu) {
     }
 }
 
-bool AM_ViewControl::performMenuCommand(int32_t, int32_t, int32_t, const AM_MenuEntry* entry) {
+bool AM_ViewControl::performMenuCommand(int32_t, int32_t tag, int32_t, const AM_MenuEntry* entry) {
     if (entry == nullptr) return false;
+    if (tag == kEditMenuTag) return performEditCommand(entry->value, entry->userData);
     return performParameterMenuCommand(entry->value, (entry->flags & kMenuChecked) != 0);
 }
 

@@ -163,6 +163,13 @@ const AM_View_ControlTypeInfo* AM_ViewMan::getControlTypeList() const {
     return registrar.getTypeList();
 }
 
+const char* AM_ViewMan::getControlTypeName(int32_t index) const {
+    const AM_View_ControlTypeInfo* type = registrar.getTypeList();
+    for (int32_t i = 0; type != nullptr && i < index; ++i)
+        type = type->next;
+    return type != nullptr ? type->name : nullptr;
+}
+
 int32_t AM_ViewMan::getObjectSizeOfType(AM_ViewControlFactory factory) const {
     return registrar.getObjectSizeOfType(factory);
 }

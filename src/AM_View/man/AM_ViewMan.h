@@ -144,7 +144,7 @@ public:
     const SkinEntry* findThemeScript(const char* name) const;
     const SkinEntry* getSkinEntry(int32_t index) const;
     int32_t getNumSkinEntries() const { return static_cast<int32_t>(skins.size()); }
-    int32_t getCurrentSkinIndex() const { return currentSkinIndex; }
+    int32_t getCurrentSkinIndex() const override { return currentSkinIndex; }
     // Reads one script file into the view: `editable` as readSetup takes it (-1 with an empty path: the
     // main script, editable); with `placeholder`, every "*placeholder*" is replaced by it first and a
     // script without one is not read. A missing or empty main script shows the message pane. Scripts
@@ -199,10 +199,11 @@ public:
     void registerBuiltInTypes();
     // The first registered type; the rest follow through `next`.
     const AM_View_ControlTypeInfo* getControlTypeList() const;
+    const char* getControlTypeName(int32_t index) const override;
     int32_t getObjectSizeOfType(AM_ViewControlFactory factory) const;
     // A new control of the type named `typeName` (exact), with `bounds` or else the type's default size at
     // (0, 0); null with a warning for an unknown type. The caller adds it to the tree.
-    AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds);
+    AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds) override;
     void registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object);
     AM_ValueToStringObject* getValueToStringObject(const char* name) override;
 
@@ -210,11 +211,11 @@ public:
     // Takes `colour` as the last of the list.
     void addColour(AM_Colour* colour);
     AM_Colour* getColour(const char* name) override;
-    AM_Colour* getFirstColour() const { return colours; }
-    void addGraphic(AM_Graphic* graphic);
+    AM_Colour* getFirstColour() const override { return colours; }
+    void addGraphic(AM_Graphic* graphic) override;
     // The graphic of the active skin's image set, else of the default one.
     AM_Graphic* getGraphic(const char* name) override;
-    AM_Graphic* getFirstGraphic() const { return graphics; }
+    AM_Graphic* getFirstGraphic() const override { return graphics; }
 
     // ---- Setup scripts
     // Reads every line of `text` (`length` bytes): controls, properties, parameters, listeners, colours,
@@ -225,8 +226,32 @@ public:
     virtual void handleSetupDotLine(const AM_SetupLine& line, int32_t count);
     // "ObjectInstance" sets the unique-id counter, "Author" the author name; other names do nothing.
     void setViewProperty(const char* name, int32_t id, const char* value);
-    // Writes the editable skin: mutable colours and graphics, the controls, then their properties.
-    void writeSetup(std::FILE* file);
+    // Writes the editable skin: mutable colours and graphics, the controls, then their properties; with
+    // `sections` each part under its comment header, as a saved skin has them.
+    void writeSetup(std::FILE* file, bool sections = false);
+    // The five-line block comment that opens a section of a saved script, `title` its middle line.
+    static void writeSectionHeader(std::FILE* file, const char* title);
+
+    // ---- Saving the skin (AM_ViewMan_Save.cpp). Every file is written beside its target and renamed over
+    // it once complete and on disk: a failed save leaves the old file whole. False (logged) when nothing
+    // was written.
+    // The editable skin to the script it was read from; the undo history goes (saved edits stay).
+    bool saveSetup() override;
+    // The children of `control` to the setup script's path followed by the control's name and ".txt", with
+    // parent='*placeholder*' for its direct children. A name holding a path separator is refused.
+    bool saveControls(AM_ViewControl* control);
+    // Writes the default-skin file naming the active theme or the main script, and the "DefaultSkin"
+    // preference.
+    bool makeDefaultSkin();
+    // One control per parameter of module `module` in `parent`, in rows from (12, 12): a knob for
+    // continuous parameters, an on-off button for 0..1 integers, a display for other integers; the first
+    // of each kind gets a name label, the others are its clones.
+    void createParameterGui(AM_ViewControl* parent, int32_t module) override;
+    // Opens the setup script in the desktop's program for it; false when it could not be started.
+    bool editSetupScript();
+    // How clones connect their ports (AM_ViewControlHost::getCloneMode).
+    void setCloneMode(int32_t mode) override { cloneMode = mode; }
+    int32_t getCloneMode() const override { return cloneMode; }
     const char* getAuthor() const { return author; }
 
     // ---- The tick, every 25 ms from the editor window
@@ -309,7 +334,7 @@ public:
     AM_ViewControl* getTrackedControl() const override { return trackedControl; }
     bool isTracking() const { return tracking; }
     // Sets or clears the selected mark of `control`, or deselects everything with null.
-    void selectControl(AM_ViewControl* control, bool select);
+    void selectControl(AM_ViewControl* control, bool select) override;
     bool hasMultiSelection() const;
     AM_ViewControl* getSelectionRoot() const override { return selectionRoot; }
     void setSelectionRoot(AM_ViewControl* control) override { selectionRoot = control; }
@@ -335,13 +360,16 @@ public:
     void setSkinEditingEnabled(bool on) { skinEditing = on; }
     bool isSkinEditingEnabled() const { return skinEditing; }
     // Shows or hides the edit pane (switching the edited content's edit mode).
-    void setEditPaneVisible(bool visible);
+    void setEditPaneVisible(bool visible) override;
     bool isEditPaneVisible() const override { return editPaneVisible; }
-    void setFirstClickEnabled(bool on) { firstClickEnabled = on; }
-    bool getFirstClickEnabled() const { return firstClickEnabled; }
-    void setConstructionHistory(bool on) { constructionHistory = on; }
+    void setFirstClickEnabled(bool on) override { firstClickEnabled = on; }
+    bool getFirstClickEnabled() const override { return firstClickEnabled; }
+    void setConstructionHistory(bool on) override { constructionHistory = on; }
+    // Whether a resize scales the selection's children with it.
+    void setLiveScale(bool on) override { liveScale = on; }
+    bool getLiveScale() const override { return liveScale; }
     // False while several controls are selected.
-    bool isConstructionHistoryOn() const { return constructionHistory && !hasMultiSelection(); }
+    bool isConstructionHistoryOn() const override { return constructionHistory && !hasMultiSelection(); }
     bool isCloneInProgress() const { return cloneInProgress; }
     // The pane whose first child is the edited content: the skin's root view, the root pane before one.
     AM_ViewControl* getEditedPane() const;
@@ -352,11 +380,11 @@ public:
     void deleteSelectionWithUndo();
 
     // ---- Popup menus: the table a control fills before the window shows it. [GUI thread]
-    void beginMenu(int32_t tag, AM_Point point, int32_t value);
+    void beginMenu(int32_t tag, AM_Point point, int32_t value) override;
     // See AM_MenuTable::addItem; `target` is the control that handles the item.
     int32_t addMenuItem(int32_t parent, int32_t commandId, const char* text, void* target, uint32_t flags,
-                        void* userData);
-    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText);
+                        void* userData) override;
+    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText) override;
     void sortMenus();
     // Builds `menu` into the table (ids from 32), keeps it until the next popup and shows the popup.
     void buildMenu(AM_Menu::Menu&& menu, int32_t column);
@@ -374,7 +402,7 @@ public:
     const AM_MenuTable& getMenuTable() const { return menuTable; }
     AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }
     // Shows the popup of the table; the window's view manager draws it, the base does nothing.
-    virtual void showPopupMenu(int32_t, int32_t) {}
+    void showPopupMenu(int32_t, int32_t) override {}
 
     // ---- Editor commands: four-character codes ('nepr', 'undo', ...), `text` their argument or null.
     // Returns the callee's result, or the code when nothing was done. [GUI thread]
@@ -532,6 +560,9 @@ private:
     bool navigate(int32_t key);
     void runPresetListCommand(uint32_t code, const char* listName);
     void alignSelection(int32_t mask);
+    // 'xarr': repeats the step from the selection's prototype to the selection until the root view's array
+    // count of controls stands in a row.
+    void cloneArray();
     void transformSelection();
 
 protected:
@@ -563,6 +594,8 @@ private:
         AM_ViewControl* currentContainer = nullptr;
     };
 
+    // Gives `control` a label child with its name, placed by the label bits of its type's flags.
+    void attachNameLabel(AM_ViewControl* control, uint32_t typeFlags);
     void readLine(AM_SetupLine& line, bool editable);
     void readControl(AM_SetupLine& line, bool editable);
     void readProperty(AM_SetupLine& line);
@@ -642,7 +675,9 @@ private:
     bool selectionDragSelects = false;
     bool firstClickEnabled = false;
     bool cloneInProgress = false;
+    int32_t cloneMode = 0;
     bool constructionHistory = false;
+    bool liveScale = true;
     bool editPaneVisible = false;
     bool skinEditing = false;
     const ParamInfo* recentValues[kRecentValues] = {};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -234,9 +235,10 @@ int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
     case kClearMidiAssigns:
         clearAllMidiAssigns();
         break;
+    case kArray:
+        cloneArray();
+        break;
     default:
-        // 'xarr' needs the control base's cloning, which comes with skin editing; every other code does
-        // nothing.
         break;
     }
     return result;
@@ -400,5 +402,20 @@ void AM_ViewMan::updateUndoButtons() {
         else if (highlight != nullptr)
             control->setGraphic(highlight, 0);
         control->redraw();
+    }
+}
+
+void AM_ViewMan::cloneArray() {
+    AM_ViewControl* prototype = selectionRoot != nullptr ? selectionRoot->getPrototype() : nullptr;
+    if (prototype == nullptr || mainPane == nullptr) return;
+    const float dx = selectionRoot->getBounds().x - prototype->getBounds().x;
+    const float dy = selectionRoot->getBounds().y - prototype->getBounds().y;
+    const int32_t count = mainPane->getCloneArrayCount();
+    AM_STD::debugPrintf("doing %d clones now...", count);
+    for (int32_t i = 2; i < count && selectionRoot != nullptr; ++i) {
+        AM_ViewControl* copy = selectionRoot->clone(false, nullptr, dx, dy);
+        if (copy == nullptr) return;
+        selectAlone(copy);
+        trackedControl = copy;
     }
 }

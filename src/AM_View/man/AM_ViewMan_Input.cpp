@@ -170,9 +170,14 @@ bool AM_ViewMan::editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers)
         trackedControl = control;
     }
     if ((modifiers & kModifierCtrl) != 0 && selectionRoot != nullptr) {
-        // Cloning needs the control base's clone operation, which this editor does not have yet: the
-        // drag then moves the selection itself.
-        AM_STD::debugPrint("clone not available: moving the selection");
+        // The copies take the originals' selection; the drag that follows moves them, the originals stay.
+        cloneInProgress = (modifiers & kModifierAlt) != 0;
+        AM_ViewControl* copy = selectionRoot->clone(false, nullptr, 0, 0);
+        cloneInProgress = false;
+        if (copy == nullptr) return true;
+        rebuildSelection();
+        control = copy;
+        trackedControl = copy;
         return true;
     }
     if (firstClickEnabled && justSelected) {

@@ -1,9 +1,11 @@
 // Reading and writing setup scripts: the lines that build controls, colours and graphics and wire them up.
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -45,7 +47,40 @@ AM_Rect snapOutward(const float* v) {
     return {x, y, std::ceil(v[0] + v[2]) - x, std::ceil(v[1] + v[3]) - y};
 }
 
+// The section titles of a saved skin; each header is a block comment to the reader.
+constexpr const char* kDefaultsTitle = "\n*\t\t\t\t\t   Default/Pref Properties           *";
+constexpr const char* kColoursTitle = "\n*\t\t\t\t\t   Colours                           *";
+constexpr const char* kGraphicsTitle = "\n*\t\t\t\t\t Graphics                            *";
+constexpr const char* kControlsTitle = "\n*\t\t\t\t\t Controls                            *";
+constexpr const char* kPropertiesTitle = "\n*\t\t\t\t\tProperties                           *";
+// The record type of the values DEFAULT lines set.
+constexpr int32_t kDefaultLineType = 2;
+
+// The preferences that DEFAULT lines of the skin set, under their header, one line each.
+void writeDefaultLines(std::FILE* file, const AM_PreferencesView* preferences) {
+    if (preferences == nullptr) return;
+    int32_t count = 0;
+    for (const auto* list : {&preferences->getSetupList(), &preferences->getUserList()})
+        for (const auto& entry : *list) {
+            if (entry->type != kDefaultLineType) continue;
+            if (count++ == 0) AM_ViewMan::writeSectionHeader(file, kDefaultsTitle);
+            char line[256];
+            AM_STD::sprintf(line, "\n\nDEFAULT type='%s' property='%s' id='%d' value='%s'", entry->name,
+                            entry->subName, entry->id, entry->value);
+            std::fputs(line, file);
+        }
+    if (count > 0) AM_STD::debugPrintf("%d preferences written", count);
+}
+
 } // namespace
+
+void AM_ViewMan::writeSectionHeader(std::FILE* file, const char* title) {
+    std::fputs("\n\n/********************************************************", file);
+    std::fputs("\n*                                                       *", file);
+    std::fputs(title, file);
+    std::fputs("\n*                                                       *", file);
+    std::fputs("\n********************************************************/", file);
+}
 
 int32_t AM_ViewMan::readSetup(const char* script, int32_t length, bool editable) {
     positions = {rootView, rootView};
@@ -279,19 +314,28 @@ void AM_ViewMan::setViewProperty(const char* name, int32_t, const char* value) {
     }
 }
 
-void AM_ViewMan::writeSetup(std::FILE* file) {
+void AM_ViewMan::writeSetup(std::FILE* file, bool sections) {
     if (file == nullptr) return;
+    const auto header = [file, sections](const char* title) {
+        if (sections) writeSectionHeader(file, title);
+    };
+    if (sections) writeDefaultLines(file, preferencesView);
+    bool first = true;
     for (AM_Tree* node = colours; node != nullptr; node = node->getNextSibling()) {
         auto* colour = dynamic_cast<AM_Colour*>(node);
         if (colour == nullptr || !colour->isMutable()) continue;
+        if (std::exchange(first, false)) header(kColoursTitle);
         colour->outputColour(file);
         for (int32_t i = 1; i < colour->getNumElements(); ++i)
             if (AM_Colour* element = colour->getElement(i); element != nullptr && element->isMutable())
                 element->outputColour(file);
     }
+    first = true;
     for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling())
-        if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable())
+        if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable()) {
+            if (std::exchange(first, false)) header(kGraphicsTitle);
             graphic->outputGraphic(file);
+        }
     // The second pass after every GRAPHIC line, so that a stack's layers may name any graphic of the file.
     for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling())
         if (auto* graphic = dynamic_cast<AM_Graphic*>(node); graphic != nullptr && graphic->isMutable())
@@ -301,23 +345,24 @@ void AM_ViewMan::writeSetup(std::FILE* file) {
     for (AM_ViewControl* c = rootView != nullptr ? rootView->getFirstChildControl() : nullptr; c != nullptr;
          c = c->getNextSiblingControl()) {
         if (c != mainPane) {
-            tops.push_back(c);
+            if (c->isMutable()) tops.push_back(c);
             continue;
         }
         for (AM_ViewControl* skin = c->getFirstChildControl(); skin != nullptr;
              skin = skin->getNextSiblingControl())
-            tops.push_back(skin);
+            if (skin->isMutable()) tops.push_back(skin);
     }
-    if (tops.empty()) return;
-    for (AM_ViewControl* top : tops) {
-        if (!top->isMutable()) continue;
-        top->outputControl(file);
-        if (AM_ViewControl* child = top->getFirstChildControl()) child->outputControlTree(file);
-    }
-    for (AM_ViewControl* top : tops) {
-        if (!top->isMutable()) continue;
-        top->outputProperties(file);
-        if (AM_ViewControl* child = top->getFirstChildControl()) child->outputPropertiesTree(file);
+    if (!tops.empty()) {
+        header(kControlsTitle);
+        for (AM_ViewControl* top : tops) {
+            top->outputControl(file);
+            if (AM_ViewControl* child = top->getFirstChildControl()) child->outputControlTree(file);
+        }
+        header(kPropertiesTitle);
+        for (AM_ViewControl* top : tops) {
+            top->outputProperties(file);
+            if (AM_ViewControl* child = top->getFirstChildControl()) child->outputPropertiesTree(file);
+        }
     }
     char piece[64];
     AM_STD::sprintf(piece, "\n\nV_PROPERTY name='ObjectInstance' id='0' value='%d'", uniqueId);

@@ -19,6 +19,7 @@
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_Radio.h"
 #include "AM_View/Controls/AM_View_Shadow.h"
+#include "AM_View/Controls/AM_View_ShapeView.h"
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/man/AM_ViewMan.h"
@@ -169,6 +170,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"GraphicsScene", &AM_View_GraphicsPlotter::create, sizeof(AM_View_GraphicsPlotter)},
     {"ViewPrimitive", &AM_ViewPrimitive::create, sizeof(AM_ViewPrimitive)},
     {"ViewLight", &AM_ViewLight::create, sizeof(AM_ViewLight)},
+    {"ShapeEditView", &AM_View_ShapeView::create, sizeof(AM_View_ShapeView)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
