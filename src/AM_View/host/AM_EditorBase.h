@@ -54,6 +54,9 @@ public:
     bool isWindowGone() const { return window && window->isGone(); }
 
 private:
+    // The window takes the skin's size at `scale`.
+    void resizeToScale(float scale);
+
     std::unique_ptr<AM_Linux_ViewMan> viewMan;
     std::unique_ptr<AM_WindowsWindow> window;
     float contentScale = 1;
