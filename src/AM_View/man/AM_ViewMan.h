@@ -396,7 +396,8 @@ public:
     void choosePaneMenuGamma(int32_t index) override { setGraphicsGamma(index); }
     void injectIntoPane(const char* name) override { injectSetup(1, name); }
     // The graphic "defaultRoundRect": made on first use as a rounded rect filled with the colour
-    // "defaultBackground" and framed with "defaultBorder" (when they exist); never written back.
+    // "defaultBackground" and framed with "defaultBorder" (when they exist); written back with the skin,
+    // so that the panes saved as "Pane" find it again.
     AM_Graphic* getDefaultRoundRect() override;
     // Called with the new scale after a user chose a GUI scale; the editor resizes its window.
     void setGuiScaleListener(std::function<void(float)> listener) { guiScaleListener = std::move(listener); }

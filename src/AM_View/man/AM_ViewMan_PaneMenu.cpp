@@ -66,8 +66,6 @@ AM_Graphic* AM_ViewMan::getDefaultRoundRect() {
     panel->setName(kName);
     if (AM_Colour* fill = getColour("defaultBackground")) panel->setColour(0, fill);
     if (AM_Colour* frame = getColour("defaultBorder")) panel->setColour(1, frame);
-    // The editor's own panel: never written back with the skin.
-    panel->setAttributes(true, true, false);
     addGraphic(panel);
     return panel;
 }
