@@ -73,7 +73,17 @@ AM_View_Pane::AM_View_Pane(AM_ViewControlHost* host, const AM_Rect& bounds) : AM
     setContainer(true);
 }
 
-AM_View_Pane::~AM_View_Pane() = default;
+AM_View_Pane::~AM_View_Pane() {
+    followOverlaySuspension(false);
+}
+
+// A visible pane that is above the overlays keeps them suspended, once, until it hides or goes.
+void AM_View_Pane::followOverlaySuspension(bool visible) {
+    const bool suspend = visible && isAboveOverlays;
+    if (suspend == suspendingOverlays) return;
+    suspendingOverlays = suspend;
+    if (AM_ViewControlHost* host = getControlHost()) host->suspendOverlays(suspend);
+}
 
 AM_ViewControl* AM_View_Pane::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     auto* pane = new AM_View_Pane(host, *bounds);
@@ -265,6 +275,12 @@ void AM_View_Pane::setVisible(bool on, uint32_t mask, bool withSiblings) {
         return;
     }
     if ((mask & getLayerMask()) != 0) {
+        const bool was = isVisible(false);
+        if (was != on) {
+            followOverlaySuspension(on);
+            if (!on) redraw();
+        }
+        setEditFlags(getEditFlags() & ~kEditSelected);
         AM_ViewControl::setVisible(on, mask, false);
         hideOtherLayers(on);
     }

@@ -82,8 +82,9 @@ public:
     // A mask of -1 (all bits) means the current layer; the child is hidden unless the pane is visible and
     // the mask holds the current layer.
     void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool offsetToParent) override;
-    // A hideOnInit pane asked to recurse hides itself instead. Otherwise the children of the current layer
-    // take the visibility and all others are hidden.
+    // A hideOnInit pane asked to recurse hides itself instead. Otherwise a pane that is above the overlays
+    // suspends them while it shows, a pane hiding is repainted, the selection mark goes, and the children
+    // of the current layer take the visibility while all others are hidden.
     void setVisible(bool on, uint32_t layerMask, bool withSiblings) override;
     void timer() override;
     void draw(AM_Context* context) override;
@@ -173,6 +174,7 @@ private:
     void paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit);
     void placeOffscreen(float scale);
     void followZLayer();
+    void followOverlaySuspension(bool visible);
     void shareLights(AM_Context* target);
     void composite(AM_Context* target);
     void moveInRack(AM_Point point);
@@ -196,6 +198,7 @@ private:
     int32_t zLayer = 0;
     int32_t lastZLayer = 0;
     bool paintingOverlay = false;
+    bool suspendingOverlays = false;
     enum class MenuShown { none, context, edit };
     MenuShown menuShown = MenuShown::none;
     AM_Point dragStartPoint{};

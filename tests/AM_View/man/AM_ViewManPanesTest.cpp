@@ -403,3 +403,24 @@ TEST(ViewManPanes, ARoundedPaneDrawsTheSharedRoundedPanelAndIsSavedAsAPaneThatFi
     ASSERT_NE(again.control("round")->getGraphic(0), nullptr) << written;
     EXPECT_STREQ(again.control("round")->getGraphic(0)->getName(), "defaultRoundRect");
 }
+
+TEST(ViewManPanes, APaneAboveTheOverlaysSuspendsThemWhileItShowsAndWhenItGoes) {
+    PaneRig rig("CONTROL type='ScriptKnob' name='over' parent='back' bounds='0 0 100 100'\n"
+                "CONTROL type='Pane' name='dialog' parent='back' bounds='200 0 100 100'\n"
+                "PROPERTY control='dialog' name='isAboveOverlays' id='0' value='YES'\n");
+    auto* over = dynamic_cast<ScriptControl*>(rig.control("over"));
+    over->covers = true;
+    rig.viewMan->addOverlay(over, true);
+    AM_View_Pane* dialog = rig.pane("dialog");
+    const AM_Rect area{10, 10, 10, 10};
+    dialog->setVisible(false, 0xFFFFFFFFu, false);
+    EXPECT_TRUE(rig.viewMan->isCoveredByOverlay(area));
+    dialog->setVisible(true, 0xFFFFFFFFu, false);
+    dialog->setVisible(true, 0xFFFFFFFFu, false);
+    EXPECT_FALSE(rig.viewMan->isCoveredByOverlay(area)) << "suspended while the pane shows";
+    dialog->setVisible(false, 0xFFFFFFFFu, false);
+    EXPECT_TRUE(rig.viewMan->isCoveredByOverlay(area)) << "one suspension, however often it was shown";
+    dialog->setVisible(true, 0xFFFFFFFFu, false);
+    delete dialog;
+    EXPECT_TRUE(rig.viewMan->isCoveredByOverlay(area)) << "a pane that goes ends its suspension";
+}
