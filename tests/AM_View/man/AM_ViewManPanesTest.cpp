@@ -424,3 +424,19 @@ TEST(ViewManPanes, APaneAboveTheOverlaysSuspendsThemWhileItShowsAndWhenItGoes) {
     delete dialog;
     EXPECT_TRUE(rig.viewMan->isCoveredByOverlay(area)) << "a pane that goes ends its suspension";
 }
+
+TEST(ViewManPanes, ARightClickOnTheSkinsBackgroundOffersTheGuiScalesThroughTheViewManager) {
+    SkinRig rig;
+    rig.write("Scripts/Wendelgram.txt", "CONTROL type='Pane' name='Background' parent='editRootControl' "
+                                        "bounds='0 0 600 300'\n");
+    rig.open({0, 0, 600, 300});
+    rig.viewMan->getRootControl()->setEditMode(false, true);
+    AM_Point point{100, 100};
+    rig.viewMan->handleMouseDown(point, AM_ViewMan::kModifierSecondary);
+    const AM_MenuEntry* chosen = rig.viewMan->getMenuTable().findCommand((5 << 16) | 5);
+    ASSERT_NE(chosen, nullptr) << "the 110 % item";
+    EXPECT_STREQ(chosen->text, "110% - 660 x 330");
+    EXPECT_TRUE(rig.viewMan->handleMenuCommand(rig.control("Background"), 0, 0, 0, chosen));
+    EXPECT_FLOAT_EQ(rig.viewMan->getGuiScale(), 1.1f);
+    EXPECT_EQ(rig.viewMan->getContext()->getWidth(), 660);
+}
