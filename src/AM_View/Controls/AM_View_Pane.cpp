@@ -195,7 +195,11 @@ void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t message, int32_t ar
             int32_t layer = 0;
             while (layer < numLayers && (mask & (1u << layer)) == 0)
                 ++layer;
-            showLayer(layer < numLayers ? layer : 0);
+            if (layer >= numLayers) layer = 0;
+            if (hidesTrackedControl(layer))
+                AM_STD::debugPrint("Can not switch layer because current control would become invisible");
+            else
+                showLayer(layer);
         }
     }
     AM_ViewControl::receiveMessage(sender, message, argument, data);
@@ -214,6 +218,15 @@ void AM_View_Pane::embed(AM_Object* sender, int32_t mask) {
     addChildControl(control, static_cast<uint32_t>(mask), false);
     cacheValid = false;
     redraw();
+}
+
+// Whether the control the mouse is tracking lies inside this pane on a child that layer `layer` hides.
+bool AM_View_Pane::hidesTrackedControl(int32_t layer) const {
+    AM_ViewControlHost* host = getControlHost();
+    AM_ViewControl* tracked = host != nullptr ? host->getTrackedControl() : nullptr;
+    for (AM_ViewControl* c = tracked; c != nullptr; c = c->getParentControl())
+        if (c->getParentControl() == this) return (c->getLayerMask() & (1u << layer)) == 0;
+    return false;
 }
 
 void AM_View_Pane::selectLayerByName(const char* name, bool on) {

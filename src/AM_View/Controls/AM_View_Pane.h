@@ -174,6 +174,7 @@ private:
     void paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit);
     void placeOffscreen(float scale);
     void followZLayer();
+    bool hidesTrackedControl(int32_t layer) const;
     void followOverlaySuspension(bool visible);
     void shareLights(AM_Context* target);
     void composite(AM_Context* target);

@@ -11,6 +11,7 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "support/LogCapture.h"
 #include "support/PaintProbe.h"
 #include "support/SkinRig.h"
 #include "support/ViewManRig.h"
@@ -439,4 +440,26 @@ TEST(ViewManPanes, ARightClickOnTheSkinsBackgroundOffersTheGuiScalesThroughTheVi
     EXPECT_TRUE(rig.viewMan->handleMenuCommand(rig.control("Background"), 0, 0, 0, chosen));
     EXPECT_FLOAT_EQ(rig.viewMan->getGuiScale(), 1.1f);
     EXPECT_EQ(rig.viewMan->getContext()->getWidth(), 660);
+}
+
+TEST(ViewManPanes, AChildAskingToBeSeenSwitchesTheLayerUnlessThatHidesTheControlUnderTheMouse) {
+    PaneRig rig("CONTROL type='Pane' name='layers' parent='back' bounds='0 0 200 200'\n"
+                "PROPERTY control='layers' name='layer' id='1' value='Second'\n");
+    AM_View_Pane* pane = rig.pane("layers");
+    auto* first = new PaintProbe(rig.viewMan.get(), {10, 10, 20, 20}, 0xFFFFFFFFu);
+    auto* second = new PaintProbe(rig.viewMan.get(), {40, 10, 20, 20}, 0xFFFFFFFFu);
+    pane->addChildControl(first, 0x1u, false);
+    pane->addChildControl(second, 0x2u, false);
+
+    rig.viewMan->setTrackedControl(first);
+    LogCapture log;
+    pane->notifyParent(second);
+    EXPECT_EQ(pane->getCurrentLayer(), 0);
+    EXPECT_TRUE(log.contains("Can not switch layer"));
+
+    rig.viewMan->setTrackedControl(nullptr);
+    pane->notifyParent(second);
+    EXPECT_EQ(pane->getCurrentLayer(), 1);
+    EXPECT_TRUE(second->isVisible(true));
+    EXPECT_FALSE(first->isVisible(true));
 }
