@@ -10,6 +10,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/PixelMap.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphics/AM_GraphicTables.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -378,7 +379,7 @@ void AM_View_Pane::paintTree(AM_Context* context, const AM_Rect& clip, bool draw
         }
         if (collapsed) {
             // A collapsed pane shows nothing of itself or its children.
-        } else if (offscreen == nullptr || isEditMode()) {
+        } else if (offscreen == nullptr || isEditMode() || !placeOffscreen(context->getScale())) {
             cacheValid = false;
             AM_ViewControl::paintTree(context, clip, drawSelf, drawEdit, false);
         } else if (isVisible(true) && getBounds().touches(clip)) {
@@ -430,16 +431,19 @@ AM_Context* AM_View_Pane::getOffScreenContext() const {
 
 // The buffer reaches from the view's corner to the pane's far corner in device pixels at the target's
 // scale, so that the children paint into it at their usual coordinates; only the pane's part of it is
-// composed. Resizing it clears it, and with it the cached composition.
-void AM_View_Pane::placeOffscreen(float scale) {
+// composed. Resizing it clears it, and with it the cached composition. False when no buffer can reach that
+// far (or the bounds are not numbers): the pane then paints its children straight into the target.
+bool AM_View_Pane::placeOffscreen(float scale) {
     const AM_Rect& bounds = getBounds();
     const float w = std::ceil((bounds.x + bounds.width) * scale);
     const float h = std::ceil((bounds.y + bounds.height) * scale);
+    if (!(w >= 1 && h >= 1 && w <= PixelMap::kMaxSide && h <= PixelMap::kMaxSide)) return false;
     const AM_Rect& placed = offscreen->getBufferRect();
-    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return;
+    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return true;
     offscreen->setScale(scale, 0, 0);
     offscreen->setBufferRect(0, 0, w, h);
     cacheValid = false;
+    return true;
 }
 
 // The lit drawing of the children sees the target's lights; the children add their own lights and
@@ -499,7 +503,6 @@ void endSurface(Destination& at, bool paneCached) {
 } // namespace
 
 void AM_View_Pane::paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit) {
-    placeOffscreen(target->getScale());
     shareLights(target);
     const AM_Rect& bounds = getBounds();
     int32_t marked = 0;
@@ -588,7 +591,9 @@ void AM_View_Pane::addOffScreenContext() {
 }
 
 void AM_View_Pane::boundsChanged() {
-    if (offscreen != nullptr) placeOffscreen(offscreen->getScale());
+    if (offscreen != nullptr && !placeOffscreen(offscreen->getScale()))
+        AM_STD::debugPrintf("%s: no offscreen buffer reaches its bounds, its children paint directly",
+                            getName());
 }
 
 // ---- Setup lines

@@ -172,7 +172,7 @@ private:
     void drawHighlightFrame(AM_Context* context, const AM_Rect& rect);
     void hideOtherLayers(bool on);
     void paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit);
-    void placeOffscreen(float scale);
+    bool placeOffscreen(float scale);
     void followZLayer();
     bool hidesTrackedControl(int32_t layer) const;
     void followOverlaySuspension(bool visible);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/PixelMap.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphics/AM_GraphicTables.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -59,6 +60,7 @@ bool AM_View_Surface::placeContext(float scale) {
     const AM_Rect& bounds = parent->getBounds();
     const float w = std::ceil((bounds.x + bounds.width) * scale);
     const float h = std::ceil((bounds.y + bounds.height) * scale);
+    if (!(w >= 1 && h >= 1 && w <= PixelMap::kMaxSide && h <= PixelMap::kMaxSide)) return false;
     const AM_Rect& placed = offscreen->getBufferRect();
     if (!made && offscreen->getScale() == scale && placed.width == w && placed.height == h) return false;
     offscreen->setScale(scale, 0, 0);

@@ -463,3 +463,14 @@ TEST(ViewManPanes, AChildAskingToBeSeenSwitchesTheLayerUnlessThatHidesTheControl
     EXPECT_TRUE(second->isVisible(true));
     EXPECT_FALSE(first->isVisible(true));
 }
+
+TEST(ViewManPanes, AnOffscreenPaneBeyondAnyBufferPaintsItsChildrenStraightIntoTheTarget) {
+    PaneRig rig("CONTROL type='Pane' name='far' parent='editRootControl' bounds='20000 10 100 100'\n"
+                "PROPERTY control='far' name='useOffscreen' id='0' value='YES'\n");
+    PaintProbe* inside = rig.probe("far", {20010, 20, 20, 20}, 0xFFFFFFFFu);
+    const AM_Rect area{19990, 0, 200, 200};
+    rig.control("far")->paintTree(rig.context, area, true, false, false);
+    rig.control("far")->paintTree(rig.context, area, true, false, false);
+    ASSERT_EQ(inside->contexts.size(), 2u);
+    EXPECT_EQ(inside->contexts.back(), rig.context);
+}
