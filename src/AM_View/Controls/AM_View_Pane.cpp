@@ -413,7 +413,7 @@ void AM_View_Pane::drawOverlay(AM_Context* context, const AM_Rect& area) {
 }
 
 bool AM_View_Pane::coversRect(const AM_Rect& area) const {
-    if (zLayer == 0 || !isVisible(true)) return false;
+    if (zLayer == 0 || collapsed || !isVisible(true)) return false;
     const AM_Rect& b = getBounds();
     if (area.x < b.x || area.y < b.y || area.x + area.width > b.x + b.width ||
         area.y + area.height > b.y + b.height)

@@ -474,3 +474,22 @@ TEST(ViewManPanes, AnOffscreenPaneBeyondAnyBufferPaintsItsChildrenStraightIntoTh
     ASSERT_EQ(inside->contexts.size(), 2u);
     EXPECT_EQ(inside->contexts.back(), rig.context);
 }
+
+TEST(ViewManPanes, AZLayerPaneCoversWhatItPaintsOpaquely) {
+    PaneRig rig("COLOUR name='solid' rgba='405060ff'\n"
+                "COLOUR name='glass' rgba='40506080'\n"
+                "CONTROL type='Pane' name='solid' parent='back' bounds='0 0 100 100'\n"
+                "PROPERTY control='solid' name='colours' id='0' value='solid'\n"
+                "PROPERTY control='solid' name='Z Layer' id='0' value='2'\n"
+                "CONTROL type='Pane' name='glass' parent='back' bounds='200 0 100 100'\n"
+                "PROPERTY control='glass' name='colours' id='0' value='glass'\n"
+                "PROPERTY control='glass' name='Z Layer' id='0' value='2'\n"
+                "CONTROL type='Pane' name='flat' parent='back' bounds='0 150 100 100'\n"
+                "PROPERTY control='flat' name='colours' id='0' value='solid'\n");
+    EXPECT_TRUE(rig.pane("solid")->coversRect({10, 10, 20, 20}));
+    EXPECT_FALSE(rig.pane("solid")->coversRect({90, 10, 20, 20})) << "reaching out of the pane";
+    EXPECT_FALSE(rig.pane("glass")->coversRect({210, 10, 20, 20})) << "translucent";
+    EXPECT_FALSE(rig.pane("flat")->coversRect({10, 160, 20, 20})) << "no Z layer";
+    rig.pane("solid")->setVisible(false, 0xFFFFFFFFu, false);
+    EXPECT_FALSE(rig.pane("solid")->coversRect({10, 10, 20, 20})) << "hidden";
+}
