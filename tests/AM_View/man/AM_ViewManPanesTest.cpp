@@ -241,11 +241,9 @@ TEST(ViewManPanes, AKeptSurfaceBufferIsComposedAgainWithoutItsChildrenPainting) 
     for (int32_t paint = 0; paint < 2; ++paint) {
         rig.context->clear();
         rig.paintTree();
-        // Each composition of a pixel rounds its alpha down by at most one (the blend arithmetic's
-        // division by 256).
-        EXPECT_EQ(rig.pixel(30, 30) >> 8, 0xE0E0E0u) << paint;
-        EXPECT_EQ(rig.pixel(60, 60) >> 8, 0x202020u) << paint;
-        EXPECT_GE(rig.pixel(60, 60) & 0xFFu, 0xFEu) << paint;
+        // Transparent pixels of the surface's buffer leave the pane's pixels exactly as they are.
+        EXPECT_EQ(rig.pixel(30, 30), 0xE0E0E0FFu) << paint;
+        EXPECT_EQ(rig.pixel(60, 60), 0x202020FFu) << paint;
     }
     EXPECT_EQ(before->contexts.size(), 2u);
     EXPECT_EQ(inSurface->contexts.size(), 1u);
