@@ -14,6 +14,14 @@ class AM_ViewControlHost;
 // without it the menus offer only what a pane knows itself. [GUI thread] for everything.
 class AM_View_PaneServices {
 public:
+    // The GUI scales: the factors of the "GScale" values -3..10 and their names ("DefaultUISize" and the
+    // pane's menu).
+    static constexpr int32_t kNumGuiScales = 14;
+    static constexpr float kGuiScaleFactors[kNumGuiScales] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
+                                                              1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
+    static constexpr const char* kGuiScaleNames[kNumGuiScales] = {"70%",  "80%",  "90%",  "100%", "110%",
+                                                                  "120%", "130%", "140%", "150%", "160%",
+                                                                  "170%", "180%", "190%", "200%"};
     // The menu index that makes the current skin the default one.
     static constexpr int32_t kMakeDefaultSkin = 999;
 

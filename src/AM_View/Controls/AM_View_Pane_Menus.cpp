@@ -20,12 +20,8 @@ constexpr uint32_t kSecondary = 2;
 constexpr uint32_t kShift = 1;
 // A rack member clicked this close to its top or bottom edge moves up or down among its siblings.
 constexpr float kRackGrip = 7;
-constexpr int32_t kNumGuiScales = 14;
 constexpr int32_t kMessageEmbedToLayer = 59;
-constexpr const char* kScaleNames[kNumGuiScales] = {"70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
-                                                    "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
-constexpr float kScaleFactors[kNumGuiScales] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
-                                                1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
+constexpr int32_t kNumGuiScales = AM_View_PaneServices::kNumGuiScales;
 
 using Kind = AM_ControlMenuEntry::Kind;
 
@@ -185,14 +181,14 @@ void AM_View_Pane::appendScaleItems(AM_ControlMenu& menu, uint32_t modifiers) {
     const bool limited =
         services != nullptr && (modifiers & kShift) == 0 && services->getPaneMenuWorkArea(work);
     for (int32_t i = 0; i < kNumGuiScales; ++i) {
-        const auto w = static_cast<int32_t>(editor.width * kScaleFactors[i]);
-        const auto h = static_cast<int32_t>(editor.height * kScaleFactors[i]);
+        const auto w = static_cast<int32_t>(editor.width * AM_View_PaneServices::kGuiScaleFactors[i]);
+        const auto h = static_cast<int32_t>(editor.height * AM_View_PaneServices::kGuiScaleFactors[i]);
         char title[64];
-        AM_STD::sprintf(title, "%s - %d x %d", kScaleNames[i], w, h);
+        AM_STD::sprintf(title, "%s - %d x %d", AM_View_PaneServices::kGuiScaleNames[i], w, h);
         const bool fits =
             !limited || (static_cast<float>(w) < work.width && static_cast<float>(h) < work.height);
-        addItem(menu, title, command(kCommandGuiScale, i + 1), std::abs(current - kScaleFactors[i]) < 0.001f,
-                fits);
+        addItem(menu, title, command(kCommandGuiScale, i + 1),
+                std::abs(current - AM_View_PaneServices::kGuiScaleFactors[i]) < 0.001f, fits);
     }
 }
 

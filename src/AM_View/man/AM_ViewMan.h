@@ -130,9 +130,6 @@ public:
     static constexpr int32_t kMaxScriptNesting = 8;
     // One script with all it includes reads at most this many script files.
     static constexpr int32_t kMaxScriptsPerLoad = 64;
-    // The GUI scale factors of the "GScale" values -3..10 ("DefaultUISize" names them "70%" to "200%").
-    static constexpr float kGuiScaleFactors[14] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
-                                                   1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
     // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
     // skins that use the default images).
     struct SkinEntry {

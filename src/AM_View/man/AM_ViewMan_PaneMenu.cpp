@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char* kViewsSection = "AllViews";
 constexpr const char* kTextAntialiasingKey = "Text Antialiasing";
-constexpr int32_t kNumGuiScales = 14;
 // "GScale" 0 is the scale of factor index 3 (100 %).
 constexpr int32_t kGuiScaleValueOffset = 3;
 
