@@ -80,6 +80,7 @@ tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
             return kResultFalse;
         }
         runLoop = static_cast<IRunLoop*>(found);
+        editor.setResizeListener([this] { askHostForSize(); });
         if (!editor.open(reinterpret_cast<uintptr_t>(parent), this)) {
             detachRunLoop();
             return kResultFalse;

@@ -84,6 +84,7 @@ bool AM_VST_Editor::open(unsigned long parent) {
     close();
     if (parent == 0) return false;
     bridge = std::make_unique<AM_VST_View_Interface>(effect);
+    editor.setResizeListener([this] { sizeEditor(); });
     if (!editor.open(parent, bridge.get())) {
         bridge.reset();
         return false;

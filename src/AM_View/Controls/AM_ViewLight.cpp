@@ -28,7 +28,7 @@ AM_ViewLight::AM_ViewLight(AM_ViewControlHost* host, const AM_Rect& bounds) : AM
     char name[32];
     AM_STD::sprintf(name, "%s %d", "ViewLight", getInstanceNumber());
     setName(name);
-    setup(0, 0, nullptr, 0, nullptr, 1, kColourNames, 0, nullptr, false);
+    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kColourNames, 0, nullptr, false);
 }
 
 AM_ViewControl* AM_ViewLight::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -49,7 +49,7 @@ AM_ViewPrimitive::AM_ViewPrimitive(AM_ViewControlHost* host, const AM_Rect& boun
     char name[32];
     AM_STD::sprintf(name, "%s %d", "ViewPrimitive", getInstanceNumber());
     setName(name);
-    setup(0, 1, &kValuePort, 0, nullptr, 4, kColourNames, 2, kGraphicNames, false);
+    setup(kGuiFilterBit, 1, &kValuePort, 0, nullptr, 4, kColourNames, 2, kGraphicNames, false);
 }
 
 AM_ViewControl* AM_ViewPrimitive::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

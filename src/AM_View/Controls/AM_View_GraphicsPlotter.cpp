@@ -60,7 +60,7 @@ AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_ViewControlHost* host, const
     char name[32];
     AM_STD::sprintf(name, "%s %d", "GraphicsScene", getInstanceNumber());
     setName(name);
-    setup(0, 1, &kScenePort, 0, nullptr, 1, kColourNames, kSlots, slotNames().names, true);
+    setup(kGuiFilterBit, 1, &kScenePort, 0, nullptr, 1, kColourNames, kSlots, slotNames().names, true);
 }
 
 AM_ViewControl* AM_View_GraphicsPlotter::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_PaneServices.h"
+#include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/PixelMap.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphics/AM_GraphicTables.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -18,6 +21,8 @@ namespace {
 constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr int32_t kMessageLayerChanged = 45;
 constexpr int32_t kMessageViewInitialised = 74;
+constexpr int32_t kMessageTextInputClosed = 67;
+constexpr int32_t kMessageEmbedToLayer = 59;
 constexpr int32_t kMessageSelectLayerByName = 78;
 constexpr int32_t kAnyPortTypes[] = {0, 1, 3};
 const AM_ViewControl_PortDescription kPorts[] = {{0, "Layer", 3, kAnyPortTypes}};
@@ -69,7 +74,17 @@ AM_View_Pane::AM_View_Pane(AM_ViewControlHost* host, const AM_Rect& bounds) : AM
     setContainer(true);
 }
 
-AM_View_Pane::~AM_View_Pane() = default;
+AM_View_Pane::~AM_View_Pane() {
+    followOverlaySuspension(false);
+}
+
+// A visible pane that is above the overlays keeps them suspended, once, until it hides or goes.
+void AM_View_Pane::followOverlaySuspension(bool visible) {
+    const bool suspend = visible && isAboveOverlays;
+    if (suspend == suspendingOverlays) return;
+    suspendingOverlays = suspend;
+    if (AM_ViewControlHost* host = getControlHost()) host->suspendOverlays(suspend);
+}
 
 AM_ViewControl* AM_View_Pane::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     auto* pane = new AM_View_Pane(host, *bounds);
@@ -85,6 +100,14 @@ AM_ViewControl* AM_View_Pane::createCollapsible(AM_ViewControlHost* host, const 
     char name[32];
     AM_STD::sprintf(name, "%s %d", "CollPane", pane->getInstanceNumber());
     pane->setName(name);
+    return pane;
+}
+
+AM_ViewControl* AM_View_Pane::createRounded(AM_ViewControlHost* host, const AM_Rect* bounds) {
+    AM_ViewControl* pane = create(host, bounds);
+    AM_View_PaneServices* services = AM_View_PaneServices::of(host);
+    if (AM_Graphic* panel = services != nullptr ? services->getDefaultRoundRect() : nullptr)
+        pane->setGraphic(panel, 0);
     return pane;
 }
 
@@ -156,6 +179,12 @@ void AM_View_Pane::selectLayer(int32_t layer) {
 // ---- The control base
 
 void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    if (message == kMessageTextInputClosed && data == nameEdit && nameEdit[0] != '\0') {
+        setName(nameEdit);
+        redraw();
+    }
+    if (message == kMessageTextInputClosed && data == layerNames[currentLayer]) redraw();
+    if (message == kMessageEmbedToLayer && sender != this && isMutable()) embed(sender, argument);
     if (message == kMessageViewInitialised && hideOnInit && (!shownByButton || isEditMode()))
         setVisible(false, kAllLayers, false);
     if (message == kMessageSelectLayerByName && data != nullptr)
@@ -167,10 +196,38 @@ void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t message, int32_t ar
             int32_t layer = 0;
             while (layer < numLayers && (mask & (1u << layer)) == 0)
                 ++layer;
-            showLayer(layer < numLayers ? layer : 0);
+            if (layer >= numLayers) layer = 0;
+            if (hidesTrackedControl(layer))
+                AM_STD::debugPrint("Can not switch layer because current control would become invisible");
+            else
+                showLayer(layer);
         }
     }
     AM_ViewControl::receiveMessage(sender, message, argument, data);
+}
+
+void AM_View_Pane::embed(AM_Object* sender, int32_t mask) {
+    auto* control = dynamic_cast<AM_ViewControl*>(sender);
+    if (control == nullptr || control->getParentControl() == nullptr) return;
+    // A pane is never embedded into itself or into a control of its own subtree.
+    for (AM_ViewControl* up = this; up != nullptr; up = up->getParentControl())
+        if (up == control) return;
+    const AM_Rect& b = control->getBounds();
+    AM_STD::debugPrintf("%s - %f %f", control->getName(), static_cast<double>(b.x), static_cast<double>(b.y));
+    control->redraw();
+    control->detach();
+    addChildControl(control, static_cast<uint32_t>(mask), false);
+    cacheValid = false;
+    redraw();
+}
+
+// Whether the control the mouse is tracking lies inside this pane on a child that layer `layer` hides.
+bool AM_View_Pane::hidesTrackedControl(int32_t layer) const {
+    AM_ViewControlHost* host = getControlHost();
+    AM_ViewControl* tracked = host != nullptr ? host->getTrackedControl() : nullptr;
+    for (AM_ViewControl* c = tracked; c != nullptr; c = c->getParentControl())
+        if (c->getParentControl() == this) return (c->getLayerMask() & (1u << layer)) == 0;
+    return false;
 }
 
 void AM_View_Pane::selectLayerByName(const char* name, bool on) {
@@ -232,6 +289,12 @@ void AM_View_Pane::setVisible(bool on, uint32_t mask, bool withSiblings) {
         return;
     }
     if ((mask & getLayerMask()) != 0) {
+        const bool was = isVisible(false);
+        if (was != on) {
+            followOverlaySuspension(on);
+            if (!on) redraw();
+        }
+        setEditFlags(getEditFlags() & ~kEditSelected);
         AM_ViewControl::setVisible(on, mask, false);
         hideOtherLayers(on);
     }
@@ -306,24 +369,60 @@ void AM_View_Pane::drawHighlightFrame(AM_Context* context, const AM_Rect& rect) 
 
 void AM_View_Pane::paintTree(AM_Context* context, const AM_Rect& clip, bool drawSelf, bool drawEdit,
                              bool withSiblings) {
-    const int32_t previousMode = context->getBlendMode();
-    if (blendMode >= 1 && blendMode < kBlendModeCount) context->setBlendMode(blendMode);
-    if (useOffscreen && offscreen == nullptr) {
-        addOffScreenContext();
-        cacheValid = false;
+    followZLayer();
+    if (zLayer <= 0 || paintingOverlay) {
+        const int32_t previousMode = context->getBlendMode();
+        if (blendMode >= 1 && blendMode < kBlendModeCount) context->setBlendMode(blendMode);
+        if (useOffscreen && offscreen == nullptr) {
+            addOffScreenContext();
+            cacheValid = false;
+        }
+        if (collapsed) {
+            // A collapsed pane shows nothing of itself or its children.
+        } else if (offscreen == nullptr || isEditMode() || !placeOffscreen(context->getScale())) {
+            cacheValid = false;
+            AM_ViewControl::paintTree(context, clip, drawSelf, drawEdit, false);
+        } else if (isVisible(true) && getBounds().touches(clip)) {
+            paintOffscreen(context, drawSelf, drawEdit);
+        }
+        context->setBlendMode(previousMode);
     }
-    if (collapsed) {
-        // A collapsed pane shows nothing of itself or its children.
-    } else if (offscreen == nullptr || isEditMode()) {
-        cacheValid = false;
-        AM_ViewControl::paintTree(context, clip, drawSelf, drawEdit, false);
-    } else if (isVisible(true) && getBounds().touches(clip)) {
-        paintOffscreen(context, drawSelf, drawEdit);
-    }
-    context->setBlendMode(previousMode);
     if (withSiblings)
         if (AM_ViewControl* sibling = getNextSiblingControl())
             sibling->paintTree(context, clip, drawSelf, drawEdit, true);
+}
+
+// The overlay list follows the Z layer: a pane leaving it has its bounds repainted by the tree.
+void AM_View_Pane::followZLayer() {
+    if (zLayer == lastZLayer) return;
+    lastZLayer = zLayer;
+    AM_ViewControlHost* host = getControlHost();
+    if (host == nullptr) return;
+    if (zLayer <= 0) {
+        host->removeOverlay(this);
+        host->invalidateRect(getBounds());
+        return;
+    }
+    host->addOverlay(this, true);
+}
+
+void AM_View_Pane::drawOverlay(AM_Context* context, const AM_Rect& area) {
+    paintingOverlay = true;
+    paintTree(context, isEditMode() ? getBounds() : area, true, true, false);
+    paintingOverlay = false;
+}
+
+bool AM_View_Pane::coversRect(const AM_Rect& area) const {
+    if (zLayer == 0 || collapsed || !isVisible(true)) return false;
+    const AM_Rect& b = getBounds();
+    if (area.x < b.x || area.y < b.y || area.x + area.width > b.x + b.width ||
+        area.y + area.height > b.y + b.height)
+        return false;
+    const AM_Graphic* graphic =
+        getGraphic(currentLayer) != nullptr ? getGraphic(currentLayer) : getGraphic(0);
+    if (graphic != nullptr) return !graphic->hasAlpha();
+    const AM_Colour* background = getColour(kBackground);
+    return background != nullptr && !background->hasTransparency(false);
 }
 
 AM_Context* AM_View_Pane::getOffScreenContext() const {
@@ -332,38 +431,156 @@ AM_Context* AM_View_Pane::getOffScreenContext() const {
 
 // The buffer reaches from the view's corner to the pane's far corner in device pixels at the target's
 // scale, so that the children paint into it at their usual coordinates; only the pane's part of it is
-// composed. Resizing it clears it, and with it the cached composition.
-void AM_View_Pane::placeOffscreen(float scale) {
+// composed. Resizing it clears it, and with it the cached composition. False when no buffer can reach that
+// far (or the bounds are not numbers): the pane then paints its children straight into the target.
+bool AM_View_Pane::placeOffscreen(float scale) {
     const AM_Rect& bounds = getBounds();
     const float w = std::ceil((bounds.x + bounds.width) * scale);
     const float h = std::ceil((bounds.y + bounds.height) * scale);
+    if (!(w >= 1 && h >= 1 && w <= PixelMap::kMaxSide && h <= PixelMap::kMaxSide)) return false;
     const AM_Rect& placed = offscreen->getBufferRect();
-    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return;
+    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return true;
     offscreen->setScale(scale, 0, 0);
     offscreen->setBufferRect(0, 0, w, h);
     cacheValid = false;
+    return true;
 }
 
-void AM_View_Pane::paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit) {
-    placeOffscreen(target->getScale());
-    if (!filtersOnBackground && drawSelf) draw(target);
+// The lit drawing of the children sees the target's lights; the children add their own lights and
+// primitives as they paint.
+void AM_View_Pane::shareLights(AM_Context* target) {
+    offscreen->clearLights();
+    offscreen->clearPrimitives();
+    for (int32_t i = 0; i < target->getLightCount(); ++i)
+        offscreen->addLight(target->getLight(i));
+}
+
+// The pane's buffer into the target over the pane's bounds, with the target's blend mode (the pane's own
+// while it paints).
+void AM_View_Pane::composite(AM_Context* target) {
     const AM_Rect& bounds = getBounds();
-    if (!cacheValid) {
-        offscreen->clear();
-        offscreen->pushClip();
-        offscreen->intersectClipRect(&bounds);
-        if (filtersOnBackground && drawSelf) draw(offscreen.get());
-        if (AM_ViewControl* child = getFirstChildControl())
-            child->paintTree(offscreen.get(), bounds, drawSelf, drawEdit, true);
-        offscreen->popClip();
-    }
     const AM_Rect whole{0, 0, static_cast<float>(offscreen->getWidth()),
                         static_cast<float>(offscreen->getHeight())};
     target->pushClip();
     target->intersectClipRect(&bounds);
     offscreen->blendContext(target, &whole, target->getBlendMode());
     target->popClip();
+}
+
+namespace {
+
+bool composesPixels(const AM_ViewControl* child) {
+    return (child->getFlags() & (kGuiFilterBit | kGuiShapeViewBit)) != 0;
+}
+
+// Where the children of an offscreen pane paint: the pane's buffer, a surface's buffer or the target.
+struct Destination {
+    AM_Context* context = nullptr;
+    // Painting there is skipped because the composition it holds is still valid.
+    bool cached = false;
+    // The surface whose buffer is the destination, composited into `outer` when it ends.
+    AM_View_Surface* surface = nullptr;
+    AM_Context* outer = nullptr;
+};
+
+// A surface buffer ends: composited into the pane's buffer it was opened in, with the surface's blend mode,
+// unless that buffer is a cached composition which holds it already.
+void endSurface(Destination& at, bool paneCached) {
+    if (at.surface == nullptr) return;
+    if (!paneCached) {
+        AM_Context* buffer = at.surface->getOffScreenContext();
+        const AM_Rect whole{0, 0, static_cast<float>(buffer->getWidth()),
+                            static_cast<float>(buffer->getHeight())};
+        const int32_t mode = at.surface->getBlendMode();
+        buffer->blendContext(at.outer, &whole, mode != 0 ? mode : at.outer->getBlendMode());
+        at.surface->setCacheValid(at.surface->keepsCache());
+    }
+    at.context = at.outer;
+    at.cached = paneCached;
+    at.surface = nullptr;
+}
+
+} // namespace
+
+void AM_View_Pane::paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit) {
+    shareLights(target);
+    const AM_Rect& bounds = getBounds();
+    int32_t marked = 0;
+    for (AM_ViewControl* child = getFirstChildControl(); child != nullptr;
+         child = child->getNextSiblingControl())
+        if (composesPixels(child)) ++marked;
+    if (!filtersOnBackground && drawSelf) draw(target);
+    const bool paneCached = cacheValid;
+    if (!paneCached) {
+        offscreen->clear();
+        offscreen->setBlendMode(1);
+        if (filtersOnBackground && drawSelf) {
+            offscreen->pushClip();
+            offscreen->intersectClipRect(&bounds);
+            draw(offscreen.get());
+            offscreen->popClip();
+        }
+    }
+    Destination at{offscreen.get(), paneCached, nullptr, nullptr};
+    bool composited = false;
+    const auto compositeOnce = [&] {
+        if (composited) return;
+        composite(target);
+        composited = true;
+    };
+    int32_t seen = 0;
+    for (AM_ViewControl* child = getFirstChildControl(); child != nullptr;
+         child = child->getNextSiblingControl()) {
+        if ((child->getFlags() & kGuiSurfaceBit) != 0) {
+            auto* surface = dynamic_cast<AM_View_Surface*>(child);
+            if (surface != nullptr) {
+                endSurface(at, paneCached);
+                const bool inPane = at.context == offscreen.get();
+                switch (surface->getCompositing()) {
+                case AM_View_Surface::kOffscreenBuffer: {
+                    if (!inPane) break;
+                    const bool resized = surface->placeContext(target->getScale());
+                    AM_Context* buffer = surface->getOffScreenContext();
+                    // A kept surface buffer is composed again without its children painting.
+                    const bool kept = !resized && surface->keepsCache() && surface->isCacheValid();
+                    if (!kept && !paneCached) {
+                        buffer->clear();
+                        buffer->setBlendMode(1);
+                    }
+                    at.outer = at.context;
+                    at.context = buffer;
+                    at.surface = surface;
+                    at.cached = kept || paneCached;
+                    break;
+                }
+                case AM_View_Surface::kLiveDrawing:
+                    compositeOnce();
+                    target->setBlendMode(surface->getBlendMode());
+                    at.context = target;
+                    at.cached = false;
+                    break;
+                default:
+                    if (!at.cached) at.context->setBlendMode(surface->getBlendMode());
+                    break;
+                }
+            }
+        }
+        if (!at.cached) {
+            at.context->pushClip();
+            at.context->intersectClipRect(&bounds);
+            child->paintTree(at.context, bounds, drawSelf, drawEdit, false);
+            at.context->popClip();
+        }
+        if (composesPixels(child) && ++seen == marked && at.context == offscreen.get()) {
+            compositeOnce();
+            at.context = target;
+            at.cached = false;
+        }
+    }
+    endSurface(at, paneCached);
+    compositeOnce();
     cacheValid = keepOffscreenCached;
+    if (drawEdit) drawEditFrame(target);
 }
 
 void AM_View_Pane::addOffScreenContext() {
@@ -374,7 +591,9 @@ void AM_View_Pane::addOffScreenContext() {
 }
 
 void AM_View_Pane::boundsChanged() {
-    if (offscreen != nullptr) placeOffscreen(offscreen->getScale());
+    if (offscreen != nullptr && !placeOffscreen(offscreen->getScale()))
+        AM_STD::debugPrintf("%s: no offscreen buffer reaches its bounds, its children paint directly",
+                            getName());
 }
 
 // ---- Setup lines

@@ -79,6 +79,13 @@ constexpr int32_t kGuiTimerBit = 0x80000;
 constexpr int32_t kGuiDisplayBit = 0x800000;
 constexpr int32_t kGuiShapeViewBit = 0x10000;
 constexpr int32_t kGuiSurfaceBits = 0x4000 | 0x8000;
+// A surface child of a pane: it chooses how the children after it are composited.
+constexpr int32_t kGuiSurfaceBit = 0x4000;
+// A filter: a control that works on the composed pixels of the offscreen pane it sits in (its parent's
+// getOffScreenContext). It paints after the children before it, and when it is the pane's last filter,
+// light or primitive the pane composites its buffer into the target right after it. Given in setup's GUI
+// flags.
+constexpr int32_t kGuiFilterBit = 0x8000;
 
 // Messages of the controls (54, a graphic changed, is the graphics' own).
 constexpr int32_t kMessageSelectedQuery = 34;
@@ -265,6 +272,8 @@ public:
 
     // ---- Painting
     virtual void draw(AM_Context*) {}
+    // The context in which this control composes its children (panes and surfaces); null for others.
+    virtual AM_Context* getOffScreenContext() const { return nullptr; }
     // Paints this control (when `drawSelf`), its edit frame and markers (when `drawEdit`) and its subtree
     // where it meets `clip`; with `withSiblings` the next siblings follow.
     virtual void paintTree(AM_Context* context, const AM_Rect& clip, bool drawSelf, bool drawEdit,

@@ -52,6 +52,12 @@ public:
     virtual bool isCoveredByOverlay(const AM_Rect&) { return false; }
     // The position of `control` in the overlay order, -1 when it is none.
     virtual int32_t indexOfOverlay(const AM_ViewControl*) const { return -1; }
+    // Lists `control` among the overlays painted above the tree (`ordered`: by z-order), removes it (false
+    // when it was not listed), and suspends the overlays while a control that covers them shows; an
+    // editor without overlays ignores them.
+    virtual void addOverlay(AM_ViewControl*, bool) {}
+    virtual bool removeOverlay(AM_ViewControl*) { return false; }
+    virtual void suspendOverlays(bool) {}
 
     virtual void requestTimerChainRebuild() {}
     virtual void requestDisplayChainRebuild() {}

@@ -80,8 +80,16 @@ void AM_Context::blendContext(AM_Context* target, const AM_Rect* rect, int32_t m
                 const int64_t column = offsetX + (x - cx0);
                 if (column < 0 || column >= width) continue;
                 const Pixel32 p = s[column];
-                const int32_t keep = 255 - p.alpha;
                 Pixel32& q = d[x];
+                // A transparent source leaves the destination exactly as it was, an opaque one replaces it:
+                // the common pixels of a composed pane, and no rounding creeps in however often it is
+                // composited.
+                if (p.alpha == 0) continue;
+                if (p.alpha == 255) {
+                    q = p;
+                    continue;
+                }
+                const int32_t keep = 255 - p.alpha;
                 q.blue = static_cast<uint8_t>(std::min(255, ((q.blue * keep + 127) >> 8) + p.blue));
                 q.green = static_cast<uint8_t>(std::min(255, ((q.green * keep + 127) >> 8) + p.green));
                 q.red = static_cast<uint8_t>(std::min(255, ((q.red * keep + 127) >> 8) + p.red));

@@ -14,8 +14,15 @@ bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
     const AM_Rect& bounds = viewMan->getRootControl()->getBounds();
     guiWidth = bounds.width;
     guiHeight = bounds.height;
+    // At a content scale of 1 the GUI scale the user chose before (stored with the instance) decides.
+    if (contentScale == 1) contentScale = viewMan->getGuiScale();
     viewMan->setGuiScale(contentScale);
     viewMan->applyWindowBounds();
+    // A GUI scale chosen in the editor's menu sizes the window as the host's content scale does.
+    viewMan->setGuiScaleListener([this](float scale) {
+        resizeToScale(scale);
+        if (resizeListener) resizeListener();
+    });
     int32_t width = 0, height = 0;
     getSize(width, height);
     window = AM_WindowsWindow::create(width, height, parent, viewMan.get());
@@ -54,10 +61,16 @@ bool AM_EditorBase::setContentScale(float scale) {
     contentScale = scale;
     if (!viewMan || !window) return true;
     viewMan->setGuiScale(scale);
+    resizeToScale(scale);
+    return true;
+}
+
+void AM_EditorBase::resizeToScale(float scale) {
+    contentScale = scale;
+    if (!window) return;
     int32_t width = 0, height = 0;
     getSize(width, height);
     window->setSize(width, height);
-    return true;
 }
 
 void AM_EditorBase::getSize(int32_t& width, int32_t& height) const {

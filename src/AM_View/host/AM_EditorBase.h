@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "AM_View/host/AM_Linux_ViewMan.h"
@@ -46,6 +47,10 @@ public:
     // the content scale.
     void getSize(int32_t& width, int32_t& height) const;
 
+    // Called after the editor resized itself because the user chose a GUI scale in its menu: the format
+    // asks its host for the new size (getSize).
+    void setResizeListener(std::function<void()> listener) { resizeListener = std::move(listener); }
+
     AM_Linux_ViewMan* getViewMan() const { return viewMan.get(); }
     AM_WindowsWindow* getWindow() const { return window.get(); }
     // The X descriptor of the open editor, -1 when closed.
@@ -54,8 +59,12 @@ public:
     bool isWindowGone() const { return window && window->isGone(); }
 
 private:
+    // The window takes the skin's size at `scale`.
+    void resizeToScale(float scale);
+
     std::unique_ptr<AM_Linux_ViewMan> viewMan;
     std::unique_ptr<AM_WindowsWindow> window;
+    std::function<void()> resizeListener;
     float contentScale = 1;
     float guiWidth = kDefaultWidth;
     float guiHeight = kDefaultHeight;

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_PaneServices.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -40,7 +42,8 @@ struct AM_SetupLine;
 // [GUI thread] for everything.
 class AM_ViewMan : public AM_ViewControlHost,
                    public AM_View_IPreferenceListener,
-                   public AM_View_ControlServices {
+                   public AM_View_ControlServices,
+                   public AM_View_PaneServices {
 public:
     // Modifier bits of pointer and key events.
     static constexpr uint32_t kModifierShift = 1;
@@ -127,9 +130,6 @@ public:
     static constexpr int32_t kMaxScriptNesting = 8;
     // One script with all it includes reads at most this many script files.
     static constexpr int32_t kMaxScriptsPerLoad = 64;
-    // The GUI scale factors of the "GScale" values -3..10 ("DefaultUISize" names them "70%" to "200%").
-    static constexpr float kGuiScaleFactors[14] = {0.7f, 0.8f, 0.9f, 1.0f, 1.1f, 1.2f, 1.3f,
-                                                   1.4f, 1.5f, 1.6f, 1.7f, 1.8f, 1.9f, 2.0f};
     // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
     // skins that use the default images).
     struct SkinEntry {
@@ -276,13 +276,13 @@ public:
     static constexpr int32_t kMaxOverlays = 128;
     // Lists `control` (moving it when listed): `ordered` before the first overlay of a higher z-order, the
     // last one dropped when the list is full; otherwise at the end, when there is room.
-    void addOverlay(AM_ViewControl* control, bool ordered);
+    void addOverlay(AM_ViewControl* control, bool ordered) override;
     // False when `control` is not listed.
-    bool removeOverlay(AM_ViewControl* control);
+    bool removeOverlay(AM_ViewControl* control) override;
     int32_t indexOfOverlay(const AM_ViewControl* control) const override;
     int32_t getNumOverlays() const { return static_cast<int32_t>(overlays.size()); }
     // Counts suspensions up or down (never below 0); crossing between none and some redraws everything.
-    void suspendOverlays(bool suspend);
+    void suspendOverlays(bool suspend) override;
     // The engine's "PCore"/"UI_op" as this editor found it, 0 without one.
     int32_t getUiOpCount() const { return uiOpCount; }
 
@@ -403,6 +403,29 @@ public:
     AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }
     // Shows the popup of the table; the window's view manager draws it, the base does nothing.
     void showPopupMenu(int32_t, int32_t) override {}
+
+    // ---- What panes' menus ask (AM_View_PaneServices, AM_ViewMan_PaneMenu.cpp)
+    const char* getPaneMenuSkinName(int32_t index) const override;
+    int32_t getPaneMenuActiveSkin() const override { return currentSkinIndex; }
+    // Index kMakeDefaultSkin is logged and ignored: this editor has no default-skin writer.
+    void choosePaneMenuSkin(int32_t index) override;
+    AM_Rect getPaneMenuEditorBounds() const override;
+    float getPaneMenuGuiScale() const override { return guiScale; }
+    // Stores index - 3 as "PCore"/"GScale", sets the scale and tells the scale listener, which resizes
+    // the window.
+    void choosePaneMenuGuiScale(int32_t index) override;
+    bool isPaneMenuTextAntialiasing() const override;
+    void togglePaneMenuTextAntialiasing() override;
+    const char* getPaneMenuGammaName(int32_t index) const override;
+    int32_t getPaneMenuGamma() const override { return getGraphicsGamma(); }
+    void choosePaneMenuGamma(int32_t index) override { setGraphicsGamma(index); }
+    void injectIntoPane(const char* name) override { injectSetup(1, name); }
+    // The graphic "defaultRoundRect": made on first use as a rounded rect filled with the colour
+    // "defaultBackground" and framed with "defaultBorder" (when they exist); written back with the skin,
+    // so that the panes saved as "Pane" find it again.
+    AM_Graphic* getDefaultRoundRect() override;
+    // Called with the new scale after a user chose a GUI scale; the editor resizes its window.
+    void setGuiScaleListener(std::function<void(float)> listener) { guiScaleListener = std::move(listener); }
 
     // ---- Editor commands: four-character codes ('nepr', 'undo', ...), `text` their argument or null.
     // Returns the callee's result, or the code when nothing was done. [GUI thread]
@@ -540,6 +563,8 @@ private:
     void setMidiLearnTargets(int32_t target, int32_t count);
     void reloadGraphics();
     void selectSkinByName(const char* value);
+    // Stores skin entry `index` as the engine's "PCore"/"GFile" and switches to it on the next tick.
+    void chooseSkinEntry(int32_t index);
     void pasteClipboard(const char* addressees);
 
     void convertPoint(AM_Point& point) const;
@@ -692,6 +717,8 @@ private:
     AM_MenuTable menuTable;
     std::unique_ptr<AM_Menu::Menu> keptMenu;
     AM_UndoHistory undoHistory;
+
+    std::function<void(float)> guiScaleListener;
 
     // Skin loading
     std::vector<SkinEntry> skins;

@@ -38,9 +38,6 @@ constexpr float kMessagePaneHeight = 400;
 constexpr const char* kHelpPage = "https://wendelgram.example/help/no-gui";
 constexpr const char* kSupportText = "If that fails, please write to support@wendelgram.example";
 
-constexpr const char* kScaleNames[] = {"70%",  "80%",  "90%",  "100%", "110%", "120%", "130%",
-                                       "140%", "150%", "160%", "170%", "180%", "190%", "200%"};
-
 constexpr const char* kMessagePaneScript =
     "COLOUR name='defaultBackground' rgba='c0c0c0ff'\n"
     "COLOUR name='defaultBorder' rgba='000000ff'\n"
@@ -180,7 +177,7 @@ void AM_ViewMan::applyInitialGuiScale() {
     const char* name = getPreferenceString("AllViews", "DefaultUISize", 0);
     if (name == nullptr) return;
     for (int32_t i = 0; i < 14; ++i) {
-        if (std::strcmp(name, kScaleNames[i]) != 0) continue;
+        if (std::strcmp(name, kGuiScaleNames[i]) != 0) continue;
         setGuiScaleIndex(i);
         AM_STD::debugPrintf("GUIScale on init by default ui scalse from prefs %d -> %f", i,
                             static_cast<double>(guiScale));

@@ -231,19 +231,22 @@ void AM_ViewMan::notifyPreferenceChanged(const char* key, const char* value) {
 void AM_ViewMan::selectSkinByName(const char* value) {
     const SkinChoice& skins = skinChoice();
     for (int32_t i = 0; i < skins.count; ++i) {
-        if (std::strcmp(skins.names[static_cast<std::size_t>(i)].text, value) != 0) continue;
-        const char* entry = getSkinEntryName(i);
-        if (entry == nullptr) continue;
-        const ParamInfo* file = bridge != nullptr ? bridge->findParameter("PCore", "GFile") : nullptr;
-        if (file != nullptr && file->maxValue > 0) {
-            std::vector<char> text(static_cast<std::size_t>(file->maxValue), '\0');
-            std::strncpy(text.data(), entry, text.size() - 1);
-            writeBlock(*bridge, *file, text.data(), text.size());
-        } else {
-            AM_STD::debugPrintf("skin %s not stored: the engine has no PCore GFile", entry);
-        }
-        switchToSkin(i);
+        if (std::strcmp(skins.names[static_cast<std::size_t>(i)].text, value) == 0) chooseSkinEntry(i);
     }
+}
+
+void AM_ViewMan::chooseSkinEntry(int32_t index) {
+    const char* entry = getSkinEntryName(index);
+    if (entry == nullptr) return;
+    const ParamInfo* file = bridge != nullptr ? bridge->findParameter("PCore", "GFile") : nullptr;
+    if (file != nullptr && file->maxValue > 0) {
+        std::vector<char> text(static_cast<std::size_t>(file->maxValue), '\0');
+        std::strncpy(text.data(), entry, text.size() - 1);
+        writeBlock(*bridge, *file, text.data(), text.size());
+    } else {
+        AM_STD::debugPrintf("skin %s not stored: the engine has no PCore GFile", entry);
+    }
+    switchToSkin(index);
 }
 
 void AM_ViewMan::setPreferenceUIInfo() {
@@ -407,6 +410,10 @@ int32_t AM_ViewMan::getGraphicsGamma() const {
         if (std::strcmp(kGammaNames[i].text, stored) == 0) return i;
     AM_STD::debugPrint("ALERT! int\tAM_ViewMan::getGraphicsGamma() undefined value");
     return kNeutralGamma;
+}
+
+const char* AM_ViewMan::getPaneMenuGammaName(int32_t index) const {
+    return index >= 0 && index < kNumGammaSettings ? kGammaNames[index].text : nullptr;
 }
 
 void AM_ViewMan::reloadGraphics() {

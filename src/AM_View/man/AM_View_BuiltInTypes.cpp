@@ -22,6 +22,7 @@
 #include "AM_View/Controls/AM_View_ShapeView.h"
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -140,8 +141,7 @@ AM_ViewControl* makePlain(AM_ViewMan* viewMan, const AM_Rect* bounds, const Type
     return new AM_View_PlainControl(viewMan, *bounds, row.name, isContainerType(row.name));
 }
 
-// The types whose own classes exist, with their creators; a rounded pane is a plain pane until the rounded
-// shapes exist.
+// The types whose own classes exist, with their creators.
 struct OwnClass {
     const char* name;
     AM_ViewControl* (*create)(AM_ViewControlHost* host, const AM_Rect* bounds);
@@ -149,7 +149,8 @@ struct OwnClass {
 };
 constexpr OwnClass kOwnClasses[] = {
     {"Pane", &AM_View_Pane::create, sizeof(AM_View_Pane)},
-    {"RoundedPane", &AM_View_Pane::create, sizeof(AM_View_Pane)},
+    {"RoundedPane", &AM_View_Pane::createRounded, sizeof(AM_View_Pane)},
+    {"Surface", &AM_View_Surface::create, sizeof(AM_View_Surface)},
     {"CollPane", &AM_View_Pane::createCollapsible, sizeof(AM_View_Pane)},
     {"Label", &AM_View_Label::create, sizeof(AM_View_Label)},
     {"Button On-Off", &AM_View_Button::create, sizeof(AM_View_Button)},

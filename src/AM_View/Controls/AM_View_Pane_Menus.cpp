@@ -1,0 +1,389 @@
+// The pane's mouse handling, its context menu (skins, GUI scales, text antialiasing, gamma) and its edit
+// menu.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_PaneServices.h"
+#include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/graphics/AM_GraphicTables.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
+
+namespace {
+
+constexpr uint32_t kSecondary = 2;
+constexpr uint32_t kShift = 1;
+// A rack member clicked this close to its top or bottom edge moves up or down among its siblings.
+constexpr float kRackGrip = 7;
+constexpr int32_t kMessageEmbedToLayer = 59;
+constexpr int32_t kNumGuiScales = AM_View_PaneServices::kNumGuiScales;
+
+using Kind = AM_ControlMenuEntry::Kind;
+
+void addItem(AM_ControlMenu& menu, const char* title, int32_t command, bool checked = false,
+             bool enabled = true) {
+    uint32_t flags = checked ? kMenuItemCheckable | kMenuItemChecked : 0;
+    if (!enabled) flags |= kMenuDisabled;
+    menu.push_back({Kind::Item, title, command, flags, nullptr});
+}
+
+void addCheckable(AM_ControlMenu& menu, const char* title, int32_t command, bool checked) {
+    menu.push_back(
+        {Kind::Item, title, command, kMenuItemCheckable | (checked ? kMenuItemChecked : 0u), nullptr});
+}
+
+void addSeparator(AM_ControlMenu& menu) {
+    menu.push_back({Kind::Separator, {}, 0, 0, nullptr});
+}
+
+int32_t command(int32_t code, int32_t index) {
+    return (index << 16) | code;
+}
+
+bool isPageName(const char* name) {
+    int32_t page = 0;
+    return std::sscanf(name, "#page%d", &page) == 1;
+}
+
+} // namespace
+
+// ---- Mouse
+
+bool AM_View_Pane::mouseDown(AM_Point point, uint32_t modifiers) {
+    parentHasMouse = false;
+    dragging = false;
+    if ((modifiers & kSecondary) != 0) {
+        if (disableStandardMenu) return false;
+        AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+        if (services == nullptr) return false;
+        AM_ControlMenu menu;
+        buildContextMenu(menu, modifiers);
+        services->showControlMenu(this, point, menu);
+        return false;
+    }
+    if (isPageName(layerNames[currentLayer])) {
+        if (getControlHost() != nullptr) getControlHost()->selectPage(layerNames[currentLayer]);
+        return false;
+    }
+    if (movable) {
+        dragStartPoint = point;
+        dragStartBounds = getBounds();
+        if (getNextSiblingControl() != nullptr) {
+            AM_Tree* parent = getParent();
+            detach();
+            if (parent != nullptr) parent->add(this);
+        }
+        redraw();
+        dragging = true;
+        return true;
+    }
+    if (rackMember) {
+        moveInRack(point);
+        return false;
+    }
+    AM_ViewControl* parent = getParentControl();
+    parentHasMouse = parent != nullptr && parent->mouseDown(point, modifiers);
+    return parentHasMouse;
+}
+
+void AM_View_Pane::mouseDrag(int32_t kind, float dx, float dy, AM_Point point) {
+    if (parentHasMouse) {
+        if (AM_ViewControl* parent = getParentControl()) parent->mouseDrag(kind, dx, dy, point);
+        return;
+    }
+    if (!dragging) return;
+    float x = dragStartBounds.x + std::floor(point.x - dragStartPoint.x);
+    float y = dragStartBounds.y + std::floor(point.y - dragStartPoint.y);
+    if (AM_ViewControl* parent = getParentControl()) {
+        const AM_Rect& p = parent->getBounds();
+        x = std::max(p.x, std::min(x, p.x + p.width - dragStartBounds.width));
+        y = std::max(p.y, std::min(y, p.y + p.height - dragStartBounds.height));
+    }
+    const AM_Rect& now = getBounds();
+    if (x == now.x && y == now.y) return;
+    redraw();
+    moveBy(x - now.x, y - now.y, false, false);
+    cacheValid = false;
+    redraw();
+}
+
+void AM_View_Pane::mouseUp(AM_Point point) {
+    if (parentHasMouse)
+        if (AM_ViewControl* parent = getParentControl()) parent->mouseUp(point);
+    parentHasMouse = false;
+    dragging = false;
+}
+
+void AM_View_Pane::moveInRack(AM_Point point) {
+    const AM_Rect& b = getBounds();
+    const auto visibleSibling = [](AM_Tree* node, bool forward) -> AM_ViewControl* {
+        for (; node != nullptr; node = forward ? node->getNextSibling() : node->getPrevSibling())
+            if (auto* control = dynamic_cast<AM_ViewControl*>(node);
+                control != nullptr && control->isVisible(true))
+                return control;
+        return nullptr;
+    };
+    if (point.y - b.y < kRackGrip) {
+        if (AM_ViewControl* previous = visibleSibling(getPrevSibling(), false)) moveBefore(previous);
+    } else if (b.y + b.height - point.y < kRackGrip) {
+        if (AM_ViewControl* next = visibleSibling(getNextSibling(), true)) next->moveBefore(this);
+    } else {
+        return;
+    }
+    if (AM_ViewControl* parent = getParentControl()) parent->redraw();
+}
+
+void AM_View_Pane::doubleClick(AM_Point, uint32_t) {
+    if (!isEditMode()) return;
+    if (AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost()))
+        services->beginTextInput(this, kLayerNameBytes, nameEdit, getName(), false);
+}
+
+// ---- The context menu
+
+bool AM_View_Pane::skinHasMidiLearnPane() const {
+    AM_ViewControlHost* host = getControlHost();
+    AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr;
+    return root != nullptr && AM_GuiObject::findByName(root, "MidiLearnPane") != nullptr;
+}
+
+void AM_View_Pane::buildContextMenu(AM_ControlMenu& menu, uint32_t modifiers) {
+    menuShown = MenuShown::context;
+    const bool plain = !skinHasMidiLearnPane();
+    appendSkinItems(menu, plain);
+    appendScaleItems(menu, modifiers);
+    if (plain) appendViewItems(menu);
+}
+
+void AM_View_Pane::appendSkinItems(AM_ControlMenu& menu, bool plain) {
+    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
+    if (services == nullptr || services->getPaneMenuSkinName(0) == nullptr) return;
+    const int32_t active = services->getPaneMenuActiveSkin();
+    for (int32_t i = 0; const char* name = services->getPaneMenuSkinName(i); ++i)
+        addItem(menu, name, command(kCommandSkin, i), i == active);
+    if (plain) {
+        addSeparator(menu);
+        addItem(menu, "make default", command(kCommandSkin, AM_View_PaneServices::kMakeDefaultSkin));
+    }
+    addSeparator(menu);
+}
+
+void AM_View_Pane::appendScaleItems(AM_ControlMenu& menu, uint32_t modifiers) {
+    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
+    const AM_Rect editor = services != nullptr ? services->getPaneMenuEditorBounds() : AM_Rect{};
+    const float current = services != nullptr ? services->getPaneMenuGuiScale() : 1;
+    AM_Rect work{};
+    const bool limited =
+        services != nullptr && (modifiers & kShift) == 0 && services->getPaneMenuWorkArea(work);
+    for (int32_t i = 0; i < kNumGuiScales; ++i) {
+        const auto w = static_cast<int32_t>(editor.width * AM_View_PaneServices::kGuiScaleFactors[i]);
+        const auto h = static_cast<int32_t>(editor.height * AM_View_PaneServices::kGuiScaleFactors[i]);
+        char title[64];
+        AM_STD::sprintf(title, "%s - %d x %d", AM_View_PaneServices::kGuiScaleNames[i], w, h);
+        const bool fits =
+            !limited || (static_cast<float>(w) < work.width && static_cast<float>(h) < work.height);
+        addItem(menu, title, command(kCommandGuiScale, i + 1),
+                std::abs(current - AM_View_PaneServices::kGuiScaleFactors[i]) < 0.001f, fits);
+    }
+}
+
+void AM_View_Pane::appendViewItems(AM_ControlMenu& menu) {
+    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
+    addSeparator(menu);
+    addCheckable(menu, "Text Antialiasing", kCommandTextAntialiasing,
+                 services == nullptr || services->isPaneMenuTextAntialiasing());
+    if (services == nullptr || services->getPaneMenuGammaName(0) == nullptr) return;
+    menu.push_back({Kind::BeginSubMenu, "Gamma", 0, 0, nullptr});
+    const int32_t gamma = services->getPaneMenuGamma();
+    for (int32_t i = 0; const char* name = services->getPaneMenuGammaName(i); ++i)
+        addItem(menu, name, command(kCommandGamma, i), i == gamma);
+    menu.push_back({Kind::EndSubMenu, "Gamma", 0, 0, nullptr});
+}
+
+bool AM_View_Pane::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
+    if (entry == nullptr) return false;
+    const MenuShown shown = menuShown;
+    if (shown == MenuShown::context && performContextCommand(entry->value)) return true;
+    if (shown == MenuShown::edit && performEditCommand(entry->value)) return true;
+    return AM_ViewControl::performMenuCommand(a, b, c, entry);
+}
+
+bool AM_View_Pane::performContextCommand(int32_t value) {
+    const int32_t code = value & 0xFFFF;
+    const int32_t index = (value >> 16) & 0xFFFF;
+    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
+    if (services == nullptr) return false;
+    switch (code) {
+    case kCommandGuiScale:
+        if (index < 1 || index > kNumGuiScales) return false;
+        services->choosePaneMenuGuiScale(index - 1);
+        return true;
+    case kCommandSkin:
+        services->choosePaneMenuSkin(index);
+        return true;
+    case kCommandTextAntialiasing:
+        services->togglePaneMenuTextAntialiasing();
+        return true;
+    case kCommandGamma:
+        services->choosePaneMenuGamma(index);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- The edit menu
+
+void AM_View_Pane::buildEditMenu(AM_ControlMenu& menu) {
+    menuShown = MenuShown::edit;
+    AM_ViewControlHost* host = getControlHost();
+    if (host != nullptr && host->getSelectionRoot() != nullptr) {
+        menu.push_back({Kind::BeginSubMenu, "Selection", 0, 0, nullptr});
+        addItem(menu, "embed to Layer", editCommand(kEditEmbedToLayer));
+        menu.push_back({Kind::EndSubMenu, "Selection", 0, 0, nullptr});
+    }
+    char rename[64];
+    AM_STD::sprintf(rename, "rename %s", layerNames[currentLayer]);
+    addItem(menu, rename, editCommand(kEditRename));
+    addCheckable(menu, "movable", editCommand(kEditMovable), movable);
+    addCheckable(menu, "hideOnInit", editCommand(kEditHideOnInit), hideOnInit);
+    addCheckable(menu, "RackMember", editCommand(kEditRackMember), rackMember);
+    addCheckable(menu, "collapsible", editCommand(kEditCollapsible), collapsible);
+    addCheckable(menu, "keepOffscreenCached", editCommand(kEditKeepOffscreenCached), keepOffscreenCached);
+    addCheckable(menu, "filtersOnBackground", editCommand(kEditFiltersOnBackground), filtersOnBackground);
+    menu.push_back({Kind::BeginSubMenu, "Blendmode", 0, 0, nullptr});
+    for (int32_t mode = 0; mode < kBlendModeCount; ++mode)
+        addItem(menu, kBlendModeNames[mode].text, editCommand(kEditBlendMode + mode), mode == blendMode);
+    menu.push_back({Kind::EndSubMenu, "Blendmode", 0, 0, nullptr});
+    addItem(menu, "save to file", editCommand(kEditSaveToFile));
+    addItem(menu, "edit script", editCommand(kEditScript));
+    addItem(menu, "enumerate children", editCommand(kEditEnumerateChildren));
+    addItem(menu, "integerize children", editCommand(kEditIntegerizeChildren));
+    addItem(menu, "resize", editCommand(kEditResize));
+    addItem(menu, "un-cache", editCommand(kEditUnCache));
+    addItem(menu, "inject file", editCommand(kEditInjectFile));
+}
+
+void AM_View_Pane::embedSelection() {
+    AM_STD::debugPrint("wanna send AM_Message_PaneEmbedToLayerReply");
+    AM_ViewControlHost* host = getControlHost();
+    AM_ViewControl* selection = host != nullptr ? host->getSelectionRoot() : nullptr;
+    if (selection == nullptr) return;
+    AM_STD::debugPrint("sending!");
+    selection->receiveMessage(this, kMessageEmbedToLayer, static_cast<int32_t>(currentBit()), nullptr);
+}
+
+bool AM_View_Pane::performEditCommand(int32_t value) {
+    if ((value & 0xFFFF) != kCommandEdit) return false;
+    const int32_t item = (value >> 16) & 0xFFFF;
+    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
+    if (item >= kEditBlendMode && item < kEditBlendMode + kBlendModeCount) {
+        blendMode = item - kEditBlendMode;
+        cacheValid = false;
+        redraw();
+        return true;
+    }
+    switch (item) {
+    case kEditMovable:
+        movable = !movable;
+        return true;
+    case kEditEmbedToLayer:
+        embedSelection();
+        return true;
+    case kEditHideOnInit:
+        hideOnInit = !hideOnInit;
+        return true;
+    case kEditRename:
+        if (AM_View_ControlServices* input = AM_View_ControlServices::of(getControlHost()))
+            input->beginTextInput(this, kLayerNameBytes, layerNames[currentLayer], nullptr, false);
+        return true;
+    case kEditRackMember:
+        rackMember = !rackMember;
+        return true;
+    case kEditCollapsible:
+        if (collapsible) {
+            collapsible = false;
+            setTimerEnabled(listParameter);
+        } else {
+            makeCollapsible();
+        }
+        return true;
+    case kEditSaveToFile:
+        if (services != nullptr) services->savePaneControls(this);
+        return true;
+    case kEditEnumerateChildren:
+        enumerateChildren();
+        return true;
+    case kEditKeepOffscreenCached:
+        keepOffscreenCached = !keepOffscreenCached;
+        cacheValid = false;
+        return true;
+    case kEditIntegerizeChildren:
+        integerizeChildren();
+        return true;
+    case kEditFiltersOnBackground:
+        filtersOnBackground = !filtersOnBackground;
+        cacheValid = false;
+        redraw();
+        return true;
+    case kEditResize:
+        if (offscreen == nullptr) AM_STD::debugPrint("getOffScreenContext() == NULL");
+        boundsChanged();
+        return true;
+    case kEditUnCache:
+        cacheValid = false;
+        redraw();
+        return true;
+    case kEditInjectFile:
+        if (services != nullptr) services->injectIntoPane(getName());
+        return true;
+    default:
+        return item == kEditScript;
+    }
+}
+
+namespace {
+
+void enumerateBelow(AM_ViewControl* node, const char* paneName, int32_t& counter) {
+    for (; node != nullptr; node = node->getNextSiblingControl()) {
+        const char* type = node->getTypeName();
+        const char first = type[0] != '\0' ? type[0] : '_';
+        const char second = type[0] != '\0' && type[1] != '\0' ? type[1] : '_';
+        char name[96];
+        std::snprintf(name, sizeof name, "%s%c%c%d", paneName, first, second, counter);
+        if (std::strlen(name) >= 32)
+            std::snprintf(name, sizeof name, "%c%c%d%s", first, second, counter, paneName);
+        ++counter;
+        node->setName(name);
+        enumerateBelow(node->getFirstChildControl(), paneName, counter);
+    }
+}
+
+void integerizeBelow(AM_ViewControl* node) {
+    for (; node != nullptr; node = node->getNextSiblingControl()) {
+        const AM_Rect& b = node->getBounds();
+        node->moveBy(std::trunc(b.x) - b.x, std::trunc(b.y) - b.y, false, false);
+        const float h = std::trunc(b.height);
+        float w = std::trunc(b.width);
+        if (std::abs(w - h) <= 1) w = h;
+        node->setSize(w, h);
+        integerizeBelow(node->getFirstChildControl());
+    }
+}
+
+} // namespace
+
+void AM_View_Pane::enumerateChildren() {
+    int32_t counter = 0;
+    enumerateBelow(getFirstChildControl(), getName(), counter);
+}
+
+void AM_View_Pane::integerizeChildren() {
+    integerizeBelow(getFirstChildControl());
+    redraw();
+}
