@@ -57,9 +57,10 @@ constexpr const char* kTextIndexObjects[][2] = {
     {"trigger", "presetTextDelete"},
     {"trigger", "presetTextUpdate"},
 };
-constexpr const char* kTextIndex =
+constexpr const char* kDropTextIndex =
     "DROP TRIGGER IF EXISTS main.presetTextInsert;DROP TRIGGER IF EXISTS main.presetTextDelete;"
-    "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText;"
+    "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText;";
+constexpr const char* kCreateTextIndex =
     "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
     "tokenize='trigram case_sensitive 1');"
     "CREATE TRIGGER main.presetTextInsert AFTER INSERT ON presets BEGIN "
@@ -198,7 +199,7 @@ bool DatabaseImpl::createPresetTables() {
         AM_STD::debugPrintf("could not create tables, error: %s\n", e.what());
         throw;
     }
-    createTextIndex();
+    buildTextIndex(connection);
     return existed;
 }
 
@@ -214,20 +215,30 @@ bool DatabaseImpl::hasTextIndex() const {
     }
 }
 
-void DatabaseImpl::createTextIndex() {
+void DatabaseImpl::dropTextIndex(const AM_Sqlite::Connection& on) {
+    AM_Sqlite::execute(on, kDropTextIndex);
+}
+
+bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
     // Searches fall back to testing every row when the SQLite at hand has no trigram tokenizer.
     try {
-        AM_Sqlite::Transaction transaction(connection);
-        try {
-            AM_Sqlite::execute(connection, kTextIndex);
-        } catch (const AM_Sqlite::sqlite_exception&) {
-            transaction.rollback();
-            throw;
-        }
-        transaction.end();
-    } catch (const std::exception& e) {
+        AM_Sqlite::execute(on, "SAVEPOINT textIndex;");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
+        return false;
+    }
+    try {
+        AM_Sqlite::execute(on, std::string(kDropTextIndex) + kCreateTextIndex + "RELEASE textIndex;");
+        return true;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
     }
+    try {
+        AM_Sqlite::execute(on, "ROLLBACK TO textIndex; RELEASE textIndex;");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    return false;
 }
 
 void DatabaseImpl::repairIndexes() {
@@ -244,7 +255,7 @@ void DatabaseImpl::repairIndexes() {
     // filled from the rows it holds.
     if (hasTextIndex()) return;
     AM_STD::debugPrint("WARNING: the text index didn't exist. Trying to create.\n");
-    createTextIndex();
+    buildTextIndex(connection);
 }
 
 bool DatabaseImpl::tagsInSync(const AM_Sqlite::Connection& on) const {

@@ -375,9 +375,13 @@ private:
     GlobalsCheck checkGlobals();
     bool createPresetTables();
     void repairIndexes();
-    // (Re)creates the text index and its triggers and fills it from the rows, all or nothing; logs a
-    // failure and leaves the searches on their plain conditions.
-    void createTextIndex();
+    // (Re)creates the text index and its triggers and fills it from the rows at once, all or nothing (a
+    // savepoint, so also inside a transaction of the caller); false, logged, when it failed, which leaves
+    // the searches on their plain conditions.
+    static bool buildTextIndex(const AM_Sqlite::Connection& on);
+    // Drops the text index and its triggers, before a writer replaces every row: filling it at once
+    // afterwards costs a fraction of keeping it in step row by row. Throws on failure.
+    static void dropTextIndex(const AM_Sqlite::Connection& on);
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
     void startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists);
