@@ -12,7 +12,9 @@
 // terms (author:smith, name=lead*), the operators AND, OR, NOT and parentheses, and tag terms after a
 // number sign (#Pad, #Categories:any). Text terms become LIKE conditions with a backslash escape on the
 // columns name, author, desc, use and bank, each in both Unicode normalisation forms (NFC and NFD), so a
-// term typed in one form finds texts stored in the other. Tags become IN conditions on main.tagMap.
+// term typed in one form finds texts stored in the other. Where the database holds the trigram text index
+// (`textIndex`), a contains-term of three characters or more looks its presets up there instead, with the
+// same result. Tags become IN conditions on main.tagMap.
 //
 // Everything typed is hostile: values are escaped into their literals (LIKE and GLOB patterns match what
 // was typed and nothing else), and malformed text (unbalanced quotes or parentheses, an operator without
