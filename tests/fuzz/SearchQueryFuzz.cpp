@@ -12,7 +12,8 @@
 
 // The search language: typed text (also used as the search path and the folder) through the splitter, the
 // tokenizer and the SQL builders, run on a small database in memory. Every statement built must prepare
-// and run, and the list may hold only presets of the folder that are not marked junk.
+// and run, and the list may hold only presets of the folder that are not marked junk; the text index gives
+// the same count as the plain conditions.
 namespace {
 
 struct Setting {
@@ -43,7 +44,11 @@ Setting& setting() {
             "INSERT INTO presets VALUES(3,'Caf\xC3\xA9',1,'User\\[C]*',0,NULL,'d',NULL,NULL);"
             "INSERT INTO presets VALUES(4,'Junk pad',1,'User\\A',0,'smith',NULL,NULL,NULL);"
             "INSERT INTO tagMap VALUES(4,0);INSERT INTO tagMap VALUES(1,1);"
-            "INSERT INTO tagMap VALUES(1,70000);INSERT INTO tagMap VALUES(2,10000);");
+            "INSERT INTO tagMap VALUES(1,70000);INSERT INTO tagMap VALUES(2,10000);"
+            "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
+            "tokenize='trigram case_sensitive 1');INSERT INTO presetText(rowid, name, author, desc, use, "
+            "bank) SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) FROM "
+            "presets;");
         return setup;
     }();
     return *made;
@@ -71,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 4) != 0) query.searchPath = text;
     const bool includeJunk = (flags & 8) != 0;
     const auto extraTag = (flags & 16) != 0 ? std::optional<std::int64_t>(70000) : std::nullopt;
+    query.textIndex = (flags & 32) != 0;
     const std::string statements[] = {
         query.buildListSql(on.catalogue, extraTag, folder, includeJunk),
         query.buildCountSql(on.catalogue, extraTag, folder, includeJunk),
@@ -90,6 +96,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const AM_Sqlite::sqlite_exception&) {
             __builtin_trap();
         }
+    }
+    // The text index changes how the rows are found, never which.
+    const auto count = [&](bool textIndex) {
+        query.textIndex = textIndex;
+        return AM_Sqlite::queryInt64(on.connection,
+                                     query.buildCountSql(on.catalogue, extraTag, folder, includeJunk));
+    };
+    try {
+        if (count(false) != count(true)) __builtin_trap();
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        __builtin_trap();
     }
     return 0;
 }

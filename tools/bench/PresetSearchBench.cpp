@@ -122,22 +122,31 @@ void countAndFirstPage(benchmark::State& state, const std::string& count, const 
     state.counters["page"] = rows;
 }
 
-void search(benchmark::State& state, const char* typed) {
+void search(benchmark::State& state, const char* typed, bool textIndex = true) {
     const auto& catalogue = library().impl().tagCatalogue();
     AM_Presets::SearchQuery query;
     query.setUserInput(typed, {}, {}, catalogue);
+    query.textIndex = textIndex && library().impl().hasTextIndex();
     countAndFirstPage(state, query.buildCountSql(catalogue, std::nullopt, std::nullopt, false),
                       query.buildListSql(catalogue, std::nullopt, std::nullopt, false));
 }
 
+// Each word search without the text index (every row tested by LIKE), then with it.
 void BM_SearchOneWord(benchmark::State& state) {
-    search(state, "dub");
+    search(state, "dub", state.range(0) != 0);
+}
+// A word most presets hold, and one no preset holds (the list walks every name before it knows).
+void BM_SearchCommonWord(benchmark::State& state) {
+    search(state, "feedback", state.range(0) != 0);
+}
+void BM_SearchAbsentWord(benchmark::State& state) {
+    search(state, "zither", state.range(0) != 0);
 }
 void BM_SearchTag(benchmark::State& state) {
     search(state, "#Warm");
 }
 void BM_SearchWordAndTag(benchmark::State& state) {
-    search(state, "tape #Vocals");
+    search(state, "tape #Vocals", state.range(0) != 0);
 }
 void BM_FolderListing(benchmark::State& state) {
     const std::string folder = "User\\Bank 7";
@@ -147,7 +156,9 @@ void BM_FolderListing(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_SearchOneWord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOneWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCommonWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAbsentWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchWordAndTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWordAndTag)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderListing)->Unit(benchmark::kMillisecond);

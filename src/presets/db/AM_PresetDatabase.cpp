@@ -44,6 +44,40 @@ constexpr IndexRow kIndexes[] = {
     {"itp", "CREATE INDEX itp ON tagMap(tagID, presetID);"},
 };
 
+// The text index of the searches: every searched text column of every preset, cut into trigrams, so
+// that a contains-term reads the rows holding its text instead of testing every row. It holds the texts
+// with ASCII letters in lower case (SQLite's own lower() folds nothing else) and compares the rest
+// exactly, as LIKE does, so a term of three characters or more finds with it exactly what LIKE finds. It
+// keeps its own copy of the texts (a delete needs nothing but the rowid, so it can never go out of step
+// on a wrong value) and triggers keep it in step with main.presets whoever writes the rows. The insert
+// trigger drops the rowid first, because a REPLACE into main.presets fires no delete trigger.
+constexpr const char* kTextIndexObjects[][2] = {
+    {"table", "presetText"},
+    {"trigger", "presetTextInsert"},
+    {"trigger", "presetTextDelete"},
+    {"trigger", "presetTextUpdate"},
+};
+constexpr const char* kDropTextIndex =
+    "DROP TRIGGER IF EXISTS main.presetTextInsert;DROP TRIGGER IF EXISTS main.presetTextDelete;"
+    "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText;";
+constexpr const char* kCreateTextIndex =
+    "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
+    "tokenize='trigram case_sensitive 1');"
+    "CREATE TRIGGER main.presetTextInsert AFTER INSERT ON presets BEGIN "
+    "DELETE FROM presetText WHERE rowid=new.presetID;"
+    "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
+    "VALUES(new.presetID, lower(new.name), lower(new.author), lower(new.desc), lower(new.use), "
+    "lower(new.bank)); END;"
+    "CREATE TRIGGER main.presetTextDelete AFTER DELETE ON presets BEGIN "
+    "DELETE FROM presetText WHERE rowid=old.presetID; END;"
+    "CREATE TRIGGER main.presetTextUpdate AFTER UPDATE OF presetID, name, author, desc, use, bank ON presets "
+    "BEGIN DELETE FROM presetText WHERE rowid=old.presetID;"
+    "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
+    "VALUES(new.presetID, lower(new.name), lower(new.author), lower(new.desc), lower(new.use), "
+    "lower(new.bank)); END;"
+    "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
+    "SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) FROM main.presets;";
+
 // How long a connection of this object waits for another connection's write lock.
 constexpr int kBusyTimeoutMilliseconds = 10000;
 
@@ -153,7 +187,7 @@ bool DatabaseImpl::createPresetTables() {
             const double start = secondsSinceOrigin();
             AM_Sqlite::execute(connection,
                                "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; "
-                               "DROP TABLE IF EXISTS main.presets;");
+                               "DROP TABLE IF EXISTS main.presetText; DROP TABLE IF EXISTS main.presets;");
             AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "clean old scan tables",
                                 secondsSinceOrigin() - start);
         }
@@ -165,7 +199,46 @@ bool DatabaseImpl::createPresetTables() {
         AM_STD::debugPrintf("could not create tables, error: %s\n", e.what());
         throw;
     }
+    buildTextIndex(connection);
     return existed;
+}
+
+bool DatabaseImpl::hasTextIndex() const {
+    try {
+        // A SQLite whose lower() folds beyond ASCII (built with ICU) would find more than LIKE does.
+        if (AM_Sqlite::queryInt64(connection, "SELECT lower('\xC3\x84') = '\xC3\x84';") != 1) return false;
+        for (const auto& object : kTextIndexObjects)
+            if (!schemaHas(connection, object[0], object[1])) return false;
+        return true;
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        return false;
+    }
+}
+
+void DatabaseImpl::dropTextIndex(const AM_Sqlite::Connection& on) {
+    AM_Sqlite::execute(on, kDropTextIndex);
+}
+
+bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
+    // Searches fall back to testing every row when the SQLite at hand has no trigram tokenizer.
+    try {
+        AM_Sqlite::execute(on, "SAVEPOINT textIndex;");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
+        return false;
+    }
+    try {
+        AM_Sqlite::execute(on, std::string(kDropTextIndex) + kCreateTextIndex + "RELEASE textIndex;");
+        return true;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
+    }
+    try {
+        AM_Sqlite::execute(on, "ROLLBACK TO textIndex; RELEASE textIndex;");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    return false;
 }
 
 void DatabaseImpl::repairIndexes() {
@@ -178,6 +251,11 @@ void DatabaseImpl::repairIndexes() {
             AM_STD::debugPrintf("ERROR: could not create index %s. %s\n", index.name, e.what());
         }
     }
+    // A file written before the text index, or one whose rows a writer without it rebuilt, gets it
+    // filled from the rows it holds.
+    if (hasTextIndex()) return;
+    AM_STD::debugPrint("WARNING: the text index didn't exist. Trying to create.\n");
+    buildTextIndex(connection);
 }
 
 bool DatabaseImpl::tagsInSync(const AM_Sqlite::Connection& on) const {

@@ -212,6 +212,9 @@ public:
     // The connection of open and of the single-file path. [GUI thread]
     const AM_Sqlite::Connection& writeConnection() const { return connection; }
     const AM_Tags::Description& tagCatalogue() const { return catalogue; }
+    // True when the file holds the trigram text index of the searches and the triggers that keep it in
+    // step (SearchQuery::textIndex). [GUI thread]
+    bool hasTextIndex() const;
 
     // Appends `delegate` (once) and tells it the last broadcast state at once. [GUI thread]
     void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
@@ -372,6 +375,13 @@ private:
     GlobalsCheck checkGlobals();
     bool createPresetTables();
     void repairIndexes();
+    // (Re)creates the text index and its triggers and fills it from the rows at once, all or nothing (a
+    // savepoint, so also inside a transaction of the caller); false, logged, when it failed, which leaves
+    // the searches on their plain conditions.
+    static bool buildTextIndex(const AM_Sqlite::Connection& on);
+    // Drops the text index and its triggers, before a writer replaces every row: filling it at once
+    // afterwards costs a fraction of keeping it in step row by row. Throws on failure.
+    static void dropTextIndex(const AM_Sqlite::Connection& on);
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
     void startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists);

@@ -502,8 +502,10 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
             std::int64_t nextID = 0;
             if (addOnly)
                 nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
-            else
+            else {
+                dropTextIndex(on);
                 AM_Sqlite::execute(on, "DELETE FROM presets; DELETE FROM tagMap;");
+            }
             AM_Sqlite::Statement insert(on, kInsertPreset);
             AM_Sqlite::Statement tagInsert(on, kInsertTag);
             for (const ScanRecord& record : records) {
@@ -513,6 +515,7 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
                 stepInsert(insert);
                 insertTags(tagInsert, id, record);
             }
+            if (!addOnly) buildTextIndex(on);
             if (profile)
                 AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", secondsSinceOrigin(),
                                     secondsSince(start));

@@ -111,6 +111,17 @@ std::string normalize(const std::string& text, bool compose) {
     return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
 }
 
+std::string sqlLiteral(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\'')
+            out += "''";
+        else if (c != '\0')
+            out += c;
+    }
+    return out;
+}
+
 struct FieldTemplates {
     const char* single;
     const char* twoForms;
@@ -135,14 +146,76 @@ const FieldTemplates* templatesOf(int field) {
     return &templates[field - 1];
 }
 
-// A typed term without its surrounding quotes, escaped for LIKE.
-std::string unquotedPattern(const std::string& term) {
-    if (term.empty() || term.front() != '"') return escapeLikeText(term);
+// A typed term without its surrounding quotes.
+std::string unquoted(const std::string& term) {
+    if (term.empty() || term.front() != '"') return term;
     if (term.size() < 2) return {};
-    return escapeLikeText(term.substr(1, term.size() - 2));
+    return term.substr(1, term.size() - 2);
 }
 
-std::string containsCondition(SearchField field, const std::string& term) {
+// A typed term without its surrounding quotes, escaped for LIKE.
+std::string unquotedPattern(const std::string& term) {
+    return escapeLikeText(unquoted(term));
+}
+
+std::size_t codePoints(const std::string& utf8) {
+    return static_cast<std::size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The text as one phrase of the text index's query language: inside double quotes every character is
+// literal but the double quote, which is doubled.
+std::string indexPhrase(const std::string& text) {
+    std::string out(1, '"');
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
+
+const char* columnOf(SearchField field) {
+    switch (field) {
+    case SearchField::name:
+        return "name";
+    case SearchField::author:
+        return "author";
+    case SearchField::bank:
+        return "bank";
+    case SearchField::desc:
+        return "desc";
+    case SearchField::use:
+        return "use";
+    case SearchField::all:
+        break;
+    }
+    return nullptr;
+}
+
+// The presets whose field holds `text` in either normalisation form, by the trigram text index, which
+// holds the texts with ASCII letters in lower case: exactly what the LIKE conditions accept. Empty where
+// the index cannot answer: text of fewer than three characters (a trigram needs three) or not valid UTF-8.
+std::string textIndexCondition(SearchField field, const std::string& typed, TextIndexUse use) {
+    std::string text = typed;
+    std::erase(text, '\0');
+    const std::string nfc = lowerAscii(normalize(text, true));
+    const std::string nfd = lowerAscii(normalize(text, false));
+    if (nfc.empty() || codePoints(nfc) < 3 || codePoints(nfd) < 3) return {};
+    std::string match = indexPhrase(nfc);
+    if (nfd != nfc) match += " OR " + indexPhrase(nfd);
+    if (const char* column = columnOf(field)) match = "{" + std::string(column) + "} : (" + match + ")";
+    // The unary plus keeps SQLite from driving the query by the look-up, so that a list walks the name
+    // index and stops after its first page.
+    return std::string(use == TextIndexUse::filter ? "(+" : "(") +
+           "p.presetID IN (SELECT rowid FROM main.presetText WHERE presetText MATCH '" + sqlLiteral(match) +
+           "'))";
+}
+
+std::string containsCondition(SearchField field, const std::string& term, TextIndexUse use) {
+    if (use != TextIndexUse::none) {
+        std::string indexed = textIndexCondition(field, unquoted(term), use);
+        if (!indexed.empty()) return indexed;
+    }
     std::string pattern(1, '%');
     pattern.append(unquotedPattern(term));
     pattern.push_back('%');
@@ -157,28 +230,17 @@ std::string matchCondition(SearchField field, const std::string& term) {
 }
 
 // The condition of a field prefix ("author:", "name=") and its value.
-std::string prefixCondition(const std::string& prefix, const std::string& value) {
+std::string prefixCondition(const std::string& prefix, const std::string& value, TextIndexUse use) {
     const bool matches = prefix.back() == '=';
     const auto known = fieldKeywords().find(lowerAscii(prefix.substr(0, prefix.size() - 1)));
     if (known == fieldKeywords().end())
         return matches ? matchCondition(SearchField::all, prefix + value)
-                       : containsCondition(SearchField::all, prefix + value);
-    return matches ? matchCondition(known->second, value) : containsCondition(known->second, value);
+                       : containsCondition(SearchField::all, prefix + value, use);
+    return matches ? matchCondition(known->second, value) : containsCondition(known->second, value, use);
 }
 
 bool isFieldPrefix(const std::string& token) {
     return !token.empty() && (token.back() == ':' || token.back() == '=') && token.front() != '"';
-}
-
-std::string sqlLiteral(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\'')
-            out += "''";
-        else if (c != '\0')
-            out += c;
-    }
-    return out;
 }
 
 struct TagLists {
@@ -330,7 +392,7 @@ std::vector<std::string> tokenizeSearch(const std::string& text) {
     return tokens;
 }
 
-std::string buildTermsCondition(const std::vector<std::string>& tokens) {
+std::string buildTermsCondition(const std::vector<std::string>& tokens, TextIndexUse use) {
     if (tokens.size() > kMaxSearchTokens) return {};
     std::string sql;
     bool operandEnded = false;
@@ -353,10 +415,10 @@ std::string buildTermsCondition(const std::vector<std::string>& tokens) {
         }
         if (operandEnded) sql += " AND ";
         if (isFieldPrefix(token) && i + 1 < tokens.size()) {
-            sql += prefixCondition(token, tokens[i + 1]);
+            sql += prefixCondition(token, tokens[i + 1], use);
             ++i;
         } else {
-            sql += containsCondition(SearchField::all, token);
+            sql += containsCondition(SearchField::all, token, use);
         }
         operandEnded = true;
     }
@@ -558,7 +620,14 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
                                 excluded + ")");
     }
 
-    const std::string terms = buildTermsCondition(tokenizeSearch(searchString));
+    // The text index serves searches that nothing else narrows: a folder or a tag leaves fewer rows to
+    // test than a common word's matches, which a look-up would visit one by one.
+    const bool narrowed =
+        folder || !tags.marks.empty() || !tags.any.empty() || !tags.all.empty() || !searchPath.empty();
+    const std::string terms =
+        buildTermsCondition(tokenizeSearch(searchString), !textIndex || narrowed ? TextIndexUse::none
+                                                          : forList              ? TextIndexUse::filter
+                                                                                 : TextIndexUse::lookup);
     // On the row itself rather than through a sub-select of the same table: the same presets, but the
     // sorted list can walk the name index and stop after its first page.
     if (!terms.empty()) where.add(" " + terms);

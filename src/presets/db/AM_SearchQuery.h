@@ -12,7 +12,9 @@
 // terms (author:smith, name=lead*), the operators AND, OR, NOT and parentheses, and tag terms after a
 // number sign (#Pad, #Categories:any). Text terms become LIKE conditions with a backslash escape on the
 // columns name, author, desc, use and bank, each in both Unicode normalisation forms (NFC and NFD), so a
-// term typed in one form finds texts stored in the other. Tags become IN conditions on main.tagMap.
+// term typed in one form finds texts stored in the other. Where the database holds the trigram text index
+// (`textIndex`), a contains-term of three characters or more looks its presets up there instead, with the
+// same result. Tags become IN conditions on main.tagMap.
 //
 // Everything typed is hostile: values are escaped into their literals (LIKE and GLOB patterns match what
 // was typed and nothing else), and malformed text (unbalanced quotes or parentheses, an operator without
@@ -33,6 +35,9 @@ struct SearchQuery {
     std::vector<std::int64_t> tagsExcluded;
     std::vector<std::int64_t> allInGroup; // tag group IDs: any tag of the group
     std::string userInput;                // the text as typed
+    // The database holds the trigram text index (DatabaseImpl::hasTextIndex): contains-terms of three
+    // characters or more read it instead of their LIKE conditions, with the same result.
+    bool textIndex = false;
 
     // Stores the text as typed and parses it into the text part and tag terms; `includedTags` and
     // `groupFilters` come first.
@@ -69,9 +74,16 @@ std::string escapeLikeText(const std::string& text);
 // The text part as tokens: words, "quoted words" (with their quotes), field prefixes ("author:",
 // "name="), operator words and parentheses. Empty for malformed text.
 std::vector<std::string> tokenizeSearch(const std::string& text);
+// How contains-terms of three characters or more use the trigram text index main.presetText instead of
+// LIKE conditions (the rows named "p"): not at all, as the rows to visit (a count visits every match
+// anyway), or as a test on rows visited in another order (a list walks the name index and stops after its
+// first page, which a common word fills early).
+enum class TextIndexUse { none, lookup, filter };
+
 // The SQL condition of the tokens, parenthesised as a whole; empty when there is none or the tokens do
 // not form an expression (an operator without operand, empty parentheses, too deep or too long).
-std::string buildTermsCondition(const std::vector<std::string>& tokens);
+std::string buildTermsCondition(const std::vector<std::string>& tokens,
+                                TextIndexUse use = TextIndexUse::none);
 // LIKE conditions of `pattern` (already escaped) on the field's columns, in NFC and NFD when they differ.
 std::string buildFieldCondition(int field, const std::string& pattern);
 std::string joinIds(const std::vector<std::int64_t>& ids, const std::string& separator);

@@ -92,6 +92,18 @@ TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
     const std::string list = plan(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
     EXPECT_NE(list.find("SCAN p USING INDEX inc"), std::string::npos) << list;
     EXPECT_EQ(list.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << list;
+    // With the text index, the count visits the rows the index names and the list still walks the names.
+    query.textIndex = true;
+    const std::string indexedCount =
+        plan(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
+    EXPECT_NE(indexedCount.find("presetText VIRTUAL TABLE"), std::string::npos) << indexedCount;
+    EXPECT_NE(indexedCount.find("SEARCH p USING"), std::string::npos) << indexedCount;
+    const std::string indexedList =
+        plan(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
+    EXPECT_NE(indexedList.find("SCAN p USING COVERING INDEX inc"), std::string::npos) << indexedList;
+    EXPECT_NE(indexedList.find("presetText VIRTUAL TABLE"), std::string::npos) << indexedList;
+    EXPECT_EQ(indexedList.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << indexedList;
+    query.textIndex = false;
     query.setUserInput("#Warm", {}, {}, fixture.catalogue());
     const std::string tag = plan(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
     EXPECT_NE(tag.find("COVERING INDEX itp"), std::string::npos) << tag;

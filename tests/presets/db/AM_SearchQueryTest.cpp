@@ -94,12 +94,34 @@ const OracleCase kOracleCases[] = {
     {"\"unclosed slap", "c('unclosed slap')"},
     {"", "True", "User\\Odd [x]*"},
     {"", "True", "User\\Bob's"},
+    // Around the text index: words shorter than its trigrams, the shortest it reads, texts it folds
+    // (non-ASCII case, which LIKE keeps), its own query syntax and LIKE's metacharacters as literals,
+    // terms of one field, negation.
+    {"ub", "c('ub')"},
+    {"a", "c('a')"},
+    {"Dub", "c('dub')"},
+    {"CAF\xC3\x89", "c('CAF\xC3\x89')"},
+    {"\"CAFE\xCC\x81 noir\"", "c('cafe\xCC\x81 noir')"},
+    {"\"caf\xC3\xA9 w\"", "c('caf\xC3\xA9 w')"},
+    {"lead*", "c('lead*')"},
+    {"^lead", "c('^lead')"},
+    {"O'N", "c(\"O'N\")"},
+    {"\"50%_\"", "c('50%_')"},
+    {"\"50 off\"", "c('50 off')"},
+    {"author:SMI", "f('author', 'smi')"},
+    {"desc:ta", "f('desc', 'ta')"},
+    {"bank:tist OR use:mix", "f('bank', 'tist') or f('use', 'mix')"},
+    {"NOT slap", "not c('slap')"},
 };
+
+// The cases up to here predate the text index.
+constexpr std::size_t kPlainCases = 36;
 
 } // namespace
 
 // The SQL of each typed search, run by the sqlite3 tool, lists exactly the presets that plain string tests
-// over the same rows select, in name order without case; the count statement counts them.
+// over the same rows select, in name order without case; the count statement counts them. The same holds
+// with the text index and without it.
 TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
     SearchFixture fixture;
     const std::filesystem::path cases = fixture.rig.folder / "cases.json";
@@ -122,11 +144,13 @@ TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
     const auto expected = parseLists(answer);
     ASSERT_EQ(expected.size(), std::size(kOracleCases)) << answer;
 
-    for (std::size_t i = 0; i < std::size(kOracleCases); ++i) {
-        const OracleCase& row = kOracleCases[i];
-        SCOPED_TRACE(row.typed);
+    ASSERT_TRUE(fixture.impl().hasTextIndex());
+    for (std::size_t i = 0; i < std::size(kOracleCases) * 2; ++i) {
+        const OracleCase& row = kOracleCases[i / 2];
+        SCOPED_TRACE(row.typed + std::string(i % 2 != 0 ? " (text index)" : ""));
         SearchQuery query;
         query.setUserInput(row.typed, {}, {}, fixture.catalogue());
+        query.textIndex = i % 2 != 0;
         const auto folder = row.folder != nullptr ? std::optional<std::string>(row.folder) : std::nullopt;
         const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, folder, false);
         ASSERT_TRUE(list.ends_with(" ORDER BY p.name COLLATE NOCASE;")) << list;
@@ -134,16 +158,76 @@ TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
         EXPECT_EQ(std::to_string(ids.size()) + "\n",
                   fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, folder, false)));
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, expected[i]) << list;
+        EXPECT_EQ(ids, expected[i / 2]) << list;
     }
     // The table is not one of trivial answers: only the literal "lead*", "colour:red" and the unclosed
     // quote find nothing.
-    EXPECT_EQ(std::count_if(expected.begin(), expected.end(), [](const auto& ids) { return ids.empty(); }),
+    EXPECT_EQ(std::count_if(expected.begin(), expected.begin() + kPlainCases,
+                            [](const auto& ids) { return ids.empty(); }),
               3);
     EXPECT_GT(expected[0].size(), 10u);
     EXPECT_LT(expected[0].size(), expected[30].size());
     EXPECT_EQ(expected[24], expected[25]);
     EXPECT_EQ(expected[24].size(), 2u);
+    // The text index's cases: "ub" is found wherever "Dub" is; the upper-case accent (which the index folds
+    // in both names) only in its NFD form, whose letters are ASCII, so only in the name stored in NFD; the
+    // typed NFD phrase in the name stored in either form.
+    const auto textCase = [&](std::size_t i) { return expected[kPlainCases + i]; };
+    EXPECT_GT(textCase(2).size(), 10u);
+    EXPECT_GE(textCase(0).size(), textCase(2).size());
+    EXPECT_EQ(textCase(3).size(), 1u);
+    EXPECT_EQ(textCase(4).size(), 1u);
+    EXPECT_EQ(textCase(5).size(), 1u);
+    EXPECT_EQ(textCase(9).size(), 1u);
+    EXPECT_EQ(textCase(10).size(), 1u);
+}
+
+// A file written before the text index gets it at the next open, filled from its rows; so does a file whose
+// rows a writer without the index's triggers changed. Afterwards the triggers keep it in step with every
+// writer, and searches with the index list what searches without it list.
+TEST(AM_SearchQuery, TheTextIndexIsBuiltForOlderFilesFromTheirRows) {
+    SearchFixture fixture;
+    const auto search = [&](const char* typed, bool textIndex) {
+        SearchQuery query;
+        query.setUserInput(typed, {}, {}, fixture.catalogue());
+        query.textIndex = textIndex;
+        return fixture.idsOf(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
+    };
+    const auto reopen = [&] {
+        fixture.database = fixture.rig.make();
+        fixture.rig.open(*fixture.database, {.profile = false, .scanOnStartup = false, .slow = false});
+    };
+    const std::string dropTriggers = "DROP TRIGGER presetTextInsert; DROP TRIGGER presetTextDelete; "
+                                     "DROP TRIGGER presetTextUpdate;";
+    const auto dub = search("dub", true);
+    ASSERT_GT(dub.size(), 2u);
+    EXPECT_EQ(dub, search("dub", false));
+
+    fixture.database.reset();
+    fixture.rig.sqlite(dropTriggers + "DROP TABLE presetText;");
+    reopen();
+    EXPECT_TRUE(fixture.impl().hasTextIndex());
+    EXPECT_EQ(search("dub", true), dub);
+
+    // Rows changed while the triggers were missing: the stale index is built again.
+    fixture.database.reset();
+    fixture.rig.sqlite(dropTriggers + "DELETE FROM presets WHERE presetID=" + std::to_string(dub[0]) +
+                       "; UPDATE presets SET name='Quixotic' WHERE presetID=" + std::to_string(dub[1]) + ";");
+    reopen();
+    EXPECT_TRUE(fixture.impl().hasTextIndex());
+    EXPECT_EQ(search("quixotic", true), std::vector<std::int64_t>{dub[1]});
+    const auto dubAfter = search("dub", true);
+    EXPECT_EQ(dubAfter, search("dub", false));
+    EXPECT_EQ(std::count(dubAfter.begin(), dubAfter.end(), dub[0]), 0);
+
+    // Any writer's changes reach the index through the triggers.
+    fixture.rig.sqlite("UPDATE presets SET author='Quixote' WHERE presetID=" + std::to_string(dub[2]) +
+                       "; INSERT OR REPLACE INTO presets(presetID, name, format, path, last, author) SELECT "
+                       "presetID, 'Quixotic Two', format, path, last, author FROM presets WHERE presetID=" +
+                       std::to_string(dub[1]) + ";");
+    EXPECT_EQ(search("quixot", true).size(), 2u);
+    EXPECT_EQ(search("quixot", true), search("quixot", false));
+    EXPECT_EQ(fixture.rig.sqlite("INSERT INTO presetText(presetText) VALUES('integrity-check');"), "");
 }
 
 // Text that tries to leave its literal or its parentheses never builds SQL that fails to prepare or step,
@@ -210,10 +294,12 @@ TEST(AM_SearchQuery, HostileTextStaysInsideItsConditions) {
         }(),
     };
     const auto connection = fixture.impl().readConnection();
-    for (const std::string& text : hostile) {
-        SCOPED_TRACE(text);
+    for (std::size_t i = 0; i < std::size(hostile) * 2; ++i) {
+        const std::string& text = hostile[i / 2];
+        SCOPED_TRACE(text + (i % 2 != 0 ? " (text index)" : ""));
         SearchQuery query;
         query.setUserInput(text, {}, {}, fixture.catalogue());
+        query.textIndex = i % 2 != 0;
         query.searchPath = text;
         for (const std::string& sql : {query.buildListSql(fixture.catalogue(), 10005, folder, false),
                                        query.buildCountSql(fixture.catalogue(), 10005, folder, false)}) {
