@@ -14,6 +14,7 @@
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_Radio.h"
 #include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/AM_View_TextField.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -113,6 +114,7 @@ constexpr TypeRow kTypes[] = {
     {"StateButton", 26, 12, 0},
     {"SegmentEnvelope", 256, 64, 0x1700},
     {"SegmentSelector", 256, 64, 0x1700},
+    {"TextField", 160, 20, 0},
 };
 static_assert(std::size(kTypes) == kNumBuiltInControlTypes);
 
@@ -155,6 +157,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Radio/Buttongroup", &AM_View_Radio::create, sizeof(AM_View_Radio)},
     {"EditMenus", &AM_View_EditMenus::create, sizeof(AM_View_EditMenus)},
     {"Hotspot", &AM_View_Hotspot::create, sizeof(AM_View_Hotspot)},
+    {"TextField", &AM_View_TextField::create, sizeof(AM_View_TextField)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
