@@ -152,7 +152,8 @@ void AM_View_TextField::draw(AM_Context* context) {
     const std::size_t to = buffer.selectionEnd();
     for (const LineLayout& line : layout) {
         for (std::size_t i = 0; i + 1 < line.offsets.size(); ++i) {
-            if (line.offsets[i] < from || line.offsets[i] >= to) continue;
+            // As in the desktop's fields, only the focused field shows its selection.
+            if (!focused || line.offsets[i] < from || line.offsets[i] >= to) continue;
             const AM_Rect mark{line.xs[i], line.y, line.xs[i + 1] - line.xs[i], lineHeight()};
             if (AM_Colour* selection = getColour(kSelection))
                 context->setPaintColour(selection);

@@ -16,8 +16,8 @@ public:
 };
 
 // The control of type "TextField": an edit field of one line or of several ("multiLine"), drawn by the
-// editor itself. It shows its text (scrolled so that the caret stays in view), the selection and, while it
-// has the focus, the caret. Keys: characters replace the selection; Backspace, Delete, the arrows, Home and
+// editor itself. It shows its text (scrolled so that the caret stays in view) and, while it has the focus,
+// the selection or the caret. Keys: characters replace the selection; Backspace, Delete, the arrows, Home and
 // End (with Shift: select); Ctrl+A all, Ctrl+C, Ctrl+X, Ctrl+V through the clipboard; Enter makes a new line
 // in a field of several lines. Enter in one line, Escape and Tab are left to the form. [GUI thread]
 class AM_View_TextField : public AM_FontControl {
