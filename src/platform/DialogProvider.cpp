@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/DesktopDialogProvider.h"
 
 namespace platform {
 namespace {
@@ -89,10 +90,14 @@ void restoreDialogProvider(DialogProvider* current, DialogProvider* provider) {
     installed.compare_exchange_strong(current, provider);
 }
 
+DialogProvider& defaultDialogProvider() {
+    static DesktopDialogProvider desktop;
+    return desktop;
+}
+
 DialogProvider& dialogProvider() {
-    static HeadlessDialogProvider headless;
     DialogProvider* provider = installed.load();
-    return provider != nullptr ? *provider : headless;
+    return provider != nullptr ? *provider : defaultDialogProvider();
 }
 
 } // namespace platform

@@ -8,8 +8,9 @@
 #include <vector>
 
 // Modal dialogs: message boxes, questions with the caller's own answers, the folder and the file chooser.
-// The framework asks the installed provider; without an editor or a desktop to show them, the headless
-// provider logs each request and answers as a user accepting the default would. Tests install a scripted
+// The framework asks the installed provider; without one, the desktop's choosers run when installed, and
+// message boxes (and choosers without a desktop tool) go to the headless provider, which logs each request
+// and answers as a user accepting the default would. Tests install a scripted
 // provider; an open editor installs one that shows questions inside its window.
 //
 // Each request has a blocking form, for callers that run before any editor exists (the data folder's
@@ -89,8 +90,11 @@ public:
                const std::optional<std::filesystem::path>& start) override;
 };
 
-// Installs the provider every later dialog goes through; null restores the headless one. The provider
-// must outlive its installation. Returns the provider installed before (null: the headless one). [any thread]
+// The provider without an installed one: the desktop's choosers (zenity or kdialog, when installed) and
+// headless message boxes. [any thread]
+DialogProvider& defaultDialogProvider();
+// Installs the provider every later dialog goes through; null restores the default one. The provider
+// must outlive its installation. Returns the provider installed before (null: the default one). [any thread]
 DialogProvider* setDialogProvider(DialogProvider* provider);
 // Installs `provider` again only when `current` is still the installed one (an editor that closes after a
 // newer one opened leaves the newer one's provider alone). [any thread]

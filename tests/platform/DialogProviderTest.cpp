@@ -8,6 +8,8 @@
 
 TEST(DialogProvider, TheHeadlessProviderLogsAndAnswersTheDefault) {
     LogCapture log;
+    platform::HeadlessDialogProvider headless;
+    platform::setDialogProvider(&headless);
     EXPECT_EQ(AM_Dialog::showMessageBox("Data folder", "Where is it?", AM_Dialog::kButtonsYesNo, 0),
               AM_Dialog::kAnswerYes);
     EXPECT_TRUE(log.contains("Headless message box \"Data folder\": \"Where is it?\" (Yes/No) answered Yes"));
@@ -16,6 +18,7 @@ TEST(DialogProvider, TheHeadlessProviderLogsAndAnswersTheDefault) {
     EXPECT_EQ(AM_Dialog::showMessageBox("T", "x", 1, 0), AM_Dialog::kAnswerOk);
     EXPECT_EQ(AM_Dialog::chooseFolder("Pick", std::filesystem::path("/tmp")), std::nullopt);
     EXPECT_TRUE(log.contains("Headless folder chooser \"Pick\": no folder chosen"));
+    platform::setDialogProvider(nullptr);
 }
 
 TEST(DialogProvider, CodesMapToTheInstalledProvidersButtonsIconsAndAnswers) {
@@ -74,7 +77,10 @@ TEST(DialogProvider, AFilterOffersEachExtensionAsAPattern) {
     EXPECT_EQ(platform::filterPattern({"Presets", {".h2p"}}), "*.h2p");
     EXPECT_EQ(platform::filterPattern({"None", {}}), "");
     LogCapture log;
+    platform::HeadlessDialogProvider headless;
+    platform::setDialogProvider(&headless);
     EXPECT_EQ(AM_Dialog::chooseFile("Pick", platform::FileFilter{"Images", {".png", ".jpg"}}, std::nullopt),
               std::nullopt);
     EXPECT_TRUE(log.contains("Headless file chooser \"Pick\" (*.png; *.jpg): no file chosen"));
+    platform::setDialogProvider(nullptr);
 }

@@ -50,9 +50,8 @@ AM_EditorDialogProvider::~AM_EditorDialogProvider() {
 // ---- The blocking forms go to the provider before this one.
 
 namespace {
-platform::DialogProvider& providerOrHeadless(platform::DialogProvider* provider) {
-    static platform::HeadlessDialogProvider headless;
-    return provider != nullptr ? *provider : headless;
+platform::DialogProvider& providerOrDefault(platform::DialogProvider* provider) {
+    return provider != nullptr ? *provider : platform::defaultDialogProvider();
 }
 } // namespace
 
@@ -60,27 +59,27 @@ std::optional<DialogAnswer> AM_EditorDialogProvider::showMessageBox(const std::s
                                                                     const std::string& text,
                                                                     DialogButtons buttons,
                                                                     platform::DialogIcon icon) {
-    return providerOrHeadless(before).showMessageBox(title, text, buttons, icon);
+    return providerOrDefault(before).showMessageBox(title, text, buttons, icon);
 }
 
 std::optional<std::filesystem::path>
 AM_EditorDialogProvider::chooseFolder(const std::string& title,
                                       const std::optional<std::filesystem::path>& start) {
-    return providerOrHeadless(before).chooseFolder(title, start);
+    return providerOrDefault(before).chooseFolder(title, start);
 }
 
 std::optional<std::size_t> AM_EditorDialogProvider::showOptions(const std::string& title,
                                                                 const std::string& text,
                                                                 const std::vector<std::string>& options,
                                                                 platform::DialogIcon icon) {
-    return providerOrHeadless(before).showOptions(title, text, options, icon);
+    return providerOrDefault(before).showOptions(title, text, options, icon);
 }
 
 std::optional<std::filesystem::path>
 AM_EditorDialogProvider::chooseFile(const std::string& title,
                                     const std::optional<platform::FileFilter>& filter,
                                     const std::optional<std::filesystem::path>& start) {
-    return providerOrHeadless(before).chooseFile(title, filter, start);
+    return providerOrDefault(before).chooseFile(title, filter, start);
 }
 
 // ---- The ask forms

@@ -126,7 +126,9 @@ TEST_F(X11ChildWindowGui, ButtonsWheelMotionAndKeysArriveTranslated) {
     EXPECT_EQ(seen[5].wheelStep, -1.0f);
     EXPECT_EQ(seen[6].keyCode, 'A');
     EXPECT_EQ(seen[6].modifiers, 1u);
+    EXPECT_STREQ(seen[6].text, "A") << "the character Shift typed";
     EXPECT_EQ(seen[7].keyCode, 'g');
+    EXPECT_STREQ(seen[7].text, "") << "a function key types nothing";
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 
