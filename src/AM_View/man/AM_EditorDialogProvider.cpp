@@ -1,6 +1,8 @@
 #include "AM_View/man/AM_EditorDialogProvider.h"
 
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ModalMessageBox.h"
@@ -34,24 +36,52 @@ const ButtonRow& rowOf(DialogButtons buttons) {
 
 } // namespace
 
+// The open editors' providers in the order they opened, and the provider installed before the first of
+// them: the newest open editor's provider is the installed one, and the one before comes back as it closes,
+// whichever editor closes first. Editors of one process may run on different GUI threads.
+namespace {
+struct OpenEditors {
+    std::mutex mutex;
+    std::vector<AM_EditorDialogProvider*> providers;
+    platform::DialogProvider* outside = nullptr;
+};
+OpenEditors& openEditors() {
+    static OpenEditors editors;
+    return editors;
+}
+} // namespace
+
 AM_EditorDialogProvider::AM_EditorDialogProvider(AM_ViewMan& viewMan, platform::ChooserTool tool)
     : viewMan(viewMan), tool(tool) {
-    before = platform::setDialogProvider(this);
+    OpenEditors& editors = openEditors();
+    const std::lock_guard<std::mutex> lock(editors.mutex);
+    platform::DialogProvider* installed = platform::setDialogProvider(this);
+    if (editors.providers.empty()) editors.outside = installed;
+    editors.providers.push_back(this);
     viewMan.addTimerClient(this);
 }
 
 AM_EditorDialogProvider::~AM_EditorDialogProvider() {
-    platform::restoreDialogProvider(this, before);
+    {
+        OpenEditors& editors = openEditors();
+        const std::lock_guard<std::mutex> lock(editors.mutex);
+        std::erase(editors.providers, this);
+        platform::restoreDialogProvider(this, editors.providers.empty() ? editors.outside
+                                                                        : editors.providers.back());
+    }
     viewMan.removeTimerClient(this);
     for (auto& chooser : choosers)
         chooser->end();
 }
 
-// ---- The blocking forms go to the provider before this one.
+// ---- The blocking forms go to the provider installed before the first editor opened.
 
 namespace {
-platform::DialogProvider& providerOrDefault(platform::DialogProvider* provider) {
-    return provider != nullptr ? *provider : platform::defaultDialogProvider();
+// The provider installed before the first editor opened.
+platform::DialogProvider& outsideProvider() {
+    OpenEditors& editors = openEditors();
+    const std::lock_guard<std::mutex> lock(editors.mutex);
+    return editors.outside != nullptr ? *editors.outside : platform::defaultDialogProvider();
 }
 } // namespace
 
@@ -59,27 +89,27 @@ std::optional<DialogAnswer> AM_EditorDialogProvider::showMessageBox(const std::s
                                                                     const std::string& text,
                                                                     DialogButtons buttons,
                                                                     platform::DialogIcon icon) {
-    return providerOrDefault(before).showMessageBox(title, text, buttons, icon);
+    return outsideProvider().showMessageBox(title, text, buttons, icon);
 }
 
 std::optional<std::filesystem::path>
 AM_EditorDialogProvider::chooseFolder(const std::string& title,
                                       const std::optional<std::filesystem::path>& start) {
-    return providerOrDefault(before).chooseFolder(title, start);
+    return outsideProvider().chooseFolder(title, start);
 }
 
 std::optional<std::size_t> AM_EditorDialogProvider::showOptions(const std::string& title,
                                                                 const std::string& text,
                                                                 const std::vector<std::string>& options,
                                                                 platform::DialogIcon icon) {
-    return providerOrDefault(before).showOptions(title, text, options, icon);
+    return outsideProvider().showOptions(title, text, options, icon);
 }
 
 std::optional<std::filesystem::path>
 AM_EditorDialogProvider::chooseFile(const std::string& title,
                                     const std::optional<platform::FileFilter>& filter,
                                     const std::optional<std::filesystem::path>& start) {
-    return providerOrDefault(before).chooseFile(title, filter, start);
+    return outsideProvider().chooseFile(title, filter, start);
 }
 
 // ---- The ask forms

@@ -14,13 +14,14 @@
 
 class AM_ViewMan;
 
-// The dialogs of an open editor. Installed while it lives (the provider before it comes back when it goes,
-// unless a newer editor's provider is installed by then): questions asked with the ask forms become
-// message boxes inside the editor, queued and shown one at a time; their answers are handed back on the
-// tick after the click. File and folder choosers run as programs of their own (zenity or kdialog) that the
-// tick polls; one still open when the editor closes is ended. A question or chooser open when the editor
+// The dialogs of an open editor. Installed while it lives (when it goes, the provider of the newest editor
+// still open comes back, or the one installed before the first editor opened): questions asked with the ask
+// forms become message boxes inside the editor, queued and shown one at a time; their answers are handed back
+// on the tick after the click. File and folder choosers run as programs of their own (zenity or kdialog) that
+// the tick polls; one still open when the editor closes is ended. A question or chooser open when the editor
 // closes is never answered. The blocking forms cannot show anything inside the editor without stopping its
-// GUI thread, so they go to the provider installed before. [GUI thread] for everything.
+// GUI thread, so they go to the provider installed before the first editor opened. [GUI thread] for
+// everything; the installation itself is safe from any editor's thread.
 class AM_EditorDialogProvider final : public platform::DialogProvider, public AM_TimerClient {
 public:
     // `viewMan` outlives the provider; `tool` is the chooser the ask forms start.
@@ -62,7 +63,6 @@ private:
 
     AM_ViewMan& viewMan;
     platform::ChooserTool tool;
-    platform::DialogProvider* before = nullptr;
     std::vector<std::function<void()>> answers;
     std::vector<std::unique_ptr<platform::ChooserSession>> choosers;
 };

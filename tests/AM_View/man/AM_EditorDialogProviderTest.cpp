@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -78,5 +79,20 @@ TEST(EditorDialogProvider, WithoutAChooserToolTheAnswerIsNoneAndTheProviderBefor
                   AM_Dialog::kAnswerNo)
             << "a blocking question goes to the provider before";
     }
+    EXPECT_EQ(&platform::dialogProvider(), &scripted);
+}
+
+TEST(EditorDialogProvider, EditorsClosingInAnyOrderLeaveTheNewestOpenOneOrTheOutsideProviderInstalled) {
+    ScriptedDialogProvider scripted;
+    DialogEditor first, second;
+    auto a = std::make_unique<AM_EditorDialogProvider>(*first.viewMan, platform::ChooserTool::None);
+    auto b = std::make_unique<AM_EditorDialogProvider>(*second.viewMan, platform::ChooserTool::None);
+    EXPECT_EQ(&platform::dialogProvider(), b.get());
+    a.reset();
+    EXPECT_EQ(&platform::dialogProvider(), b.get()) << "the older editor closing leaves the newer one's";
+    auto c = std::make_unique<AM_EditorDialogProvider>(*first.viewMan, platform::ChooserTool::None);
+    c.reset();
+    EXPECT_EQ(&platform::dialogProvider(), b.get());
+    b.reset();
     EXPECT_EQ(&platform::dialogProvider(), &scripted);
 }
