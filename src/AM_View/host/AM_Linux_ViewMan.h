@@ -77,6 +77,8 @@ public:
     void abortTextInput(bool cancelled);
     // The save-preset form for `module`'s list with the proposed name (`maxNameSize` bytes with the zero).
     void showSavePresetDialog(const char* module, const char* proposedName, int32_t maxNameSize);
+    // A control whose text input is open goes: its end is told to no one.
+    void controlDestroyed(AM_ViewControl* control) override;
     // Asks what to do with an existing preset file; `then` gets 1 "Backup + Save", 2 "Overwrite", 0
     // cancelled.
     void askPresetExists(std::function<void(int32_t)> then);
@@ -96,11 +98,14 @@ protected:
 
 private:
     void finishModalSession();
+    std::function<void(bool)> tellTextInputEnded(AM_ViewControl* control);
 
     uint32_t modifierKeys = 0;
     uint32_t eventTimeMs = 0;
     std::unique_ptr<AM_ModalSession> modalSession;
     std::unique_ptr<AM_TextClipboard> clipboardAdaptor;
+    // The control whose text input is open; it hears message 67 when the input ends.
+    AM_ViewControl* textInputControl = nullptr;
     // While the editor is open its questions show inside it.
     AM_EditorDialogProvider dialogs{*this};
     std::vector<AM_IntRect> painted;

@@ -47,6 +47,20 @@ AM_TextClipboard& AM_Linux_ViewMan::textClipboard() {
     return *clipboardAdaptor;
 }
 
+// The control is looked up when the input ends: it may have gone meanwhile (controlDestroyed).
+std::function<void(bool)> AM_Linux_ViewMan::tellTextInputEnded(AM_ViewControl* control) {
+    textInputControl = control;
+    return [this](bool) {
+        AM_ViewControl* told = std::exchange(textInputControl, nullptr);
+        if (told != nullptr) told->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
+    };
+}
+
+void AM_Linux_ViewMan::controlDestroyed(AM_ViewControl* control) {
+    AM_AGG_ViewMan::controlDestroyed(control);
+    if (control == textInputControl) textInputControl = nullptr;
+}
+
 bool AM_Linux_ViewMan::beginTextInput(AM_ViewControl* control, int32_t length, char* buffer, const char*,
                                       bool severalLines) {
     if (isTextInput(getModalSession())) {
@@ -55,11 +69,12 @@ bool AM_Linux_ViewMan::beginTextInput(AM_ViewControl* control, int32_t length, c
         return false;
     }
     const int32_t size = std::clamp(length, 1, kMaxTextInput);
-    auto ended = [control](bool) {
-        if (control != nullptr) control->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
-    };
-    auto session = std::make_unique<AM_TextDialogSession>(*this, textClipboard(), buffer, size, ended);
-    if (!session->open(severalLines)) return false;
+    auto session = std::make_unique<AM_TextDialogSession>(*this, textClipboard(), buffer, size,
+                                                          tellTextInputEnded(control));
+    if (!session->open(severalLines)) {
+        textInputControl = nullptr;
+        return false;
+    }
     if (control != nullptr) {
         const AM_Rect& b = control->getBounds();
         session->placeAt({b.x, b.y});

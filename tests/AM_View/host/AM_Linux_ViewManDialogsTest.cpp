@@ -1,5 +1,6 @@
 // The editor's forms and text input as modal sessions of the Linux view manager: keys, typed characters and
 // clicks as the window delivers them, answers handed over on the tick.
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/host/AM_FormSession.h"
 #include "AM_View/host/AM_InPlaceEditSession.h"
@@ -248,4 +250,39 @@ TEST(LinuxViewManDialogs, PresetExistsAnswersByItsButtons) {
         editor.tick();
     }
     EXPECT_EQ(answers, (std::vector<int32_t>{1, 2, 0}));
+}
+
+namespace {
+
+// A label that keeps the messages it hears.
+class RecordingLabel : public AM_View_Label {
+public:
+    using AM_View_Label::AM_View_Label;
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
+        messages.push_back(message);
+        AM_View_Label::receiveMessage(sender, message, argument, data);
+    }
+    std::vector<int32_t> messages;
+};
+
+} // namespace
+
+TEST(LinuxViewManDialogs, TheEditedControlHearsTheEndUnlessItWentMeanwhile) {
+    Editor editor;
+    constexpr int32_t kTextInputClosed = 67;
+    auto* label = new RecordingLabel(editor.viewMan.get(), AM_Rect{20, 100, 120, 20});
+    editor.viewMan->getRootControl()->addChildControl(label, 0xFFFFFFFFu, false);
+    char buffer[16] = "x";
+    ASSERT_TRUE(editor.viewMan->createTextInputWindow(label, sizeof buffer, buffer, nullptr));
+    editor.key(kEscape);
+    editor.tick();
+    EXPECT_EQ(std::count(label->messages.begin(), label->messages.end(), kTextInputClosed), 1);
+
+    ASSERT_TRUE(editor.viewMan->beginTextInput(label, sizeof buffer, buffer, nullptr, false));
+    label->detach();
+    delete label;
+    editor.type("y");
+    editor.key(kEnter);
+    editor.tick();
+    EXPECT_STREQ(buffer, "y") << "the text is stored; the control that went is not told";
 }
