@@ -19,6 +19,9 @@ public:
     // An editor key code (letters upper-case, 28-31 arrows, ...); false when nothing used it, so that a
     // host can use the key itself.
     virtual bool inputKeyDown(int32_t code, uint32_t modifiers) = 0;
+    // The characters a key typed, in UTF-8 (the window asks this before inputKeyDown); true when a text
+    // field took them, and the key then goes no further. The default takes none.
+    virtual bool inputText(const char*) { return false; }
 
 protected:
     ~AM_EditorInput() = default;

@@ -18,6 +18,13 @@ AM_Linux_ViewMan::~AM_Linux_ViewMan() = default;
 bool AM_Linux_ViewMan::inputMouseDown(AM_Point point, uint32_t modifiers, uint32_t timeMs) {
     modifierKeys = modifiers;
     eventTimeMs = timeMs;
+    if (modalSession) {
+        // The session works in editor pixels, as the controls do.
+        const float scale = getGuiScale() > 0 ? getGuiScale() : 1.0f;
+        modalSession->mouseDown(
+            {(point.x - getWindowOriginX()) / scale, (point.y - getWindowOriginY()) / scale}, modifiers);
+        return false;
+    }
     return handleMouseDown(point, modifiers);
 }
 
@@ -41,7 +48,27 @@ void AM_Linux_ViewMan::inputMouseWheel(AM_Point point, uint32_t modifiers, float
 bool AM_Linux_ViewMan::inputKeyDown(int32_t code, uint32_t modifiers) {
     modifierKeys = modifiers;
     if (code == 0) return false;
+    if (modalSession && modalSession->keyDown(code, modifiers)) return true;
     return handleKeyEvent(code, modifiers);
+}
+
+bool AM_Linux_ViewMan::inputText(const char* text) {
+    return modalSession && text != nullptr && modalSession->typeText(text);
+}
+
+void AM_Linux_ViewMan::timerTick() {
+    AM_AGG_ViewMan::timerTick();
+    finishModalSession();
+}
+
+// The session goes before its answer is handed over, so that the caller continues with the editor unlocked
+// and may open the next session.
+void AM_Linux_ViewMan::finishModalSession() {
+    if (!modalSession || !modalSession->isDone()) return;
+    std::unique_ptr<AM_ModalSession> done = std::move(modalSession);
+    setInputLocked(false);
+    setModalInputState(0);
+    done->finish();
 }
 
 AM_ModalSession* AM_Linux_ViewMan::beginModalSession(std::unique_ptr<AM_ModalSession> session) {

@@ -1,20 +1,32 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "AM_View/Controls/AM_View_TextField.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/host/AM_EditorInput.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "AM_View/man/AM_EditorDialogProvider.h"
 
 class AM_ViewControl;
 
 // Something shown modally over the editor (a dialog drawn inside it); the view manager owns it while the
-// session lasts. [GUI thread]
+// session lasts and gives it the input, which the locked editor would drop. [GUI thread]
 class AM_ModalSession {
 public:
     virtual ~AM_ModalSession() = default;
+    // A press at `point` (editor pixels), a key (the editor's codes), typed characters (UTF-8); true when
+    // taken. The defaults take nothing.
+    virtual bool mouseDown(AM_Point, uint32_t) { return false; }
+    virtual bool keyDown(int32_t, uint32_t) { return false; }
+    virtual bool typeText(const char*) { return false; }
+    // Whether the session has its answer: the next tick ends the session, then calls finish, so that the
+    // caller continues from the answer with the editor unlocked (and may open the next session).
+    virtual bool isDone() const { return false; }
+    virtual void finish() {}
 };
 
 // The view manager of an editor shown in a host's window on Linux. It adds to the headless AGG view manager
@@ -38,6 +50,7 @@ public:
     void inputMouseUp(AM_Point point) override;
     void inputMouseWheel(AM_Point point, uint32_t modifiers, float step) override;
     bool inputKeyDown(int32_t code, uint32_t modifiers) override;
+    bool inputText(const char* text) override;
 
     // The modifier bits of the last input event.
     uint32_t getModifierKeys() const { return modifierKeys; }
@@ -46,6 +59,29 @@ public:
     AM_ModalSession* beginModalSession(std::unique_ptr<AM_ModalSession> session);
     // Unlocks input and deletes the kept session.
     void endModalSession();
+    AM_ModalSession* getModalSession() const { return modalSession.get(); }
+    // The base tick, then a session that has its answer ends and hands it over.
+    void timerTick() override;
+
+    // ---- The editor's forms and text input, drawn inside it (AM_Linux_ViewMan_Dialogs.cpp)
+    // The text dialog of one or several lines over `control`: `buffer` (`length` bytes with its terminating
+    // zero) shows and, on OK, takes the text. A second one while one is open is refused (logged).
+    bool beginTextInput(AM_ViewControl* control, int32_t length, char* buffer, const char* value,
+                        bool severalLines) override;
+    // The in-place edit laid over `control`: Enter or a click elsewhere stores the text into `buffer`,
+    // Escape leaves it untouched.
+    bool createTextInputWindow(AM_ViewControl* control, int32_t length, char* buffer, const char* value);
+    void acceptModalInput() override;
+    void cancelModalInput() override;
+    // Ends the open text input, storing its text unless `cancelled`.
+    void abortTextInput(bool cancelled);
+    // The save-preset form for `module`'s list with the proposed name (`maxNameSize` bytes with the zero).
+    void showSavePresetDialog(const char* module, const char* proposedName, int32_t maxNameSize);
+    // A control whose text input is open goes: its end is told to no one.
+    void controlDestroyed(AM_ViewControl* control) override;
+    // Asks what to do with an existing preset file; `then` gets 1 "Backup + Save", 2 "Overwrite", 0
+    // cancelled.
+    void askPresetExists(std::function<void(int32_t)> then);
 
     // Sends the current preset name of the bridge's list "Presets" along the display chain.
     void publishPresetName();
@@ -56,12 +92,22 @@ public:
     int64_t getPaintCount() const { return paintCount; }
 
 protected:
+    // The editor's text clipboard through getClipboardText and setClipboardText.
+    AM_TextClipboard& textClipboard();
     void presentPainted(const std::vector<AM_IntRect>& rects) override;
 
 private:
+    void finishModalSession();
+    std::function<void(bool)> tellTextInputEnded(AM_ViewControl* control);
+
     uint32_t modifierKeys = 0;
     uint32_t eventTimeMs = 0;
     std::unique_ptr<AM_ModalSession> modalSession;
+    std::unique_ptr<AM_TextClipboard> clipboardAdaptor;
+    // The control whose text input is open; it hears message 67 when the input ends.
+    AM_ViewControl* textInputControl = nullptr;
+    // While the editor is open its questions show inside it.
+    AM_EditorDialogProvider dialogs{*this};
     std::vector<AM_IntRect> painted;
     int64_t paintCount = 0;
 };

@@ -91,6 +91,8 @@ void AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
         viewMan->inputMouseWheel(windowPoint(event.x, event.y), event.modifiers, event.wheelStep);
         break;
     case x11::X11EventKind::keyDown:
+        // A text field takes the typed characters; the key goes on only when nothing took them.
+        if (event.text[0] != '\0' && viewMan->inputText(event.text)) break;
         viewMan->inputKeyDown(event.keyCode, event.modifiers);
         break;
     case x11::X11EventKind::windowGone:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_ViewMan.h"
+#include "AM_View/man/AM_View_ModalMessageBox.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
@@ -307,18 +309,10 @@ void AM_ViewMan::receiveCom(const char* command, const char* data) {
         const std::string key(text, colon);
         addPreferenceGUIInfo(kAudioSection, key.c_str(), colon + 1, 0, kPreferenceAudio, true);
     } else if (std::strcmp(command, "COM_LATENCY_EMERGENCY") == 0) {
-        queueMessageBox("Base Latency Reset",
-                        "'Base Latency' was reset to the default setting of '16 samples' due to your host "
-                        "sending irregular buffer sizes.\n\nFor more information refer to the manual section "
-                        "Configuration > Audio > Base Latency\n",
-                        "OK");
+        showModalMessageBox(std::make_unique<AM_View_BaseLatencyEmergencyMessageBox>(*this));
         addPreferenceGUIInfo(kAudioSection, "BaseLatencyBuffer16", "YES", 0, kPreferenceAudio, true);
     } else if (std::strcmp(command, "COM_WAVETABLE_MISSING") == 0) {
-        const std::string message =
-            "Wavetable file '" + std::string(text) +
-            "' could not be found in preset or wavetable directory. Maybe it was moved "
-            "or renamed.\nPlease check wavetable settings.";
-        queueMessageBox("File Missing", message.c_str(), "OK");
+        showModalMessageBox(std::make_unique<AM_View_WavetableFileMissingMessageBox>(*this, text));
     } else if (std::strcmp(command, "COM_WARNING_DIALOG") == 0) {
         queueMessageBox("Warning", text, "OK");
     } else if (std::strcmp(command, "REQUEST_STRING_FROM_CLIPBOARD") == 0) {
@@ -349,6 +343,7 @@ void AM_ViewMan::keyFromMessage(int32_t key, uint32_t modifiers) {
 
 void AM_ViewMan::queueMessageBox(const char* headline, const char* text, const char*) {
     AM_STD::debugPrintf("%s: %s", headline, text);
+    showModalMessageBox(std::make_unique<AM_View_SimpleMessageBox>(*this, headline, text));
 }
 
 void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t message, int32_t word, void* data) {

@@ -23,6 +23,7 @@
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
+#include "AM_View/Controls/AM_View_TextField.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -122,6 +123,7 @@ constexpr TypeRow kTypes[] = {
     {"StateButton", 26, 12, 0},
     {"SegmentEnvelope", 256, 64, 0x1700},
     {"SegmentSelector", 256, 64, 0x1700},
+    {"TextField", 160, 20, 0},
 };
 static_assert(std::size(kTypes) == kNumBuiltInControlTypes);
 
@@ -172,6 +174,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"ViewPrimitive", &AM_ViewPrimitive::create, sizeof(AM_ViewPrimitive)},
     {"ViewLight", &AM_ViewLight::create, sizeof(AM_ViewLight)},
     {"ShapeEditView", &AM_View_ShapeView::create, sizeof(AM_View_ShapeView)},
+    {"TextField", &AM_View_TextField::create, sizeof(AM_View_TextField)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -5,9 +5,9 @@
 class AM_View_ControlsRegistrar;
 
 // The number of control types every editor registers, in their registration order.
-constexpr int32_t kNumBuiltInControlTypes = 83;
+constexpr int32_t kNumBuiltInControlTypes = 84;
 
-// Registers the 83 built-in control types in their fixed order. [GUI thread]
+// Registers the built-in control types in their fixed order. [GUI thread]
 void registerBuiltInControlTypes(AM_View_ControlsRegistrar& registrar);
 // The product's registration hook: its own type "Sticker". [GUI thread]
 void registerProductControlTypes(AM_View_ControlsRegistrar& registrar);

@@ -1,5 +1,10 @@
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 
+#include <algorithm>
+#include <mutex>
+#include <utility>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/DialogProvider.h"
 
 namespace AM_Dialog {
@@ -43,7 +48,76 @@ int32_t codeOf(platform::DialogAnswer answer) {
     return kAnswerOk;
 }
 
+constexpr std::size_t kMaxOptions = 3;
+
+std::mutex& optionDialogMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::vector<std::string> offered(const std::vector<std::string>& options) {
+    if (options.size() > kMaxOptions) AM_STD::debugPrintf("AM_Dialog offers the first %d options only", 3);
+    return {options.begin(),
+            options.begin() + static_cast<std::ptrdiff_t>(std::min(options.size(), kMaxOptions))};
+}
+
+std::string chosenText(const std::vector<std::string>& options, std::optional<std::size_t> index) {
+    if (index && *index < options.size()) return options[*index];
+    AM_STD::debugPrintf("AM_Dialog ended unexpectedly, fallback to option \"%s\"", options.back().c_str());
+    return options.back();
+}
+
 } // namespace
+
+std::string show(const std::string& title, const std::string& message,
+                 const std::vector<std::string>& options, int32_t icon) {
+    if (options.empty()) {
+        AM_STD::debugPrint("AM_Dialog::show without options");
+        return {};
+    }
+    const std::vector<std::string> texts = offered(options);
+    const std::lock_guard<std::mutex> lock(optionDialogMutex());
+    return chosenText(texts, platform::dialogProvider().showOptions(title, message, texts, iconOf(icon)));
+}
+
+std::optional<std::filesystem::path> chooseFile(const std::string& title,
+                                                const std::optional<platform::FileFilter>& filter,
+                                                const std::optional<std::filesystem::path>& start) {
+    return platform::dialogProvider().chooseFile(title, filter, start);
+}
+
+void ask(const std::string& title, const std::string& message, const std::vector<std::string>& options,
+         int32_t icon, std::function<void(const std::string&)> then) {
+    if (options.empty()) {
+        AM_STD::debugPrint("AM_Dialog::ask without options");
+        then({});
+        return;
+    }
+    std::vector<std::string> texts = offered(options);
+    platform::dialogProvider().askOptions(title, message, texts, iconOf(icon),
+                                          [texts, then = std::move(then)](std::optional<std::size_t> index) {
+                                              then(chosenText(texts, index));
+                                          });
+}
+
+void askMessageBox(const std::string& title, const std::string& text, int32_t buttons, int32_t icon,
+                   std::function<void(std::optional<int32_t>)> then) {
+    platform::dialogProvider().askMessageBox(
+        title, text, buttonsOf(buttons), iconOf(icon),
+        [then = std::move(then)](std::optional<platform::DialogAnswer> answer) {
+            then(answer ? std::optional<int32_t>(codeOf(*answer)) : std::nullopt);
+        });
+}
+
+void askFolder(const std::string& title, const std::optional<std::filesystem::path>& start,
+               platform::PathAnswer then) {
+    platform::dialogProvider().askFolder(title, start, std::move(then));
+}
+
+void askFile(const std::string& title, const std::optional<platform::FileFilter>& filter,
+             const std::optional<std::filesystem::path>& start, platform::PathAnswer then) {
+    platform::dialogProvider().askFile(title, filter, start, std::move(then));
+}
 
 std::optional<int32_t> showMessageBox(const std::string& title, const std::string& text, int32_t buttons,
                                       int32_t icon) {

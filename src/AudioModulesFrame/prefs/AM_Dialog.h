@@ -2,11 +2,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/DialogProvider.h"
 
 // The framework's modal dialogs with their integer codes, shown through the installed platform dialog
-// provider. [the thread that asks; blocks until answered]
+// provider. The blocking forms are for callers without an editor (they block the thread that asks until the
+// user answers); a caller on the editor's GUI thread uses the ask forms, whose answer comes to a function
+// on a later tick, and continues from there.
 namespace AM_Dialog {
 
 // Button sets; any other code shows OK alone.
@@ -30,5 +36,27 @@ std::optional<int32_t> showMessageBox(const std::string& title, const std::strin
 // any failure.
 std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                   const std::optional<std::filesystem::path>& start);
+
+// A question whose buttons read `options` (one to three texts; more are not offered); the chosen text. A box
+// closed another way answers the last option (logged); no options answer an empty text. At most one such
+// question is open per process: a second caller waits. [the thread that asks; blocks until answered]
+std::string show(const std::string& title, const std::string& message,
+                 const std::vector<std::string>& options, int32_t icon);
+
+// A file chooser opened at `start`, offering `filter`'s extensions under its name when given; the chosen
+// file, or nothing when cancelled or on any failure. [the thread that asks; blocks until answered]
+std::optional<std::filesystem::path> chooseFile(const std::string& title,
+                                                const std::optional<platform::FileFilter>& filter,
+                                                const std::optional<std::filesystem::path>& start);
+
+// ---- The ask forms: as above, the answer handed to `then` when the user gave it. [GUI thread]
+void ask(const std::string& title, const std::string& message, const std::vector<std::string>& options,
+         int32_t icon, std::function<void(const std::string&)> then);
+void askMessageBox(const std::string& title, const std::string& text, int32_t buttons, int32_t icon,
+                   std::function<void(std::optional<int32_t>)> then);
+void askFolder(const std::string& title, const std::optional<std::filesystem::path>& start,
+               platform::PathAnswer then);
+void askFile(const std::string& title, const std::optional<platform::FileFilter>& filter,
+             const std::optional<std::filesystem::path>& start, platform::PathAnswer then);
 
 } // namespace AM_Dialog

@@ -22,9 +22,11 @@ struct KeyRow {
     KeySym keysym;
     int32_t code;
 };
+// The editor's keys: arrows, Escape, the function keys it uses, and the editing keys of its text fields.
 constexpr KeyRow kKeyTable[] = {
-    {XK_Left, 28}, {XK_Right, 29}, {XK_Up, 30},  {XK_Down, 31}, {XK_Escape, 27},
-    {XK_F1, 'g'},  {XK_F2, 'c'},   {XK_F3, 's'}, {XK_F4, 'i'},  {XK_F5, 'h'},
+    {XK_Left, 28},     {XK_Right, 29}, {XK_Up, 30},      {XK_Down, 31}, {XK_Escape, 27}, {XK_F1, 'g'},
+    {XK_F2, 'c'},      {XK_F3, 's'},   {XK_F4, 'i'},     {XK_F5, 'h'},  {XK_Return, 13}, {XK_KP_Enter, 13},
+    {XK_BackSpace, 8}, {XK_Tab, 9},    {XK_Delete, 127}, {XK_Home, 1},  {XK_End, 4},
 };
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
@@ -38,6 +40,45 @@ unsigned long channel(uint8_t value, unsigned long mask) {
         ++shift;
     const unsigned long max = mask >> shift;
     return ((static_cast<unsigned long>(value) * max + 127) / 255) << shift;
+}
+
+// Appends the UTF-8 bytes of `code` (a Unicode code point below 0x110000).
+void appendUtf8(uint32_t code, char* out, std::size_t& length) {
+    if (code < 0x80) {
+        out[length++] = static_cast<char>(code);
+    } else if (code < 0x800) {
+        out[length++] = static_cast<char>(0xC0 | (code >> 6));
+        out[length++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out[length++] = static_cast<char>(0xE0 | (code >> 12));
+        out[length++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[length++] = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out[length++] = static_cast<char>(0xF0 | (code >> 18));
+        out[length++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out[length++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out[length++] = static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The printable characters the key typed, in UTF-8: the keysym's own character for the keysyms that name a
+// Unicode character, else what XLookupString gives (Latin-1) for the keyboard's layout and modifiers.
+// Control characters (Backspace, Ctrl+C, ...) type nothing: they reach the editor as key codes.
+void typedText(XKeyEvent& key, char (&text)[X11Event::kTextBytes]) {
+    char latin1[8] = {};
+    KeySym keysym = NoSymbol;
+    const int count = XLookupString(&key, latin1, sizeof latin1, &keysym, nullptr);
+    std::size_t length = 0;
+    constexpr unsigned long kUnicodeKeysyms = 0x01000000;
+    if (keysym >= kUnicodeKeysyms + 0x20 && keysym < kUnicodeKeysyms + 0x110000) {
+        appendUtf8(static_cast<uint32_t>(keysym - kUnicodeKeysyms), text, length);
+    } else {
+        for (int i = 0; i < count && length + 2 < sizeof text; ++i) {
+            const auto c = static_cast<unsigned char>(latin1[i]);
+            if (c >= 0x20 && c != 0x7F) appendUtf8(c, text, length);
+        }
+    }
+    text[length] = '\0';
 }
 
 } // namespace
@@ -188,7 +229,8 @@ void X11ChildWindow::translate(void* raw) {
         out.kind = X11EventKind::keyDown;
         out.keyCode = editorKeyCode(XLookupKeysym(&key, 0));
         out.modifiers = editorModifiers(event.xkey.state);
-        if (out.keyCode == 0) return;
+        typedText(key, out.text);
+        if (out.keyCode == 0 && out.text[0] == '\0') return;
         break;
     }
     case DestroyNotify:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ enum class X11EventKind { buttonDown, buttonUp, motion, wheel, keyDown, expose, 
 
 // One translated event, in window pixels. [GUI thread]
 struct X11Event {
+    static constexpr std::size_t kTextBytes = 8;
     X11EventKind kind = X11EventKind::motion;
     int32_t x = 0, y = 0, width = 0, height = 0; // expose: the area; otherwise the pointer
     int32_t button = 0;                          // 1-3
@@ -30,6 +32,7 @@ struct X11Event {
     uint32_t modifiers = 0;                      // editorModifiers
     bool buttonHeld = false;                     // motion: any of buttons 1-3 held
     uint32_t timeMs = 0;                         // the server's time of a button press
+    char text[kTextBytes] = {};                  // keyDown: the printable characters typed, UTF-8
 };
 
 class X11EventSink {

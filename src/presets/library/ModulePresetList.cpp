@@ -135,3 +135,10 @@ void ModulePresetList::detachDatabase(AM_Presets::Database& changed) {
 void ModulePresetList::contentInstalled(AM_Presets::Database&) {
     requestRefresh();
 }
+
+bool ModulePresetList::savePreset(const std::string& presetName) {
+    lastSaveRequest = presetName;
+    AM_STD::debugPrintf("ModulePresetList::savePreset '%s' in %s: no preset library to write it yet",
+                        presetName.c_str(), name.c_str());
+    return false;
+}

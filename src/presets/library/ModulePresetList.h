@@ -56,6 +56,11 @@ public:
     // The parameter tuning files are written to, when the list is a tuning list bound to one.
     std::optional<int32_t> getTuneParameter() const { return tuneParameter; }
     void setTuneParameter(int32_t index) { tuneParameter = index; }
+    // Saves the engine's state as the preset `presetName` of this list. The preset library writes the file
+    // once it exists; until then the request is logged and kept (getLastSaveRequest), and nothing is saved
+    // (false). [GUI thread]
+    bool savePreset(const std::string& presetName);
+    const std::string& getLastSaveRequest() const { return lastSaveRequest; }
     // Whether a preset database is attached; none before the preset library has one.
     bool hasDatabase() const { return database != nullptr; }
     const std::shared_ptr<AM_Presets::Database>& getDatabase() const { return database; }
@@ -110,6 +115,7 @@ private:
     void requestRefresh();
 
     AM_PresetListOwner* owner;
+    std::string lastSaveRequest;
     std::shared_ptr<AM_Presets::Database> database;
     int databaseState = -1;
     bool refreshRequested = false;

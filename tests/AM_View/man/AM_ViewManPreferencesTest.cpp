@@ -398,9 +398,9 @@ TEST(ViewManPreferences, AudioPreferenceReportsAreStoredAndChangesGoToTheEngine)
     EXPECT_STREQ(rig.viewMan->getPreferenceString("AudioPrefs", "BaseLatencyBuffer16", 0), "YES");
     rig.viewMan->receiveCom("COM_WARNING_DIALOG", "Careful");
     rig.viewMan->receiveCom("UNKNOWN", "ignored");
-    ASSERT_EQ(rig.viewMan->boxes.size(), 2u);
-    EXPECT_EQ(rig.viewMan->boxes[0].rfind("Base Latency Reset|'Base Latency' was reset", 0), 0u);
-    EXPECT_EQ(rig.viewMan->boxes[1], "Warning|Careful|OK");
+    // The emergency has a box of its own (tested with the boxes); the warning is a simple notice.
+    ASSERT_EQ(rig.viewMan->boxes.size(), 1u);
+    EXPECT_EQ(rig.viewMan->boxes[0], "Warning|Careful|OK");
 }
 
 TEST(ViewManPreferences, TheClipboardTravelsOverInterComCutAt959Characters) {

@@ -41,9 +41,11 @@ TEST(X11Keys, KeysymsGiveTheEditorsCodesWithLettersUpperCase) {
     const struct {
         unsigned long keysym;
         int32_t code;
-    } cases[] = {{XK_a, 'A'},   {XK_Z, 'Z'},     {XK_5, '5'},    {XK_Left, 28},  {XK_Right, 29}, {XK_Up, 30},
-                 {XK_Down, 31}, {XK_Escape, 27}, {XK_F1, 'g'},   {XK_F2, 'c'},   {XK_F3, 's'},   {XK_F4, 'i'},
-                 {XK_F5, 'h'},  {XK_F6, 0},      {XK_Return, 0}, {XK_Shift_L, 0}};
+    } cases[] = {{XK_a, 'A'},     {XK_Z, 'Z'},       {XK_5, '5'},      {XK_Left, 28}, {XK_Right, 29},
+                 {XK_Up, 30},     {XK_Down, 31},     {XK_Escape, 27},  {XK_F1, 'g'},  {XK_F2, 'c'},
+                 {XK_F3, 's'},    {XK_F4, 'i'},      {XK_F5, 'h'},     {XK_F6, 0},    {XK_Return, 13},
+                 {XK_Shift_L, 0}, {XK_BackSpace, 8}, {XK_Delete, 127}, {XK_Home, 1},  {XK_End, 4},
+                 {XK_Tab, 9}};
     for (const auto& c : cases)
         EXPECT_EQ(x11::editorKeyCode(c.keysym), c.code) << c.keysym;
 }
@@ -124,7 +126,9 @@ TEST_F(X11ChildWindowGui, ButtonsWheelMotionAndKeysArriveTranslated) {
     EXPECT_EQ(seen[5].wheelStep, -1.0f);
     EXPECT_EQ(seen[6].keyCode, 'A');
     EXPECT_EQ(seen[6].modifiers, 1u);
+    EXPECT_STREQ(seen[6].text, "A") << "the character Shift typed";
     EXPECT_EQ(seen[7].keyCode, 'g');
+    EXPECT_STREQ(seen[7].text, "") << "a function key types nothing";
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 

@@ -1,0 +1,124 @@
+// The in-editor message boxes on the product's skin: built from their layouts below the blocker, shown one
+// at a time, answered by clicks on their buttons; questions asked through AM_Dialog while an editor is open.
+#include "AM_View/man/AM_View_ModalMessageBox.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AM_View/man/AM_EditorDialogProvider.h"
+#include "AudioModulesFrame/prefs/AM_Dialog.h"
+#include "support/DialogEditor.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+constexpr int32_t kConfirmCommand = ('m' << 24) | ('m' << 16) | ('C' << 8) | 'C';
+
+} // namespace
+
+TEST(ModalMessageBox, TheEmergencyBoxShowsCentredAndOkClosesItBeforeTheNextComesUp) {
+    LogCapture log;
+    DialogEditor editor;
+    editor.viewMan->receiveCom("COM_LATENCY_EMERGENCY", "reset");
+    editor.viewMan->receiveCom("COM_WARNING_DIALOG", "Second");
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageHeadlineLabel"), "Base Latency Reset");
+    EXPECT_EQ(editor.textOf("ModalMessageMessageLabel"), AM_View_BaseLatencyEmergencyMessageBox::kMessage);
+    EXPECT_EQ(editor.textOf("ModalMessageConfirmLabel"), "OK");
+    EXPECT_TRUE(editor.isShown("ModalMessageBlockerPane"));
+    EXPECT_EQ(editor.control("ModalMessageAbortButton"), nullptr) << "the OK layout has no abort button";
+    const AM_Rect blocker = editor.control("ModalMessageBlockerPane")->getBounds();
+    const AM_Rect box = editor.control("ModalMessageBoxPane")->getBounds();
+    EXPECT_FLOAT_EQ(box.x - blocker.x, blocker.width / 2 - box.width / 2);
+    EXPECT_FLOAT_EQ(box.y - blocker.y, blocker.height / 2 - box.height / 2);
+
+    editor.click("Wendelgram");
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageHeadlineLabel"), "Base Latency Reset")
+        << "a click beside the box is swallowed by the blocker";
+
+    editor.click("ModalMessageConfirmButton");
+    EXPECT_TRUE(log.contains("onConfirmButtonClicked"));
+    EXPECT_FALSE(editor.isShown("ModalMessageBlockerPane"));
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageHeadlineLabel"), "Warning");
+    EXPECT_EQ(editor.textOf("ModalMessageMessageLabel"), "Second");
+    EXPECT_TRUE(editor.isShown("ModalMessageBlockerPane"));
+    editor.viewMan->runCommand(kConfirmCommand, nullptr);
+    editor.tick();
+    EXPECT_FALSE(editor.isShown("ModalMessageBlockerPane"));
+}
+
+TEST(ModalMessageBox, AWavetableNoticeIsCutAtACharacterBoundaryBelow1024Bytes) {
+    DialogEditor editor;
+    editor.viewMan->receiveCom("COM_WAVETABLE_MISSING", (std::string(2000, 'w') + "\xC3\xA9").c_str());
+    const AM_View_WavetableFileMissingMessageBox box(*editor.viewMan, std::string(1003, 'w').c_str());
+    // "Wavetable file '" is 16 bytes: 1003 + 16 + the rest is beyond 1023, cut between characters.
+    EXPECT_EQ(box.getMessage().size(), 1023u);
+    const AM_View_WavetableFileMissingMessageBox accented(*editor.viewMan,
+                                                          (std::string(1006, 'w') + "\xC3\xA9").c_str());
+    EXPECT_EQ(accented.getMessage().size(), 1022u) << "the two-byte character would end past 1023 bytes";
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageHeadlineLabel"), "File Missing");
+}
+
+TEST(ModalMessageBox, AnEditorWithoutASkinDropsTheBoxWithOneLinePerMissingControl) {
+    LogCapture log;
+    AM_AGG_ViewMan viewMan(nullptr);
+    AM_View_SimpleMessageBox box(viewMan, "Headline", "Message");
+    EXPECT_FALSE(box.init());
+    for (const char* name :
+         {"ModalMessageBlockerPane", "ModalMessageBoxPane", "ModalMessageConfirmButton",
+          "ModalMessageConfirmLabel", "ModalMessageHeadlineLabel", "ModalMessageMessageLabel"})
+        EXPECT_TRUE(log.contains(std::string("Error! AM_View_BaseModalMessageBox::init can't find ") + name))
+            << name;
+    EXPECT_FALSE(log.contains("ModalMessageDisagreeButton")) << "the OK layout never looks for it";
+    EXPECT_FALSE(log.contains("ModalMessageAbortButton"));
+}
+
+TEST(ModalMessageBox, ThreeOptionsShowThreeButtonsAndTheSecondAnswersItsText) {
+    DialogEditor editor;
+    AM_EditorDialogProvider dialogs(*editor.viewMan, platform::ChooserTool::None);
+    std::vector<std::string> answers;
+    AM_Dialog::ask("Question", "Which?", {"A", "B", "C"}, 0,
+                   [&](const std::string& text) { answers.push_back(text); });
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageConfirmLabel"), "A");
+    EXPECT_EQ(editor.textOf("ModalMessageDisagreeLabel"), "B");
+    EXPECT_EQ(editor.textOf("ModalMessageAbortLabel"), "C");
+    EXPECT_LT(editor.control("ModalMessageConfirmButton")->getBounds().x,
+              editor.control("ModalMessageDisagreeButton")->getBounds().x);
+    EXPECT_LT(editor.control("ModalMessageDisagreeButton")->getBounds().x,
+              editor.control("ModalMessageAbortButton")->getBounds().x);
+    editor.click("ModalMessageDisagreeButton");
+    EXPECT_TRUE(answers.empty()) << "the answer comes on a later tick, never inside the click";
+    editor.tick();
+    EXPECT_EQ(answers, std::vector<std::string>{"B"});
+    editor.tick(2);
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+TEST(ModalMessageBox, MessageBoxButtonCodesAnswerYesAndNoInsideTheEditor) {
+    DialogEditor editor;
+    AM_EditorDialogProvider dialogs(*editor.viewMan, platform::ChooserTool::None);
+    std::vector<std::optional<int32_t>> answers;
+    auto keep = [&](std::optional<int32_t> answer) { answers.push_back(answer); };
+    AM_Dialog::askMessageBox("Q1", "Yes?", AM_Dialog::kButtonsYesNo, 0, keep);
+    AM_Dialog::askMessageBox("Q2", "No?", AM_Dialog::kButtonsYesNo, 0, keep);
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageHeadlineLabel"), "Q1");
+    EXPECT_EQ(editor.textOf("ModalMessageConfirmLabel"), "Yes");
+    EXPECT_EQ(editor.textOf("ModalMessageAbortLabel"), "No");
+    editor.click("ModalMessageConfirmButton");
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageHeadlineLabel"), "Q2");
+    editor.click("ModalMessageAbortButton");
+    editor.tick();
+    EXPECT_EQ(answers, (std::vector<std::optional<int32_t>>{AM_Dialog::kAnswerYes, AM_Dialog::kAnswerNo}));
+}
