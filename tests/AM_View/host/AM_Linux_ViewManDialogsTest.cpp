@@ -62,7 +62,7 @@ struct Editor : DialogEditorOf<ClipboardViewMan> {
     }
     void type(const char* text) { viewMan->inputText(text); }
     void key(int32_t code, uint32_t modifiers = 0) { viewMan->inputKeyDown(code, modifiers); }
-    AM_ViewControl* knob() { return control("Delay_TimeB"); }
+    AM_ViewControl* knob() { return control("Delay_TapL_Knob"); }
     const ParamInfo* meta(const char* name) { return bridge.findParameter("PCore", name); }
     std::string metaText(const char* name) {
         const ParamInfo* info = meta(name);

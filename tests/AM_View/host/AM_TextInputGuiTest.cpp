@@ -77,7 +77,7 @@ TEST_F(TextInputGui, TheInPlaceEditTakesKeysAndClicksFromTheServer) {
     };
     for (const auto& row : rows) {
         char buffer[32] = "old";
-        ASSERT_TRUE(editor.viewMan->createTextInputWindow(editor.control("Delay_TimeB"), sizeof buffer,
+        ASSERT_TRUE(editor.viewMan->createTextInputWindow(editor.control("Delay_TapL_Knob"), sizeof buffer,
                                                           buffer, nullptr));
         run(row.actions);
         EXPECT_STREQ(buffer, row.expected) << row.name;
