@@ -31,6 +31,9 @@ public:
     // Shows `entries` as a popup menu at `point`; the chosen item comes back to the control's
     // performMenuCommand.
     virtual void showControlMenu(AM_ViewControl*, AM_Point, const AM_ControlMenu&) {}
+    // Adds `entries` under item `parent` of the menu being built (AM_ViewControlHost::beginMenu), their
+    // items targeting the control.
+    virtual void addControlMenu(int32_t, AM_ViewControl*, const AM_ControlMenu&) {}
     // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
     // `text`); its end comes back to the control as message 67. False when none opens.
     virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }

@@ -149,6 +149,8 @@ public:
     // A skin holding a control named "MidiLearnPane" leaves out "make default", text antialiasing and
     // gamma.
     void buildContextMenu(AM_ControlMenu& menu, uint32_t modifiers);
+    // The control's edit menu followed, in edit mode, by the pane's own items.
+    void buildEditMenu(AM_Point point, bool open) override;
     // Appends the pane's edit-menu items to the control's edit menu.
     void buildEditMenu(AM_ControlMenu& menu);
     // The chosen item of whichever of the two menus the pane built last.

@@ -45,8 +45,8 @@ public:
     virtual const char* getPaneMenuGammaName(int32_t) const { return nullptr; }
     virtual int32_t getPaneMenuGamma() const { return 2; }
     virtual void choosePaneMenuGamma(int32_t) {}
-    // Writes the setup lines of `pane` and its subtree to a file the user picks; false when none was
-    // written.
+    // Writes the setup lines of `pane`'s subtree to a file named after it beside the skin's script; false
+    // when none was written.
     virtual bool savePaneControls(AM_ViewControl*) { return false; }
     // Reads the injection script into the pane named `name`.
     virtual void injectIntoPane(const char*) {}

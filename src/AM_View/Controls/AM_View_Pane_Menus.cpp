@@ -239,6 +239,23 @@ bool AM_View_Pane::performContextCommand(int32_t value) {
 
 // ---- The edit menu
 
+void AM_View_Pane::buildEditMenu(AM_Point point, bool open) {
+    AM_ViewControlHost* host = getControlHost();
+    if (host == nullptr) return;
+    if (open) {
+        host->beginMenu(0, point, kEditMenuTag);
+        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
+    }
+    AM_ViewControl::buildEditMenu(point, false);
+    AM_View_ControlServices* services = AM_View_ControlServices::of(host);
+    if (isEditMode() && services != nullptr) {
+        AM_ControlMenu menu{{Kind::Separator, "", 0, 0, nullptr}};
+        buildEditMenu(menu);
+        services->addControlMenu(0, this, menu);
+    }
+    if (open) host->showPopupMenu(0, 0);
+}
+
 void AM_View_Pane::buildEditMenu(AM_ControlMenu& menu) {
     menuShown = MenuShown::edit;
     AM_ViewControlHost* host = getControlHost();

@@ -396,7 +396,7 @@ public:
     void endMenu();
     // Adds a control's own menu description under `parent`: its items target `control`, which carries
     // out the chosen one (AM_ViewControl::performMenuCommand); texts are copied.
-    void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries);
+    void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) override;
     // One item per labelled command of runCommand, the command code as user data.
     void addNavigationMenuItems(int32_t parent, int32_t commandId);
     const AM_MenuTable& getMenuTable() const { return menuTable; }
@@ -407,7 +407,7 @@ public:
     // ---- What panes' menus ask (AM_View_PaneServices, AM_ViewMan_PaneMenu.cpp)
     const char* getPaneMenuSkinName(int32_t index) const override;
     int32_t getPaneMenuActiveSkin() const override { return currentSkinIndex; }
-    // Index kMakeDefaultSkin is logged and ignored: this editor has no default-skin writer.
+    // Index kMakeDefaultSkin makes the current skin the default one (makeDefaultSkin).
     void choosePaneMenuSkin(int32_t index) override;
     AM_Rect getPaneMenuEditorBounds() const override;
     float getPaneMenuGuiScale() const override { return guiScale; }
@@ -420,6 +420,7 @@ public:
     int32_t getPaneMenuGamma() const override { return getGraphicsGamma(); }
     void choosePaneMenuGamma(int32_t index) override { setGraphicsGamma(index); }
     void injectIntoPane(const char* name) override { injectSetup(1, name); }
+    bool savePaneControls(AM_ViewControl* pane) override { return saveControls(pane); }
     // The graphic "defaultRoundRect": made on first use as a rounded rect filled with the colour
     // "defaultBackground" and framed with "defaultBorder" (when they exist); written back with the skin,
     // so that the panes saved as "Pane" find it again.

@@ -23,7 +23,7 @@ const char* AM_ViewMan::getPaneMenuSkinName(int32_t index) const {
 
 void AM_ViewMan::choosePaneMenuSkin(int32_t index) {
     if (index == kMakeDefaultSkin) {
-        AM_STD::debugPrint("AM_ViewMan: making the current skin the default one is not available");
+        makeDefaultSkin();
         return;
     }
     chooseSkinEntry(index);

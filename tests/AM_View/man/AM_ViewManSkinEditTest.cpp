@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -488,6 +489,33 @@ TEST(SkinEditMenu, ASecondaryClickInEditModeOpensTheControlsEditMenu) {
     ASSERT_GT(table.getItemCount(), 0);
     EXPECT_STREQ(table.getEntry(1)->text, "Time");
     EXPECT_NE(table.findCommand(AM_ViewControl::kEditRename), nullptr);
+}
+
+TEST(SkinEditMenu, APanesEditMenuAddsItsOwnItemsAndTheyReachTheSkinWriter) {
+    SkinEditRig rig;
+    auto* panel = dynamic_cast<AM_View_Pane*>(rig.control("Panel"));
+    ASSERT_NE(panel, nullptr);
+    const auto choose = [&](const std::string& text) {
+        panel->buildEditMenu({0, 0}, true);
+        const AM_MenuTable& table = rig.viewMan->getMenuTable();
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_MenuEntry* entry = table.getEntry(i);
+            if (entry->text == nullptr || text != entry->text) continue;
+            const AM_MenuEntry chosen = *entry;
+            return static_cast<AM_ViewControl*>(chosen.target)
+                ->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 1, &chosen);
+        }
+        return false;
+    };
+    panel->buildEditMenu({0, 0}, true);
+    EXPECT_NE(rig.viewMan->getMenuTable().findCommand(AM_ViewControl::kEditRename), nullptr)
+        << "the control's own items stay";
+
+    ASSERT_TRUE(choose("movable"));
+    EXPECT_TRUE(panel->isMovable());
+    ASSERT_TRUE(choose("Rename Control")) << "the control's items still reach the control";
+    ASSERT_TRUE(choose("save to file"));
+    EXPECT_EQ(count(readFile(rig.folder.path / "Skin.txtPanel.txt"), "parent='*placeholder*'"), 3);
 }
 
 TEST(SkinSave, ARepointedPortWritesItsFirstParameterAndDefaultsWriteNoLine) {
