@@ -24,6 +24,8 @@ constexpr uint32_t kShift = 1;
 constexpr int32_t kKeyTab = 9;
 constexpr int32_t kKeyEnter = 13;
 constexpr int32_t kKeyEscape = 27;
+// The engine's usage text: the third of the meta texts, after the author and the description.
+constexpr const char* kUsageText = "MetaH";
 
 bool contains(const AM_ViewControl* control, AM_Point point) {
     if (control == nullptr) return false;
@@ -232,7 +234,7 @@ bool AM_SavePresetSession::open(const char* proposedName) {
     AM_STD::debugPrintf("storedAuthor %s", author.c_str());
     getField(1)->setFieldText(author);
     getField(2)->setFieldText(metaText(bridge, "MetaD"));
-    getField(3)->setFieldText(metaText(bridge, "MetaU"));
+    getField(3)->setFieldText(metaText(bridge, kUsageText));
     getField(0)->getBuffer().selectAll();
     return true;
 }
@@ -274,7 +276,7 @@ void AM_SavePresetSession::accepted() {
     AM_STD::debugPrintf("MetaU'%s'\n", usage.c_str());
     storeMetaText("MetaA", author);
     storeMetaText("MetaD", description);
-    storeMetaText("MetaU", usage);
+    storeMetaText(kUsageText, usage);
     if (AM_IPreferencesStorage* storage = viewMan.getPreferenceStorage()) storage->setAuthor(author.c_str());
     if (trimmedBlanks(name).empty()) return;
     AM_View_Interface* bridge = viewMan.getViewInterface();

@@ -88,9 +88,9 @@ private:
 
 // The save-preset form: the preset's name, its author, description and usage. On OK the author (control
 // characters as blanks, "[no Author]" as nothing, trimmed) and the two texts go to the engine's "PCore"
-// texts "MetaA", "MetaD" and "MetaU", the author becomes the default author, and a name that is not blank
-// goes to the list's savePreset, cut between whole characters to the allowed size (the "Preset name too
-// long" box then names the name used). [GUI thread]
+// texts "MetaA", "MetaD" and "MetaH" (the usage text, which follows the description), the author becomes the
+// default author, and a name that is not blank goes to the list's savePreset, cut between whole characters to
+// the allowed size (the "Preset name too long" box then names the name used). [GUI thread]
 class AM_SavePresetSession : public AM_FormSession {
 public:
     AM_SavePresetSession(AM_ViewMan& viewMan, AM_TextClipboard& clipboard, std::string listName,

@@ -187,10 +187,7 @@ TEST(LinuxViewManDialogs, TheSaveFormCutsALongNameStoresTheMetaTextsAndSavesThro
     EXPECT_EQ(list->getLastSaveRequest(), "Warmth") << "7 bytes at most, between whole characters";
     EXPECT_EQ(editor.metaText("MetaA"), "Ann Bee");
     EXPECT_EQ(editor.metaText("MetaD"), "Soft\nwide");
-    if (editor.meta("MetaU") != nullptr)
-        EXPECT_EQ(editor.metaText("MetaU"), "Play slowly");
-    else
-        EXPECT_TRUE(log.contains("PCore:MetaU missing: its text is not stored"));
+    EXPECT_EQ(editor.metaText("MetaH"), "Play slowly") << "the usage text follows the description";
     EXPECT_STREQ(AM_PreferencesView::getAuthor(), "Ann Bee") << "the default author from now on";
     EXPECT_TRUE(log.contains("MetaA'Ann Bee'"));
     editor.tick();
