@@ -6,6 +6,8 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/host/AM_PopupMenu.h"
+#include "platform/x11/X11Clipboard.h"
 
 AM_Linux_ViewMan::AM_Linux_ViewMan(AM_View_Interface* bridge) : AM_AGG_ViewMan(bridge) {
     if (bridge != nullptr) bridge->connectViewMan(this);
@@ -53,6 +55,46 @@ AM_ModalSession* AM_Linux_ViewMan::beginModalSession(std::unique_ptr<AM_ModalSes
 void AM_Linux_ViewMan::endModalSession() {
     setInputLocked(false);
     modalSession.reset();
+}
+
+void AM_Linux_ViewMan::attachWindow(unsigned long window) {
+    shownWindow = window;
+    if (window == 0) openPopup.reset();
+}
+
+void AM_Linux_ViewMan::showPopupMenu(int32_t, int32_t) {
+    openPopup.reset();
+    if (shownWindow == 0) return;
+    openPopup = AM_PopupMenu::open(getMenuTable(), modifierKeys);
+}
+
+void AM_Linux_ViewMan::processWindowSystemEvents() {
+    if (clipboard) clipboard->processEvents();
+    if (!openPopup) return;
+    const AM_PopupMenu::Outcome outcome = openPopup->process();
+    if (outcome == AM_PopupMenu::Outcome::open) return;
+    const int32_t chosen = openPopup->getChosenEntry();
+    openPopup.reset();
+    if (outcome == AM_PopupMenu::Outcome::chosen) {
+        const AM_MenuEntry* entry = getMenuTable().getEntry(chosen);
+        // Entries of a kept menu carry tags as targets; the others carry the control that handles them.
+        AM_ViewControl* control =
+            getKeptMenu() != nullptr ? nullptr : static_cast<AM_ViewControl*>(entry->target);
+        handleMenuCommand(control, chosen, 0, 0, entry);
+    }
+    // A command may have opened the next menu: its table stays.
+    if (!openPopup) endMenu();
+}
+
+bool AM_Linux_ViewMan::getClipboardText(std::string& text) {
+    if (!clipboard) clipboard = x11::X11Clipboard::open();
+    return clipboard && clipboard->getText(text);
+}
+
+bool AM_Linux_ViewMan::setClipboardText(const char* text) {
+    if (text == nullptr) return false;
+    if (!clipboard) clipboard = x11::X11Clipboard::open();
+    return clipboard && clipboard->setText(text);
 }
 
 void AM_Linux_ViewMan::publishPresetName() {

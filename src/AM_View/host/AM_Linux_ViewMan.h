@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/host/AM_EditorInput.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 
+class AM_PopupMenu;
 class AM_ViewControl;
+namespace x11 {
+class X11Clipboard;
+}
 
 // Something shown modally over the editor (a dialog drawn inside it); the view manager owns it while the
 // session lasts. [GUI thread]
@@ -50,6 +55,21 @@ public:
     // Sends the current preset name of the bridge's list "Presets" along the display chain.
     void publishPresetName();
 
+    // ---- Popup menus and the clipboard of the window system.
+    // The editor's window is shown (`window` its X id, 0 when it went): only then do popup menus open on
+    // the screen; without, the table stays for a caller to pick from (handleMenuCommand). A window that
+    // goes closes the open popup.
+    void attachWindow(unsigned long window);
+    // Opens the table's popup at the pointer (modifiers of the last input event); a chosen item goes to
+    // handleMenuCommand, then the table ends.
+    void showPopupMenu(int32_t, int32_t) override;
+    // The open popup menu, null when none.
+    AM_PopupMenu* getPopupMenu() const { return openPopup.get(); }
+    // The popup's and the clipboard's events (the editor window's idle and readable calls bring them).
+    void processWindowSystemEvents();
+    bool getClipboardText(std::string& text) override;
+    bool setClipboardText(const char* text) override;
+
     // Hands over the device rectangles painted since the last call (whole pixels inside the buffer).
     void takePaintedRects(std::vector<AM_IntRect>& out);
     // Paints counted since construction, for tests and benchmarks.
@@ -62,6 +82,9 @@ private:
     uint32_t modifierKeys = 0;
     uint32_t eventTimeMs = 0;
     std::unique_ptr<AM_ModalSession> modalSession;
+    unsigned long shownWindow = 0;
+    std::unique_ptr<AM_PopupMenu> openPopup;
+    std::unique_ptr<x11::X11Clipboard> clipboard;
     std::vector<AM_IntRect> painted;
     int64_t paintCount = 0;
 };
