@@ -19,6 +19,30 @@
 
 namespace {
 
+// A control whose press opens a menu of two actions, one with an alternate.
+class MenuControl : public AM_ViewControl {
+public:
+    MenuControl(AM_Linux_ViewMan* viewMan, const AM_Rect& bounds, std::string& ran)
+        : AM_ViewControl(viewMan, bounds), viewMan(viewMan), ran(ran) {
+        setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setEditMode(false, false);
+        setVisible(true, 0xFFFFFFFFu, false);
+    }
+    const char* getTypeName() const override { return "MenuControl"; }
+    bool mouseDown(AM_Point point, uint32_t) override {
+        AM_Menu::Menu menu(viewMan);
+        menu.addAction("Reset", [this] { ran += "reset;"; })
+            ->setAlternate(AM_Menu::Action("Reset All", [this] { ran += "reset all;"; }));
+        menu.addAction("Learn", [this] { ran += "learn;"; });
+        viewMan->popupMenu(point, 0, std::move(menu));
+        return true;
+    }
+
+private:
+    AM_Linux_ViewMan* viewMan;
+    std::string& ran;
+};
+
 constexpr int32_t kEditorWidth = 600;
 constexpr int32_t kEditorHeight = 400;
 
@@ -169,6 +193,25 @@ TEST_F(PopupMenuGui, CtrlHeldWhenTheMenuOpensShowsTheAlternate) {
         host.tap(XK_Return);
         waitForClose();
         EXPECT_EQ(ran, modifiers == 4 ? "cut all;" : "cut;");
+    }
+}
+
+TEST_F(PopupMenuGui, AClickOnAControlOpensItsMenuWithCtrlShowingTheAlternate) {
+    auto* control = new MenuControl(&viewMan(), AM_Rect{20, 20, 60, 60}, ran);
+    viewMan().getRootControl()->addChildControl(control, 0xFFFFFFFFu, false);
+    for (const bool ctrl : {false, true}) {
+        ran.clear();
+        if (ctrl) host.key(XK_Control_L, true);
+        host.click(ctrl ? 60 : 50, 50, 3); // two presses on one spot would be a double click
+        if (ctrl) host.key(XK_Control_L, false);
+        // The editor's own press holds the pointer until its release: the menu grabs after that.
+        waitForGrab();
+        ASSERT_NE(viewMan().getPopupMenu(), nullptr);
+        const auto [x, y] = rowCentre(0, 0);
+        EXPECT_EQ(viewMan().getPopupMenu()->getLevelRows(0)[0].label, ctrl ? "Reset All" : "Reset");
+        host.click(x, y);
+        waitForClose();
+        EXPECT_EQ(ran, ctrl ? "reset all;" : "reset;");
     }
 }
 
