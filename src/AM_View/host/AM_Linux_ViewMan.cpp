@@ -9,6 +9,21 @@
 #include "AM_View/host/AM_PopupMenu.h"
 #include "platform/x11/X11Clipboard.h"
 
+namespace {
+
+// One clipboard for every editor of the process: a text copied in one editor pastes in another without a
+// request to the server, which this thread would have to answer while it waits for the answer.
+std::shared_ptr<x11::X11Clipboard> sharedClipboard() {
+    static std::weak_ptr<x11::X11Clipboard> shared;
+    std::shared_ptr<x11::X11Clipboard> clipboard = shared.lock();
+    if (clipboard) return clipboard;
+    clipboard = x11::X11Clipboard::open();
+    shared = clipboard;
+    return clipboard;
+}
+
+} // namespace
+
 AM_Linux_ViewMan::AM_Linux_ViewMan(AM_View_Interface* bridge) : AM_AGG_ViewMan(bridge) {
     if (bridge != nullptr) bridge->connectViewMan(this);
     // Double clicks are timed by the events themselves, not by when the window gets round to them.
@@ -87,13 +102,13 @@ void AM_Linux_ViewMan::processWindowSystemEvents() {
 }
 
 bool AM_Linux_ViewMan::getClipboardText(std::string& text) {
-    if (!clipboard) clipboard = x11::X11Clipboard::open();
+    if (!clipboard) clipboard = sharedClipboard();
     return clipboard && clipboard->getText(text);
 }
 
 bool AM_Linux_ViewMan::setClipboardText(const char* text) {
     if (text == nullptr) return false;
-    if (!clipboard) clipboard = x11::X11Clipboard::open();
+    if (!clipboard) clipboard = sharedClipboard();
     return clipboard && clipboard->setText(text);
 }
 

@@ -67,6 +67,8 @@ public:
     AM_PopupMenu* getPopupMenu() const { return openPopup.get(); }
     // The popup's and the clipboard's events (the editor window's idle and readable calls bring them).
     void processWindowSystemEvents();
+    // The X clipboard (CLIPBOARD), one connection shared by every editor of the process; false when there
+    // is no display, no text or its owner did not answer in time.
     bool getClipboardText(std::string& text) override;
     bool setClipboardText(const char* text) override;
 
@@ -84,7 +86,7 @@ private:
     std::unique_ptr<AM_ModalSession> modalSession;
     unsigned long shownWindow = 0;
     std::unique_ptr<AM_PopupMenu> openPopup;
-    std::unique_ptr<x11::X11Clipboard> clipboard;
+    std::shared_ptr<x11::X11Clipboard> clipboard; // shared by the process's editors
     std::vector<AM_IntRect> painted;
     int64_t paintCount = 0;
 };

@@ -127,10 +127,14 @@ bool X11Clipboard::getText(std::string& out, std::chrono::milliseconds timeout) 
         return true;
     }
     if (XGetSelectionOwner(impl->display, impl->clipboard) == None) return false;
-    return convert(impl->utf8, out, timeout) || convert(XA_STRING, out, timeout);
+    // Only an owner that answered, without UTF-8, is asked again: a silent one costs the time limit once.
+    const Conversion utf8 = convert(impl->utf8, out, timeout);
+    if (utf8 == Conversion::refused) return convert(XA_STRING, out, timeout) == Conversion::done;
+    return utf8 == Conversion::done;
 }
 
-bool X11Clipboard::convert(unsigned long target, std::string& out, std::chrono::milliseconds timeout) {
+X11Clipboard::Conversion X11Clipboard::convert(unsigned long target, std::string& out,
+                                               std::chrono::milliseconds timeout) {
     Display* display = impl->display;
     XEvent notify;
     const Match match{SelectionNotify, impl->window, impl->clipboard};
@@ -139,8 +143,8 @@ bool X11Clipboard::convert(unsigned long target, std::string& out, std::chrono::
         continue;
     XDeleteProperty(display, impl->window, impl->property);
     XConvertSelection(display, impl->clipboard, target, impl->property, impl->window, CurrentTime);
-    if (!waitForEvent(display, match, Clock::now() + timeout, notify)) return false;
-    if (notify.xselection.property == None) return false;
+    if (!waitForEvent(display, match, Clock::now() + timeout, notify)) return Conversion::failed;
+    if (notify.xselection.property == None) return Conversion::refused;
 
     Atom type = None;
     int format = 0;
@@ -148,20 +152,21 @@ bool X11Clipboard::convert(unsigned long target, std::string& out, std::chrono::
     unsigned char* data = nullptr;
     if (XGetWindowProperty(display, impl->window, impl->property, 0, 0, False, AnyPropertyType, &type,
                            &format, &count, &after, &data) != Success)
-        return false;
+        return Conversion::failed;
     if (data != nullptr) XFree(data);
-    if (type == impl->incr) return readIncremental(target, out, timeout);
+    if (type == impl->incr)
+        return readIncremental(target, out, timeout) ? Conversion::done : Conversion::failed;
     if (type != target || format != 8 || after > kMaxTextBytes) {
         XDeleteProperty(display, impl->window, impl->property);
-        return false;
+        return Conversion::failed;
     }
     if (XGetWindowProperty(display, impl->window, impl->property, 0, static_cast<long>((after + 3) / 4), True,
                            target, &type, &format, &count, &after, &data) != Success)
-        return false;
+        return Conversion::failed;
     const bool ok = type == target && format == 8 && data != nullptr;
     if (ok) out = selectionText(data, count, target == XA_STRING);
     if (data != nullptr) XFree(data);
-    return ok;
+    return ok ? Conversion::done : Conversion::failed;
 }
 
 bool X11Clipboard::readIncremental(unsigned long target, std::string& out,

@@ -64,7 +64,8 @@ private:
     void continueTransfer(unsigned long window, unsigned long property);
     void dropStaleTransfers();
     void endTransfer(std::size_t index);
-    bool convert(unsigned long target, std::string& out, std::chrono::milliseconds timeout);
+    enum class Conversion { done, refused, failed };
+    Conversion convert(unsigned long target, std::string& out, std::chrono::milliseconds timeout);
     bool readIncremental(unsigned long target, std::string& out, std::chrono::milliseconds timeout);
 
     std::unique_ptr<Impl> impl;
