@@ -80,7 +80,7 @@ void AM_Linux_ViewMan::attachWindow(unsigned long window) {
 void AM_Linux_ViewMan::showPopupMenu(int32_t, int32_t) {
     openPopup.reset();
     if (shownWindow == 0) return;
-    openPopup = AM_PopupMenu::open(getMenuTable(), modifierKeys);
+    openPopup = AM_PopupMenu::open(getMenuTable(), modifierKeys, getGuiScale());
 }
 
 void AM_Linux_ViewMan::processWindowSystemEvents() {

@@ -60,8 +60,8 @@ public:
     // the screen; without, the table stays for a caller to pick from (handleMenuCommand). A window that
     // goes closes the open popup.
     void attachWindow(unsigned long window);
-    // Opens the table's popup at the pointer (modifiers of the last input event); a chosen item goes to
-    // handleMenuCommand, then the table ends.
+    // Opens the table's popup at the pointer (modifiers of the last input event, sized for the GUI scale);
+    // a chosen item goes to handleMenuCommand, then the table ends.
     void showPopupMenu(int32_t, int32_t) override;
     // The open popup menu, null when none.
     AM_PopupMenu* getPopupMenu() const { return openPopup.get(); }

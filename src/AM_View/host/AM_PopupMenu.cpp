@@ -80,21 +80,30 @@ x11::X11Rect AM_PopupMenu::placeBeside(const x11::X11Rect& parent, int32_t rowTo
                         keepInside(rowTop - kBorder, height, area.y, area.height), width, height};
 }
 
-std::unique_ptr<AM_PopupMenu> AM_PopupMenu::open(const AM_MenuTable& table, uint32_t modifiers) {
+AM_PopupMenu::Metrics AM_PopupMenu::metricsFor(float scale) {
+    const float u = scale > 0 && std::isfinite(scale) ? std::min(scale, 8.0f) : 1.0f;
+    const auto px = [u](int32_t size) {
+        return static_cast<int32_t>(std::lround(static_cast<float>(size) * u));
+    };
+    return Metrics{px(kRowHeight),   px(kSeparatorHeight), px(kBorder),   px(kTickColumn),
+                   px(kArrowColumn), px(kMinTextWidth),    kFontSize * u, u};
+}
+
+std::unique_ptr<AM_PopupMenu> AM_PopupMenu::open(const AM_MenuTable& table, uint32_t modifiers, float scale) {
     if (collectRows(table, 0, modifiers).empty()) return nullptr;
     std::unique_ptr<x11::X11PopupWindows> windows = x11::X11PopupWindows::open();
     if (!windows) return nullptr;
     int32_t x = 0, y = 0;
     if (!windows->getPointer(x, y)) return nullptr;
-    std::unique_ptr<AM_PopupMenu> menu(new AM_PopupMenu(table, modifiers, std::move(windows)));
+    std::unique_ptr<AM_PopupMenu> menu(new AM_PopupMenu(table, modifiers, scale, std::move(windows)));
     if (!menu->openLevel(0, nullptr, 0, x, y)) return nullptr;
     return menu;
 }
 
-AM_PopupMenu::AM_PopupMenu(const AM_MenuTable& table, uint32_t modifiers,
+AM_PopupMenu::AM_PopupMenu(const AM_MenuTable& table, uint32_t modifiers, float scale,
                            std::unique_ptr<x11::X11PopupWindows> popupWindows)
-    : table(table), modifiers(modifiers), windows(std::move(popupWindows)), workArea(windows->getWorkArea()) {
-}
+    : table(table), modifiers(modifiers), metrics(metricsFor(scale)), windows(std::move(popupWindows)),
+      workArea(windows->getWorkArea()) {}
 
 AM_PopupMenu::~AM_PopupMenu() {
     closeLevelsAfter(-1);
@@ -138,63 +147,69 @@ void AM_PopupMenu::closeLevelsAfter(int32_t level) {
 
 void AM_PopupMenu::layout(Level& level) {
     AM_AGG_Context measure(1, 1);
-    measure.setFontSize(kFontSize);
-    float textWidth = kMinTextWidth;
-    int32_t height = 2 * kBorder;
+    measure.setFontSize(metrics.fontSize);
+    float textWidth = static_cast<float>(metrics.minText);
+    int32_t height = 2 * metrics.border;
     for (const AM_PopupRow& row : level.rows) {
-        height += row.separator ? kSeparatorHeight : kRowHeight;
+        height += row.separator ? metrics.separator : metrics.row;
         if (!row.separator) textWidth = std::max(textWidth, measure.getTextWidth(row.label.c_str()));
     }
     const int32_t width =
-        static_cast<int32_t>(std::ceil(textWidth)) + kTickColumn + kArrowColumn + 2 * kBorder;
+        static_cast<int32_t>(std::ceil(textWidth)) + metrics.tick + metrics.arrow + 2 * metrics.border;
     level.rect = x11::X11Rect{0, 0, width, height};
 }
 
 int32_t AM_PopupMenu::rowTop(const Level& level, int32_t row) const {
-    int32_t top = kBorder;
+    int32_t top = metrics.border;
     for (int32_t i = 0; i < row; ++i)
-        top += level.rows[static_cast<size_t>(i)].separator ? kSeparatorHeight : kRowHeight;
+        top += level.rows[static_cast<size_t>(i)].separator ? metrics.separator : metrics.row;
     return top;
 }
 
 void AM_PopupMenu::paint(Level& level) {
     AM_AGG_Context& c = *level.context;
     const float width = static_cast<float>(level.rect.width), height = static_cast<float>(level.rect.height);
+    const float u = metrics.unit;
+    const auto border = static_cast<float>(metrics.border);
+    const auto rowHeight = static_cast<float>(metrics.row);
+    const auto tick = static_cast<float>(metrics.tick);
+    const auto arrow = static_cast<float>(metrics.arrow);
     c.setPaintColourRGBA(kFrame);
     const AM_Rect whole{0, 0, width, height};
     c.fillRect(&whole);
     c.setPaintColourRGBA(kBackground);
     const AM_Rect inside{1, 1, width - 2, height - 2};
     c.fillRect(&inside);
-    c.setFontSize(kFontSize);
+    c.setFontSize(metrics.fontSize);
     for (int32_t i = 0; i < static_cast<int32_t>(level.rows.size()); ++i) {
         const AM_PopupRow& row = level.rows[static_cast<size_t>(i)];
         const float top = static_cast<float>(rowTop(level, i));
         if (row.separator) {
             c.setPaintColourRGBA(kSeparator);
-            const AM_Rect line{kBorder + 4.0f, top + kSeparatorHeight / 2, width - 2 * kBorder - 8.0f, 1};
+            const AM_Rect line{border + 4 * u, top + static_cast<float>(metrics.separator / 2),
+                               width - 2 * border - 8 * u, std::max(1.0f, std::floor(u))};
             c.fillRect(&line);
             continue;
         }
         const bool lit = i == level.highlighted;
         if (lit) {
             c.setPaintColourRGBA(kHighlight);
-            const AM_Rect band{kBorder, top, width - 2 * kBorder, kRowHeight};
+            const AM_Rect band{border, top, width - 2 * border, rowHeight};
             c.fillRect(&band);
         }
         const uint32_t ink = lit ? kHighlightedText : row.disabled ? kDisabledText : kText;
         c.setPaintColourRGBA(ink);
         if (row.checked) {
-            const AM_Point tick[] = {
-                {kBorder + 6.0f, top + 10.0f}, {kBorder + 9.0f, top + 14.0f}, {kBorder + 15.0f, top + 6.0f}};
-            c.strokePolyline(tick, 3, 1.6f, false);
+            const AM_Point tick[] = {{border + 6 * u, top + 10 * u},
+                                     {border + 9 * u, top + 14 * u},
+                                     {border + 15 * u, top + 6 * u}};
+            c.strokePolyline(tick, 3, 1.6f * u, false);
         }
-        const AM_Rect text{static_cast<float>(kBorder + kTickColumn), top,
-                           width - 2 * kBorder - kTickColumn - kArrowColumn, kRowHeight};
+        const AM_Rect text{border + tick, top, width - 2 * border - tick - arrow, rowHeight};
         c.drawText(row.label.c_str(), &text, 0, true);
         if (row.subMenu > 0) {
-            const float x = width - kBorder - 12.0f;
-            c.fillPath({{x, top + 6.0f}, {x + 5.0f, top + 10.0f}, {x, top + 14.0f}});
+            const float x = width - border - 12 * u;
+            c.fillPath({{x, top + 6 * u}, {x + 5 * u, top + 10 * u}, {x, top + 14 * u}});
         }
     }
     windows->present(level.window, c.getPixels(), c.getStride() * 4, c.getBufferWidth(), c.getBufferHeight());
@@ -218,7 +233,7 @@ int32_t AM_PopupMenu::rowAt(const Level& level, int32_t y) const {
     for (int32_t i = 0; i < static_cast<int32_t>(level.rows.size()); ++i) {
         const int32_t top = rowTop(level, i);
         const int32_t bottom =
-            top + (level.rows[static_cast<size_t>(i)].separator ? kSeparatorHeight : kRowHeight);
+            top + (level.rows[static_cast<size_t>(i)].separator ? metrics.separator : metrics.row);
         if (local >= top && local < bottom) return selectable(level.rows[static_cast<size_t>(i)]) ? i : -1;
     }
     return -1;

@@ -42,6 +42,13 @@ public:
 
     enum class Outcome { open, chosen, closed };
 
+    // Sizes in screen pixels at a GUI scale: the constants above times the scale, rounded.
+    struct Metrics {
+        int32_t row, separator, border, tick, arrow, minText;
+        float fontSize, unit;
+    };
+    static Metrics metricsFor(float scale);
+
     // The rows of submenu `subMenu` (0 the main menu) of `table` as shown with `modifiers`.
     static std::vector<AM_PopupRow> collectRows(const AM_MenuTable& table, int32_t subMenu,
                                                 uint32_t modifiers);
@@ -54,9 +61,10 @@ public:
     static x11::X11Rect placeBeside(const x11::X11Rect& parent, int32_t rowTop, int32_t width, int32_t height,
                                     const x11::X11Rect& area);
 
-    // Opens the main menu of `table` at the pointer; null when it has no rows or the display cannot be
-    // had. `table` must stay unchanged while the menu is open.
-    static std::unique_ptr<AM_PopupMenu> open(const AM_MenuTable& table, uint32_t modifiers);
+    // Opens the main menu of `table` at the pointer, sized for the editor's GUI `scale` (above 0 and
+    // finite, else 1); null when it has no rows or the display cannot be had. `table` must stay unchanged
+    // while the menu is open.
+    static std::unique_ptr<AM_PopupMenu> open(const AM_MenuTable& table, uint32_t modifiers, float scale = 1);
     ~AM_PopupMenu();
     AM_PopupMenu(const AM_PopupMenu&) = delete;
     AM_PopupMenu& operator=(const AM_PopupMenu&) = delete;
@@ -70,11 +78,12 @@ public:
     x11::X11Rect getLevelRect(int32_t level) const;
     const std::vector<AM_PopupRow>& getLevelRows(int32_t level) const;
     int32_t getHighlighted(int32_t level) const;
+    const Metrics& getMetrics() const { return metrics; }
     x11::X11PopupWindows& getWindows() { return *windows; }
 
 private:
     struct Level;
-    AM_PopupMenu(const AM_MenuTable& table, uint32_t modifiers,
+    AM_PopupMenu(const AM_MenuTable& table, uint32_t modifiers, float scale,
                  std::unique_ptr<x11::X11PopupWindows> windows);
     bool openLevel(int32_t subMenu, const x11::X11Rect* parent, int32_t rowTop, int32_t x, int32_t y);
     void closeLevelsAfter(int32_t level);
@@ -91,6 +100,7 @@ private:
 
     const AM_MenuTable& table;
     uint32_t modifiers;
+    Metrics metrics;
     std::unique_ptr<x11::X11PopupWindows> windows;
     std::vector<std::unique_ptr<Level>> levels;
     x11::X11Rect workArea;

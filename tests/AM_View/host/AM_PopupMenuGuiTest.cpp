@@ -97,13 +97,13 @@ protected:
     // The centre of row `row` of menu level `level` on the screen.
     std::pair<int32_t, int32_t> rowCentre(int32_t level, int32_t row) {
         AM_PopupMenu* menu = viewMan().getPopupMenu();
+        const AM_PopupMenu::Metrics& m = menu->getMetrics();
         const x11::X11Rect r = menu->getLevelRect(level);
-        int32_t top = AM_PopupMenu::kBorder;
+        int32_t top = m.border;
         const auto& rows = menu->getLevelRows(level);
         for (int32_t i = 0; i < row; ++i)
-            top += rows[static_cast<size_t>(i)].separator ? AM_PopupMenu::kSeparatorHeight
-                                                          : AM_PopupMenu::kRowHeight;
-        return {r.x + r.width / 2, r.y + top + AM_PopupMenu::kRowHeight / 2};
+            top += rows[static_cast<size_t>(i)].separator ? m.separator : m.row;
+        return {r.x + r.width / 2, r.y + top + m.row / 2};
     }
 
     XvfbServer server;
@@ -213,6 +213,24 @@ TEST_F(PopupMenuGui, AClickOnAControlOpensItsMenuWithCtrlShowingTheAlternate) {
         waitForClose();
         EXPECT_EQ(ran, ctrl ? "reset all;" : "reset;");
     }
+}
+
+TEST_F(PopupMenuGui, AtTwiceTheGuiScaleTheMenuIsTwiceAsLarge) {
+    openMenu(100, 100);
+    const x11::X11Rect single = viewMan().getPopupMenu()->getLevelRect(0);
+    waitForGrab();
+    host.tap(XK_Escape);
+    waitForClose();
+    viewMan().setGuiScale(2);
+    openMenu(100, 100);
+    const x11::X11Rect twice = viewMan().getPopupMenu()->getLevelRect(0);
+    EXPECT_EQ(twice.height, 2 * single.height);
+    EXPECT_NEAR(twice.width, 2 * single.width, 4) << "text widths round on their own";
+    waitForGrab();
+    const auto [x, y] = rowCentre(0, 2);
+    host.click(x, y);
+    waitForClose();
+    EXPECT_EQ(ran, "cut;");
 }
 
 TEST_F(PopupMenuGui, TheMenuStaysInsideTheWorkAreaAndMayLeaveTheEditor) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -77,6 +78,22 @@ TEST(PopupMenuPlacement, MenusMoveOnlyAsFarAsTheyMustToStayInTheWorkArea) {
     const x11::X11Rect left = AM_PopupMenu::placeBeside(nearEdge, 600, 150, 200, area);
     EXPECT_EQ(left.x, 750 - 150 + AM_PopupMenu::kBorder) << "no room on the right: the left side";
     EXPECT_EQ(left.y, 530) << "moved up to stay above the area's bottom";
+}
+
+TEST(PopupMenuPlacement, SizesFollowTheGuiScaleAndABadScaleCountsAsOne) {
+    const struct {
+        float scale;
+        int32_t row, border;
+        float fontSize;
+    } cases[] = {{1, 20, 3, 12},     {1.5f, 30, 5, 18}, {2, 40, 6, 24},
+                 {0, 20, 3, 12},     {-2, 20, 3, 12},   {std::numeric_limits<float>::quiet_NaN(), 20, 3, 12},
+                 {1000, 160, 24, 96}};
+    for (const auto& c : cases) {
+        const AM_PopupMenu::Metrics m = AM_PopupMenu::metricsFor(c.scale);
+        EXPECT_EQ(m.row, c.row) << c.scale;
+        EXPECT_EQ(m.border, c.border) << c.scale;
+        EXPECT_FLOAT_EQ(m.fontSize, c.fontSize) << c.scale;
+    }
 }
 
 } // namespace
