@@ -343,5 +343,9 @@ AM_PopupMenu::Outcome AM_PopupMenu::process() {
             return outcome;
         }
     }
-    return Outcome::open;
+    if (windows->isGrabbed() || std::chrono::steady_clock::now() - openedAt < kGrabWait ||
+        windows->isButtonHeld())
+        return Outcome::open;
+    closeLevelsAfter(-1);
+    return Outcome::closed;
 }

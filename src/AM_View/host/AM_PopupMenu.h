@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,9 +30,12 @@ struct AM_PopupRow {
 // chooses it; a press outside every menu window closes the menu without a choice. Keys: Up and Down move
 // the highlight over the enabled rows of the innermost menu, Right or Return opens a highlighted submenu,
 // Left closes the innermost submenu, Return or Space chooses, Escape closes the whole menu without a
-// choice. [GUI thread] for everything.
+// choice. A menu that cannot take pointer and keyboard (another program holds them) closes once no button
+// is held and kGrabWait has passed, rather than stay on the screen with no way to close it.
+// [GUI thread] for everything.
 class AM_PopupMenu {
 public:
+    static constexpr std::chrono::milliseconds kGrabWait{1000};
     static constexpr int32_t kRowHeight = 20;
     static constexpr int32_t kSeparatorHeight = 9;
     static constexpr int32_t kBorder = 3;
@@ -104,5 +108,6 @@ private:
     std::unique_ptr<x11::X11PopupWindows> windows;
     std::vector<std::unique_ptr<Level>> levels;
     x11::X11Rect workArea;
+    std::chrono::steady_clock::time_point openedAt = std::chrono::steady_clock::now();
     int32_t chosen = 0;
 };

@@ -143,6 +143,14 @@ bool X11PopupWindows::getPointer(int32_t& x, int32_t& y) {
     return true;
 }
 
+bool X11PopupWindows::isButtonHeld() {
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned int mask = 0;
+    XQueryPointer(impl->display, impl->root, &rootReturn, &child, &rootX, &rootY, &windowX, &windowY, &mask);
+    return (mask & (Button1Mask | Button2Mask | Button3Mask | Button4Mask | Button5Mask)) != 0;
+}
+
 unsigned long X11PopupWindows::createWindow(const X11Rect& rect) {
     if (rect.width < 1 || rect.height < 1) return 0;
     Display* display = impl->display;

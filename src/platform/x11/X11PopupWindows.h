@@ -49,6 +49,8 @@ public:
     X11Rect getWorkArea();
     // The pointer on the screen; false when it is on another screen.
     bool getPointer(int32_t& x, int32_t& y);
+    // Whether a pointer button is held down (anywhere on the screen).
+    bool isButtonHeld();
     // A mapped window at `rect` (screen pixels, at least 1 x 1); 0 when it could not be made.
     unsigned long createWindow(const X11Rect& rect);
     void destroyWindow(unsigned long window);

@@ -5,8 +5,10 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AM_View/draw/AM_AGG_Context.h"
@@ -231,6 +233,24 @@ TEST_F(PopupMenuGui, AtTwiceTheGuiScaleTheMenuIsTwiceAsLarge) {
     host.click(x, y);
     waitForClose();
     EXPECT_EQ(ran, "cut;");
+}
+
+TEST_F(PopupMenuGui, AMenuThatCannotGrabClosesOnceNoButtonIsHeld) {
+    // Another program holds the pointer.
+    ASSERT_EQ(XGrabPointer(host.display, host.window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync,
+                           None, None, CurrentTime),
+              GrabSuccess);
+    XSync(host.display, False);
+    openMenu(100, 100);
+    const auto end = std::chrono::steady_clock::now() + AM_PopupMenu::kGrabWait + std::chrono::seconds(2);
+    while (viewMan().getPopupMenu() != nullptr && std::chrono::steady_clock::now() < end) {
+        window->processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(viewMan().getPopupMenu(), nullptr);
+    EXPECT_EQ(ran, "");
+    XUngrabPointer(host.display, CurrentTime);
+    XSync(host.display, False);
 }
 
 TEST_F(PopupMenuGui, TheMenuStaysInsideTheWorkAreaAndMayLeaveTheEditor) {
