@@ -67,7 +67,7 @@ std::string selectionText(const unsigned char* bytes, std::size_t size, bool lat
 struct X11Clipboard::Impl {
     Display* display = nullptr;
     Window window = 0;
-    Atom clipboard = None, utf8 = None, targets = None, incr = None, property = None;
+    Atom clipboard = None, utf8 = None, targets = None, timestamp = None, incr = None, property = None;
 };
 
 std::unique_ptr<X11Clipboard> X11Clipboard::open(const char* displayName) {
@@ -80,6 +80,7 @@ std::unique_ptr<X11Clipboard> X11Clipboard::open(const char* displayName) {
     impl->clipboard = XInternAtom(display, "CLIPBOARD", False);
     impl->utf8 = XInternAtom(display, "UTF8_STRING", False);
     impl->targets = XInternAtom(display, "TARGETS", False);
+    impl->timestamp = XInternAtom(display, "TIMESTAMP", False);
     impl->incr = XInternAtom(display, "INCR", False);
     impl->property = XInternAtom(display, "WENDELGRAM_CLIPBOARD", False);
     return std::unique_ptr<X11Clipboard>(new X11Clipboard(std::move(impl)));
@@ -251,9 +252,15 @@ void X11Clipboard::serveRequest(void* raw) {
     bool started = false;
     X11ErrorTrap trap(display);
     if (ours && request.target == impl->targets) {
-        const Atom offered[] = {impl->targets, impl->utf8};
+        const Atom offered[] = {impl->targets, impl->timestamp, impl->utf8};
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(offered), 2);
+                        reinterpret_cast<const unsigned char*>(offered), 3);
+        reply.property = property;
+    } else if (ours && request.target == impl->timestamp) {
+        // The time we took the selection, which requestors use to tell stale owners apart.
+        const long since = static_cast<long>(ownedSince);
+        XChangeProperty(display, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&since), 1);
         reply.property = property;
     } else if (ours && request.target == impl->utf8 && text->size() <= kChunkBytes) {
         XChangeProperty(display, request.requestor, property, impl->utf8, 8, PropModeReplace,

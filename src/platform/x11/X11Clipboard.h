@@ -16,11 +16,11 @@ std::string selectionText(const unsigned char* bytes, std::size_t size, bool lat
 
 // The text clipboard of X: the CLIPBOARD selection, on a connection and a small unmapped window of its own.
 // setText owns the selection and keeps the text; processEvents serves other clients' requests for it
-// (TARGETS and UTF8_STRING; texts above kChunkBytes go incrementally, INCR, one chunk per deletion of the
-// requestor's property) until another client takes the selection. getText asks the owner for UTF8_STRING
-// (STRING when that is refused) and waits at most the time limit for the answer and for each chunk of an
-// incremental one, so a silent or vanished owner never hangs the caller. Whatever another client sends is
-// checked: the property's type and format, and at most kMaxTextBytes in all. Calls on other clients'
+// (TARGETS, TIMESTAMP and UTF8_STRING; texts above kChunkBytes go incrementally, INCR, one chunk per deletion
+// of the requestor's property) until another client takes the selection. getText asks the owner for
+// UTF8_STRING (STRING when that is refused) and waits at most the time limit for the answer and for each
+// chunk of an incremental one, so a silent or vanished owner never hangs the caller. Whatever another client
+// sends is checked: the property's type and format, and at most kMaxTextBytes in all. Calls on other clients'
 // windows run inside error traps: they may be gone. [GUI thread] for everything.
 class X11Clipboard {
 public:

@@ -200,6 +200,15 @@ TEST_F(X11ClipboardGui, AThousandCharacterTextGoesToAnotherClientAndComesBack) {
     for (size_t i = 0; i < offered.size(); ++i)
         offered[i] = static_cast<Atom>(reinterpret_cast<const long*>(bytes.data())[i]);
     EXPECT_NE(std::find(offered.begin(), offered.end(), client.utf8), offered.end());
+    const Atom timestamp = XInternAtom(client.display, "TIMESTAMP", False);
+    EXPECT_NE(std::find(offered.begin(), offered.end(), timestamp), offered.end());
+    ASSERT_TRUE(client.request(timestamp, serve, bytes, type, incremental));
+    EXPECT_EQ(type, XA_INTEGER);
+    ASSERT_EQ(bytes.size(), sizeof(long));
+    EXPECT_NE(*reinterpret_cast<const long*>(bytes.data()), 0) << "the server's time, never CurrentTime";
+    ASSERT_FALSE(
+        client.request(XInternAtom(client.display, "image/png", False), serve, bytes, type, incremental))
+        << "a target we do not offer is refused";
 
     ASSERT_TRUE(client.request(client.utf8, serve, bytes, type, incremental));
     EXPECT_EQ(type, client.utf8);
