@@ -75,6 +75,8 @@ void AM_Linux_ViewMan::endModalSession() {
 void AM_Linux_ViewMan::attachWindow(unsigned long window) {
     shownWindow = window;
     if (window == 0) openPopup.reset();
+    // A shown editor keeps the process's clipboard, and with it a copy made in an editor closed since.
+    if (window != 0 && !clipboard) clipboard = sharedClipboard();
 }
 
 void AM_Linux_ViewMan::showPopupMenu(int32_t, int32_t) {
@@ -90,8 +92,8 @@ void AM_Linux_ViewMan::processWindowSystemEvents() {
     if (outcome == AM_PopupMenu::Outcome::open) return;
     const int32_t chosen = openPopup->getChosenEntry();
     openPopup.reset();
-    if (outcome == AM_PopupMenu::Outcome::chosen) {
-        const AM_MenuEntry* entry = getMenuTable().getEntry(chosen);
+    const AM_MenuEntry* entry = getMenuTable().getEntry(chosen);
+    if (outcome == AM_PopupMenu::Outcome::chosen && entry != nullptr) {
         // Entries of a kept menu carry tags as targets; the others carry the control that handles them.
         AM_ViewControl* control =
             getKeptMenu() != nullptr ? nullptr : static_cast<AM_ViewControl*>(entry->target);

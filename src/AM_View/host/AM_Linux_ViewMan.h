@@ -58,7 +58,7 @@ public:
     // ---- Popup menus and the clipboard of the window system.
     // The editor's window is shown (`window` its X id, 0 when it went): only then do popup menus open on
     // the screen; without, the table stays for a caller to pick from (handleMenuCommand). A window that
-    // goes closes the open popup.
+    // goes closes the open popup. A shown editor serves the process's clipboard.
     void attachWindow(unsigned long window);
     // Opens the table's popup at the pointer (modifiers of the last input event, sized for the GUI scale);
     // a chosen item goes to handleMenuCommand, then the table ends.

@@ -27,4 +27,19 @@ TEST(LinuxViewManClipboardGui, TwoEditorsOfOneProcessShareTheClipboard) {
     EXPECT_FALSE(second->viewMan->setClipboardText(nullptr));
 }
 
+TEST(LinuxViewManClipboardGui, AShownEditorKeepsACopyMadeInAnEditorClosedSince) {
+    XvfbServer server;
+    ASSERT_TRUE(server.running()) << "Xvfb did not start";
+    auto shown = std::make_unique<BasicViewManRig<AM_Linux_ViewMan>>();
+    shown->viewMan->attachWindow(1); // only its being shown matters here
+    {
+        BasicViewManRig<AM_Linux_ViewMan> closing;
+        ASSERT_TRUE(closing.viewMan->setClipboardText("copied"));
+    }
+    std::string text;
+    ASSERT_TRUE(shown->viewMan->getClipboardText(text));
+    EXPECT_EQ(text, "copied");
+    shown->viewMan->attachWindow(0);
+}
+
 } // namespace
