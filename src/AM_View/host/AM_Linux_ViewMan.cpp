@@ -6,6 +6,23 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/host/AM_PopupMenu.h"
+#include "platform/x11/X11Clipboard.h"
+
+namespace {
+
+// One clipboard for every editor of the process: a text copied in one editor pastes in another without a
+// request to the server, which this thread would have to answer while it waits for the answer.
+std::shared_ptr<x11::X11Clipboard> sharedClipboard() {
+    static std::weak_ptr<x11::X11Clipboard> shared;
+    std::shared_ptr<x11::X11Clipboard> clipboard = shared.lock();
+    if (clipboard) return clipboard;
+    clipboard = x11::X11Clipboard::open();
+    shared = clipboard;
+    return clipboard;
+}
+
+} // namespace
 
 AM_Linux_ViewMan::AM_Linux_ViewMan(AM_View_Interface* bridge) : AM_AGG_ViewMan(bridge) {
     if (bridge != nullptr) bridge->connectViewMan(this);
@@ -80,6 +97,48 @@ AM_ModalSession* AM_Linux_ViewMan::beginModalSession(std::unique_ptr<AM_ModalSes
 void AM_Linux_ViewMan::endModalSession() {
     setInputLocked(false);
     modalSession.reset();
+}
+
+void AM_Linux_ViewMan::attachWindow(unsigned long window) {
+    shownWindow = window;
+    if (window == 0) openPopup.reset();
+    // A shown editor keeps the process's clipboard, and with it a copy made in an editor closed since.
+    if (window != 0 && !clipboard) clipboard = sharedClipboard();
+}
+
+void AM_Linux_ViewMan::showPopupMenu(int32_t, int32_t) {
+    openPopup.reset();
+    if (shownWindow == 0) return;
+    openPopup = AM_PopupMenu::open(getMenuTable(), modifierKeys, getGuiScale());
+}
+
+void AM_Linux_ViewMan::processWindowSystemEvents() {
+    if (clipboard) clipboard->processEvents();
+    if (!openPopup) return;
+    const AM_PopupMenu::Outcome outcome = openPopup->process();
+    if (outcome == AM_PopupMenu::Outcome::open) return;
+    const int32_t chosen = openPopup->getChosenEntry();
+    openPopup.reset();
+    const AM_MenuEntry* entry = getMenuTable().getEntry(chosen);
+    if (outcome == AM_PopupMenu::Outcome::chosen && entry != nullptr) {
+        // Entries of a kept menu carry tags as targets; the others carry the control that handles them.
+        AM_ViewControl* control =
+            getKeptMenu() != nullptr ? nullptr : static_cast<AM_ViewControl*>(entry->target);
+        handleMenuCommand(control, chosen, 0, 0, entry);
+    }
+    // A command may have opened the next menu: its table stays.
+    if (!openPopup) endMenu();
+}
+
+bool AM_Linux_ViewMan::getClipboardText(std::string& text) {
+    if (!clipboard) clipboard = sharedClipboard();
+    return clipboard && clipboard->getText(text);
+}
+
+bool AM_Linux_ViewMan::setClipboardText(const char* text) {
+    if (text == nullptr) return false;
+    if (!clipboard) clipboard = sharedClipboard();
+    return clipboard && clipboard->setText(text);
 }
 
 void AM_Linux_ViewMan::publishPresetName() {

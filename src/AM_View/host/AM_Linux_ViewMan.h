@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AM_View/Controls/AM_View_TextField.h"
@@ -11,7 +12,11 @@
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "AM_View/man/AM_EditorDialogProvider.h"
 
+class AM_PopupMenu;
 class AM_ViewControl;
+namespace x11 {
+class X11Clipboard;
+}
 
 // Something shown modally over the editor (a dialog drawn inside it); the view manager owns it while the
 // session lasts and gives it the input, which the locked editor would drop. [GUI thread]
@@ -86,6 +91,23 @@ public:
     // Sends the current preset name of the bridge's list "Presets" along the display chain.
     void publishPresetName();
 
+    // ---- Popup menus and the clipboard of the window system.
+    // The editor's window is shown (`window` its X id, 0 when it went): only then do popup menus open on
+    // the screen; without, the table stays for a caller to pick from (handleMenuCommand). A window that
+    // goes closes the open popup. A shown editor serves the process's clipboard.
+    void attachWindow(unsigned long window);
+    // Opens the table's popup at the pointer (modifiers of the last input event, sized for the GUI scale);
+    // a chosen item goes to handleMenuCommand, then the table ends.
+    void showPopupMenu(int32_t, int32_t) override;
+    // The open popup menu, null when none.
+    AM_PopupMenu* getPopupMenu() const { return openPopup.get(); }
+    // The popup's and the clipboard's events (the editor window's idle and readable calls bring them).
+    void processWindowSystemEvents();
+    // The X clipboard (CLIPBOARD), one connection shared by every editor of the process; false when there
+    // is no display, no text or its owner did not answer in time.
+    bool getClipboardText(std::string& text) override;
+    bool setClipboardText(const char* text) override;
+
     // Hands over the device rectangles painted since the last call (whole pixels inside the buffer).
     void takePaintedRects(std::vector<AM_IntRect>& out);
     // Paints counted since construction, for tests and benchmarks.
@@ -108,6 +130,9 @@ private:
     AM_ViewControl* textInputControl = nullptr;
     // While the editor is open its questions show inside it.
     AM_EditorDialogProvider dialogs{*this};
+    unsigned long shownWindow = 0;
+    std::unique_ptr<AM_PopupMenu> openPopup;
+    std::shared_ptr<x11::X11Clipboard> clipboard; // shared by the process's editors
     std::vector<AM_IntRect> painted;
     int64_t paintCount = 0;
 };

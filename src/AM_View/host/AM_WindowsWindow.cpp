@@ -9,6 +9,7 @@ std::unique_ptr<AM_WindowsWindow> AM_WindowsWindow::create(int32_t width, int32_
     std::unique_ptr<AM_WindowsWindow> self(new AM_WindowsWindow(width, height, viewMan));
     self->window = x11::X11ChildWindow::open(parent, width, height, self.get());
     if (!self->window) return nullptr;
+    viewMan->attachWindow(self->window->getWindow());
     return self;
 }
 
@@ -21,10 +22,13 @@ void AM_WindowsWindow::setClock(Clock clock) {
     nextTick = now();
 }
 
-AM_WindowsWindow::~AM_WindowsWindow() = default;
+AM_WindowsWindow::~AM_WindowsWindow() {
+    viewMan->attachWindow(0);
+}
 
 void AM_WindowsWindow::idle() {
     window->processEvents();
+    viewMan->processWindowSystemEvents();
     const TimePoint time = now();
     if (time < nextTick) return;
     int32_t owed = static_cast<int32_t>((time - nextTick) / kTickPeriod) + 1;
@@ -43,6 +47,7 @@ void AM_WindowsWindow::idle() {
 
 void AM_WindowsWindow::processEvents() {
     window->processEvents();
+    viewMan->processWindowSystemEvents();
 }
 
 void AM_WindowsWindow::forceTick() {
