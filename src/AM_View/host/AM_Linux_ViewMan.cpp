@@ -122,9 +122,11 @@ void AM_Linux_ViewMan::processWindowSystemEvents() {
     const AM_MenuEntry* entry = getMenuTable().getEntry(chosen);
     if (outcome == AM_PopupMenu::Outcome::chosen && entry != nullptr) {
         // Entries of a kept menu carry tags as targets; the others carry the control that handles them.
+        // The tag the menu began with (the table's first entry) tells a control which of its menus it was.
         AM_ViewControl* control =
             getKeptMenu() != nullptr ? nullptr : static_cast<AM_ViewControl*>(entry->target);
-        handleMenuCommand(control, chosen, 0, 0, entry);
+        const AM_MenuEntry* head = getMenuTable().getEntry(0);
+        handleMenuCommand(control, chosen, head != nullptr ? head->value : 0, 0, entry);
     }
     // A command may have opened the next menu: its table stays.
     if (!openPopup) endMenu();

@@ -217,6 +217,26 @@ TEST_F(PopupMenuGui, AClickOnAControlOpensItsMenuWithCtrlShowingTheAlternate) {
     }
 }
 
+TEST_F(PopupMenuGui, AnItemOfAControlsEditMenuReachesTheControlAsAnEditCommand) {
+    std::string unused;
+    auto* control = new MenuControl(&viewMan(), {20, 20, 40, 40}, unused);
+    viewMan().getRootControl()->addChildControl(control, 0xFFFFFFFFu, false);
+    control->setEditMode(true, false);
+    host.moveTo(100, 100);
+    control->buildEditMenu({20, 20}, true);
+    ASSERT_NE(viewMan().getPopupMenu(), nullptr);
+    waitForGrab();
+    const auto& rows = viewMan().getPopupMenu()->getLevelRows(0);
+    int32_t locked = -1;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].label == "locked") locked = static_cast<int32_t>(i);
+    ASSERT_GE(locked, 0);
+    auto [x, y] = rowCentre(0, locked);
+    host.click(x, y);
+    waitForClose();
+    EXPECT_NE(control->getEditFlags() & AM_ViewControl::kEditLocked, 0u);
+}
+
 TEST_F(PopupMenuGui, AtTwiceTheGuiScaleTheMenuIsTwiceAsLarge) {
     openMenu(100, 100);
     const x11::X11Rect single = viewMan().getPopupMenu()->getLevelRect(0);
