@@ -1,6 +1,7 @@
 #include "AM_View/host/AM_WindowsWindow.h"
 
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/host/AM_LinuxDragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 
 std::unique_ptr<AM_WindowsWindow> AM_WindowsWindow::create(int32_t width, int32_t height,
@@ -9,6 +10,7 @@ std::unique_ptr<AM_WindowsWindow> AM_WindowsWindow::create(int32_t width, int32_
     std::unique_ptr<AM_WindowsWindow> self(new AM_WindowsWindow(width, height, viewMan));
     self->window = x11::X11ChildWindow::open(parent, width, height, self.get());
     if (!self->window) return nullptr;
+    self->dragDrop = std::make_unique<AM_LinuxDragDrop>(*self->window, *viewMan);
     return self;
 }
 
@@ -25,6 +27,7 @@ AM_WindowsWindow::~AM_WindowsWindow() = default;
 
 void AM_WindowsWindow::idle() {
     window->processEvents();
+    dragDrop->checkTimeouts();
     const TimePoint time = now();
     if (time < nextTick) return;
     int32_t owed = static_cast<int32_t>((time - nextTick) / kTickPeriod) + 1;
