@@ -43,6 +43,12 @@ AM_LinuxDragDrop::AM_LinuxDragDrop(x11::X11ChildWindow& window, AM_Linux_ViewMan
 AM_LinuxDragDrop::~AM_LinuxDragDrop() {
     viewMan.setSystemDragStarter(nullptr);
     platform::removeFolderTree(promisesFolder);
+    // The window goes during a drag: the view manager's session must not wait for an end that never comes.
+    AM_DragDrop::SessionCore& core = viewMan.getSessionCore();
+    if (core.inSystemDrag || dnd.isTargetActive()) {
+        core.inSystemDrag = false;
+        core.reset();
+    }
 }
 
 AM_DragDrop::Session& AM_LinuxDragDrop::session() {

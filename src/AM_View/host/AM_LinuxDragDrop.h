@@ -20,7 +20,10 @@ public:
     AM_LinuxDragDrop(const AM_LinuxDragDrop&) = delete;
     AM_LinuxDragDrop& operator=(const AM_LinuxDragDrop&) = delete;
 
-    void checkTimeouts() { dnd.checkTimeouts(x11::X11Dnd::Clock::now()); }
+    // Ends the drags whose peer stopped answering (`now`: the time to judge by).
+    void checkTimeouts(x11::X11Dnd::Clock::time_point now = x11::X11Dnd::Clock::now()) {
+        dnd.checkTimeouts(now);
+    }
     bool isDragging() const { return dnd.isDragging(); }
     // The folder of the running drag's promised files; empty when there is none.
     const std::filesystem::path& getPromisesFolder() const { return promisesFolder; }

@@ -115,7 +115,7 @@ struct Peer {
         while (XPending(display) > 0) {
             XEvent e;
             XNextEvent(display, &e);
-            if (e.type == SelectionRequest) {
+            if (e.type == SelectionRequest && !silent) {
                 const XSelectionRequestEvent& r = e.xselectionrequest;
                 XEvent reply{};
                 reply.xselection.type = SelectionNotify;
@@ -140,8 +140,9 @@ struct Peer {
                     messages += "enter,";
                 } else if (m.message_type == atoms.position) {
                     if (messages.find("position") == std::string::npos) messages += "position,";
-                    send(source, atoms.status, static_cast<long>(window), 3, 0, 0,
-                         static_cast<long>(atoms.copy));
+                    if (!silent)
+                        send(source, atoms.status, static_cast<long>(window), 3, 0, 0,
+                             static_cast<long>(atoms.copy));
                 } else if (m.message_type == atoms.leave) {
                     messages += "leave,";
                 } else if (m.message_type == atoms.drop) {
@@ -172,6 +173,7 @@ struct Peer {
     std::string list, messages;
     std::vector<Atom> statuses;
     bool finished = false, finishedAccepted = false, receivedExisted = false;
+    bool silent = false; // a peer that stopped answering
     std::vector<std::string> received;
 };
 
@@ -284,6 +286,49 @@ TEST_F(DragDropGui, APromisedPresetDraggedOutIsCreatedForTheTargetAndRemovedAfte
     ASSERT_EQ(target.received.size(), 1u);
     EXPECT_EQ(target.received[0], offer->made.string());
     EXPECT_TRUE(target.receivedExisted);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(rig->viewMan->getSessionCore().state, SessionCore::idle);
+}
+
+TEST_F(DragDropGui, ASourceThatNeverHandsOverItsFilesGetsARefusedDropAfterTheTimeLimit) {
+    add<ReceiverControl>("A", {10, 10, 100, 100}, &journal);
+    Peer source(0, 0, false);
+    source.silent = true;
+    XSetSelectionOwner(source.display, source.atoms.selection, source.window, CurrentTime);
+    const Window target = window->getHandle();
+    const long self = static_cast<long>(source.window);
+    source.send(target, source.atoms.enter, self, 5L << 24, static_cast<long>(source.atoms.uriList), 0, 0);
+    source.send(target, source.atoms.position, self, 0, (50 << 16) | 50, CurrentTime,
+                static_cast<long>(source.atoms.copy));
+    ASSERT_TRUE(pump(source, [&] { return !source.statuses.empty(); }));
+    EXPECT_EQ(source.statuses.back(), None); // nothing to offer the receiver yet
+    source.send(target, source.atoms.drop, self, 0, CurrentTime, 0, 0);
+    window->idle();
+    EXPECT_FALSE(source.finished);
+    window->getDragDrop().checkTimeouts(x11::X11Dnd::Clock::now() + x11::X11Dnd::kReplyTimeout * 2);
+    ASSERT_TRUE(pump(source, [&] { return source.finished; }));
+    EXPECT_FALSE(source.finishedAccepted);
+    EXPECT_EQ(journal, "");
+    EXPECT_EQ(rig->viewMan->getSessionCore().state, SessionCore::idle);
+}
+
+TEST_F(DragDropGui, ATargetThatStopsAnsweringEndsTheDragAsCancelledAfterTheTimeLimit) {
+    add<PromiseControl>("Offer", {10, 10, 100, 100});
+    Peer target(1300, 0, true);
+    target.silent = true;
+    host->moveTo(50, 50);
+    host->button(1, true);
+    ASSERT_TRUE(pump(target, [&] { return rig->viewMan->getSessionCore().state == SessionCore::offered; }));
+    host->moveTo(1360, 60);
+    ASSERT_TRUE(pump(target, [&] { return target.messages.find("position") != std::string::npos; }));
+    const std::filesystem::path folder = window->getDragDrop().getPromisesFolder();
+    host->button(1, false);
+    window->idle();
+    EXPECT_TRUE(window->getDragDrop().isDragging()); // waiting for the answer to its position
+    window->getDragDrop().checkTimeouts(x11::X11Dnd::Clock::now() + x11::X11Dnd::kReplyTimeout * 2);
+    EXPECT_FALSE(window->getDragDrop().isDragging());
+    ASSERT_TRUE(pump(target, [&] { return target.messages.find("leave") != std::string::npos; }));
+    EXPECT_EQ(target.messages, "enter,position,leave,");
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(rig->viewMan->getSessionCore().state, SessionCore::idle);
 }
