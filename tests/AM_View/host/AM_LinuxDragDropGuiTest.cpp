@@ -69,6 +69,28 @@ public:
     std::filesystem::path made;
 };
 
+// A control that offers a file it holds, to be moved.
+class FileControl : public ScriptControl, public AM_Clipboard::Initiator {
+public:
+    FileControl(AM_ViewMan* viewMan, const AM_Rect& bounds, std::filesystem::path file)
+        : ScriptControl(viewMan, bounds), file(std::move(file)) {}
+    bool mouseDown(AM_Point, uint32_t) override {
+        getControlHost()->beginClipboardOperation(kOperationMove, this);
+        return true;
+    }
+    void provideItems(AM_Clipboard::Clipboard& clipboard) override {
+        clipboard.items.push_back(std::make_unique<AM_Clipboard::Item>(3, AM_Clipboard::PathList{file}));
+    }
+    int32_t getAllowedOperations() override { return kOperationMove; }
+    void finished(const AM_Clipboard::PathList& paths, bool droppedHere) override {
+        finishedPaths = paths;
+        finishedHere = droppedHere;
+    }
+    std::filesystem::path file;
+    AM_Clipboard::PathList finishedPaths;
+    bool finishedHere = false;
+};
+
 struct Atoms {
     explicit Atoms(Display* d)
         : aware(XInternAtom(d, "XdndAware", False)), enter(XInternAtom(d, "XdndEnter", False)),
@@ -330,5 +352,26 @@ TEST_F(DragDropGui, ATargetThatStopsAnsweringEndsTheDragAsCancelledAfterTheTimeL
     ASSERT_TRUE(pump(target, [&] { return target.messages.find("leave") != std::string::npos; }));
     EXPECT_EQ(target.messages, "enter,position,leave,");
     EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(rig->viewMan->getSessionCore().state, SessionCore::idle);
+}
+
+TEST_F(DragDropGui, AFileDraggedFarEnoughOntoAReceiverOfTheSameEditorIsMovedThroughTheSystemDrag) {
+    const std::filesystem::path preset =
+        std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "presets/kinds/main.h2p";
+    FileControl* offer = add<FileControl>("Offer", {10, 10, 100, 100}, preset);
+    ReceiverControl* receiver = add<ReceiverControl>("B", {200, 10, 100, 100}, &journal);
+    Peer nobody(0, 0, false);
+    host->moveTo(50, 50);
+    host->button(1, true);
+    ASSERT_TRUE(pump(nobody, [&] { return rig->viewMan->getSessionCore().state == SessionCore::offered; }));
+    std::this_thread::sleep_for(AM_Linux_ViewMan::kDragDelay + std::chrono::milliseconds(50));
+    host->moveTo(250, 50);
+    ASSERT_TRUE(pump(nobody, [&] { return journal.find("B:over") != std::string::npos; }));
+    host->moveTo(251, 51);
+    host->button(1, false);
+    ASSERT_TRUE(pump(nobody, [&] { return !window->getDragDrop().isDragging(); }));
+    EXPECT_EQ(receiver->dropped, std::vector<std::string>{preset.string()});
+    EXPECT_EQ(offer->finishedPaths, AM_Clipboard::PathList{preset});
+    EXPECT_TRUE(offer->finishedHere);
     EXPECT_EQ(rig->viewMan->getSessionCore().state, SessionCore::idle);
 }
