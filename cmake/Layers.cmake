@@ -100,7 +100,7 @@ wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
 wendelgram_layer(AM_View/man                      USES AM_View/Controls)
 # The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
-wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11)
+wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)
 # ENTRY: the exported entry points of one plug-in library, an object library that only that library links
 # (never wendelgram_core: the VST 2.4 entry also defines `main`).

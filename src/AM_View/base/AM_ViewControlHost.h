@@ -15,6 +15,9 @@ class AM_View_IPreferenceListener;
 struct PreferenceGUIInfo;
 class AM_ViewControl;
 class AM_View_Interface;
+namespace AM_Clipboard {
+class Initiator;
+}
 
 // One line of the editor's information display: what it is about, a title and a text.
 struct AM_ViewInfoRecord {
@@ -140,6 +143,10 @@ public:
     // Starts MIDI learn for parameter `id`; forgets the MIDI assignment of parameter `id`.
     virtual void startMidiLearn(int32_t) {}
     virtual void sendMidiLearnTarget(int32_t) {}
+
+    // A control offers items to drag out of the editor (`initiator` provides them when the drag leaves
+    // the editor); the editor without drag and drop ignores it.
+    virtual void beginClipboardOperation(int32_t, AM_Clipboard::Initiator*) {}
 
     // Called by a control's destructor before it goes, so that the view manager drops every reference it
     // holds to it (chain heads, selection, tracked control).

@@ -42,18 +42,24 @@ bool AM_Linux_ViewMan::inputMouseDown(AM_Point point, uint32_t modifiers, uint32
             {(point.x - getWindowOriginX()) / scale, (point.y - getWindowOriginY()) / scale}, modifiers);
         return false;
     }
+    noteMouseDown(point);
     return handleMouseDown(point, modifiers);
 }
 
 void AM_Linux_ViewMan::inputMouseMove(AM_Point point) {
-    if (isTracking())
-        handleMouseDrag(point);
-    else
+    if (!isTracking()) {
         handleMouseHover(point);
+        return;
+    }
+    maybeStartSystemDrag(point);
+    handleMouseDrag(point);
 }
 
 void AM_Linux_ViewMan::inputMouseUp(AM_Point point) {
     handleMouseUp(point);
+    // The press that armed items ended without a system drag.
+    if (sessionCore.state == AM_DragDrop::SessionCore::offered && !sessionCore.inSystemDrag)
+        sessionCore.reset();
 }
 
 void AM_Linux_ViewMan::inputMouseWheel(AM_Point point, uint32_t modifiers, float step) {

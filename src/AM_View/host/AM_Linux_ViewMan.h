@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/base/AM_DragDrop.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/host/AM_EditorInput.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
@@ -17,6 +19,15 @@ class AM_ViewControl;
 namespace x11 {
 class X11Clipboard;
 }
+
+// Starts the window system's drag of the armed items (the window implements it). [GUI thread]
+class AM_SystemDragStarter {
+public:
+    virtual void startSystemDrag() = 0;
+
+protected:
+    ~AM_SystemDragStarter() = default;
+};
 
 // Something shown modally over the editor (a dialog drawn inside it); the view manager owns it while the
 // session lasts and gives it the input, which the locked editor would drop. [GUI thread]
@@ -113,6 +124,36 @@ public:
     // Paints counted since construction, for tests and benchmarks.
     int64_t getPaintCount() const { return paintCount; }
 
+    // ---- Drag and drop (AM_Linux_ViewMan_DragDrop.cpp). Points of the session core are GUI units.
+    using DragClock = std::function<std::chrono::steady_clock::time_point()>;
+    // A system drag starts when the pointer leaves the root's bounds, or once kDragDelay has passed and it
+    // moved kDragDistance units (|dx| + |dy|) from the press.
+    static constexpr std::chrono::milliseconds kDragDelay{250};
+    static constexpr float kDragDistance = 10;
+    // Empties the items, stores the allowed operations and the initiator, arms the drag and starts a new
+    // session handle.
+    void beginClipboardOperation(int32_t allowedOperations, AM_Clipboard::Initiator* initiator) override;
+    // A drag entered from outside: a new session handle; a drag of archives is refused here (there is no
+    // archive receiver), with a log line.
+    void beginDragSession(AM_DragDrop::SessionCore& core);
+    // Routes the drag to the receiver control under the core's point (leave, enter, over); the operation
+    // chosen, 0 without a receiver.
+    int32_t handleDragOver(AM_DragDrop::Session& session);
+    // The receiver's drop answer; false without one.
+    bool handleDrop(AM_DragDrop::Session& session);
+    // Tells the current receiver that the drag left and forgets the answer.
+    void handleDragEnd(AM_DragDrop::Session& session);
+    // Appends one file item per group of recognised preset files (same product, module type and type id,
+    // in the order of first appearance) with the keys "DropSource", "Product" and "ShortModuleType".
+    void dropClipboardItem(const AM_Clipboard::PathList& paths,
+                           std::vector<std::unique_ptr<AM_Clipboard::Item>>& items);
+    AM_DragDrop::SessionCore& getSessionCore() { return sessionCore; }
+    AM_DragDrop::Session* getDragSession() { return dragSession.get(); }
+    bool isArchiveDragRefused() const { return archiveDragRefused; }
+    void setSystemDragStarter(AM_SystemDragStarter* starter) { systemDragStarter = starter; }
+    void setDragClock(DragClock clock) { dragClock = std::move(clock); }
+    void controlDestroyed(AM_ViewControl* control) override;
+
 protected:
     // The editor's text clipboard through getClipboardText and setClipboardText.
     AM_TextClipboard& textClipboard();
@@ -121,6 +162,20 @@ protected:
 private:
     void finishModalSession();
     std::function<void(bool)> tellTextInputEnded(AM_ViewControl* control);
+    // The start of a system drag, when the items are armed and the move is far enough; true when started.
+    bool maybeStartSystemDrag(AM_Point point);
+    void noteMouseDown(AM_Point point);
+    AM_DragDrop::Receiver* receiverAt(float x, float y, AM_ViewControl*& control);
+
+    AM_DragDrop::SessionCore sessionCore;
+    std::unique_ptr<AM_DragDrop::Session> dragSession;
+    AM_ViewControl* dragOverControl = nullptr;
+    AM_ViewControl* initiatorControl = nullptr;
+    bool archiveDragRefused = false;
+    AM_SystemDragStarter* systemDragStarter = nullptr;
+    DragClock dragClock = [] { return std::chrono::steady_clock::now(); };
+    AM_Point mouseDownPoint{};
+    std::chrono::steady_clock::time_point mouseDownTime{};
 
     uint32_t modifierKeys = 0;
     uint32_t eventTimeMs = 0;

@@ -1,6 +1,7 @@
 #include "AM_View/host/AM_WindowsWindow.h"
 
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/host/AM_LinuxDragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 
 std::unique_ptr<AM_WindowsWindow> AM_WindowsWindow::create(int32_t width, int32_t height,
@@ -10,6 +11,7 @@ std::unique_ptr<AM_WindowsWindow> AM_WindowsWindow::create(int32_t width, int32_
     self->window = x11::X11ChildWindow::open(parent, width, height, self.get());
     if (!self->window) return nullptr;
     viewMan->attachWindow(self->window->getWindow());
+    self->dragDrop = std::make_unique<AM_LinuxDragDrop>(*self->window, *viewMan);
     return self;
 }
 
@@ -29,6 +31,7 @@ AM_WindowsWindow::~AM_WindowsWindow() {
 void AM_WindowsWindow::idle() {
     window->processEvents();
     viewMan->processWindowSystemEvents();
+    dragDrop->checkTimeouts();
     const TimePoint time = now();
     if (time < nextTick) return;
     int32_t owed = static_cast<int32_t>((time - nextTick) / kTickPeriod) + 1;

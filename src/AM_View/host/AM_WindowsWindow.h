@@ -11,6 +11,7 @@
 #include "platform/x11/X11ChildWindow.h"
 
 class AM_Linux_ViewMan;
+class AM_LinuxDragDrop;
 
 // The editor's own window inside the host's: it turns the window's events into calls on the view manager
 // and shows what the view manager painted. It never draws: a tick paints into the offscreen buffer and the
@@ -53,6 +54,8 @@ public:
     int64_t getTickCount() const { return tickCount; }
     int64_t getPresentCount() const { return window->getPresentCount(); }
     bool usesSharedMemory() const { return window->usesSharedMemory(); }
+    // The window's drag and drop with other X clients.
+    AM_LinuxDragDrop& getDragDrop() { return *dragDrop; }
 
 private:
     AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan);
@@ -61,6 +64,7 @@ private:
     static AM_Point windowPoint(int32_t x, int32_t y);
 
     std::unique_ptr<x11::X11ChildWindow> window;
+    std::unique_ptr<AM_LinuxDragDrop> dragDrop; // goes before the window it filters
     AM_Linux_ViewMan* viewMan;
     int32_t width, height;
     Clock now;

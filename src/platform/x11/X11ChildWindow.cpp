@@ -110,6 +110,7 @@ struct X11ChildWindow::Impl {
     XImage* image = nullptr;
     XShmSegmentInfo segment{};
     bool shmAvailable = false;
+    std::vector<X11EventFilter*> filters;
 };
 
 std::unique_ptr<X11ChildWindow> X11ChildWindow::open(unsigned long parent, int32_t width, int32_t height,
@@ -177,8 +178,27 @@ void X11ChildWindow::processEvents() {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
+        if (filtered(&event)) continue;
         translate(&event);
     }
+}
+
+void* X11ChildWindow::getDisplay() const {
+    return impl->display;
+}
+
+void X11ChildWindow::addEventFilter(X11EventFilter* filter) {
+    impl->filters.push_back(filter);
+}
+
+void X11ChildWindow::removeEventFilter(X11EventFilter* filter) {
+    std::erase(impl->filters, filter);
+}
+
+bool X11ChildWindow::filtered(void* event) {
+    for (X11EventFilter* filter : impl->filters)
+        if (filter->filterX11Event(event)) return true;
+    return false;
 }
 
 void X11ChildWindow::translate(void* raw) {

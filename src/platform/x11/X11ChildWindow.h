@@ -43,6 +43,16 @@ protected:
     ~X11EventSink() = default;
 };
 
+// Sees each event of the window's connection before the window translates it (drag and drop, selections);
+// `event` is an XEvent. True when it took the event. [GUI thread]
+class X11EventFilter {
+public:
+    virtual bool filterX11Event(void* event) = 0;
+
+protected:
+    ~X11EventFilter() = default;
+};
+
 // A rectangle of window pixels.
 struct X11Rect {
     int32_t x = 0, y = 0, width = 0, height = 0;
@@ -75,6 +85,11 @@ public:
     // the window; parts outside the buffer or the window are cut.
     void present(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
                  const X11Rect* rects, int32_t count);
+    // The connection (a Display*), for the protocols that share it.
+    void* getDisplay() const;
+    // Filters see events in the order added; a filter must be removed before it goes.
+    void addEventFilter(X11EventFilter* filter);
+    void removeEventFilter(X11EventFilter* filter);
     // Resizes our window only; the host resizes its own.
     void resize(int32_t width, int32_t height);
     int32_t getWidth() const { return windowWidth; }
@@ -88,6 +103,7 @@ private:
     struct Impl;
     explicit X11ChildWindow(std::unique_ptr<Impl> impl);
     void translate(void* event);
+    bool filtered(void* event);
     void releaseImage();
     bool ensureImage(int32_t width, int32_t height);
     void convertRect(const uint8_t* pixels, int32_t strideBytes, const X11Rect& r);
