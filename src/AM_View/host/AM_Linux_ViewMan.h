@@ -93,7 +93,8 @@ public:
     void abortTextInput(bool cancelled);
     // The save-preset form for `module`'s list with the proposed name (`maxNameSize` bytes with the zero).
     void showSavePresetDialog(const char* module, const char* proposedName, int32_t maxNameSize);
-    // A control whose text input is open goes: its end is told to no one.
+    // A control goes: the end of its open text input is told to no one, and a drag forgets it as its
+    // receiver or initiator.
     void controlDestroyed(AM_ViewControl* control) override;
     // Asks what to do with an existing preset file; `then` gets 1 "Backup + Save", 2 "Overwrite", 0
     // cancelled.
@@ -152,7 +153,6 @@ public:
     bool isArchiveDragRefused() const { return archiveDragRefused; }
     void setSystemDragStarter(AM_SystemDragStarter* starter) { systemDragStarter = starter; }
     void setDragClock(DragClock clock) { dragClock = std::move(clock); }
-    void controlDestroyed(AM_ViewControl* control) override;
 
 protected:
     // The editor's text clipboard through getClipboardText and setClipboardText.
@@ -165,6 +165,7 @@ private:
     // The start of a system drag, when the items are armed and the move is far enough; true when started.
     bool maybeStartSystemDrag(AM_Point point);
     void noteMouseDown(AM_Point point);
+    void forgetDragControl(AM_ViewControl* control);
     AM_DragDrop::Receiver* receiverAt(float x, float y, AM_ViewControl*& control);
 
     AM_DragDrop::SessionCore sessionCore;

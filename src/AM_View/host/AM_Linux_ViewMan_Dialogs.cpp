@@ -57,6 +57,7 @@ std::function<void(bool)> AM_Linux_ViewMan::tellTextInputEnded(AM_ViewControl* c
 }
 
 void AM_Linux_ViewMan::controlDestroyed(AM_ViewControl* control) {
+    forgetDragControl(control);
     AM_AGG_ViewMan::controlDestroyed(control);
     if (control == textInputControl) textInputControl = nullptr;
 }

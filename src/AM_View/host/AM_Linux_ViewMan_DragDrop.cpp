@@ -158,7 +158,7 @@ void AM_Linux_ViewMan::dropClipboardItem(const AM_Clipboard::PathList& paths,
     }
 }
 
-void AM_Linux_ViewMan::controlDestroyed(AM_ViewControl* control) {
+void AM_Linux_ViewMan::forgetDragControl(AM_ViewControl* control) {
     if (control == dragOverControl) dragOverControl = nullptr;
     AM_Clipboard::Clipboard& clipboard = sessionCore.getClipboard();
     // Compared by the control's own address: its initiator part is already gone here.
@@ -166,5 +166,4 @@ void AM_Linux_ViewMan::controlDestroyed(AM_ViewControl* control) {
         clipboard.initiator = nullptr;
         initiatorControl = nullptr;
     }
-    AM_AGG_ViewMan::controlDestroyed(control);
 }
