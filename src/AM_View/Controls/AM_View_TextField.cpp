@@ -52,7 +52,7 @@ void AM_View_TextField::setFocused(bool on) {
     redraw();
 }
 
-bool AM_View_TextField::handleKey(int32_t key, uint32_t modifiers, AM_TextClipboard* clipboard) {
+bool AM_View_TextField::handleFieldKey(int32_t key, uint32_t modifiers, AM_TextClipboard* clipboard) {
     const bool ctrl = (modifiers & kCtrl) != 0;
     bool taken = true;
     if (ctrl && key == 'A') {

@@ -40,7 +40,7 @@ public:
     bool isFocused() const { return focused; }
 
     // A key with the editor's modifier bits; true when the field took it.
-    bool handleKey(int32_t key, uint32_t modifiers, AM_TextClipboard* clipboard);
+    bool handleFieldKey(int32_t key, uint32_t modifiers, AM_TextClipboard* clipboard);
     // Typed characters (UTF-8; control characters are dropped); true when the field took them.
     bool typeText(const std::string& typed);
     // A click at `point` (editor pixels) puts the caret at the nearest character boundary of the drawn text.

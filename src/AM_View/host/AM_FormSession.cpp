@@ -146,7 +146,7 @@ bool AM_FormSession::keyDown(int32_t key, uint32_t modifiers) {
     } else if (key == kKeyEnter && (focused == nullptr || !focused->getBuffer().isMultiLine())) {
         accept();
     } else if (focused != nullptr) {
-        focused->handleKey(key, modifiers, &clipboard);
+        focused->handleFieldKey(key, modifiers, &clipboard);
     }
     return true;
 }

@@ -73,7 +73,7 @@ bool AM_InPlaceEditSession::keyDown(int32_t key, uint32_t modifiers) {
     else if (key == kKeyEscape)
         cancel();
     else
-        field->handleKey(key, modifiers, &clipboard);
+        field->handleFieldKey(key, modifiers, &clipboard);
     return true;
 }
 

@@ -228,7 +228,11 @@ bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
         return false;
     }
     try {
-        AM_Sqlite::execute(on, std::string(kDropTextIndex) + kCreateTextIndex + "RELEASE textIndex;");
+        // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
+        std::string sql(kDropTextIndex);
+        sql += kCreateTextIndex;
+        sql += "RELEASE textIndex;";
+        AM_Sqlite::execute(on, sql);
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
