@@ -8,6 +8,7 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/host/AM_PopupMenu.h"
 #include "platform/x11/X11Clipboard.h"
+#include "platform/x11/X11PopupWindows.h"
 
 namespace {
 
@@ -116,6 +117,16 @@ void AM_Linux_ViewMan::showPopupMenu(int32_t, int32_t) {
     openPopup.reset();
     if (shownWindow == 0) return;
     openPopup = AM_PopupMenu::open(getMenuTable(), modifierKeys, getGuiScale());
+}
+
+bool AM_Linux_ViewMan::getPaneMenuWorkArea(AM_Rect& area) const {
+    if (shownWindow == 0) return false;
+    const std::unique_ptr<x11::X11PopupWindows> server = x11::X11PopupWindows::open();
+    if (!server) return false;
+    const x11::X11Rect work = server->getWorkArea();
+    area = {static_cast<float>(work.x), static_cast<float>(work.y), static_cast<float>(work.width),
+            static_cast<float>(work.height)};
+    return true;
 }
 
 void AM_Linux_ViewMan::processWindowSystemEvents() {

@@ -108,6 +108,9 @@ public:
     // the screen; without, the table stays for a caller to pick from (handleMenuCommand). A window that
     // goes closes the open popup. A shown editor serves the process's clipboard.
     void attachWindow(unsigned long window);
+    // The screen's work area while the window is shown, read from the server each time (a pane's menu
+    // asks it once per opening); false without a window or a server.
+    bool getPaneMenuWorkArea(AM_Rect& area) const override;
     // Opens the table's popup at the pointer (modifiers of the last input event, sized for the GUI scale);
     // a chosen item goes to handleMenuCommand, then the table ends.
     void showPopupMenu(int32_t, int32_t) override;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_PopupMenu.h"
@@ -235,6 +236,26 @@ TEST_F(PopupMenuGui, AnItemOfAControlsEditMenuReachesTheControlAsAnEditCommand) 
     host.click(x, y);
     waitForClose();
     EXPECT_NE(control->getEditFlags() & AM_ViewControl::kEditLocked, 0u);
+}
+
+TEST_F(PopupMenuGui, APanesMenuGreysTheGuiScalesThatWouldLeaveTheWorkArea) {
+    AM_Rect area;
+    ASSERT_TRUE(viewMan().getPaneMenuWorkArea(area));
+    EXPECT_EQ(area.width, 2600.0f) << "no window manager: the whole screen";
+    EXPECT_EQ(area.height, 1400.0f);
+    viewMan().getRootControl()->setSize(1400, 700);
+    auto* pane = new AM_View_Pane(&viewMan(), {0, 0, 100, 100});
+    viewMan().getRootControl()->addChildControl(pane, 0xFFFFFFFFu, false);
+    AM_ControlMenu menu;
+    pane->buildContextMenu(menu, 0);
+    std::string greyed;
+    for (const AM_ControlMenuEntry& entry : menu)
+        if ((entry.flags & kMenuDisabled) != 0) greyed += entry.title + ";";
+    EXPECT_EQ(greyed, "190% - 2660 x 1330;200% - 2800 x 1400;");
+    AM_ControlMenu withShift;
+    pane->buildContextMenu(withShift, 1);
+    for (const AM_ControlMenuEntry& entry : withShift)
+        EXPECT_EQ(entry.flags & kMenuDisabled, 0u) << entry.title << ": Shift offers every size";
 }
 
 TEST_F(PopupMenuGui, AtTwiceTheGuiScaleTheMenuIsTwiceAsLarge) {
