@@ -1,28 +1,19 @@
 #include "AM_View/host/AM_FormScripts.h"
 
+#include "AM_View/man/AM_SetupScriptText.h"
+
 // The forms are drawn by the editor in every host alike; the scripts are kept apart from the code that runs
 // them so that a skin maker can compare them with the skin's own panes.
 namespace AM_FormScripts {
 namespace {
 
+using AM_SetupScriptText::bounds;
+using AM_SetupScriptText::control;
+using AM_SetupScriptText::property;
+
 constexpr const char* kFormPane = "ModalFormPane";
 constexpr int kMargin = 12;
 constexpr int kButtonWidth = 90;
-
-std::string bounds(int left, int top, int width, int height) {
-    return std::to_string(left) + ' ' + std::to_string(top) + ' ' + std::to_string(width) + ' ' +
-           std::to_string(height);
-}
-
-std::string control(const std::string& type, const std::string& name, const std::string& box,
-                    const std::string& parent) {
-    return "CONTROL type='" + type + "' name='" + name + "' bounds='" + box + "' parent='" + parent + "'\n";
-}
-
-std::string property(const std::string& owner, const std::string& name, int id, const std::string& value) {
-    return "PROPERTY control='" + owner + "' name='" + name + "' id='" + std::to_string(id) + "' value='" +
-           value + "'\n";
-}
 
 // A pane with rounded corners in the given colour.
 std::string roundedPane(const std::string& name, const std::string& box, const std::string& parent,

@@ -1,9 +1,15 @@
 #include "AM_View/man/AM_View_MessageBoxLayouts.h"
 
+#include "AM_View/man/AM_SetupScriptText.h"
+
 // The scripts are kept apart from the box's code so that a skin maker can compare them with the skin's
 // own panes; each control names its parent, the box pane's parent is the blocker.
 namespace AM_MessageBoxLayouts {
 namespace {
+
+using AM_SetupScriptText::bounds;
+using AM_SetupScriptText::control;
+using AM_SetupScriptText::property;
 
 constexpr const char* kBoxPane = "ModalMessageBoxPane";
 constexpr int kBoxWidth = 290;
@@ -20,21 +26,6 @@ struct ButtonRole {
 constexpr ButtonRole kConfirm{"Confirm", "greyA0", "6D6D4343"};
 constexpr ButtonRole kDisagree{"Disagree", "greyA0", "6D6D4443"};
 constexpr ButtonRole kAbort{"Abort", "orange", "6D6D4143"};
-
-std::string bounds(int left, int top, int width, int height) {
-    return std::to_string(left) + ' ' + std::to_string(top) + ' ' + std::to_string(width) + ' ' +
-           std::to_string(height);
-}
-
-std::string control(const std::string& type, const std::string& name, const std::string& box,
-                    const std::string& parent) {
-    return "CONTROL type='" + type + "' name='" + name + "' bounds='" + box + "' parent='" + parent + "'\n";
-}
-
-std::string property(const std::string& owner, const std::string& name, int id, const std::string& value) {
-    return "PROPERTY control='" + owner + "' name='" + name + "' id='" + std::to_string(id) + "' value='" +
-           value + "'\n";
-}
 
 // A label without background in the given text colour and size.
 std::string label(const std::string& name, const std::string& box, const std::string& parent,
