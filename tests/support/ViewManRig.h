@@ -60,6 +60,21 @@ public:
     std::vector<int32_t> messages;
 };
 
+// Initialises `viewMan` over 1200 x 600 with a skin that has no controls and makes the type "ScriptKnob"
+// known.
+inline void initializeForScripts(AM_ViewMan& viewMan) {
+    // A skin without controls keeps the window at the size it is opened with.
+    viewMan.setPath(AM_ViewMan::kPathMainScript,
+                    std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "skin" / "NoControls.txt");
+    viewMan.initialize({0, 0, 1200, 600});
+    AM_View_ControlTypeInfo info;
+    std::snprintf(info.name, sizeof info.name, "ScriptKnob");
+    info.defaultWidth = 40;
+    info.defaultHeight = 40;
+    info.factory = &ScriptControl::create;
+    AM_View_ControlsRegistrar::instance().registerControlType(info, sizeof(ScriptControl));
+}
+
 // A real engine with the module "Knobs", its bridge and a window's view manager (of type `ViewMan`)
 // initialised over 1200 x 600 with a skin that has no controls, that also knows the type "ScriptKnob".
 template <class ViewMan = AM_AGG_ViewMan> struct BasicViewManRig {
@@ -70,16 +85,7 @@ template <class ViewMan = AM_AGG_ViewMan> struct BasicViewManRig {
         engine.engageWith({knobs});
         viewMan = std::make_unique<ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
-        // A skin without controls keeps the window at the size it is opened with.
-        viewMan->setPath(AM_ViewMan::kPathMainScript,
-                         std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "skin" / "NoControls.txt");
-        viewMan->initialize({0, 0, 1200, 600});
-        AM_View_ControlTypeInfo info;
-        std::snprintf(info.name, sizeof info.name, "ScriptKnob");
-        info.defaultWidth = 40;
-        info.defaultHeight = 40;
-        info.factory = &ScriptControl::create;
-        AM_View_ControlsRegistrar::instance().registerControlType(info, sizeof(ScriptControl));
+        initializeForScripts(*viewMan);
     }
     ~BasicViewManRig() { viewMan.reset(); }
 
@@ -105,3 +111,10 @@ template <class ViewMan = AM_AGG_ViewMan> struct BasicViewManRig {
     std::unique_ptr<ViewMan> viewMan;
 };
 using ViewManRig = BasicViewManRig<>;
+
+// The text a fresh editor writes after reading `skin`.
+inline std::string writtenAfterReading(const std::string& skin) {
+    ViewManRig rig;
+    rig.read(skin);
+    return rig.write();
+}

@@ -1,157 +1,101 @@
 #include "AM_View/host/AM_FormScripts.h"
 
+#include "AM_View/man/AM_SetupScriptText.h"
+
 // The forms are drawn by the editor in every host alike; the scripts are kept apart from the code that runs
 // them so that a skin maker can compare them with the skin's own panes.
 namespace AM_FormScripts {
+namespace {
 
-const char* const kSavePreset =
-    R"(CONTROL type='Pane' name='ModalFormPane' bounds='0 0 340 404' parent='*placeholder*'
-PROPERTY control='ModalFormPane' name='colours' id='0' value='grey40'
-PROPERTY control='ModalFormPane' name='Radius' id='0' value='10'
-CONTROL type='Pane' name='ModalFormTitleBand' bounds='0 0 340 30' parent='ModalFormPane'
-PROPERTY control='ModalFormTitleBand' name='colours' id='0' value='orange'
-PROPERTY control='ModalFormTitleBand' name='Radius' id='0' value='10'
-CONTROL type='Label' name='ModalFormTitle' bounds='12 4 316 22' parent='ModalFormPane'
-PROPERTY control='ModalFormTitle' name='colours' id='0' value='none'
-PROPERTY control='ModalFormTitle' name='colours' id='1' value='white'
-PROPERTY control='ModalFormTitle' name='FontSize' id='0' value='15'
-PROPERTY control='ModalFormTitle' name='FontAlignment' id='0' value='left'
-PROPERTY control='ModalFormTitle' name='labeltext' id='0' value='Save Preset'
-CONTROL type='Label' name='FormNameLabel' bounds='12 38 316 16' parent='ModalFormPane'
-PROPERTY control='FormNameLabel' name='colours' id='0' value='none'
-PROPERTY control='FormNameLabel' name='colours' id='1' value='white'
-PROPERTY control='FormNameLabel' name='FontSize' id='0' value='12'
-PROPERTY control='FormNameLabel' name='FontAlignment' id='0' value='left'
-PROPERTY control='FormNameLabel' name='labeltext' id='0' value='Enter Presetname'
-CONTROL type='TextField' name='PresetNameField' bounds='12 56 316 22' parent='ModalFormPane'
-PROPERTY control='PresetNameField' name='capacity' id='0' value='1024'
-CONTROL type='Label' name='FormAuthorLabel' bounds='12 86 316 16' parent='ModalFormPane'
-PROPERTY control='FormAuthorLabel' name='colours' id='0' value='none'
-PROPERTY control='FormAuthorLabel' name='colours' id='1' value='white'
-PROPERTY control='FormAuthorLabel' name='FontSize' id='0' value='12'
-PROPERTY control='FormAuthorLabel' name='FontAlignment' id='0' value='left'
-PROPERTY control='FormAuthorLabel' name='labeltext' id='0' value='Author'
-CONTROL type='TextField' name='AuthorField' bounds='12 104 316 22' parent='ModalFormPane'
-PROPERTY control='AuthorField' name='capacity' id='0' value='127'
-CONTROL type='Label' name='FormDescriptionLabel' bounds='12 134 316 16' parent='ModalFormPane'
-PROPERTY control='FormDescriptionLabel' name='colours' id='0' value='none'
-PROPERTY control='FormDescriptionLabel' name='colours' id='1' value='white'
-PROPERTY control='FormDescriptionLabel' name='FontSize' id='0' value='11'
-PROPERTY control='FormDescriptionLabel' name='FontAlignment' id='0' value='left'
-PROPERTY control='FormDescriptionLabel' name='labeltext' id='0' value='Description - What is it? What does it sound like?'
-CONTROL type='TextField' name='DescriptionField' bounds='12 152 316 78' parent='ModalFormPane'
-PROPERTY control='DescriptionField' name='capacity' id='0' value='255'
-PROPERTY control='DescriptionField' name='multiLine' id='0' value='YES'
-CONTROL type='Label' name='FormUsageLabel' bounds='12 238 316 16' parent='ModalFormPane'
-PROPERTY control='FormUsageLabel' name='colours' id='0' value='none'
-PROPERTY control='FormUsageLabel' name='colours' id='1' value='white'
-PROPERTY control='FormUsageLabel' name='FontSize' id='0' value='11'
-PROPERTY control='FormUsageLabel' name='FontAlignment' id='0' value='left'
-PROPERTY control='FormUsageLabel' name='labeltext' id='0' value='Usage - How to use and/or play it. What does MIDI do?'
-CONTROL type='TextField' name='UsageField' bounds='12 256 316 78' parent='ModalFormPane'
-PROPERTY control='UsageField' name='capacity' id='0' value='255'
-PROPERTY control='UsageField' name='multiLine' id='0' value='YES'
-CONTROL type='Button On-Off' name='FormCancelButton' bounds='140 366 90 26' parent='ModalFormPane'
-PROPERTY control='FormCancelButton' name='colours' id='0' value='grey60'
-PROPERTY control='FormCancelButton' name='PushOnly' id='1' value='Yes'
-CONTROL type='Label' name='FormCancelLabel' bounds='0 4 90 18' parent='FormCancelButton'
-PROPERTY control='FormCancelLabel' name='colours' id='0' value='none'
-PROPERTY control='FormCancelLabel' name='colours' id='1' value='white'
-PROPERTY control='FormCancelLabel' name='FontSize' id='0' value='13'
-PROPERTY control='FormCancelLabel' name='FontAlignment' id='0' value='center'
-PROPERTY control='FormCancelLabel' name='labeltext' id='0' value='Cancel'
-PROPERTY control='FormCancelLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='FormCancelLabel' name='clickThrough' id='0' value='yes'
-CONTROL type='Button On-Off' name='FormOkButton' bounds='238 366 90 26' parent='ModalFormPane'
-PROPERTY control='FormOkButton' name='colours' id='0' value='greyA0'
-PROPERTY control='FormOkButton' name='PushOnly' id='1' value='Yes'
-CONTROL type='Label' name='FormOkLabel' bounds='0 4 90 18' parent='FormOkButton'
-PROPERTY control='FormOkLabel' name='colours' id='0' value='none'
-PROPERTY control='FormOkLabel' name='colours' id='1' value='white'
-PROPERTY control='FormOkLabel' name='FontSize' id='0' value='13'
-PROPERTY control='FormOkLabel' name='FontAlignment' id='0' value='center'
-PROPERTY control='FormOkLabel' name='labeltext' id='0' value='OK'
-PROPERTY control='FormOkLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='FormOkLabel' name='clickThrough' id='0' value='yes'
-)";
+using AM_SetupScriptText::bounds;
+using AM_SetupScriptText::control;
+using AM_SetupScriptText::property;
 
-const char* const kTextOneLine =
-    R"(CONTROL type='Pane' name='ModalFormPane' bounds='0 0 300 104' parent='*placeholder*'
-PROPERTY control='ModalFormPane' name='colours' id='0' value='grey40'
-PROPERTY control='ModalFormPane' name='Radius' id='0' value='10'
-CONTROL type='Pane' name='ModalFormTitleBand' bounds='0 0 300 30' parent='ModalFormPane'
-PROPERTY control='ModalFormTitleBand' name='colours' id='0' value='orange'
-PROPERTY control='ModalFormTitleBand' name='Radius' id='0' value='10'
-CONTROL type='Label' name='ModalFormTitle' bounds='12 4 276 22' parent='ModalFormPane'
-PROPERTY control='ModalFormTitle' name='colours' id='0' value='none'
-PROPERTY control='ModalFormTitle' name='colours' id='1' value='white'
-PROPERTY control='ModalFormTitle' name='FontSize' id='0' value='15'
-PROPERTY control='ModalFormTitle' name='FontAlignment' id='0' value='left'
-PROPERTY control='ModalFormTitle' name='labeltext' id='0' value='Enter Text'
-CONTROL type='TextField' name='TextInputField' bounds='12 40 276 22' parent='ModalFormPane'
-PROPERTY control='TextInputField' name='capacity' id='0' value='1024'
-CONTROL type='Button On-Off' name='FormCancelButton' bounds='100 70 90 26' parent='ModalFormPane'
-PROPERTY control='FormCancelButton' name='colours' id='0' value='grey60'
-PROPERTY control='FormCancelButton' name='PushOnly' id='1' value='Yes'
-CONTROL type='Label' name='FormCancelLabel' bounds='0 4 90 18' parent='FormCancelButton'
-PROPERTY control='FormCancelLabel' name='colours' id='0' value='none'
-PROPERTY control='FormCancelLabel' name='colours' id='1' value='white'
-PROPERTY control='FormCancelLabel' name='FontSize' id='0' value='13'
-PROPERTY control='FormCancelLabel' name='FontAlignment' id='0' value='center'
-PROPERTY control='FormCancelLabel' name='labeltext' id='0' value='Cancel'
-PROPERTY control='FormCancelLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='FormCancelLabel' name='clickThrough' id='0' value='yes'
-CONTROL type='Button On-Off' name='FormOkButton' bounds='198 70 90 26' parent='ModalFormPane'
-PROPERTY control='FormOkButton' name='colours' id='0' value='greyA0'
-PROPERTY control='FormOkButton' name='PushOnly' id='1' value='Yes'
-CONTROL type='Label' name='FormOkLabel' bounds='0 4 90 18' parent='FormOkButton'
-PROPERTY control='FormOkLabel' name='colours' id='0' value='none'
-PROPERTY control='FormOkLabel' name='colours' id='1' value='white'
-PROPERTY control='FormOkLabel' name='FontSize' id='0' value='13'
-PROPERTY control='FormOkLabel' name='FontAlignment' id='0' value='center'
-PROPERTY control='FormOkLabel' name='labeltext' id='0' value='OK'
-PROPERTY control='FormOkLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='FormOkLabel' name='clickThrough' id='0' value='yes'
-)";
+constexpr const char* kFormPane = "ModalFormPane";
+constexpr int kMargin = 12;
+constexpr int kButtonWidth = 90;
 
-const char* const kTextSeveralLines =
-    R"(CONTROL type='Pane' name='ModalFormPane' bounds='0 0 300 172' parent='*placeholder*'
-PROPERTY control='ModalFormPane' name='colours' id='0' value='grey40'
-PROPERTY control='ModalFormPane' name='Radius' id='0' value='10'
-CONTROL type='Pane' name='ModalFormTitleBand' bounds='0 0 300 30' parent='ModalFormPane'
-PROPERTY control='ModalFormTitleBand' name='colours' id='0' value='orange'
-PROPERTY control='ModalFormTitleBand' name='Radius' id='0' value='10'
-CONTROL type='Label' name='ModalFormTitle' bounds='12 4 276 22' parent='ModalFormPane'
-PROPERTY control='ModalFormTitle' name='colours' id='0' value='none'
-PROPERTY control='ModalFormTitle' name='colours' id='1' value='white'
-PROPERTY control='ModalFormTitle' name='FontSize' id='0' value='15'
-PROPERTY control='ModalFormTitle' name='FontAlignment' id='0' value='left'
-PROPERTY control='ModalFormTitle' name='labeltext' id='0' value='Enter Text'
-CONTROL type='TextField' name='TextInputField' bounds='12 40 276 88' parent='ModalFormPane'
-PROPERTY control='TextInputField' name='capacity' id='0' value='1024'
-PROPERTY control='TextInputField' name='multiLine' id='0' value='YES'
-CONTROL type='Button On-Off' name='FormCancelButton' bounds='100 138 90 26' parent='ModalFormPane'
-PROPERTY control='FormCancelButton' name='colours' id='0' value='grey60'
-PROPERTY control='FormCancelButton' name='PushOnly' id='1' value='Yes'
-CONTROL type='Label' name='FormCancelLabel' bounds='0 4 90 18' parent='FormCancelButton'
-PROPERTY control='FormCancelLabel' name='colours' id='0' value='none'
-PROPERTY control='FormCancelLabel' name='colours' id='1' value='white'
-PROPERTY control='FormCancelLabel' name='FontSize' id='0' value='13'
-PROPERTY control='FormCancelLabel' name='FontAlignment' id='0' value='center'
-PROPERTY control='FormCancelLabel' name='labeltext' id='0' value='Cancel'
-PROPERTY control='FormCancelLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='FormCancelLabel' name='clickThrough' id='0' value='yes'
-CONTROL type='Button On-Off' name='FormOkButton' bounds='198 138 90 26' parent='ModalFormPane'
-PROPERTY control='FormOkButton' name='colours' id='0' value='greyA0'
-PROPERTY control='FormOkButton' name='PushOnly' id='1' value='Yes'
-CONTROL type='Label' name='FormOkLabel' bounds='0 4 90 18' parent='FormOkButton'
-PROPERTY control='FormOkLabel' name='colours' id='0' value='none'
-PROPERTY control='FormOkLabel' name='colours' id='1' value='white'
-PROPERTY control='FormOkLabel' name='FontSize' id='0' value='13'
-PROPERTY control='FormOkLabel' name='FontAlignment' id='0' value='center'
-PROPERTY control='FormOkLabel' name='labeltext' id='0' value='OK'
-PROPERTY control='FormOkLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='FormOkLabel' name='clickThrough' id='0' value='yes'
-)";
+// A pane with rounded corners in the given colour.
+std::string roundedPane(const std::string& name, const std::string& box, const std::string& parent,
+                        const std::string& colour) {
+    return control("Pane", name, box, parent) + property(name, "colours", 0, colour) +
+           property(name, "Radius", 0, "10");
+}
+
+// White text on no background.
+std::string label(const std::string& name, const std::string& box, const std::string& parent, int fontSize,
+                  const std::string& alignment, const std::string& text) {
+    return control("Label", name, box, parent) + property(name, "colours", 0, "none") +
+           property(name, "colours", 1, "white") + property(name, "FontSize", 0, std::to_string(fontSize)) +
+           property(name, "FontAlignment", 0, alignment) + property(name, "labeltext", 0, text);
+}
+
+std::string textField(const std::string& name, const std::string& box, int capacity, bool severalLines) {
+    std::string script =
+        control("TextField", name, box, kFormPane) + property(name, "capacity", 0, std::to_string(capacity));
+    if (severalLines) script += property(name, "multiLine", 0, "YES");
+    return script;
+}
+
+// The form pane, its title band and the title across the band.
+std::string formFrame(int width, int height, const std::string& title) {
+    return roundedPane(kFormPane, bounds(0, 0, width, height), "*placeholder*", "grey40") +
+           roundedPane("ModalFormTitleBand", bounds(0, 0, width, 30), kFormPane, "orange") +
+           label("ModalFormTitle", bounds(kMargin, 4, width - 2 * kMargin, 22), kFormPane, 15, "left", title);
+}
+
+// A push button whose label passes clicks through to it.
+std::string pushButton(const std::string& role, int left, int top, const std::string& colour,
+                       const std::string& text) {
+    const std::string button = "Form" + role + "Button";
+    const std::string caption = "Form" + role + "Label";
+    return control("Button On-Off", button, bounds(left, top, kButtonWidth, 26), kFormPane) +
+           property(button, "colours", 0, colour) + property(button, "PushOnly", 1, "Yes") +
+           label(caption, bounds(0, 4, kButtonWidth, 18), button, 13, "center", text) +
+           property(caption, "parentLabel", 0, "yes") + property(caption, "clickThrough", 0, "yes");
+}
+
+// Cancel and OK side by side at the right edge of a form of the given width.
+std::string cancelAndOk(int formWidth, int top) {
+    const int okLeft = formWidth - kMargin - kButtonWidth;
+    return pushButton("Cancel", okLeft - 8 - kButtonWidth, top, "grey60", "Cancel") +
+           pushButton("Ok", okLeft, top, "greyA0", "OK");
+}
+
+// The caption above a text field of the save form.
+std::string fieldCaption(const std::string& name, int top, int fontSize, const std::string& text) {
+    return label(name, bounds(kMargin, top, 316, 16), kFormPane, fontSize, "left", text);
+}
+
+std::string textDialog(int height, int fieldHeight, bool severalLines) {
+    return formFrame(300, height, "Enter Text") +
+           textField("TextInputField", bounds(kMargin, 40, 276, fieldHeight), 1024, severalLines) +
+           cancelAndOk(300, height - 34);
+}
+
+} // namespace
+
+const std::string& savePreset() {
+    static const std::string script =
+        formFrame(340, 404, "Save Preset") + fieldCaption("FormNameLabel", 38, 12, "Enter Presetname") +
+        textField("PresetNameField", bounds(kMargin, 56, 316, 22), 1024, false) +
+        fieldCaption("FormAuthorLabel", 86, 12, "Author") +
+        textField("AuthorField", bounds(kMargin, 104, 316, 22), 127, false) +
+        fieldCaption("FormDescriptionLabel", 134, 11, "Description - What is it? What does it sound like?") +
+        textField("DescriptionField", bounds(kMargin, 152, 316, 78), 255, true) +
+        fieldCaption("FormUsageLabel", 238, 11, "Usage - How to use and/or play it. What does MIDI do?") +
+        textField("UsageField", bounds(kMargin, 256, 316, 78), 255, true) + cancelAndOk(340, 366);
+    return script;
+}
+
+const std::string& textOneLine() {
+    static const std::string script = textDialog(104, 22, false);
+    return script;
+}
+
+const std::string& textSeveralLines() {
+    static const std::string script = textDialog(172, 88, true);
+    return script;
+}
 
 } // namespace AM_FormScripts

@@ -173,7 +173,8 @@ AM_TextDialogSession::AM_TextDialogSession(AM_ViewMan& viewMan, AM_TextClipboard
       ended(std::move(ended)) {}
 
 bool AM_TextDialogSession::open(bool severalLines) {
-    if (!build(severalLines ? AM_FormScripts::kTextSeveralLines : AM_FormScripts::kTextOneLine,
+    if (!build(severalLines ? AM_FormScripts::textSeveralLines().c_str()
+                            : AM_FormScripts::textOneLine().c_str(),
                {"TextInputField"}))
         return false;
     AM_View_TextField* field = getField(0);
@@ -222,7 +223,7 @@ std::string trimmedBlanks(const std::string& text) {
 } // namespace
 
 bool AM_SavePresetSession::open(const char* proposedName) {
-    if (!build(AM_FormScripts::kSavePreset,
+    if (!build(AM_FormScripts::savePreset().c_str(),
                {"PresetNameField", "AuthorField", "DescriptionField", "UsageField"}))
         return false;
     AM_View_Interface* bridge = getViewMan().getViewInterface();

@@ -1,130 +1,93 @@
 #include "AM_View/man/AM_View_MessageBoxLayouts.h"
 
+#include "AM_View/man/AM_SetupScriptText.h"
+
 // The scripts are kept apart from the box's code so that a skin maker can compare them with the skin's
 // own panes; each control names its parent, the box pane's parent is the blocker.
 namespace AM_MessageBoxLayouts {
 namespace {
 
-constexpr const char* kOkScript =
-    R"(CONTROL type='Pane' name='ModalMessageBoxPane' bounds='168 98 290 220' parent='*placeholder*'
-PROPERTY control='ModalMessageBoxPane' name='colours' id='0' value='grey40'
-PROPERTY control='ModalMessageBoxPane' name='Radius' id='0' value='12'
-PROPERTY control='ModalMessageBoxPane' name='BlendMode' id='0' value='normal'
-CONTROL type='Pane' name='Pane 5891' bounds='0 0 290 34' parent='ModalMessageBoxPane'
-PROPERTY control='Pane 5891' name='colours' id='0' value='orange'
-PROPERTY control='Pane 5891' name='Radius' id='0' value='12'
-CONTROL type='Label' name='ModalMessageHeadlineLabel' bounds='10 2 270 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageHeadlineLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageHeadlineLabel' name='colours' id='1' value='white'
-PROPERTY control='ModalMessageHeadlineLabel' name='FontSize' id='0' value='18'
-CONTROL type='Label' name='ModalMessageMessageLabel' bounds='15 56 265 115' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageMessageLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageMessageLabel' name='colours' id='1' value='white'
-PROPERTY control='ModalMessageMessageLabel' name='FontSize' id='0' value='12'
-PROPERTY control='ModalMessageMessageLabel' name='FontAlignment' id='0' value='left'
-PROPERTY control='ModalMessageMessageLabel' name='FontVAlignment' id='0' value='top'
-PROPERTY control='ModalMessageMessageLabel' name='fitTextToRect' id='0' value='yes'
-CONTROL type='Button On-Off' name='ModalMessageConfirmButton' bounds='75 180 140 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageConfirmButton' name='colours' id='0' value='greyA0'
-PROPERTY control='ModalMessageConfirmButton' name='ActionID' id='1' value='6D6D4343'
-CONTROL type='Label' name='ModalMessageConfirmLabel' bounds='22 5 96 20' parent='ModalMessageConfirmButton'
-PROPERTY control='ModalMessageConfirmLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageConfirmLabel' name='colours' id='1' value='trans white'
-PROPERTY control='ModalMessageConfirmLabel' name='FontSize' id='0' value='14'
-PROPERTY control='ModalMessageConfirmLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='ModalMessageConfirmLabel' name='clickThrough' id='0' value='yes'
-)";
+using AM_SetupScriptText::bounds;
+using AM_SetupScriptText::control;
+using AM_SetupScriptText::property;
 
-constexpr const char* kCancelScript =
-    R"(CONTROL type='Pane' name='ModalMessageBoxPane' bounds='96 77 290 220' parent='*placeholder*'
-PROPERTY control='ModalMessageBoxPane' name='colours' id='0' value='grey40'
-PROPERTY control='ModalMessageBoxPane' name='Radius' id='0' value='12'
-PROPERTY control='ModalMessageBoxPane' name='BlendMode' id='0' value='normal'
-CONTROL type='Pane' name='Pane 5891' bounds='0 0 290 40' parent='ModalMessageBoxPane'
-PROPERTY control='Pane 5891' name='colours' id='0' value='orange'
-PROPERTY control='Pane 5891' name='Radius' id='0' value='12'
-CONTROL type='Label' name='ModalMessageHeadlineLabel' bounds='10 5 270 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageHeadlineLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageHeadlineLabel' name='colours' id='1' value='white'
-PROPERTY control='ModalMessageHeadlineLabel' name='FontSize' id='0' value='18'
-CONTROL type='Label' name='ModalMessageMessageLabel' bounds='15 51 260 110' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageMessageLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageMessageLabel' name='colours' id='1' value='orange'
-PROPERTY control='ModalMessageMessageLabel' name='FontSize' id='0' value='12'
-PROPERTY control='ModalMessageMessageLabel' name='FontAlignment' id='0' value='left'
-PROPERTY control='ModalMessageMessageLabel' name='FontVAlignment' id='0' value='top'
-CONTROL type='Button On-Off' name='ModalMessageAbortButton' bounds='10 180 160 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageAbortButton' name='colours' id='0' value='orange'
-PROPERTY control='ModalMessageAbortButton' name='ActionID' id='1' value='6D6D4143'
-CONTROL type='Label' name='ModalMessageAbortLabel' bounds='5 5 150 20' parent='ModalMessageAbortButton'
-PROPERTY control='ModalMessageAbortLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageAbortLabel' name='colours' id='1' value='orange'
-PROPERTY control='ModalMessageAbortLabel' name='FontSize' id='0' value='14'
-PROPERTY control='ModalMessageAbortLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='ModalMessageAbortLabel' name='clickThrough' id='0' value='yes'
-CONTROL type='Button On-Off' name='ModalMessageConfirmButton' bounds='180 180 100 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageConfirmButton' name='colours' id='0' value='greyA0'
-PROPERTY control='ModalMessageConfirmButton' name='ActionID' id='1' value='6D6D4343'
-CONTROL type='Label' name='ModalMessageConfirmLabel' bounds='2 5 96 20' parent='ModalMessageConfirmButton'
-PROPERTY control='ModalMessageConfirmLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageConfirmLabel' name='colours' id='1' value='trans white'
-PROPERTY control='ModalMessageConfirmLabel' name='FontSize' id='0' value='14'
-PROPERTY control='ModalMessageConfirmLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='ModalMessageConfirmLabel' name='clickThrough' id='0' value='yes'
-)";
+constexpr const char* kBoxPane = "ModalMessageBoxPane";
+constexpr int kBoxWidth = 290;
+constexpr int kButtonTop = 180;
 
-constexpr const char* kThreeOptionsScript =
-    R"(CONTROL type='Pane' name='ModalMessageBoxPane' bounds='96 77 290 220' parent='*placeholder*'
-PROPERTY control='ModalMessageBoxPane' name='colours' id='0' value='grey40'
-PROPERTY control='ModalMessageBoxPane' name='Radius' id='0' value='12'
-PROPERTY control='ModalMessageBoxPane' name='BlendMode' id='0' value='normal'
-CONTROL type='Pane' name='Pane 5891' bounds='0 0 290 40' parent='ModalMessageBoxPane'
-PROPERTY control='Pane 5891' name='colours' id='0' value='orange'
-PROPERTY control='Pane 5891' name='Radius' id='0' value='12'
-CONTROL type='Label' name='ModalMessageHeadlineLabel' bounds='10 5 270 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageHeadlineLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageHeadlineLabel' name='colours' id='1' value='white'
-PROPERTY control='ModalMessageHeadlineLabel' name='FontSize' id='0' value='18'
-CONTROL type='Label' name='ModalMessageMessageLabel' bounds='15 51 260 110' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageMessageLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageMessageLabel' name='colours' id='1' value='white'
-PROPERTY control='ModalMessageMessageLabel' name='FontSize' id='0' value='12'
-PROPERTY control='ModalMessageMessageLabel' name='FontAlignment' id='0' value='left'
-PROPERTY control='ModalMessageMessageLabel' name='FontVAlignment' id='0' value='top'
-PROPERTY control='ModalMessageMessageLabel' name='fitTextToRect' id='0' value='yes'
-CONTROL type='Button On-Off' name='ModalMessageConfirmButton' bounds='10 180 85 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageConfirmButton' name='colours' id='0' value='greyA0'
-PROPERTY control='ModalMessageConfirmButton' name='ActionID' id='1' value='6D6D4343'
-CONTROL type='Label' name='ModalMessageConfirmLabel' bounds='2 5 81 20' parent='ModalMessageConfirmButton'
-PROPERTY control='ModalMessageConfirmLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageConfirmLabel' name='colours' id='1' value='trans white'
-PROPERTY control='ModalMessageConfirmLabel' name='FontSize' id='0' value='14'
-PROPERTY control='ModalMessageConfirmLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='ModalMessageConfirmLabel' name='clickThrough' id='0' value='yes'
-CONTROL type='Button On-Off' name='ModalMessageDisagreeButton' bounds='102 180 85 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageDisagreeButton' name='colours' id='0' value='greyA0'
-PROPERTY control='ModalMessageDisagreeButton' name='ActionID' id='1' value='6D6D4443'
-CONTROL type='Label' name='ModalMessageDisagreeLabel' bounds='2 5 81 20' parent='ModalMessageDisagreeButton'
-PROPERTY control='ModalMessageDisagreeLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageDisagreeLabel' name='colours' id='1' value='trans white'
-PROPERTY control='ModalMessageDisagreeLabel' name='FontSize' id='0' value='14'
-PROPERTY control='ModalMessageDisagreeLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='ModalMessageDisagreeLabel' name='clickThrough' id='0' value='yes'
-CONTROL type='Button On-Off' name='ModalMessageAbortButton' bounds='195 180 85 30' parent='ModalMessageBoxPane'
-PROPERTY control='ModalMessageAbortButton' name='colours' id='0' value='orange'
-PROPERTY control='ModalMessageAbortButton' name='ActionID' id='1' value='6D6D4143'
-CONTROL type='Label' name='ModalMessageAbortLabel' bounds='2 5 81 20' parent='ModalMessageAbortButton'
-PROPERTY control='ModalMessageAbortLabel' name='colours' id='0' value='none'
-PROPERTY control='ModalMessageAbortLabel' name='colours' id='1' value='white'
-PROPERTY control='ModalMessageAbortLabel' name='FontSize' id='0' value='14'
-PROPERTY control='ModalMessageAbortLabel' name='parentLabel' id='0' value='yes'
-PROPERTY control='ModalMessageAbortLabel' name='clickThrough' id='0' value='yes'
-)";
+// A button's name stem (it is "ModalMessage<stem>Button" with the label "ModalMessage<stem>Label"), its
+// colour and the action it sends.
+struct ButtonRole {
+    const char* stem;
+    const char* colour;
+    const char* actionId;
+};
+
+constexpr ButtonRole kConfirm{"Confirm", "greyA0", "6D6D4343"};
+constexpr ButtonRole kDisagree{"Disagree", "greyA0", "6D6D4443"};
+constexpr ButtonRole kAbort{"Abort", "orange", "6D6D4143"};
+
+// A label without background in the given text colour and size.
+std::string label(const std::string& name, const std::string& box, const std::string& parent,
+                  const std::string& textColour, int fontSize) {
+    return control("Label", name, box, parent) + property(name, "colours", 0, "none") +
+           property(name, "colours", 1, textColour) + property(name, "FontSize", 0, std::to_string(fontSize));
+}
+
+// The box pane at the given place, its orange band with the headline centred in it, and the message below.
+std::string frame(int left, int top, int bandHeight, const std::string& messageBox,
+                  const std::string& messageColour, bool fitMessage) {
+    const std::string band = "Pane 5891";
+    const std::string message = "ModalMessageMessageLabel";
+    std::string script = control("Pane", kBoxPane, bounds(left, top, kBoxWidth, 220), "*placeholder*") +
+                         property(kBoxPane, "colours", 0, "grey40") + property(kBoxPane, "Radius", 0, "12") +
+                         property(kBoxPane, "BlendMode", 0, "normal") +
+                         control("Pane", band, bounds(0, 0, kBoxWidth, bandHeight), kBoxPane) +
+                         property(band, "colours", 0, "orange") + property(band, "Radius", 0, "12") +
+                         label("ModalMessageHeadlineLabel", bounds(10, (bandHeight - 30) / 2, 270, 30),
+                               kBoxPane, "white", 18) +
+                         label(message, messageBox, kBoxPane, messageColour, 12) +
+                         property(message, "FontAlignment", 0, "left") +
+                         property(message, "FontVAlignment", 0, "top");
+    if (fitMessage) script += property(message, "fitTextToRect", 0, "yes");
+    return script;
+}
+
+// A button on the box's bottom row, its label passing clicks through to it.
+std::string button(const ButtonRole& role, int left, int width, int labelLeft, int labelWidth,
+                   const std::string& labelColour) {
+    const std::string name = std::string("ModalMessage") + role.stem + "Button";
+    const std::string caption = std::string("ModalMessage") + role.stem + "Label";
+    return control("Button On-Off", name, bounds(left, kButtonTop, width, 30), kBoxPane) +
+           property(name, "colours", 0, role.colour) + property(name, "ActionID", 1, role.actionId) +
+           label(caption, bounds(labelLeft, 5, labelWidth, 20), name, labelColour, 14) +
+           property(caption, "parentLabel", 0, "yes") + property(caption, "clickThrough", 0, "yes");
+}
 
 } // namespace
 
-const MessageBoxLayout kOk{false, false, kOkScript};
-const MessageBoxLayout kCancel{true, false, kCancelScript};
-const MessageBoxLayout kThreeOptions{true, true, kThreeOptionsScript};
+const MessageBoxLayout& ok() {
+    static const MessageBoxLayout layout{false, false,
+                                         frame(168, 98, 34, bounds(15, 56, 265, 115), "white", true) +
+                                             button(kConfirm, 75, 140, 22, 96, "trans white")};
+    return layout;
+}
+
+const MessageBoxLayout& cancel() {
+    static const MessageBoxLayout layout{true, false,
+                                         frame(96, 77, 40, bounds(15, 51, 260, 110), "orange", false) +
+                                             button(kAbort, 10, 160, 5, 150, "orange") +
+                                             button(kConfirm, 180, 100, 2, 96, "trans white")};
+    return layout;
+}
+
+const MessageBoxLayout& threeOptions() {
+    static const MessageBoxLayout layout{true, true,
+                                         frame(96, 77, 40, bounds(15, 51, 260, 110), "white", true) +
+                                             button(kConfirm, 10, 85, 2, 81, "trans white") +
+                                             button(kDisagree, 102, 85, 2, 81, "trans white") +
+                                             button(kAbort, 195, 85, 2, 81, "white")};
+    return layout;
+}
 
 } // namespace AM_MessageBoxLayouts

@@ -71,7 +71,7 @@ bool AM_View_BaseModalMessageBox::init() {
     blocker = blockerPane(viewMan);
     if (blocker != nullptr) {
         removeEarlierBox();
-        viewMan.readSetupWithPlaceholder(layout.script, false, kBlockerName);
+        viewMan.readSetupWithPlaceholder(layout.script.c_str(), false, kBlockerName);
     } else {
         AM_STD::debugPrintf("Error! AM_View_BaseModalMessageBox::init can't find %s", kBlockerName);
         complete = false;
@@ -143,7 +143,7 @@ void AM_View_BaseModalMessageBox::onAbortButtonClicked() {
 
 AM_View_SimpleMessageBox::AM_View_SimpleMessageBox(AM_ViewMan& viewMan, std::string headline,
                                                    std::string message)
-    : AM_View_BaseModalMessageBox(std::move(headline), std::move(message), "OK", AM_MessageBoxLayouts::kOk,
+    : AM_View_BaseModalMessageBox(std::move(headline), std::move(message), "OK", AM_MessageBoxLayouts::ok(),
                                   viewMan) {}
 
 void AM_View_SimpleMessageBox::onConfirmButtonClicked() {
@@ -183,8 +183,8 @@ AM_View_WavetableFileMissingMessageBox::AM_View_WavetableFileMissingMessageBox(A
 // ---- Questions
 
 const MessageBoxLayout& AM_View_OptionsMessageBox::layoutFor(std::size_t count) {
-    if (count >= 3) return AM_MessageBoxLayouts::kThreeOptions;
-    return count == 2 ? AM_MessageBoxLayouts::kCancel : AM_MessageBoxLayouts::kOk;
+    if (count >= 3) return AM_MessageBoxLayouts::threeOptions();
+    return count == 2 ? AM_MessageBoxLayouts::cancel() : AM_MessageBoxLayouts::ok();
 }
 
 AM_View_OptionsMessageBox::AM_View_OptionsMessageBox(AM_ViewMan& viewMan, std::string headline,

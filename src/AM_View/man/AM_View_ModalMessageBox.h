@@ -29,7 +29,7 @@ public:
     virtual std::string getConfirmText() const { return confirmText; }
     virtual std::string getAbortText() const { return "Cancel"; }
     virtual std::string getDisagreeText() const { return "No"; }
-    const char* getLayoutScript() const { return layout.script; }
+    const char* getLayoutScript() const { return layout.script.c_str(); }
 
     // Builds the box below the blocker (created on first use) and finds its controls, giving the labels
     // their texts; false, with one log line per missing control, when the skin cannot hold the box.

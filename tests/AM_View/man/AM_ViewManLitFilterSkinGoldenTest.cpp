@@ -56,19 +56,8 @@ PROPERTY control='Scene' name='graphics' id='0' value='dot'
 } // namespace
 
 TEST(ViewManLitFilterSkin, ReadWriteReadWriteGivesIdenticalText) {
-    std::string firstText;
-    {
-        ViewManRig rig;
-        rig.read(kSkin);
-        firstText = rig.write();
-    }
-    std::string secondText;
-    {
-        ViewManRig rig;
-        rig.read(firstText);
-        secondText = rig.write();
-    }
-    EXPECT_EQ(secondText, firstText);
+    const std::string firstText = writtenAfterReading(kSkin);
+    EXPECT_EQ(writtenAfterReading(firstText), firstText);
     expectMatchesGolden("LitFilterSkinRoundTrip.txt", firstText);
     for (const char* kept :
          {"type='ViewPrimitive'", "name='Blur' id='0' value='40", "name='Folder' id='2' value='Glow'",

@@ -43,18 +43,7 @@ PROPERTY control='Title' name='graphics' id='2' value='none'
 } // namespace
 
 TEST(ViewManRoundTrip, ReadWriteReadWriteGivesIdenticalText) {
-    std::string firstText;
-    {
-        ViewManRig rig;
-        rig.read(kSkin);
-        firstText = rig.write();
-    }
-    std::string secondText;
-    {
-        ViewManRig rig;
-        rig.read(firstText);
-        secondText = rig.write();
-    }
-    EXPECT_EQ(secondText, firstText);
+    const std::string firstText = writtenAfterReading(kSkin);
+    EXPECT_EQ(writtenAfterReading(firstText), firstText);
     expectMatchesGolden("ViewSkinRoundTrip.txt", firstText);
 }

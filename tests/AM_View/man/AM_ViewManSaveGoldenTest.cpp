@@ -2,7 +2,6 @@
 // file, reads back to the same script.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -33,18 +32,13 @@ CONTROL type='Label' name='Title' bounds='0 0 64 12' parent='Main'
 PROPERTY control='Title' name='labeltext' id='0' value='Wendelgram'
 )";
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Reads `script` as the editable skin in a new editor and saves it over itself; the saved text.
 std::string openAndSave(const std::filesystem::path& script) {
     ViewManRig rig;
     rig.viewMan->createRootView();
     rig.viewMan->loadSetup(script, 1, nullptr);
     EXPECT_TRUE(rig.viewMan->saveSetup());
-    return readFile(script);
+    return readFileBytes(script);
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // parameter editor, cloning, renaming, layers and z-order.
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,11 +28,6 @@ CONTROL type='ScriptKnob' name='Feedback' bounds='80 20 40 40' parent='Panel'
 CONTROL type='ScriptKnob' name='Spread' bounds='140 20 40 40' parent='Panel'
 )";
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 int count(const std::string& text, const std::string& piece) {
     int n = 0;
     for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
@@ -58,15 +52,7 @@ struct SkinEditRig {
         engine.engageWith(modules);
         viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
-        viewMan->setPath(AM_ViewMan::kPathMainScript,
-                         std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "skin" / "NoControls.txt");
-        viewMan->initialize({0, 0, 1200, 600});
-        AM_View_ControlTypeInfo info;
-        std::snprintf(info.name, sizeof info.name, "ScriptKnob");
-        info.defaultWidth = 40;
-        info.defaultHeight = 40;
-        info.factory = &ScriptControl::create;
-        AM_View_ControlsRegistrar::instance().registerControlType(info, sizeof(ScriptControl));
+        initializeForScripts(*viewMan);
         std::ofstream(script, std::ios::binary) << skin;
         viewMan->loadSetup(script, 1, nullptr);
     }
@@ -157,9 +143,9 @@ TEST(SkinSave, ASavedSkinReadsBackToTheSameTextAndSavingTwiceGivesTheSameFile) {
         SkinEditRig rig;
         rig.control("Time")->moveBy(5, 0, false, false);
         ASSERT_TRUE(rig.viewMan->saveSetup());
-        saved = readFile(rig.script);
+        saved = readFileBytes(rig.script);
         ASSERT_TRUE(rig.viewMan->saveSetup());
-        EXPECT_EQ(readFile(rig.script), saved) << "a second save writes the same file";
+        EXPECT_EQ(readFileBytes(rig.script), saved) << "a second save writes the same file";
     }
     EXPECT_EQ(saved.rfind("\n\n/********************************************************", 0), 0u);
     EXPECT_EQ(saved.find("Default/Pref Properties"), std::string::npos) << "no DEFAULT lines were read";
@@ -172,7 +158,7 @@ TEST(SkinSave, ASavedSkinReadsBackToTheSameTextAndSavingTwiceGivesTheSameFile) {
     // A new editor opening the saved skin saves exactly what it read.
     SkinEditRig again(saved);
     ASSERT_TRUE(again.viewMan->saveSetup());
-    EXPECT_EQ(readFile(again.script), saved);
+    EXPECT_EQ(readFileBytes(again.script), saved);
 }
 
 TEST(SkinSave, SavingDropsTheUndoHistoryAndAFailedSaveLeavesEverythingAsItWas) {
@@ -201,13 +187,13 @@ TEST(SkinSave, APanelsChildrenAreSavedBelowAPlaceholderAndAPathInTheNameIsRefuse
     SkinEditRig rig;
     AM_ViewControl* panel = rig.control("Panel");
     ASSERT_TRUE(rig.viewMan->saveControls(panel));
-    const std::string text = readFile(rig.folder.path / "Skin.txtPanel.txt");
+    const std::string text = readFileBytes(rig.folder.path / "Skin.txtPanel.txt");
     EXPECT_EQ(count(text, "parent='*placeholder*'"), 3) << text;
     EXPECT_EQ(text.find("name='Panel'"), std::string::npos);
     EXPECT_STREQ(panel->getName(), "Panel");
 
     ASSERT_TRUE(rig.viewMan->saveControls(rig.control("Time")));
-    EXPECT_EQ(readFile(rig.folder.path / "Skin.txtTime.txt"), "") << "no children, no content";
+    EXPECT_EQ(readFileBytes(rig.folder.path / "Skin.txtTime.txt"), "") << "no children, no content";
 
     for (const char* name : {"../../Escape", "a/b", "back\\slash"}) {
         panel->setName(name);
@@ -231,7 +217,7 @@ TEST(SkinSave, TheDefaultSkinFileNamesTheMainScript) {
     rig.viewMan->setPath(AM_ViewMan::kPathMainScript, rig.script);
     std::ofstream(defaultFile) << "INCLUDE filename='Old.txt'\n";
     ASSERT_TRUE(rig.viewMan->makeDefaultSkin());
-    EXPECT_EQ(readFile(defaultFile), "INCLUDE filename='Skin.txt'\n");
+    EXPECT_EQ(readFileBytes(defaultFile), "INCLUDE filename='Skin.txt'\n");
 }
 
 TEST(SkinParameterGui, ThreeContinuousParametersBecomeAKnobWithLabelAndTwoClonesInARow) {
@@ -515,7 +501,7 @@ TEST(SkinEditMenu, APanesEditMenuAddsItsOwnItemsAndTheyReachTheSkinWriter) {
     EXPECT_TRUE(panel->isMovable());
     ASSERT_TRUE(choose("Rename Control")) << "the control's items still reach the control";
     ASSERT_TRUE(choose("save to file"));
-    EXPECT_EQ(count(readFile(rig.folder.path / "Skin.txtPanel.txt"), "parent='*placeholder*'"), 3);
+    EXPECT_EQ(count(readFileBytes(rig.folder.path / "Skin.txtPanel.txt"), "parent='*placeholder*'"), 3);
 }
 
 TEST(SkinSave, ARepointedPortWritesItsFirstParameterAndDefaultsWriteNoLine) {
