@@ -66,15 +66,16 @@ X11Rect workAreaFromProperty(const long* values, unsigned long count, long deskt
     const unsigned long index =
         desktop >= 0 && static_cast<unsigned long>(desktop) < areas ? static_cast<unsigned long>(desktop) : 0;
     if (index >= areas) return screen;
-    const long* area = values + index * 4;
-    // Clamped in 64 bits: the values may be anything.
-    const int64_t left = std::max<int64_t>(area[0], screen.x);
-    const int64_t top = std::max<int64_t>(area[1], screen.y);
-    const int64_t right = std::min<int64_t>(static_cast<int64_t>(area[0]) + area[2],
-                                            static_cast<int64_t>(screen.x) + screen.width);
-    const int64_t bottom = std::min<int64_t>(static_cast<int64_t>(area[1]) + area[3],
-                                             static_cast<int64_t>(screen.y) + screen.height);
-    if (area[2] <= 0 || area[3] <= 0 || right <= left || bottom <= top) return screen;
+    // The values may be anything: each is first brought into the 32-bit range, so the sums below fit.
+    const auto coordinate = [&](int i) {
+        return std::clamp<int64_t>(values[index * 4 + static_cast<unsigned long>(i)], INT32_MIN, INT32_MAX);
+    };
+    const int64_t x = coordinate(0), y = coordinate(1), width = coordinate(2), height = coordinate(3);
+    const int64_t left = std::max<int64_t>(x, screen.x);
+    const int64_t top = std::max<int64_t>(y, screen.y);
+    const int64_t right = std::min<int64_t>(x + width, static_cast<int64_t>(screen.x) + screen.width);
+    const int64_t bottom = std::min<int64_t>(y + height, static_cast<int64_t>(screen.y) + screen.height);
+    if (width <= 0 || height <= 0 || right <= left || bottom <= top) return screen;
     return X11Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
                    static_cast<int32_t>(bottom - top)};
 }

@@ -37,6 +37,10 @@ TEST(X11WorkArea, TheCurrentDesktopsAreaInsideTheScreenOrTheScreen) {
     const long outside[] = {5000, 5000, 100, 100};
     const long empty[] = {0, 0, 0, 1080};
     const long huge[] = {-2147483647L, -2147483647L, 4294967295L, 4294967295L};
+    // 64-bit values whose sums overflow (found by fuzzing).
+    const long extreme[] = {-5715034383436454942L, -5715034383436454942L, -5997138703153909584L,
+                            9223372036854775807L};
+    const long farLeft[] = {-9223372036854775807L, 0, 9223372036854775807L, 500};
     const struct {
         const long* values;
         unsigned long count;
@@ -52,6 +56,8 @@ TEST(X11WorkArea, TheCurrentDesktopsAreaInsideTheScreenOrTheScreen) {
         {outside, 4, 0, screen},
         {empty, 4, 0, screen},
         {huge, 4, 0, screen}, // clamped to the screen, no overflow
+        {extreme, 4, 0, screen},
+        {farLeft, 4, 0, screen}, // ends left of the screen
         {nullptr, 4, 0, screen},
     };
     for (const auto& c : cases) {
