@@ -129,6 +129,12 @@ bool AM_Linux_ViewMan::getPaneMenuWorkArea(AM_Rect& area) const {
     return true;
 }
 
+void AM_Linux_ViewMan::closePopupMenu() {
+    if (!openPopup) return;
+    openPopup.reset();
+    endMenu();
+}
+
 void AM_Linux_ViewMan::processWindowSystemEvents() {
     if (clipboard) clipboard->processEvents();
     if (!openPopup) return;

@@ -116,6 +116,8 @@ public:
     void showPopupMenu(int32_t, int32_t) override;
     // The open popup menu, null when none.
     AM_PopupMenu* getPopupMenu() const { return openPopup.get(); }
+    // Closes the open popup menu without a command.
+    void closePopupMenu();
     // The popup's and the clipboard's events (the editor window's idle and readable calls bring them).
     void processWindowSystemEvents();
     // The X clipboard (CLIPBOARD), one connection shared by every editor of the process; false when there

@@ -29,8 +29,7 @@ AM_WindowsWindow::~AM_WindowsWindow() {
 }
 
 void AM_WindowsWindow::idle() {
-    window->processEvents();
-    viewMan->processWindowSystemEvents();
+    processEvents();
     dragDrop->checkTimeouts();
     const TimePoint time = now();
     if (time < nextTick) return;
@@ -50,6 +49,8 @@ void AM_WindowsWindow::idle() {
 
 void AM_WindowsWindow::processEvents() {
     window->processEvents();
+    // A menu outlives no hidden editor: hosts often hide the editor's window instead of closing it.
+    if (viewMan->getPopupMenu() != nullptr && !window->isViewable()) viewMan->closePopupMenu();
     viewMan->processWindowSystemEvents();
 }
 

@@ -394,4 +394,12 @@ void X11ChildWindow::resize(int32_t width, int32_t height) {
     windowHeight = height;
 }
 
+bool X11ChildWindow::isViewable() {
+    if (gone) return false;
+    XWindowAttributes attributes{};
+    X11ErrorTrap trap(impl->display);
+    const Status ok = XGetWindowAttributes(impl->display, window, &attributes);
+    return !trap.failed() && ok != 0 && attributes.map_state == IsViewable;
+}
+
 } // namespace x11

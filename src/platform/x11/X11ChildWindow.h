@@ -92,6 +92,9 @@ public:
     void removeEventFilter(X11EventFilter* filter);
     // Resizes our window only; the host resizes its own.
     void resize(int32_t width, int32_t height);
+    // Whether our window can be seen: it and every ancestor mapped (a host may hide the editor's top-level
+    // window without closing the editor). One round trip to the server.
+    bool isViewable();
     int32_t getWidth() const { return windowWidth; }
     int32_t getHeight() const { return windowHeight; }
     bool isGone() const { return gone; }

@@ -258,6 +258,16 @@ TEST_F(PopupMenuGui, APanesMenuGreysTheGuiScalesThatWouldLeaveTheWorkArea) {
         EXPECT_EQ(entry.flags & kMenuDisabled, 0u) << entry.title << ": Shift offers every size";
 }
 
+TEST_F(PopupMenuGui, HidingTheEditorsWindowClosesItsMenu) {
+    openMenu(100, 100);
+    waitForGrab();
+    XUnmapWindow(host.display, host.window);
+    XSync(host.display, False);
+    waitForClose();
+    EXPECT_EQ(ran, "");
+    EXPECT_FALSE(viewMan().getMenuTable().isOpen());
+}
+
 TEST_F(PopupMenuGui, AtTwiceTheGuiScaleTheMenuIsTwiceAsLarge) {
     openMenu(100, 100);
     const x11::X11Rect single = viewMan().getPopupMenu()->getLevelRect(0);
