@@ -443,8 +443,10 @@ bool AM_ViewMan::handleKeyEvent(int32_t key, uint32_t modifiers) {
         AM_STD::debugPrint("no key events while mousing please!\n");
         return false;
     }
-    if ((modifiers & kModifierAlt) != 0 && (key == kKeyRedo || key == kKeyUndo)) {
-        if (key == kKeyUndo)
+    // The editor's own window hands letters over upper case, a plug-in host as typed: Alt takes either.
+    const int32_t letter = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
+    if ((modifiers & kModifierAlt) != 0 && (letter == kKeyRedo || letter == kKeyUndo)) {
+        if (letter == kKeyUndo)
             undo();
         else
             redo();

@@ -180,6 +180,18 @@ TEST(ViewManInput, AltUUndoesAndAltRRedoesInAndOutOfEditMode) {
     }
 }
 
+TEST(ViewManInput, AltWithUpperCaseUAndRUndoesAndRedoesAsTheEditorsWindowSendsThem) {
+    InputRig rig;
+    rig.viewMan->setSkinEditingEnabled(true);
+    AM_ViewControl* a = rig.add("a", {10, 10, 50, 50});
+    rig.viewMan->selectControl(a, true);
+    EXPECT_TRUE(rig.key(29));
+    EXPECT_TRUE(rig.key('U', kAlt));
+    EXPECT_EQ(a->getBounds().x, 10);
+    EXPECT_TRUE(rig.key('R', kAlt));
+    EXPECT_EQ(a->getBounds().x, 11);
+}
+
 TEST(ViewManInput, TabSelectsTheNextVisibleSiblingAndNothingWhenNoneIs) {
     InputRig rig;
     rig.viewMan->setSkinEditingEnabled(true);
