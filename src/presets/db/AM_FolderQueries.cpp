@@ -10,17 +10,6 @@ constexpr const char* kSelectRows =
     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p ";
 constexpr const char* kNotJunk = "p.presetID NOT IN (SELECT m.presetID FROM main.tagMap m WHERE m.tagID=0)";
 
-std::string quoteLiteral(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\'')
-            out += "''";
-        else if (c != '\0')
-            out += c;
-    }
-    return out;
-}
-
 std::string tagFolderConditions(std::int64_t tagID, const std::optional<std::string>& folder,
                                 bool includeJunk) {
     std::string sql;
@@ -57,7 +46,7 @@ std::string buildPathCondition(const std::string& folder, const std::string& col
     if (!folder.empty() && folder.back() == '\\')
         return column + " GLOB '" + AM_Sqlite::escapeGlobLiteral(folder) + "*'";
     return "(" + column + " GLOB '" + AM_Sqlite::escapeGlobLiteral(folder) + "\\*' OR " + column + " = '" +
-           quoteLiteral(folder) + "')";
+           AM_Sqlite::quoteLiteral(folder) + "')";
 }
 
 std::string buildTagFolderListSql(std::int64_t tagID, const std::optional<std::string>& folder,

@@ -5,6 +5,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
 namespace {
@@ -21,13 +22,6 @@ constexpr auto kChangeCounterRetryDelay = std::chrono::milliseconds(10);
 // Steps a write and answers whether it reported done.
 bool stepDone(AM_Sqlite::Statement& statement) {
     return statement.step() == SQLITE_DONE;
-}
-
-std::string sqlLiteral(const std::string& text) {
-    std::string out;
-    for (const char c : text)
-        out += c == '\'' ? std::string("''") : std::string(1, c);
-    return out;
 }
 
 PresetEntry entryOfRow(const AM_Sqlite::Statement& row, const DatabaseImpl& database) {
@@ -64,8 +58,8 @@ const char* presetFieldColumn(int field) {
 
 std::string buildOldPathCondition(const std::string& column, const std::string& databaseFolder) {
     const std::string escaped = AM_Sqlite::escapeGlobLiteral(databaseFolder);
-    return "(" + column + " GLOB '" + escaped + "\\*' OR " + column + " = '" + sqlLiteral(databaseFolder) +
-           "')";
+    return "(" + column + " GLOB '" + escaped + "\\*' OR " + column + " = '" +
+           AM_Sqlite::quoteLiteral(databaseFolder) + "')";
 }
 
 // ---- Change counter and scan state

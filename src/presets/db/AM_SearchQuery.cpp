@@ -9,6 +9,7 @@
 #include <utf8proc.h>
 
 #include "presets/db/AM_FolderQueries.h"
+#include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
 namespace {
@@ -111,17 +112,6 @@ std::string normalize(const std::string& text, bool compose) {
     return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
 }
 
-std::string sqlLiteral(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\'')
-            out += "''";
-        else if (c != '\0')
-            out += c;
-    }
-    return out;
-}
-
 struct FieldTemplates {
     const char* single;
     const char* twoForms;
@@ -207,8 +197,8 @@ std::string textIndexCondition(SearchField field, const std::string& typed, Text
     // The unary plus keeps SQLite from driving the query by the look-up, so that a list walks the name
     // index and stops after its first page.
     return std::string(use == TextIndexUse::filter ? "(+" : "(") +
-           "p.presetID IN (SELECT rowid FROM main.presetText WHERE presetText MATCH '" + sqlLiteral(match) +
-           "'))";
+           "p.presetID IN (SELECT rowid FROM main.presetText WHERE presetText MATCH '" +
+           AM_Sqlite::quoteLiteral(match) + "'))";
 }
 
 std::string containsCondition(SearchField field, const std::string& term, TextIndexUse use) {
@@ -292,8 +282,9 @@ private:
 
 bool tableExists(const AM_Sqlite::Connection& connection, const std::string& name, const std::string& type) {
     const std::vector<std::string> parts = splitAt(name, '.');
-    const std::string catalogue =
-        parts.size() == 2 ? "\"" + sqlLiteral(parts[0]) + "\".sqlite_master" : std::string("sqlite_master");
+    const std::string catalogue = parts.size() == 2
+                                      ? "\"" + AM_Sqlite::quoteLiteral(parts[0]) + "\".sqlite_master"
+                                      : std::string("sqlite_master");
     try {
         AM_Sqlite::Statement query(connection,
                                    "SELECT count(*) FROM " + catalogue + " WHERE type=? AND name=?;");
@@ -631,7 +622,7 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     // On the row itself rather than through a sub-select of the same table: the same presets, but the
     // sorted list can walk the name index and stop after its first page.
     if (!terms.empty()) where.add(" " + terms);
-    if (!searchPath.empty()) where.add(" instr(p.path, '" + sqlLiteral(searchPath) + "') > 0");
+    if (!searchPath.empty()) where.add(" instr(p.path, '" + AM_Sqlite::quoteLiteral(searchPath) + "') > 0");
     // A search without any condition lists everything; WHERE needs a term all the same.
     if (!where.any()) sql = " 1";
     return sql;

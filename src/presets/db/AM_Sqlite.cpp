@@ -229,6 +229,18 @@ std::string StatementSlot::readText() {
     return statement.columnText(index++);
 }
 
+std::string quoteLiteral(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '\'')
+            out += "''";
+        else if (c != '\0')
+            out += c;
+    }
+    return out;
+}
+
 std::string escapeGlobLiteral(const std::string& text) {
     std::string result;
     result.reserve(text.size() + 8);

@@ -190,6 +190,10 @@ private:
     const char* sql;
 };
 
+// The text with single quotes doubled and NUL bytes left out, so that it stands as itself inside a quoted
+// SQL literal (a NUL would end the statement's text early). [any thread]
+std::string quoteLiteral(const std::string& text);
+
 // The text with single quotes doubled, the GLOB metacharacters '[', ']', '*' and '?' bracketed ("[[]",
 // "[]]", "[*]", "[?]") and NUL bytes left out, so that it matches itself literally inside a quoted GLOB
 // pattern: a folder "A*" never matches "AB". [any thread]

@@ -164,4 +164,15 @@ TEST(AM_Sqlite, GlobLiteralsMatchThemselvesOnly) {
     EXPECT_EQ(queryInt64(db, "SELECT COUNT(*) FROM p WHERE path GLOB '" + pattern + "';"), 1);
 }
 
+TEST(AM_Sqlite, QuotedLiteralsStandForThemselves) {
+    auto db = openDatabase(":memory:");
+    execute(db, "CREATE TABLE p(name TEXT);INSERT INTO p VALUES('O''Neil'),('ab');");
+    EXPECT_EQ(quoteLiteral("O'Neil"), "O''Neil");
+    EXPECT_EQ(queryInt64(db, "SELECT COUNT(*) FROM p WHERE name='" + quoteLiteral("O'Neil") + "';"), 1);
+    // A NUL would end the statement's text inside the literal.
+    EXPECT_EQ(
+        queryInt64(db, "SELECT COUNT(*) FROM p WHERE name='" + quoteLiteral(std::string("a\0b", 3)) + "';"),
+        1);
+}
+
 } // namespace
