@@ -453,7 +453,10 @@ bool AM_ViewMan::handleKeyEvent(int32_t key, uint32_t modifiers) {
         return true;
     }
     if (skinEditing) {
-        const bool handled = handleEditingKey(key, modifiers);
+        // The tool keys tell lower from upper case ('c' the colour lab, 'C' the colours): an upper-case
+        // letter without Shift was typed lower case.
+        const bool lower = key >= 'A' && key <= 'Z' && (modifiers & kModifierShift) == 0;
+        const bool handled = handleEditingKey(lower ? letter : key, modifiers);
         if (undoHistory.getOpenGroup() != nullptr && !undoHistory.groupOpen) endUndo();
         if (dirtyRects.count() > 0) draw();
         return handled;

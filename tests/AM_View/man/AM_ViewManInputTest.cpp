@@ -319,4 +319,11 @@ TEST(ViewManInput, EditingKeysTogglePanesOnTopAndLogMissingOnes) {
     EXPECT_FALSE(rig.viewMan->getFirstClickEnabled());
     rig.key('f');
     EXPECT_TRUE(rig.viewMan->getFirstClickEnabled());
+    // The editor's own window hands letters over upper case; Shift tells the upper-case tool keys.
+    rig.key('F');
+    EXPECT_FALSE(rig.viewMan->getFirstClickEnabled());
+    LogCapture shifted;
+    rig.key('C', AM_ViewMan::kModifierShift);
+    EXPECT_TRUE(shifted.contains("no ColoursPane detected!"));
+    EXPECT_FALSE(shifted.contains("no colourlab detected!"));
 }
