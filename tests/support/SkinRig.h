@@ -13,6 +13,7 @@
 #include "support/PngImage.h"
 #include "support/TempHome.h"
 #include "support/TestAudioMan.h"
+#include "support/WrittenText.h"
 
 // A data folder of a test's own, beside the plug-in library of a temporary home, with the folders an editor
 // opens its skin from: "Scripts", "Images" and the user's "Support/Themes".
@@ -77,26 +78,9 @@ struct SkinRig : SkinFolder {
         return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(viewMan->getRootControl(), name));
     }
     // What `control` writes as its setup lines.
-    static std::string linesOf(AM_ViewControl* control) {
-        char* buffer = nullptr;
-        std::size_t size = 0;
-        std::FILE* file = open_memstream(&buffer, &size);
-        control->outputControl(file);
-        control->outputProperties(file);
-        std::fclose(file);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return text;
-    }
+    static std::string linesOf(AM_ViewControl* control) { return ::linesOf(*control, true); }
     std::string writeSetup() const {
-        char* buffer = nullptr;
-        std::size_t size = 0;
-        std::FILE* file = open_memstream(&buffer, &size);
-        viewMan->writeSetup(file);
-        std::fclose(file);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return text;
+        return writtenText([this](std::FILE* file) { viewMan->writeSetup(file); });
     }
 
     TestAudioMan engine;

@@ -10,6 +10,7 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "support/ControlRig.h"
+#include "support/WrittenText.h"
 
 // A control type of the tests: two ports, a listener port, one colour and one graphic slot, and a float
 // and a text property, so that every kind of setup line has something to act on.
@@ -93,14 +94,7 @@ template <class ViewMan = AM_AGG_ViewMan> struct BasicViewManRig {
         return viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), editable);
     }
     std::string write() {
-        char* buffer = nullptr;
-        std::size_t size = 0;
-        std::FILE* file = open_memstream(&buffer, &size);
-        viewMan->writeSetup(file);
-        std::fclose(file);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return text;
+        return writtenText([this](std::FILE* file) { viewMan->writeSetup(file); });
     }
     AM_ViewControl* control(const char* name) {
         return dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(viewMan->getRootControl(), name));

@@ -14,6 +14,7 @@
 #include "support/ControlRig.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -78,11 +79,5 @@ TEST(FontControl, AnUnknownFontIsLoggedAndWrittenAsNone) {
     label.setProperty("font", 0, "Missing");
     EXPECT_EQ(label.getFont(), nullptr);
     EXPECT_TRUE(log.contains("Caption - Font unavailable: Missing"));
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    label.outputProperties(file);
-    std::fclose(file);
-    EXPECT_EQ(std::string(buffer, size).find("name='font'"), std::string::npos);
-    std::free(buffer);
+    EXPECT_EQ(linesOf(label).find("name='font'"), std::string::npos);
 }

@@ -13,6 +13,7 @@
 #include "AM_View/Controls/AM_View_KnobInt.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "support/ControlRig.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -159,16 +160,7 @@ TEST(ViewRotarySwitch, TheFrameRunsBetweenTheFirstAndLastAngleValues) {
 
 TEST(ViewRotarySwitch, SetupLinesReadBackWithoutLoss) {
     SwitchRig rig;
-    const auto written = [](AM_ViewControl* control) {
-        char* buffer = nullptr;
-        std::size_t size = 0;
-        std::FILE* file = open_memstream(&buffer, &size);
-        control->outputProperties(file);
-        std::fclose(file);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return text;
-    };
+    const auto written = [](AM_ViewControl* control) { return linesOf(*control); };
     AM_View_KnobInt* a = rig.addSwitch("Mode", 0);
     EXPECT_NE(written(a).find("name='stepSize' id='0' value='40'"), std::string::npos);
     a->setProperty("constSteps", 0, "0");

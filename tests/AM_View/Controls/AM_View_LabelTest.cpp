@@ -10,6 +10,7 @@
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "support/BoxTextContext.h"
 #include "support/ControlRig.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -17,15 +18,7 @@ namespace {
 constexpr float kFontSize = 10;
 
 std::string written(AM_ViewControl& control) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    control.outputControl(file);
-    control.outputProperties(file);
-    std::fclose(file);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return linesOf(control, true);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "AM_View/Controls/AM_View_Meter.h"
 #include "support/ControlRig.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -52,14 +53,7 @@ struct MeterRig {
 };
 
 std::string written(AM_ViewControl* control) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    control->outputProperties(file);
-    std::fclose(file);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return linesOf(*control);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "support/ControlRig.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -73,14 +74,7 @@ struct SliderRig {
 };
 
 std::string written(AM_ViewControl* control) {
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    control->outputProperties(file);
-    std::fclose(file);
-    std::string text(buffer, size);
-    std::free(buffer);
-    return text;
+    return linesOf(*control);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "support/LogCapture.h"
 #include "support/ProductHost.h"
 #include "support/SkinRig.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -184,14 +185,7 @@ struct ProductEditor {
         viewMan.initialize({0, 0, 1200, 600});
     }
     std::string writeSetup() {
-        char* buffer = nullptr;
-        std::size_t size = 0;
-        std::FILE* file = open_memstream(&buffer, &size);
-        viewMan.writeSetup(file);
-        std::fclose(file);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return text;
+        return writtenText([this](std::FILE* file) { viewMan.writeSetup(file); });
     }
 
     TempHome home;

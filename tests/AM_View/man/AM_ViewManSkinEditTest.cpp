@@ -14,6 +14,7 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "support/ViewManRig.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -515,14 +516,7 @@ TEST(SkinSave, ARepointedPortWritesItsFirstParameterAndDefaultsWriteNoLine) {
     time->level = 0;
     time->caption[0] = '\0';
 
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = open_memstream(&buffer, &size);
-    time->outputControl(file);
-    time->outputProperties(file);
-    std::fclose(file);
-    const std::string text(buffer, size);
-    std::free(buffer);
+    const std::string text = linesOf(*time, true);
     EXPECT_NE(text.find("PARAMETER control='Time' port='Value' module='Knobs' parameter='Cont'"),
               std::string::npos)
         << text;
