@@ -176,6 +176,8 @@ public:
     const std::filesystem::path& getSetupFilePath() const { return setupFilePath; }
     const std::filesystem::path& getUserSkinPath() const { return userSkinPath; }
     bool isEditorSetupLoaded() const { return editorSetupLoaded; }
+    // Whether the product's process description switches skin editing on. [any thread]
+    bool isSkinEditingBuild() const;
     // Loads the images of a folder as graphics of image set `imagePathIndex`; the window's view manager
     // has the bitmaps, this one none.
     virtual void scanImageFolder(const std::filesystem::path& folder, int32_t imagePathIndex);
@@ -601,6 +603,7 @@ private:
     void paintOverlays(const AM_Rect& area, const AM_Rect& clip);
     void countEditorOpening();
     void applyInitialGuiScale();
+    void loadEditorSetup();
     void setGuiScaleIndex(int32_t index);
     void setDefaultPath(int32_t id, const char* fileName);
     // Moves the skin's top control to `origin` and sizes the panes to it; the extent's size.

@@ -130,26 +130,33 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
     dirtyRects.setArea(rect);
     positions = {rootView, rootView};
 
+    if (isSkinEditingBuild()) loadEditorSetup();
     setDefaultPath(kPathPreferencesMenu, "PreferencesMenu.txt");
     setDefaultPath(kPathInject, "Inject.txt");
     setDefaultPath(kPathMainScript, (getProductName() + ".txt").c_str());
     createRootView();
 
-    AM_STD::debugPrintf("AM_ViewMan::initialize before loadSetup %f", elapsedMs(start));
-    if (const std::optional<std::filesystem::path> script = getPath(kPathMainScript))
-        loadSetup(*script, 0, nullptr);
-    else
-        showMissingResourcesPane(kNoResources, false);
-    AM_Rect extent;
-    if (fitToSkin(rect, extent, false)) {
-        rect.width = extent.width * guiScale;
-        rect.height = extent.height * guiScale;
-        AM_Rect dropped;
-        while (dirtyRects.takeNext(dropped)) {
+    if (editorSetupLoaded) {
+        // The skin is read editable, inside the editor's own tools; the window keeps its size.
+        if (const std::optional<std::filesystem::path> script = getPath(kPathMainScript))
+            loadSetup(*script, 1, nullptr);
+    } else {
+        AM_STD::debugPrintf("AM_ViewMan::initialize before loadSetup %f", elapsedMs(start));
+        if (const std::optional<std::filesystem::path> script = getPath(kPathMainScript))
+            loadSetup(*script, 0, nullptr);
+        else
+            showMissingResourcesPane(kNoResources, false);
+        AM_Rect extent;
+        if (fitToSkin(rect, extent, false)) {
+            rect.width = extent.width * guiScale;
+            rect.height = extent.height * guiScale;
+            AM_Rect dropped;
+            while (dirtyRects.takeNext(dropped)) {
+            }
         }
+        AM_STD::debugPrintf("AM_ViewMan::initialize after loadSetup %f", elapsedMs(start));
+        rootView->setVisible(true, kAllLayers, true);
     }
-    AM_STD::debugPrintf("AM_ViewMan::initialize after loadSetup %f", elapsedMs(start));
-    rootView->setVisible(true, kAllLayers, true);
 
     AM_STD::debugPrintf("AM_ViewMan::initialize before AM_Message_ViewInitialized %f", elapsedMs(start));
     objects.broadcast(nullptr, 0, kMessageViewInitialized, 0, &uiOpCount);
@@ -157,6 +164,26 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
     imagesWanted = getNumViewManagers() == 1;
     if (bridge != nullptr) bridge->warnUnconnectedParameters();
     AM_STD::debugPrintf("AM_ViewMan::initialize ended %f", elapsedMs(start));
+    setEditPaneVisible(editorSetupLoaded);
+}
+
+bool AM_ViewMan::isSkinEditingBuild() const {
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    const ProcessDescription* description = engine != nullptr ? engine->getProcessDescription() : nullptr;
+    return description != nullptr && description->skinEditing != 0;
+}
+
+// The editor's own tools (the top pane's first child) are read first, not editable, and stay hidden until
+// the edit pane is shown; the skin then goes into the root view beside them.
+void AM_ViewMan::loadEditorSetup() {
+    editorSetupLoaded = true;
+    editPaneVisible = true;
+    skinEditing = true;
+    setDefaultPath(kPathEditorSetup, "EditorSetup.txt");
+    if (const std::optional<std::filesystem::path> tools = getPath(kPathEditorSetup))
+        loadSetup(*tools, 0, nullptr);
+    rootView->setVisible(true, kAllLayers, true);
+    if (AM_ViewControl* first = rootView->getFirstChildControl()) first->setVisible(false, kAllLayers, true);
 }
 
 void AM_ViewMan::applyInitialGuiScale() {

@@ -134,6 +134,7 @@ struct ProcessDescription {
     int32_t latency;        // frames reported to the host
     uint8_t hasModSources;  // the product declares modulation sources
     uint8_t projectLoad;    // a host adapter received a state while the host opened a project
+    uint8_t skinEditing;    // the editor edits its own skin (a skin designer's build of the product)
 };
 
 // Audio row `row` (64 frames; frame f of sub-block s at element s * 16 + f).

@@ -107,6 +107,29 @@ TEST(SkinLoading, TheWindowTakesTheSkinsExtentTimesTheGuiScale) {
         << "opening stores the gamma's default in the product's preferences";
 }
 
+TEST(SkinLoading, ASkinEditingBuildReadsItsToolsHiddenAndTheSkinEditable) {
+    SkinRig rig;
+    rig.write("Scripts/Wendelgram.txt", kSmallSkin);
+    rig.write("Scripts/EditorSetup.txt",
+              "CONTROL type='Pane' name='Tools' bounds='0 0 50 50' parent='root'\n");
+    rig.engine.description.skinEditing = 1;
+    const AM_Rect window = rig.open({0, 0, 1200, 600});
+    EXPECT_TRUE(rig.viewMan->isEditorSetupLoaded());
+    EXPECT_TRUE(rig.viewMan->isSkinEditingEnabled());
+    EXPECT_FLOAT_EQ(window.width, 1200) << "the window keeps its size for the tools";
+    ASSERT_NE(rig.control("Top"), nullptr);
+    EXPECT_TRUE(rig.control("Top")->isEditMode()) << "the skin is read editable";
+    ASSERT_NE(rig.control("Tools"), nullptr);
+    EXPECT_FALSE(rig.control("Tools")->isEditMode());
+
+    SkinRig plain;
+    plain.write("Scripts/Wendelgram.txt", kSmallSkin);
+    plain.open({0, 0, 1200, 600});
+    EXPECT_FALSE(plain.viewMan->isEditorSetupLoaded());
+    EXPECT_FALSE(plain.viewMan->isSkinEditingEnabled());
+    EXPECT_FALSE(plain.control("Top")->isEditMode());
+}
+
 TEST(SkinLoading, AScriptThatIncludesItselfIsReadOnceAndLogged) {
     SkinRig rig;
     rig.write("Scripts/Wendelgram.txt", std::string(kSmallSkin) + "INCLUDE filename='Wendelgram.txt'\n");
