@@ -675,7 +675,12 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     fastRandomClaimWords(randomWords, static_cast<uint32_t>(std::max(steps, 0)) * kRandomWordsPerStep);
     const uint32_t* words = randomWords;
     float depth = 0.0f;
-    bool frozen = false;
+    // A freeze smoother on its target gives the same value at every step after the first (which may turn
+    // a -0 into +0), so that step is taken once and the plan reads a constant.
+    const bool freezeStands = freezeSmoother.state == freezeTarget;
+    const float standingFreeze =
+        freezeStands ? static_cast<float>(freezeSmoother.process(freezeTarget)) : 0.0f;
+    bool frozen = standingFreeze != 0.0f;
     int32_t totals[2] = {}; // entries each side writes in the block
     int playCursors[2] = {};
     int tapCursors[2] = {};
@@ -712,7 +717,12 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                                            k.tapeSpeed(), rateAmount, lfo);
                 s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
                 words += kRandomWordsPerStep;
-                s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+                if (freezeStands) {
+                    s->freeze = standingFreeze;
+                } else {
+                    s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+                    frozen = frozen || s->freeze != 0.0f;
+                }
 
                 // Playback a ring length behind the write point, then the write phases move on by the
                 // writing speeds and write the entries they pass, then the taps are read.
@@ -734,7 +744,6 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->starts), written);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->counts), write.counts);
                 written = _mm_add_epi32(written, write.counts);
-                frozen = frozen || s->freeze != 0.0f;
                 _mm_store_ps(s->entries, joinPairs(write.backs, perEntry));
 
                 scopePhases += increments * scopeStep;

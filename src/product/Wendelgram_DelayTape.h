@@ -39,6 +39,17 @@ namespace Wendelgram_delay {
     if (rest > 2) out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
 }
 
+// Entries 0 ... count - 1 (1 <= count <= 4) of a write from one vector of points, as interpolateEntries
+// and interpolateEntriesAvx2 make them: most samples write fewer than four entries.
+[[gnu::always_inline]] inline void interpolateFewEntries(AM_Vec4* out, int count, float back, float perEntry,
+                                                         AM_Vec4 current, AM_Vec4 step) {
+    const AM_Vec4 points = back - AM_Vec4{0.0f, 1.0f, 2.0f, 3.0f} * perEntry;
+    out[0] = current + step * AM_vec4::broadcast<0>(points);
+    if (count > 1) out[1] = current + step * AM_vec4::broadcast<1>(points);
+    if (count > 2) out[2] = current + step * AM_vec4::broadcast<2>(points);
+    if (count > 3) out[3] = current + step * AM_vec4::broadcast<3>(points);
+}
+
 // The points back - i perEntry of entries i = first ... first + 7.
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 entryPoints8(int first, float back,
                                                                            float perEntry) {
@@ -97,6 +108,11 @@ template <DelayInstructionSet kSet>
             const AM_Vec4 fresh = current + step * (back - static_cast<float>(j) * perEntry);
             channel.tape.push(fresh * (1.0f - freeze) + channel.tape.read(ringLength - 1) * freeze);
         }
+        return;
+    }
+    if (count <= 4 && static_cast<uint32_t>(count) <= channel.tape.roomBeforeTop()) {
+        channel.tape.pushRun(
+            count, [&](AM_Vec4* out) { interpolateFewEntries(out, count, back, perEntry, current, step); });
         return;
     }
     channel.tape.pushRuns(count, [&](AM_Vec4* out, int first, int length) {
