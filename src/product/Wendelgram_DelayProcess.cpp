@@ -687,9 +687,11 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
 
     // First the work of every sample that does not depend on the audio: the modulation, wow and flutter,
     // hiss, freeze, and where the tape is read and written (see TapeStep). Worked out ahead, it leaves the
-    // loop through the audio fewer values to hold.
-    const auto planTape = [&](auto moving, AM_Vec4 taps, AM_Vec4 tapsStep, AM_Vec4 feedbackControls,
-                              AM_Vec4 feedbackStep) __attribute__((always_inline)) {
+    // loop through the audio fewer values to hold. While the LFO bends the rate (or nothing), its tap and
+    // amplitude amounts are 0: the taps then stand where their offsets put them and the amplitude is 1 (the
+    // +0 or -0 the products give changes neither), so that loop leaves those products out.
+    const auto planTape = [&](auto moving, auto onRate, AM_Vec4 taps, AM_Vec4 tapsStep,
+                              AM_Vec4 feedbackControls, AM_Vec4 feedbackStep) __attribute__((always_inline)) {
         TapeStep* s = plan;
         __m128i written = _mm_setzero_si128();
         for (int32_t step = 0; step < steps / span; ++step) {
@@ -711,7 +713,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 depth = clamp(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2], 0.0f, 1.0f);
                 lfoDisplay.process((lfo + 1.0f) * 0.5f);
                 const float rateAmount = depth * (rateLin + depth * rateSq);
-                const float tapAmount = depth * depth * tapSq;
+                const float tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
 
                 s->writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
                                            k.tapeSpeed(), rateAmount, lfo);
@@ -735,8 +737,9 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const double tapBase = 1.0 + tapAmount;
                 const double tapSpan = n - 2.0 * tapBase;
                 tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
-                const DoublePair tapDistances =
-                    clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
+                const DoublePair tapDistances = clampPair(
+                    decltype(onRate)::value ? tapOffsets : tapOffsets + _mm_cvtps_pd(tapAmount * lfo),
+                    firstOffset, lastOffset);
                 const Between tapped = between(tapDistances, writePhases);
                 _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes),
                                 _mm_unpacklo_epi64(played.whole, tapped.whole));
@@ -753,7 +756,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     scopePhases -= _mm_cvtepi32_pd(scopeSteps);
                 }
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->scopeSteps), scopeSteps);
-                s->amplitude = 1.0f + depth * ampLin * lfo;
+                s->amplitude = decltype(onRate)::value ? AM_vec4::splat(1.0f) : 1.0f + depth * ampLin * lfo;
             }
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(totals), written);
@@ -867,7 +870,10 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         }
     };
     const auto run = [&](auto moving) __attribute__((always_inline)) {
-        planTape(moving, ramp0, step0, ramp1, step1);
+        if (tapSq == 0.0f && ampLin == 0.0f)
+            planTape(moving, std::true_type{}, ramp0, step0, ramp1, step1);
+        else
+            planTape(moving, std::false_type{}, ramp0, step0, ramp1, step1);
         if (lazy())
             audio(moving, std::true_type{});
         else
