@@ -157,9 +157,23 @@ struct Between {
     return {whole, _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole))};
 }
 
-// Pushes `value` into the channel's scope ring `steps` times.
+// Pushes `value` into the channel's scope ring `steps` times, sixteen floats to a turn of the loop: at the
+// tape-speed cap a sample pushes hundreds.
 [[gnu::always_inline]] inline void feedScope(TapeChannel& channel, int steps, float value) {
-    channel.scope.pushEach(steps, [value](int) { return value; });
+    const AM_Vec4 values = AM_vec4::splat(value);
+    channel.scope.pushRuns(steps, [values](float* out, int, int length) {
+        int i = 0;
+        for (; i + 16 <= length; i += 16) {
+            _mm_storeu_ps(out + i, values);
+            _mm_storeu_ps(out + i + 4, values);
+            _mm_storeu_ps(out + i + 8, values);
+            _mm_storeu_ps(out + i + 12, values);
+        }
+        for (; i + 4 <= length; i += 4)
+            _mm_storeu_ps(out + i, values);
+        for (; i < length; ++i)
+            out[i] = values[0];
+    });
 }
 
 } // namespace Wendelgram_delay
