@@ -854,8 +854,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 }
                 if ((s->scopeSteps[0] | s->scopeSteps[1]) != 0) {
                     const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
-                    feedScope(left, s->scopeSteps[0], scopeLevels[2]);
-                    feedScope(right, s->scopeSteps[1], scopeLevels[3]);
+                    feedScope<kSet>(left, s->scopeSteps[0], scopeLevels[2]);
+                    feedScope<kSet>(right, s->scopeSteps[1], scopeLevels[3]);
                 }
 
                 storePair(pair, tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,

@@ -157,11 +157,33 @@ struct Between {
     return {whole, _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole))};
 }
 
-// Pushes `value` into the channel's scope ring `steps` times, sixteen floats to a turn of the loop: at the
-// tape-speed cap a sample pushes hundreds.
+// The run of a scope feed: `length` copies of `value`, thirty-two floats to a turn of the loop, eight to a
+// store.
+[[gnu::target("avx2,fma")]] inline void fillScopeRunAvx2(float* out, int length, float value) {
+    const __m256 values = _mm256_set1_ps(value);
+    int i = 0;
+    for (; i + 32 <= length; i += 32) {
+        _mm256_storeu_ps(out + i, values);
+        _mm256_storeu_ps(out + i + 8, values);
+        _mm256_storeu_ps(out + i + 16, values);
+        _mm256_storeu_ps(out + i + 24, values);
+    }
+    for (; i + 8 <= length; i += 8)
+        _mm256_storeu_ps(out + i, values);
+    for (; i < length; ++i)
+        out[i] = value;
+}
+
+// Pushes `value` into the channel's scope ring `steps` times, sixteen floats to a turn of the loop (with
+// AVX2 thirty-two): at the tape-speed cap a sample pushes hundreds.
+template <DelayInstructionSet kSet = DelayInstructionSet::Sse2>
 [[gnu::always_inline]] inline void feedScope(TapeChannel& channel, int steps, float value) {
     const AM_Vec4 values = AM_vec4::splat(value);
     channel.scope.pushRuns(steps, [values](float* out, int, int length) {
+        if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
+            fillScopeRunAvx2(out, length, values[0]);
+            return;
+        }
         int i = 0;
         for (; i + 16 <= length; i += 16) {
             _mm_storeu_ps(out + i, values);
