@@ -47,10 +47,23 @@ public:
     // The entries `whole` and `whole` + 1 behind the write point after `written` entries of the block,
     // interpolated as AM_SampleDelay::readBetween interpolates them. `cursor` is the sample that wrote the
     // entry the last read with that cursor took; reads that move on steadily find theirs in a step or two.
+    // When both entries are the block's and the same sample wrote them (a sample writes dozens at high
+    // speeds), one search and one load of that sample's values give both.
     [[gnu::always_inline]] AM_Vec4 readBetween(int whole, float fraction, int32_t written,
                                                int& cursor) const {
-        const AM_Vec4 e = entry(whole, written, cursor);
-        return e + (entry(whole + 1, written, cursor) - e) * fraction;
+        if (whole + 1 >= written) {
+            const AM_Vec4 e = entry(whole, written, cursor);
+            return e + (entry(whole + 1, written, cursor) - e) * fraction;
+        }
+        const int32_t newer = written - 1 - whole;
+        seek(newer, cursor);
+        const TapeStep& t = plan[cursor];
+        const AM_Vec4 current = side(latest[cursor + 1]);
+        const AM_Vec4 step = side(latest[cursor]) - current;
+        const AM_Vec4 e = entryOf(t, newer, current, step);
+        const AM_Vec4 next = newer > t.starts[kSide] ? entryOf(t, newer - 1, current, step)
+                                                     : entry(whole + 1, written, cursor);
+        return e + (next - e) * fraction;
     }
 
     // Writes the `reach` most recent of the block's `written` entries (all when it wrote fewer) into the
@@ -83,13 +96,21 @@ private:
     [[gnu::always_inline]] AM_Vec4 entry(int d, int32_t written, int& cursor) const {
         if (d >= written) return tape.read(d); // written before the block
         const int32_t e = written - 1 - d;
+        seek(e, cursor);
+        const AM_Vec4 current = side(latest[cursor + 1]);
+        return entryOf(plan[cursor], e, current, side(latest[cursor]) - current);
+    }
+    // Moves `cursor` to the sample that wrote the block's entry `e`.
+    [[gnu::always_inline]] void seek(int32_t e, int& cursor) const {
         while (plan[cursor].starts[kSide] > e)
             --cursor;
         while (plan[cursor].starts[kSide] + plan[cursor].counts[kSide] <= e)
             ++cursor;
-        const TapeStep& t = plan[cursor];
-        const AM_Vec4 current = side(latest[cursor + 1]);
-        const AM_Vec4 step = side(latest[cursor]) - current;
+    }
+    // The block's entry `e`, written by sample `t` between the history entries `current` and `current` +
+    // `step`.
+    [[gnu::always_inline]] static AM_Vec4 entryOf(const TapeStep& t, int32_t e, AM_Vec4 current,
+                                                  AM_Vec4 step) {
         return current +
                step * (t.entries[kSide] - static_cast<float>(e - t.starts[kSide]) * t.entries[2 + kSide]);
     }
