@@ -794,6 +794,18 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         return !frozen && totals[0] >= enough && totals[1] >= enough;
     };
 
+    // The history rings get the block's history entries at its end, the ones they hold: the same rings as
+    // pushing every sample's, without a ring write per sample.
+    const auto pushHistory = [&] {
+        const int32_t kept = std::min(steps, static_cast<int32_t>(left.history.mask() + 1));
+        left.history.skip(steps - kept);
+        right.history.skip(steps - kept);
+        for (int32_t k = steps - kept + 1; k <= steps; ++k) {
+            left.history.push(latestEntries[k].left);
+            right.history.push(latestEntries[k].right);
+        }
+    };
+
     // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
     // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
     const auto audio = [&](auto moving, auto lazyWrites) __attribute__((always_inline)) {
@@ -852,11 +864,9 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const EntryPair previous = latest;
                 latest = {_mm_move_ss(sides, recorded.signal),
                           _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
-                left.history.push(latest.left);
-                right.history.push(latest.right);
+                latestEntries[s - plan + 1] = latest;
                 EntryPair tapped;
                 if constexpr (kLazy) {
-                    latestEntries[s - plan + 1] = latest;
                     left.tape.skip(s->counts[0]);
                     right.tape.skip(s->counts[1]);
                     tapped = {lazyLeft.readBetween(s->wholes[2], s->fractions[2], s->starts[0] + s->counts[0],
@@ -889,6 +899,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
             lazyLeft.template writeRecent<kSet>(totals[0], n + 2, steps - 1);
             lazyRight.template writeRecent<kSet>(totals[1], n + 2, steps - 1);
         }
+        pushHistory();
     };
     const auto run = [&](auto moving) __attribute__((always_inline)) {
         if (tapSq == 0.0f && ampLin == 0.0f)
