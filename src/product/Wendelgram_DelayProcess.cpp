@@ -47,10 +47,23 @@ public:
     // The entries `whole` and `whole` + 1 behind the write point after `written` entries of the block,
     // interpolated as AM_SampleDelay::readBetween interpolates them. `cursor` is the sample that wrote the
     // entry the last read with that cursor took; reads that move on steadily find theirs in a step or two.
+    // When both entries are the block's and the same sample wrote them (a sample writes dozens at high
+    // speeds), one search and one load of that sample's values give both.
     [[gnu::always_inline]] AM_Vec4 readBetween(int whole, float fraction, int32_t written,
                                                int& cursor) const {
-        const AM_Vec4 e = entry(whole, written, cursor);
-        return e + (entry(whole + 1, written, cursor) - e) * fraction;
+        if (whole + 1 >= written) {
+            const AM_Vec4 e = entry(whole, written, cursor);
+            return e + (entry(whole + 1, written, cursor) - e) * fraction;
+        }
+        const int32_t newer = written - 1 - whole;
+        seek(newer, cursor);
+        const TapeStep& t = plan[cursor];
+        const AM_Vec4 current = side(latest[cursor + 1]);
+        const AM_Vec4 step = side(latest[cursor]) - current;
+        const AM_Vec4 e = entryOf(t, newer, current, step);
+        const AM_Vec4 next = newer > t.starts[kSide] ? entryOf(t, newer - 1, current, step)
+                                                     : entry(whole + 1, written, cursor);
+        return e + (next - e) * fraction;
     }
 
     // Writes the `reach` most recent of the block's `written` entries (all when it wrote fewer) into the
@@ -83,13 +96,21 @@ private:
     [[gnu::always_inline]] AM_Vec4 entry(int d, int32_t written, int& cursor) const {
         if (d >= written) return tape.read(d); // written before the block
         const int32_t e = written - 1 - d;
+        seek(e, cursor);
+        const AM_Vec4 current = side(latest[cursor + 1]);
+        return entryOf(plan[cursor], e, current, side(latest[cursor]) - current);
+    }
+    // Moves `cursor` to the sample that wrote the block's entry `e`.
+    [[gnu::always_inline]] void seek(int32_t e, int& cursor) const {
         while (plan[cursor].starts[kSide] > e)
             --cursor;
         while (plan[cursor].starts[kSide] + plan[cursor].counts[kSide] <= e)
             ++cursor;
-        const TapeStep& t = plan[cursor];
-        const AM_Vec4 current = side(latest[cursor + 1]);
-        const AM_Vec4 step = side(latest[cursor]) - current;
+    }
+    // The block's entry `e`, written by sample `t` between the history entries `current` and `current` +
+    // `step`.
+    [[gnu::always_inline]] static AM_Vec4 entryOf(const TapeStep& t, int32_t e, AM_Vec4 current,
+                                                  AM_Vec4 step) {
         return current +
                step * (t.entries[kSide] - static_cast<float>(e - t.starts[kSide]) * t.entries[2 + kSide]);
     }
@@ -675,16 +696,23 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     fastRandomClaimWords(randomWords, static_cast<uint32_t>(std::max(steps, 0)) * kRandomWordsPerStep);
     const uint32_t* words = randomWords;
     float depth = 0.0f;
-    bool frozen = false;
+    // A freeze smoother on its target gives the same value at every step after the first (which may turn
+    // a -0 into +0), so that step is taken once and the plan reads a constant.
+    const bool freezeStands = freezeSmoother.state == freezeTarget;
+    const float standingFreeze =
+        freezeStands ? static_cast<float>(freezeSmoother.process(freezeTarget)) : 0.0f;
+    bool frozen = standingFreeze != 0.0f;
     int32_t totals[2] = {}; // entries each side writes in the block
     int playCursors[2] = {};
     int tapCursors[2] = {};
 
     // First the work of every sample that does not depend on the audio: the modulation, wow and flutter,
     // hiss, freeze, and where the tape is read and written (see TapeStep). Worked out ahead, it leaves the
-    // loop through the audio fewer values to hold.
-    const auto planTape = [&](auto moving, AM_Vec4 taps, AM_Vec4 tapsStep, AM_Vec4 feedbackControls,
-                              AM_Vec4 feedbackStep) __attribute__((always_inline)) {
+    // loop through the audio fewer values to hold. While the LFO bends the rate (or nothing), its tap and
+    // amplitude amounts are 0: the taps then stand where their offsets put them and the amplitude is 1 (the
+    // +0 or -0 the products give changes neither), so that loop leaves those products out.
+    const auto planTape = [&](auto moving, auto onRate, AM_Vec4 taps, AM_Vec4 tapsStep,
+                              AM_Vec4 feedbackControls, AM_Vec4 feedbackStep) __attribute__((always_inline)) {
         TapeStep* s = plan;
         __m128i written = _mm_setzero_si128();
         for (int32_t step = 0; step < steps / span; ++step) {
@@ -706,13 +734,18 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 depth = clamp(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2], 0.0f, 1.0f);
                 lfoDisplay.process((lfo + 1.0f) * 0.5f);
                 const float rateAmount = depth * (rateLin + depth * rateSq);
-                const float tapAmount = depth * depth * tapSq;
+                const float tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
 
                 s->writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
                                            k.tapeSpeed(), rateAmount, lfo);
                 s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
                 words += kRandomWordsPerStep;
-                s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+                if (freezeStands) {
+                    s->freeze = standingFreeze;
+                } else {
+                    s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+                    frozen = frozen || s->freeze != 0.0f;
+                }
 
                 // Playback a ring length behind the write point, then the write phases move on by the
                 // writing speeds and write the entries they pass, then the taps are read.
@@ -725,8 +758,9 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const double tapBase = 1.0 + tapAmount;
                 const double tapSpan = n - 2.0 * tapBase;
                 tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
-                const DoublePair tapDistances =
-                    clampPair(tapOffsets + _mm_cvtps_pd(tapAmount * lfo), firstOffset, lastOffset);
+                const DoublePair tapDistances = clampPair(
+                    decltype(onRate)::value ? tapOffsets : tapOffsets + _mm_cvtps_pd(tapAmount * lfo),
+                    firstOffset, lastOffset);
                 const Between tapped = between(tapDistances, writePhases);
                 _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes),
                                 _mm_unpacklo_epi64(played.whole, tapped.whole));
@@ -734,7 +768,6 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->starts), written);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->counts), write.counts);
                 written = _mm_add_epi32(written, write.counts);
-                frozen = frozen || s->freeze != 0.0f;
                 _mm_store_ps(s->entries, joinPairs(write.backs, perEntry));
 
                 scopePhases += increments * scopeStep;
@@ -744,7 +777,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     scopePhases -= _mm_cvtepi32_pd(scopeSteps);
                 }
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->scopeSteps), scopeSteps);
-                s->amplitude = 1.0f + depth * ampLin * lfo;
+                s->amplitude = decltype(onRate)::value ? AM_vec4::splat(1.0f) : 1.0f + depth * ampLin * lfo;
             }
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(totals), written);
@@ -759,6 +792,18 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         const int32_t reach = n + 2;
         const int32_t enough = reach + kLazyEntriesPerSample * steps;
         return !frozen && totals[0] >= enough && totals[1] >= enough;
+    };
+
+    // The history rings get the block's history entries at its end, the ones they hold: the same rings as
+    // pushing every sample's, without a ring write per sample.
+    const auto pushHistory = [&] {
+        const int32_t kept = std::min(steps, static_cast<int32_t>(left.history.mask() + 1));
+        left.history.skip(steps - kept);
+        right.history.skip(steps - kept);
+        for (int32_t k = steps - kept + 1; k <= steps; ++k) {
+            left.history.push(latestEntries[k].left);
+            right.history.push(latestEntries[k].right);
+        }
     };
 
     // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
@@ -819,11 +864,9 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const EntryPair previous = latest;
                 latest = {_mm_move_ss(sides, recorded.signal),
                           _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
-                left.history.push(latest.left);
-                right.history.push(latest.right);
+                latestEntries[s - plan + 1] = latest;
                 EntryPair tapped;
                 if constexpr (kLazy) {
-                    latestEntries[s - plan + 1] = latest;
                     left.tape.skip(s->counts[0]);
                     right.tape.skip(s->counts[1]);
                     tapped = {lazyLeft.readBetween(s->wholes[2], s->fractions[2], s->starts[0] + s->counts[0],
@@ -842,8 +885,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 }
                 if ((s->scopeSteps[0] | s->scopeSteps[1]) != 0) {
                     const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
-                    feedScope(left, s->scopeSteps[0], scopeLevels[2]);
-                    feedScope(right, s->scopeSteps[1], scopeLevels[3]);
+                    feedScope<kSet>(left, s->scopeSteps[0], scopeLevels[2]);
+                    feedScope<kSet>(right, s->scopeSteps[1], scopeLevels[3]);
                 }
 
                 storePair(pair, tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,
@@ -856,9 +899,13 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
             lazyLeft.template writeRecent<kSet>(totals[0], n + 2, steps - 1);
             lazyRight.template writeRecent<kSet>(totals[1], n + 2, steps - 1);
         }
+        pushHistory();
     };
     const auto run = [&](auto moving) __attribute__((always_inline)) {
-        planTape(moving, ramp0, step0, ramp1, step1);
+        if (tapSq == 0.0f && ampLin == 0.0f)
+            planTape(moving, std::true_type{}, ramp0, step0, ramp1, step1);
+        else
+            planTape(moving, std::false_type{}, ramp0, step0, ramp1, step1);
         if (lazy())
             audio(moving, std::true_type{});
         else

@@ -39,6 +39,17 @@ namespace Wendelgram_delay {
     if (rest > 2) out[i + 2] = current + step * AM_vec4::broadcast<2>(points);
 }
 
+// Entries 0 ... count - 1 (1 <= count <= 4) of a write from one vector of points, as interpolateEntries
+// and interpolateEntriesAvx2 make them: most samples write fewer than four entries.
+[[gnu::always_inline]] inline void interpolateFewEntries(AM_Vec4* out, int count, float back, float perEntry,
+                                                         AM_Vec4 current, AM_Vec4 step) {
+    const AM_Vec4 points = back - AM_Vec4{0.0f, 1.0f, 2.0f, 3.0f} * perEntry;
+    out[0] = current + step * AM_vec4::broadcast<0>(points);
+    if (count > 1) out[1] = current + step * AM_vec4::broadcast<1>(points);
+    if (count > 2) out[2] = current + step * AM_vec4::broadcast<2>(points);
+    if (count > 3) out[3] = current + step * AM_vec4::broadcast<3>(points);
+}
+
 // The points back - i perEntry of entries i = first ... first + 7.
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 entryPoints8(int first, float back,
                                                                            float perEntry) {
@@ -99,6 +110,11 @@ template <DelayInstructionSet kSet>
         }
         return;
     }
+    if (count <= 4 && static_cast<uint32_t>(count) <= channel.tape.roomBeforeTop()) {
+        channel.tape.pushRun(
+            count, [&](AM_Vec4* out) { interpolateFewEntries(out, count, back, perEntry, current, step); });
+        return;
+    }
     channel.tape.pushRuns(count, [&](AM_Vec4* out, int first, int length) {
         if constexpr (kSet == DelayInstructionSet::Avx2Fma)
             interpolateEntriesAvx2(out, first, length, back, perEntry, current, step);
@@ -141,9 +157,45 @@ struct Between {
     return {whole, _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole))};
 }
 
-// Pushes `value` into the channel's scope ring `steps` times.
+// The run of a scope feed: `length` copies of `value`, thirty-two floats to a turn of the loop, eight to a
+// store.
+[[gnu::target("avx2,fma")]] inline void fillScopeRunAvx2(float* out, int length, float value) {
+    const __m256 values = _mm256_set1_ps(value);
+    int i = 0;
+    for (; i + 32 <= length; i += 32) {
+        _mm256_storeu_ps(out + i, values);
+        _mm256_storeu_ps(out + i + 8, values);
+        _mm256_storeu_ps(out + i + 16, values);
+        _mm256_storeu_ps(out + i + 24, values);
+    }
+    for (; i + 8 <= length; i += 8)
+        _mm256_storeu_ps(out + i, values);
+    for (; i < length; ++i)
+        out[i] = value;
+}
+
+// Pushes `value` into the channel's scope ring `steps` times, sixteen floats to a turn of the loop (with
+// AVX2 thirty-two): at the tape-speed cap a sample pushes hundreds.
+template <DelayInstructionSet kSet = DelayInstructionSet::Sse2>
 [[gnu::always_inline]] inline void feedScope(TapeChannel& channel, int steps, float value) {
-    channel.scope.pushEach(steps, [value](int) { return value; });
+    const AM_Vec4 values = AM_vec4::splat(value);
+    channel.scope.pushRuns(steps, [values](float* out, int, int length) {
+        if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
+            fillScopeRunAvx2(out, length, values[0]);
+            return;
+        }
+        int i = 0;
+        for (; i + 16 <= length; i += 16) {
+            _mm_storeu_ps(out + i, values);
+            _mm_storeu_ps(out + i + 4, values);
+            _mm_storeu_ps(out + i + 8, values);
+            _mm_storeu_ps(out + i + 12, values);
+        }
+        for (; i + 4 <= length; i += 4)
+            _mm_storeu_ps(out + i, values);
+        for (; i < length; ++i)
+            out[i] = values[0];
+    });
 }
 
 } // namespace Wendelgram_delay

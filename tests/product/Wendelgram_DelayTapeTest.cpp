@@ -47,7 +47,8 @@ void expectEntry(AM_Vec4 got, int i, float back, float perEntry, AM_Vec4 current
 
 // Each write's entries at their points, for runs that fill none, some or all of the eight- and
 // four-entry groups and leave every remainder, starting at entry 0 or further on (a run after the top of
-// the ring), at tape speeds from just over one entry per sample to the cap.
+// the ring), at tape speeds from just over one entry per sample to the cap, and for the one to four
+// entries most samples write.
 TEST(DelayTape, InterpolatedEntriesLieAtTheirPointsInTheSample) {
     struct Case {
         int first;
@@ -89,8 +90,8 @@ TEST(DelayTape, WritesReachTheRingInOrderAcrossItsTop) {
     for (DelayInstructionSet set : kSets) {
         if (!delayInstructionSetAvailable(set)) continue;
         for (const auto& [count, perEntry, freeze] :
-             {std::tuple{30, 1.0f / 30.0f, 0.0f}, std::tuple{90, 0.01f, 0.0f},
-              std::tuple{12, 0.07f, 0.25f}}) {
+             {std::tuple{30, 1.0f / 30.0f, 0.0f}, std::tuple{90, 0.01f, 0.0f}, std::tuple{12, 0.07f, 0.25f},
+              std::tuple{1, 0.9f, 0.0f}, std::tuple{3, 0.4f, 0.0f}, std::tuple{4, 0.3f, 0.0f}}) {
             TapeChannel channel(kMinTapeCapacity);
             channel.tape.setLength(kRing);
             for (int j = 0; j < 110; ++j) // the next writes pass the top of the 128-entry buffer
@@ -120,20 +121,26 @@ TEST(DelayTape, WritesReachTheRingInOrderAcrossItsTop) {
     }
 }
 
-// The scope takes the value once for each step, across the top of its ring too.
+// The scope takes the value once for each step, across the top of its ring too, in every build.
 TEST(DelayTape, ScopeFeedPushesOnceForEachStep) {
-    TapeChannel channel(kMinTapeCapacity);
-    channel.scope.setLength(1000); // mask 1023
-    float value = 0.0f;
-    for (const int passed : {0, 1, 3, 40, 1023, 2500}) {
-        value += 1.0f;
-        channel.scope.push(-1.0f);
-        feedScope(channel, passed, value);
-        const int kept = std::min(passed, 1023);
-        for (int d = 0; d < kept; ++d)
-            ASSERT_EQ(channel.scope.read(d), value) << passed << " " << d;
-        if (passed < 1023) {
-            EXPECT_EQ(channel.scope.read(passed), -1.0f) << passed;
+    for (DelayInstructionSet set : kSets) {
+        if (!delayInstructionSetAvailable(set)) continue;
+        TapeChannel channel(kMinTapeCapacity);
+        channel.scope.setLength(1000); // mask 1023
+        float value = 0.0f;
+        for (const int passed : {0, 1, 3, 40, 1023, 2500}) {
+            value += 1.0f;
+            channel.scope.push(-1.0f);
+            if (set == DelayInstructionSet::Sse2)
+                feedScope<DelayInstructionSet::Sse2>(channel, passed, value);
+            else
+                feedScope<DelayInstructionSet::Avx2Fma>(channel, passed, value);
+            const int kept = std::min(passed, 1023);
+            for (int d = 0; d < kept; ++d)
+                ASSERT_EQ(channel.scope.read(d), value) << nameOf(set) << " " << passed << " " << d;
+            if (passed < 1023) {
+                EXPECT_EQ(channel.scope.read(passed), -1.0f) << nameOf(set) << " " << passed;
+            }
         }
     }
 }

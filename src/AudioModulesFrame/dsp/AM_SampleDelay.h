@@ -70,6 +70,17 @@ public:
         position = (p + static_cast<uint32_t>(rest)) & indexMask;
     }
 
+    // Elements the ring takes before its write position wraps to the start.
+    uint32_t roomBeforeTop() const { return indexMask + 1 - (position & indexMask); }
+
+    // Pushes `count` elements (at most roomBeforeTop()) through fill(out), which writes them to out[0] ...
+    // out[count - 1]: one run, for a caller that makes a few elements at once without the runs' bookkeeping.
+    template <class Fill> void pushRun(int count, Fill&& fill) {
+        const uint32_t p = position & indexMask;
+        fill(buffer + p);
+        position = (p + static_cast<uint32_t>(count)) & indexMask;
+    }
+
     // Moves the write position on by `count` without writing: the elements passed keep what they held
     // until fillBehind fills them, for a caller that works out only the elements its reads reach.
     void skip(int count) { position = (position + static_cast<uint32_t>(count)) & indexMask; }
