@@ -1,5 +1,6 @@
 #include "AM_View/AM_GuiObject.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "AM_View/AM_ViewOwner.h"
@@ -12,6 +13,12 @@ AM_GuiObject::AM_GuiObject(AM_ViewOwner* owner)
 
 void AM_GuiObject::setName(const char* text) {
     name = fitName(text);
+}
+
+void AM_GuiObject::setNumberedName(const char* kind) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s %d", kind, static_cast<int>(instanceNumber));
+    setName(text);
 }
 
 AM_Name32 AM_GuiObject::fitName(const char* text) {

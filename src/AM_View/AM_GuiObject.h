@@ -32,6 +32,9 @@ public:
     virtual void setName(const char* text);
     // `text` as a name holds it: at most 31 bytes, cut before a UTF-8 character that would not fit whole.
     static AM_Name32 fitName(const char* text);
+    // The name a new object carries until a script or the designer renames it: "<kind> <instance number>"
+    // ("Knob 12"), so that objects of one kind stay apart in menus and saved scripts.
+    void setNumberedName(const char* kind);
 
     // Sets or clears the listed and immutable bits on this object and its whole first-child subtree; on
     // the next siblings (and their subtrees) only when `withSiblings` is true.

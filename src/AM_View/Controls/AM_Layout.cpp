@@ -5,7 +5,6 @@
 
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
-#include "AudioModulesFrame/base/AM_STD.h"
 
 namespace AM_Layout {
 
@@ -40,9 +39,7 @@ void moveChildTo(AM_ViewControl* child, float x, float y) {
 }
 
 template <class Control> AM_ViewControl* named(Control* control, const char* label) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", label, control->getInstanceNumber());
-    control->setName(name);
+    control->setNumberedName(label);
     return control;
 }
 

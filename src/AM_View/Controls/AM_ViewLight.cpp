@@ -6,7 +6,6 @@
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/Controls/AM_ViewPrimitive.h"
 #include "AM_View/draw/AM_Colour.h"
-#include "AudioModulesFrame/base/AM_STD.h"
 
 namespace {
 
@@ -25,9 +24,7 @@ LitVec3 LitVec3::normalised() const {
 }
 
 AM_ViewLight::AM_ViewLight(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "ViewLight", getInstanceNumber());
-    setName(name);
+    setNumberedName("ViewLight");
     setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kColourNames, 0, nullptr, false);
 }
 

@@ -46,9 +46,7 @@ void resolve(const AM_Colour* colour, const float fallback[4], float out[4]) {
 
 AM_ViewPrimitive::AM_ViewPrimitive(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "ViewPrimitive", getInstanceNumber());
-    setName(name);
+    setNumberedName("ViewPrimitive");
     setup(kGuiFilterBit, 1, &kValuePort, 0, nullptr, 4, kColourNames, 2, kGraphicNames, false);
 }
 

@@ -37,9 +37,7 @@ bool is(const char* name, const char* keyword) {
 
 AM_View_Button::AM_View_Button(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Button On-Off", getInstanceNumber());
-    setName(name);
+    setNumberedName("Button On-Off");
     setup(0, 3, kPorts, 0, nullptr, 5, kColourNames, 4, kGraphicNames, false);
 }
 

@@ -25,9 +25,7 @@ constexpr uint32_t kBlack = 0x000000FFu;
 
 AM_View_EditMenus::AM_View_EditMenus(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "EditMenus", getInstanceNumber());
-    setName(name);
+    setNumberedName("EditMenus");
     setup(0, 0, nullptr, 0, nullptr, 4, kColourNames, 0, nullptr, true);
     setWheelEnabled(true);
 }

@@ -57,9 +57,7 @@ GraphicsScene GraphicsScene::read(const uint8_t* data, std::size_t size) {
 
 AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "GraphicsScene", getInstanceNumber());
-    setName(name);
+    setNumberedName("GraphicsScene");
     setup(kGuiFilterBit, 1, &kScenePort, 0, nullptr, 1, kColourNames, kSlots, slotNames().names, true);
 }
 

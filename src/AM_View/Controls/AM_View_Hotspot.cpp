@@ -16,9 +16,7 @@ int whole(float v) {
 
 AM_View_Hotspot::AM_View_Hotspot(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Hotspot", getInstanceNumber());
-    setName(name);
+    setNumberedName("Hotspot");
     setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 1, kGraphicNames, false);
 }
 

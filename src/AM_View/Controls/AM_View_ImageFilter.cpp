@@ -52,9 +52,7 @@ AM_Rect intersect(const AM_Rect& a, const AM_Rect& b) {
 AM_View_ImageFilter::AM_View_ImageFilter(AM_ViewControlHost* host, const AM_Rect& bounds,
                                          const char* typeName)
     : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", typeName, getInstanceNumber());
-    setName(name);
+    setNumberedName(typeName);
 }
 
 void AM_View_ImageFilter::applyFilter(AM_Context& target, const AM_Rect& area) {

@@ -71,9 +71,7 @@ bool& radialDragActive() {
 
 AM_View_Knob::AM_View_Knob(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ModClient(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Knob", getInstanceNumber());
-    setName(name);
+    setNumberedName("Knob");
     setup(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicNames, false);
     setWheelEnabled(true);
 }

@@ -44,9 +44,7 @@ float numberOf(const char* text) {
 
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Rotary Switch", getInstanceNumber());
-    setName(name);
+    setNumberedName("Rotary Switch");
     setup(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicNames, false);
     setWheelEnabled(true);
 }

@@ -74,9 +74,7 @@ std::string upTo(const std::string& piece, std::size_t start, const BreakPoint& 
 } // namespace
 
 AM_View_Label::AM_View_Label(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_FontControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Label", getInstanceNumber());
-    setName(name);
+    setNumberedName("Label");
     AM_View_Text::copy(text, sizeof text, getName());
     setup(0, 2, kPorts, 0, nullptr, 2, kColourNames, 1, kGraphicNames, false);
     if (getColour(kTextColourSlot) == nullptr && host != nullptr)

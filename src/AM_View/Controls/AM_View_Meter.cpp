@@ -53,9 +53,7 @@ void setAlphaScaled(AM_Context* context, const AM_Colour& colour, float scale) {
 } // namespace
 
 AM_View_Meter::AM_View_Meter(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Meter", getInstanceNumber());
-    setName(name);
+    setNumberedName("Meter");
     setup(0, 3, kPorts, 0, nullptr, 10, kColourNames, 3, kGraphicNames, true);
 }
 

@@ -88,18 +88,14 @@ void AM_View_Pane::followOverlaySuspension(bool visible) {
 
 AM_ViewControl* AM_View_Pane::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     auto* pane = new AM_View_Pane(host, *bounds);
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Pane", pane->getInstanceNumber());
-    pane->setName(name);
+    pane->setNumberedName("Pane");
     return pane;
 }
 
 AM_ViewControl* AM_View_Pane::createCollapsible(AM_ViewControlHost* host, const AM_Rect* bounds) {
     auto* pane = new AM_View_Pane(host, *bounds);
     pane->makeCollapsible();
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "CollPane", pane->getInstanceNumber());
-    pane->setName(name);
+    pane->setNumberedName("CollPane");
     return pane;
 }
 

@@ -32,9 +32,7 @@ uint32_t maskOf(const ParamInfo& info) {
 } // namespace
 
 AM_View_Radio::AM_View_Radio(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Radio/Buttongroup", getInstanceNumber());
-    setName(name);
+    setNumberedName("Radio/Buttongroup");
     setup(0, kPorts, kPortList, 0, nullptr, 5, kColourNames, 2, kGraphicNames, false);
 }
 

@@ -63,9 +63,7 @@ AM_Shape* makeShape(int32_t group, AM_ViewOwner* owner, int32_t skin) {
 
 AM_View_ShapeView::AM_View_ShapeView(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    char name[AM_Name32::kCapacity];
-    std::snprintf(name, sizeof name, "%s %d", "ShapeView", static_cast<int>(getInstanceNumber()));
-    setName(name);
+    setNumberedName("ShapeView");
     setup(kGuiShapeViewBit, 0, nullptr, 3, kListeners, 1, kBackground, 1, kBackground, false);
     boundsChanged();
 }

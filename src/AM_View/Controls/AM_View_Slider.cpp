@@ -52,9 +52,7 @@ bool is(const char* name, const char* keyword) {
 
 AM_View_Slider::AM_View_Slider(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ModClient(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Slider", getInstanceNumber());
-    setName(name);
+    setNumberedName("Slider");
     setup(0, 3, kPorts, 0, nullptr, 3, kColourNames, 3, kGraphicNames, false);
     setWheelEnabled(true);
 }

@@ -26,9 +26,7 @@ AM_View_Surface::~AM_View_Surface() = default;
 
 AM_ViewControl* AM_View_Surface::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     auto* surface = new AM_View_Surface(host, *bounds);
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "Surface", surface->getInstanceNumber());
-    surface->setName(name);
+    surface->setNumberedName("Surface");
     return surface;
 }
 

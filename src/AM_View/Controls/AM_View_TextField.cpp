@@ -5,7 +5,6 @@
 
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/draw/AM_Context.h"
-#include "AudioModulesFrame/base/AM_STD.h"
 
 namespace {
 
@@ -20,9 +19,7 @@ constexpr int32_t kKeyEnter = 13;
 
 AM_View_TextField::AM_View_TextField(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", "TextField", getInstanceNumber());
-    setName(name);
+    setNumberedName("TextField");
     setup(0, 0, nullptr, 0, nullptr, 4, kColourNames, 0, nullptr, false);
     fontSize = 13;
     fontAlignment = 0;

@@ -115,9 +115,7 @@ float applyValueCurve(const ParamInfo& info, int32_t direction, float value) {
 AM_ViewControl::AM_ViewControl(AM_ViewControlHost* host, const AM_Rect& initialBounds)
     : AM_GuiObject(host), controlHost(host), bounds(initialBounds) {
     flags |= kGuiControlBit;
-    char text[32];
-    std::snprintf(text, sizeof text, "Control %d", getInstanceNumber());
-    setName(text);
+    setNumberedName("Control");
 }
 
 AM_ViewControl::~AM_ViewControl() {

@@ -46,9 +46,7 @@ AM_Shape::AM_Shape(AM_ViewOwner* owner, int32_t imagePathIndex, const char* labe
     : AM_Graphic(owner, imagePathIndex) {
     setKind(GraphicKind::shape);
     if (label == nullptr) return;
-    char name[32];
-    AM_STD::sprintf(name, "%s %d", label, getInstanceNumber());
-    setName(name);
+    setNumberedName(label);
 }
 
 AM_Shape* AM_Shape::create(AM_ViewOwner* owner, int32_t imagePathIndex, const char* typeName) {
