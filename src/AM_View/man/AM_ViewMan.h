@@ -401,6 +401,7 @@ public:
     void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) override;
     // One item per labelled command of runCommand, the command code as user data.
     void addNavigationMenuItems(int32_t parent, int32_t commandId);
+    void addPathMenuItems(int32_t parent, int32_t command, void* target) override;
     const AM_MenuTable& getMenuTable() const { return menuTable; }
     AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }
     // Shows the popup of the table; the window's view manager draws it, the base does nothing.
