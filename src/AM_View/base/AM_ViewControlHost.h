@@ -79,6 +79,8 @@ public:
     // each to the parameter N places on from the original's, above 16 to the same short name in the next
     // module.
     virtual int32_t getCloneMode() const { return 0; }
+    // Gives `control`, just made from the edit menu as type `typeName`, the name label its type asks for.
+    virtual void attachTypeLabel(AM_ViewControl*, const char*) {}
     // The name of registered control type `index` (from 0), null beyond the last.
     virtual const char* getControlTypeName(int32_t) const { return nullptr; }
     // Fills `parent` with one control per parameter of module `module`.

@@ -482,6 +482,7 @@ void AM_ViewControl::createChildOfType(const char* typeName) {
     child->moveBy(menuPoint.x - bounds.x, menuPoint.y - bounds.y, false, false);
     child->setEditMode(true, false);
     child->setVisible(true, kAllLayers, false);
+    controlHost->attachTypeLabel(child, typeName);
     redraw();
 }
 

@@ -206,6 +206,8 @@ public:
     // A new control of the type named `typeName` (exact), with `bounds` or else the type's default size at
     // (0, 0); null with a warning for an unknown type. The caller adds it to the tree.
     AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds) override;
+    // A name label placed as the type's flags say, when they ask for one.
+    void attachTypeLabel(AM_ViewControl* control, const char* typeName) override;
     void registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object);
     AM_ValueToStringObject* getValueToStringObject(const char* name) override;
 

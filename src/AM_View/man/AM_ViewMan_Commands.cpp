@@ -179,6 +179,15 @@ void AM_ViewMan::addNavigationMenuItems(int32_t parent, int32_t commandId) {
                     reinterpret_cast<void*>(static_cast<uintptr_t>(row.code)));
 }
 
+void AM_ViewMan::attachTypeLabel(AM_ViewControl* control, const char* typeName) {
+    if (control == nullptr || typeName == nullptr) return;
+    for (const AM_View_ControlTypeInfo* type = getControlTypeList(); type != nullptr; type = type->next) {
+        if (std::strcmp(type->name, typeName) != 0) continue;
+        if ((type->flags & kControlTypeLabelMask) != 0) attachNameLabel(control, type->flags);
+        return;
+    }
+}
+
 void AM_ViewMan::addPathMenuItems(int32_t parent, int32_t command, void* target) {
     int32_t folders[kNumPathNames] = {parent};
     for (int32_t i = 1; i < kNumPathNames; ++i)

@@ -210,6 +210,30 @@ TEST(EditSlotMenus, AControlWithoutSlotsHasNeitherMenuAndStrayAnswersAddNothing)
     EXPECT_EQ(rig.table().getItemCount(), before);
 }
 
+TEST(EditSlotMenus, AControlCreatedFromTheMenuSitsAtTheClickAndGetsTheLabelItsTypeAsksFor) {
+    const struct {
+        const char* type;
+        bool labelled;
+    } cases[] = {{"Slider", true}, {"Surface", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        SlotMenuRig rig;
+        AM_ViewControl* panel = rig.control("Panel");
+        panel->buildEditMenu({110, 60}, true);
+        const AM_MenuEntry* item = rig.item(rig.subMenu(0, "create control"), c.type);
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(rig.viewMan->handleMenuCommand(panel, 0, AM_ViewControl::kEditMenuTag, 0, item));
+        AM_ViewControl* made = panel->getFirstChildControl();
+        while (made->getNextSiblingControl() != nullptr)
+            made = made->getNextSiblingControl();
+        EXPECT_STREQ(made->getTypeName(), c.type);
+        EXPECT_EQ(made->getBounds().x, 110);
+        EXPECT_EQ(made->getBounds().y, 60);
+        AM_ViewControl* label = made->getFirstChildControl();
+        EXPECT_EQ(label != nullptr && std::string(label->getTypeName()) == "Label", c.labelled);
+    }
+}
+
 TEST(PaneEditMenu, ARackMemberReassignedToAModuleTakesItsNameAndAsksItsRack) {
     ViewManRig rig;
     auto* rack = new RackParent(rig.viewMan.get());
