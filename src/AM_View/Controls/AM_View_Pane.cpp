@@ -594,6 +594,16 @@ void AM_View_Pane::boundsChanged() {
 
 // ---- Setup lines
 
+void AM_View_Pane::copyStateTo(AM_ViewControl* copy) {
+    AM_ViewControl::copyStateTo(copy);
+    auto* pane = dynamic_cast<AM_View_Pane*>(copy);
+    if (pane == nullptr) return;
+    std::memcpy(pane->layerNames, layerNames, sizeof layerNames);
+    pane->numLayers = numLayers;
+    pane->rackMember = rackMember;
+    if (collapsible) pane->makeCollapsible();
+}
+
 int32_t AM_View_Pane::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;

@@ -157,10 +157,17 @@ public:
     bool performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) override;
     bool performContextCommand(int32_t command);
     bool performEditCommand(int32_t command);
+    // A rack member reassigned to module `module` ("reassign children") names its first layer after the
+    // module and asks its parent rack (message 99 with the name) to put it on the layer of that name.
+    void renameForRack(int32_t module);
+    static constexpr int32_t kMessageRackLayer = 99;
     // Every child in the subtree is named after the pane, its type's first two letters and a running number.
     void enumerateChildren();
     // Every child in the subtree moves to whole pixels and takes whole sizes (nearly square ones square).
     void integerizeChildren();
+
+    // A copy takes the layers (count and names), the rack membership and collapsibility.
+    void copyStateTo(AM_ViewControl* copy) override;
 
     // ---- Setup lines
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;

@@ -13,6 +13,7 @@
 #include "AM_View/graphics/AM_GraphicTables.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/core/AM_AudioObject.h"
 
 namespace {
 
@@ -210,7 +211,24 @@ bool AM_View_Pane::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_
     const MenuShown shown = menuShown;
     if (shown == MenuShown::context && performContextCommand(entry->value)) return true;
     if (shown == MenuShown::edit && performEditCommand(entry->value)) return true;
+    // A rack member takes the module's name as well as having its children reassigned (the base's part).
+    if (b == kEditMenuTag && rackMember && (entry->value & 0xFFFF) == AM_ViewControl::kEditReassignChildren)
+        renameForRack((entry->value >> 16) & 0xFFFF);
     return AM_ViewControl::performMenuCommand(a, b, c, entry);
+}
+
+void AM_View_Pane::renameForRack(int32_t module) {
+    AM_STD::debugPrint("reassigning Rackmember!");
+    AM_View_Interface* link = bridge();
+    const ModuleInfo* info = link != nullptr ? link->getModuleInfo(module) : nullptr;
+    if (info == nullptr) return;
+    AM_STD::debugPrintf("setting first layer name to %s", info->longName);
+    setLayerName(0, info->longName);
+    AM_ViewControl* parent = getParentControl();
+    if (parent == nullptr) return;
+    AM_STD::debugPrintf("asking parent to set us straight from %X", getLayerMask());
+    parent->receiveMessage(this, kMessageRackLayer, 0, layerNames[0]);
+    AM_STD::debugPrintf("to %X", getLayerMask());
 }
 
 bool AM_View_Pane::performContextCommand(int32_t value) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
@@ -591,6 +592,12 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
     case kMessagePortProviderQuery:
         if (from != nullptr && data != nullptr)
             offerPortsTo(from, argument, *static_cast<const int32_t*>(data));
+        return;
+    case kMessageColourMenuAnswer:
+        // Only answers to this control's own roll call (message 33) carry a query.
+        if (argument == kMessageReportTo && data != nullptr)
+            if (auto* colour = dynamic_cast<AM_Colour*>(sender))
+                addColourMenuItem(colour, *static_cast<const AM_ColourMenuQuery*>(data));
         return;
     case kMessageTextInputDone:
         finishRename(static_cast<const char*>(data));

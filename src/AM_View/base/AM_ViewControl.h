@@ -90,6 +90,8 @@ constexpr int32_t kGuiFilterBit = 0x8000;
 // Messages of the controls (54, a graphic changed, is the graphics' own).
 constexpr int32_t kMessageSelectedQuery = 34;
 constexpr int32_t kMessagePortProviderQuery = 52;
+// A colour's answer to the edit menu's roll call (message 33 with this answer, data AM_ColourMenuQuery).
+constexpr int32_t kMessageColourMenuAnswer = 51;
 constexpr int32_t kMessageDisposedQuery = 37;
 constexpr int32_t kMessageControlGoingAway = 38;
 constexpr int32_t kMessagePrototypeResized = 42;
@@ -103,6 +105,14 @@ constexpr int32_t kMessagePreferencesChanged = 74;
 constexpr int32_t kMessageGuiScaleChanged = 75;
 constexpr int32_t kMessageVisibilityQuery = 100;
 constexpr int32_t kMessageSetColourFromEditor = 108;
+
+// What the edit menu's colour roll call carries: the slot's submenu (its "standard" and "default"
+// submenus follow it as the next two), the answer's message number and the slot.
+struct AM_ColourMenuQuery {
+    int32_t menu = 0;
+    int32_t answer = kMessageColourMenuAnswer;
+    int32_t slot = 0;
+};
 
 // The base of every control of the editor. A control is a GUI object with absolute bounds in unscaled
 // window pixels, ports through which it shows and edits the engine's parameters (through the editor's
@@ -359,6 +369,8 @@ public:
     static constexpr int32_t kEditZOrder = 12;
     static constexpr int32_t kEditLayerMask = 15;
     static constexpr int32_t kEditModuleGui = 3;
+    static constexpr int32_t kEditSetGraphic = 4;
+    static constexpr int32_t kEditSetColour = 18;
     static constexpr int32_t kEditConnectParameter = 6;
     static constexpr int32_t kEditBindListener = 20;
     static constexpr int32_t kEditSizeToFit = 21;
@@ -369,8 +381,9 @@ public:
     static constexpr int32_t kMaxFullParameterMenus = 100;
     // Fills the edit menu at `point` (with `open`: begins it with kEditMenuTag and the control's name, and
     // shows it): in edit mode the Parameters menu (per port and module, or for one module with "Select
-    // Module" when all of them would be too many), "LayerMask", a container's "Layers", z-order, "locked",
-    // "Rename Control" and "Select Children".
+    // Module" when all of them would be too many), "Listeners", "Graphics" (per slot "none" and the skin's
+    // graphics by folder), "Colours" (per slot "standard", "default", "none" and the skin's colours),
+    // "LayerMask", a container's "Layers", z-order, "locked", "Rename Control" and "Select Children".
     virtual void buildEditMenu(AM_Point point, bool open);
     // Carries out edit-menu command `command` (`userData`: what the item carries); true when handled.
     bool performEditCommand(int32_t command, void* userData);
@@ -505,6 +518,10 @@ private:
     // Message 52: adds this control's ports that suit the asking control's listener port to its menu.
     void offerPortsTo(AM_ViewControl* listener, int32_t listenerIndex, int32_t menu);
     void addLayerMenus();
+    void addGraphicMenus();
+    void addColourMenus();
+    // Message 51: the colour answering the roll call of `query` becomes an item of its slot's menu.
+    void addColourMenuItem(AM_Colour* colour, const AM_ColourMenuQuery& query);
     // A control that goes can no longer be the target of a rename in progress.
     static void forgetRename(const AM_ViewControl* control);
     // Message 68: ports showing parameter `relative` of a module move to the module whose parameters start at

@@ -79,6 +79,8 @@ public:
     // each to the parameter N places on from the original's, above 16 to the same short name in the next
     // module.
     virtual int32_t getCloneMode() const { return 0; }
+    // Gives `control`, just made from the edit menu as type `typeName`, the name label its type asks for.
+    virtual void attachTypeLabel(AM_ViewControl*, const char*) {}
     // The name of registered control type `index` (from 0), null beyond the last.
     virtual const char* getControlTypeName(int32_t) const { return nullptr; }
     // Fills `parent` with one control per parameter of module `module`.
@@ -92,6 +94,10 @@ public:
     virtual int32_t addMenuItem(int32_t, int32_t, const char*, void*, uint32_t, void*) { return 0; }
     virtual int32_t addSubMenu(int32_t, const char*, void*, bool) { return 0; }
     virtual void showPopupMenu(int32_t, int32_t) {}
+    // Adds under submenu `parent` one submenu per graphic folder ("Shapes" to "Stacks") and one checkable
+    // item per listed graphic of the skin (its name, command `command`, the graphic as user data, `target`
+    // handling it) in its folder's submenu, or in `parent` itself for a graphic outside the folders.
+    virtual void addPathMenuItems(int32_t, int32_t, void*) {}
     // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
     // `text`); its end comes back to the control as message 67. False when none opens.
     virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }

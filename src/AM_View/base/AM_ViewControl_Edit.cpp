@@ -6,6 +6,7 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
@@ -22,6 +23,8 @@ constexpr int32_t kParamFlagNotListed = 0x10000000;
 constexpr uint32_t kItemSeparator = 0x80000;
 // The menu table keeps its own copy of the text (texts made on the stack).
 constexpr uint32_t kMenuCopyTextFlag = 0x100000;
+// A colour whose name starts so goes under the "default" submenu of its slot.
+constexpr const char* kDefaultColourPrefix = "default";
 
 // The process-wide state of the edit menu and of a rename in progress (all on the GUI thread).
 int32_t menuModuleIndex = 0;
@@ -249,6 +252,12 @@ bool AM_ViewControl::performEditCommand(int32_t command, void* userData) {
     case kEditReassignChildren:
         if (AM_ViewControl* child = getFirstChildControl()) child->reassignToModule(index, true);
         return true;
+    case kEditSetGraphic:
+        setGraphic(static_cast<AM_Graphic*>(userData), index);
+        return true;
+    case kEditSetColour:
+        setColour(static_cast<AM_Colour*>(userData), index);
+        return true;
     case kEditSelectLayer:
         selectLayer(index);
         return true;
@@ -271,6 +280,8 @@ void AM_ViewControl::buildEditMenu(AM_Point point, bool open) {
         addContainerMenus();
         addParameterMenus();
         addListenerMenus();
+        addGraphicMenus();
+        addColourMenus();
         addLayerMenus();
         addSizeToFitMenu();
         host.addMenuItem(0, 0, "-", nullptr, kItemSeparator, nullptr);
@@ -413,6 +424,47 @@ void AM_ViewControl::offerPortsTo(AM_ViewControl* listener, int32_t listenerInde
     }
 }
 
+void AM_ViewControl::addGraphicMenus() {
+    if (graphics.empty()) return;
+    AM_ViewControlHost& host = *controlHost;
+    const int32_t menu = host.addSubMenu(0, "Graphics", this, false);
+    for (int32_t i = 0; i < getNumGraphics(); ++i) {
+        const int32_t slotMenu = host.addSubMenu(menu, getGraphicName(i), this, false);
+        const int32_t command = (i << 16) + kEditSetGraphic;
+        host.addMenuItem(slotMenu, command, "none", this, 0, nullptr);
+        host.addPathMenuItems(slotMenu, command, this);
+    }
+}
+
+void AM_ViewControl::addColourMenus() {
+    if (colours.empty()) return;
+    AM_ViewControlHost& host = *controlHost;
+    const int32_t menu = host.addSubMenu(0, "Colours", this, false);
+    for (int32_t i = 0; i < getNumColours(); ++i) {
+        AM_ColourMenuQuery query;
+        query.menu = host.addSubMenu(menu, getColourName(i), this, false);
+        query.slot = i;
+        // The answers address these two by their place after the slot's submenu.
+        host.addSubMenu(query.menu, "standard", this, false);
+        host.addSubMenu(query.menu, "default", this, false);
+        host.addMenuItem(query.menu, (i << 16) + kEditSetColour, "none", this, 0, nullptr);
+        sendMessage(kGuiColourBit, kMessageReportTo, query.answer, &query);
+    }
+}
+
+void AM_ViewControl::addColourMenuItem(AM_Colour* colour, const AM_ColourMenuQuery& query) {
+    if (query.slot < 0 || query.slot >= getNumColours()) return;
+    const char* name = colour->getName();
+    int32_t menu = query.menu;
+    if (!colour->isMutable())
+        menu = query.menu + 1;
+    else if (std::strncmp(name, kDefaultColourPrefix, std::strlen(kDefaultColourPrefix)) == 0)
+        menu = query.menu + 2;
+    const uint32_t checked = getColour(query.slot) == colour ? kMenuItemChecked : 0u;
+    controlHost->addMenuItem(menu, (query.slot << 16) + kEditSetColour, name, this,
+                             kMenuItemCheckable | checked, colour);
+}
+
 void AM_ViewControl::addSizeToFitMenu() {
     int32_t menu = -1;
     for (int32_t i = 0; i < getNumGraphics(); ++i) {
@@ -430,6 +482,7 @@ void AM_ViewControl::createChildOfType(const char* typeName) {
     child->moveBy(menuPoint.x - bounds.x, menuPoint.y - bounds.y, false, false);
     child->setEditMode(true, false);
     child->setVisible(true, kAllLayers, false);
+    controlHost->attachTypeLabel(child, typeName);
     redraw();
 }
 

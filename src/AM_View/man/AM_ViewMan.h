@@ -206,6 +206,8 @@ public:
     // A new control of the type named `typeName` (exact), with `bounds` or else the type's default size at
     // (0, 0); null with a warning for an unknown type. The caller adds it to the tree.
     AM_ViewControl* createControl(const char* typeName, const AM_Rect* bounds) override;
+    // A name label placed as the type's flags say, when they ask for one.
+    void attachTypeLabel(AM_ViewControl* control, const char* typeName) override;
     void registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object);
     AM_ValueToStringObject* getValueToStringObject(const char* name) override;
 
@@ -401,6 +403,7 @@ public:
     void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) override;
     // One item per labelled command of runCommand, the command code as user data.
     void addNavigationMenuItems(int32_t parent, int32_t commandId);
+    void addPathMenuItems(int32_t parent, int32_t command, void* target) override;
     const AM_MenuTable& getMenuTable() const { return menuTable; }
     AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }
     // Shows the popup of the table; the window's view manager draws it, the base does nothing.

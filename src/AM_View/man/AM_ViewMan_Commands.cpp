@@ -8,6 +8,7 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/ShellOpen.h"
@@ -176,6 +177,28 @@ void AM_ViewMan::addNavigationMenuItems(int32_t parent, int32_t commandId) {
     for (const NavigationRow& row : kNavigationRows)
         addMenuItem(parent, commandId, row.label, nullptr, 0,
                     reinterpret_cast<void*>(static_cast<uintptr_t>(row.code)));
+}
+
+void AM_ViewMan::attachTypeLabel(AM_ViewControl* control, const char* typeName) {
+    if (control == nullptr || typeName == nullptr) return;
+    for (const AM_View_ControlTypeInfo* type = getControlTypeList(); type != nullptr; type = type->next) {
+        if (std::strcmp(type->name, typeName) != 0) continue;
+        if ((type->flags & kControlTypeLabelMask) != 0) attachNameLabel(control, type->flags);
+        return;
+    }
+}
+
+void AM_ViewMan::addPathMenuItems(int32_t parent, int32_t command, void* target) {
+    int32_t folders[kNumPathNames] = {parent};
+    for (int32_t i = 1; i < kNumPathNames; ++i)
+        folders[i] = addSubMenu(parent, getPathName(i), target, false);
+    for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling()) {
+        auto* graphic = dynamic_cast<AM_Graphic*>(node);
+        if (graphic == nullptr || !graphic->isListed()) continue;
+        const int32_t path = graphic->getPath();
+        const int32_t menu = path > 0 && path < kNumPathNames ? folders[path] : parent;
+        addMenuItem(menu, command, graphic->getName(), target, kMenuCheckable, graphic);
+    }
 }
 
 // ---- Commands
