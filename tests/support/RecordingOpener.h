@@ -13,13 +13,15 @@
 #include "support/TempFolder.h"
 
 // A desktop opener for the tests: a small script that writes the arguments it was started with, each
-// ended by a zero byte, to the file beside it whose name adds ".args", and stands in for xdg-open while the
-// object lives.
+// ended by a zero byte, to a file of its own run beside it (the script's name, its process id and ".args"),
+// and stands in for xdg-open while the object lives.
 class RecordingOpener {
 public:
+    using Arguments = std::vector<std::string>;
+
     RecordingOpener() {
-        std::ofstream(script)
-            << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.$$.part\" && mv \"$0.$$.part\" "
+                                 "\"$0.$$.args\"\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         platform::setDesktopOpener(script.string());
     }
@@ -27,26 +29,43 @@ public:
     RecordingOpener(const RecordingOpener&) = delete;
     RecordingOpener& operator=(const RecordingOpener&) = delete;
 
-    // The arguments of the opener's run, waiting for it up to `patience`; nothing when it did not run.
-    std::optional<std::vector<std::string>>
-    arguments(std::chrono::milliseconds patience = std::chrono::seconds(10)) const {
-        const std::filesystem::path record = script.string() + ".args";
+    // The arguments of the opener's first run, waiting for it up to `patience`; nothing when it did not run.
+    std::optional<Arguments> arguments(std::chrono::milliseconds patience = std::chrono::seconds(10)) const {
+        const std::vector<Arguments> runs = waitForRuns(1, patience);
+        if (runs.empty()) return std::nullopt;
+        return runs.front();
+    }
+
+    // The arguments of every run, once there are `count` of them or `patience` has passed.
+    std::vector<Arguments> waitForRuns(std::size_t count,
+                                       std::chrono::milliseconds patience = std::chrono::seconds(10)) const {
         const auto deadline = std::chrono::steady_clock::now() + patience;
-        while (!std::filesystem::exists(record)) {
-            if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::vector<Arguments> runs = recordedRuns();
+        while (runs.size() < count && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            runs = recordedRuns();
         }
-        std::ifstream in(record, std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        std::vector<std::string> result;
-        for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos;
-             start = end + 1)
-            result.push_back(bytes.substr(start, end - start));
-        return result;
+        return runs;
     }
 
     TempFolder folder{"opener"};
     std::filesystem::path script = folder.path / "opener";
+
+private:
+    std::vector<Arguments> recordedRuns() const {
+        std::vector<Arguments> runs;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path)) {
+            if (entry.path().extension() != ".args") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            Arguments run;
+            for (std::size_t start = 0, end; (end = bytes.find('\0', start)) != std::string::npos;
+                 start = end + 1)
+                run.push_back(bytes.substr(start, end - start));
+            runs.push_back(std::move(run));
+        }
+        return runs;
+    }
 };
 
 // Waits up to ten seconds until every opener started has ended and been collected; true when they have.
