@@ -50,6 +50,8 @@ public:
     virtual bool savePaneControls(AM_ViewControl*) { return false; }
     // Reads the injection script into the pane named `name`.
     virtual void injectIntoPane(const char*) {}
+    // Opens the skin's script in the desktop's program for it; false when none was started.
+    virtual bool editSkinScript() { return false; }
     // The shared rounded panel graphic of "RoundedPane", made on first use; null without one.
     virtual AM_Graphic* getDefaultRoundRect() { return nullptr; }
 

@@ -351,6 +351,9 @@ bool AM_View_Pane::performEditCommand(int32_t value) {
     case kEditSaveToFile:
         if (services != nullptr) services->savePaneControls(this);
         return true;
+    case kEditScript:
+        if (services != nullptr) services->editSkinScript();
+        return true;
     case kEditEnumerateChildren:
         enumerateChildren();
         return true;
@@ -378,7 +381,7 @@ bool AM_View_Pane::performEditCommand(int32_t value) {
         if (services != nullptr) services->injectIntoPane(getName());
         return true;
     default:
-        return item == kEditScript;
+        return false;
     }
 }
 

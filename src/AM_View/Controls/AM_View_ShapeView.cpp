@@ -6,8 +6,10 @@
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
+#include "AM_View/draw/PixelMap.h"
 #include "AM_View/graphics/AM_RoundRect.h"
 #include "AM_View/graphics/AM_Shape.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -68,6 +70,8 @@ AM_View_ShapeView::AM_View_ShapeView(AM_ViewControlHost* host, const AM_Rect& bo
     boundsChanged();
 }
 
+AM_View_ShapeView::~AM_View_ShapeView() = default;
+
 AM_ViewControl* AM_View_ShapeView::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     return new AM_View_ShapeView(host, bounds != nullptr ? *bounds : AM_Rect{0, 0, 300, 100});
 }
@@ -80,6 +84,28 @@ void AM_View_ShapeView::boundsChanged() {
     sizedPreview = {b.x + step, b.y, side, side};
     maximumPreview = {b.x + 2 * step, b.y, side, side};
     strip = {b.x, b.y + b.height - kStripHeight, b.width, kStripHeight};
+    if (offscreen == nullptr) offscreen = std::make_unique<AM_AGG_Context>(1, 1);
+    placeOffscreen(offscreen->getScale());
+}
+
+const AM_Context* AM_View_ShapeView::getPreviewBuffer() const {
+    return offscreen.get();
+}
+
+// The buffer reaches from the view's corner to the control's far corner in device pixels at the target's
+// scale, as a pane's does, so that the view paints into it at its usual coordinates (the contexts keep
+// their clip in view coordinates); only the control's part of it is composed. False when no buffer can
+// reach that far (or the bounds are not numbers).
+bool AM_View_ShapeView::placeOffscreen(float scale) {
+    const AM_Rect& b = getBounds();
+    const float w = std::ceil((b.x + b.width) * scale);
+    const float h = std::ceil((b.y + b.height) * scale);
+    if (!(w >= 1 && h >= 1 && w <= PixelMap::kMaxSide && h <= PixelMap::kMaxSide)) return false;
+    const AM_Rect& placed = offscreen->getBufferRect();
+    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return true;
+    offscreen->setScale(scale, 0, 0);
+    offscreen->setBufferRect(0, 0, w, h);
+    return true;
 }
 
 AM_Rect AM_View_ShapeView::getSizedPreview() const {
@@ -251,20 +277,45 @@ void AM_View_ShapeView::draw(AM_Context* context) {
         AM_STD::debugPrint("Woops, inContext == NULL");
         return;
     }
-    const AM_Rect& b = getBounds();
-    if (AM_Graphic* background = getGraphic(0)) background->draw(*context, b, 1, 0, 1, nullptr, nullptr);
-    if (AM_Colour* fill = getColour(0)) {
-        const AM_Rect inner{b.x + 1, b.y + 1, b.width - 2, b.height - 2};
-        context->setPaintColour(fill);
-        context->fillRect(&inner);
-    }
-    if (shape == nullptr) {
-        context->setFontSize(24);
-        context->setPaintColourRGBA(kFrameColour);
-        context->drawText("no shape selected", &b, 1, true);
+    if (nativeDrawing || offscreen == nullptr || !placeOffscreen(context->getScale())) {
+        paintView(*context);
         return;
     }
-    context->setFontSize(8);
+    // The buffer paints with the target's font and text rendering, so that both ways look alike.
+    offscreen->clear();
+    offscreen->setBlendMode(1);
+    offscreen->setFont(context->getFont());
+    if (offscreen->getTextAntialiasing() != context->getTextAntialiasing())
+        offscreen->setTextAntialiasing(context->getTextAntialiasing());
+    const AM_Rect& b = getBounds();
+    offscreen->pushClip();
+    offscreen->intersectClipRect(&b);
+    paintView(*offscreen);
+    offscreen->popClip();
+    const float s = offscreen->getScale();
+    const AM_Rect whole{0, 0, static_cast<float>(offscreen->getWidth()) / s,
+                        static_cast<float>(offscreen->getHeight()) / s};
+    context->pushClip();
+    context->intersectClipRect(&b);
+    offscreen->drawContext(context, &whole, 0);
+    context->popClip();
+}
+
+void AM_View_ShapeView::paintView(AM_Context& context) {
+    const AM_Rect& b = getBounds();
+    if (AM_Graphic* background = getGraphic(0)) background->draw(context, b, 1, 0, 1, nullptr, nullptr);
+    if (AM_Colour* fill = getColour(0)) {
+        const AM_Rect inner{b.x + 1, b.y + 1, b.width - 2, b.height - 2};
+        context.setPaintColour(fill);
+        context.fillRect(&inner);
+    }
+    if (shape == nullptr) {
+        context.setFontSize(24);
+        context.setPaintColourRGBA(kFrameColour);
+        context.drawText("no shape selected", &b, 1, true);
+        return;
+    }
+    context.setFontSize(8);
     const AM_Rect grown{minimumPreview.x - kPreviewGrowth, minimumPreview.y - kPreviewGrowth,
                         minimumPreview.width + 2 * kPreviewGrowth,
                         minimumPreview.height + 2 * kPreviewGrowth};
@@ -274,16 +325,16 @@ void AM_View_ShapeView::draw(AM_Context* context) {
         float at;
     } previews[] = {{grown, 0}, {maximumPreview, 1}, {sized, value}};
     for (const auto& preview : previews) {
-        context->setPaintColourRGBA(kFrameColour);
-        context->frameRect(&preview.area, 1);
-        shape->draw(*context, preview.area, preview.at, 0, 1, nullptr, nullptr);
+        context.setPaintColourRGBA(kFrameColour);
+        context.frameRect(&preview.area, 1);
+        shape->draw(context, preview.area, preview.at, 0, 1, nullptr, nullptr);
     }
     const float cellWidth = numParameters > 0 ? strip.width / static_cast<float>(numParameters) : 0;
     for (int32_t i = 0; i < numParameters; ++i) {
         const AM_Rect cell{strip.x + cellWidth * static_cast<float>(i), strip.y, cellWidth, strip.height};
-        context->setPaintColourRGBA(kFrameColour);
-        context->frameRect(&cell, 1);
-        context->setPaintColourRGBA(kTextColour);
-        context->drawText(shape->getParameterName(i), &cell, 1, true);
+        context.setPaintColourRGBA(kFrameColour);
+        context.frameRect(&cell, 1);
+        context.setPaintColourRGBA(kTextColour);
+        context.drawText(shape->getParameterName(i), &cell, 1, true);
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "AM_View/base/AM_ViewControl.h"
 
+class AM_AGG_Context;
 class AM_Shape;
 
 // The control of type "ShapeEditView": the skin designer's workbench for vector shapes. It creates shapes
@@ -11,7 +13,8 @@ class AM_Shape;
 // previews it at value 0, at the "Value" listener's value and size, and at value 1, shows a strip of the
 // shape's parameters that dragging up and down changes, and assigns the skin's colours to the shape's
 // colour slots, through its menu and through the companion colour views "*i*Col_Co1" to "*i*Col_Co16".
-// The view never owns a shape. [GUI thread]
+// It paints into an offscreen context of its own, composed into the target over its bounds, unless
+// "prefer native drawing" has it paint straight into the target. The view never owns a shape. [GUI thread]
 class AM_View_ShapeView : public AM_ViewControl {
 public:
     static constexpr float kStripHeight = 16;
@@ -23,6 +26,7 @@ public:
     static constexpr int32_t kCommandNativeDrawing = 0x640005;
 
     AM_View_ShapeView(AM_ViewControlHost* host, const AM_Rect& bounds);
+    ~AM_View_ShapeView() override;
     // The registered creator.
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
 
@@ -36,7 +40,10 @@ public:
     bool performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) override;
     // Message 54 from the selected shape redraws; 108 from a colour view sets a colour slot.
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
+    // Paints the view into its offscreen context and composes that into `context`, or, preferring native
+    // drawing or when no offscreen buffer reaches the bounds, straight into `context`.
     void draw(AM_Context* context) override;
+    // Lays out the previews and the strip, and fits the offscreen context (made on first use) to the bounds.
     void boundsChanged() override;
 
     // Makes `shape` (or none) the selected shape and shows its colours in the colour views.
@@ -45,6 +52,8 @@ public:
     // Tells each colour view the colour of its slot (none without a shape or beyond its colours).
     void updateColourViews();
     bool prefersNativeDrawing() const { return nativeDrawing; }
+    // The offscreen context the view paints in unless it prefers native drawing.
+    const AM_Context* getPreviewBuffer() const;
     int32_t getDraggedParameter() const { return draggedParameter; }
 
     // The layout: the previews at value 0, at the listeners' value and size, and at value 1, and the strip.
@@ -57,6 +66,8 @@ private:
     void buildMenu(AM_Point point);
     void createShape(int32_t group);
     float previewSide() const { return minimumPreview.width; }
+    bool placeOffscreen(float scale);
+    void paintView(AM_Context& context);
 
     AM_Shape* shape = nullptr;
     bool nativeDrawing = false;
@@ -70,4 +81,5 @@ private:
     AM_Rect sizedPreview{};
     AM_Rect maximumPreview{};
     AM_Rect strip{};
+    std::unique_ptr<AM_AGG_Context> offscreen;
 };

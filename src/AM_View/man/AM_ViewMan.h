@@ -251,7 +251,9 @@ public:
     // continuous parameters, an on-off button for 0..1 integers, a display for other integers; the first
     // of each kind gets a name label, the others are its clones.
     void createParameterGui(AM_ViewControl* parent, int32_t module) override;
-    // Opens the setup script in the desktop's program for it; false when it could not be started.
+    // Opens the setup script in the desktop's program for it (the desktop opener, started with the path as
+    // its one argument and not waited for); false, with a log line, when there is no script or the opener
+    // could not be started.
     bool editSetupScript();
     // How clones connect their ports (AM_ViewControlHost::getCloneMode).
     void setCloneMode(int32_t mode) override { cloneMode = mode; }
@@ -426,6 +428,7 @@ public:
     void choosePaneMenuGamma(int32_t index) override { setGraphicsGamma(index); }
     void injectIntoPane(const char* name) override { injectSetup(1, name); }
     bool savePaneControls(AM_ViewControl* pane) override { return saveControls(pane); }
+    bool editSkinScript() override { return editSetupScript(); }
     // The graphic "defaultRoundRect": made on first use as a rounded rect filled with the colour
     // "defaultBackground" and framed with "defaultBorder" (when they exist); written back with the skin,
     // so that the panes saved as "Pane" find it again.

@@ -215,8 +215,13 @@ void AM_ViewMan::attachNameLabel(AM_ViewControl* control, uint32_t typeFlags) {
 }
 
 bool AM_ViewMan::editSetupScript() {
-    if (setupFilePath.empty()) return false;
-    const std::error_code error = platform::openWithDesktop(std::filesystem::absolute(setupFilePath));
+    std::error_code error;
+    const std::filesystem::path script = std::filesystem::absolute(setupFilePath, error);
+    if (setupFilePath.empty() || error || !std::filesystem::is_regular_file(script, error)) {
+        AM_STD::debugPrintf("couldn't open the setup script: no script '%s'", setupFilePath.string().c_str());
+        return false;
+    }
+    error = platform::openWithDesktop(script);
     if (error) AM_STD::debugPrintf("couldn't open the setup script: %s", error.message().c_str());
     return !error;
 }

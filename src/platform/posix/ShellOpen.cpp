@@ -3,16 +3,25 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
+
+#include "platform/posix/TimerService.h"
 
 extern char** environ;
 
 namespace platform {
 
 namespace {
+
+constexpr const char* kDefaultOpener = "xdg-open";
+// How often the timer service collects the openers that have ended.
+constexpr std::chrono::milliseconds kReapInterval{1000};
 
 bool startsWithIgnoringCase(const std::string& text, const char* prefix) {
     std::size_t i = 0;
@@ -21,28 +30,70 @@ bool startsWithIgnoringCase(const std::string& text, const char* prefix) {
     return true;
 }
 
-// Starts xdg-open with the single argument `argument`, which the caller made sure is no option.
-std::error_code spawnOpener(std::string argument) {
-    std::string program = "xdg-open";
-    char* arguments[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    const int error = ::posix_spawnp(&child, "xdg-open", nullptr, nullptr, arguments, environ);
-    if (error != 0) return {error, std::generic_category()};
-    // Someone has to collect the child's exit status, or it stays behind as a zombie.
-    std::thread([child] {
-        int status = 0;
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return {};
+// The opener program and the openers started that have not been collected yet. An opener can run for as
+// long as the program it hands the file to, so nobody waits for it: the timer service collects the ended
+// ones without blocking, and no thread of ours is left waiting in the library when it is unloaded.
+class Openers : public TimerClient {
+public:
+    Openers() : timer(TimerService::instance().add(*this, kReapInterval)) {}
+    ~Openers() { TimerService::instance().remove(timer); }
+    Openers(const Openers&) = delete;
+    Openers& operator=(const Openers&) = delete;
+
+    void onTimer() override { reap(); }
+
+    std::error_code start(std::string argument) {
+        std::lock_guard<std::mutex> guard(mutex);
+        reapLocked();
+        std::string name = program;
+        char* arguments[] = {name.data(), argument.data(), nullptr};
+        pid_t child = 0;
+        const int error = ::posix_spawnp(&child, name.c_str(), nullptr, nullptr, arguments, environ);
+        if (error != 0) return {error, std::generic_category()};
+        running.push_back(child);
+        return {};
+    }
+
+    void setProgram(const std::string& name) {
+        std::lock_guard<std::mutex> guard(mutex);
+        program = name.empty() ? kDefaultOpener : name;
+    }
+
+    int32_t reap() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return reapLocked();
+    }
+
+private:
+    int32_t reapLocked() {
+        std::erase_if(running, [](pid_t child) {
+            int status = 0;
+            pid_t done = 0;
+            while ((done = ::waitpid(child, &status, WNOHANG)) < 0 && errno == EINTR) {
+            }
+            // Ended, or no longer ours to collect (someone else reaped it).
+            return done != 0;
+        });
+        return static_cast<int32_t>(running.size());
+    }
+
+    std::mutex mutex; // guards program and running
+    std::string program = kDefaultOpener;
+    std::vector<pid_t> running;
+    const TimerService::Id timer;
+};
+
+Openers& openers() {
+    static Openers instance;
+    return instance;
 }
 
 } // namespace
 
 std::error_code openWithDesktop(const std::filesystem::path& target) {
-    // An absolute path starts with '/', so xdg-open never reads it as an option.
+    // An absolute path starts with '/', so the opener never reads it as an option.
     if (!target.is_absolute()) return std::make_error_code(std::errc::invalid_argument);
-    return spawnOpener(target.string());
+    return openers().start(target.string());
 }
 
 bool isOpenableAddress(const std::string& address) {
@@ -57,7 +108,15 @@ bool isOpenableAddress(const std::string& address) {
 
 std::error_code openAddressWithDesktop(const std::string& address) {
     if (!isOpenableAddress(address)) return std::make_error_code(std::errc::invalid_argument);
-    return spawnOpener(address);
+    return openers().start(address);
+}
+
+void setDesktopOpener(const std::string& program) {
+    openers().setProgram(program);
+}
+
+int32_t reapDesktopOpeners() {
+    return openers().reap();
 }
 
 } // namespace platform

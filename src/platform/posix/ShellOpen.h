@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -7,9 +8,10 @@
 namespace platform {
 
 // Asks the desktop to open `target` (a file or folder, given as an absolute path) with its usual program,
-// through "xdg-open" found on PATH; the program runs on its own and is not waited for. No shell is
-// involved, so the path needs no quoting. The error code tells why it could not be started (ENOENT: no
-// xdg-open, EINVAL: not an absolute path). [any thread]
+// through the desktop opener ("xdg-open" found on PATH unless setDesktopOpener names another); the program
+// runs on its own and is not waited for. It gets the path as its one argument: no shell is involved, so
+// the path needs no quoting and nothing in it is run. The error code tells why it could not be started
+// (ENOENT: no opener, EINVAL: not an absolute path). [any thread]
 std::error_code openWithDesktop(const std::filesystem::path& target);
 
 // The same for an address: only "http://", "https://" and "file://" addresses (scheme in any case) without
@@ -17,5 +19,14 @@ std::error_code openWithDesktop(const std::filesystem::path& target);
 std::error_code openAddressWithDesktop(const std::string& address);
 // Whether openAddressWithDesktop would pass `address` on. [any thread]
 bool isOpenableAddress(const std::string& address);
+
+// Names the program started in place of "xdg-open" (a path, or a name looked up on PATH); an empty name
+// brings xdg-open back. Tests put a recording opener there. [any thread]
+void setDesktopOpener(const std::string& program);
+
+// Collects the exit status of every opener that has ended, without waiting for the others, and returns
+// how many still run. Each open does this first, and the process-wide timer service does it every second
+// while openers run, so that none stays behind as a zombie. [any thread]
+int32_t reapDesktopOpeners();
 
 } // namespace platform

@@ -1,5 +1,11 @@
-// The shape editor view: its menu, creating and selecting shapes, the parameter strip and the previews.
+// The shape editor view: its menu, creating and selecting shapes, the parameter strip, the previews and
+// the two ways it paints.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,7 +14,10 @@
 #include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/Controls/AM_View_ShapeView.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Font.h"
 #include "AM_View/graphics/AM_RoundRect.h"
+#include "support/GoldenImage.h"
 #include "support/ViewManRig.h"
 
 namespace {
@@ -116,4 +125,89 @@ TEST(ShapeView, ThePreviewSizeRunsFromAFifthToTheFullSquare) {
         EXPECT_FLOAT_EQ(sized.width, row.expected) << row.size;
         EXPECT_FLOAT_EQ(sized.height, row.expected) << row.size;
     }
+}
+
+namespace {
+
+// The view painted into a window-sized target at `scale` over an opaque dark ground, in Vera, clipped to
+// the view's bounds as the paint pass does (the frame of the smallest preview reaches out of them).
+std::unique_ptr<AM_AGG_Context> paintedAt(AM_View_ShapeView& view, float scale) {
+    static AM_Font vera(nullptr, "Vera", std::filesystem::path(WENDELGRAM_TEST_FONTS) / "Vera.ttf");
+    const AM_Rect& b = view.getBounds();
+    const float w = std::ceil((b.x + b.width + 10) * scale), h = std::ceil((b.y + b.height + 10) * scale);
+    auto target = std::make_unique<AM_AGG_Context>();
+    target->setBufferRect(0, 0, w, h);
+    target->setScale(scale, w, h);
+    target->setFont(&vera);
+    target->setTextAntialiasing(true);
+    const AM_Rect ground{0, 0, w / scale, h / scale};
+    target->setPaintColourRGBA(0x203040FFu);
+    target->fillRect(&ground);
+    target->pushClip();
+    target->intersectClipRect(&b);
+    view.draw(target.get());
+    target->popClip();
+    return target;
+}
+
+// The number of bytes of the two pictures that differ by more than `tolerance`.
+int32_t differingBytes(const AM_Context& a, const AM_Context& b, int tolerance) {
+    const auto* p = reinterpret_cast<const uint8_t*>(a.getPixel32());
+    const auto* q = reinterpret_cast<const uint8_t*>(b.getPixel32());
+    int32_t differing = 0;
+    for (int32_t i = 0; i < a.getWidth() * a.getHeight() * 4; ++i)
+        differing += std::abs(int(p[i]) - int(q[i])) > tolerance;
+    return differing;
+}
+
+} // namespace
+
+// By default the view paints into its own buffer and composes that over its bounds; "prefer native
+// drawing" paints straight into the target and leaves the buffer alone. Both give the same picture.
+TEST(ShapeView, NativeDrawingPaintsStraightIntoTheTargetAndBothWaysGiveTheSamePicture) {
+    ShapeViewRig rig;
+    rig.read("COLOUR name='body' rgba='3080c0ff'\nCOLOUR name='rim' rgba='e0e040ff'\n");
+    rig.choose((3 << 16) + AM_View_ShapeView::kCommandCreate);
+    AM_Shape* shape = rig.view->getSelectedShape();
+    ASSERT_NE(shape, nullptr);
+    rig.choose((0 << 16) + AM_View_ShapeView::kCommandColour, rig.viewMan->getColour("body"));
+    rig.choose((1 << 16) + AM_View_ShapeView::kCommandColour, rig.viewMan->getColour("rim"));
+    const float half = 0.5f;
+    rig.view->listenerValueChanged(0, &half);
+    rig.view->listenerValueChanged(1, &half);
+    rig.view->listenerValueChanged(2, &half);
+
+    ASSERT_FALSE(rig.view->prefersNativeDrawing());
+    const std::unique_ptr<AM_AGG_Context> composed = paintedAt(*rig.view, 1);
+    const AM_Context* buffer = rig.view->getPreviewBuffer();
+    ASSERT_NE(buffer, nullptr);
+    const AM_Rect& b = rig.view->getBounds();
+    // The middle of the largest preview is the shape's body, in the buffer and in the target alike.
+    const AM_Rect& large = rig.view->getMaximumPreview();
+    const int32_t mx = int32_t(large.x + large.width / 2), my = int32_t(large.y + large.height / 2);
+    const Pixel32 body = composed->getPixel32()[my * composed->getStride() + mx];
+    EXPECT_EQ((std::array{body.red, body.green, body.blue, body.alpha}),
+              (std::array<uint8_t, 4>{0x30, 0x80, 0xc0, 0xff}));
+    const Pixel32 inBuffer = buffer->getPixel32()[my * buffer->getStride() + mx];
+    EXPECT_EQ(inBuffer.alpha, 255) << "the view painted into its buffer";
+    EXPECT_EQ(buffer->getPixel32()[int32_t(b.y - 1) * buffer->getStride() + mx].alpha, 0)
+        << "nothing outside the bounds";
+    const std::vector<Pixel32> before(buffer->getPixel32(),
+                                      buffer->getPixel32() + buffer->getStride() * buffer->getHeight());
+    expectMatchesGoldenImage("ShapeViewPreview.png", toPng(*composed), 2);
+
+    rig.choose(AM_View_ShapeView::kCommandNativeDrawing);
+    ASSERT_TRUE(rig.view->prefersNativeDrawing());
+    const std::unique_ptr<AM_AGG_Context> native = paintedAt(*rig.view, 1);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), rig.view->getPreviewBuffer()->getPixel32()))
+        << "native drawing leaves the buffer as it was";
+    EXPECT_EQ(differingBytes(*composed, *native, 2), 0);
+    expectMatchesGoldenImage("ShapeViewPreview.png", toPng(*native), 2);
+
+    // At twice the size the buffer follows the target's scale.
+    const std::unique_ptr<AM_AGG_Context> nativeLarge = paintedAt(*rig.view, 2);
+    rig.choose(AM_View_ShapeView::kCommandNativeDrawing);
+    const std::unique_ptr<AM_AGG_Context> composedLarge = paintedAt(*rig.view, 2);
+    EXPECT_EQ(rig.view->getPreviewBuffer()->getWidth(), int32_t(2 * (b.x + b.width)));
+    EXPECT_EQ(differingBytes(*composedLarge, *nativeLarge, 2), 0);
 }
