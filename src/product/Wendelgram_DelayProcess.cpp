@@ -678,6 +678,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     TapeChannel& right = voice.tapes[1];
     DelayFilterStates f = voice.filters;
     Wendelgram_EnvelopeFollower4 companders = voice.followers.companders;
+    // The playback compander's lanes 0 and 1 again, followed on their own (see the audio loop).
+    Wendelgram_EnvelopeFollower4 playedLevels = companders;
     Wendelgram_EnvelopeFollower4 tapAndScope = voice.followers.tapAndScope;
     Wendelgram_EnvelopeFollower4 duckingFollower = voice.followers.ducking;
     Wendelgram_OnePole<AM_Vec4> modulationSmoother = voice.smoothers.modulation;
@@ -843,13 +845,16 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const PlaybackColour colourOut =
                     playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
 
-                // Playback compander and saturator on the tape pair. The tap compander's denominator is
-                // worked out here too, from the followers' values of the last sample.
+                // Playback compander and saturator on the tape pair. The playback levels (lanes 0 and 1)
+                // come from a follower of their own: in the compander follower they share a vector with the
+                // record levels, which are known only at the end of the sample, so every sample would wait
+                // for the whole sample before. The expansion's lanes 2 and 3 are not used.
                 const AM_Vec4 levels = companders.value();
+                const AM_Vec4 playbackLevels = playedLevels.value();
                 const AM_Vec4 tapLevels = tapAndScope.value();
-                const AM_Vec4 expanderDenominators =
-                    reciprocal(joinPairs(levels, tapLevels) + k.playbackKnee());
-                const AM_Vec4 expansion = expanderGain(levels, expanderDenominators,
+                const AM_Vec4 expanderDenominators = reciprocal(playbackLevels + k.playbackKnee());
+                const AM_Vec4 tapDenominators = reciprocal(tapLevels + k.playbackKnee());
+                const AM_Vec4 expansion = expanderGain(playbackLevels, expanderDenominators,
                                                        storedCompander(played.left, sides), k.playbackKnee());
                 const AM_Vec4 playback = playbackSaturator(colourOut, expansion, k, inverse, c);
 
@@ -859,6 +864,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const Recorded recorded = record(colourOut.newInput, fed.signal, levels, s->hissed, k,
                                                  inverse, c, f, tuning, recordSignal);
                 companders.process(joinPairs(colourOut.filtered, recorded.compressed));
+                playedLevels.process(colourOut.filtered);
 
                 // Onto the tape, with the side values, the entries each side's write phase passed.
                 const EntryPair previous = latest;
@@ -889,7 +895,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     feedScope<kSet>(right, s->scopeSteps[1], scopeLevels[3]);
                 }
 
-                storePair(pair, tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,
+                storePair(pair, tapOutput(tapped, tapLevels, tapDenominators, sides,
                                           k.playbackKnee(), s->amplitude, highPairs(fed.ducking)));
                 tapAndScope.process(
                     joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
