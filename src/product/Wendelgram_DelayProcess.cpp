@@ -164,6 +164,16 @@ private:
 // -------------------------------------------------------------------------------------------------------
 // One call of the process function.
 
+bool processorHasAvx512Vl() {
+    __builtin_cpu_init(); // this may run before the run-time library's own constructors
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+           __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
+// Asked when the library loads, so that the audio thread only reads the answer.
+const bool avx512VlAvailable = processorHasAvx512Vl();
+std::atomic<bool> wideRegistersChosen{avx512VlAvailable};
+
 class DelayBlock {
 public:
     DelayBlock(Wendelgram_Delay& delay, DelayVoice& voice, const DelayParamBlock& params,
@@ -188,6 +198,7 @@ private:
     template <DelayInstructionSet kSet> void oversampledStage();
     void oversampledStageSse2();
     [[gnu::target("avx2,fma"), gnu::flatten]] void oversampledStageAvx2();
+    [[gnu::target("avx2,fma,avx512f,avx512vl"), gnu::flatten]] void oversampledStageAvx2Wide();
     void downsample();
     void prepareDryBlend();
     void outputStage(float* outLeft, float* outRight);
@@ -284,7 +295,9 @@ void DelayBlock::run(const float* inLeft, const float* inRight, float* outLeft, 
     prepareDryBlend();
     upsample();
     voice.tapesZeroBeyondRecent = false;
-    if (delayInstructionSet() == DelayInstructionSet::Avx2Fma)
+    if (delayInstructionSet() == DelayInstructionSet::Avx2Fma && delayWideRegisters())
+        oversampledStageAvx2Wide();
+    else if (delayInstructionSet() == DelayInstructionSet::Avx2Fma)
         oversampledStageAvx2();
     else
         oversampledStageSse2();
@@ -895,8 +908,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     feedScope<kSet>(right, s->scopeSteps[1], scopeLevels[3]);
                 }
 
-                storePair(pair, tapOutput(tapped, tapLevels, tapDenominators, sides,
-                                          k.playbackKnee(), s->amplitude, highPairs(fed.ducking)));
+                storePair(pair, tapOutput(tapped, tapLevels, tapDenominators, sides, k.playbackKnee(),
+                                          s->amplitude, highPairs(fed.ducking)));
                 tapAndScope.process(
                     joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
             }
@@ -956,6 +969,13 @@ void DelayBlock::oversampledStageSse2() {
 // The same stage built for AVX2 and FMA. Flattening inlines every step into this function, where they are
 // built for its instruction set; a step called out of line would run its SSE2 build.
 void DelayBlock::oversampledStageAvx2() {
+    oversampledStage<DelayInstructionSet::Avx2Fma>();
+}
+
+// The AVX2 and FMA build again, for a processor with AVX-512VL: the same operations, which may now keep
+// values in 32 vector registers instead of 16. The stage holds more values than 16 registers take, and
+// those left over live on the stack, loaded and stored again every sample; with 32 far fewer do.
+void DelayBlock::oversampledStageAvx2Wide() {
     oversampledStage<DelayInstructionSet::Avx2Fma>();
 }
 
@@ -1179,6 +1199,20 @@ DelayInstructionSet delayInstructionSet() {
 bool useDelayInstructionSet(DelayInstructionSet set) {
     if (!delayInstructionSetAvailable(set)) return false;
     chosenSet.store(set, std::memory_order_relaxed);
+    return true;
+}
+
+bool delayWideRegistersAvailable() {
+    return avx512VlAvailable;
+}
+
+bool delayWideRegisters() {
+    return wideRegistersChosen.load(std::memory_order_relaxed);
+}
+
+bool useDelayWideRegisters(bool use) {
+    if (use && !avx512VlAvailable) return false;
+    wideRegistersChosen.store(use, std::memory_order_relaxed);
     return true;
 }
 
