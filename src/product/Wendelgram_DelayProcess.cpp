@@ -721,6 +721,14 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     int playCursors[2] = {};
     int tapCursors[2] = {};
 
+    // One step of the tap offsets' smoothers towards where the tap controls put them.
+    const auto moveTapOffsets = [&](DoublePair & offsets, AM_Vec4 tapControls, float tapAmount)
+        __attribute__((always_inline)) {
+        const double tapBase = 1.0 + tapAmount;
+        const double tapSpan = n - 2.0 * tapBase;
+        offsets += (_mm_cvtps_pd(tapControls) * tapSpan + tapBase - offsets) * tapOffsetCoefficients;
+    };
+
     // First the work of every sample that does not depend on the audio: the modulation, wow and flutter,
     // hiss, freeze, and where the tape is read and written (see TapeStep). Worked out ahead, it leaves the
     // loop through the audio fewer values to hold. While the LFO bends the rate (or nothing), its tap and
@@ -730,6 +738,17 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                               AM_Vec4 feedbackControls, AM_Vec4 feedbackStep) __attribute__((always_inline)) {
         TapeStep* s = plan;
         __m128i written = _mm_setzero_si128();
+        // Standing taps (and no LFO on them) leave the tap offsets where one step puts them, once a second
+        // step no longer moves them (on their target, or a rounding short of it); that step is taken here.
+        bool offsetsStand = false;
+        if constexpr (!decltype(moving)::value && decltype(onRate)::value) {
+            DoublePair stepped = tapOffsets;
+            moveTapOffsets(stepped, taps, 0.0f);
+            DoublePair again = stepped;
+            moveTapOffsets(again, taps, 0.0f);
+            offsetsStand = sameBits(_mm_castpd_ps(stepped), _mm_castpd_ps(again));
+            if (offsetsStand) tapOffsets = stepped;
+        }
         for (int32_t step = 0; step < steps / span; ++step) {
             // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
             // below).
@@ -770,9 +789,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
                 const Between played = between(_mm_set1_pd(n), writePhases);
                 const TapeWrite write = advanceWrite(writePhases, increments, perEntry);
-                const double tapBase = 1.0 + tapAmount;
-                const double tapSpan = n - 2.0 * tapBase;
-                tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
+                if (!offsetsStand) moveTapOffsets(tapOffsets, k.taps, tapAmount);
                 const DoublePair tapDistances = clampPair(
                     decltype(onRate)::value ? tapOffsets : tapOffsets + _mm_cvtps_pd(tapAmount * lfo),
                     firstOffset, lastOffset);
@@ -820,6 +837,12 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
             right.history.push(latestEntries[k].right);
         }
     };
+
+    // The routing matrix's smoother too stays where one step puts it once a second step no longer moves it.
+    Wendelgram_OnePole<AM_Vec4> matrixPeek = matrixSmoother;
+    const AM_Vec4 steppedMatrix = matrixPeek.process(matrixTarget);
+    const bool matrixStands = sameBits(steppedMatrix, matrixPeek.process(matrixTarget));
+    if (matrixStands) matrixSmoother.state = steppedMatrix;
 
     // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
     // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
@@ -871,7 +894,9 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                                                        storedCompander(played.left, sides), k.playbackKnee());
                 const AM_Vec4 playback = playbackSaturator(colourOut, expansion, k, inverse, c);
 
-                const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * k.regeneration();
+                const AM_Vec4 matrix =
+                    (matrixStands ? matrixSmoother.state : matrixSmoother.process(matrixTarget)) *
+                    k.regeneration();
                 const Feedback fed = feedback(playback, matrix, colourOut.newInput, duckTo, k.duckingGain(),
                                               inverse[0], selfLimit, duckingFollower);
                 const Recorded recorded = record(colourOut.newInput, fed.signal, levels, s->hissed, k,
