@@ -194,6 +194,9 @@ private:
     void setUpFilters();
     void inputStage(const float* inLeft, const float* inRight);
     template <bool kStanding> void inputFrames();
+    template <bool kStanding> [[gnu::target("avx2"), gnu::flatten]] void inputFramesAvx2() {
+        inputFrames<kStanding>();
+    }
     void upsample();
     template <DelayInstructionSet kSet> void oversampledStage();
     void oversampledStageSse2();
@@ -203,6 +206,10 @@ private:
     void prepareDryBlend();
     void outputStage(float* outLeft, float* outRight);
     template <bool kStanding> void outputFrames(float* outLeft, float* outRight);
+    template <bool kStanding>
+    [[gnu::target("avx2"), gnu::flatten]] void outputFramesAvx2(float* outLeft, float* outRight) {
+        outputFrames<kStanding>(outLeft, outRight);
+    }
     void finishFadeOut();
     void writeMeters();
 
@@ -560,7 +567,14 @@ void DelayBlock::inputStage(const float* inLeft, const float* inRight) {
     const bool standing = HostRamp<true>::stands(voice.ramp(DelayRamp::InputGain)) &&
                           HostRamp<true>::stands(voice.ramp(DelayRamp::ShelfCompensation)) &&
                           HostMute<true>::stands(voice.smoothers.mute[0], muteTarget);
-    if (standing)
+    // The AVX2 and FMA build of the tape stage runs this loop built for AVX2 without FMA: the same
+    // operations, so the same output bit for bit, with the three-operand forms that need no copies.
+    const bool avx2 = delayInstructionSet() == DelayInstructionSet::Avx2Fma;
+    if (standing && avx2)
+        inputFramesAvx2<true>();
+    else if (avx2)
+        inputFramesAvx2<false>();
+    else if (standing)
         inputFrames<true>();
     else
         inputFrames<false>();
@@ -1044,7 +1058,13 @@ void DelayBlock::outputStage(float* outLeft, float* outRight) {
                           HostRamp<true>::stands(voice.ramp(DelayRamp::WetGain)) &&
                           HostRamp<true>::stands(voice.ramp(DelayRamp::OutputGain)) &&
                           HostMute<true>::stands(voice.smoothers.mute[1], muteTarget);
-    if (standing)
+    // Built for AVX2 without FMA for the AVX2 and FMA build, as inputStage.
+    const bool avx2 = delayInstructionSet() == DelayInstructionSet::Avx2Fma;
+    if (standing && avx2)
+        outputFramesAvx2<true>(outLeft, outRight);
+    else if (avx2)
+        outputFramesAvx2<false>(outLeft, outRight);
+    else if (standing)
         outputFrames<true>(outLeft, outRight);
     else
         outputFrames<false>(outLeft, outRight);
