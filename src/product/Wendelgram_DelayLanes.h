@@ -40,6 +40,11 @@ constexpr float kSaturatorQuintic = 0.00985468f;
     _mm_storel_pi(reinterpret_cast<__m64*>(p), v);
 }
 
+// Whether a and b hold the same bits in every lane (a -0 differs from +0, a NaN may equal itself).
+[[gnu::always_inline]] inline bool sameBits(AM_Vec4 a, AM_Vec4 b) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b))) == 0xFFFF;
+}
+
 // 1 / x per lane from the processor's reciprocal estimate refined by one Newton step (within 3e-7), for
 // denominators that are positive and finite.
 [[gnu::always_inline]] inline AM_Vec4 reciprocal(AM_Vec4 x) {

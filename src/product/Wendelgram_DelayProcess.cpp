@@ -164,6 +164,16 @@ private:
 // -------------------------------------------------------------------------------------------------------
 // One call of the process function.
 
+bool processorHasAvx512Vl() {
+    __builtin_cpu_init(); // this may run before the run-time library's own constructors
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+           __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+}
+
+// Asked when the library loads, so that the audio thread only reads the answer.
+const bool avx512VlAvailable = processorHasAvx512Vl();
+std::atomic<bool> wideRegistersChosen{avx512VlAvailable};
+
 class DelayBlock {
 public:
     DelayBlock(Wendelgram_Delay& delay, DelayVoice& voice, const DelayParamBlock& params,
@@ -184,14 +194,22 @@ private:
     void setUpFilters();
     void inputStage(const float* inLeft, const float* inRight);
     template <bool kStanding> void inputFrames();
+    template <bool kStanding> [[gnu::target("avx2"), gnu::flatten]] void inputFramesAvx2() {
+        inputFrames<kStanding>();
+    }
     void upsample();
     template <DelayInstructionSet kSet> void oversampledStage();
     void oversampledStageSse2();
     [[gnu::target("avx2,fma"), gnu::flatten]] void oversampledStageAvx2();
+    [[gnu::target("avx2,fma,avx512f,avx512vl"), gnu::flatten]] void oversampledStageAvx2Wide();
     void downsample();
     void prepareDryBlend();
     void outputStage(float* outLeft, float* outRight);
     template <bool kStanding> void outputFrames(float* outLeft, float* outRight);
+    template <bool kStanding>
+    [[gnu::target("avx2"), gnu::flatten]] void outputFramesAvx2(float* outLeft, float* outRight) {
+        outputFrames<kStanding>(outLeft, outRight);
+    }
     void finishFadeOut();
     void writeMeters();
 
@@ -284,7 +302,9 @@ void DelayBlock::run(const float* inLeft, const float* inRight, float* outLeft, 
     prepareDryBlend();
     upsample();
     voice.tapesZeroBeyondRecent = false;
-    if (delayInstructionSet() == DelayInstructionSet::Avx2Fma)
+    if (delayInstructionSet() == DelayInstructionSet::Avx2Fma && delayWideRegisters())
+        oversampledStageAvx2Wide();
+    else if (delayInstructionSet() == DelayInstructionSet::Avx2Fma)
         oversampledStageAvx2();
     else
         oversampledStageSse2();
@@ -547,7 +567,14 @@ void DelayBlock::inputStage(const float* inLeft, const float* inRight) {
     const bool standing = HostRamp<true>::stands(voice.ramp(DelayRamp::InputGain)) &&
                           HostRamp<true>::stands(voice.ramp(DelayRamp::ShelfCompensation)) &&
                           HostMute<true>::stands(voice.smoothers.mute[0], muteTarget);
-    if (standing)
+    // The AVX2 and FMA build of the tape stage runs this loop built for AVX2 without FMA: the same
+    // operations, so the same output bit for bit, with the three-operand forms that need no copies.
+    const bool avx2 = delayInstructionSet() == DelayInstructionSet::Avx2Fma;
+    if (standing && avx2)
+        inputFramesAvx2<true>();
+    else if (avx2)
+        inputFramesAvx2<false>();
+    else if (standing)
         inputFrames<true>();
     else
         inputFrames<false>();
@@ -678,6 +705,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     TapeChannel& right = voice.tapes[1];
     DelayFilterStates f = voice.filters;
     Wendelgram_EnvelopeFollower4 companders = voice.followers.companders;
+    // The playback compander's lanes 0 and 1 again, followed on their own (see the audio loop).
+    Wendelgram_EnvelopeFollower4 playedLevels = companders;
     Wendelgram_EnvelopeFollower4 tapAndScope = voice.followers.tapAndScope;
     Wendelgram_EnvelopeFollower4 duckingFollower = voice.followers.ducking;
     Wendelgram_OnePole<AM_Vec4> modulationSmoother = voice.smoothers.modulation;
@@ -706,6 +735,14 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     int playCursors[2] = {};
     int tapCursors[2] = {};
 
+    // One step of the tap offsets' smoothers towards where the tap controls put them.
+    const auto moveTapOffsets = [&](DoublePair & offsets, AM_Vec4 tapControls, float tapAmount)
+        __attribute__((always_inline)) {
+        const double tapBase = 1.0 + tapAmount;
+        const double tapSpan = n - 2.0 * tapBase;
+        offsets += (_mm_cvtps_pd(tapControls) * tapSpan + tapBase - offsets) * tapOffsetCoefficients;
+    };
+
     // First the work of every sample that does not depend on the audio: the modulation, wow and flutter,
     // hiss, freeze, and where the tape is read and written (see TapeStep). Worked out ahead, it leaves the
     // loop through the audio fewer values to hold. While the LFO bends the rate (or nothing), its tap and
@@ -715,6 +752,17 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                               AM_Vec4 feedbackControls, AM_Vec4 feedbackStep) __attribute__((always_inline)) {
         TapeStep* s = plan;
         __m128i written = _mm_setzero_si128();
+        // Standing taps (and no LFO on them) leave the tap offsets where one step puts them, once a second
+        // step no longer moves them (on their target, or a rounding short of it); that step is taken here.
+        bool offsetsStand = false;
+        if constexpr (!decltype(moving)::value && decltype(onRate)::value) {
+            DoublePair stepped = tapOffsets;
+            moveTapOffsets(stepped, taps, 0.0f);
+            DoublePair again = stepped;
+            moveTapOffsets(again, taps, 0.0f);
+            offsetsStand = sameBits(_mm_castpd_ps(stepped), _mm_castpd_ps(again));
+            if (offsetsStand) tapOffsets = stepped;
+        }
         for (int32_t step = 0; step < steps / span; ++step) {
             // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
             // below).
@@ -755,9 +803,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
                 const Between played = between(_mm_set1_pd(n), writePhases);
                 const TapeWrite write = advanceWrite(writePhases, increments, perEntry);
-                const double tapBase = 1.0 + tapAmount;
-                const double tapSpan = n - 2.0 * tapBase;
-                tapOffsets += (_mm_cvtps_pd(k.taps) * tapSpan + tapBase - tapOffsets) * tapOffsetCoefficients;
+                if (!offsetsStand) moveTapOffsets(tapOffsets, k.taps, tapAmount);
                 const DoublePair tapDistances = clampPair(
                     decltype(onRate)::value ? tapOffsets : tapOffsets + _mm_cvtps_pd(tapAmount * lfo),
                     firstOffset, lastOffset);
@@ -806,6 +852,12 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         }
     };
 
+    // The routing matrix's smoother too stays where one step puts it once a second step no longer moves it.
+    Wendelgram_OnePole<AM_Vec4> matrixPeek = matrixSmoother;
+    const AM_Vec4 steppedMatrix = matrixPeek.process(matrixTarget);
+    const bool matrixStands = sameBits(steppedMatrix, matrixPeek.process(matrixTarget));
+    if (matrixStands) matrixSmoother.state = steppedMatrix;
+
     // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
     // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
     const auto audio = [&](auto moving, auto lazyWrites) __attribute__((always_inline)) {
@@ -843,22 +895,28 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const PlaybackColour colourOut =
                     playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
 
-                // Playback compander and saturator on the tape pair. The tap compander's denominator is
-                // worked out here too, from the followers' values of the last sample.
+                // Playback compander and saturator on the tape pair. The playback levels (lanes 0 and 1)
+                // come from a follower of their own: in the compander follower they share a vector with the
+                // record levels, which are known only at the end of the sample, so every sample would wait
+                // for the whole sample before. The expansion's lanes 2 and 3 are not used.
                 const AM_Vec4 levels = companders.value();
+                const AM_Vec4 playbackLevels = playedLevels.value();
                 const AM_Vec4 tapLevels = tapAndScope.value();
-                const AM_Vec4 expanderDenominators =
-                    reciprocal(joinPairs(levels, tapLevels) + k.playbackKnee());
-                const AM_Vec4 expansion = expanderGain(levels, expanderDenominators,
+                const AM_Vec4 expanderDenominators = reciprocal(playbackLevels + k.playbackKnee());
+                const AM_Vec4 tapDenominators = reciprocal(tapLevels + k.playbackKnee());
+                const AM_Vec4 expansion = expanderGain(playbackLevels, expanderDenominators,
                                                        storedCompander(played.left, sides), k.playbackKnee());
                 const AM_Vec4 playback = playbackSaturator(colourOut, expansion, k, inverse, c);
 
-                const AM_Vec4 matrix = matrixSmoother.process(matrixTarget) * k.regeneration();
+                const AM_Vec4 matrix =
+                    (matrixStands ? matrixSmoother.state : matrixSmoother.process(matrixTarget)) *
+                    k.regeneration();
                 const Feedback fed = feedback(playback, matrix, colourOut.newInput, duckTo, k.duckingGain(),
                                               inverse[0], selfLimit, duckingFollower);
                 const Recorded recorded = record(colourOut.newInput, fed.signal, levels, s->hissed, k,
                                                  inverse, c, f, tuning, recordSignal);
                 companders.process(joinPairs(colourOut.filtered, recorded.compressed));
+                playedLevels.process(colourOut.filtered);
 
                 // Onto the tape, with the side values, the entries each side's write phase passed.
                 const EntryPair previous = latest;
@@ -889,8 +947,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     feedScope<kSet>(right, s->scopeSteps[1], scopeLevels[3]);
                 }
 
-                storePair(pair, tapOutput(tapped, tapLevels, highPairs(expanderDenominators), sides,
-                                          k.playbackKnee(), s->amplitude, highPairs(fed.ducking)));
+                storePair(pair, tapOutput(tapped, tapLevels, tapDenominators, sides, k.playbackKnee(),
+                                          s->amplitude, highPairs(fed.ducking)));
                 tapAndScope.process(
                     joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
             }
@@ -953,6 +1011,13 @@ void DelayBlock::oversampledStageAvx2() {
     oversampledStage<DelayInstructionSet::Avx2Fma>();
 }
 
+// The AVX2 and FMA build again, for a processor with AVX-512VL: the same operations, which may now keep
+// values in 32 vector registers instead of 16. The stage holds more values than 16 registers take, and
+// those left over live on the stack, loaded and stored again every sample; with 32 far fewer do.
+void DelayBlock::oversampledStageAvx2Wide() {
+    oversampledStage<DelayInstructionSet::Avx2Fma>();
+}
+
 // The taps and the dry pair back to the host rate.
 void DelayBlock::downsample() {
     if (factor == 1) {
@@ -993,7 +1058,13 @@ void DelayBlock::outputStage(float* outLeft, float* outRight) {
                           HostRamp<true>::stands(voice.ramp(DelayRamp::WetGain)) &&
                           HostRamp<true>::stands(voice.ramp(DelayRamp::OutputGain)) &&
                           HostMute<true>::stands(voice.smoothers.mute[1], muteTarget);
-    if (standing)
+    // Built for AVX2 without FMA for the AVX2 and FMA build, as inputStage.
+    const bool avx2 = delayInstructionSet() == DelayInstructionSet::Avx2Fma;
+    if (standing && avx2)
+        outputFramesAvx2<true>(outLeft, outRight);
+    else if (avx2)
+        outputFramesAvx2<false>(outLeft, outRight);
+    else if (standing)
         outputFrames<true>(outLeft, outRight);
     else
         outputFrames<false>(outLeft, outRight);
@@ -1173,6 +1244,20 @@ DelayInstructionSet delayInstructionSet() {
 bool useDelayInstructionSet(DelayInstructionSet set) {
     if (!delayInstructionSetAvailable(set)) return false;
     chosenSet.store(set, std::memory_order_relaxed);
+    return true;
+}
+
+bool delayWideRegistersAvailable() {
+    return avx512VlAvailable;
+}
+
+bool delayWideRegisters() {
+    return wideRegistersChosen.load(std::memory_order_relaxed);
+}
+
+bool useDelayWideRegisters(bool use) {
+    if (use && !avx512VlAvailable) return false;
+    wideRegistersChosen.store(use, std::memory_order_relaxed);
     return true;
 }
 

@@ -42,3 +42,15 @@ DelayInstructionSet delayInstructionSet();
 // Makes the process function use `set` from its next call, so that tests can run each build on a machine
 // that has both; a set the processor does not run is refused (false). [set-up thread]
 bool useDelayInstructionSet(DelayInstructionSet set);
+
+// Whether the processor has AVX-512VL, whose 32 vector registers the AVX2/FMA build can use: the same
+// operations with fewer values kept on the stack, so the same output bit for bit. [any thread]
+bool delayWideRegistersAvailable();
+
+// Whether the AVX2/FMA build uses those 32 registers: where the processor has them, unless
+// useDelayWideRegisters(false) chose the 16-register build. [any thread]
+bool delayWideRegisters();
+
+// Chooses between the two register builds of the AVX2/FMA build, so that tests and the benchmark can run
+// both on a processor that has AVX-512VL; true is refused (false) where it does not. [set-up thread]
+bool useDelayWideRegisters(bool use);

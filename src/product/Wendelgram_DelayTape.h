@@ -94,6 +94,29 @@ namespace Wendelgram_delay {
                       _mm256_castps256_ps128(entryPair(points, pair, currents, steps)));
 }
 
+// Entries 0 ... count - 1 (1 <= count <= 4) with AVX2 and FMA: two entries to a store, from one vector of
+// points, as interpolateEntriesAvx2 makes them.
+[[gnu::target("avx2,fma")]] inline void interpolateFewEntriesAvx2(AM_Vec4* out, int count, float back,
+                                                                  float perEntry, AM_Vec4 current,
+                                                                  AM_Vec4 step) {
+    const __m256 currents = _mm256_set_m128(current, current);
+    const __m256 steps = _mm256_set_m128(step, step);
+    const __m256 points = entryPoints8(0, back, perEntry);
+    float* entries = reinterpret_cast<float*>(out);
+    const __m256 first = entryPair(points, 0, currents, steps);
+    if (count == 1) {
+        _mm_storeu_ps(entries, _mm256_castps256_ps128(first));
+        return;
+    }
+    _mm256_storeu_ps(entries, first);
+    if (count == 2) return;
+    const __m256 second = entryPair(points, 1, currents, steps);
+    if (count == 4)
+        _mm256_storeu_ps(entries + 8, second);
+    else
+        _mm_storeu_ps(entries + 8, _mm256_castps256_ps128(second));
+}
+
 // Writes `count` entries onto the channel's tape, each interpolated between the previous and the current
 // history entry at its point in the sample, and blended with the entry a ring length back by the freeze
 // amount. The first lies `back` samples back from the current history entry (always less than one sample),
@@ -111,8 +134,12 @@ template <DelayInstructionSet kSet>
         return;
     }
     if (count <= 4 && static_cast<uint32_t>(count) <= channel.tape.roomBeforeTop()) {
-        channel.tape.pushRun(
-            count, [&](AM_Vec4* out) { interpolateFewEntries(out, count, back, perEntry, current, step); });
+        channel.tape.pushRun(count, [&](AM_Vec4* out) {
+            if constexpr (kSet == DelayInstructionSet::Avx2Fma)
+                interpolateFewEntriesAvx2(out, count, back, perEntry, current, step);
+            else
+                interpolateFewEntries(out, count, back, perEntry, current, step);
+        });
         return;
     }
     channel.tape.pushRuns(count, [&](AM_Vec4* out, int first, int length) {

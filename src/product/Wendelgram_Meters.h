@@ -101,8 +101,9 @@ public:
     AM_Vec4 process(AM_Vec4 x) {
         const AM_Vec4 level = AM_vec4::abs(x);
         risingMask = _mm_cmple_ps(state, level);
-        const AM_Vec4 coefficient =
-            _mm_or_ps(_mm_and_ps(risingMask, attack), _mm_andnot_ps(risingMask, release));
+        // release with the bits in which attack differs flipped where the lane rose: attack there, bit for
+        // bit, in two operations (attack ^ release stays the same from sample to sample).
+        const AM_Vec4 coefficient = _mm_xor_ps(release, _mm_and_ps(risingMask, _mm_xor_ps(attack, release)));
         state += (level - state) * coefficient;
         return state;
     }

@@ -311,3 +311,19 @@ TEST(DelayReference, OutputIsBitIdenticalToTheRecordedOutputForEveryBuildOfTheTa
     }
     EXPECT_EQ(compared, expected);
 }
+
+// With AVX-512VL the AVX2/FMA build runs in 32 vector registers (the recorded lines above then check that
+// one); its 16-register form, which processors without AVX-512VL run, must give the same bits.
+TEST(DelayReference, AvxBuildGivesTheSameBitsInSixteenAndThirtyTwoRegisters) {
+    if (!delayWideRegistersAvailable() || !delayInstructionSetAvailable(DelayInstructionSet::Avx2Fma))
+        GTEST_SKIP() << "the processor has no AVX-512VL";
+    const DelayInstructionSet chosen = delayInstructionSet();
+    useDelayInstructionSet(DelayInstructionSet::Avx2Fma);
+    useDelayWideRegisters(true);
+    const std::string wide = bitsLines(DelayInstructionSet::Avx2Fma);
+    useDelayWideRegisters(false);
+    const std::string narrow = bitsLines(DelayInstructionSet::Avx2Fma);
+    useDelayWideRegisters(true);
+    useDelayInstructionSet(chosen);
+    EXPECT_EQ(wide, narrow);
+}

@@ -9,7 +9,9 @@
 // Renders 10 s of stereo noise at 48 kHz through the delay module, in host blocks of 512 frames cut into
 // chunks of 64 as the render path cuts them, with the envelope follower and the LFO running before the
 // delay as in the product's circuit, through each build of the tape stage the processor runs (the second
-// argument: 0 SSE2, 1 AVX2/FMA). The counter "per_frame" is the time per host frame ("150n" = 150 ns).
+// argument: 0 SSE2, 1 AVX2/FMA as the product runs it, with the 32 registers of AVX-512VL where the
+// processor has them, 2 AVX2/FMA in 16 registers). The counter "per_frame" is the time per host frame
+// ("150n" = 150 ns).
 namespace {
 
 constexpr float kRate = 48000.0f;
@@ -54,11 +56,13 @@ void configure(DelayRig& rig, Setting setting, int quality) {
 }
 
 void renderNoise(benchmark::State& state, Setting setting) {
-    const auto set = static_cast<DelayInstructionSet>(state.range(1));
-    if (!useDelayInstructionSet(set)) {
-        state.SkipWithError("the processor does not run this instruction set");
+    const auto set = state.range(1) == 0 ? DelayInstructionSet::Sse2 : DelayInstructionSet::Avx2Fma;
+    const bool wide = state.range(1) == 1 && delayWideRegistersAvailable();
+    if (!useDelayInstructionSet(set) || (state.range(1) == 2 && !delayWideRegistersAvailable())) {
+        state.SkipWithError("the processor does not run this build");
         return;
     }
+    useDelayWideRegisters(wide);
     DelayRig rig(kRate);
     configure(rig, setting, static_cast<int>(state.range(0)));
     const StereoSignal& input = noise();
@@ -72,8 +76,11 @@ void renderNoise(benchmark::State& state, Setting setting) {
     state.counters["per_frame"] =
         benchmark::Counter(static_cast<double>(input.frames()),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel(std::string(state.range(0) == 0 ? "Normal" : "High") +
-                   (set == DelayInstructionSet::Sse2 ? ", SSE2" : ", AVX2/FMA"));
+    useDelayWideRegisters(delayWideRegistersAvailable());
+    state.SetLabel(std::string(state.range(0) == 0 ? "Normal" : "High") + (set == DelayInstructionSet::Sse2
+                                                                               ? ", SSE2"
+                                                                           : wide ? ", AVX2/FMA, 32 registers"
+                                                                                  : ", AVX2/FMA"));
 }
 
 void typical(benchmark::State& state) {
@@ -88,8 +95,8 @@ void heaviest(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(typical)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(shortest)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(heaviest)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(typical)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(shortest)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(heaviest)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
