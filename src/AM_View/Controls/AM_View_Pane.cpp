@@ -425,21 +425,13 @@ AM_Context* AM_View_Pane::getOffScreenContext() const {
     return offscreen.get();
 }
 
-// The buffer reaches from the view's corner to the pane's far corner in device pixels at the target's
-// scale, so that the children paint into it at their usual coordinates; only the pane's part of it is
-// composed. Resizing it clears it, and with it the cached composition. False when no buffer can reach that
-// far (or the bounds are not numbers): the pane then paints its children straight into the target.
+// The children paint into the buffer at their usual coordinates; only the pane's part of it is composed.
+// Resizing the buffer clears it, and with it the cached composition. False when no buffer can reach the
+// pane (or its bounds are not numbers): the pane then paints its children straight into the target.
 bool AM_View_Pane::placeOffscreen(float scale) {
-    const AM_Rect& bounds = getBounds();
-    const float w = std::ceil((bounds.x + bounds.width) * scale);
-    const float h = std::ceil((bounds.y + bounds.height) * scale);
-    if (!(w >= 1 && h >= 1 && w <= PixelMap::kMaxSide && h <= PixelMap::kMaxSide)) return false;
-    const AM_Rect& placed = offscreen->getBufferRect();
-    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return true;
-    offscreen->setScale(scale, 0, 0);
-    offscreen->setBufferRect(0, 0, w, h);
-    cacheValid = false;
-    return true;
+    const AM_AGG_Context::Reach reach = offscreen->reachTo(getBounds(), scale);
+    if (reach == AM_AGG_Context::Reach::Resized) cacheValid = false;
+    return reach != AM_AGG_Context::Reach::Unreachable;
 }
 
 // The lit drawing of the children sees the target's lights; the children add their own lights and

@@ -92,20 +92,9 @@ const AM_Context* AM_View_ShapeView::getPreviewBuffer() const {
     return offscreen.get();
 }
 
-// The buffer reaches from the view's corner to the control's far corner in device pixels at the target's
-// scale, as a pane's does, so that the view paints into it at its usual coordinates (the contexts keep
-// their clip in view coordinates); only the control's part of it is composed. False when no buffer can
-// reach that far (or the bounds are not numbers).
+// False when no buffer can reach the control (or its bounds are not numbers).
 bool AM_View_ShapeView::placeOffscreen(float scale) {
-    const AM_Rect& b = getBounds();
-    const float w = std::ceil((b.x + b.width) * scale);
-    const float h = std::ceil((b.y + b.height) * scale);
-    if (!(w >= 1 && h >= 1 && w <= PixelMap::kMaxSide && h <= PixelMap::kMaxSide)) return false;
-    const AM_Rect& placed = offscreen->getBufferRect();
-    if (offscreen->getScale() == scale && placed.width == w && placed.height == h) return true;
-    offscreen->setScale(scale, 0, 0);
-    offscreen->setBufferRect(0, 0, w, h);
-    return true;
+    return offscreen->reachTo(getBounds(), scale) != AM_AGG_Context::Reach::Unreachable;
 }
 
 AM_Rect AM_View_ShapeView::getSizedPreview() const {

@@ -154,6 +154,16 @@ void AM_AGG_Context::setSize(int32_t w, int32_t h) {
     setBufferRect(bufferRect.x, bufferRect.y, static_cast<float>(w), static_cast<float>(h));
 }
 
+AM_AGG_Context::Reach AM_AGG_Context::reachTo(const AM_Rect& bounds, float newScale) {
+    const float w = std::ceil((bounds.x + bounds.width) * newScale);
+    const float h = std::ceil((bounds.y + bounds.height) * newScale);
+    if (!(w >= 1 && h >= 1 && w <= PixelMap::kMaxSide && h <= PixelMap::kMaxSide)) return Reach::Unreachable;
+    if (scale == newScale && bufferRect.width == w && bufferRect.height == h) return Reach::Unchanged;
+    setScale(newScale, 0, 0);
+    setBufferRect(0, 0, w, h);
+    return Reach::Resized;
+}
+
 void AM_AGG_Context::setScale(float newScale, float w, float h) {
     scale = newScale;
     if (w != 0 && h != 0)

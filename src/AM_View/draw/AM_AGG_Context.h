@@ -75,6 +75,13 @@ public:
     // A size that is not a number, negative or beyond PixelMap::kMaxSide is refused with a log line.
     void setBufferRect(float x, float y, float w, float h);
     const AM_Rect& getBufferRect() const { return bufferRect; }
+    // An offscreen buffer for a view that paints at its usual coordinates: the buffer reaches from the
+    // view's corner to the far corner of `bounds` in device pixels at `scale` (the clip stays in view
+    // coordinates, so the buffer cannot start at the bounds). Unreachable when no buffer reaches that far
+    // or the bounds are not numbers (the buffer stays as it was); Resized when the buffer was replaced and
+    // so cleared; Unchanged when it already had that scale and size.
+    enum class Reach { Unreachable, Unchanged, Resized };
+    Reach reachTo(const AM_Rect& bounds, float newScale);
     const PixelMap& getPixelMap() const { return pixelMap; }
 
     // A one-pixel outline along the device rectangle of `rect`, full cover, in the paint colour.

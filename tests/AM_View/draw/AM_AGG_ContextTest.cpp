@@ -91,6 +91,35 @@ TEST(AM_AGG_Context, ResizingClearsAndReplacesTheMapOnlyForAnotherSize) {
     EXPECT_TRUE(log.contains("refused"));
 }
 
+// A view's buffer reaches from the view's corner to the far corner of its bounds at the scale; a buffer
+// that already does is kept with its pixels, one that cannot exist leaves the old buffer as it was.
+TEST(AM_AGG_Context, ABufferReachesToTheFarCornerOfTheBounds) {
+    using Reach = AM_AGG_Context::Reach;
+    AM_AGG_Context c(1, 1);
+    struct Case {
+        AM_Rect bounds;
+        float scale;
+        Reach reach;
+        int32_t width, height;
+    };
+    const Case cases[] = {
+        {{10, 20, 30, 40}, 1, Reach::Resized, 40, 60},
+        {{10, 20, 30, 40}, 1, Reach::Unchanged, 40, 60},
+        {{10, 20, 30.2f, 40}, 2, Reach::Resized, 81, 120},
+        {{10, 20, 30.2f, 40}, 2, Reach::Unchanged, 81, 120},
+        {{10, 20, NAN, 40}, 2, Reach::Unreachable, 81, 120},
+        {{10, 20, 1e9f, 40}, 1, Reach::Unreachable, 81, 120},
+        {{-5, 0, 4, 10}, 1, Reach::Unreachable, 81, 120},
+    };
+    for (const Case& k : cases) {
+        c.getPixel32()[0] = Pixel32{1, 1, 1, 1};
+        EXPECT_EQ(c.reachTo(k.bounds, k.scale), k.reach) << k.bounds.width << " at " << k.scale;
+        EXPECT_EQ(c.getWidth(), k.width);
+        EXPECT_EQ(c.getHeight(), k.height);
+        EXPECT_EQ(at(c, 0, 0) == Pixel32{}, k.reach == Reach::Resized);
+    }
+}
+
 TEST(AM_AGG_Context, DrawLineMatchesADirectEngineRender) {
     AM_AGG_Context c(40, 30);
     c.setBufferRect(5, 0, 40, 30);
