@@ -630,8 +630,8 @@ void DelayBlock::upsample() {
         return;
     }
     DelayResamplers& r = voice.resamplers;
-    AM_Polyphase::upsample2x(reinterpret_cast<AM_Vec4*>(wet), tapeInLeft, tapeInRight, frames, r.wetIn[0]);
-    AM_Polyphase::upsample2x(reinterpret_cast<AM_Vec4*>(dry), dryLeft, dryRight, frames, r.dryIn[0]);
+    AM_Polyphase::upsample2xTwice(reinterpret_cast<AM_Vec4*>(wet), tapeInLeft, tapeInRight, r.wetIn[0],
+                                  reinterpret_cast<AM_Vec4*>(dry), dryLeft, dryRight, r.dryIn[0], frames);
 }
 
 // The tape stage at rate R, one sample at a time through the stages of Wendelgram_DelayStages.h:
@@ -1028,8 +1028,9 @@ void DelayBlock::downsample() {
         return;
     }
     DelayResamplers& r = voice.resamplers;
-    AM_Polyphase::downsample2x(wetLeft, wetRight, reinterpret_cast<const AM_Vec4*>(wet), frames, r.wetOut[0]);
-    AM_Polyphase::downsample2x(dryLeft, dryRight, reinterpret_cast<const AM_Vec4*>(dry), frames, r.dryOut[0]);
+    AM_Polyphase::downsample2xTwice(wetLeft, wetRight, reinterpret_cast<const AM_Vec4*>(wet), r.wetOut[0],
+                                    dryLeft, dryRight, reinterpret_cast<const AM_Vec4*>(dry), r.dryOut[0],
+                                    frames);
 }
 
 // A change of oversampling also changes the dry pair's path (the resamplers delay it by 3 samples at factor

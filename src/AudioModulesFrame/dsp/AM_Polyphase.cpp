@@ -94,11 +94,81 @@ template <class Sink> void runDownsampler(const AM_Vec4* in, int count, Downsamp
     }
 }
 
+template <class SinkA, class SinkB>
+void runDownsamplers(const AM_Vec4* inA, DownsamplerState& stateA, SinkA sinkA, const AM_Vec4* inB,
+                     DownsamplerState& stateB, SinkB sinkB, int count) {
+    AM_ASSERT(reinterpret_cast<std::uintptr_t>(inA) % alignof(AM_Vec4) == 0, "bad memory alignment");
+    AM_ASSERT(reinterpret_cast<std::uintptr_t>(inB) % alignof(AM_Vec4) == 0, "bad memory alignment");
+    Cascade<6> cascadeA(stateA, kDownCoefficients);
+    Cascade<6> cascadeB(stateB, kDownCoefficients);
+    for (int n = 0; n < count; ++n) {
+        const AM_Vec4 previousA = cascadeA.lastOutput();
+        const AM_Vec4 previousB = cascadeB.lastOutput();
+        sinkA(n, cascadeA.run(inA[n]) + AM_vec4::swapHalves(previousA));
+        sinkB(n, cascadeB.run(inB[n]) + AM_vec4::swapHalves(previousB));
+    }
+}
+
+void runUpsamplers(AM_Vec4* outA, UpsamplerState& stateA, AM_Vec4* outB, UpsamplerState& stateB, int count) {
+    Cascade<2> cascadeA(stateA, kUpCoefficients);
+    Cascade<2> cascadeB(stateB, kUpCoefficients);
+    for (int n = 0; n < count; ++n) {
+        outA[n] = cascadeA.run(outA[n]);
+        outB[n] = cascadeB.run(outB[n]);
+    }
+}
+
+// The 2x down-sampling of two pairs, each output frame scaled by 0.5.
+void halveDownsamplers(float* leftA, float* rightA, const AM_Vec4* inA, DownsamplerState& stateA,
+                       float* leftB, float* rightB, const AM_Vec4* inB, DownsamplerState& stateB, int count) {
+    runDownsamplers(
+        inA, stateA,
+        [&](int n, AM_Vec4 sum) {
+            leftA[n] = 0.5f * sum[0];
+            rightA[n] = 0.5f * sum[1];
+        },
+        inB, stateB,
+        [&](int n, AM_Vec4 sum) {
+            leftB[n] = 0.5f * sum[0];
+            rightB[n] = 0.5f * sum[1];
+        },
+        count);
+}
+
+// The pairs built for AVX2 without FMA: the same operations, so the same bits, in the three-operand forms
+// that need no register copies.
+[[gnu::target("avx2"), gnu::flatten]] void
+runUpsamplersAvx2(AM_Vec4* outA, UpsamplerState& stateA, AM_Vec4* outB, UpsamplerState& stateB, int count) {
+    runUpsamplers(outA, stateA, outB, stateB, count);
+}
+
+[[gnu::target("avx2"), gnu::flatten]] void
+halveDownsamplersAvx2(float* leftA, float* rightA, const AM_Vec4* inA, DownsamplerState& stateA, float* leftB,
+                      float* rightB, const AM_Vec4* inB, DownsamplerState& stateB, int count) {
+    halveDownsamplers(leftA, rightA, inA, stateA, leftB, rightB, inB, stateB, count);
+}
+
+bool hasAvx2() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
 } // namespace
 
 void upsample2x(AM_Vec4* out, const float* left, const float* right, int count, UpsamplerState& state) {
     packFrames(out, left, right, count);
     runUpsampler(out, count, state);
+}
+
+void upsample2xTwice(AM_Vec4* outA, const float* leftA, const float* rightA, UpsamplerState& stateA,
+                     AM_Vec4* outB, const float* leftB, const float* rightB, UpsamplerState& stateB,
+                     int count) {
+    packFrames(outA, leftA, rightA, count);
+    packFrames(outB, leftB, rightB, count);
+    if (hasAvx2())
+        runUpsamplersAvx2(outA, stateA, outB, stateB, count);
+    else
+        runUpsamplers(outA, stateA, outB, stateB, count);
 }
 
 void upsample4x(AM_Vec4* out, const float* left, const float* right, int count, UpsamplerState& first,
@@ -118,6 +188,14 @@ void downsample2x(float* left, float* right, const AM_Vec4* in, int count, Downs
         left[n] = 0.5f * sum[0];
         right[n] = 0.5f * sum[1];
     });
+}
+
+void downsample2xTwice(float* leftA, float* rightA, const AM_Vec4* inA, DownsamplerState& stateA,
+                       float* leftB, float* rightB, const AM_Vec4* inB, DownsamplerState& stateB, int count) {
+    if (hasAvx2())
+        halveDownsamplersAvx2(leftA, rightA, inA, stateA, leftB, rightB, inB, stateB, count);
+    else
+        halveDownsamplers(leftA, rightA, inA, stateA, leftB, rightB, inB, stateB, count);
 }
 
 void downsample4x(float* left, float* right, AM_Vec4* work, int count, DownsamplerState& first,

@@ -32,6 +32,13 @@ using DownsamplerState = AllpassState<6>; // one 2x down-sampling stage
 // Writes count vectors: out[n] = {L, R} of output frames 2n and 2n + 1 for input frame n.
 void upsample2x(AM_Vec4* out, const float* left, const float* right, int count, UpsamplerState& state);
 
+// Two independent stereo pairs, each exactly as upsample2x gives it: pair A from leftA and rightA into outA
+// with stateA, pair B likewise. Each cascade waits on its own previous output every vector, so run side by
+// side the two chains overlap instead of running one after the other.
+void upsample2xTwice(AM_Vec4* outA, const float* leftA, const float* rightA, UpsamplerState& stateA,
+                     AM_Vec4* outB, const float* leftB, const float* rightB, UpsamplerState& stateB,
+                     int count);
+
 // Two cascaded 2x stages: writes 2 * count vectors (four output frames per input frame).
 void upsample4x(AM_Vec4* out, const float* left, const float* right, int count, UpsamplerState& first,
                 UpsamplerState& second);
@@ -39,6 +46,11 @@ void upsample4x(AM_Vec4* out, const float* left, const float* right, int count, 
 // Reads count vectors (two high-rate frames each) and writes count frames per side. `in` must be 16-byte
 // aligned: otherwise the check "bad memory alignment" fails (logged and thrown).
 void downsample2x(float* left, float* right, const AM_Vec4* in, int count, DownsamplerState& state);
+
+// Two independent stereo pairs, each exactly as downsample2x gives it (see upsample2xTwice for why); both
+// inputs must be 16-byte aligned.
+void downsample2xTwice(float* leftA, float* rightA, const AM_Vec4* inA, DownsamplerState& stateA,
+                       float* leftB, float* rightB, const AM_Vec4* inB, DownsamplerState& stateB, int count);
 
 // Reads 2 * count vectors from `work`, which it uses as its scratch space (the contents are lost), and
 // writes count frames per side.

@@ -256,6 +256,42 @@ TEST(Polyphase, FourTimesIsTwoCascadedTwoTimesStages) {
     }
 }
 
+// Two pairs at once give each pair's bits of a call on its own, over blocks that carry the states on, with
+// both packing paths (counts that are and are not multiples of four).
+TEST(Polyphase, TwoPairsAtOnceGiveTheBitsOfOnePairAtATime) {
+    const std::vector<float> aLeft = randomSignal(96, 7), aRight = randomSignal(96, 8);
+    const std::vector<float> bLeft = randomSignal(96, 9), bRight = randomSignal(96, 10);
+    AM_Polyphase::UpsamplerState upA{}, upB{}, upAlone[2]{};
+    AM_Polyphase::DownsamplerState downA{}, downB{}, downAlone[2]{};
+    std::vector<AM_Vec4> twiceA(40), twiceB(40), aloneA(40), aloneB(40);
+    std::vector<float> outs[4], alone[4];
+    for (auto* set : {outs, alone})
+        for (int k = 0; k < 4; ++k)
+            set[k].resize(96);
+    int start = 0;
+    for (int count : {40, 7, 1, 32, 16}) {
+        AM_Polyphase::upsample2xTwice(twiceA.data(), &aLeft[start], &aRight[start], upA, twiceB.data(),
+                                      &bLeft[start], &bRight[start], upB, count);
+        AM_Polyphase::upsample2x(aloneA.data(), &aLeft[start], &aRight[start], count, upAlone[0]);
+        AM_Polyphase::upsample2x(aloneB.data(), &bLeft[start], &bRight[start], count, upAlone[1]);
+        for (int n = 0; n < count; ++n) {
+            for (int k = 0; k < 4; ++k) {
+                ASSERT_EQ(twiceA[n][k], aloneA[n][k]) << start + n;
+                ASSERT_EQ(twiceB[n][k], aloneB[n][k]) << start + n;
+            }
+        }
+        AM_Polyphase::downsample2xTwice(&outs[0][start], &outs[1][start], twiceA.data(), downA,
+                                        &outs[2][start], &outs[3][start], twiceB.data(), downB, count);
+        AM_Polyphase::downsample2x(&alone[0][start], &alone[1][start], aloneA.data(), count, downAlone[0]);
+        AM_Polyphase::downsample2x(&alone[2][start], &alone[3][start], aloneB.data(), count, downAlone[1]);
+        start += count;
+    }
+    for (int k = 0; k < 4; ++k) {
+        for (int n = 0; n < 96; ++n)
+            ASSERT_EQ(outs[k][n], alone[k][n]) << k << " " << n;
+    }
+}
+
 TEST(Polyphase, MisalignedDownsamplerInputFailsTheCheck) {
     std::vector<AM_Vec4> in(5);
     const auto* misaligned = reinterpret_cast<const AM_Vec4*>(reinterpret_cast<const char*>(in.data()) + 4);
