@@ -148,10 +148,14 @@ halveDownsamplersAvx2(float* leftA, float* rightA, const AM_Vec4* inA, Downsampl
     halveDownsamplers(leftA, rightA, inA, stateA, leftB, rightB, inB, stateB, count);
 }
 
-bool hasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2;
+bool processorHasAvx2() {
+    __builtin_cpu_init(); // this may run before the run-time library's own constructors
+    return __builtin_cpu_supports("avx2");
 }
+
+// Asked when the library loads, so that the audio thread only reads the answer (a function's static would
+// be initialised behind a guard on the first block).
+const bool hasAvx2 = processorHasAvx2();
 
 } // namespace
 
@@ -165,7 +169,7 @@ void upsample2xTwice(AM_Vec4* outA, const float* leftA, const float* rightA, Ups
                      int count) {
     packFrames(outA, leftA, rightA, count);
     packFrames(outB, leftB, rightB, count);
-    if (hasAvx2())
+    if (hasAvx2)
         runUpsamplersAvx2(outA, stateA, outB, stateB, count);
     else
         runUpsamplers(outA, stateA, outB, stateB, count);
@@ -192,7 +196,7 @@ void downsample2x(float* left, float* right, const AM_Vec4* in, int count, Downs
 
 void downsample2xTwice(float* leftA, float* rightA, const AM_Vec4* inA, DownsamplerState& stateA,
                        float* leftB, float* rightB, const AM_Vec4* inB, DownsamplerState& stateB, int count) {
-    if (hasAvx2())
+    if (hasAvx2)
         halveDownsamplersAvx2(leftA, rightA, inA, stateA, leftB, rightB, inB, stateB, count);
     else
         halveDownsamplers(leftA, rightA, inA, stateA, leftB, rightB, inB, stateB, count);
