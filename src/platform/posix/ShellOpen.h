@@ -25,8 +25,8 @@ bool isOpenableAddress(const std::string& address);
 void setDesktopOpener(const std::string& program);
 
 // Collects the exit status of every opener that has ended, without waiting for the others, and returns
-// how many still run. Each open does this first, and the process-wide timer service does it every second
-// while openers run, so that none stays behind as a zombie. [any thread]
+// how many still run. Each open does this first, and from the first open on the process-wide timer service
+// does it every second, so that none stays behind as a zombie. [any thread]
 int32_t reapDesktopOpeners();
 
 } // namespace platform
