@@ -121,6 +121,14 @@ private:
     const EntryPair* latest;
 };
 
+// AM_math::clamp(x, 0, 1) as two instructions: min(1, x) is x unless x > 1, and max of that and 0 keeps
+// it only above 0, so that -0 and a NaN give 0 as the comparison x > 0 there does; the same value for every
+// x, without the branches the compiler makes of the comparisons.
+[[gnu::always_inline]] inline float clampUnit(float x) {
+    const __m128 lowest = _mm_min_ss(_mm_set_ss(1.0f), _mm_set_ss(x));
+    return _mm_cvtss_f32(_mm_max_ss(lowest, _mm_setzero_ps()));
+}
+
 // -------------------------------------------------------------------------------------------------------
 // Host-rate controls as a frame loop reads them. While they stand (every ramp's increment is 0 and the mute
 // smoother sits on its target, the usual case once parameters rest), one step gives the value every later
@@ -743,26 +751,31 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         offsets += (_mm_cvtps_pd(tapControls) * tapSpan + tapBase - offsets) * tapOffsetCoefficients;
     };
 
+    // Standing taps (and no LFO on them) leave the tap offsets where one step puts them, once a second step
+    // no longer moves them (on their target, or a rounding short of it); then that step is taken here.
+    const auto tapOffsetsStand = [&](AM_Vec4 taps) {
+        DoublePair stepped = tapOffsets;
+        moveTapOffsets(stepped, taps, 0.0f);
+        DoublePair again = stepped;
+        moveTapOffsets(again, taps, 0.0f);
+        if (!sameBits(_mm_castpd_ps(stepped), _mm_castpd_ps(again))) return false;
+        tapOffsets = stepped;
+        return true;
+    };
+
     // First the work of every sample that does not depend on the audio: the modulation, wow and flutter,
     // hiss, freeze, and where the tape is read and written (see TapeStep). Worked out ahead, it leaves the
     // loop through the audio fewer values to hold. While the LFO bends the rate (or nothing), its tap and
     // amplitude amounts are 0: the taps then stand where their offsets put them and the amplitude is 1 (the
-    // +0 or -0 the products give changes neither), so that loop leaves those products out.
-    const auto planTape = [&](auto moving, auto onRate, AM_Vec4 taps, AM_Vec4 tapsStep,
+    // +0 or -0 the products give changes neither), so that loop leaves those products out. `standing`: the
+    // tap offsets stand (see tapOffsetsStand) and so does the freeze smoother, so the taps are read at the
+    // same distances and the freeze is the same at every sample, worked out once before the loop.
+    const auto planTape = [&](auto moving, auto onRate, auto standing, AM_Vec4 taps, AM_Vec4 tapsStep,
                               AM_Vec4 feedbackControls, AM_Vec4 feedbackStep) __attribute__((always_inline)) {
+        constexpr bool kStanding = decltype(standing)::value;
         TapeStep* s = plan;
         __m128i written = _mm_setzero_si128();
-        // Standing taps (and no LFO on them) leave the tap offsets where one step puts them, once a second
-        // step no longer moves them (on their target, or a rounding short of it); that step is taken here.
-        bool offsetsStand = false;
-        if constexpr (!decltype(moving)::value && decltype(onRate)::value) {
-            DoublePair stepped = tapOffsets;
-            moveTapOffsets(stepped, taps, 0.0f);
-            DoublePair again = stepped;
-            moveTapOffsets(again, taps, 0.0f);
-            offsetsStand = sameBits(_mm_castpd_ps(stepped), _mm_castpd_ps(again));
-            if (offsetsStand) tapOffsets = stepped;
-        }
+        const DoublePair standingDistances = clampPair(tapOffsets, firstOffset, lastOffset);
         for (int32_t step = 0; step < steps / span; ++step) {
             // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
             // below).
@@ -779,7 +792,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 modulationIn.value += modulationIn.increment;
                 const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
                 const AM_Vec4 lfo = lowPairs(modulation);
-                depth = clamp(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2], 0.0f, 1.0f);
+                depth = clampUnit(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2]);
                 lfoDisplay.process((lfo + 1.0f) * 0.5f);
                 const float rateAmount = depth * (rateLin + depth * rateSq);
                 const float tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
@@ -788,7 +801,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                                            k.tapeSpeed(), rateAmount, lfo);
                 s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
                 words += kRandomWordsPerStep;
-                if (freezeStands) {
+                if (kStanding || freezeStands) {
                     s->freeze = standingFreeze;
                 } else {
                     s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
@@ -801,16 +814,26 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     clampPair(_mm_cvtps_pd(s->writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
                 const AM_Vec4 perEntry =
                     reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
-                const Between played = between(_mm_set1_pd(n), writePhases);
+                const DoublePair phasesBefore = writePhases;
                 const TapeWrite write = advanceWrite(writePhases, increments, perEntry);
-                if (!offsetsStand) moveTapOffsets(tapOffsets, k.taps, tapAmount);
-                const DoublePair tapDistances = clampPair(
-                    decltype(onRate)::value ? tapOffsets : tapOffsets + _mm_cvtps_pd(tapAmount * lfo),
-                    firstOffset, lastOffset);
-                const Between tapped = between(tapDistances, writePhases);
-                _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes),
-                                _mm_unpacklo_epi64(played.whole, tapped.whole));
-                _mm_store_ps(s->fractions, joinPairs(played.fraction, tapped.fraction));
+                if constexpr (!kStanding) moveTapOffsets(tapOffsets, k.taps, tapAmount);
+                const DoublePair tapDistances =
+                    kStanding
+                        ? standingDistances
+                        : clampPair(decltype(onRate)::value ? tapOffsets
+                                                            : tapOffsets + _mm_cvtps_pd(tapAmount * lfo),
+                                    firstOffset, lastOffset);
+                if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
+                    const Reads reads = readsAvx2(_mm_set1_pd(n), tapDistances, phasesBefore, writePhases);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes), reads.wholes);
+                    _mm_store_ps(s->fractions, reads.fractions);
+                } else {
+                    const Between played = between(_mm_set1_pd(n), phasesBefore);
+                    const Between tapped = between(tapDistances, writePhases);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes),
+                                    _mm_unpacklo_epi64(played.whole, tapped.whole));
+                    _mm_store_ps(s->fractions, joinPairs(played.fraction, tapped.fraction));
+                }
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->starts), written);
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->counts), write.counts);
                 written = _mm_add_epi32(written, write.counts);
@@ -959,11 +982,16 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         }
         pushHistory();
     };
+    const auto planBlock = [&](auto moving) __attribute__((always_inline)) {
+        if (tapSq != 0.0f || ampLin != 0.0f)
+            return planTape(moving, std::false_type{}, std::false_type{}, ramp0, step0, ramp1, step1);
+        if constexpr (!decltype(moving)::value)
+            if (freezeStands && tapOffsetsStand(ramp0))
+                return planTape(moving, std::true_type{}, std::true_type{}, ramp0, step0, ramp1, step1);
+        planTape(moving, std::true_type{}, std::false_type{}, ramp0, step0, ramp1, step1);
+    };
     const auto run = [&](auto moving) __attribute__((always_inline)) {
-        if (tapSq == 0.0f && ampLin == 0.0f)
-            planTape(moving, std::true_type{}, ramp0, step0, ramp1, step1);
-        else
-            planTape(moving, std::false_type{}, ramp0, step0, ramp1, step1);
+        planBlock(moving);
         if (lazy())
             audio(moving, std::true_type{});
         else

@@ -184,6 +184,24 @@ struct Between {
     return {whole, _mm_cvtpd_ps(behind - _mm_cvtepi32_pd(whole))};
 }
 
+// A sample's four reads as TapeStep keeps them, {playback left, right, tap left, right}: the whole
+// entries and the fractions.
+struct Reads {
+    __m128i wholes;
+    AM_Vec4 fractions;
+};
+
+// Where the reads of a sample lie: the playback reads `played` entries behind the write points before
+// they moved (`before`), the tap reads `tapped` entries behind them after (`after`). With AVX the four in
+// one vector of four doubles: the same operations per lane as between for each pair, and the wholes and
+// fractions come out in TapeStep's order, without joining two pairs.
+[[gnu::target("avx2,fma")]] inline Reads readsAvx2(DoublePair played, DoublePair tapped, DoublePair before,
+                                                   DoublePair after) {
+    const __m256d behind = _mm256_set_m128d(tapped, played) - _mm256_set_m128d(after, before);
+    const __m128i wholes = _mm256_cvttpd_epi32(behind);
+    return {wholes, _mm256_cvtpd_ps(behind - _mm256_cvtepi32_pd(wholes))};
+}
+
 // The run of a scope feed: `length` copies of `value`, thirty-two floats to a turn of the loop, eight to a
 // store.
 [[gnu::target("avx2,fma")]] inline void fillScopeRunAvx2(float* out, int length, float value) {
