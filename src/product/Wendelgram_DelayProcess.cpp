@@ -797,9 +797,16 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const float rateAmount = depth * (rateLin + depth * rateSq);
                 const float tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
 
-                s->writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
-                                           k.tapeSpeed(), rateAmount, lfo);
-                s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
+                if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
+                    const FlutterAndHiss noise = flutterAndHissAvx2(words, f.flutter, flutterCoefficients,
+                                                                    flutterAmounts, f.hiss, hissCoefficients);
+                    s->writing = writingSpeeds(noise.flutter, k.tapeSpeed(), rateAmount, lfo);
+                    s->hissed = noise.hiss;
+                } else {
+                    s->writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
+                                               k.tapeSpeed(), rateAmount, lfo);
+                    s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
+                }
                 words += kRandomWordsPerStep;
                 if (kStanding || freezeStands) {
                     s->freeze = standingFreeze;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
@@ -77,14 +78,17 @@ struct PlaybackTuning {
 // Wow and flutter: filtered noise, partly crossed between the sides, bends each side's writing speed,
 // which the LFO ("Rate" targets) bends too. Draws two numbers. Gives the writing speeds {left, right, left,
 // right}. `words` are the two words of the shared random sequence the numbers are made from.
+[[gnu::always_inline]] inline AM_Vec4 writingSpeeds(AM_Vec4 flutter, float speed, float rateAmount,
+                                                    AM_Vec4 lfo) {
+    const AM_Vec4 flutterMix =
+        lowPairs((1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter));
+    return speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
+}
 [[gnu::always_inline]] inline AM_Vec4 wowAndFlutter(const uint32_t* words, SvfState& state,
                                                     const SvfCoefficients& filter, AM_Vec4 amounts,
                                                     float speed, float rateAmount, AM_Vec4 lfo) {
     const AM_Vec4 flutterNoise = noiseOf(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))) * amounts;
-    const AM_Vec4 flutter = svfStep(state, flutterNoise, filter).low;
-    const AM_Vec4 flutterMix =
-        lowPairs((1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter));
-    return speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
+    return writingSpeeds(svfStep(state, flutterNoise, filter).low, speed, rateAmount, lfo);
 }
 
 // Hiss: four numbers of the shared sequence through the hiss filter. Lanes 0, 1 join the new input, lanes
@@ -92,6 +96,40 @@ struct PlaybackTuning {
 [[gnu::always_inline]] inline AM_Vec4 hiss(const uint32_t* words, SvfState& state,
                                            const SvfCoefficients& filter) {
     return svfStep(state, noiseOf(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words))), filter).low;
+}
+
+// The flutter filter's and the hiss filter's steps of a sample with AVX, side by side in one vector of
+// eight lanes: the same operations per lane as in wowAndFlutter and hiss, half as many of them. `words`
+// are the sample's six words, the flutter's two, then the hiss's four. The flutter's lanes 2 and 3, which
+// the writing speeds never read, filter the hiss's first two words scaled by 0 instead of nothing.
+struct FlutterAndHiss {
+    AM_Vec4 flutter; // the flutter filter's low output
+    AM_Vec4 hiss;
+};
+// {flutter lanes, hiss lanes}
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 flutterAndHissLanes(AM_Vec4 flutterLanes,
+                                                                                  AM_Vec4 hissLanes) {
+    return _mm256_set_m128(hissLanes, flutterLanes);
+}
+[[gnu::target("avx2,fma")]] inline FlutterAndHiss flutterAndHissAvx2(const uint32_t* words, SvfState& flutter,
+                                                                     const SvfCoefficients& flutterFilter,
+                                                                     AM_Vec4 amounts, SvfState& hiss,
+                                                                     const SvfCoefficients& hissFilter) {
+    const __m256i bits = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(words + 2),
+                                             reinterpret_cast<const __m128i*>(words));
+    const __m256 f = _mm256_castsi256_ps(_mm256_or_si256(
+        _mm256_and_si256(bits, _mm256_set1_epi32(0x007FFFFF)), _mm256_set1_epi32(0x3F800000)));
+    const __m256 x = ((f - 1.0f) * 2.0f + -1.0f) * flutterAndHissLanes(amounts, AM_vec4::splat(1.0f));
+    __m256 s1 = flutterAndHissLanes(flutter.s1, hiss.s1);
+    __m256 s2 = flutterAndHissLanes(flutter.s2, hiss.s2);
+    const __m256 band = flutterAndHissLanes(flutterFilter.a1, hissFilter.a1) * s1 +
+                        flutterAndHissLanes(flutterFilter.a2, hissFilter.a2) * (x - s2);
+    const __m256 low = s2 + flutterAndHissLanes(flutterFilter.g, hissFilter.g) * band;
+    s1 = 2.0f * band - s1;
+    s2 = 2.0f * low - s2;
+    flutter = {_mm256_castps256_ps128(s1), _mm256_castps256_ps128(s2)};
+    hiss = {_mm256_extractf128_ps(s1, 1), _mm256_extractf128_ps(s2, 1)};
+    return {_mm256_castps256_ps128(low), _mm256_extractf128_ps(low, 1)};
 }
 
 // What the playback colour gives: the tape pair with its stored drive, both through the high shelf and
