@@ -776,6 +776,12 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         TapeStep* s = plan;
         __m128i written = _mm_setzero_si128();
         const DoublePair standingDistances = clampPair(tapOffsets, firstOffset, lastOffset);
+        // With AVX the flutter and hiss filters side by side, held so through the loop.
+        [[maybe_unused]] std::conditional_t<kSet == DelayInstructionSet::Avx2Fma, FlutterAndHissFilters, bool>
+            noiseFilters{};
+        if constexpr (kSet == DelayInstructionSet::Avx2Fma)
+            holdFlutterAndHiss(noiseFilters, f.flutter, flutterCoefficients, flutterAmounts, f.hiss,
+                               hissCoefficients);
         for (int32_t step = 0; step < steps / span; ++step) {
             // Modulation: the rows' next values, reached linearly over one modulation step (and smoothed
             // below).
@@ -798,8 +804,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const float tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
 
                 if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
-                    const FlutterAndHiss noise = flutterAndHissAvx2(words, f.flutter, flutterCoefficients,
-                                                                    flutterAmounts, f.hiss, hissCoefficients);
+                    const FlutterAndHiss noise = flutterAndHissAvx2(words, noiseFilters);
                     s->writing = writingSpeeds(noise.flutter, k.tapeSpeed(), rateAmount, lfo);
                     s->hissed = noise.hiss;
                 } else {
@@ -857,6 +862,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
             }
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(totals), written);
+        if constexpr (kSet == DelayInstructionSet::Avx2Fma)
+            releaseFlutterAndHiss(noiseFilters, f.flutter, f.hiss);
     };
 
     // At high tape speeds a sample writes dozens of entries of which the reads take two or four before

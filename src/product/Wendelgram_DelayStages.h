@@ -99,36 +99,59 @@ struct PlaybackTuning {
 }
 
 // The flutter filter's and the hiss filter's steps of a sample with AVX, side by side in one vector of
-// eight lanes: the same operations per lane as in wowAndFlutter and hiss, half as many of them. `words`
-// are the sample's six words, the flutter's two, then the hiss's four. The flutter's lanes 2 and 3, which
-// the writing speeds never read, filter the hiss's first two words scaled by 0 instead of nothing.
+// eight lanes: the same operations per lane as in wowAndFlutter and hiss, half as many of them. The
+// flutter's lanes 2 and 3, which the writing speeds never read, filter the hiss's first two words scaled by
+// 0 instead of nothing. A loop of samples holds both filters so (FlutterAndHissFilters) from its start to
+// its end.
 struct FlutterAndHiss {
     AM_Vec4 flutter; // the flutter filter's low output
     AM_Vec4 hiss;
 };
+struct FlutterAndHissFilters {
+    __m256 s1; // {flutter lanes, hiss lanes}
+    __m256 s2;
+    __m256 g;
+    __m256 a1;
+    __m256 a2;
+    __m256 amounts; // what scales the noise: the flutter's amounts, 1 for the hiss
+};
+
 // {flutter lanes, hiss lanes}
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline __m256 flutterAndHissLanes(AM_Vec4 flutterLanes,
                                                                                   AM_Vec4 hissLanes) {
     return _mm256_set_m128(hissLanes, flutterLanes);
 }
-[[gnu::target("avx2,fma")]] inline FlutterAndHiss flutterAndHissAvx2(const uint32_t* words, SvfState& flutter,
-                                                                     const SvfCoefficients& flutterFilter,
-                                                                     AM_Vec4 amounts, SvfState& hiss,
-                                                                     const SvfCoefficients& hissFilter) {
+
+[[gnu::target("avx2,fma")]] inline void
+holdFlutterAndHiss(FlutterAndHissFilters& out, const SvfState& flutter, const SvfCoefficients& flutterFilter,
+                   AM_Vec4 amounts, const SvfState& hiss, const SvfCoefficients& hissFilter) {
+    out.s1 = flutterAndHissLanes(flutter.s1, hiss.s1);
+    out.s2 = flutterAndHissLanes(flutter.s2, hiss.s2);
+    out.g = flutterAndHissLanes(flutterFilter.g, hissFilter.g);
+    out.a1 = flutterAndHissLanes(flutterFilter.a1, hissFilter.a1);
+    out.a2 = flutterAndHissLanes(flutterFilter.a2, hissFilter.a2);
+    out.amounts = flutterAndHissLanes(amounts, AM_vec4::splat(1.0f));
+}
+
+[[gnu::target("avx2,fma")]] inline void releaseFlutterAndHiss(const FlutterAndHissFilters& held,
+                                                              SvfState& flutter, SvfState& hiss) {
+    flutter = {_mm256_castps256_ps128(held.s1), _mm256_castps256_ps128(held.s2)};
+    hiss = {_mm256_extractf128_ps(held.s1, 1), _mm256_extractf128_ps(held.s2, 1)};
+}
+
+// One step of both filters; `words` are the sample's six words, the flutter's two, then the hiss's four.
+[[gnu::target("avx2,fma")]] inline FlutterAndHiss flutterAndHissAvx2(const uint32_t* words,
+                                                                     FlutterAndHissFilters& filters) {
+    FlutterAndHissFilters& h = filters;
     const __m256i bits = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(words + 2),
                                              reinterpret_cast<const __m128i*>(words));
     const __m256 f = _mm256_castsi256_ps(_mm256_or_si256(
         _mm256_and_si256(bits, _mm256_set1_epi32(0x007FFFFF)), _mm256_set1_epi32(0x3F800000)));
-    const __m256 x = ((f - 1.0f) * 2.0f + -1.0f) * flutterAndHissLanes(amounts, AM_vec4::splat(1.0f));
-    __m256 s1 = flutterAndHissLanes(flutter.s1, hiss.s1);
-    __m256 s2 = flutterAndHissLanes(flutter.s2, hiss.s2);
-    const __m256 band = flutterAndHissLanes(flutterFilter.a1, hissFilter.a1) * s1 +
-                        flutterAndHissLanes(flutterFilter.a2, hissFilter.a2) * (x - s2);
-    const __m256 low = s2 + flutterAndHissLanes(flutterFilter.g, hissFilter.g) * band;
-    s1 = 2.0f * band - s1;
-    s2 = 2.0f * low - s2;
-    flutter = {_mm256_castps256_ps128(s1), _mm256_castps256_ps128(s2)};
-    hiss = {_mm256_extractf128_ps(s1, 1), _mm256_extractf128_ps(s2, 1)};
+    const __m256 x = ((f - 1.0f) * 2.0f + -1.0f) * h.amounts;
+    const __m256 band = h.a1 * h.s1 + h.a2 * (x - h.s2);
+    const __m256 low = h.s2 + h.g * band;
+    h.s1 = 2.0f * band - h.s1;
+    h.s2 = 2.0f * low - h.s2;
     return {_mm256_castps256_ps128(low), _mm256_extractf128_ps(low, 1)};
 }
 
