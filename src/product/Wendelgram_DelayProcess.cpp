@@ -776,6 +776,30 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         TapeStep* s = plan;
         __m128i written = _mm_setzero_si128();
         const DoublePair standingDistances = clampPair(tapOffsets, firstOffset, lastOffset);
+        // A standing freeze, and the amplitude of 1 while the LFO bends the rate (or nothing), are the same
+        // at every sample: written before the loop, and only when the steps do not hold them already.
+        DelayTapePlan& held = voice.tapePlan;
+        const int32_t planned = steps / span * span;
+        if constexpr (kStanding) {
+            if (held.freezeFilled < planned ||
+                !sameBits(AM_vec4::splat(held.filledFreeze), AM_vec4::splat(standingFreeze))) {
+                for (int32_t k = 0; k < planned; ++k)
+                    plan[k].freeze = standingFreeze;
+                held.freezeFilled = planned;
+                held.filledFreeze = standingFreeze;
+            }
+        } else {
+            held.freezeFilled = 0;
+        }
+        if constexpr (decltype(onRate)::value) {
+            if (held.onesFilled < planned) {
+                for (int32_t k = 0; k < planned; ++k)
+                    plan[k].amplitude = AM_vec4::splat(1.0f);
+                held.onesFilled = planned;
+            }
+        } else {
+            held.onesFilled = 0;
+        }
         // With AVX the flutter and hiss filters side by side, held so through the loop.
         [[maybe_unused]] std::conditional_t<kSet == DelayInstructionSet::Avx2Fma, FlutterAndHissFilters, bool>
             noiseFilters{};
@@ -813,11 +837,13 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
                 }
                 words += kRandomWordsPerStep;
-                if (kStanding || freezeStands) {
-                    s->freeze = standingFreeze;
-                } else {
-                    s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
-                    frozen = frozen || s->freeze != 0.0f;
+                if constexpr (!kStanding) {
+                    if (freezeStands) {
+                        s->freeze = standingFreeze;
+                    } else {
+                        s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+                        frozen = frozen || s->freeze != 0.0f;
+                    }
                 }
 
                 // Playback a ring length behind the write point, then the write phases move on by the
@@ -858,7 +884,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                     scopePhases -= _mm_cvtepi32_pd(scopeSteps);
                 }
                 _mm_storel_epi64(reinterpret_cast<__m128i*>(s->scopeSteps), scopeSteps);
-                s->amplitude = decltype(onRate)::value ? AM_vec4::splat(1.0f) : 1.0f + depth * ampLin * lfo;
+                if constexpr (!decltype(onRate)::value) s->amplitude = 1.0f + depth * ampLin * lfo;
             }
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(totals), written);

@@ -39,6 +39,12 @@ struct DelayTapePlan {
     alignas(16) uint32_t randomWords[kRandomWordsPerStep * kMaxSamples];
     alignas(16) TapeStep steps[kMaxSamples];
     EntryPair latestEntries[kMaxSamples + 1]; // the history entry before each sample, then after the last
+    // A freeze or amplitude that stands through a block is the same at every sample, and usually the
+    // same as in the block before: these say which steps still hold it, so that such a block does not
+    // write it again.
+    int32_t freezeFilled = 0; // steps 0 ... freezeFilled - 1 hold filledFreeze
+    float filledFreeze = 0.0f;
+    int32_t onesFilled = 0; // steps 0 ... onesFilled - 1 hold an amplitude of 1
 };
 
 } // namespace Wendelgram_delay
