@@ -46,7 +46,7 @@ template <class Keep> inline uint64_t claimKeeping(uint32_t draws, Keep&& keep) 
         auto randomSum = static_cast<uint32_t>(packed >> 32);
         auto randomValue = static_cast<uint32_t>(packed);
         // Each step waits for the one before; unrolled, the loop's own counting no longer adds to them.
-#pragma GCC unroll 6
+#pragma GCC unroll 16
         for (uint32_t i = 0; i < draws; ++i)
             keep(i, step(randomSum, randomValue));
         if (state.compare_exchange_weak(packed, pack(randomSum, randomValue), std::memory_order_relaxed))
