@@ -161,6 +161,30 @@ private:
     const double standing;
 };
 
+// The clip meter of a frame loop's stereo output, run after the loop over what it stored: each frame's
+// excess of max(|left|, |right|) * drive over the threshold (the same operations as per frame) is worked out
+// four frames at a time, and the meter steps through them only where a frame clips or it still holds one,
+// since at rest a frame below the threshold leaves it at rest. The meter is apart from the rest of the
+// loop, so the order of its own steps is all that counts. (The level follower stays in the loop: its chain
+// of dependent steps runs beside the loop's filters there, where on its own it would add its latency.)
+[[gnu::always_inline]] inline void clipFrames(const float* left, const float* right, int frames, float drive,
+                                              float threshold, Wendelgram_ClipMeter& clip) {
+    const AM_Vec4 scale = AM_vec4::splat(drive);
+    const AM_Vec4 divisor = AM_vec4::splat(threshold + 0.000001f);
+    for (int i = 0; i < frames; i += 4) {
+        // std::max(|l|, |r|) is |r| where |l| < |r| and |l| otherwise, which _mm_max_ps(|r|, |l|) gives.
+        const AM_Vec4 peak =
+            _mm_max_ps(AM_vec4::abs(_mm_loadu_ps(right + i)), AM_vec4::abs(_mm_loadu_ps(left + i)));
+        const AM_Vec4 excess = AM_vec4::abs(peak * scale) / divisor - 1.0f;
+        if (clip.resting() && _mm_movemask_ps(_mm_cmpgt_ps(excess, _mm_setzero_ps())) == 0) {
+            clip.rest();
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+            clip.processExcess(excess[k]);
+    }
+}
+
 // -------------------------------------------------------------------------------------------------------
 // One call of the process function.
 
@@ -611,8 +635,8 @@ template <bool kStanding> void DelayBlock::inputFrames() {
         tapeInRight[i] = lowpassOut[1];
         lowpassOut = svfStep(lowpass, shelved, lowpassCoefficients).low;
         level.process((left + right) * 0.5f);
-        clip.process(std::max(std::fabs(left), std::fabs(right)) * drive, clipThreshold);
     }
+    clipFrames(dryLeft, dryRight, frames, drive, clipThreshold, clip);
     states.lowShelf = lowShelf;
     states.recordLowpass = lowpass;
     states.recordLowpassOut = lowpassOut;
@@ -1114,8 +1138,8 @@ template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* o
         outLeft[i] = left;
         outRight[i] = right;
         level.process((left + right) * 0.5f);
-        clip.process(std::max(std::fabs(left), std::fabs(right)), 1.0f);
     }
+    clipFrames(outLeft, outRight, frames, 1.0f, 1.0f, clip);
     states.outputLowpass = lowpass;
     states.outputLowpassOut = lowpassOut;
     voice.followers.output = level;
