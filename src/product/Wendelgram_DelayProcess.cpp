@@ -622,19 +622,56 @@ template <bool kStanding> void DelayBlock::inputFrames() {
     const AM_Vec4 fromRight = inputFromRight;
     const float drive = colour.drive;
     const float clipThreshold = colour.clipThreshold;
+    // While gain and mute stand, what each frame feeds the filters and the level follower does not depend
+    // on the frames before: it is worked out four frames at a time ahead of the loop, with the operations
+    // the loop would run on each value. The routed pair's lanes 2 and 3, which no output reads, are 0.
+    alignas(16) AM_Vec4 routedFrames[kStanding ? kMaxFrames : 1];
+    alignas(16) float means[kStanding ? kMaxFrames : 1];
+    if constexpr (kStanding) {
+        const AM_Vec4 gain = AM_vec4::splat(inputGain.advance());
+        const AM_Vec4 mute = AM_vec4::splat(static_cast<float>(inputMute.process()));
+        const AM_Vec4 aFromLeft = AM_vec4::splat(fromLeft[0]);
+        const AM_Vec4 aFromRight = AM_vec4::splat(fromRight[0]);
+        const AM_Vec4 bFromLeft = AM_vec4::splat(fromLeft[1]);
+        const AM_Vec4 bFromRight = AM_vec4::splat(fromRight[1]);
+        const AM_Vec4 zero = _mm_setzero_ps();
+        for (int i = 0; i < frames; i += 4) {
+            const AM_Vec4 left = _mm_load_ps(dryLeft + i) * gain;
+            const AM_Vec4 right = _mm_load_ps(dryRight + i) * gain;
+            _mm_store_ps(dryLeft + i, left);
+            _mm_store_ps(dryRight + i, right);
+            _mm_store_ps(means + i, (left + right) * 0.5f);
+            const AM_Vec4 a = (aFromLeft * left + aFromRight * right) * mute; // lane 0 of four frames
+            const AM_Vec4 b = (bFromLeft * left + bFromRight * right) * mute; // lane 1
+            const AM_Vec4 first = _mm_unpacklo_ps(a, b);                      // a0 b0 a1 b1
+            const AM_Vec4 second = _mm_unpackhi_ps(a, b);                     // a2 b2 a3 b3
+            routedFrames[i] = _mm_movelh_ps(first, zero);
+            routedFrames[i + 1] = _mm_movehl_ps(zero, first);
+            routedFrames[i + 2] = _mm_movelh_ps(second, zero);
+            routedFrames[i + 3] = _mm_movehl_ps(zero, second);
+        }
+    }
     for (int i = 0; i < frames; ++i) {
-        const float gain = inputGain.advance();
-        const float left = dryLeft[i] * gain;
-        const float right = dryRight[i] * gain;
-        dryLeft[i] = left;
-        dryRight[i] = right;
-        const auto mute = static_cast<float>(inputMute.process());
-        const AM_Vec4 routed = (fromLeft * left + fromRight * right) * mute;
+        AM_Vec4 routed;
+        float mean;
+        if constexpr (kStanding) {
+            routed = routedFrames[i];
+            mean = means[i];
+        } else {
+            const float gain = inputGain.advance();
+            const float left = dryLeft[i] * gain;
+            const float right = dryRight[i] * gain;
+            dryLeft[i] = left;
+            dryRight[i] = right;
+            const auto mute = static_cast<float>(inputMute.process());
+            routed = (fromLeft * left + fromRight * right) * mute;
+            mean = (left + right) * 0.5f;
+        }
         const AM_Vec4 shelved = shelf.process(lowShelf, routed) * compensation.advance();
         tapeInLeft[i] = lowpassOut[0];
         tapeInRight[i] = lowpassOut[1];
         lowpassOut = svfStep(lowpass, shelved, lowpassCoefficients).low;
-        level.process((left + right) * 0.5f);
+        level.process(mean);
     }
     clipFrames(dryLeft, dryRight, frames, drive, clipThreshold, clip);
     states.lowShelf = lowShelf;
