@@ -1151,30 +1151,80 @@ template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* o
         const float e = clamp(width, 0.0f, 1.0f);
         return std::pair{std::sqrt(e), std::sqrt(1.0f - e) * 0.5f};
     };
-    const auto standingShares = kStanding ? widthShares(width.advance()) : std::pair{0.0f, 0.0f};
-    for (int i = 0; i < frames; ++i) {
+    if constexpr (kStanding) {
+        // Every frame takes the same scales: the work that does not depend on the frames before (widening
+        // ahead of the low-pass, the mix behind it and the level follower's input) runs four frames at a
+        // time, with the operations the loop below runs on each value; the low-pass steps frame by frame
+        // between. The widened pair's lanes 2 and 3 are 0 as there.
         const double muteValue = outputMute.process();
-        if (muteValue < kFadeOutFloor) finishFadeOut();
-        const auto [through, centreShare] = kStanding ? standingShares : widthShares(width.advance());
-        const float centre = centreShare * (wetLeft[i] + wetRight[i]);
-        const AM_Vec4 widened = AM_Vec4{through * wetLeft[i] + centre, through * wetRight[i] + centre, 0, 0};
-        const AM_Vec4 delayed = lowpassOut;
-        lowpassOut = svfStep(lowpass, widened, lowpassCoefficients).low;
-        const float wetScale = wetGain.advance() * static_cast<float>(muteValue);
-        const float dryScale = dryGain.advance();
-        const float gain = outputGain.advance();
-        float dryL = dryLeft[i];
-        float dryR = dryRight[i];
-        if (blending) {
-            const auto current = static_cast<float>(muteValue);
-            dryL = current * dryL + (1.0f - current) * comingDryLeft[i];
-            dryR = current * dryR + (1.0f - current) * comingDryRight[i];
+        if (muteValue < kFadeOutFloor) finishFadeOut(); // a second call would find the fade-out finished
+        const auto [through, centreShare] = widthShares(width.advance());
+        const AM_Vec4 throughs = AM_vec4::splat(through);
+        const AM_Vec4 centreShares = AM_vec4::splat(centreShare);
+        const AM_Vec4 wetScale = AM_vec4::splat(wetGain.advance() * static_cast<float>(muteValue));
+        const AM_Vec4 dryScale = AM_vec4::splat(dryGain.advance());
+        const AM_Vec4 gain = AM_vec4::splat(outputGain.advance());
+        const auto current = static_cast<float>(muteValue);
+        const AM_Vec4 currentShare = AM_vec4::splat(current);
+        const AM_Vec4 comingShare = AM_vec4::splat(1.0f - current);
+        const AM_Vec4 zero = _mm_setzero_ps();
+        for (int i = 0; i < frames; i += 4) {
+            const AM_Vec4 wetL = _mm_load_ps(wetLeft + i);
+            const AM_Vec4 wetR = _mm_load_ps(wetRight + i);
+            const AM_Vec4 centre = centreShares * (wetL + wetR);
+            const AM_Vec4 a = throughs * wetL + centre;
+            const AM_Vec4 b = throughs * wetR + centre;
+            const AM_Vec4 first = _mm_unpacklo_ps(a, b);  // a0 b0 a1 b1
+            const AM_Vec4 second = _mm_unpackhi_ps(a, b); // a2 b2 a3 b3
+            const AM_Vec4 widened[4] = {_mm_movelh_ps(first, zero), _mm_movehl_ps(zero, first),
+                                        _mm_movelh_ps(second, zero), _mm_movehl_ps(zero, second)};
+            AM_Vec4 delayed[4];
+            for (int k = 0; k < 4; ++k) {
+                delayed[k] = lowpassOut;
+                lowpassOut = svfStep(lowpass, widened[k], lowpassCoefficients).low;
+            }
+            const AM_Vec4 near = _mm_unpacklo_ps(delayed[0], delayed[1]); // L0 L1 R0 R1
+            const AM_Vec4 far = _mm_unpacklo_ps(delayed[2], delayed[3]);  // L2 L3 R2 R3
+            AM_Vec4 dryL = _mm_load_ps(dryLeft + i);
+            AM_Vec4 dryR = _mm_load_ps(dryRight + i);
+            if (blending) {
+                dryL = currentShare * dryL + comingShare * _mm_load_ps(comingDryLeft + i);
+                dryR = currentShare * dryR + comingShare * _mm_load_ps(comingDryRight + i);
+            }
+            const AM_Vec4 left = (_mm_movelh_ps(near, far) * wetScale + dryL * dryScale) * gain;
+            const AM_Vec4 right = (_mm_movehl_ps(far, near) * wetScale + dryR * dryScale) * gain;
+            _mm_storeu_ps(outLeft + i, left);
+            _mm_storeu_ps(outRight + i, right);
+            const AM_Vec4 mean = (left + right) * 0.5f;
+            for (int k = 0; k < 4; ++k)
+                level.process(mean[k]);
         }
-        const float left = (delayed[0] * wetScale + dryL * dryScale) * gain;
-        const float right = (delayed[1] * wetScale + dryR * dryScale) * gain;
-        outLeft[i] = left;
-        outRight[i] = right;
-        level.process((left + right) * 0.5f);
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            const double muteValue = outputMute.process();
+            if (muteValue < kFadeOutFloor) finishFadeOut();
+            const auto [through, centreShare] = widthShares(width.advance());
+            const float centre = centreShare * (wetLeft[i] + wetRight[i]);
+            const AM_Vec4 widened =
+                AM_Vec4{through * wetLeft[i] + centre, through * wetRight[i] + centre, 0, 0};
+            const AM_Vec4 delayed = lowpassOut;
+            lowpassOut = svfStep(lowpass, widened, lowpassCoefficients).low;
+            const float wetScale = wetGain.advance() * static_cast<float>(muteValue);
+            const float dryScale = dryGain.advance();
+            const float gain = outputGain.advance();
+            float dryL = dryLeft[i];
+            float dryR = dryRight[i];
+            if (blending) {
+                const auto current = static_cast<float>(muteValue);
+                dryL = current * dryL + (1.0f - current) * comingDryLeft[i];
+                dryR = current * dryR + (1.0f - current) * comingDryRight[i];
+            }
+            const float left = (delayed[0] * wetScale + dryL * dryScale) * gain;
+            const float right = (delayed[1] * wetScale + dryR * dryScale) * gain;
+            outLeft[i] = left;
+            outRight[i] = right;
+            level.process((left + right) * 0.5f);
+        }
     }
     clipFrames(outLeft, outRight, frames, 1.0f, 1.0f, clip);
     states.outputLowpass = lowpass;
