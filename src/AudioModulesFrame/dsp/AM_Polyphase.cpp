@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/dsp/AM_Polyphase.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -358,6 +359,18 @@ void downsample4x(float* left, float* right, AM_Vec4* work, int count, Downsampl
 }
 
 void setupFilter(StateVariableFilter& filter, float frequency, float resonance) {
+    // The signal path tunes its filters every block, mostly to what they already are; a tangent and a
+    // division are worth the comparison. The bits are compared: -0 and 0 give different coefficients.
+    const auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
+    if (filter.tuned && same(frequency, filter.tunedFrequency) && same(resonance, filter.tunedResonance) &&
+        same(filter.inverseRate, filter.tunedInverseRate))
+        return;
+    filter.tuned = true;
+    filter.tunedFrequency = frequency;
+    filter.tunedResonance = resonance;
+    filter.tunedInverseRate = filter.inverseRate;
     filter.g = std::tan(std::numbers::pi_v<float> * frequency * filter.inverseRate);
     filter.k = 2.0f - 2.0f * resonance;
     filter.a1 = 1.0f / (1.0f + filter.g * (filter.g + filter.k));
