@@ -583,10 +583,8 @@ void DelayBlock::setUpFilters() {
 // Input gain (carried by the dry path too), routing onto the two tape inputs behind the input mute, low
 // shelf and record low-pass, input level and clip meters.
 void DelayBlock::inputStage(const float* inLeft, const float* inRight) {
-    std::copy(inLeft, inLeft + frames, dryLeft);
-    std::copy(inRight, inRight + frames, dryRight);
-    AM_math::flushDenormalsAndNaNs(reinterpret_cast<AM_Vec4*>(dryLeft), frames / 4);
-    AM_math::flushDenormalsAndNaNs(reinterpret_cast<AM_Vec4*>(dryRight), frames / 4);
+    AM_math::flushDenormalsAndNaNs(inLeft, reinterpret_cast<AM_Vec4*>(dryLeft), frames / 4);
+    AM_math::flushDenormalsAndNaNs(inRight, reinterpret_cast<AM_Vec4*>(dryRight), frames / 4);
 
     const bool standing = HostRamp<true>::stands(voice.ramp(DelayRamp::InputGain)) &&
                           HostRamp<true>::stands(voice.ramp(DelayRamp::ShelfCompensation)) &&
