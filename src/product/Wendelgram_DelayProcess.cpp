@@ -169,6 +169,30 @@ private:
     const double standing;
 };
 
+// The clip meter of a frame loop's stereo output, run after the loop over what it stored: each frame's
+// excess of max(|left|, |right|) * drive over the threshold (the same operations as per frame) is worked out
+// four frames at a time, and the meter steps through them only where a frame clips or it still holds one,
+// since at rest a frame below the threshold leaves it at rest. The meter is apart from the rest of the
+// loop, so the order of its own steps is all that counts. (The level follower stays in the loop: its chain
+// of dependent steps runs beside the loop's filters there, where on its own it would add its latency.)
+[[gnu::always_inline]] inline void clipFrames(const float* left, const float* right, int frames, float drive,
+                                              float threshold, Wendelgram_ClipMeter& clip) {
+    const AM_Vec4 scale = AM_vec4::splat(drive);
+    const AM_Vec4 divisor = AM_vec4::splat(threshold + 0.000001f);
+    for (int i = 0; i < frames; i += 4) {
+        // std::max(|l|, |r|) is |r| where |l| < |r| and |l| otherwise, which _mm_max_ps(|r|, |l|) gives.
+        const AM_Vec4 peak =
+            _mm_max_ps(AM_vec4::abs(_mm_loadu_ps(right + i)), AM_vec4::abs(_mm_loadu_ps(left + i)));
+        const AM_Vec4 excess = AM_vec4::abs(peak * scale) / divisor - 1.0f;
+        if (clip.resting() && _mm_movemask_ps(_mm_cmpgt_ps(excess, _mm_setzero_ps())) == 0) {
+            clip.rest();
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+            clip.processExcess(excess[k]);
+    }
+}
+
 // -------------------------------------------------------------------------------------------------------
 // One call of the process function.
 
@@ -567,10 +591,8 @@ void DelayBlock::setUpFilters() {
 // Input gain (carried by the dry path too), routing onto the two tape inputs behind the input mute, low
 // shelf and record low-pass, input level and clip meters.
 void DelayBlock::inputStage(const float* inLeft, const float* inRight) {
-    std::copy(inLeft, inLeft + frames, dryLeft);
-    std::copy(inRight, inRight + frames, dryRight);
-    AM_math::flushDenormalsAndNaNs(reinterpret_cast<AM_Vec4*>(dryLeft), frames / 4);
-    AM_math::flushDenormalsAndNaNs(reinterpret_cast<AM_Vec4*>(dryRight), frames / 4);
+    AM_math::flushDenormalsAndNaNs(inLeft, reinterpret_cast<AM_Vec4*>(dryLeft), frames / 4);
+    AM_math::flushDenormalsAndNaNs(inRight, reinterpret_cast<AM_Vec4*>(dryRight), frames / 4);
 
     const bool standing = HostRamp<true>::stands(voice.ramp(DelayRamp::InputGain)) &&
                           HostRamp<true>::stands(voice.ramp(DelayRamp::ShelfCompensation)) &&
@@ -606,21 +628,58 @@ template <bool kStanding> void DelayBlock::inputFrames() {
     const AM_Vec4 fromRight = inputFromRight;
     const float drive = colour.drive;
     const float clipThreshold = colour.clipThreshold;
+    // While gain and mute stand, what each frame feeds the filters and the level follower does not depend
+    // on the frames before: it is worked out four frames at a time ahead of the loop, with the operations
+    // the loop would run on each value. The routed pair's lanes 2 and 3, which no output reads, are 0.
+    alignas(16) AM_Vec4 routedFrames[kStanding ? kMaxFrames : 1];
+    alignas(16) float means[kStanding ? kMaxFrames : 1];
+    if constexpr (kStanding) {
+        const AM_Vec4 gain = AM_vec4::splat(inputGain.advance());
+        const AM_Vec4 mute = AM_vec4::splat(static_cast<float>(inputMute.process()));
+        const AM_Vec4 aFromLeft = AM_vec4::splat(fromLeft[0]);
+        const AM_Vec4 aFromRight = AM_vec4::splat(fromRight[0]);
+        const AM_Vec4 bFromLeft = AM_vec4::splat(fromLeft[1]);
+        const AM_Vec4 bFromRight = AM_vec4::splat(fromRight[1]);
+        const AM_Vec4 zero = _mm_setzero_ps();
+        for (int i = 0; i < frames; i += 4) {
+            const AM_Vec4 left = _mm_load_ps(dryLeft + i) * gain;
+            const AM_Vec4 right = _mm_load_ps(dryRight + i) * gain;
+            _mm_store_ps(dryLeft + i, left);
+            _mm_store_ps(dryRight + i, right);
+            _mm_store_ps(means + i, (left + right) * 0.5f);
+            const AM_Vec4 a = (aFromLeft * left + aFromRight * right) * mute; // lane 0 of four frames
+            const AM_Vec4 b = (bFromLeft * left + bFromRight * right) * mute; // lane 1
+            const AM_Vec4 first = _mm_unpacklo_ps(a, b);                      // a0 b0 a1 b1
+            const AM_Vec4 second = _mm_unpackhi_ps(a, b);                     // a2 b2 a3 b3
+            routedFrames[i] = _mm_movelh_ps(first, zero);
+            routedFrames[i + 1] = _mm_movehl_ps(zero, first);
+            routedFrames[i + 2] = _mm_movelh_ps(second, zero);
+            routedFrames[i + 3] = _mm_movehl_ps(zero, second);
+        }
+    }
     for (int i = 0; i < frames; ++i) {
-        const float gain = inputGain.advance();
-        const float left = dryLeft[i] * gain;
-        const float right = dryRight[i] * gain;
-        dryLeft[i] = left;
-        dryRight[i] = right;
-        const auto mute = static_cast<float>(inputMute.process());
-        const AM_Vec4 routed = (fromLeft * left + fromRight * right) * mute;
+        AM_Vec4 routed;
+        float mean;
+        if constexpr (kStanding) {
+            routed = routedFrames[i];
+            mean = means[i];
+        } else {
+            const float gain = inputGain.advance();
+            const float left = dryLeft[i] * gain;
+            const float right = dryRight[i] * gain;
+            dryLeft[i] = left;
+            dryRight[i] = right;
+            const auto mute = static_cast<float>(inputMute.process());
+            routed = (fromLeft * left + fromRight * right) * mute;
+            mean = (left + right) * 0.5f;
+        }
         const AM_Vec4 shelved = shelf.process(lowShelf, routed) * compensation.advance();
         tapeInLeft[i] = lowpassOut[0];
         tapeInRight[i] = lowpassOut[1];
         lowpassOut = svfStep(lowpass, shelved, lowpassCoefficients).low;
-        level.process((left + right) * 0.5f);
-        clip.process(std::max(std::fabs(left), std::fabs(right)) * drive, clipThreshold);
+        level.process(mean);
     }
+    clipFrames(dryLeft, dryRight, frames, drive, clipThreshold, clip);
     states.lowShelf = lowShelf;
     states.recordLowpass = lowpass;
     states.recordLowpassOut = lowpassOut;
@@ -1158,32 +1217,82 @@ template <bool kStanding> void DelayBlock::outputFrames(float* outLeft, float* o
         const float e = clamp(width, 0.0f, 1.0f);
         return std::pair{std::sqrt(e), std::sqrt(1.0f - e) * 0.5f};
     };
-    const auto standingShares = kStanding ? widthShares(width.advance()) : std::pair{0.0f, 0.0f};
-    for (int i = 0; i < frames; ++i) {
+    if constexpr (kStanding) {
+        // Every frame takes the same scales: the work that does not depend on the frames before (widening
+        // ahead of the low-pass, the mix behind it and the level follower's input) runs four frames at a
+        // time, with the operations the loop below runs on each value; the low-pass steps frame by frame
+        // between. The widened pair's lanes 2 and 3 are 0 as there.
         const double muteValue = outputMute.process();
-        if (muteValue < kFadeOutFloor) finishFadeOut();
-        const auto [through, centreShare] = kStanding ? standingShares : widthShares(width.advance());
-        const float centre = centreShare * (wetLeft[i] + wetRight[i]);
-        const AM_Vec4 widened = AM_Vec4{through * wetLeft[i] + centre, through * wetRight[i] + centre, 0, 0};
-        const AM_Vec4 delayed = lowpassOut;
-        lowpassOut = svfStep(lowpass, widened, lowpassCoefficients).low;
-        const float wetScale = wetGain.advance() * static_cast<float>(muteValue);
-        const float dryScale = dryGain.advance();
-        const float gain = outputGain.advance();
-        float dryL = dryLeft[i];
-        float dryR = dryRight[i];
-        if (blending) {
-            const auto current = static_cast<float>(muteValue);
-            dryL = current * dryL + (1.0f - current) * comingDryLeft[i];
-            dryR = current * dryR + (1.0f - current) * comingDryRight[i];
+        if (muteValue < kFadeOutFloor) finishFadeOut(); // a second call would find the fade-out finished
+        const auto [through, centreShare] = widthShares(width.advance());
+        const AM_Vec4 throughs = AM_vec4::splat(through);
+        const AM_Vec4 centreShares = AM_vec4::splat(centreShare);
+        const AM_Vec4 wetScale = AM_vec4::splat(wetGain.advance() * static_cast<float>(muteValue));
+        const AM_Vec4 dryScale = AM_vec4::splat(dryGain.advance());
+        const AM_Vec4 gain = AM_vec4::splat(outputGain.advance());
+        const auto current = static_cast<float>(muteValue);
+        const AM_Vec4 currentShare = AM_vec4::splat(current);
+        const AM_Vec4 comingShare = AM_vec4::splat(1.0f - current);
+        const AM_Vec4 zero = _mm_setzero_ps();
+        for (int i = 0; i < frames; i += 4) {
+            const AM_Vec4 wetL = _mm_load_ps(wetLeft + i);
+            const AM_Vec4 wetR = _mm_load_ps(wetRight + i);
+            const AM_Vec4 centre = centreShares * (wetL + wetR);
+            const AM_Vec4 a = throughs * wetL + centre;
+            const AM_Vec4 b = throughs * wetR + centre;
+            const AM_Vec4 first = _mm_unpacklo_ps(a, b);  // a0 b0 a1 b1
+            const AM_Vec4 second = _mm_unpackhi_ps(a, b); // a2 b2 a3 b3
+            const AM_Vec4 widened[4] = {_mm_movelh_ps(first, zero), _mm_movehl_ps(zero, first),
+                                        _mm_movelh_ps(second, zero), _mm_movehl_ps(zero, second)};
+            AM_Vec4 delayed[4];
+            for (int k = 0; k < 4; ++k) {
+                delayed[k] = lowpassOut;
+                lowpassOut = svfStep(lowpass, widened[k], lowpassCoefficients).low;
+            }
+            const AM_Vec4 near = _mm_unpacklo_ps(delayed[0], delayed[1]); // L0 L1 R0 R1
+            const AM_Vec4 far = _mm_unpacklo_ps(delayed[2], delayed[3]);  // L2 L3 R2 R3
+            AM_Vec4 dryL = _mm_load_ps(dryLeft + i);
+            AM_Vec4 dryR = _mm_load_ps(dryRight + i);
+            if (blending) {
+                dryL = currentShare * dryL + comingShare * _mm_load_ps(comingDryLeft + i);
+                dryR = currentShare * dryR + comingShare * _mm_load_ps(comingDryRight + i);
+            }
+            const AM_Vec4 left = (_mm_movelh_ps(near, far) * wetScale + dryL * dryScale) * gain;
+            const AM_Vec4 right = (_mm_movehl_ps(far, near) * wetScale + dryR * dryScale) * gain;
+            _mm_storeu_ps(outLeft + i, left);
+            _mm_storeu_ps(outRight + i, right);
+            const AM_Vec4 mean = (left + right) * 0.5f;
+            for (int k = 0; k < 4; ++k)
+                level.process(mean[k]);
         }
-        const float left = (delayed[0] * wetScale + dryL * dryScale) * gain;
-        const float right = (delayed[1] * wetScale + dryR * dryScale) * gain;
-        outLeft[i] = left;
-        outRight[i] = right;
-        level.process((left + right) * 0.5f);
-        clip.process(std::max(std::fabs(left), std::fabs(right)), 1.0f);
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            const double muteValue = outputMute.process();
+            if (muteValue < kFadeOutFloor) finishFadeOut();
+            const auto [through, centreShare] = widthShares(width.advance());
+            const float centre = centreShare * (wetLeft[i] + wetRight[i]);
+            const AM_Vec4 widened =
+                AM_Vec4{through * wetLeft[i] + centre, through * wetRight[i] + centre, 0, 0};
+            const AM_Vec4 delayed = lowpassOut;
+            lowpassOut = svfStep(lowpass, widened, lowpassCoefficients).low;
+            const float wetScale = wetGain.advance() * static_cast<float>(muteValue);
+            const float dryScale = dryGain.advance();
+            const float gain = outputGain.advance();
+            float dryL = dryLeft[i];
+            float dryR = dryRight[i];
+            if (blending) {
+                const auto current = static_cast<float>(muteValue);
+                dryL = current * dryL + (1.0f - current) * comingDryLeft[i];
+                dryR = current * dryR + (1.0f - current) * comingDryRight[i];
+            }
+            const float left = (delayed[0] * wetScale + dryL * dryScale) * gain;
+            const float right = (delayed[1] * wetScale + dryR * dryScale) * gain;
+            outLeft[i] = left;
+            outRight[i] = right;
+            level.process((left + right) * 0.5f);
+        }
     }
+    clipFrames(outLeft, outRight, frames, 1.0f, 1.0f, clip);
     states.outputLowpass = lowpass;
     states.outputLowpassOut = lowpassOut;
     voice.followers.output = level;

@@ -16,12 +16,19 @@ public:
     // Hold time in samples.
     void setHoldLength(int samples) { holdLength = samples; }
 
-    void process(float x, float threshold) {
-        const float excess = std::fabs(x) / (threshold + 0.000001f) - 1.0f;
+    void process(float x, float threshold) { processExcess(std::fabs(x) / (threshold + 0.000001f) - 1.0f); }
+
+    // process() with the excess |x| / (threshold + 0.000001) - 1 worked out by the caller (several at once).
+    void processExcess(float excess) {
         const int remaining = excess > 0.0f ? holdLength : counter;
         counter = remaining > 1 ? remaining - 1 : 0;
         held = remaining >= 2 ? std::max(held, excess) : 0.0f;
     }
+
+    // Whether the meter holds nothing: then any run of samples none of which clips (excess not above 0)
+    // leaves it holding nothing with a held excess of 0, which rest() gives without stepping through them.
+    bool resting() const { return counter == 0; }
+    void rest() { held = 0.0f; }
 
     float heldExcess() const { return held; }
     float displayDecibels() const { return AM_math::toDecibels(1.0f + held); }

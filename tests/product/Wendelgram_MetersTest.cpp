@@ -1,6 +1,7 @@
 #include "product/Wendelgram_Meters.h"
 
 #include <cmath>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,41 @@ TEST(ClipMeter, HoldsTheLargestExcessForTheHoldTime) {
     }
     EXPECT_EQ(meter.heldExcess(), 0.0f);
     EXPECT_NEAR(meter.displayDecibels(), 0.0f, 1e-6f);
+}
+
+// The delay meters a block in runs of four samples and skips the runs none of which clips while the meter
+// rests: the held excess and the rest must follow the per-sample meter exactly, through clips, holds
+// running out, holds restarted and runs that end a hold.
+TEST(ClipMeter, SkippingRunsBelowTheThresholdWhileRestingMatchesEverySample) {
+    const float samples[] = {0.2f,  0.5f, -0.9f, 0.1f, // rests
+                             0.3f,  1.5f, 0.2f,  0.1f, // clips inside a run
+                             0.0f,  0.0f, 0.0f,  0.0f, // holds through a quiet run
+                             0.4f,  0.1f, 0.2f,  0.3f, // the hold ends inside the run
+                             0.1f,  0.1f, 0.1f,  0.1f, // rests again
+                             -3.0f, 0.1f, 2.0f,  0.5f, // two clips, the larger first
+                             0.2f,  0.2f, 0.2f,  0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
+    for (const int hold : {1, 2, 3, 5, 9}) {
+        Wendelgram_ClipMeter everySample;
+        Wendelgram_ClipMeter runs;
+        everySample.setHoldLength(hold);
+        runs.setHoldLength(hold);
+        for (std::size_t i = 0; i < std::size(samples); i += 4) {
+            float excess[4];
+            bool clips = false;
+            for (int k = 0; k < 4; ++k) {
+                everySample.process(samples[i + k], 1.0f);
+                excess[k] = std::fabs(samples[i + k]) / (1.0f + 0.000001f) - 1.0f;
+                clips = clips || excess[k] > 0.0f;
+            }
+            if (runs.resting() && !clips)
+                runs.rest();
+            else
+                for (const float e : excess)
+                    runs.processExcess(e);
+            EXPECT_EQ(runs.heldExcess(), everySample.heldExcess()) << "hold " << hold << ", run " << i / 4;
+            EXPECT_EQ(runs.resting(), everySample.resting()) << "hold " << hold << ", run " << i / 4;
+        }
+    }
 }
 
 TEST(LevelFollower, RisesWithTheAttackAndFallsWithTheRelease) {

@@ -65,10 +65,16 @@ struct StateVariableFilter {
     float a1 = 0.0f;
     float a2 = 0.0f;
     float a3 = 0.0f;
+    // What the coefficients were last worked out from (setupFilter), once they were.
+    bool tuned = false;
+    float tunedFrequency = 0.0f;
+    float tunedResonance = 0.0f;
+    float tunedInverseRate = 0.0f;
 };
 
 // Tunes the filter to `frequency` Hz (below half the rate) with `resonance` (0 ... 1; below 0 over-damps):
-// g = tan(pi f / rate), k = 2 - 2 r, a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2.
+// g = tan(pi f / rate), k = 2 - 2 r, a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2. Called again with
+// the same frequency, resonance and rate (bit for bit), it keeps the coefficients it worked out then.
 void setupFilter(StateVariableFilter& filter, float frequency, float resonance);
 
 } // namespace AM_Polyphase

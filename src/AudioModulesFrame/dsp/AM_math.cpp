@@ -100,14 +100,26 @@ bool selfCheckWindows() {
     return true;
 }
 
-void flushDenormalsAndNaNs(AM_Vec4* vectors, int count) {
+namespace {
+
+inline AM_Vec4 flushed(AM_Vec4 v) {
     const AM_Vec4 infinity = _mm_castsi128_ps(_mm_set1_epi32(0x7F800000));
-    const AM_Vec4 zero = _mm_setzero_ps();
-    for (int i = 0; i < count; ++i) {
-        const AM_Vec4 exponent = _mm_and_ps(vectors[i], infinity);
-        const AM_Vec4 normal = _mm_and_ps(_mm_cmpgt_ps(exponent, zero), _mm_cmplt_ps(exponent, infinity));
-        vectors[i] = _mm_and_ps(vectors[i], normal);
-    }
+    const AM_Vec4 exponent = _mm_and_ps(v, infinity);
+    const AM_Vec4 normal =
+        _mm_and_ps(_mm_cmpgt_ps(exponent, _mm_setzero_ps()), _mm_cmplt_ps(exponent, infinity));
+    return _mm_and_ps(v, normal);
+}
+
+} // namespace
+
+void flushDenormalsAndNaNs(AM_Vec4* vectors, int count) {
+    for (int i = 0; i < count; ++i)
+        vectors[i] = flushed(vectors[i]);
+}
+
+void flushDenormalsAndNaNs(const float* in, AM_Vec4* out, int count) {
+    for (int i = 0; i < count; ++i)
+        out[i] = flushed(_mm_loadu_ps(in + 4 * i));
 }
 
 namespace {

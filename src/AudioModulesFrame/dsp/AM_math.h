@@ -141,5 +141,8 @@ bool selfCheckWindows();
 // Replaces every zero, denormal, infinite or NaN float of `count` vectors with +0.0 in place; every other
 // float keeps its value and sign. [audio thread] Branch-free per lane; `vectors` is 16-byte aligned.
 void flushDenormalsAndNaNs(AM_Vec4* vectors, int count);
+// The same on the way from `in` (4 * count floats, any alignment) to `out`: one pass instead of a copy and
+// a flush. [audio thread]
+void flushDenormalsAndNaNs(const float* in, AM_Vec4* out, int count);
 
 } // namespace AM_math

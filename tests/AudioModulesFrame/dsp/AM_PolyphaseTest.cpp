@@ -1,7 +1,9 @@
 #include "AudioModulesFrame/dsp/AM_Polyphase.h"
 
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -334,5 +336,30 @@ TEST(Polyphase, FilterSetupGivesTheTrapezoidalStateVariableResponse) {
             EXPECT_NEAR(std::abs(measure(low, kLength, hz * kLength / kRate)), expected, 1e-4)
                 << resonance << " " << hz;
         }
+    }
+}
+
+// The signal path tunes its filters every block: a filter tuned again keeps its coefficients only while
+// frequency, resonance and rate are the same bits, and otherwise has those a fresh filter gets.
+TEST(Polyphase, FilterTunedAgainMatchesAFreshlyTunedFilter) {
+    struct Tuning {
+        float frequency, resonance, inverseRate;
+    };
+    const Tuning tunings[] = {{1000.0f, 0.3f, 1.0f / 48000.0f}, {1000.0f, 0.3f, 1.0f / 48000.0f},
+                              {1000.0f, 0.3f, 1.0f / 96000.0f}, {1000.0f, 0.5f, 1.0f / 96000.0f},
+                              {2000.0f, 0.5f, 1.0f / 96000.0f}, {0.0f, 0.5f, 1.0f / 96000.0f},
+                              {-0.0f, 0.5f, 1.0f / 96000.0f},   {1000.0f, 0.3f, 1.0f / 48000.0f}};
+    AM_Polyphase::StateVariableFilter reused;
+    for (const Tuning& t : tunings) {
+        AM_Polyphase::StateVariableFilter fresh;
+        fresh.inverseRate = t.inverseRate;
+        AM_Polyphase::setupFilter(fresh, t.frequency, t.resonance);
+        reused.inverseRate = t.inverseRate;
+        AM_Polyphase::setupFilter(reused, t.frequency, t.resonance);
+        const float expected[] = {fresh.g, fresh.k, fresh.a1, fresh.a2, fresh.a3};
+        const float got[] = {reused.g, reused.k, reused.a1, reused.a2, reused.a3};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(got[i]), std::bit_cast<std::uint32_t>(expected[i]))
+                << t.frequency << " Hz, coefficient " << i;
     }
 }

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -173,7 +174,13 @@ TEST(FlushDenormalsAndNaNs, ZeroesEveryFloatThatIsNotNormal) {
         AM_vec4::pack(1e-40f, kInf, -kInf, kNaN),
         AM_vec4::pack(-0.0f, 1e-37f, -0.5f, 3.0e38f),
     };
+    // The copying form, from a source that is not 16-byte aligned, flushes the same.
+    float unaligned[9];
+    std::memcpy(unaligned + 1, vectors, sizeof(vectors));
+    alignas(16) AM_Vec4 copied[2];
+    AM_math::flushDenormalsAndNaNs(unaligned + 1, copied, 2);
     AM_math::flushDenormalsAndNaNs(vectors, 2);
+    EXPECT_EQ(std::memcmp(copied, vectors, sizeof(vectors)), 0);
     const uint32_t expected[8] = {0,
                                   0,
                                   0,
