@@ -987,9 +987,23 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
         const TapeStep* s = plan;
         LazyTape<0> lazyLeft(left, plan, latestEntries);
         LazyTape<1> lazyRight(right, plan, latestEntries);
-        latestEntries[0] = latest;
+        // The history entry after each sample goes one place on from the one before: a running pointer
+        // rather than an index worked out from the plan's (the block's members are loaded again after
+        // every tape write, which may alias them).
+        EntryPair* history = latestEntries;
+        *history = latest;
         float* pair = wet; // this sample's tape inputs in, its taps out
         for (int32_t step = 0; step < steps / span; ++step) {
+            // Control rate: the playback filters tuned to the speeds and ramps of the step's first sample
+            // (its ramps one increment on, as its own step takes them), ahead of the loop over its samples,
+            // which then holds no branch and none of the tuning's temporaries.
+            {
+                const AM_Vec4 speedRamps = decltype(moving)::value ? ramp0 + step0 : ramp0;
+                const AM_Vec4 feedbackRamps = decltype(moving)::value ? ramp1 + step1 : ramp1;
+                const TapeControls first{speedRamps, feedbackRamps, AM_Vec4{}, AM_Vec4{}};
+                tuning.retune(tuner.tune(first.tapeSpeed() / s->writing, s->writing, first.brightness(),
+                                         tuning.cutoffB, tuning.highpassB));
+            }
             for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
                 if constexpr (decltype(moving)::value) {
                     ramp0 += step0;
@@ -1000,9 +1014,6 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const TapeControls k{ramp0, ramp1, ramp2, ramp3};
                 const AM_Vec4 inverse = k.inverseLevels();
                 const AM_Vec4 sides = k.sides();
-                if (j == 0) // control rate
-                    tuning.retune(tuner.tune(k.tapeSpeed() / s->writing, s->writing, k.brightness(),
-                                             tuning.cutoffB, tuning.highpassB));
 
                 // Playback: the tape a ring length behind, and the new input.
                 EntryPair played;
@@ -1044,7 +1055,7 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
                 const EntryPair previous = latest;
                 latest = {_mm_move_ss(sides, recorded.signal),
                           _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
-                latestEntries[s - plan + 1] = latest;
+                *++history = latest;
                 EntryPair tapped;
                 if constexpr (kLazy) {
                     left.tape.skip(s->counts[0]);
