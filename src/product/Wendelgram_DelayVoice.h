@@ -245,7 +245,8 @@ struct DelayVoice {
     float colourPosition = 0.0f; // 0 ... 1, slew-limited toward (Colour - 1) / 4
     float saturation = 0.0f;     // 0 ... 1, slew-limited toward Sat / 100
     DelayColourMemo colourMemo{};
-    Wendelgram_delay::DelayTapePlan tapePlan{}; // the tape stage's work area, rewritten by every block
+    // The tape stage's work area; steps that stand keep what blocks before wrote.
+    Wendelgram_delay::DelayTapePlan tapePlan{};
 
     // Compared on every block to detect changes.
     float hostRate = 0.0f;
