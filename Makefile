@@ -1,9 +1,5 @@
 # The two commands of the README. Build folders live under build/.
 BUILD_RELEASE := build/release
-BUILD_TEST    := build/test
-BUILD_ASAN    := build/asan
-BUILD_TSAN    := build/tsan
-BUILD_FUZZ    := build/fuzz
 JOBS          ?= $(shell nproc)
 
 .PHONY: run test setup build clean install uninstall
@@ -20,26 +16,10 @@ DEMO          := build/demo
 run: build
 	./scripts/render-demo $(BUILD_RELEASE) $(DEMO)
 
-# The plain build is Release, the code as `make build` ships it, with the tests; it runs the areas whose
-# results depend on the optimised code or on timing (threads, end-to-end, golden, signal path) and the
-# layering and formatting checks. Then every test runs under AddressSanitizer and UBSan; the threading tests
-# under ThreadSanitizer; and the libFuzzer targets (clang), each replaying its corpus and fixtures and
-# fuzzing for a few seconds. The sanitizer and fuzzing builds precompile the common standard headers
-# (cmake/PrecompiledHeaders.cmake). A quicker run while working on the code leaves the slow areas out:
-# cd build/test && ctest -LE "e2e|golden|dsp".
+# The tests run in four stages (scripts/test-stages says which and why), each in a build folder of its own;
+# the last lines name each stage with its wall time.
 test: setup
-	cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD_TEST) -j $(JOBS)
-	cd $(BUILD_TEST) && ctest --output-on-failure -j $(JOBS) -LE "^unit$$"
-	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWENDELGRAM_SANITIZE=ON -DWENDELGRAM_PRECOMPILED_HEADERS=ON
-	cmake --build $(BUILD_ASAN) -j $(JOBS)
-	cd $(BUILD_ASAN) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWENDELGRAM_TSAN=ON -DWENDELGRAM_PRECOMPILED_HEADERS=ON
-	cmake --build $(BUILD_TSAN) -j $(JOBS) --target wendelgram_tests_threads
-	cd $(BUILD_TSAN) && ctest --output-on-failure -j $(JOBS) -L threads
-	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DWENDELGRAM_FUZZ=ON -DWENDELGRAM_PRECOMPILED_HEADERS=ON
-	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target wendelgram_fuzzers
-	cd $(BUILD_FUZZ) && ctest --output-on-failure -j $(JOBS) -L fuzz
+	JOBS=$(JOBS) ./scripts/test-stages
 
 clean:
 	rm -rf build

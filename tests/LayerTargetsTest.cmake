@@ -52,7 +52,7 @@ foreach(case IN LISTS cases)
                   ERROR_VARIABLE output)
   if(result EQUAL 0)
     set(answer compiles)
-  elseif(output MATCHES "No such file or directory")
+  elseif(output MATCHES "No such file or directory|file not found") # GCC, clang
     set(answer refused)
   else()
     set(answer "failed otherwise")

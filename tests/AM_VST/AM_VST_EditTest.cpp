@@ -3,6 +3,7 @@
 
 #include "AM_VST/common/AM_VST_Edit.h"
 
+#include <cstddef>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,8 +67,10 @@ struct EventList {
         storage.resize(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
         auto* list = reinterpret_cast<VstEvents*>(storage.data());
         list->numEvents = static_cast<int32_t>(events.size());
+        // The pointers run on past the array the declaration names, into the storage's tail.
+        auto** slots = reinterpret_cast<VstEvent**>(storage.data() + offsetof(VstEvents, events));
         for (std::size_t i = 0; i < events.size(); ++i)
-            list->events[i] = reinterpret_cast<VstEvent*>(&events[i]);
+            slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
     }
     const VstEvents* get() const { return reinterpret_cast<const VstEvents*>(storage.data()); }
 

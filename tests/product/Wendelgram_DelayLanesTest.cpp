@@ -100,8 +100,8 @@ TEST(DelayLanes, SaturatorCurveIsTheClampedPolynomialThroughTheSoftClip) {
         const double p = x + 0.16489087 * x * x * x + 0.00985468 * x * x * x * x * x;
         return p / std::sqrt(p * p + 1.0);
     };
-    for (const auto& [scale, bias] :
-         {std::pair{1.0f, 0.0f}, std::pair{0.3f, 0.01f}, std::pair{4.0f, -0.15f}}) {
+    for (const auto& setting : {std::pair{1.0f, 0.0f}, std::pair{0.3f, 0.01f}, std::pair{4.0f, -0.15f}}) {
+        const float scale = setting.first, bias = setting.second; // lambdas capture variables, not bindings
         expectLanesNear(
             "saturatorCurve",
             [&](AM_Vec4 x) { return saturatorCurve(x, AM_vec4::splat(scale), AM_vec4::splat(bias)); },

@@ -16,9 +16,15 @@
 #include "support/GoldenFile.h"
 
 // The delay's output on a table of settings against reference output kept in
-// golden/Wendelgram.delay-reference.txt. The reference was rendered by the signal path as it stood before
-// it was split into stages and made faster; any rework of the path must keep its output, so the reference
-// changes only on purpose (WENDELGRAM_REGENERATE_GOLDEN=1).
+// golden/Wendelgram.delay-reference.txt, and the builds of its tape stage against each other. The reference
+// was rendered by the signal path as it stood before it was split into stages and made faster; any rework
+// of the path must keep its output, so the reference changes only on purpose
+// (WENDELGRAM_REGENERATE_GOLDEN=1).
+//
+// The output is not the same bit for bit on every processor: the path divides and takes square roots from
+// the processor's reciprocal estimates (rcpps, rsqrtps) refined by a Newton step, and those estimates come
+// from tables that differ between processor makes and generations. So the recorded output is compared
+// within a tolerance, and bit for bit only builds that run the same operations in the same run.
 namespace {
 
 constexpr float kRate = 48000.0f;
@@ -28,14 +34,23 @@ constexpr int kEvery = 32;        // frames kept in the reference
 const char* const kGoldenName = "Wendelgram.delay-reference.txt";
 
 // Samples of the output are between -4 and 4; this is some 20 float steps of the loudest. The path is a
-// long chain of single-precision steps with feedback, so a rework that only reorders roundings drifts
-// by a few steps; a changed formula or constant lands far beyond.
+// long chain of single-precision steps with feedback, so a rework that only reorders roundings, the FMA
+// build's fused steps and another processor's reciprocal estimates each drift by a few steps; a changed
+// formula or constant lands far beyond.
 constexpr float kTolerance = 2e-6f;
+
+// A setting changed after `frame` frames; none when frame is 0.
+struct Change {
+    int frame = 0;
+    DelayKey key = DelayKey::Freeze;
+    float value = 0.0f;
+};
 
 struct Case {
     const char* name;
     std::vector<std::pair<DelayKey, float>> settings;
     float key = 0.0f; // a held note with "Key Control", 0 for none
+    Change change{};
 };
 
 // "Typical" and "Heaviest" are the benchmark's settings on a shorter tape; the others reach every colour,
@@ -98,6 +113,26 @@ std::vector<Case> cases() {
     };
 }
 
+// The table, then some of its cases with a setting changed after the burst: "Freeze" switched on, a longer
+// tape, a slower one.
+std::vector<Case> allCases() {
+    std::vector<Case> all = cases();
+    const Case typicalHigh = all[1], heaviestNormal = all[2], heaviestHigh = all[3];
+    const int after = kBurstFrames * 2;
+    all.push_back({"typical High, frozen", typicalHigh.settings, 0.0f, {after, DelayKey::Freeze, 1}});
+    all.push_back(
+        {"heaviest High, frozen", heaviestHigh.settings, heaviestHigh.key, {after, DelayKey::Freeze, 1}});
+    all.push_back({"heaviest Normal, then a longer tape",
+                   heaviestNormal.settings,
+                   heaviestNormal.key,
+                   {after, DelayKey::TimeBase, 18}});
+    all.push_back({"heaviest High, then a slower tape",
+                   heaviestHigh.settings,
+                   heaviestHigh.key,
+                   {after, DelayKey::DelayRate, -60}});
+    return all;
+}
+
 StereoSignal burstInput() {
     StereoSignal input = noiseSignal(kFrames, 0.05f, 12);
     const StereoSignal burst = noiseSignal(kBurstFrames, 0.5f, 11);
@@ -106,21 +141,15 @@ StereoSignal burstInput() {
     return input;
 }
 
-// A setting changed after `frame` frames.
-struct Change {
-    int frame = 0;
-    DelayKey key = DelayKey::Freeze;
-    float value = 0.0f;
-};
-
-// The whole output of a case, with `change` made on the way when its frame is above 0.
-StereoSignal renderOutput(const Case& c, Change change = {}) {
+// The whole output of a case, with its change made on the way.
+StereoSignal renderOutput(const Case& c) {
     fastRandomReset();
     DelayRig rig(kRate);
     for (const auto& [key, value] : c.settings)
         rig.set(key, value);
     if (c.key > 0.0f) rig.delay->handleEvent(0, 0, c.key, 100.0f, 0);
     const StereoSignal input = burstInput();
+    const Change& change = c.change;
     const int at = change.frame;
     if (at <= 0) return rig.render(input);
     const auto part = [&](const StereoSignal& from, int first, int count) {
@@ -190,18 +219,21 @@ bool regenerating() {
 } // namespace
 
 TEST(DelayReference, OutputMatchesTheReferenceOnATableOfSettings) {
-    const std::vector<Case> table = cases();
+    const std::vector<Case> table = allCases();
+    const DelayInstructionSet chosen = delayInstructionSet();
     if (regenerating()) {
+        // The reference comes from the plain build, which every processor runs.
+        useDelayInstructionSet(DelayInstructionSet::Sse2);
         std::string all;
         for (const Case& c : table)
             all += render(c);
+        useDelayInstructionSet(chosen);
         expectMatchesGolden(kGoldenName, all);
         return;
     }
     const std::vector<std::string> expected = sections(readGolden(kGoldenName));
     ASSERT_EQ(expected.size(), table.size());
     // Every build of the tape stage the processor runs, each against the same reference.
-    const DelayInstructionSet chosen = delayInstructionSet();
     for (const DelayInstructionSet set : {DelayInstructionSet::Sse2, DelayInstructionSet::Avx2Fma}) {
         if (!useDelayInstructionSet(set)) continue;
         const char* const setName = set == DelayInstructionSet::Sse2 ? "SSE2" : "AVX2/FMA";
@@ -225,14 +257,8 @@ TEST(DelayReference, OutputMatchesTheReferenceOnATableOfSettings) {
     useDelayInstructionSet(chosen);
 }
 
-// The output bit for bit: every sample of every case of the table (and of some with a setting changed
-// after the burst: "Freeze" switched on, a longer tape, a slower one) per build of the tape stage, hashed,
-// against golden/Wendelgram.delay-bits.txt. Reworks that only make the path faster must leave every bit as it
-// was; the file was written by the path before them and changes only on purpose
-// (WENDELGRAM_REGENERATE_GOLDEN=1 on a processor with AVX2 and FMA).
+// The output bit for bit, hashed: every sample of every case of the table.
 namespace {
-
-const char* const kBitsGoldenName = "Wendelgram.delay-bits.txt";
 
 // FNV-1a over the bits of both sides' samples.
 uint64_t hashOf(const StereoSignal& s) {
@@ -250,26 +276,13 @@ uint64_t hashOf(const StereoSignal& s) {
     return hash;
 }
 
-// One line per build and case: "<build>: <case>: <hash>".
-std::string bitsLines(DelayInstructionSet set) {
-    const char* const setName = set == DelayInstructionSet::Sse2 ? "SSE2" : "AVX2/FMA";
-    std::vector<std::pair<Case, Change>> table;
-    for (const Case& c : cases())
-        table.emplace_back(c, Change{});
-    const std::vector<Case> all = cases();
-    const int after = kBurstFrames * 2;
-    table.emplace_back(Case{"typical High, frozen", all[1].settings}, Change{after, DelayKey::Freeze, 1});
-    table.emplace_back(Case{"heaviest High, frozen", all[3].settings, all[3].key},
-                       Change{after, DelayKey::Freeze, 1});
-    table.emplace_back(Case{"heaviest Normal, then a longer tape", all[2].settings, all[2].key},
-                       Change{after, DelayKey::TimeBase, 18});
-    table.emplace_back(Case{"heaviest High, then a slower tape", all[3].settings, all[3].key},
-                       Change{after, DelayKey::DelayRate, -60});
+// One line per case: "<case>: <hash>", in the build chosen now.
+std::string bitsLines() {
     std::string text;
     char line[160];
-    for (const auto& [c, change] : table) {
-        std::snprintf(line, sizeof line, "%s: %s: %016llx\n", setName, c.name,
-                      static_cast<unsigned long long>(hashOf(renderOutput(c, change))));
+    for (const Case& c : allCases()) {
+        std::snprintf(line, sizeof line, "%s: %016llx\n", c.name,
+                      static_cast<unsigned long long>(hashOf(renderOutput(c))));
         text += line;
     }
     return text;
@@ -277,52 +290,17 @@ std::string bitsLines(DelayInstructionSet set) {
 
 } // namespace
 
-TEST(DelayReference, OutputIsBitIdenticalToTheRecordedOutputForEveryBuildOfTheTapeStage) {
-    const DelayInstructionSet chosen = delayInstructionSet();
-    std::string actual;
-    std::string expected;
-    const std::string golden = regenerating() ? std::string() : readGolden(kBitsGoldenName);
-    for (const DelayInstructionSet set : {DelayInstructionSet::Sse2, DelayInstructionSet::Avx2Fma}) {
-        if (!useDelayInstructionSet(set)) continue;
-        actual += bitsLines(set);
-    }
-    useDelayInstructionSet(chosen);
-    if (regenerating()) {
-        expectMatchesGolden(kBitsGoldenName, actual);
-        return;
-    }
-    // Only the lines of the builds this processor runs are compared. Which multiplications and additions the
-    // AVX2 build fuses is the optimiser's choice, so its lines hold for optimised builds only.
-#ifdef __OPTIMIZE__
-    constexpr bool kFusedAsShipped = true;
-#else
-    constexpr bool kFusedAsShipped = false;
-#endif
-    const bool avx2Compared = kFusedAsShipped && delayInstructionSetAvailable(DelayInstructionSet::Avx2Fma);
-    std::istringstream lines(golden);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("AVX2/FMA", 0) != 0 || avx2Compared) expected += line + "\n";
-    }
-    std::istringstream actualLines(actual);
-    std::string compared;
-    while (std::getline(actualLines, line)) {
-        if (line.rfind("AVX2/FMA", 0) != 0 || avx2Compared) compared += line + "\n";
-    }
-    EXPECT_EQ(compared, expected);
-}
-
-// With AVX-512VL the AVX2/FMA build runs in 32 vector registers (the recorded lines above then check that
-// one); its 16-register form, which processors without AVX-512VL run, must give the same bits.
+// With AVX-512VL the AVX2/FMA build runs in 32 vector registers; its 16-register form, which processors
+// without AVX-512VL run, performs the same operations and must give the same bits.
 TEST(DelayReference, AvxBuildGivesTheSameBitsInSixteenAndThirtyTwoRegisters) {
     if (!delayWideRegistersAvailable() || !delayInstructionSetAvailable(DelayInstructionSet::Avx2Fma))
         GTEST_SKIP() << "the processor has no AVX-512VL";
     const DelayInstructionSet chosen = delayInstructionSet();
     useDelayInstructionSet(DelayInstructionSet::Avx2Fma);
     useDelayWideRegisters(true);
-    const std::string wide = bitsLines(DelayInstructionSet::Avx2Fma);
+    const std::string wide = bitsLines();
     useDelayWideRegisters(false);
-    const std::string narrow = bitsLines(DelayInstructionSet::Avx2Fma);
+    const std::string narrow = bitsLines();
     useDelayWideRegisters(true);
     useDelayInstructionSet(chosen);
     EXPECT_EQ(wide, narrow);

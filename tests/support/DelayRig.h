@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -136,13 +137,19 @@ private:
         entries.push_back(entry);
     }
 
+    // A value an integer cell cannot hold (NaN, infinities, beyond its range) lands as the processor's
+    // integer indefinite value, as an unchecked conversion by a host would leave it.
+    static int32_t toInteger(float value) {
+        const bool fits = value >= -2147483648.0f && value < 2147483648.0f;
+        return fits ? static_cast<int32_t>(value) : std::numeric_limits<int32_t>::min();
+    }
     static void writeValue(AM_AudioObject& object, int32_t local, float value) {
         void* cell = object.getParameterPointer(local);
         if (cell == nullptr) return;
         // One relaxed atomic store, as the parameter manager writes a cell that another thread may read.
         if (object.getParameterInfo(local)->kind() == ParamKind::Integer)
             std::atomic_ref<int32_t>(*static_cast<int32_t*>(cell))
-                .store(static_cast<int32_t>(value), std::memory_order_relaxed);
+                .store(toInteger(value), std::memory_order_relaxed);
         else
             std::atomic_ref<float>(*static_cast<float*>(cell)).store(value, std::memory_order_relaxed);
     }

@@ -40,7 +40,6 @@ public:
 };
 
 constexpr uint32_t kShift = 1;
-constexpr uint32_t kSecondary = 2;
 constexpr uint32_t kControl = 4;
 
 struct KnobRig {

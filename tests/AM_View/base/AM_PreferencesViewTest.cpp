@@ -29,20 +29,22 @@ struct Listener : AM_View_IPreferenceListener {
 TEST(PreferencesView, OneViewPerProductAndNoneBeyondThe32nd) {
     LogCapture log;
     std::vector<std::string> names;
+    // Views of products that earlier tests of the process made take slots too.
+    const int32_t others = AM_PreferencesView::getNumViews();
     AM_PreferencesView* first = AM_PreferencesView::forProduct("Product 0");
     EXPECT_EQ(AM_PreferencesView::forProduct("Product 0"), first);
     EXPECT_TRUE(log.contains("found existing AM_PreferencesView"));
-    for (int32_t i = 1; i < AM_PreferencesView::kMaxViews; ++i)
+    for (int32_t i = 1; i < AM_PreferencesView::kMaxViews - others; ++i)
         EXPECT_NE(AM_PreferencesView::forProduct(("Product " + std::to_string(i)).c_str()), nullptr);
     EXPECT_EQ(AM_PreferencesView::getNumViews(), AM_PreferencesView::kMaxViews);
     EXPECT_EQ(AM_PreferencesView::forProduct("One too many"), nullptr);
     EXPECT_TRUE(log.contains("ERROR more than 32 One too many AM_PreferencesView instances!"));
     AM_PreferencesView::destroy("Product 0");
     EXPECT_NE(AM_PreferencesView::forProduct("One too many"), nullptr) << "a freed slot is taken again";
-    for (int32_t i = 1; i < AM_PreferencesView::kMaxViews; ++i)
+    for (int32_t i = 1; i < AM_PreferencesView::kMaxViews - others; ++i)
         AM_PreferencesView::destroy(("Product " + std::to_string(i)).c_str());
     AM_PreferencesView::destroy("One too many");
-    EXPECT_EQ(AM_PreferencesView::getNumViews(), 0);
+    EXPECT_EQ(AM_PreferencesView::getNumViews(), others);
 }
 
 TEST(PreferencesView, ChangesNotifyTheListenersInOrderAndNewRecordsNobody) {

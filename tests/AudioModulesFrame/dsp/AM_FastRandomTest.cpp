@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-// Every test here runs in its own process (ctest), so the shared generator starts from its load state.
+// The generator is shared by the whole process: each test that expects the fixed sequence starts it again,
+// so that the tests hold in any order and in one process.
 namespace {
 
 // The generator written out with two separate words, as a reference.
@@ -29,6 +30,7 @@ private:
 } // namespace
 
 TEST(FastRandom, StartsWithTheFixedSequence) {
+    fastRandomReset();
     EXPECT_NEAR(fastRandomFloat(-1.0f, 1.0f), -0.0091586f, 5e-7f);
     EXPECT_NEAR(fastRandomFloat(-1.0f, 1.0f), -0.4224617f, 5e-7f);
     EXPECT_NEAR(fastRandomFloat(-1.0f, 1.0f), 0.2520497f, 5e-7f);
@@ -58,6 +60,7 @@ TEST(FastRandom, ConcurrentDrawsStayOnTheSequence) {
     constexpr int kThreads = 4;
     constexpr int kDraws = 20000;
     std::vector<std::vector<float>> drawn(kThreads, std::vector<float>(kDraws));
+    fastRandomReset();
     {
         std::vector<std::jthread> threads;
         for (int t = 0; t < kThreads; ++t) {
@@ -81,6 +84,7 @@ TEST(FastRandom, ConcurrentDrawsStayOnTheSequence) {
 // A run claims its draws and steps a copy of the shared state: one thread gets exactly the sequence single
 // draws give, and the reset hook starts that sequence again.
 TEST(FastRandom, ARunDrawsTheSharedSequenceAndResetStartsItAgain) {
+    fastRandomReset();
     std::vector<float> single(1000);
     for (float& x : single)
         x = fastRandomFloat(-1.0f, 1.0f);

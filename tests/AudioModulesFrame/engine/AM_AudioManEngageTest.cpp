@@ -29,6 +29,8 @@ const char* moduleName(AM_AudioMan& engine, int32_t index) {
 
 TEST(AudioManEngage, APlainEngineHasTheParameterManagerAndInterComOnly) {
     LogCapture log;
+    // Timers of the process that earlier tests left running are not this engine's.
+    const int timersBefore = platform::TimerService::instance().count();
     TestAudioMan engine;
     EXPECT_EQ(engine.getEngageState(), EngageState::Constructed);
     EXPECT_EQ(engine.getRenderContext(), nullptr);
@@ -49,7 +51,7 @@ TEST(AudioManEngage, APlainEngineHasTheParameterManagerAndInterComOnly) {
     EXPECT_EQ(std::strcmp(engine.getHost()->getName(), "AudioHost"), 0);
     EXPECT_EQ(engine.scratch(0)[0], 1.0f);
     EXPECT_EQ(engine.scratch(0)[1], 0.0f);
-    EXPECT_EQ(platform::TimerService::instance().count(), 1) << "the idle timer runs";
+    EXPECT_EQ(platform::TimerService::instance().count(), timersBefore + 1) << "the idle timer runs";
 }
 
 TEST(AudioManEngage, TheRenderContextStartsAtTheTransportDefaults) {
@@ -98,6 +100,7 @@ TEST(AudioManEngage, EngageTwiceIsRefused) {
 
 TEST(AudioManEngage, CyclesOfSeveralEnginesLeaveNoMemoryAndNoTimerBehind) {
     const int before = AM_MemoryRecord::outstanding();
+    const int timersBefore = platform::TimerService::instance().count();
     for (int32_t cycle = 0; cycle < 5; ++cycle) {
         std::vector<std::unique_ptr<TestAudioMan>> engines;
         for (int32_t i = 0; i < 3; ++i) {
@@ -108,26 +111,27 @@ TEST(AudioManEngage, CyclesOfSeveralEnginesLeaveNoMemoryAndNoTimerBehind) {
             storeSampleRateSingle(*engine.getRenderContext(), 44100.0f);
             engine.reset();
         }
-        EXPECT_EQ(platform::TimerService::instance().count(), 3);
+        EXPECT_EQ(platform::TimerService::instance().count(), timersBefore + 3);
         tickIdleTimers();
         for (auto& engine : engines) {
             EXPECT_EQ(engine->idleTicks.size(), 1u);
             engine->shutdown();
         }
-        EXPECT_EQ(platform::TimerService::instance().count(), 0);
+        EXPECT_EQ(platform::TimerService::instance().count(), timersBefore);
     }
     EXPECT_EQ(AM_MemoryRecord::outstanding(), before);
 }
 
 TEST(AudioManEngage, AnEngineDestroyedWithoutShutdownStopsItsTimer) {
     const int before = AM_MemoryRecord::outstanding();
+    const int timersBefore = platform::TimerService::instance().count();
     {
         AM_AudioMan engine;
         platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
         engine.engage();
-        EXPECT_EQ(platform::TimerService::instance().count(), 1);
+        EXPECT_EQ(platform::TimerService::instance().count(), timersBefore + 1);
     }
-    EXPECT_EQ(platform::TimerService::instance().count(), 0);
+    EXPECT_EQ(platform::TimerService::instance().count(), timersBefore);
     EXPECT_EQ(AM_MemoryRecord::outstanding(), before);
 }
 

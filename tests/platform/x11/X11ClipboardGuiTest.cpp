@@ -52,8 +52,7 @@ public:
         XConvertSelection(display, clipboard, target, property, window, CurrentTime);
         XFlush(display);
         XEvent event;
-        if (!waitFor(serve, event, [this](const XEvent& e) { return e.type == SelectionNotify; }))
-            return false;
+        if (!waitFor(serve, event, [](const XEvent& e) { return e.type == SelectionNotify; })) return false;
         if (event.xselection.property == None) return false;
         int format = 0;
         if (!take(out, type, format)) return false;
