@@ -17,8 +17,8 @@ set_target_properties(wendelgram_vst3 PROPERTIES
 # Hidden visibility alone still exports the template instantiations of the standard library: the version
 # script keeps the three entry points and makes everything else local.
 target_link_options(wendelgram_vst3 PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/Vst3Exports.map)
-# A sanitizer's run-time library lives in the host program when clang links it (the fuzzing configuration), so its symbols are undefined
-# in the plug-in until it is loaded.
+# A sanitizer's run-time library lives in the host program when clang links it (the fuzzing
+# configuration), so its symbols are undefined in the plug-in until it is loaded.
 if(NOT WENDELGRAM_SANITIZE)
   target_link_options(wendelgram_vst3 PRIVATE -Wl,--no-undefined)
 endif()
