@@ -37,7 +37,9 @@ std::mutex counterLock;
 int32_t counter = 0;
 
 template <std::size_t N> void copyCut(char (&target)[N], const char* text) {
-    std::snprintf(target, N, "%s", text);
+    const std::size_t length = strnlen(text, N - 1);
+    std::memcpy(target, text, length);
+    target[length] = '\0';
 }
 
 int32_t indexIn(const char* const* names, int32_t count, const char* text) {
