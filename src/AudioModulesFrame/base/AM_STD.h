@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -53,6 +54,13 @@ constexpr int kMaxNumberText = 64;
 // Hexadecimal digits at the start of text (no prefix); the value goes to out only when at least one digit
 // was read. Returns the number of digits; beyond eight, older digits are shifted out of the 32 bits.
 int parseHex(const char* text, int* out);
+
+// Copies what fits of `text` into a field of N bytes, always terminated.
+template <std::size_t N> void copyCut(char (&target)[N], const char* text) {
+    const std::size_t length = ::strnlen(text, N - 1);
+    std::memcpy(target, text, length);
+    target[length] = '\0';
+}
 
 // Formats into target and adds a terminating zero; returns the characters written without the zero.
 // Without a capacity the caller guarantees room for the longest result; with one, the text is cut to

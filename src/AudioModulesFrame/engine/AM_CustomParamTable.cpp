@@ -20,13 +20,6 @@ constexpr std::uint64_t kMaxFileBytes = 1 << 20;
 constexpr std::size_t kNameSearchLength = 8; // where the ':' and the parameter name's end may stand
 constexpr int32_t kFields = 3;
 
-// Copies what fits of `text` into a field of N bytes, always terminated.
-template <std::size_t N> void copyCut(char (&target)[N], const char* text) {
-    const std::size_t length = ::strnlen(text, N - 1);
-    std::memcpy(target, text, length);
-    target[length] = '\0';
-}
-
 // "<module>:<parameter>" split at the first ':' among the first 8 characters; the parameter name ends at
 // the first blank or ':' among its first 8. False without such a ':'.
 bool splitNames(const char* text, std::string& module, std::string& parameter) {
@@ -47,7 +40,7 @@ CustomParamTable::CustomParamTable(AM_AudioMan& engine) : count(std::max(engine.
     for (int32_t i = 0; i < count; ++i) {
         entries[static_cast<std::size_t>(i)].slot = i;
         if (const ParamInfo* info = engine.getParameterInfo(i, true))
-            copyCut(entries[static_cast<std::size_t>(i)].displayName, info->longName);
+            AM_STD::copyCut(entries[static_cast<std::size_t>(i)].displayName, info->longName);
     }
 }
 
@@ -120,7 +113,7 @@ void CustomParamTable::applyLine(const char* line, int32_t& previous, AM_AudioMa
         return;
     }
     Entry& entry = entries[static_cast<std::size_t>(info->publishedIndex)];
-    copyCut(entry.displayName, display);
+    AM_STD::copyCut(entry.displayName, display);
     entry.named = true;
     assign(number, info->publishedIndex, info->ParamID, module.c_str(), parameter.c_str());
 }
@@ -130,7 +123,7 @@ void CustomParamTable::assign(int32_t number, int32_t slot, int32_t paramID, con
     Entry& entry = entries[static_cast<std::size_t>(slot)];
     entry.published = number;
     entry.paramID = paramID;
-    copyCut(entry.moduleAndParameter, (std::string(module) + ":" + parameter).c_str());
+    AM_STD::copyCut(entry.moduleAndParameter, (std::string(module) + ":" + parameter).c_str());
     publishedToSlot[static_cast<std::size_t>(number)] = slot;
     publishedToParameter[static_cast<std::size_t>(number)] = paramID;
     if (slot != number) ++moved;

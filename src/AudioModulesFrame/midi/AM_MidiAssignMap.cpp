@@ -36,12 +36,6 @@ std::mutex& fileLock() {
 std::mutex counterLock;
 int32_t counter = 0;
 
-template <std::size_t N> void copyCut(char (&target)[N], const char* text) {
-    const std::size_t length = strnlen(text, N - 1);
-    std::memcpy(target, text, length);
-    target[length] = '\0';
-}
-
 int32_t indexIn(const char* const* names, int32_t count, const char* text) {
     for (int32_t i = 0; i < count; ++i)
         if (std::strcmp(names[i], text) == 0) return i;
@@ -160,7 +154,7 @@ void MidiAssignMap::parseLineLocked(const char* line, AM_IParameterProvider* pro
     }
     AM_STD::debugPrintf("result: Page id %d, %s, %d, %d, %d, %d", id, name, left, right, up, down);
     AM_MidiAssignPage page;
-    copyCut(page.name, name);
+    AM_STD::copyCut(page.name, name);
     page.id = static_cast<uint8_t>(id);
     page.left = static_cast<uint8_t>(left);
     page.right = static_cast<uint8_t>(right);
