@@ -263,7 +263,8 @@ public:
     std::pair<std::int64_t, bool> addPresetFile(const std::filesystem::path& file,
                                                 std::optional<std::int64_t> presetID = std::nullopt);
     std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& extension);
-    // The name is compared without regard to ASCII case. [any thread]
+    // The name and folder are compared exactly, as the file system names them: "Pad" and "pad" are two
+    // presets. [any thread]
     std::optional<std::int64_t> findPresetID(const std::string& name, PresetType format,
                                              const std::string& databaseFolder);
     std::optional<std::int64_t> getPresetID(const std::filesystem::path& file);

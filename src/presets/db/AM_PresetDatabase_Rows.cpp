@@ -195,7 +195,7 @@ std::optional<std::int64_t> DatabaseImpl::findPresetID(const AM_Sqlite::Connecti
                                                        const std::string& name, PresetType format,
                                                        const std::string& databaseFolder) {
     AM_Sqlite::Statement query(
-        on, "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=?;");
+        on, "SELECT presetID FROM main.presets WHERE name=? AND format=? AND path=?;");
     query.bindTextAsIs(1, name);
     query.bindInt64(2, format);
     query.bindTextAsIs(3, databaseFolder);

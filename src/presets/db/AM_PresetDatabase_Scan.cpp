@@ -372,7 +372,7 @@ bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem:
         std::error_code entryError;
         if (entry.is_directory(entryError)) {
             scanDirectory(node, entry.path(),
-                          joinDatabasePath(databaseFolder, entry.path().filename().string()), includeFiles,
+                          childDatabasePath(databaseFolder, entry.path().filename().string()), includeFiles,
                           liveRoot, records);
         } else if (includeFiles && !entryError && entry.is_regular_file(entryError) &&
                    isPresetExtension(entry.path()) && isNotAppleDoubleFile(entry.path())) {
