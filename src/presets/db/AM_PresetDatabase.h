@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/posix/FileLock.h"
@@ -390,9 +391,21 @@ private:
     void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
     AM_Sqlite::Connection openScanConnection() const;
 
+    // What one walk over the roots shares. The walk stays inside the roots: a symbolic link (to a folder
+    // or a file) is followed only when its target lies inside a root's folder, and a link to a folder
+    // only when that folder is not listed yet, so that no loop (a link to an ancestor, or links leading
+    // to each other) lists a folder twice. Folders reached without a link are always listed.
+    struct FolderWalk {
+        bool includeFiles = false;
+        std::vector<ScanRecord>& records;
+        std::vector<std::filesystem::path> canonicalRoots;
+        std::unordered_set<std::string> listed; // the canonical folders of the nodes listed so far
+    };
     bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
-                       const std::string& databaseFolder, bool includeFiles, const FolderCacheNode& liveRoot,
-                       std::vector<ScanRecord>& records) const;
+                       const std::string& databaseFolder, FolderWalk& walk) const;
+    // One entry of a listed folder: a folder is walked, a preset file collected (as FolderWalk says).
+    void scanEntry(FolderCacheNode& node, const std::filesystem::directory_entry& entry,
+                   const std::string& databaseFolder, FolderWalk& walk) const;
     void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
                            std::vector<ScanRecord>& records) const;
     void parseScanRecords(std::vector<ScanRecord>& records, bool profile, ScanFileStatistics& statistics);
