@@ -145,20 +145,20 @@ public:
                  std::optional<std::string_view>, int) override {
         switch (keyType) {
         case 1:
-            record.author.assign(value);
+            record.author = AM_Parser::unescapedFreeText(value);
             if (record.author == "[no Author]") {
                 record.author.clear();
                 AM_STD::debugPrint("[unknown] author name found.\n");
             }
             return;
         case 2:
-            record.usage.assign(value);
+            record.usage = AM_Parser::unescapedFreeText(value);
             return;
         case 3:
-            record.description.assign(value);
+            record.description = AM_Parser::unescapedFreeText(value);
             return;
         case 4:
-            record.bank.assign(value);
+            record.bank = AM_Parser::unescapedFreeText(value);
             if (record.bank == "[no Bank]") {
                 record.bank.clear();
                 AM_STD::debugPrint("[no bank] bank name found.\n");

@@ -398,3 +398,28 @@ TEST(AM_SearchQuery, IdListsAndTableLookups) {
     EXPECT_FALSE(AM_Presets::tableExists(connection, "nowhere.t", "table"));
     EXPECT_FALSE(AM_Presets::tableExists(connection, "t' OR '1'='1", "table"));
 }
+
+namespace {
+
+// The header writer escapes quotes and backslashes; the rows hold the texts as a preset shows them, so a
+// search typed as the text reads finds them, with the text index and without.
+TEST(AM_SearchQuery, EscapedHeaderTextIsFoundAsItReads) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Author:\n'O\\'Brien'\n\nBank:\n'C:\\\\Banks\\\\Tape'\n\nDescription:\n'say \\\"hi\\\"'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(rig.sqlite("SELECT author, bank, desc FROM presets;"), "O'Brien|C:\\Banks\\Tape|say \"hi\"\n");
+    const AM_Tags::Description& catalogue = database->getImpl().tagCatalogue();
+    for (const bool textIndex : {false, true}) {
+        for (const char* typed : {"O'Brien", "author:O'Brien", "Banks\\Tape"}) {
+            SCOPED_TRACE(std::string(typed) + (textIndex ? " (text index)" : ""));
+            SearchQuery query;
+            query.setUserInput(typed, {}, {}, catalogue);
+            query.textIndex = textIndex;
+            EXPECT_EQ(rig.sqlite(query.buildCountSql(catalogue, std::nullopt, std::nullopt, false)), "1\n");
+        }
+    }
+}
+
+} // namespace
