@@ -214,6 +214,22 @@ std::vector<PresetEntry> DatabaseImpl::presetsWithTag(std::int64_t tagID) {
     return readPresetRows(query);
 }
 
+std::optional<std::int64_t> DatabaseImpl::findMarkedPreset(const FavouritesFileEntry& entry) {
+    const PresetType format = presetTypeFromExtension(entry.extension);
+    if (const auto exact = findPresetID(entry.name, format, entry.databaseFolder)) return exact;
+    // A file written where names ignore case may spell a name otherwise: it names the one preset whose
+    // name differs only in case, and none when several do.
+    AM_Sqlite::Statement query(
+        connection, "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=? "
+                    "LIMIT 2;");
+    query.bindTextAsIs(1, entry.name);
+    query.bindInt64(2, format);
+    query.bindTextAsIs(3, entry.databaseFolder);
+    if (query.step() != SQLITE_ROW) return std::nullopt;
+    const std::int64_t id = query.columnInt64(0);
+    return query.step() == SQLITE_ROW ? std::nullopt : std::optional<std::int64_t>(id);
+}
+
 bool DatabaseImpl::writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
                                        const std::string& mainProduct, const std::string& subProduct,
                                        std::optional<int> mark) {
@@ -290,8 +306,7 @@ FavouritesReadResult DatabaseImpl::readFavouritesFile(const std::filesystem::pat
         const int applied = targetMark.value_or(fileMark);
         result.marksFound.push_back(fileMark);
         for (const FavouritesFileEntry& entry : entries) {
-            const auto id =
-                findPresetID(entry.name, presetTypeFromExtension(entry.extension), entry.databaseFolder);
+            const auto id = findMarkedPreset(entry);
             if (!id) {
                 AM_STD::debugPrint(fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.\n",
                                                swapPathSeparators(entry.databaseFolder), entry.name,

@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -62,6 +63,17 @@ void insertTags(AM_Sqlite::Statement& tagInsert, std::int64_t id, const ScanReco
         tagInsert.bindInt64(2, tag);
         stepInsert(tagInsert);
     }
+}
+
+// A free-text value of the header as the row keeps it: unescaped, at most kMaxHeaderTextBytes.
+std::string headerText(std::string_view value) {
+    std::string text = AM_Parser::unescapedFreeText(value.substr(0, 2 * kMaxHeaderTextBytes));
+    if (text.size() <= kMaxHeaderTextBytes) return text;
+    std::size_t end = kMaxHeaderTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
 }
 
 bool hasAltName(const AM_Tags::TagGroup& group, const std::string& name) {
@@ -145,20 +157,20 @@ public:
                  std::optional<std::string_view>, int) override {
         switch (keyType) {
         case 1:
-            record.author = AM_Parser::unescapedFreeText(value);
+            record.author = headerText(value);
             if (record.author == "[no Author]") {
                 record.author.clear();
                 AM_STD::debugPrint("[unknown] author name found.\n");
             }
             return;
         case 2:
-            record.usage = AM_Parser::unescapedFreeText(value);
+            record.usage = headerText(value);
             return;
         case 3:
-            record.description = AM_Parser::unescapedFreeText(value);
+            record.description = headerText(value);
             return;
         case 4:
-            record.bank = AM_Parser::unescapedFreeText(value);
+            record.bank = headerText(value);
             if (record.bank == "[no Bank]") {
                 record.bank.clear();
                 AM_STD::debugPrint("[no bank] bank name found.\n");
@@ -568,6 +580,17 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("Database::Impl::insertPresets - sqlite error:%s\n", e.what());
+        if (!noteDamage(e)) {
+            setUserNotice(fmt::format("The preset database could not be written ({}). The presets found "
+                                      "before stay listed; the next start scans again.",
+                                      e.what()));
+            // The rolled-back rows may have grown the journal by the whole index: give the space back.
+            try {
+                AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(TRUNCATE);");
+            } catch (const AM_Sqlite::sqlite_exception& checkpoint) {
+                AM_STD::debugPrintf("sqlite error:%s\n", checkpoint.what());
+            }
+        }
         return false;
     }
     if (profile)

@@ -60,10 +60,10 @@ TEST(AM_DatabasePath, EveryFileSystemFolderHasADatabasePathOfItsOwnThatLeadsBack
         const char* databasePath;
     };
     const Case cases[] = {
-        {"/x/Presets/a\\b", "User\\a/b"},        {"/x/Presets/a/b", "User\\a\\b"},
+        {"/x/Presets/a\\b", "User\\a/b"},         {"/x/Presets/a/b", "User\\a\\b"},
         {"/x/Presets/\\lead", "User\\/lead"},     {"/x/Presets/tail\\/c", "User\\tail/\\c"},
-        {"/x/Presets/a:/b", "User\\a:\\b"},      {"/x/Presets/a:b", "User\\a:b"},
-        {"/x/Presets/Pad", "User\\Pad"},         {"/x/Presets/pad", "User\\pad"},
+        {"/x/Presets/a:/b", "User\\a:\\b"},       {"/x/Presets/a:b", "User\\a:b"},
+        {"/x/Presets/Pad", "User\\Pad"},          {"/x/Presets/pad", "User\\pad"},
         {"/x/Presets/a\\\\b/c", "User\\a//b\\c"},
     };
     std::vector<std::string> seen;

@@ -70,7 +70,8 @@ TEST(AM_PresetDatabaseFileNames, ARemovalDeletesTheRowOfTheFileRemovedAndNoOther
 TEST(AM_PresetDatabaseFileNames, MarksFollowTheRightFileThroughARescanAndAFavouritesFile) {
     LookAlikeLibrary library;
     const auto mark = [&](const char* relative, int index) {
-        library.database->setFavouriteMark(*library.impl().getPresetID(library.rig.presets / relative), index);
+        library.database->setFavouriteMark(*library.impl().getPresetID(library.rig.presets / relative),
+                                           index);
     };
     mark("Case/pad.h2p", 1);
     mark("a\\b/X.h2p", 2);
@@ -87,7 +88,7 @@ TEST(AM_PresetDatabaseFileNames, MarksFollowTheRightFileThroughARescanAndAFavour
     library.database->removeFavouriteMarks();
     EXPECT_EQ(library.rig.sqlite(marked), "");
     const auto read = library.database->readFavouritesFile(file, "ZIVO", "Wendelgram", "Wendelgram");
-    EXPECT_EQ(read.error, "");
+    EXPECT_FALSE(read.error);
     EXPECT_EQ(read.notFound, 0);
     EXPECT_EQ(library.rig.sqlite(marked), "one folder|2\npad|1\n");
 }

@@ -1,0 +1,195 @@
+#include <array>
+#include <ctime>
+#include <set>
+
+#include <fmt/format.h>
+#include <sqlite3.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_PresetDatabase.h"
+
+namespace AM_Presets {
+namespace {
+
+// The tables of the file, and the columns the code reads of those it keeps across versions.
+constexpr const char* kOwnTables[] = {"globals",    "presets",       "tagMap",        "dirCache",
+                                      "favDump",    "searchHistory", "savedSearches", "installedSearches",
+                                      "presetText", "search"};
+constexpr std::array<const char*, 8> kGlobalsColumns = {"version", "product", "creation", "lastUp",
+                                                        "count",   "dbcc",    "scan",     "tagCreate"};
+constexpr std::array<const char*, 9> kPresetsColumns = {"presetID", "name", "format", "path", "last",
+                                                        "author",   "desc", "use",    "bank"};
+constexpr std::array<const char*, 2> kTagMapColumns = {"presetID", "tagID"};
+
+std::set<std::string> tablesOf(const AM_Sqlite::Connection& on) {
+    std::set<std::string> tables;
+    AM_Sqlite::Statement rows(on, "SELECT name FROM main.sqlite_master WHERE type='table';");
+    while (rows.step() == SQLITE_ROW)
+        tables.insert(rows.columnText(0));
+    return tables;
+}
+
+bool isOwnTable(const std::string& name) {
+    if (name.starts_with("sqlite_") || name.starts_with("presetText_")) return true;
+    for (const char* own : kOwnTables)
+        if (name == own) return true;
+    return false;
+}
+
+template <std::size_t N>
+bool hasColumns(const AM_Sqlite::Connection& on, const char* table,
+                const std::array<const char*, N>& wanted) {
+    std::set<std::string> columns;
+    AM_Sqlite::Statement rows(on, std::string("PRAGMA main.table_info(") + table + ");");
+    while (rows.step() == SQLITE_ROW)
+        columns.insert(rows.columnText(1));
+    for (const char* column : wanted)
+        if (columns.count(column) == 0) return false;
+    return true;
+}
+
+// "<file>.damaged-<local time>", with a number when that name is taken.
+std::filesystem::path asideName(const std::filesystem::path& file) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file.string() + ".damaged-" + stamp;
+    std::error_code error;
+    std::filesystem::path name = base;
+    for (int number = 2;
+         std::filesystem::exists(name, error) || std::filesystem::exists(name.string() + "-wal"); ++number)
+        name = base + "-" + std::to_string(number);
+    return name;
+}
+
+} // namespace
+
+bool isDamage(const std::exception& failure) {
+    return dynamic_cast<const AM_Sqlite::exceptions::corrupt*>(&failure) != nullptr ||
+           dynamic_cast<const AM_Sqlite::exceptions::notadb*>(&failure) != nullptr;
+}
+
+void DatabaseImpl::configureConnection() {
+    AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
+    try {
+        AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
+        AM_Sqlite::execute(connection, "PRAGMA synchronous=" + std::to_string(3));
+        // Reads the file's first page, so a file that is no database shows here.
+        AM_Sqlite::queryJournalMode(connection);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        // Only the lock holder may set the file aside; it does at open.
+        if (!noteDamage(e)) throw;
+    }
+}
+
+bool DatabaseImpl::noteDamage(const std::exception& failure) {
+    if (!isDamage(failure)) return false;
+    AM_STD::debugPrintf("ERROR: the preset database is damaged: %s\n", failure.what());
+    damaged = true;
+    return true;
+}
+
+std::string DatabaseImpl::unusableReason() const {
+    if (damaged.load()) return "it is no database or it is damaged";
+    try {
+        const std::set<std::string> tables = tablesOf(connection);
+        if (tables.count("globals") == 0) {
+            for (const std::string& table : tables)
+                if (!isOwnTable(table)) return "it holds the table '" + table + "' of another program";
+            return {};
+        }
+        if (!hasColumns(connection, "globals", kGlobalsColumns)) return "its table 'globals' is not ours";
+        // An older version's file is upgraded at open; a current one must hold the tables its rows are in.
+        if (AM_Sqlite::queryInt64(connection, "SELECT version FROM main.globals;") < kSchemaVersion)
+            return {};
+        if (tables.count("presets") == 0 || !hasColumns(connection, "presets", kPresetsColumns))
+            return "its table 'presets' is missing or not ours";
+        if (tables.count("tagMap") == 0 || !hasColumns(connection, "tagMap", kTagMapColumns))
+            return "its table 'tagMap' is missing or not ours";
+        return {};
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        return std::string("it cannot be read: ") + e.what();
+    }
+}
+
+void DatabaseImpl::setAsideWhenUnusable() {
+    if (isInMemory()) return;
+    const std::string reason = unusableReason();
+    if (!reason.empty()) setAside(reason);
+    // Only now, on a file that is ours: the journal mode is written into the file's first page.
+    if (AM_Sqlite::queryJournalMode(connection) != AM_Sqlite::JournalMode::wal)
+        AM_Sqlite::execute(connection, "PRAGMA journal_mode = WAL");
+}
+
+void DatabaseImpl::setAside(const std::string& reason) {
+    const std::filesystem::path aside = asideName(databasePath);
+    // Every connection to the file is closed first, so that none writes into it after the rename and
+    // SQLite keeps no journal of it open.
+    readOnly.reset();
+    presetInfoSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    presetMetaSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    presetTagsSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    favouriteMarkSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    connection.reset();
+    std::error_code error;
+    std::filesystem::rename(databasePath, aside, error);
+    if (error) {
+        connection = AM_Sqlite::openDatabase(databasePath);
+        prepareStatementSlots();
+        throw std::runtime_error("the damaged preset database could not be set aside: " + error.message());
+    }
+    // A journal left beside the new file would be read into it.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const std::filesystem::path journal = databasePath.string() + suffix;
+        if (std::filesystem::exists(journal, error))
+            std::filesystem::rename(journal, aside.string() + suffix, error);
+    }
+    connection = AM_Sqlite::openDatabase(databasePath);
+    damaged = false;
+    configureConnection();
+    AM_Sqlite::execute(connection, "PRAGMA journal_mode = WAL");
+    prepareStatementSlots();
+    const std::string text =
+        fmt::format("The preset database could not be used ({}). It was set aside as \"{}\" and is being "
+                    "rebuilt from the preset files.",
+                    reason, aside.filename().string());
+    AM_STD::debugPrint(("ERROR: " + text + "\n").c_str());
+    setUserNotice(text);
+}
+
+void DatabaseImpl::rebuildDamagedFile() {
+    joinFinishedScan();
+    try {
+        setAside("a scan found it damaged");
+        checkGlobals();
+        createPresetTables();
+        attachTagsDatabase(connection);
+        if (history) history->createTable();
+        if (saved) {
+            saved->createTable();
+            saved->installPredefinedSearches(connection);
+        }
+        reloadSearchLists();
+        setStoredScanState(connection, StoredScanState::rebuild);
+    } catch (const std::exception& e) {
+        AM_STD::debugPrintf("ERROR: the damaged preset database could not be rebuilt: %s\n", e.what());
+        return;
+    }
+    state = DatabaseState::rebuilding;
+    notifyStateChanged();
+    startScanThread(false, false, false, false);
+}
+
+void DatabaseImpl::setUserNotice(std::string text) {
+    std::lock_guard<std::mutex> guard(noticeMutex);
+    userNotice = std::move(text);
+}
+
+std::string DatabaseImpl::takeUserNotice() {
+    std::lock_guard<std::mutex> guard(noticeMutex);
+    return std::exchange(userNotice, std::string());
+}
+
+} // namespace AM_Presets
