@@ -87,6 +87,7 @@ int DatabaseImpl::getScanState() {
         return stored >= 1 && stored <= 3 ? static_cast<int>(stored) : 0;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite exception: %s", e.what());
+        noteDamage(e);
         return 1;
     }
 }

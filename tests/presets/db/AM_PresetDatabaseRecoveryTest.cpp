@@ -118,6 +118,43 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
     }
 }
 
+// Damage that shows only while the object is open (a rescan, or the check before it, reads a broken page)
+// is acted on at the next tick: the file is set aside and the index rebuilt in a new one, without a
+// restart.
+TEST(AM_PresetDatabaseRecovery, DamageFoundByAScanIsRepairedAtTheNextTick) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    rig.writePreset("Sub/b.h2p", "Bank:\n'B'\n");
+    auto database = rig.make();
+    openAndSettle(rig, *database);
+    ASSERT_EQ(rig.sqlite("PRAGMA wal_checkpoint(TRUNCATE);").substr(0, 2), "0|");
+    std::string bytes = bytesOf(rig.databaseFile);
+    for (std::size_t at = 4096; at < bytes.size(); at += 7)
+        bytes[at] = '\x5a';
+    {
+        std::fstream out(rig.databaseFile, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    LogCapture log;
+    database->getImpl().startRescan(true);
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_TRUE(log.contains("ERROR: the preset database is damaged: ")) << log.text();
+    for (int tick = 0; tick < 100 && setAside(rig).empty(); ++tick)
+        database->getImpl().onTimer();
+    ASSERT_EQ(setAside(rig).size(), 1u);
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    for (int tick = 0; tick < 100 && database->getImpl().getLastBroadcastState() != DatabaseState::ready;
+         ++tick)
+        database->getImpl().onTimer();
+    EXPECT_EQ(database->getImpl().getLastBroadcastState(), DatabaseState::ready);
+    EXPECT_EQ(rig.sqlite("SELECT path, name FROM presets ORDER BY name; PRAGMA integrity_check;"),
+              "User|a\nUser\\Sub|b\nok\n");
+    EXPECT_EQ(database->getPresetInfo(*database->getImpl().getPresetID(rig.presets / "a.h2p"))->name, "a")
+        << "the object's own statements use the new file";
+    EXPECT_NE(database->getImpl().takeUserNotice().find("set aside"), std::string::npos);
+}
+
 // Writes that fail for want of space (here: past a file-size limit) end the rescan with the earlier index
 // whole, an error for the user, the journal given back and the stored state asking for the next scan.
 TEST(AM_PresetDatabaseRecovery, AScanThatCannotWriteKeepsTheEarlierIndexAndSaysSo) {
