@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <ctime>
 #include <set>
@@ -15,18 +16,30 @@ namespace {
 constexpr const char* kOwnTables[] = {"globals",    "presets",       "tagMap",        "dirCache",
                                       "favDump",    "searchHistory", "savedSearches", "installedSearches",
                                       "presetText", "search"};
+// The triggers the text index keeps; any other trigger or view would run code of another program.
+constexpr const char* kOwnTriggers[] = {"presetTextInsert", "presetTextDelete", "presetTextUpdate"};
 constexpr std::array<const char*, 8> kGlobalsColumns = {"version", "product", "creation", "lastUp",
                                                         "count",   "dbcc",    "scan",     "tagCreate"};
 constexpr std::array<const char*, 9> kPresetsColumns = {"presetID", "name", "format", "path", "last",
                                                         "author",   "desc", "use",    "bank"};
 constexpr std::array<const char*, 2> kTagMapColumns = {"presetID", "tagID"};
 
-std::set<std::string> tablesOf(const AM_Sqlite::Connection& on) {
-    std::set<std::string> tables;
-    AM_Sqlite::Statement rows(on, "SELECT name FROM main.sqlite_master WHERE type='table';");
+std::set<std::string> namesOf(const AM_Sqlite::Connection& on, const char* type) {
+    std::set<std::string> names;
+    AM_Sqlite::Statement rows(on, "SELECT name FROM main.sqlite_master WHERE type=?;");
+    rows.bindText(1, type);
     while (rows.step() == SQLITE_ROW)
-        tables.insert(rows.columnText(0));
-    return tables;
+        names.insert(rows.columnText(0));
+    return names;
+}
+
+// A trigger or view the file's own code did not make, or empty.
+std::string foreignCode(const AM_Sqlite::Connection& on) {
+    for (const std::string& trigger : namesOf(on, "trigger"))
+        if (std::find(std::begin(kOwnTriggers), std::end(kOwnTriggers), trigger) == std::end(kOwnTriggers))
+            return "the trigger '" + trigger + "'";
+    const std::set<std::string> views = namesOf(on, "view");
+    return views.empty() ? std::string() : "the view '" + *views.begin() + "'";
 }
 
 bool isOwnTable(const std::string& name) {
@@ -94,7 +107,9 @@ bool DatabaseImpl::noteDamage(const std::exception& failure) {
 std::string DatabaseImpl::unusableReason() const {
     if (damaged.load()) return "it is no database or it is damaged";
     try {
-        const std::set<std::string> tables = tablesOf(connection);
+        const std::set<std::string> tables = namesOf(connection, "table");
+        if (const std::string code = foreignCode(connection); !code.empty())
+            return "it holds " + code + " of another program";
         if (tables.count("globals") == 0) {
             for (const std::string& table : tables)
                 if (!isOwnTable(table)) return "it holds the table '" + table + "' of another program";

@@ -74,6 +74,17 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
                             "tagCreate); INSERT INTO globals VALUES(8, '', 0, 0, 1, 0, 0, 0);"),
                  "");
          }},
+        {"our tables with another program's trigger",
+         [](const PresetDatabaseRig& rig) {
+             {
+                 auto first = rig.make();
+                 openAndSettle(rig, *first);
+             }
+             EXPECT_EQ(
+                 rig.sqlite("CREATE TRIGGER sabotage AFTER INSERT ON presets BEGIN DELETE FROM presets; "
+                            "END;"),
+                 "");
+         }},
         {"broken pages",
          [](const PresetDatabaseRig& rig) {
              {
