@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <ctime>
+#include <fstream>
 #include <set>
 
 #include <fmt/format.h>
@@ -132,10 +133,17 @@ std::string DatabaseImpl::unusableReason() const {
 void DatabaseImpl::setAsideWhenUnusable() {
     if (isInMemory()) return;
     const std::string reason = unusableReason();
-    if (!reason.empty()) setAside(reason);
+    if (!reason.empty()) return setAside(reason);
     // Only now, on a file that is ours: the journal mode is written into the file's first page.
-    if (AM_Sqlite::queryJournalMode(connection) != AM_Sqlite::JournalMode::wal)
-        AM_Sqlite::execute(connection, "PRAGMA journal_mode = WAL");
+    try {
+        if (AM_Sqlite::queryJournalMode(connection) != AM_Sqlite::JournalMode::wal)
+            AM_Sqlite::execute(connection, "PRAGMA journal_mode = WAL");
+    } catch (const AM_Sqlite::exceptions::readonly&) {
+        // A file the user may not write is theirs to fix; one SQLite only reads (its header names a
+        // newer format, or is damaged so) is not ours.
+        if (!std::fstream(databasePath, std::ios::in | std::ios::out | std::ios::binary).is_open()) throw;
+        setAside("SQLite can only read it");
+    }
 }
 
 void DatabaseImpl::setAside(const std::string& reason) {

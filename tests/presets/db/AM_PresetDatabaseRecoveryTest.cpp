@@ -85,6 +85,13 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
                             "END;"),
                  "");
          }},
+        {"a format SQLite only reads",
+         [](const PresetDatabaseRig& rig) {
+             EXPECT_EQ(rig.sqlite("PRAGMA user_version=1;"), ""); // no table: only its header tells
+             std::string bytes = bytesOf(rig.databaseFile);
+             bytes[18] = 3; // the format version that writes: a newer SQLite's, which this one only reads
+             std::ofstream(rig.databaseFile, std::ios::binary | std::ios::trunc) << bytes;
+         }},
         {"broken pages",
          [](const PresetDatabaseRig& rig) {
              {
