@@ -390,6 +390,7 @@ bool DatabaseImpl::openFollowing(const std::filesystem::path& tagListPath,
     }
     const bool incomplete = stored == StoredScanState::rebuild || stored == StoredScanState::aborted;
     state = incomplete ? DatabaseState::rebuilding : DatabaseState::lockedElsewhere;
+    if (stored == StoredScanState::complete) loadPublishedFolderCache(false);
     return false;
 }
 

@@ -197,6 +197,8 @@ void DatabaseImpl::rebuildDamagedFile() {
         reloadSearchLists();
         setStoredScanState(connection, StoredScanState::rebuild);
     } catch (const std::exception& e) {
+        // Not tried again at every tick: the next open tries again.
+        damaged = false;
         AM_STD::debugPrintf("ERROR: the damaged preset database could not be rebuilt: %s\n", e.what());
         return;
     }
