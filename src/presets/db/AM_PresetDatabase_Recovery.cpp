@@ -92,6 +92,10 @@ void DatabaseImpl::configureConnection() {
         AM_Sqlite::execute(connection, "PRAGMA synchronous=" + std::to_string(3));
         // Reads the file's first page, so a file that is no database shows here.
         AM_Sqlite::queryJournalMode(connection);
+    } catch (const AM_Sqlite::exceptions::error& e) {
+        // These statements only read the schema: one SQLite cannot read is damaged as well.
+        AM_STD::debugPrintf("ERROR: the preset database's schema cannot be read: %s\n", e.what());
+        damaged = true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         // Only the lock holder may set the file aside; it does at open.
         if (!noteDamage(e)) throw;
