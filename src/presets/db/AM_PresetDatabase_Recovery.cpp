@@ -19,6 +19,8 @@ constexpr const char* kOwnTables[] = {"globals",    "presets",       "tagMap",  
                                       "presetText", "search"};
 // The triggers the text index keeps; any other trigger or view would run code of another program.
 constexpr const char* kOwnTriggers[] = {"presetTextInsert", "presetTextDelete", "presetTextUpdate"};
+// The indexes of the preset tables; another index (a unique one, say) would refuse the scan's rows.
+constexpr const char* kOwnIndexes[] = {"idi", "idb", "idx", "idp", "idt", "ipa", "inc", "itp"};
 constexpr std::array<const char*, 8> kGlobalsColumns = {"version", "product", "creation", "lastUp",
                                                         "count",   "dbcc",    "scan",     "tagCreate"};
 constexpr std::array<const char*, 9> kPresetsColumns = {"presetID", "name", "format", "path", "last",
@@ -34,11 +36,15 @@ std::set<std::string> namesOf(const AM_Sqlite::Connection& on, const char* type)
     return names;
 }
 
-// A trigger or view the file's own code did not make, or empty.
+// A trigger, index or view the file's own code did not make, or empty.
 std::string foreignCode(const AM_Sqlite::Connection& on) {
     for (const std::string& trigger : namesOf(on, "trigger"))
         if (std::find(std::begin(kOwnTriggers), std::end(kOwnTriggers), trigger) == std::end(kOwnTriggers))
             return "the trigger '" + trigger + "'";
+    for (const std::string& index : namesOf(on, "index"))
+        if (!index.starts_with("sqlite_autoindex_") &&
+            std::find(std::begin(kOwnIndexes), std::end(kOwnIndexes), index) == std::end(kOwnIndexes))
+            return "the index '" + index + "'";
     const std::set<std::string> views = namesOf(on, "view");
     return views.empty() ? std::string() : "the view '" + *views.begin() + "'";
 }
@@ -50,16 +56,27 @@ bool isOwnTable(const std::string& name) {
     return false;
 }
 
-template <std::size_t N>
-bool hasColumns(const AM_Sqlite::Connection& on, const char* table,
-                const std::array<const char*, N>& wanted) {
+std::set<std::string> columnsOf(const AM_Sqlite::Connection& on, const char* table) {
     std::set<std::string> columns;
     AM_Sqlite::Statement rows(on, std::string("PRAGMA main.table_info(") + table + ");");
     while (rows.step() == SQLITE_ROW)
         columns.insert(rows.columnText(1));
-    for (const char* column : wanted)
-        if (columns.count(column) == 0) return false;
-    return true;
+    return columns;
+}
+
+template <std::size_t N>
+bool hasColumns(const AM_Sqlite::Connection& on, const char* table,
+                const std::array<const char*, N>& wanted) {
+    const std::set<std::string> columns = columnsOf(on, table);
+    return std::all_of(wanted.begin(), wanted.end(),
+                       [&](const char* column) { return columns.count(column) != 0; });
+}
+
+// Exactly these columns: one more (NOT NULL, say) would refuse the scan's rows.
+template <std::size_t N>
+bool hasOnlyColumns(const AM_Sqlite::Connection& on, const char* table,
+                    const std::array<const char*, N>& wanted) {
+    return columnsOf(on, table).size() == N && hasColumns(on, table, wanted);
 }
 
 // "<file>.damaged-<local time>", with a number when that name is taken.
@@ -124,9 +141,9 @@ std::string DatabaseImpl::unusableReason() const {
         // An older version's file is upgraded at open; a current one must hold the tables its rows are in.
         if (AM_Sqlite::queryInt64(connection, "SELECT version FROM main.globals;") < kSchemaVersion)
             return {};
-        if (tables.count("presets") == 0 || !hasColumns(connection, "presets", kPresetsColumns))
+        if (tables.count("presets") == 0 || !hasOnlyColumns(connection, "presets", kPresetsColumns))
             return "its table 'presets' is missing or not ours";
-        if (tables.count("tagMap") == 0 || !hasColumns(connection, "tagMap", kTagMapColumns))
+        if (tables.count("tagMap") == 0 || !hasOnlyColumns(connection, "tagMap", kTagMapColumns))
             return "its table 'tagMap' is missing or not ours";
         return {};
     } catch (const AM_Sqlite::sqlite_exception& e) {

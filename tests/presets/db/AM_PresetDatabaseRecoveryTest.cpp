@@ -85,6 +85,23 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
                             "END;"),
                  "");
          }},
+        {"our tables with another program's index",
+         [](const PresetDatabaseRig& rig) {
+             {
+                 auto first = rig.make();
+                 openAndSettle(rig, *first);
+             }
+             EXPECT_EQ(rig.sqlite("DELETE FROM presets; CREATE UNIQUE INDEX oneFormat ON presets(format);"),
+                       "");
+         }},
+        {"our table with a column more",
+         [](const PresetDatabaseRig& rig) {
+             {
+                 auto first = rig.make();
+                 openAndSettle(rig, *first);
+             }
+             EXPECT_EQ(rig.sqlite("ALTER TABLE tagMap ADD COLUMN note TEXT NOT NULL DEFAULT 'x';"), "");
+         }},
         {"a format SQLite only reads",
          [](const PresetDatabaseRig& rig) {
              EXPECT_EQ(rig.sqlite("PRAGMA user_version=1;"), ""); // no table: only its header tells
