@@ -48,5 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t j = 0; j < i; ++j)
             if (record.tags[i] == record.tags[j]) __builtin_trap();
     }
+    // No header text brings more than its bound into the row and the text index.
+    for (const std::string* text : {&record.author, &record.description, &record.usage, &record.bank})
+        if (text->size() > AM_Presets::kMaxHeaderTextBytes) __builtin_trap();
     return 0;
 }

@@ -13,8 +13,9 @@
 #include "presets/db/AM_SearchQuery.h"
 #include "support/TempFolder.h"
 
-// The searches of the preset browser while the user types, over 50,000 presets: each result is what the
-// browser needs for one key (the count and the first page of the sorted list).
+// The searches of the preset browser while the user types, over 50,000 presets, one of them with the
+// longest description a scan keeps: each result is what the browser needs for one key (the count and the
+// first page of the sorted list).
 namespace {
 
 const std::filesystem::path kProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
@@ -91,6 +92,16 @@ struct SearchLibrary {
                 tag.step();
             }
         }
+        // One preset whose header held a 4 MiB description of one letter, as the scan keeps it.
+        sqlite3_reset(preset.handle());
+        preset.bindInt64(1, kPresets + 1);
+        preset.bindText(2, "Hostile");
+        preset.bindText(3, "User\\Bank 0");
+        preset.bindText(4, "");
+        preset.bindText(5, std::string(AM_Presets::kMaxHeaderTextBytes, 'a'));
+        preset.bindText(6, "");
+        preset.bindText(7, "");
+        preset.step();
         transaction.end();
         AM_Sqlite::execute(connection, "ANALYZE;");
     }
@@ -148,6 +159,11 @@ void BM_SearchTag(benchmark::State& state) {
 void BM_SearchWordAndTag(benchmark::State& state) {
     search(state, "tape #Vocals", state.range(0) != 0);
 }
+// A run of one letter as long as the argument, which the hostile preset's description holds: the text
+// index is asked by the term's beginning only.
+void BM_SearchLongRun(benchmark::State& state) {
+    search(state, std::string(static_cast<std::size_t>(state.range(0)), 'a').c_str());
+}
 void BM_FolderListing(benchmark::State& state) {
     const std::string folder = "User\\Bank 7";
     countAndFirstPage(state, AM_Presets::buildFolderCountSql(false, "", folder),
@@ -161,4 +177,5 @@ BENCHMARK(BM_SearchCommonWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(bench
 BENCHMARK(BM_SearchAbsentWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWordAndTag)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchLongRun)->ArgName("letters")->Arg(3)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderListing)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@ namespace AM_Presets {
 namespace {
 
 constexpr char kSeparator = '\\';
+// Stands for a backslash inside a name: no file system allows it inside a name.
+constexpr char kNameBackslash = '/';
 
 bool endsWithSeparatorOrColon(const std::string& text) {
     if (text.empty()) return false;
@@ -27,12 +29,38 @@ std::vector<std::string> databaseComponents(const std::string& path) {
     return parts;
 }
 
+std::string replaced(std::string text, char from, char to) {
+    for (char& c : text)
+        if (c == from) c = to;
+    return text;
+}
+
 } // namespace
+
+std::string databaseComponentOf(const std::string& fileSystemName) {
+    return replaced(fileSystemName, kSeparator, kNameBackslash);
+}
+
+std::string fileSystemNameOf(const std::string& databaseComponent) {
+    return replaced(databaseComponent, kNameBackslash, kSeparator);
+}
+
+std::string swapPathSeparators(const std::string& path) {
+    std::string swapped = path;
+    for (char& c : swapped)
+        c = c == kSeparator ? kNameBackslash : c == kNameBackslash ? kSeparator : c;
+    return swapped;
+}
+
+std::string childDatabasePath(const std::string& parent, const std::string& fileSystemName) {
+    const std::string component = databaseComponentOf(fileSystemName);
+    if (parent.empty() || parent.back() == kSeparator) return parent + component;
+    return parent + kSeparator + component;
+}
 
 std::string joinDatabasePath(const std::string& root, const std::string& rest) {
     if (rest.empty()) return root;
-    const bool restStartsWithSeparator = rest.front() == '\\' || rest.front() == '/';
-    if (root.empty() || endsWithSeparatorOrColon(root) || restStartsWithSeparator) return root + rest;
+    if (root.empty() || endsWithSeparatorOrColon(root) || rest.front() == kSeparator) return root + rest;
     return root + kSeparator + rest;
 }
 
@@ -46,13 +74,10 @@ std::optional<std::string> databaseFolderOf(const RootFolder& root, const std::f
         if (baseIt->empty() && std::next(baseIt) == base.end()) break;
         if (targetIt == target.end() || *baseIt != *targetIt) return std::nullopt;
     }
-    std::string rest;
-    for (; targetIt != target.end(); ++targetIt) {
-        if (targetIt->empty()) continue;
-        if (!rest.empty()) rest += kSeparator;
-        rest += targetIt->string();
-    }
-    return joinDatabasePath(root.databaseRoot, rest);
+    std::string databaseFolder = root.databaseRoot;
+    for (; targetIt != target.end(); ++targetIt)
+        if (!targetIt->empty()) databaseFolder = childDatabasePath(databaseFolder, targetIt->string());
+    return databaseFolder;
 }
 
 std::optional<std::filesystem::path> fileSystemFolderOf(const std::vector<RootFolder>& roots,
@@ -64,7 +89,7 @@ std::optional<std::filesystem::path> fileSystemFolderOf(const std::vector<RootFo
         if (!std::equal(prefix.begin(), prefix.end(), wanted.begin())) continue;
         std::filesystem::path folder = root.fileSystemRoot;
         for (std::size_t i = prefix.size(); i < wanted.size(); ++i)
-            folder /= wanted[i];
+            folder /= fileSystemNameOf(wanted[i]);
         return folder;
     }
     return std::nullopt;

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/posix/FileAccess.h"
+#include "presets/db/AM_DatabasePath.h"
 
 namespace AM_Presets {
 namespace {
@@ -24,7 +25,7 @@ FavouritesFileEntry readEntry(const nlohmann::json& element) {
     if (!element.is_object()) throw std::runtime_error("a preset entry is not an object");
     FavouritesFileEntry entry{textMember(element, "db_path"), textMember(element, "name"),
                               textMember(element, "extension")};
-    std::replace(entry.databaseFolder.begin(), entry.databaseFolder.end(), '/', '\\');
+    entry.databaseFolder = swapPathSeparators(entry.databaseFolder);
     return entry;
 }
 

@@ -10,7 +10,7 @@
 // The favourites file (".ziv-fav"): the favourite and junk marks of a preset library as JSON, for export
 // and import. Keys: "file_type" ("favourites"), "manufacturer", "main_product", "sub_product" and
 // "tag-category-fav", an object with one array per mark ("Junk", "Favourite 1", ...) of
-// {"db_path": folder with "/", "name", "extension"}.
+// {"db_path": folder with "/" (swapPathSeparators), "name", "extension"}.
 namespace AM_Presets {
 
 // What an import did.

@@ -98,13 +98,6 @@ bool FolderCacheNode::restoreDirectoryCache(const AM_Sqlite::Connection& connect
     return true;
 }
 
-bool FolderCacheNode::containsCanonicalPath(const std::filesystem::path& path) const {
-    if (canonicalPath == path) return true;
-    for (const FolderCacheNode& child : children)
-        if (child.containsCanonicalPath(path)) return true;
-    return false;
-}
-
 bool FolderCacheNode::containsFileSystemPath(const std::filesystem::path& path) const {
     if (fileSystemPath == path) return true;
     for (const FolderCacheNode& child : children)

@@ -19,7 +19,7 @@ struct FolderCacheNode {
 
     std::filesystem::path fileSystemPath;
     std::string databasePath;
-    // Set only by the walk (empty in nodes read from the table); stops symbolic-link loops.
+    // Set only by the walk (empty in nodes read from the table).
     std::filesystem::path canonicalPath;
     std::vector<FolderCacheNode> children;
 
@@ -33,8 +33,6 @@ struct FolderCacheNode {
     // False, with the log line "sqlite error:%s\n", when SQLite fails. [any thread]
     bool restoreDirectoryCache(const AM_Sqlite::Connection& connection, bool profile);
 
-    // This node or a descendant has the canonical path `path` (depth first).
-    bool containsCanonicalPath(const std::filesystem::path& path) const;
     // This node or a descendant has the file-system path `path`.
     bool containsFileSystemPath(const std::filesystem::path& path) const;
     // The child whose database path's last component is `name`, or null.

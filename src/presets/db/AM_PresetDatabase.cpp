@@ -78,8 +78,13 @@ constexpr const char* kCreateTextIndex =
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
     "SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) FROM main.presets;";
 
-// How long a connection of this object waits for another connection's write lock.
-constexpr int kBusyTimeoutMilliseconds = 10000;
+constexpr const char* kPresetInfoSql =
+    "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
+    "JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;";
+constexpr const char* kPresetMetaSql = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
+constexpr const char* kPresetTagsSql = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
+constexpr const char* kFavouriteMarkSql =
+    "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;";
 
 bool schemaHas(const AM_Sqlite::Connection& connection, const char* type, const char* name) {
     AM_Sqlite::Statement query(connection, "SELECT 1 FROM main.sqlite_master WHERE type=? AND name=?;");
@@ -112,19 +117,17 @@ std::shared_ptr<Database> Database::createInMemory() {
 
 DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)
     : owner(owner), databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
-      lock(databasePath.string() + ".lock"),
-      presetInfoSlot(connection,
-                     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
-                     "JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;"),
-      presetMetaSlot(connection, "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;"),
-      presetTagsSlot(connection, "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;"),
-      favouriteMarkSlot(connection,
-                        "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;") {
-    AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
-    AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
-    AM_Sqlite::execute(connection, "PRAGMA synchronous=" + std::to_string(3));
-    if (AM_Sqlite::queryJournalMode(connection) != AM_Sqlite::JournalMode::wal)
-        AM_Sqlite::execute(connection, "PRAGMA journal_mode = WAL");
+      lock(databasePath.string() + ".lock"), presetInfoSlot(connection, kPresetInfoSql),
+      presetMetaSlot(connection, kPresetMetaSql), presetTagsSlot(connection, kPresetTagsSql),
+      favouriteMarkSlot(connection, kFavouriteMarkSql) {
+    configureConnection();
+}
+
+void DatabaseImpl::prepareStatementSlots() {
+    presetInfoSlot = AM_Sqlite::StatementSlot(connection, kPresetInfoSql);
+    presetMetaSlot = AM_Sqlite::StatementSlot(connection, kPresetMetaSql);
+    presetTagsSlot = AM_Sqlite::StatementSlot(connection, kPresetTagsSql);
+    favouriteMarkSlot = AM_Sqlite::StatementSlot(connection, kFavouriteMarkSql);
 }
 
 DatabaseImpl::~DatabaseImpl() {
@@ -300,6 +303,25 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
         return false;
     }
     state = DatabaseState::opening;
+    // The lock first: an object that finds another holder writes nothing at all, so it never waits for the
+    // holder's scan, which keeps the write lock for as long as it writes its rows.
+    lockHeld = isInMemory() || lock.lock();
+    if (!lockHeld) return openFollowing(tagListPath, nksMappingPath);
+    setAsideWhenUnusable();
+    try {
+        return openHolding(tagListPath, nksMappingPath, options);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        // Damage the check did not see (a broken page of a table) shows when the open reads it.
+        if (isInMemory() || !isDamage(e)) throw;
+        setAside(e.what());
+        history.reset();
+        saved.reset();
+        return openHolding(tagListPath, nksMappingPath, options);
+    }
+}
+
+bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
+                               const std::filesystem::path& nksMappingPath, const OpenOptions& options) {
     const GlobalsCheck check = checkGlobals();
     // The marks live in the rows the rebuild below drops.
     if (check == GlobalsCheck::remade) dumpFavourites(options.profile);
@@ -311,20 +333,8 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
         createPresetTables();
     }
 
-    tagsDatabasePath = tagListPath.string() + "db";
-    AM_Tags::createTagsDatabase(tagsDatabasePath, tagListPath, nksMappingPath);
-    attachTagsDatabase(connection);
-    catalogue.load(connection);
-    openSearchLists();
-
-    lockHeld = isInMemory() || lock.lock();
-    if (!lockHeld) {
-        const StoredScanState stored = readStoredScanState(connection);
-        const bool incomplete = stored == StoredScanState::rebuild || stored == StoredScanState::aborted;
-        cachedChangeCounter = AM_Sqlite::queryInt64(connection, "SELECT dbcc FROM main.globals;");
-        state = incomplete ? DatabaseState::rebuilding : DatabaseState::lockedElsewhere;
-        return false;
-    }
+    loadTags(tagListPath, nksMappingPath);
+    openSearchLists(true);
 
     AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = 0;");
     bool scanAsked = false;
@@ -366,18 +376,46 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     return true;
 }
 
-void DatabaseImpl::openSearchLists() {
+bool DatabaseImpl::openFollowing(const std::filesystem::path& tagListPath,
+                                 const std::filesystem::path& nksMappingPath) {
+    loadTags(tagListPath, nksMappingPath);
+    openSearchLists(false);
+    StoredScanState stored = StoredScanState::rebuild;
+    try {
+        stored = readStoredScanState(connection);
+        cachedChangeCounter = AM_Sqlite::queryInt64(connection, "SELECT dbcc FROM main.globals;");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        // Not written yet (the holder is creating the file) or damaged (the holder sets it aside).
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    const bool incomplete = stored == StoredScanState::rebuild || stored == StoredScanState::aborted;
+    state = incomplete ? DatabaseState::rebuilding : DatabaseState::lockedElsewhere;
+    if (stored == StoredScanState::complete) loadPublishedFolderCache(false);
+    return false;
+}
+
+void DatabaseImpl::loadTags(const std::filesystem::path& tagListPath,
+                            const std::filesystem::path& nksMappingPath) {
+    // The tags database is a file of its own, replaced whole by a rename: building it never waits for a
+    // writer of the preset database.
+    tagsDatabasePath = tagListPath.string() + "db";
+    AM_Tags::createTagsDatabase(tagsDatabasePath, tagListPath, nksMappingPath);
+    attachTagsDatabase(connection);
+    catalogue.load(connection);
+}
+
+void DatabaseImpl::openSearchLists(bool mayWrite) {
     if (history) return;
     history = std::make_unique<SearchHistory>(*this);
     if (history->tableExists())
         history->load();
-    else
+    else if (mayWrite)
         history->createTable();
     saved = std::make_unique<SavedSearches>(*this);
     if (saved->tableExists()) {
-        saved->installPredefinedSearches(connection);
+        if (mayWrite) saved->installPredefinedSearches(connection);
         saved->load();
-    } else {
+    } else if (mayWrite) {
         saved->createTable();
         saved->installPredefinedSearches(connection);
     }
@@ -423,6 +461,7 @@ void DatabaseImpl::startScanThread(bool profile, bool slow, bool addOnly, bool w
             scan(profile, slow, addOnly, withOldMarkLists);
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
+            noteDamage(e);
         }
     });
 }
@@ -456,6 +495,8 @@ bool DatabaseImpl::followLockHolder() {
         if (counter != cachedChangeCounter.exchange(counter)) changed = reloadFolderCaches() || changed;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        // Opened again at the next tick: the holder may have set a damaged file aside and made a new one.
+        readOnly.reset();
     }
     return changed;
 }
@@ -505,14 +546,13 @@ bool DatabaseImpl::isCachedFolder(const std::filesystem::path& path) const {
 }
 
 bool DatabaseImpl::loadPublishedFolderCache(bool profile) {
-    const AM_Sqlite::Connection& on =
-        lockHeld || state.load() == DatabaseState::opening ? connection : readConnection();
+    const AM_Sqlite::Connection& on = lockHeld ? connection : readConnection();
     try {
         if (!schemaHas(on, "table", "dirCache")) return false;
         AM_Sqlite::Statement rootRow(on, "SELECT fsPath FROM main.dirCache WHERE level=0");
         if (rootRow.step() == SQLITE_ROW && rootRow.columnText(0) != "\\") {
             // Written by an incompatible version; only a writer may empty it.
-            if (on == connection) AM_Sqlite::execute(connection, "DELETE FROM dirCache");
+            if (lockHeld) AM_Sqlite::execute(connection, "DELETE FROM dirCache");
             return false;
         }
     } catch (const AM_Sqlite::sqlite_exception& e) {
@@ -572,6 +612,7 @@ void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
 }
 
 bool DatabaseImpl::onTimer() {
+    if (lockHeld && damaged.load() && !scanRunning.load()) rebuildDamagedFile();
     if (!lockHeld) {
         followLockHolder();
     } else if (!scanRunning.load() && readStoredScanState(connection) == StoredScanState::complete) {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/posix/FileLock.h"
@@ -52,10 +53,15 @@ enum class DatabaseState : int {
 // The scan state stored in "main.globals".
 enum class StoredScanState : int { complete = 0, rebuild = 1, rescan = 2, aborted = 3 };
 
+// True for the failures that show a file damaged or no database at all (SQLITE_CORRUPT, SQLITE_NOTADB).
+bool isDamage(const std::exception& failure);
+
 // What checkGlobals found.
 enum class GlobalsCheck : int { created = 0, remade = 1, current = 2 };
 
 constexpr int kSchemaVersion = 8;
+// How long a connection of the database waits for another connection's write lock.
+constexpr int kBusyTimeoutMilliseconds = 10000;
 // Tag numbers below this are favourite and junk marks; catalogue tags start here.
 constexpr std::int64_t kFirstCatalogueTag = 10000;
 // A preset holds at most this many tags of the sub-groups of "Categories".
@@ -88,8 +94,13 @@ struct ScanRecord {
     std::vector<std::int64_t> tags;
 };
 
-// Reads the meta header at the start of a preset's bytes into `record` (author, description, usage, bank
-// and the tags the catalogue knows); values no tag matches are counted in `droppedTags` by
+// The most a header text (author, description, usage, bank) brings into its row and so into the text
+// index: far beyond any real description, and small enough that no text makes a search slow.
+constexpr std::size_t kMaxHeaderTextBytes = 16 * 1024;
+
+// Reads the meta header at the start of a preset's bytes into `record` (author, description, usage, bank,
+// each unescaped and cut to kMaxHeaderTextBytes without splitting a UTF-8 sequence, and the tags the
+// catalogue knows); values no tag matches are counted in `droppedTags` by
 // "key[:sub-key]:value". Throws std::runtime_error for a header the scan refuses (one that defines
 // favourites, or names a sub-group under another category). [any thread] Reentrant; reads only `size`
 // bytes.
@@ -140,7 +151,8 @@ class Database;
 class DatabaseImpl : public AM_FilesystemObserver::Listener {
 public:
     // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
-    // keys off, synchronous EXTRA and the WAL journal. Nothing is locked yet. `owner` is the handle the
+    // keys off and synchronous EXTRA; open puts the file in the WAL journal mode. Nothing is locked or
+    // written yet: a file that is no database or is damaged is noted for open. `owner` is the handle the
     // delegates are told about. Throws the SQLite exception of a failure. [GUI thread]
     DatabaseImpl(Database& owner, std::filesystem::path databasePath);
     // Aborts and joins a running scan, then releases the lock and closes the connections. [GUI thread]
@@ -151,10 +163,13 @@ public:
     // Adds a root folder pair; pairs added after open take effect at the next scan. [GUI thread]
     void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot);
 
-    // Creates or upgrades the tables, builds and attaches the tags database ("<tag list>db" as "tagsDB"),
-    // loads the tag catalogue, takes the lock file and, when needed, starts the scan. True when this
-    // object holds the lock (ready or scanning); false when another object holds it or when the object
-    // was opened before. Throws the SQLite exception of a failure it does not handle itself. [GUI thread]
+    // Takes the lock file first. The holder sets a damaged or foreign file aside (see rebuildDamagedFile),
+    // creates or upgrades the tables, builds and attaches the tags database ("<tag list>db" as "tagsDB"),
+    // loads the tag catalogue and, when needed, starts the scan. An object that finds the lock held
+    // elsewhere writes nothing to the file: it reads the tags, the search lists and the stored scan
+    // state, so it never waits for the holder's scan. True when this object holds the lock (ready or
+    // scanning); false when another object holds it or when the object was opened before. Throws the
+    // SQLite exception of a failure it does not handle itself. [GUI thread]
     bool open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
               const OpenOptions& options);
 
@@ -196,6 +211,11 @@ public:
     // no scan runs]
     std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
                                                  std::optional<std::int64_t> presetID = std::nullopt);
+
+    // A text for the user about the file, handed out once: a damaged file set aside and rebuilt, or a scan
+    // that could not write its index (a full disk, say), whose earlier content stays. Empty when there is
+    // none. [GUI thread]
+    std::string takeUserNotice();
 
     DatabaseState getState() const { return state.load(); }
     float getScanProgress() const { return scanProgress.load(); }
@@ -263,7 +283,8 @@ public:
     std::pair<std::int64_t, bool> addPresetFile(const std::filesystem::path& file,
                                                 std::optional<std::int64_t> presetID = std::nullopt);
     std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& extension);
-    // The name is compared without regard to ASCII case. [any thread]
+    // The name and folder are compared exactly, as the file system names them: "Pad" and "pad" are two
+    // presets. [any thread]
     std::optional<std::int64_t> findPresetID(const std::string& name, PresetType format,
                                              const std::string& databaseFolder);
     std::optional<std::int64_t> getPresetID(const std::filesystem::path& file);
@@ -370,8 +391,37 @@ public:
 
 private:
     bool isInMemory() const { return databasePath == ":memory:"; }
-    // Creates the history and the saved searches (installing the predefined searches) once.
-    void openSearchLists();
+    // The connection's settings (busy timeout, no foreign keys, synchronous EXTRA). A file that is no
+    // database or is damaged is noted (`damaged`), not thrown; every other failure throws.
+    void configureConnection();
+    void prepareStatementSlots();
+    // The rest of the open of the lock holder; true.
+    bool openHolding(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
+                     const OpenOptions& options);
+    // The open of an object that does not hold the lock; false.
+    bool openFollowing(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath);
+    // Builds the tags database when needed, attaches it and loads the catalogue.
+    void loadTags(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath);
+    // Creates the history and the saved searches once; with `mayWrite` their missing tables are created
+    // and the predefined searches installed, else only existing tables are read.
+    void openSearchLists(bool mayWrite);
+    // The holder's check at open: a file that is no database, is damaged or holds tables of another
+    // schema under our names is set aside, and the open goes on with a new file; then the file is put
+    // in the WAL journal mode.
+    void setAsideWhenUnusable();
+    // Why the open file cannot serve as the preset database, or empty when it can.
+    std::string unusableReason() const;
+    // Closes every connection, renames the file (and its journal files) to "<name>.damaged-<time>" beside
+    // it (never deleting it), opens a new file and tells the user once. Throws when the new file cannot
+    // be opened.
+    void setAside(const std::string& reason);
+    // On a tick after a scan found the file damaged: sets it aside and rebuilds the index from the preset
+    // files in a new one.
+    void rebuildDamagedFile();
+    // From any thread: a failure that shows the file damaged is noted for the holder's next tick; true
+    // when it was one.
+    bool noteDamage(const std::exception& failure);
+    void setUserNotice(std::string text);
     GlobalsCheck checkGlobals();
     bool createPresetTables();
     void repairIndexes();
@@ -389,9 +439,21 @@ private:
     void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
     AM_Sqlite::Connection openScanConnection() const;
 
+    // What one walk over the roots shares. The walk stays inside the roots: a symbolic link (to a folder
+    // or a file) is followed only when its target lies inside a root's folder, and a link to a folder
+    // only when that folder is not listed yet, so that no loop (a link to an ancestor, or links leading
+    // to each other) lists a folder twice. Folders reached without a link are always listed.
+    struct FolderWalk {
+        bool includeFiles = false;
+        std::vector<ScanRecord>& records;
+        std::vector<std::filesystem::path> canonicalRoots;
+        std::unordered_set<std::string> listed; // the canonical folders of the nodes listed so far
+    };
     bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
-                       const std::string& databaseFolder, bool includeFiles, const FolderCacheNode& liveRoot,
-                       std::vector<ScanRecord>& records) const;
+                       const std::string& databaseFolder, FolderWalk& walk) const;
+    // One entry of a listed folder: a folder is walked, a preset file collected (as FolderWalk says).
+    void scanEntry(FolderCacheNode& node, const std::filesystem::directory_entry& entry,
+                   const std::string& databaseFolder, FolderWalk& walk) const;
     void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
                            std::vector<ScanRecord>& records) const;
     void parseScanRecords(std::vector<ScanRecord>& records, bool profile, ScanFileStatistics& statistics);
@@ -436,6 +498,8 @@ private:
     std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
                                   const RootFolder& root, std::optional<std::int64_t> presetID) const;
     std::vector<PresetEntry> presetsWithTag(std::int64_t tagID);
+    // The preset a favourites file names: exactly, else the one preset whose name differs only in case.
+    std::optional<std::int64_t> findMarkedPreset(const FavouritesFileEntry& entry);
     // Reloads the published and live trees; on a tick where the scan holds them, retried later.
     void rebuildFolderCacheAndTell();
     bool isOwner() const { return lockHeld.load(); }
@@ -473,6 +537,10 @@ private:
     AM_Sqlite::StatementSlot presetMetaSlot;
     AM_Sqlite::StatementSlot presetTagsSlot;
     AM_Sqlite::StatementSlot favouriteMarkSlot;
+    // Set by any thread that finds the file damaged; acted on by the holder on the GUI thread.
+    std::atomic<bool> damaged{false};
+    std::mutex noticeMutex;
+    std::string userNotice; // under noticeMutex
 
     std::thread scanThread;
     std::atomic<float> scanProgress{0};

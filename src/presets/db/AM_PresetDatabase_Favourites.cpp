@@ -94,9 +94,8 @@ bool DatabaseImpl::restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bo
         while (rows.step() == SQLITE_ROW) {
             const std::int64_t mark = rows.columnInt64(3);
             if (mark < 0 || mark >= marks) continue;
-            std::string path = rows.columnText(0);
-            std::replace(path.begin(), path.end(), '/', '\\');
-            find.bindTextAsIs(1, path);
+            // The dump holds the rows' own paths; a "/" in them is a backslash inside a folder's name.
+            find.bindTextAsIs(1, rows.columnText(0));
             find.bindTextAsIs(2, rows.columnText(1));
             find.bindInt64(3, rows.columnInt64(2));
             if (find.step() == SQLITE_ROW) {
@@ -205,14 +204,6 @@ void DatabaseImpl::importOldMarkLists(const AM_Sqlite::Connection& on, bool verb
 } // namespace AM_Presets
 
 namespace AM_Presets {
-namespace {
-
-std::string databaseFolderForFile(std::string folder) {
-    std::replace(folder.begin(), folder.end(), '\\', '/');
-    return folder;
-}
-
-} // namespace
 
 std::vector<PresetEntry> DatabaseImpl::presetsWithTag(std::int64_t tagID) {
     AM_Sqlite::Statement query(connection,
@@ -221,6 +212,22 @@ std::vector<PresetEntry> DatabaseImpl::presetsWithTag(std::int64_t tagID) {
                                "m.tagID = ?;");
     query.bindInt64(1, tagID);
     return readPresetRows(query);
+}
+
+std::optional<std::int64_t> DatabaseImpl::findMarkedPreset(const FavouritesFileEntry& entry) {
+    const PresetType format = presetTypeFromExtension(entry.extension);
+    if (const auto exact = findPresetID(entry.name, format, entry.databaseFolder)) return exact;
+    // A file written where names ignore case may spell a name otherwise: it names the one preset whose
+    // name differs only in case, and none when several do.
+    AM_Sqlite::Statement query(
+        connection, "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=? "
+                    "LIMIT 2;");
+    query.bindTextAsIs(1, entry.name);
+    query.bindInt64(2, format);
+    query.bindTextAsIs(3, entry.databaseFolder);
+    if (query.step() != SQLITE_ROW) return std::nullopt;
+    const std::int64_t id = query.columnInt64(0);
+    return query.step() == SQLITE_ROW ? std::nullopt : std::optional<std::int64_t>(id);
 }
 
 bool DatabaseImpl::writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
@@ -241,7 +248,7 @@ bool DatabaseImpl::writeFavouritesFile(const std::filesystem::path& file, const 
         for (const int m : marks) {
             nlohmann::json& list = byMark[favouriteMarkName(m)] = nlohmann::json::array();
             for (const PresetEntry& entry : presetsWithTag(m))
-                list.push_back({{"db_path", databaseFolderForFile(entry.dbFolder)},
+                list.push_back({{"db_path", swapPathSeparators(entry.dbFolder)},
                                 {"name", entry.name},
                                 {"extension", entry.extension}});
         }
@@ -299,11 +306,10 @@ FavouritesReadResult DatabaseImpl::readFavouritesFile(const std::filesystem::pat
         const int applied = targetMark.value_or(fileMark);
         result.marksFound.push_back(fileMark);
         for (const FavouritesFileEntry& entry : entries) {
-            const auto id =
-                findPresetID(entry.name, presetTypeFromExtension(entry.extension), entry.databaseFolder);
+            const auto id = findMarkedPreset(entry);
             if (!id) {
                 AM_STD::debugPrint(fmt::format("Error: file '{}/{}{}' not found. Can not apply {}.\n",
-                                               databaseFolderForFile(entry.databaseFolder), entry.name,
+                                               swapPathSeparators(entry.databaseFolder), entry.name,
                                                entry.extension, favouriteMarkName(applied))
                                        .c_str());
                 ++result.notFound;

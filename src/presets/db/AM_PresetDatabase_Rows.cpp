@@ -87,6 +87,7 @@ int DatabaseImpl::getScanState() {
         return stored >= 1 && stored <= 3 ? static_cast<int>(stored) : 0;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite exception: %s", e.what());
+        noteDamage(e);
         return 1;
     }
 }
@@ -194,8 +195,7 @@ std::vector<std::int64_t> DatabaseImpl::getPresetIDsByName(const std::string& na
 std::optional<std::int64_t> DatabaseImpl::findPresetID(const AM_Sqlite::Connection& on,
                                                        const std::string& name, PresetType format,
                                                        const std::string& databaseFolder) {
-    AM_Sqlite::Statement query(
-        on, "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=?;");
+    AM_Sqlite::Statement query(on, "SELECT presetID FROM main.presets WHERE name=? AND format=? AND path=?;");
     query.bindTextAsIs(1, name);
     query.bindInt64(2, format);
     query.bindTextAsIs(3, databaseFolder);

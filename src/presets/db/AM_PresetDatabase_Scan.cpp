@@ -2,6 +2,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -64,6 +65,17 @@ void insertTags(AM_Sqlite::Statement& tagInsert, std::int64_t id, const ScanReco
     }
 }
 
+// A free-text value of the header as the row keeps it: unescaped, at most kMaxHeaderTextBytes.
+std::string headerText(std::string_view value) {
+    std::string text = AM_Parser::unescapedFreeText(value.substr(0, 2 * kMaxHeaderTextBytes));
+    if (text.size() <= kMaxHeaderTextBytes) return text;
+    std::size_t end = kMaxHeaderTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 bool hasAltName(const AM_Tags::TagGroup& group, const std::string& name) {
     return std::find(group.altNames.begin(), group.altNames.end(), name) != group.altNames.end();
 }
@@ -83,6 +95,13 @@ private:
     std::atomic<bool>& running;
     std::atomic<DatabaseState>& state;
 };
+
+// `path` is one of `roots` or lies below one (canonical paths, compared by whole components).
+bool isInsideAny(const std::filesystem::path& path, const std::vector<std::filesystem::path>& roots) {
+    return std::any_of(roots.begin(), roots.end(), [&](const std::filesystem::path& root) {
+        return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+    });
+}
 
 void logFileStatistics(const ScanFileStatistics& statistics) {
     const auto share = [&](const DurationStatistics& part) {
@@ -138,20 +157,20 @@ public:
                  std::optional<std::string_view>, int) override {
         switch (keyType) {
         case 1:
-            record.author.assign(value);
+            record.author = headerText(value);
             if (record.author == "[no Author]") {
                 record.author.clear();
                 AM_STD::debugPrint("[unknown] author name found.\n");
             }
             return;
         case 2:
-            record.usage.assign(value);
+            record.usage = headerText(value);
             return;
         case 3:
-            record.description.assign(value);
+            record.description = headerText(value);
             return;
         case 4:
-            record.bank.assign(value);
+            record.bank = headerText(value);
             if (record.bank == "[no Bank]") {
                 record.bank.clear();
                 AM_STD::debugPrint("[no bank] bank name found.\n");
@@ -326,12 +345,17 @@ std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<Roo
     auto tree = std::make_shared<FolderCacheNode>();
     const auto start = Clock::now();
     complete = true;
+    FolderWalk walk{includeFiles, records, {}, {}};
+    for (const RootFolder& root : walkRoots) {
+        std::error_code error;
+        const auto canonical = std::filesystem::canonical(root.fileSystemRoot, error);
+        if (!error) walk.canonicalRoots.push_back(canonical);
+    }
     for (const RootFolder& root : walkRoots) {
         try {
             const RootFolder absolute{root.databaseRoot, std::filesystem::absolute(root.fileSystemRoot)};
             if (std::filesystem::is_directory(absolute.fileSystemRoot))
-                scanDirectory(*tree, absolute.fileSystemRoot, absolute.databaseRoot, includeFiles, *tree,
-                              records);
+                scanDirectory(*tree, absolute.fileSystemRoot, absolute.databaseRoot, walk);
             if (profile)
                 AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "scan directories",
                                     secondsSince(start));
@@ -347,8 +371,7 @@ std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<Roo
 }
 
 bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
-                                 const std::string& databaseFolder, bool includeFiles,
-                                 const FolderCacheNode& liveRoot, std::vector<ScanRecord>& records) const {
+                                 const std::string& databaseFolder, FolderWalk& walk) const {
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::canonical(folder, error);
     if (error) {
@@ -356,31 +379,53 @@ bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem:
                             error.message().c_str());
         return false;
     }
-    // A link to a folder the walk has seen already (an ancestor, say) would loop.
-    if (std::filesystem::is_symlink(folder, error) && liveRoot.containsCanonicalPath(canonical)) return true;
+    const bool link = std::filesystem::is_symlink(folder, error);
+    if (link && (!isInsideAny(canonical, walk.canonicalRoots) || walk.listed.count(canonical.string()) != 0))
+        return true;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) {
         AM_STD::debugPrintf("ERROR: during directory scan(w) '%s' - %s\n", folder.c_str(),
                             error.message().c_str());
         return false;
     }
+    walk.listed.insert(canonical.string());
     parent.children.emplace_back(folder, databaseFolder, canonical);
     FolderCacheNode& node = parent.children.back();
+    // Links come after the folder's own subfolders, so that a link to a sibling finds it listed.
+    std::vector<std::filesystem::directory_entry> links;
     for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
         if (error) break;
         const std::filesystem::directory_entry& entry = *entries;
         std::error_code entryError;
-        if (entry.is_directory(entryError)) {
-            scanDirectory(node, entry.path(),
-                          joinDatabasePath(databaseFolder, entry.path().filename().string()), includeFiles,
-                          liveRoot, records);
-        } else if (includeFiles && !entryError && entry.is_regular_file(entryError) &&
-                   isPresetExtension(entry.path()) && isNotAppleDoubleFile(entry.path())) {
-            collectPresetFile(entry.path(), databaseFolder, records);
-        }
+        if (entry.is_symlink(entryError))
+            links.push_back(entry);
+        else if (!entryError)
+            scanEntry(node, entry, databaseFolder, walk);
+        if (abortRequested.load()) return false;
+    }
+    for (const std::filesystem::directory_entry& entry : links) {
+        scanEntry(node, entry, databaseFolder, walk);
         if (abortRequested.load()) return false;
     }
     return true;
+}
+
+void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::directory_entry& entry,
+                             const std::string& databaseFolder, FolderWalk& walk) const {
+    const std::filesystem::path& path = entry.path();
+    std::error_code error;
+    if (entry.is_directory(error)) {
+        scanDirectory(node, path, childDatabasePath(databaseFolder, path.filename().string()), walk);
+        return;
+    }
+    if (error || !walk.includeFiles || !entry.is_regular_file(error) || error || !isPresetExtension(path) ||
+        !isNotAppleDoubleFile(path))
+        return;
+    if (entry.is_symlink(error)) {
+        const auto target = std::filesystem::canonical(path, error);
+        if (error || !isInsideAny(target, walk.canonicalRoots)) return;
+    }
+    collectPresetFile(path, databaseFolder, walk.records);
 }
 
 void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
@@ -535,6 +580,17 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("Database::Impl::insertPresets - sqlite error:%s\n", e.what());
+        if (!noteDamage(e)) {
+            setUserNotice(fmt::format("The preset database could not be written ({}). The presets found "
+                                      "before stay listed; the next start scans again.",
+                                      e.what()));
+            // The rolled-back rows may have grown the journal by the whole index: give the space back.
+            try {
+                AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(TRUNCATE);");
+            } catch (const AM_Sqlite::sqlite_exception& checkpoint) {
+                AM_STD::debugPrintf("sqlite error:%s\n", checkpoint.what());
+            }
+        }
         return false;
     }
     if (profile)

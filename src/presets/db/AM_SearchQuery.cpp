@@ -153,6 +153,16 @@ std::size_t codePoints(const std::string& utf8) {
         utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
+// The first `count` code points of UTF-8 text.
+std::string firstCodePoints(const std::string& utf8, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t seen = 0; end < utf8.size(); ++end) {
+        if ((static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) continue;
+        if (seen++ == count) break;
+    }
+    return utf8.substr(0, end);
+}
+
 // The text as one phrase of the text index's query language: inside double quotes every character is
 // literal but the double quote, which is doubled.
 std::string indexPhrase(const std::string& text) {
@@ -191,8 +201,12 @@ std::string textIndexCondition(SearchField field, const std::string& typed, Text
     const std::string nfc = lowerAscii(normalize(text, true));
     const std::string nfd = lowerAscii(normalize(text, false));
     if (nfc.empty() || codePoints(nfc) < 3 || codePoints(nfd) < 3) return {};
-    std::string match = indexPhrase(nfc);
-    if (nfd != nfc) match += " OR " + indexPhrase(nfd);
+    // A phrase costs the index a look at every position of each of its trigrams: a long one only picks
+    // the rows by its beginning, and the caller's LIKE conditions test the whole term on those.
+    const std::string nfcPhrase = firstCodePoints(nfc, kMaxIndexedTermCodePoints);
+    const std::string nfdPhrase = firstCodePoints(nfd, kMaxIndexedTermCodePoints);
+    std::string match = indexPhrase(nfcPhrase);
+    if (nfdPhrase != nfcPhrase) match += " OR " + indexPhrase(nfdPhrase);
     if (const char* column = columnOf(field)) match = "{" + std::string(column) + "} : (" + match + ")";
     // The unary plus keeps SQLite from driving the query by the look-up, so that a list walks the name
     // index and stops after its first page.
@@ -202,14 +216,16 @@ std::string textIndexCondition(SearchField field, const std::string& typed, Text
 }
 
 std::string containsCondition(SearchField field, const std::string& term, TextIndexUse use) {
-    if (use != TextIndexUse::none) {
-        std::string indexed = textIndexCondition(field, unquoted(term), use);
-        if (!indexed.empty()) return indexed;
-    }
     std::string pattern(1, '%');
     pattern.append(unquotedPattern(term));
     pattern.push_back('%');
-    return buildFieldCondition(static_cast<int>(field), pattern);
+    std::string like = buildFieldCondition(static_cast<int>(field), pattern);
+    if (use == TextIndexUse::none) return like;
+    const std::string text = unquoted(term);
+    std::string indexed = textIndexCondition(field, text, use);
+    if (indexed.empty()) return like;
+    if (codePoints(text) <= kMaxIndexedTermCodePoints) return indexed;
+    return "(" + indexed + " AND " + like + ")";
 }
 
 std::string matchCondition(SearchField field, const std::string& term) {

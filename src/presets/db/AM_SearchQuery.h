@@ -96,5 +96,8 @@ std::vector<std::int64_t> parseIdList(const std::string& text, const std::string
 constexpr std::size_t kMaxSearchTextBytes = 2000;
 constexpr std::size_t kMaxSearchTokens = 64;
 constexpr int kMaxSearchDepth = 16;
+// A contains-term looks its rows up in the text index by at most this many code points; a longer term
+// is then tested whole on those rows by its LIKE conditions.
+constexpr std::size_t kMaxIndexedTermCodePoints = 32;
 
 } // namespace AM_Presets

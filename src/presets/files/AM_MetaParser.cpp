@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "AudioModulesFrame/base/AM_TextUtils.h"
+
 namespace AM_Parser {
 
 namespace {
@@ -236,16 +238,20 @@ bool parseMetaData(const char* data, std::size_t size, Delegate& delegate) {
     return Reader(data, size, delegate).run();
 }
 
+std::string unescapedFreeText(std::string_view value) {
+    return AM_STD::unescapeToString(value.data(), value.size());
+}
+
 void MetaDelegate::onValue(std::string_view key, std::string_view, std::string_view value,
                            std::optional<std::string_view>, int) {
     if (key == "Author")
-        meta.author.assign(value);
+        meta.author = unescapedFreeText(value);
     else if (key == "Usage")
-        meta.usage.assign(value);
+        meta.usage = unescapedFreeText(value);
     else if (key == "Description")
-        meta.description.assign(value);
+        meta.description = unescapedFreeText(value);
     else if (key == "Bank")
-        meta.bank.assign(value);
+        meta.bank = unescapedFreeText(value);
 }
 
 } // namespace AM_Parser

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "presets/files/AM_PresetMeta.h"
@@ -44,7 +45,12 @@ public:
 // whose closing quote is missing is not reported). [any thread]
 bool parseMetaData(const char* data, std::size_t size, Delegate& delegate);
 
-// Fills the author, usage, description and bank of a PresetMeta; ignores every other key and the tags.
+// A free-text value (Author, Description, Usage, Bank) as onValue reports it, with the escapes the header
+// writer puts in ("O\\'Brien" for O'Brien) undone exactly as the preset reader undoes them.
+std::string unescapedFreeText(std::string_view value);
+
+// Fills the author, usage, description and bank of a PresetMeta, unescaped; ignores every other key and
+// the tags.
 class MetaDelegate final : public Delegate {
 public:
     explicit MetaDelegate(AM_Presets::PresetMeta& meta) : meta(meta) {}

@@ -77,5 +77,8 @@ AM_PresetManager::setUpPresetLibrary(const AM_PresetLibraryFolders& folders,
                                        folders.databaseFile.string(), e.what())
                                .c_str());
     }
+    // A damaged file set aside at open is told once, here.
+    if (const std::string notice = impl.takeUserNotice(); !notice.empty())
+        AM_Dialog::showMessageBox("Preset Database", notice, 0, 0);
     return database;
 }

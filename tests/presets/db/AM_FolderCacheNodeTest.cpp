@@ -80,8 +80,6 @@ TEST(AM_FolderCacheNode, ASavedTreeReadsBackAndItsFirstRowIsTheRoot) {
     ASSERT_NE(restored.findChild("C"), nullptr);
     EXPECT_EQ(restored.findChild("C")->fileSystemPath, "/p/C");
     EXPECT_EQ(restored.findChild("A\\B"), nullptr);
-    EXPECT_TRUE(root.containsCanonicalPath("/p/A/B"));
-    EXPECT_FALSE(restored.containsCanonicalPath("/p/A/B"));
 }
 
 TEST(AM_FolderCacheNode, ATableWrittenByAnIncompatibleVersionIsEmptiedAtOpen) {

@@ -72,17 +72,21 @@ TEST(AM_MetaHeaderRewrite, TheNewHeaderIsWrittenAndTheBodyKeptByteForByte) {
     }
 }
 
-TEST(AM_MetaHeaderRewrite, TheWrittenHeaderReadsBack) {
+TEST(AM_MetaHeaderRewrite, TheWrittenTextsReadBackAsTheyWere) {
     Fixture f;
-    const auto path = f.folder.write("p.h2p", "#cm=main\n");
-    ASSERT_TRUE(AM_Presets::rewriteMetaHeader(path, sampleMeta(), f.catalogue));
-    const std::string text = readFileBytes(path);
-    AM_Presets::PresetMeta back;
-    AM_Parser::MetaDelegate delegate(back);
-    ASSERT_TRUE(AM_Parser::parseMetaData(text.data(), text.size(), delegate));
-    EXPECT_EQ(back.bank, "Factory");
-    EXPECT_EQ(back.author, "Bob\\'s");
-    EXPECT_EQ(back.usage, "Mod wheel:\\tfeedback");
+    const char* texts[] = {"O'Brien", "C:\\Presets\\", "say \"hi\"", "tab\there", "it's 'quoted'", "\\'"};
+    for (const char* text : texts) {
+        AM_Presets::PresetMeta meta = sampleMeta();
+        meta.author = meta.description = meta.usage = meta.bank = text;
+        const auto path = f.folder.write("p.h2p", "#cm=main\n");
+        ASSERT_TRUE(AM_Presets::rewriteMetaHeader(path, meta, f.catalogue));
+        const std::string written = readFileBytes(path);
+        AM_Presets::PresetMeta back;
+        AM_Parser::MetaDelegate delegate(back);
+        ASSERT_TRUE(AM_Parser::parseMetaData(written.data(), written.size(), delegate));
+        for (const std::string* field : {&back.author, &back.description, &back.usage, &back.bank})
+            EXPECT_EQ(*field, text) << written;
+    }
 }
 
 TEST(AM_MetaHeaderRewrite, AnOldBackupIsReplaced) {

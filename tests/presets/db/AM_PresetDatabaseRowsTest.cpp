@@ -96,7 +96,8 @@ TEST(AM_PresetDatabaseRows, PresetsAreFoundRenamedMovedReloadedAndDeleted) {
     auto database = openReady(rig);
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     const std::int64_t id = idOf(rig, "Lead");
-    EXPECT_EQ(impl.findPresetID("LEAD", AM_Presets::kH2p, "User\\Pads"), id);
+    EXPECT_EQ(impl.findPresetID("Lead", AM_Presets::kH2p, "User\\Pads"), id);
+    EXPECT_FALSE(impl.findPresetID("LEAD", AM_Presets::kH2p, "User\\Pads")) << "names are compared exactly";
     EXPECT_FALSE(impl.findPresetID("Lead", AM_Presets::kH2p, "User\\Keys"));
     EXPECT_EQ(impl.getPresetID(rig.presets / "Pads" / "Lead.h2p"), id);
     EXPECT_EQ(impl.getPresetIDsByName("Lead", ".h2p"), std::vector<std::int64_t>{id});

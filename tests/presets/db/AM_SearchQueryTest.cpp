@@ -398,3 +398,70 @@ TEST(AM_SearchQuery, IdListsAndTableLookups) {
     EXPECT_FALSE(AM_Presets::tableExists(connection, "nowhere.t", "table"));
     EXPECT_FALSE(AM_Presets::tableExists(connection, "t' OR '1'='1", "table"));
 }
+
+namespace {
+
+// The header writer escapes quotes and backslashes; the rows hold the texts as a preset shows them, so a
+// search typed as the text reads finds them, with the text index and without.
+TEST(AM_SearchQuery, EscapedHeaderTextIsFoundAsItReads) {
+    PresetDatabaseRig rig;
+    rig.writePreset(
+        "a.h2p", "Author:\n'O\\'Brien'\n\nBank:\n'C:\\\\Banks\\\\Tape'\n\nDescription:\n'say \\\"hi\\\"'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(rig.sqlite("SELECT author, bank, desc FROM presets;"), "O'Brien|C:\\Banks\\Tape|say \"hi\"\n");
+    const AM_Tags::Description& catalogue = database->getImpl().tagCatalogue();
+    for (const bool textIndex : {false, true}) {
+        for (const char* typed : {"O'Brien", "author:O'Brien", "Banks\\Tape"}) {
+            SCOPED_TRACE(std::string(typed) + (textIndex ? " (text index)" : ""));
+            SearchQuery query;
+            query.setUserInput(typed, {}, {}, catalogue);
+            query.textIndex = textIndex;
+            EXPECT_EQ(rig.sqlite(query.buildCountSql(catalogue, std::nullopt, std::nullopt, false)), "1\n");
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// One preset with a 4 MiB description among ordinary ones: its row keeps a bounded beginning, and a long
+// typed term looks up the text index by its beginning only and tests the whole term on those rows.
+TEST(AM_SearchQuery, AHugeDescriptionAndALongTermStayBounded) {
+    PresetDatabaseRig rig;
+    rig.writePreset("huge.h2p", "Description:\n'" + std::string(4 * 1024 * 1024, 'a') + " needle'\n");
+    rig.writePreset("plain.h2p", "Description:\n'" + std::string(100, 'a') + " needle'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(rig.sqlite("SELECT name, length(desc) FROM presets ORDER BY name;"),
+              "huge|" + std::to_string(AM_Presets::kMaxHeaderTextBytes) + "\nplain|107\n");
+    ASSERT_TRUE(database->getImpl().hasTextIndex());
+    const AM_Tags::Description& catalogue = database->getImpl().tagCatalogue();
+    struct Case {
+        std::string typed;
+        const char* count;
+    };
+    const Case cases[] = {{std::string(400, 'a'), "1\n"},
+                          {std::string(100, 'a'), "2\n"},
+                          {std::string(99, 'a') + "b", "0\n"},
+                          {"needle", "1\n"},
+                          {std::string(2000, 'a'), "1\n"}};
+    for (const bool textIndex : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.typed.size()) + (textIndex ? " (text index)" : ""));
+            SearchQuery query;
+            query.setUserInput(c.typed, {}, {}, catalogue);
+            query.textIndex = textIndex;
+            EXPECT_EQ(rig.sqlite(query.buildCountSql(catalogue, std::nullopt, std::nullopt, false)), c.count);
+        }
+    }
+    const std::string condition =
+        AM_Presets::buildTermsCondition({std::string(40, 'q')}, AM_Presets::TextIndexUse::lookup);
+    EXPECT_NE(condition.find("MATCH '\"" + std::string(32, 'q') + "\"'"), std::string::npos) << condition;
+    EXPECT_NE(condition.find("LIKE '%" + std::string(40, 'q') + "%'"), std::string::npos) << condition;
+}
+
+} // namespace

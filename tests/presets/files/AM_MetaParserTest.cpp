@@ -120,7 +120,7 @@ TEST(AM_MetaParser, FavouritesTakeAnUnquotedNumber) {
               (Events{"key Favourites", "fav 1000000", "end"}));
 }
 
-TEST(AM_MetaParser, MetaDelegateKeepsTheFourTextsAsWritten) {
+TEST(AM_MetaParser, MetaDelegateReadsTheFourTextsUnescapedAsThePresetReaderDoes) {
     const std::string text =
         "/*@Meta\n\nBank:\n'Factory'\n\nAuthor:\n'Bob\\'s'\n\nDescription:\n'Line 1\\nLine "
         "2'\n\nUsage:\n'Mod wheel: feedback'\n\nFeatures:\n'Stereo'\n\n*/\nrest";
@@ -128,8 +128,8 @@ TEST(AM_MetaParser, MetaDelegateKeepsTheFourTextsAsWritten) {
     AM_Parser::MetaDelegate delegate(meta);
     ASSERT_TRUE(AM_Parser::parseMetaData(text.data(), text.size(), delegate));
     EXPECT_EQ(meta.bank, "Factory");
-    EXPECT_EQ(meta.author, "Bob\\'s");
-    EXPECT_EQ(meta.description, "Line 1\\nLine 2");
+    EXPECT_EQ(meta.author, "Bob's");
+    EXPECT_EQ(meta.description, "Line 1\r\nLine 2");
     EXPECT_EQ(meta.usage, "Mod wheel: feedback");
     EXPECT_TRUE(meta.tags.empty());
 }

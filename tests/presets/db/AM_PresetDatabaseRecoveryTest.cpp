@@ -1,0 +1,288 @@
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/FileLock.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/PresetDatabaseRig.h"
+#include "support/LogCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using AM_Presets::DatabaseState;
+
+std::string bytesOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files beside the database whose names begin with "<database>.damaged-".
+std::vector<fs::path> setAside(const PresetDatabaseRig& rig) {
+    std::vector<fs::path> found;
+    const std::string prefix = rig.databaseFile.filename().string() + ".damaged-";
+    for (const auto& entry : fs::directory_iterator(rig.databaseFile.parent_path()))
+        if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+    return found;
+}
+
+// Opens, waits for the scan and ticks until the state told is the state.
+void openAndSettle(const PresetDatabaseRig& rig, AM_Presets::Database& database) {
+    ASSERT_TRUE(rig.open(database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(database));
+    for (int tick = 0;
+         tick < 100 && database.getImpl().getLastBroadcastState() != database.getImpl().getState(); ++tick)
+        database.getImpl().onTimer();
+}
+
+// A file that is no database, holds another program's tables, or holds ours broken, is renamed beside
+// itself (its bytes kept), the index is rebuilt from the preset files in a new file, and the user is told
+// once.
+TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromThePresetFiles) {
+    struct Case {
+        const char* name;
+        void (*make)(const PresetDatabaseRig& rig);
+    };
+    const Case cases[] = {
+        {"no database",
+         [](const PresetDatabaseRig& rig) {
+             std::ofstream out(rig.databaseFile, std::ios::binary);
+             for (int i = 0; i < 400; ++i)
+                 out << "these are the user's notes, not a database\n";
+         }},
+        {"another program's tables",
+         [](const PresetDatabaseRig& rig) {
+             EXPECT_EQ(rig.sqlite("CREATE TABLE notes(text); INSERT INTO notes VALUES('keep me');"), "");
+         }},
+        {"our table name, other columns",
+         [](const PresetDatabaseRig& rig) {
+             EXPECT_EQ(rig.sqlite("CREATE TABLE globals(x); INSERT INTO globals VALUES(1);"), "");
+         }},
+        {"current version without its rows' tables",
+         [](const PresetDatabaseRig& rig) {
+             EXPECT_EQ(
+                 rig.sqlite("CREATE TABLE globals(version, product, creation, lastUp, count, dbcc, scan, "
+                            "tagCreate); INSERT INTO globals VALUES(8, '', 0, 0, 1, 0, 0, 0);"),
+                 "");
+         }},
+        {"our tables with another program's trigger",
+         [](const PresetDatabaseRig& rig) {
+             {
+                 auto first = rig.make();
+                 openAndSettle(rig, *first);
+             }
+             EXPECT_EQ(
+                 rig.sqlite("CREATE TRIGGER sabotage AFTER INSERT ON presets BEGIN DELETE FROM presets; "
+                            "END;"),
+                 "");
+         }},
+        {"our tables with another program's index",
+         [](const PresetDatabaseRig& rig) {
+             {
+                 auto first = rig.make();
+                 openAndSettle(rig, *first);
+             }
+             EXPECT_EQ(rig.sqlite("DELETE FROM presets; CREATE UNIQUE INDEX oneFormat ON presets(format);"),
+                       "");
+         }},
+        {"our table with a column more",
+         [](const PresetDatabaseRig& rig) {
+             {
+                 auto first = rig.make();
+                 openAndSettle(rig, *first);
+             }
+             EXPECT_EQ(rig.sqlite("ALTER TABLE tagMap ADD COLUMN note TEXT NOT NULL DEFAULT 'x';"), "");
+         }},
+        {"a format SQLite only reads",
+         [](const PresetDatabaseRig& rig) {
+             EXPECT_EQ(rig.sqlite("PRAGMA user_version=1;"), ""); // no table: only its header tells
+             std::string bytes = bytesOf(rig.databaseFile);
+             bytes[18] = 3; // the format version that writes: a newer SQLite's, which this one only reads
+             std::ofstream(rig.databaseFile, std::ios::binary | std::ios::trunc) << bytes;
+         }},
+        {"broken pages",
+         [](const PresetDatabaseRig& rig) {
+             {
+                 auto first = rig.make();
+                 openAndSettle(rig, *first);
+             }
+             std::string bytes = bytesOf(rig.databaseFile);
+             for (std::size_t at = 4096; at < bytes.size(); at += 7)
+                 bytes[at] = '\x5a';
+             std::ofstream(rig.databaseFile, std::ios::binary | std::ios::trunc) << bytes;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PresetDatabaseRig rig;
+        rig.writePreset("a.h2p", "Bank:\n'B'\n");
+        rig.writePreset("Sub/b.h2p", "Bank:\n'B'\n");
+        c.make(rig);
+        const std::string damaged = bytesOf(rig.databaseFile);
+
+        LogCapture log;
+        auto database = rig.make();
+        openAndSettle(rig, *database);
+        EXPECT_EQ(database->getImpl().getState(), DatabaseState::ready);
+        EXPECT_EQ(rig.sqlite("SELECT path, name FROM presets ORDER BY name; SELECT scan FROM globals;"),
+                  "User|a\nUser\\Sub|b\n0\n");
+        EXPECT_EQ(rig.sqlite("PRAGMA integrity_check;"), "ok\n");
+        const auto aside = setAside(rig);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(bytesOf(aside.front()), damaged) << "set aside whole, never changed";
+        const std::string notice = database->getImpl().takeUserNotice();
+        EXPECT_NE(notice.find("set aside as \"" + aside.front().filename().string() + "\""),
+                  std::string::npos)
+            << notice;
+        EXPECT_EQ(database->getImpl().takeUserNotice(), "") << "said once";
+
+        database.reset();
+        auto again = rig.make();
+        openAndSettle(rig, *again);
+        EXPECT_EQ(setAside(rig).size(), 1u) << "a sound file is never set aside";
+        EXPECT_EQ(again->getImpl().takeUserNotice(), "");
+    }
+}
+
+// Damage that shows only while the object is open (a rescan, or the check before it, reads a broken page)
+// is acted on at the next tick: the file is set aside and the index rebuilt in a new one, without a
+// restart.
+TEST(AM_PresetDatabaseRecovery, DamageFoundByAScanIsRepairedAtTheNextTick) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    rig.writePreset("Sub/b.h2p", "Bank:\n'B'\n");
+    auto database = rig.make();
+    openAndSettle(rig, *database);
+    ASSERT_EQ(rig.sqlite("PRAGMA wal_checkpoint(TRUNCATE);").substr(0, 2), "0|");
+    std::string bytes = bytesOf(rig.databaseFile);
+    for (std::size_t at = 4096; at < bytes.size(); at += 7)
+        bytes[at] = '\x5a';
+    {
+        std::fstream out(rig.databaseFile, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    LogCapture log;
+    database->getImpl().startRescan(true);
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_TRUE(log.contains("ERROR: the preset database is damaged: ")) << log.text();
+    for (int tick = 0; tick < 100 && setAside(rig).empty(); ++tick)
+        database->getImpl().onTimer();
+    ASSERT_EQ(setAside(rig).size(), 1u);
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    for (int tick = 0; tick < 100 && database->getImpl().getLastBroadcastState() != DatabaseState::ready;
+         ++tick)
+        database->getImpl().onTimer();
+    EXPECT_EQ(database->getImpl().getLastBroadcastState(), DatabaseState::ready);
+    EXPECT_EQ(rig.sqlite("SELECT path, name FROM presets ORDER BY name; PRAGMA integrity_check;"),
+              "User|a\nUser\\Sub|b\nok\n");
+    EXPECT_EQ(database->getPresetInfo(*database->getImpl().getPresetID(rig.presets / "a.h2p"))->name, "a")
+        << "the object's own statements use the new file";
+    EXPECT_NE(database->getImpl().takeUserNotice().find("set aside"), std::string::npos);
+}
+
+// Writes that fail for want of space (here: past a file-size limit) end the rescan with the earlier index
+// whole, an error for the user, the journal given back and the stored state asking for the next scan.
+TEST(AM_PresetDatabaseRecovery, AScanThatCannotWriteKeepsTheEarlierIndexAndSaysSo) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    rig.writePreset("b.h2p", "Bank:\n'B'\n");
+    {
+        auto first = rig.make();
+        openAndSettle(rig, *first);
+    }
+    const std::string longText(2000, 'x');
+    for (int i = 0; i < 400; ++i)
+        rig.writePreset("More/p" + std::to_string(i) + ".h2p", "Description:\n'" + longText + "'\n");
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = fs::file_size(rig.databaseFile) + 256 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    std::string notice;
+    DatabaseState state = DatabaseState::constructed;
+    std::uintmax_t journal = 0;
+    {
+        LogCapture log;
+        auto database = rig.make();
+        openAndSettle(rig, *database);
+        state = database->getImpl().getState();
+        notice = database->getImpl().takeUserNotice();
+        const fs::path wal = rig.databaseFile.string() + "-wal";
+        journal = fs::exists(wal) ? fs::file_size(wal) : 0;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(state, DatabaseState::ready) << "the earlier index is usable";
+    EXPECT_NE(notice.find("could not be written"), std::string::npos) << notice;
+    EXPECT_EQ(rig.sqlite("SELECT name FROM presets ORDER BY name;"), "a\nb\n");
+    EXPECT_NE(rig.sqlite("SELECT scan FROM globals;"), "0\n");
+    EXPECT_LT(journal, 64u * 1024) << "the journal is given back";
+    EXPECT_TRUE(setAside(rig).empty()) << "a full disk damages nothing";
+
+    auto next = rig.make();
+    openAndSettle(rig, *next);
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets; SELECT scan FROM globals;"), "402\n0\n");
+}
+
+// A process that holds the lock and a write transaction (as a scan writing its rows does) never makes
+// another object wait: the second open writes nothing, reads the stored state and follows the holder.
+TEST(AM_PresetDatabaseRecovery, ASecondObjectOpensAtOnceWhileAnotherProcessWrites) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    {
+        auto first = rig.make();
+        openAndSettle(rig, *first);
+    }
+    const std::string globalsBefore = rig.sqlite("SELECT count, lastUp, dbcc, scan FROM globals;");
+    const fs::path ready = rig.folder / "child-writes";
+    const fs::path release = rig.folder / "child-may-end";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::FileLock lock(rig.databaseFile.string() + ".lock");
+        sqlite3* db = nullptr;
+        if (!lock.lock() || sqlite3_open(rig.databaseFile.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "BEGIN IMMEDIATE; UPDATE globals SET scan=2;", nullptr, nullptr, nullptr) !=
+                SQLITE_OK)
+            ::_exit(1);
+        std::ofstream(ready) << "writing";
+        for (int i = 0; i < 6000 && !fs::exists(release); ++i)
+            ::usleep(10000);
+        sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ::_exit(0);
+    }
+    for (int i = 0; i < 3000 && !fs::exists(ready); ++i)
+        ::usleep(10000);
+    ASSERT_TRUE(fs::exists(ready));
+
+    LogCapture log;
+    auto follower = rig.make();
+    EXPECT_FALSE(rig.open(*follower));
+    EXPECT_EQ(follower->getImpl().getState(), DatabaseState::lockedElsewhere);
+    EXPECT_FALSE(follower->getImpl().holdsLock());
+    EXPECT_TRUE(follower->getImpl().tagCatalogue().findGroupByName("Categories", AM_Tags::compareExactly));
+    EXPECT_FALSE(log.contains("locked")) << log.text();
+    EXPECT_FALSE(fs::exists(release)) << "the child still writes";
+    std::ofstream(release) << "done";
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(rig.sqlite("SELECT count, lastUp, dbcc, scan FROM globals;"), globalsBefore)
+        << "the follower wrote nothing";
+}
+
+} // namespace
