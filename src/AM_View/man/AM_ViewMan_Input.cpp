@@ -464,8 +464,10 @@ bool AM_ViewMan::handleKeyEvent(int32_t key, uint32_t modifiers) {
     if (trackedControl != nullptr) {
         if (trackedControl->handleKey(key, modifiers)) return true;
         if (key >= kKeyLeft && key <= kKeyDown) {
-            if (!navigate(key)) sendKeyToFocusControl(key, modifiers);
-            return true;
+            if (navigate(key)) return true;
+            // With nowhere to go the arrows are the focused control's, and the editor's own while key
+            // control is on; otherwise they go back to the host.
+            return sendKeyToFocusControl(key, modifiers) || isKeyControlEnabled();
         }
         navigationAxis = 0;
     }

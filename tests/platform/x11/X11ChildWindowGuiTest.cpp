@@ -12,7 +12,10 @@
 namespace {
 
 struct Recorder : x11::X11EventSink {
-    void handleX11Event(const x11::X11Event& event) override { events.push_back(event); }
+    bool handleX11Event(const x11::X11Event& event) override {
+        events.push_back(event);
+        return true;
+    }
     std::vector<x11::X11Event> events;
     bool has(x11::X11EventKind kind) const {
         for (const auto& e : events)
