@@ -143,9 +143,12 @@ inline std::vector<SkinEdit> everySkinEdit() {
         {"wheel", "Delay", "Width",
          [at](X11TestHost& host, SkinLayout& skin, const std::function<void()>& pump) {
              const auto [x, y] = at(skin, "Delay_Width_Knob");
-             host.click(x, y, 4);
+             // Towards the other end of the range than the knob's default value.
+             const ParamInfo& width = skin.parameter("Delay", "Width");
+             const bool up = width.defaultValue < (width.minValue + width.maxValue) / 2;
+             host.click(x, y, up ? 4 : 5);
              pump();
-             host.click(x, y, 4);
+             host.click(x, y, up ? 4 : 5);
          }},
         {"double click", "Delay", "Mix",
          [at](X11TestHost& host, SkinLayout& skin, const std::function<void()>&) {

@@ -254,7 +254,9 @@ void AM_ViewMan::handleMouseUp(AM_Point& point) {
 void AM_ViewMan::handleMouseHover(AM_Point& point) {
     if (inputLocked) return;
     convertPoint(point);
-    endWheelGesture();
+    // The hand that turns the wheel moves the pointer a little: the gesture goes on while it stays over
+    // the control.
+    if (wheelControl != nullptr && !contains(wheelControl->getBounds(), point)) endWheelGesture();
     if (insidePaintExclusion(point) || refuseDuringSetup(false)) return;
     if (tracking) {
         AM_STD::debugPrint("dragging was interrupted. sending mouse up");
