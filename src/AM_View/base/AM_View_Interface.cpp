@@ -98,6 +98,9 @@ void AM_View_Interface::connectViewMan(AM_ViewControlHost* manager) {
     connections.assign(static_cast<std::size_t>(numParameters) * kConnectionsPerParameter, nullptr);
     values.assign(static_cast<std::size_t>(numParameters), 0.0f);
     gestures.assign(static_cast<std::size_t>(numParameters), Gesture{});
+    // Controls show the engine's value as they connect: what the engine set before this editor is no news.
+    if (AM_AudioMan* engine = getAudioMan(); engine != nullptr && engine->getParameterManager() != nullptr)
+        engine->getParameterManager()->takeChangedParameters([](int32_t) {});
     pending = std::make_unique<PendingValue[]>(static_cast<std::size_t>(numParameters));
     for (int32_t index = 0; index < numParameters; ++index)
         if (const ParamInfo* info = getParameterInfo(index, false); info != nullptr && info->type == 2)
