@@ -138,6 +138,18 @@ void AM_AAX_ViewInterface::tellHost(int32_t index, const float* value) {
     effect->SetCustomData(static_cast<AAX_CTypeID>(index), sizeof *value, value);
 }
 
+void AM_AAX_ViewInterface::beginHostEdit(int32_t index) {
+    const ParamInfo* info = getParameterInfo(index, false);
+    if (info == nullptr || (info->flags & kParamFlagAutomatable) == 0) return;
+    if (const char* id = identifierOf(*info)) effect->TouchParameter(id);
+}
+
+void AM_AAX_ViewInterface::endHostEdit(int32_t index) {
+    const ParamInfo* info = getParameterInfo(index, false);
+    if (info == nullptr || (info->flags & kParamFlagAutomatable) == 0) return;
+    if (const char* id = identifierOf(*info)) effect->ReleaseParameter(id);
+}
+
 bool AM_AAX_ViewInterface::hostMouseDown(int32_t index, uint32_t modifiers) {
     if (modifiers != kHostClickModifiers || container == nullptr) return false;
     const ParamInfo* info = getParameterInfo(index, false);

@@ -51,6 +51,9 @@ public:
 
 protected:
     void tellHost(int32_t index, const float* value) override;
+    // An automatable parameter's edit: the effect's TouchParameter and ReleaseParameter.
+    void beginHostEdit(int32_t index) override;
+    void endHostEdit(int32_t index) override;
 
 private:
     bool fetchBlock(AAX_CTypeID id, std::vector<uint8_t>& out);

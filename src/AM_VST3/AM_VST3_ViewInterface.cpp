@@ -207,14 +207,16 @@ void AM_VST3_ViewInterface::tellHost(int32_t index, const float* value) {
     handler->performEdit(static_cast<ParamID>(id), getParameterInfo(index, false)->toNormalized(*value));
 }
 
-void AM_VST3_ViewInterface::setParameterTouched(int32_t index, bool touched) {
+void AM_VST3_ViewInterface::beginHostEdit(int32_t index) {
     IComponentHandler* handler = owner != nullptr ? owner->getComponentHandler() : nullptr;
     const int32_t id = hostIdOf(index);
-    if (handler == nullptr || id < 0) return;
-    if (touched)
-        handler->beginEdit(static_cast<ParamID>(id));
-    else
-        handler->endEdit(static_cast<ParamID>(id));
+    if (handler != nullptr && id >= 0) handler->beginEdit(static_cast<ParamID>(id));
+}
+
+void AM_VST3_ViewInterface::endHostEdit(int32_t index) {
+    IComponentHandler* handler = owner != nullptr ? owner->getComponentHandler() : nullptr;
+    const int32_t id = hostIdOf(index);
+    if (handler != nullptr && id >= 0) handler->endEdit(static_cast<ParamID>(id));
 }
 
 std::vector<uint8_t> AM_VST3_ViewInterface::getProgramChunk() {

@@ -60,7 +60,6 @@ public:
 
     // ---- The bridge
     AM_AudioMan* getAudioMan() const override;
-    void setParameterTouched(int32_t index, bool touched) override;
     // The editor's key code of a VST3 key (0 for a key the editor does not use). [any thread]
     static int32_t editorKeyCode(int16_t keyCode);
     // The editor's modifier bits of VST3 modifier flags. [any thread]
@@ -80,6 +79,8 @@ public:
 
 protected:
     void tellHost(int32_t index, const float* value) override;
+    void beginHostEdit(int32_t index) override;
+    void endHostEdit(int32_t index) override;
 
 private:
     void detachRunLoop();

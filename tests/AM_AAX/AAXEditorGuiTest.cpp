@@ -1,6 +1,7 @@
 // The AAX editor shown by the test host in a window of its own under an X server the test starts: its size
 // before and after the editor exists, the container told the size, the tables from the effect's custom data,
-// and the modifier word that leaves a click to the host.
+// the modifier word that leaves a click to the host, and the user's edit heard by the host's automation as
+// touch, value, release.
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,9 @@ TEST_F(AAXEditorGui, CtrlAltSuperLeavesAClickToTheHostAndAPlainClickSetsTheParam
     EXPECT_EQ(control->presses, 1);
     const char* id = nullptr;
     ASSERT_EQ(instance->parameters->GetParameterIDFromIndex(info->publishedIndex + 1, &id), AAX_SUCCESS);
+    EXPECT_EQ(instance->automation.journal,
+              (std::vector<std::string>{"touch " + std::string(id), "set " + std::string(id),
+                                        "release " + std::string(id)}));
     double normalised = 0;
     instance->parameters->GetParameterNormalizedValue(id, &normalised);
     EXPECT_DOUBLE_EQ(normalised, 1.0);

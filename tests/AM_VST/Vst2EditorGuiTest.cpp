@@ -1,15 +1,21 @@
 // The VST 2.4 editor in a host window of our own under an X server the test starts: the built library
-// loaded with the dynamic loader and driven through the editor opcodes only, as a host does.
+// loaded with the dynamic loader and driven through the editor opcodes only, as a host does; a value the
+// host sets shown at once, every kind of edit on our skin heard as one gesture, and the keys the editor does
+// not use handed back to the host.
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "AM_VST/common/AM_VST_Editor.h"
 #include "platform/posix/SharedLibrary.h"
 #include "platform/vst2/VstAbi.h"
+#include "support/SkinEdits.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/XvfbServer.h"
 
@@ -25,6 +31,7 @@ using PluginMain = AEffect* (*)(VstHostCallback);
 struct HostState {
     bool canSizeWindow = true;
     std::vector<std::pair<intptr_t, intptr_t>> sizeRequests;
+    std::vector<std::string> journal; // the edits: "begin N", "perform N", "end N"
 };
 HostState hostState;
 
@@ -37,6 +44,15 @@ intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, v
                std::strcmp(static_cast<char*>(ptr), "sizeWindow") == 0;
     case vst2::audioMasterSizeWindow:
         hostState.sizeRequests.emplace_back(index, value); // width, height
+        return 1;
+    case vst2::audioMasterBeginEdit:
+        hostState.journal.push_back("begin " + std::to_string(index));
+        return 1;
+    case vst2::audioMasterAutomate:
+        hostState.journal.push_back("perform " + std::to_string(index));
+        return 1;
+    case vst2::audioMasterEndEdit:
+        hostState.journal.push_back("end " + std::to_string(index));
         return 1;
     default:
         return 0;
@@ -154,6 +170,66 @@ TEST_F(Vst2EditorGui, AHundredOpeningsLeaveTheSameResources) {
     }
     EXPECT_EQ(openDescriptorCount(), descriptors);
     EXPECT_EQ(host.childCount(), 0);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(Vst2EditorGui, AValueTheHostSetsMovesItsKnobWithinTwoTicks) {
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    idle(180); // the delayed full redraw of the exposure comes and goes
+    SkinLayout skin;
+    const AM_Rect knob = skin.bounds("Delay_Mix_Knob");
+    const ParamInfo& mix = skin.parameter("Delay", "Mix");
+    const std::vector<uint32_t> before = hostPixels(host, knob);
+    effect->setParameter(effect, skin.hostIndex("Delay", "Mix"), 0.9f);
+    call(vst2::effEditIdle);
+    usleep(26000); // one tick of 25 ms, then the next
+    call(vst2::effEditIdle);
+    const std::vector<uint32_t> after = hostPixels(host, knob);
+    EXPECT_GT(largestChannelDifference(before, after), 40) << "the knob moved";
+    skin.product.engine.setParameterValue(mix.ParamID, mix.toPlain(0.9), false);
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> expected = skin.render(1, width, height);
+    EXPECT_LE(largestChannelDifference(after, SkinLayout::crop(expected, width, knob)), 2)
+        << "as the headless editor paints the knob at that value";
+    EXPECT_TRUE(hostState.journal.empty()) << "the host's own value is no edit of the user's";
+    call(vst2::effEditClose);
+}
+
+TEST_F(Vst2EditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    SkinLayout skin;
+    expectEveryEditIsOneGesture(
+        host, skin, hostState.journal, [this] { call(vst2::effEditIdle); },
+        [this](int32_t index, double value) {
+            effect->setParameter(effect, index, static_cast<float>(value));
+        });
+    call(vst2::effEditClose);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(Vst2EditorGui, AfterAClickKeysTheEditorDoesNotUseGoBackToTheHost) {
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    SkinLayout skin;
+    int32_t x = 0, y = 0;
+    skin.centre("Delay_Regen_Knob", x, y);
+    XSelectInput(host.display, host.window, KeyPressMask | KeyReleaseMask);
+    host.click(x, y);
+    idle(30);
+    EXPECT_EQ(call(vst2::effEditKeyDown, ' ', vst2::VKEY_SPACE), 0);
+    EXPECT_EQ(call(vst2::effEditKeyDown, 0, vst2::VKEY_F6), 0);
+    for (unsigned long keysym : {XK_space, XK_2, XK_F6})
+        host.tap(keysym);
+    std::vector<KeySym> received;
+    pumpUntil(
+        [&] {
+            call(vst2::effEditIdle);
+            XEvent event;
+            while (XCheckTypedWindowEvent(host.display, host.window, KeyPress, &event))
+                received.push_back(XLookupKeysym(&event.xkey, 0));
+        },
+        [&] { return received.size() >= 2; });
+    EXPECT_EQ(received, (std::vector<KeySym>{XK_space, XK_F6})) << "the digit is the knob's typing";
+    call(vst2::effEditClose);
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 

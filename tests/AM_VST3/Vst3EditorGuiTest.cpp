@@ -1,7 +1,9 @@
 // The VST3 editor in a host window of our own under an X server the test starts: the built bundle loaded as
 // a host loads it, the view attached with a frame that offers the run loop, screenshots compared with the
 // headless render of the same view manager, content scales, the host's shortcuts, closing and reopening,
-// a host that destroys its window first, and XTest clicks that reach the host as begin, perform and end.
+// a host that destroys its window first, XTest clicks that reach the host as begin, perform and end, every
+// kind of edit on our skin as one gesture, a value the host sets shown at once, and the keys the editor does
+// not use handed back to the host.
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@
 #include "product/Wendelgram_AudioMan.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
+#include "support/SkinEdits.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
 #include "support/XvfbServer.h"
@@ -92,36 +96,8 @@ constexpr int32_t kSkinHeight = 440;
 // The headless render of our skin over a fresh engine of the product, opened as the editor opens it, as
 // 0xRRGGBB.
 std::vector<uint32_t> headlessRender(float scale, int32_t& width, int32_t& height) {
-    ProductHost product(48000);
-    RecordingBridge bridge(product.engine);
-    AM_AGG_ViewMan viewMan(&bridge);
-    bridge.connectViewMan(&viewMan);
-    const std::filesystem::path data(WENDELGRAM_SOURCE_DATA_FOLDER);
-    viewMan.setPath(AM_ViewMan::kPathScripts, data / "Scripts");
-    viewMan.setPath(AM_ViewMan::kPathImages, data / "Images");
-    viewMan.setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
-    viewMan.initialize(AM_Rect{0, 0, 1200, 600});
-    viewMan.setGuiScale(scale);
-    viewMan.applyWindowBounds();
-    viewMan.redrawAll();
-    viewMan.timerTick();
-    const AM_AGG_Context* context = viewMan.getOffscreenContext();
-    width = context->getBufferWidth();
-    height = context->getBufferHeight();
-    std::vector<uint32_t> out;
-    const uint8_t* p = context->getPixels();
-    for (int32_t i = 0; i < width * height; ++i, p += 4)
-        out.push_back(static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
-    return out;
-}
-
-int32_t largestChannelDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    int32_t worst = a.size() == b.size() ? 0 : 255;
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        for (int shift = 0; shift < 24; shift += 8)
-            worst = std::max(worst, std::abs(static_cast<int32_t>((a[i] >> shift) & 0xFF) -
-                                             static_cast<int32_t>((b[i] >> shift) & 0xFF)));
-    return worst;
+    SkinLayout skin;
+    return skin.render(scale, width, height);
 }
 
 // The size of our window, the host window's only child.
@@ -138,6 +114,32 @@ bool childSize(X11TestHost& host, int32_t& width, int32_t& height) {
     height = static_cast<int32_t>(h);
     return true;
 }
+
+// The host's component handler: it records every edit the editor reports.
+class Handler final : public vst3::IComponentHandler {
+public:
+    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
+        *object = answers(iid, vst3::kFUnknownIid, vst3::kIComponentHandlerIid) ? this : nullptr;
+        return *object != nullptr ? vst3::kResultOk : vst3::kNoInterface;
+    }
+    VST3TEST_REFCOUNT
+    vst3::tresult beginEdit(vst3::ParamID id) override {
+        journal.push_back("begin " + std::to_string(id));
+        return vst3::kResultOk;
+    }
+    vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
+        journal.push_back("perform " + std::to_string(id));
+        values.push_back(value);
+        return vst3::kResultOk;
+    }
+    vst3::tresult endEdit(vst3::ParamID id) override {
+        journal.push_back("end " + std::to_string(id));
+        return vst3::kResultOk;
+    }
+    vst3::tresult restartComponent(int32_t) override { return vst3::kResultOk; }
+    std::vector<std::string> journal;
+    std::vector<double> values;
+};
 
 class Vst3EditorGui : public ::testing::Test {
 protected:
@@ -161,11 +163,13 @@ protected:
         ASSERT_EQ(component->initialize(&application), vst3::kResultOk);
         controller = query<vst3::IEditController>(component, vst3::kIEditControllerIid);
         ASSERT_NE(controller, nullptr);
+        controller->setComponentHandler(&handler);
         view = controller->createView("editor");
         ASSERT_NE(view, nullptr);
     }
     void TearDown() override {
         if (view != nullptr) view->release();
+        if (processor != nullptr) processor->release();
         if (controller != nullptr) controller->release();
         if (component != nullptr) {
             component->terminate();
@@ -177,13 +181,35 @@ protected:
         ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), vst3::kPlatformTypeX11EmbedWindowID),
                   vst3::kResultOk);
     }
+    // Turns the host's loop for `milliseconds`; the delayed full redraw of the exposure comes and goes.
+    void settle(int32_t milliseconds = 520) {
+        pumpFor([this] { frame.turn(); }, milliseconds);
+    }
+    // The host's automation: one block whose input changes set `id` to `normalized`.
+    void automate(int32_t id, double normalized) {
+        if (processor == nullptr) {
+            processor = query<vst3::IAudioProcessor>(component, vst3::kIAudioProcessorIid);
+            ASSERT_NE(processor, nullptr);
+            vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 1024, 48000.0};
+            ASSERT_EQ(processor->setupProcessing(setup), vst3::kResultOk);
+            component->setActive(true);
+            processor->setProcessing(true);
+        }
+        ParameterChanges changes;
+        changes.add(static_cast<vst3::ParamID>(id), 0, normalized);
+        StereoBlock block(64);
+        block.data.inputParameterChanges = &changes;
+        ASSERT_EQ(processor->process(block.data), vst3::kResultOk);
+    }
 
     TemporaryPluginFolder folder{WENDELGRAM_VST3_BUNDLE "/Contents/x86_64-linux/Wendelgram.so",
                                  "Wendelgram.vst3/Contents/x86_64-linux"};
     LoadedBundle bundle{folder.path().native() + "/Wendelgram.vst3"};
     HostApplication application;
+    Handler handler;
     vst3::IComponent* component = nullptr;
     vst3::IEditController* controller = nullptr;
+    vst3::IAudioProcessor* processor = nullptr;
     vst3::IPlugView* view = nullptr;
     // The frames outlive the view, which keeps a reference to the last one it was given.
     PlugFrame frame;
@@ -238,7 +264,82 @@ TEST_F(BundleEditorGui, KeysTheEditorDoesNotUseGoBackToTheHost) {
     attach();
     EXPECT_EQ(view->onKeyDown(0, vst3::KEY_F6, 0), vst3::kResultFalse);
     EXPECT_EQ(view->onKeyDown(0, vst3::KEY_F1, 0), vst3::kResultFalse) << "no control has the keys";
+    // A click gives our window the keyboard and the knob the keys it types.
+    SkinLayout skin;
+    int32_t x = 0, y = 0;
+    skin.centre("Delay_Regen_Knob", x, y);
+    XSelectInput(host.display, host.window, KeyPressMask | KeyReleaseMask);
+    host.click(x, y);
+    settle(100);
+    EXPECT_EQ(view->onKeyDown(' ', vst3::KEY_SPACE, 0), vst3::kResultFalse);
+    EXPECT_EQ(view->onKeyDown(0, vst3::KEY_F6, 0), vst3::kResultFalse);
+    // Keys pressed on our window: the host's window receives what the editor does not use, and only that.
+    for (unsigned long keysym : {XK_space, XK_2, XK_F6})
+        host.tap(keysym);
+    std::vector<KeySym> received;
+    pumpUntil(
+        [&] {
+            frame.turn();
+            XEvent event;
+            while (XCheckTypedWindowEvent(host.display, host.window, KeyPress, &event))
+                received.push_back(XLookupKeysym(&event.xkey, 0));
+        },
+        [&] { return received.size() >= 2; });
+    EXPECT_EQ(received, (std::vector<KeySym>{XK_space, XK_F6})) << "the digit is the knob's typing";
     view->removed();
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(BundleEditorGui, AValueTheHostSetsMovesItsKnobWithinTwoTicks) {
+    attach();
+    SkinLayout skin;
+    const AM_Rect knob = skin.bounds("Delay_Mix_Knob");
+    const int32_t id = skin.hostIndex("Delay", "Mix");
+    const ParamInfo& mix = skin.parameter("Delay", "Mix");
+    const struct {
+        const char* how;
+        double normalized;
+        std::function<void(int32_t, double)> set;
+    } cases[] = {
+        {"the edit controller's setParamNormalized", 0.9,
+         [this](int32_t id, double value) {
+             EXPECT_EQ(controller->setParamNormalized(static_cast<vst3::ParamID>(id), value),
+                       vst3::kResultOk);
+         }},
+        {"automation in a block", 0.2, [this](int32_t id, double value) { automate(id, value); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        settle();
+        const std::vector<uint32_t> before = hostPixels(host, knob);
+        c.set(id, c.normalized);
+        frame.turn();
+        usleep(26000); // one tick of 25 ms, then the next
+        frame.turn();
+        const std::vector<uint32_t> after = hostPixels(host, knob);
+        EXPECT_GT(largestChannelDifference(before, after), 40) << "the knob moved";
+        skin.product.engine.setParameterValue(mix.ParamID, static_cast<float>(mix.toPlain(c.normalized)),
+                                              false);
+        int32_t width = 0, height = 0;
+        const std::vector<uint32_t> expected = skin.render(1, width, height);
+        EXPECT_LE(largestChannelDifference(after, SkinLayout::crop(expected, width, knob)), 2)
+            << "as the headless editor paints the knob at that value";
+    }
+    EXPECT_TRUE(handler.journal.empty()) << "the host's own values are no edits of the user's";
+    view->removed();
+}
+
+TEST_F(BundleEditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
+    attach();
+    settle();
+    SkinLayout skin;
+    expectEveryEditIsOneGesture(
+        host, skin, handler.journal, [this] { frame.turn(); },
+        [this](int32_t id, double value) {
+            controller->setParamNormalized(static_cast<vst3::ParamID>(id), value);
+        });
+    view->removed();
+    EXPECT_EQ(X11TestHost::errors, 0);
 }
 
 TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
@@ -307,31 +408,6 @@ TEST_F(BundleEditorGui, AHundredOpeningsOfOneViewLeaveTheSameResources) {
 }
 
 // ---- In-process: the processor itself, so that a control of the test can sit in the editor.
-
-class Handler final : public vst3::IComponentHandler {
-public:
-    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
-        *object = answers(iid, vst3::kFUnknownIid, vst3::kIComponentHandlerIid) ? this : nullptr;
-        return *object != nullptr ? vst3::kResultOk : vst3::kNoInterface;
-    }
-    VST3TEST_REFCOUNT
-    vst3::tresult beginEdit(vst3::ParamID id) override {
-        journal.push_back("begin " + std::to_string(id));
-        return vst3::kResultOk;
-    }
-    vst3::tresult performEdit(vst3::ParamID id, vst3::ParamValue value) override {
-        journal.push_back("perform " + std::to_string(id));
-        values.push_back(value);
-        return vst3::kResultOk;
-    }
-    vst3::tresult endEdit(vst3::ParamID id) override {
-        journal.push_back("end " + std::to_string(id));
-        return vst3::kResultOk;
-    }
-    vst3::tresult restartComponent(int32_t) override { return vst3::kResultOk; }
-    std::vector<std::string> journal;
-    std::vector<double> values;
-};
 
 const int32_t kAnyTypes[] = {0, 1, 5};
 const AM_ViewControl_PortDescription kValuePort{0, "Value", 3, kAnyTypes};

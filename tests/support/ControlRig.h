@@ -19,13 +19,11 @@ class RecordingBridge : public AM_View_Interface {
 public:
     explicit RecordingBridge(AM_AudioMan& engine) : audioMan(engine) {}
     AM_AudioMan* getAudioMan() const override { return &audioMan; }
-    void setParameterTouched(int32_t index, bool touched) override {
-        journal.push_back((touched ? "begin " : "end ") + std::to_string(index));
-    }
-
     std::vector<std::string> journal;
 
 protected:
+    void beginHostEdit(int32_t index) override { journal.push_back("begin " + std::to_string(index)); }
+    void endHostEdit(int32_t index) override { journal.push_back("end " + std::to_string(index)); }
     void tellHost(int32_t index, const float* value) override {
         journal.push_back("host " + std::to_string(index) + "=" + std::to_string(*value) + " engine " +
                           std::to_string(audioMan.getParameterValue(index, false)));

@@ -20,8 +20,10 @@ void AM_VST_View_Interface::tellHost(int32_t index, const float* value) {
     effect.callHost(vst2::audioMasterAutomate, host, 0, nullptr, normalised);
 }
 
-void AM_VST_View_Interface::setParameterTouched(int32_t index, bool touched) {
-    const int32_t host = hostIndexOf(index);
-    if (host < 0) return;
-    effect.callHost(touched ? vst2::audioMasterBeginEdit : vst2::audioMasterEndEdit, host);
+void AM_VST_View_Interface::beginHostEdit(int32_t index) {
+    if (const int32_t host = hostIndexOf(index); host >= 0) effect.callHost(vst2::audioMasterBeginEdit, host);
+}
+
+void AM_VST_View_Interface::endHostEdit(int32_t index) {
+    if (const int32_t host = hostIndexOf(index); host >= 0) effect.callHost(vst2::audioMasterEndEdit, host);
 }

@@ -14,10 +14,11 @@ public:
     explicit AM_VST_View_Interface(AM_VST_base& effect) : effect(effect) {}
 
     AM_AudioMan* getAudioMan() const override;
-    void setParameterTouched(int32_t index, bool touched) override;
 
 protected:
     void tellHost(int32_t index, const float* value) override;
+    void beginHostEdit(int32_t index) override;
+    void endHostEdit(int32_t index) override;
 
 private:
     int32_t hostIndexOf(int32_t index);

@@ -466,7 +466,7 @@ bool AM_ViewControl::typeChoice(int32_t character, uint32_t modifiers, const Par
             std::clamp(info.minValue + static_cast<float>(entry), info.minValue, info.maxValue);
         const float position = applyCurve(0, 1, value);
         setValueFromUser(0, &position);
-        return false;
+        return true;
     }
     if (character < 33 || character > 127) return false;
     AM_STD::debugPrint("oh the char!");
@@ -484,7 +484,7 @@ bool AM_ViewControl::typeChoice(int32_t character, uint32_t modifiers, const Par
         publishTyping("Value", list.entries[entry].text);
     }
     redraw();
-    return false;
+    return true;
 }
 
 bool AM_ViewControl::typeNumber(int32_t character, uint32_t modifiers, const ParamInfo& info) {
@@ -505,7 +505,7 @@ bool AM_ViewControl::typeNumber(int32_t character, uint32_t modifiers, const Par
         value = std::clamp(value, info.minValue, info.maxValue);
         const float position = applyCurve(0, 1, value);
         setValueFromUser(0, &position);
-        return false;
+        return true;
     }
     if (character == '+' || character == '-') {
         const float* current = getValuePointer(0);
@@ -520,14 +520,14 @@ bool AM_ViewControl::typeNumber(int32_t character, uint32_t modifiers, const Par
                                              : std::max(*current - step, info.minValue);
         const float position = applyCurve(0, 1, value);
         setValueFromUser(0, &position);
-        return false;
+        return true;
     }
     if (character != '.' && !(character >= '0' && character <= '9')) return false;
     state.append(character);
     state.active = true;
     publishTyping("Number", state.buffer);
     redraw();
-    return false;
+    return true;
 }
 
 bool AM_ViewControl::acceptsValueTyping() {

@@ -185,6 +185,8 @@ public:
     virtual int32_t findListenerPort(const char* name) const;
 
     // ---- Typed value entry and the wheel
+    // A key for this control: true when the control used it (a digit or choice text typed, a value entered
+    // or stepped), false for every other key, which then goes back to the host.
     virtual bool keyDown(int32_t character, uint32_t modifiers);
     // Ends a typed entry in progress (a mouse-down does): the next key starts a new one.
     static void endTyping();

@@ -12,6 +12,7 @@
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/engine/AM_InterCom.h"
 #include "AudioModulesFrame/params/AM_ModMatrix.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "presets/library/AM_PresetManager.h"
 
 namespace {
@@ -96,6 +97,10 @@ void AM_View_Interface::connectViewMan(AM_ViewControlHost* manager) {
     numParameters = getNumInternalParameters();
     connections.assign(static_cast<std::size_t>(numParameters) * kConnectionsPerParameter, nullptr);
     values.assign(static_cast<std::size_t>(numParameters), 0.0f);
+    gestures.assign(static_cast<std::size_t>(numParameters), Gesture{});
+    // Controls show the engine's value as they connect: what the engine set before this editor is no news.
+    if (AM_AudioMan* engine = getAudioMan(); engine != nullptr && engine->getParameterManager() != nullptr)
+        engine->getParameterManager()->takeChangedParameters([](int32_t) {});
     pending = std::make_unique<PendingValue[]>(static_cast<std::size_t>(numParameters));
     for (int32_t index = 0; index < numParameters; ++index)
         if (const ParamInfo* info = getParameterInfo(index, false); info != nullptr && info->type == 2)
@@ -188,16 +193,51 @@ void AM_View_Interface::view_setParameter(int32_t index, const float* value) {
     if (value == nullptr || index < 0 || index >= numParameters) return;
     ParamInfo* info = getParameterInfo(index, false);
     if (info == nullptr) return;
+    // A value the parameter has already is no edit for the host: the press that grabs a knob, or a reset of
+    // a knob at its default, opens no gesture of the host's.
+    const bool changes = !hasFloatValue(*info) || getParameterValue(index, false) != *value;
     if (AM_AudioMan* engine = getAudioMan(); engine != nullptr && hasFloatValue(*info))
         engine->setParameterValue(index, *value, false);
     else if (engine != nullptr)
         engine->setParameterValueComplex(index, value, static_cast<uint32_t>(info->maxValue));
-    tellHost(index, value);
+    if (changes) performForHost(index, value);
     showInControls(index, value);
     if (AM_ViewControl_Port* first = connections[static_cast<std::size_t>(index) * kConnectionsPerParameter];
         first != nullptr && first->owner != nullptr && first->description != nullptr)
         first->owner->showValueInfo(first->description->index, value);
     if ((info->flags & kFlagRefreshesInterface) != 0 && viewMan != nullptr) viewMan->requestInterfaceUpdate();
+}
+
+void AM_View_Interface::performForHost(int32_t index, const float* value) {
+    Gesture& gesture = gestures[static_cast<std::size_t>(index)];
+    if (gesture.depth == 0) {
+        beginHostEdit(index);
+        tellHost(index, value);
+        endHostEdit(index);
+        return;
+    }
+    if (!gesture.begun) beginHostEdit(index);
+    gesture.begun = true;
+    tellHost(index, value);
+}
+
+void AM_View_Interface::setParameterTouched(int32_t index, bool touched) {
+    if (index < 0 || index >= static_cast<int32_t>(gestures.size())) return;
+    Gesture& gesture = gestures[static_cast<std::size_t>(index)];
+    if (touched) {
+        ++gesture.depth;
+        return;
+    }
+    if (gesture.depth == 0 || --gesture.depth > 0) return;
+    if (gesture.begun) endHostEdit(index);
+    gesture.begun = false;
+}
+
+void AM_View_Interface::endOpenGestures() {
+    for (std::size_t index = 0; index < gestures.size(); ++index) {
+        if (gestures[index].begun) endHostEdit(static_cast<int32_t>(index));
+        gestures[index] = Gesture{};
+    }
 }
 
 int32_t AM_View_Interface::internalIndexOf(int32_t index, bool byAutomationIndex) const {
@@ -235,6 +275,7 @@ void AM_View_Interface::extern_setParameter(int32_t index, const float* value, b
 }
 
 void AM_View_Interface::applyExternalChanges() {
+    showEngineChanges();
     for (int32_t index = 0; index < numParameters; ++index) {
         PendingValue& cell = pending[static_cast<std::size_t>(index)];
         if (!cell.waiting.exchange(false, std::memory_order_acquire)) continue;
@@ -244,6 +285,22 @@ void AM_View_Interface::applyExternalChanges() {
         value = cell.value.load(std::memory_order_relaxed);
         showInControls(index, &value);
     }
+}
+
+// The value shown is the one the engine has now, read through this bridge (which may ask its host), not the
+// one set: of several sets since the last tick the last wins, and a smoothed parameter shows its target.
+void AM_View_Interface::showEngineChanges() {
+    AM_AudioMan* engine = getAudioMan();
+    AM_ParaMan* manager = engine != nullptr ? engine->getParameterManager() : nullptr;
+    if (manager == nullptr) return;
+    manager->takeChangedParameters([this](int32_t index) {
+        if (index >= numParameters) return;
+        const ParamInfo* info = getParameterInfo(index, false);
+        if (info == nullptr || !hasFloatValue(*info) || info->kind() == ParamKind::Display) return;
+        float& value = values[static_cast<std::size_t>(index)];
+        value = getParameterValue(index, false);
+        showInControls(index, &value);
+    });
 }
 
 void AM_View_Interface::showInControls(int32_t index, const float* value) {

@@ -77,15 +77,18 @@ public:
 
     // ---- Values
     // A change made in the editor (`value` points to the parameter's float, or to its data block of
-    // `maxValue` bytes for a complex one): the engine first, then the host (tellHost), then every control
-    // connected to the parameter, the value information of the first, and an interface update for parameters
-    // that refresh it. [GUI thread]
+    // `maxValue` bytes for a complex one): the engine first, then the host (tellHost, inside the gesture
+    // that setParameterTouched keeps, and only when the value differs from the parameter's), then every
+    // control connected to the parameter, the value information of the first, and an interface update for
+    // parameters that refresh it. [GUI thread]
     void view_setParameter(int32_t index, const float* value) override;
     // A change from the host or the engine: hands the value to the GUI thread, which shows it in every
     // connected control at its next tick. With `byAutomationIndex`, `index` is the host's index. Of several
     // values between two ticks the last wins. [any thread]
     void extern_setParameter(int32_t index, const float* value, bool byAutomationIndex);
-    // The tick's part: shows every value handed over since the last tick. [GUI thread]
+    // The tick's part: shows every value handed over since the last tick, and the engine's current value of
+    // every parameter set in the engine since the last tick (by the host, its automation, MIDI or a preset;
+    // AM_ParaMan::takeChangedParameters), without waiting for any other thread. [GUI thread]
     void applyExternalChanges();
     // Shows the engine's current values in the controls of module `module` (-1: all). [GUI thread]
     void refreshControls(int32_t module);
@@ -93,8 +96,16 @@ public:
     // A click on a control of a parameter the host may take first (flag 0x4): true when the host took it.
     // The base has no host. [GUI thread]
     virtual bool hostMouseDown(int32_t, uint32_t) { return false; }
-    // Begin and end of a gesture on parameter `index`; the host bridges tell their host. [GUI thread]
-    virtual void setParameterTouched(int32_t, bool) {}
+    // Begin and end of a gesture on parameter `index`: the user holds a control or turns the wheel over it.
+    // The host hears of a gesture only with a value: its begin goes just before the gesture's first value
+    // and its end after the last one, so a press that sets nothing (a context menu) tells the host nothing.
+    // Gestures on one parameter nest (two controls of it); the outermost end ends the host's. A value the
+    // editor sets outside any gesture (a typed value, a menu pick, a reset) is a gesture of its own:
+    // begin, value, end. [GUI thread]
+    void setParameterTouched(int32_t index, bool touched);
+    // Ends every gesture that has told its host its begin, for an editor that closes in the middle of one.
+    // [GUI thread]
+    void endOpenGestures();
 
     // ---- Parameter texts, locks, meta parameters and modulators [GUI thread]
     // "void" without a value; "%.2f" for XY and display kinds or an unknown parameter; else the value
@@ -184,8 +195,13 @@ public:
 
 protected:
     // A host bridge tells its host about an edit of parameter `index` (perform-edit, automation); the base
-    // has no host. [GUI thread]
+    // has no host. Values of parameters the host automates come between beginHostEdit and endHostEdit.
+    // [GUI thread]
     virtual void tellHost(int32_t, const float*) {}
+    // The begin and end of the host's gesture on parameter `index` (begin-edit, end-edit); the base has no
+    // host. [GUI thread]
+    virtual void beginHostEdit(int32_t) {}
+    virtual void endHostEdit(int32_t) {}
 
 private:
     // One value handed over by extern_setParameter: the last value and whether it waits.
@@ -194,7 +210,16 @@ private:
         std::atomic<bool> waiting{false};
     };
 
+    // The gesture state of one parameter: how many gestures hold it, and whether its host heard the begin.
+    struct Gesture {
+        int32_t depth = 0;
+        bool begun = false;
+    };
+
     void showInControls(int32_t index, const float* value);
+    void showEngineChanges();
+    // Tells the host the editor's value inside a gesture, or as a gesture of its own outside one.
+    void performForHost(int32_t index, const float* value);
     void updatePageAndLed(int32_t index, float value);
     int32_t findCoreParameter(const char* name);
     int32_t findMetaParameter(const char* prefix, int32_t meta, int32_t slot);
@@ -206,6 +231,7 @@ private:
     std::vector<std::unique_ptr<ModulePresetList>> presetLists;
     std::vector<int32_t> automationTable;
     std::vector<float> values; // the GUI thread's copies behind getParameterValuePointer
+    std::vector<Gesture> gestures;
     std::unique_ptr<PendingValue[]> pending;
     int32_t numParameters = 0;
     // The number of pending cells, published after they and the automation table exist: the host's thread

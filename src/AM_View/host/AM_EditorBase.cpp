@@ -40,7 +40,10 @@ bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
 void AM_EditorBase::close() {
     window.reset();
     if (!viewMan) return;
-    if (AM_View_Interface* bridge = viewMan->getViewInterface()) bridge->clearPresetLists();
+    if (AM_View_Interface* bridge = viewMan->getViewInterface()) {
+        bridge->endOpenGestures();
+        bridge->clearPresetLists();
+    }
     viewMan.reset();
 }
 

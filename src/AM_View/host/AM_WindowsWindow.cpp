@@ -76,7 +76,7 @@ AM_Point AM_WindowsWindow::windowPoint(int32_t x, int32_t y) {
     return AM_Point{static_cast<float>(x), static_cast<float>(y)};
 }
 
-void AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
+bool AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
     switch (event.kind) {
     case x11::X11EventKind::expose:
         viewMan->notePaintMessage();
@@ -100,14 +100,15 @@ void AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
         viewMan->inputMouseWheel(windowPoint(event.x, event.y), event.modifiers, event.wheelStep);
         break;
     case x11::X11EventKind::keyDown:
-        // A text field takes the typed characters; the key goes on only when nothing took them.
-        if (event.text[0] != '\0' && viewMan->inputText(event.text)) break;
-        viewMan->inputKeyDown(event.keyCode, event.modifiers);
-        break;
+        // A text field takes the typed characters; the key goes on only when nothing took them, and to the
+        // host when the editor has no use for it either.
+        if (event.text[0] != '\0' && viewMan->inputText(event.text)) return true;
+        return viewMan->inputKeyDown(event.keyCode, event.modifiers);
     case x11::X11EventKind::windowGone:
         buttonDown = false;
         break;
     }
+    return true;
 }
 
 void AM_WindowsWindow::setSize(int32_t newWidth, int32_t newHeight) {

@@ -59,7 +59,7 @@ public:
 
 private:
     AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan);
-    void handleX11Event(const x11::X11Event& event) override;
+    bool handleX11Event(const x11::X11Event& event) override;
     void present(const std::vector<AM_IntRect>& rects);
     static AM_Point windowPoint(int32_t x, int32_t y);
 

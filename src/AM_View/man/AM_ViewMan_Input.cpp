@@ -254,7 +254,9 @@ void AM_ViewMan::handleMouseUp(AM_Point& point) {
 void AM_ViewMan::handleMouseHover(AM_Point& point) {
     if (inputLocked) return;
     convertPoint(point);
-    endWheelGesture();
+    // The hand that turns the wheel moves the pointer a little: the gesture goes on while it stays over
+    // the control.
+    if (wheelControl != nullptr && !contains(wheelControl->getBounds(), point)) endWheelGesture();
     if (insidePaintExclusion(point) || refuseDuringSetup(false)) return;
     if (tracking) {
         AM_STD::debugPrint("dragging was interrupted. sending mouse up");
@@ -464,8 +466,10 @@ bool AM_ViewMan::handleKeyEvent(int32_t key, uint32_t modifiers) {
     if (trackedControl != nullptr) {
         if (trackedControl->handleKey(key, modifiers)) return true;
         if (key >= kKeyLeft && key <= kKeyDown) {
-            if (!navigate(key)) sendKeyToFocusControl(key, modifiers);
-            return true;
+            if (navigate(key)) return true;
+            // With nowhere to go the arrows are the focused control's, and the editor's own while key
+            // control is on; otherwise they go back to the host.
+            return sendKeyToFocusControl(key, modifiers) || isKeyControlEnabled();
         }
         navigationAxis = 0;
     }

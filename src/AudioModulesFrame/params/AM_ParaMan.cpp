@@ -625,6 +625,7 @@ template <class Place> void AM_ParaMan::visitStateArrays(Place&& place) {
     place(sourceSizes, capacity.sources);
     place(voiceModulatorSources, capacity.sources);
     place(pendingWrites, (capacity.parameters + 31) / 32);
+    place(changedForView, (capacity.parameters + 31) / 32);
     place(metaAsked, numXY * targetsPerXY);
     place(metaPending, numXY * targetsPerXY);
 }

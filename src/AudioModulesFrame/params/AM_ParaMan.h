@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -274,6 +275,22 @@ public:
     // Current value; a smoothed parameter answers the latest target asked for. 0 before set-up or out of
     // range. [any thread]
     virtual float getParam(int32_t index, bool published);
+    // Calls `visit(index)` once for every parameter that setParam set since the last call, whoever set it
+    // (the host, its automation in a block, the editor, MIDI, a preset), and clears the marks: the one open
+    // editor of the instance shows those values at its tick. Setters raise a bit per parameter and a
+    // summary flag, both without waiting; a set that races with the call is seen by this call or the next.
+    // [the GUI thread of the instance's editor; setters on any thread]
+    template <class Visit> void takeChangedParameters(Visit&& visit) {
+        if (changedForView == nullptr || !anyChangedForView.exchange(false, std::memory_order_acquire))
+            return;
+        const int32_t words = (numParams + 31) / 32;
+        for (int32_t w = 0; w < words; ++w) {
+            std::atomic_ref<uint32_t> word(changedForView[w]);
+            if (word.load(std::memory_order_relaxed) == 0) continue;
+            for (uint32_t bits = word.exchange(0, std::memory_order_acquire); bits != 0; bits &= bits - 1)
+                visit(w * 32 + std::countr_zero(bits));
+        }
+    }
     virtual void* getParameterDestination(int32_t index);
     // Writes the plain values set since the last call to their modules' variables and applies the XY
     // records asked for. The process function calls it at the start of each chunk; the engine calls it
@@ -407,6 +424,7 @@ private:
     bool writeValueNow(int32_t index, const ParamInfo& info, float value);
     void markPendingWrite(int32_t index);
     bool isPendingWrite(int32_t index) const;
+    void markChangedForView(int32_t index);
     void requestUsageRecount();
     void notifyOwner(int32_t index, const ParamInfo& info, float value, float extra);
     void writeDestination(int32_t index, const ParamInfo& info, float value);
@@ -460,6 +478,8 @@ private:
     // The hand-overs to the audio thread: one bit per parameter whose plain value waits to be written to
     // its variable; per XY record the latest target asked for and whether a request waits.
     uint32_t* pendingWrites = nullptr;
+    // One bit per parameter set since the editor last took the changes (takeChangedParameters).
+    uint32_t* changedForView = nullptr;
     int32_t* metaAsked = nullptr;
     uint32_t* metaPending = nullptr;
 
@@ -477,6 +497,7 @@ private:
     std::atomic<bool> usageRecountRequested{false};
     std::atomic<bool> anyPendingWrite{false};
     std::atomic<bool> anyMetaRequest{false};
+    std::atomic<bool> anyChangedForView{false};
 
     // Tables owned by the manager (tracked memory).
     ParamInfo* table = nullptr;

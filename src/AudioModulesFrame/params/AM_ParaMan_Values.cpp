@@ -77,6 +77,7 @@ void AM_ParaMan::setParam(int32_t index, float value, float extra, bool immediat
         path = requestRamp(index, info, value, immediate);
     if (path == SetPath::Common) storeValue(index, info, value);
     notifyOwner(index, info, value, extra);
+    markChangedForView(index);
     if (changeListener != nullptr) changeListener->parameterChanged(index, value);
 }
 
@@ -212,6 +213,14 @@ void AM_ParaMan::markPendingWrite(int32_t index) {
     std::atomic_ref<uint32_t>(pendingWrites[index / 32])
         .fetch_or(1u << (index % 32), std::memory_order_release);
     anyPendingWrite.store(true, std::memory_order_release);
+}
+
+// As markPendingWrite: the value is stored before the bit, the bit before the summary flag.
+void AM_ParaMan::markChangedForView(int32_t index) {
+    if (changedForView == nullptr) return;
+    std::atomic_ref<uint32_t>(changedForView[index / 32])
+        .fetch_or(1u << (index % 32), std::memory_order_release);
+    anyChangedForView.store(true, std::memory_order_release);
 }
 
 bool AM_ParaMan::isPendingWrite(int32_t index) const {

@@ -18,7 +18,30 @@ AAX_Result AAX_CEffectParameters::NotificationReceived(AAX_CTypeID, const void*,
 }
 
 AAX_Result AAX_CEffectParameters::SetParameterNormalizedValue(AAX_CParamID id, double value) {
+    const AAX_CParameter* parameter = mParameterManager.GetParameterByID(id);
+    AAX_IAutomationDelegate* automation =
+        controller != nullptr ? controller->GetAutomationDelegate() : nullptr;
+    if (parameter != nullptr && parameter->IsTouched() && automation != nullptr)
+        automation->PostSetValueRequest(id, value);
     return UpdateParameterNormalizedValue(id, value, AAX_eUpdateSource_Host);
+}
+
+AAX_Result AAX_CEffectParameters::TouchParameter(AAX_CParamID id) {
+    AAX_CParameter* parameter = mParameterManager.GetParameterByID(id);
+    if (parameter == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+    parameter->Touch();
+    AAX_IAutomationDelegate* automation =
+        controller != nullptr ? controller->GetAutomationDelegate() : nullptr;
+    return automation != nullptr ? automation->PostTouchRequest(id) : AAX_SUCCESS;
+}
+
+AAX_Result AAX_CEffectParameters::ReleaseParameter(AAX_CParamID id) {
+    AAX_CParameter* parameter = mParameterManager.GetParameterByID(id);
+    if (parameter == nullptr) return AAX_ERROR_INVALID_PARAMETER_ID;
+    parameter->Release();
+    AAX_IAutomationDelegate* automation =
+        controller != nullptr ? controller->GetAutomationDelegate() : nullptr;
+    return automation != nullptr ? automation->PostReleaseRequest(id) : AAX_SUCCESS;
 }
 
 AAX_Result AAX_CEffectParameters::UpdateParameterNormalizedValue(AAX_CParamID id, double value, int32_t) {

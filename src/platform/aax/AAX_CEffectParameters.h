@@ -33,6 +33,13 @@ public:
     AAX_Result SetParameterNormalizedValue(AAX_CParamID id, double value);
     virtual AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, int32_t source);
     AAX_Result GetParameterNormalizedValue(AAX_CParamID id, double* value) const;
+    // The plug-in's own edit of a parameter, as its GUI makes it: TouchParameter before the first value,
+    // SetParameterNormalizedValue for each, ReleaseParameter after the last. Each reaches the host's
+    // automation delegate when it offers one; a value is posted only while its parameter is touched, so the
+    // host's own writes never come back to it. Touches nest. Unknown ids answer
+    // AAX_ERROR_INVALID_PARAMETER_ID. [the GUI thread]
+    AAX_Result TouchParameter(AAX_CParamID id);
+    AAX_Result ReleaseParameter(AAX_CParamID id);
     AAX_Result GetNumberOfParameters(int32_t* count) const;
     // The identifier of parameter `index`; AAX_ERROR_INVALID_PARAMETER_ID outside the range.
     AAX_Result GetParameterIDFromIndex(int32_t index, const char** id) const;

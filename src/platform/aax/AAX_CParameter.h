@@ -41,6 +41,14 @@ public:
     const Settings& GetSettings() const { return settings; }
     uint32_t GetNumberOfSteps() const { return settings.steps; }
     bool IsAutomatable() const { return settings.automatable; }
+    // The plug-in's touches of the parameter (AAX_CEffectParameters::TouchParameter), which nest.
+    void Touch() { touches.fetch_add(1, std::memory_order_relaxed); }
+    void Release() {
+        int32_t held = touches.load(std::memory_order_relaxed);
+        while (held > 0 && !touches.compare_exchange_weak(held, held - 1, std::memory_order_relaxed)) {
+        }
+    }
+    bool IsTouched() const { return touches.load(std::memory_order_relaxed) > 0; }
 
     double GetNormalizedValue() const { return normalized.load(std::memory_order_relaxed); }
     double GetNormalizedDefaultValue() const { return toNormalized(settings.defaultValue); }
@@ -62,6 +70,7 @@ private:
 
     Settings settings;
     std::atomic<double> normalized{0.0};
+    std::atomic<int32_t> touches{0};
 };
 
 // The parameters of one effect instance, in the order they were added. [non-realtime threads]

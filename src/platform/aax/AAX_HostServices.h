@@ -7,9 +7,23 @@
 // What the host offers a running instance: the controller (sample rate, latency, packets for the
 // algorithm context), the MIDI nodes of the context and the transport behind the transport node.
 
+// The host's automation of one instance, as the plug-in's own edits of automatable parameters reach it: a
+// touch before the first value of an edit, each value, a release after the last. [the plug-in's GUI thread]
+class AAX_IAutomationDelegate {
+public:
+    virtual AAX_Result PostTouchRequest(AAX_CParamID id) = 0;
+    virtual AAX_Result PostSetValueRequest(AAX_CParamID id, double normalized) = 0;
+    virtual AAX_Result PostReleaseRequest(AAX_CParamID id) = 0;
+
+protected:
+    ~AAX_IAutomationDelegate() = default;
+};
+
 // The host's side of one instance. [the host's non-realtime threads]
 class AAX_IController {
 public:
+    // The host's automation delegate; null for a host that offers none.
+    virtual AAX_IAutomationDelegate* GetAutomationDelegate() { return nullptr; }
     virtual AAX_Result GetSampleRate(AAX_CSampleRate* rate) const = 0;
     virtual AAX_Result SetSignalLatency(int32_t frames) = 0;
     // Hands `size` bytes to the data-in port `field` of the instance's algorithm context; the render sees

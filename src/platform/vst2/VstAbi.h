@@ -121,10 +121,11 @@ enum HostOpcode : int32_t {
     audioMasterEndEdit = 44,
 };
 
-// Virtual keys of effEditKeyDown (those the editor uses).
+// Virtual keys of effEditKeyDown (those the editor uses, and Space and F6, which it leaves to the host).
 enum VirtualKey : int32_t {
     VKEY_RETURN = 4,
     VKEY_ESCAPE = 6,
+    VKEY_SPACE = 7,
     VKEY_LEFT = 11,
     VKEY_UP = 12,
     VKEY_RIGHT = 13,
@@ -135,6 +136,7 @@ enum VirtualKey : int32_t {
     VKEY_F3 = 42,
     VKEY_F4 = 43,
     VKEY_F5 = 44,
+    VKEY_F6 = 45,
     VKEY_EQUALS = 57, // the last virtual key
 };
 // Modifier flags of effEditKeyDown (opt).

@@ -9,6 +9,7 @@
 #include <sys/shm.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstdlib>
 #include <cstring>
 
@@ -103,6 +104,9 @@ uint32_t editorModifiers(unsigned int state) {
 
 struct X11ChildWindow::Impl {
     Display* display = nullptr;
+    Window parent = 0;
+    // The key codes whose press went on to the parent: their releases follow it there.
+    std::bitset<256> passedKeys;
     X11EventSink* sink = nullptr;
     Visual* visual = nullptr;
     int depth = 0;
@@ -120,6 +124,7 @@ std::unique_ptr<X11ChildWindow> X11ChildWindow::open(unsigned long parent, int32
     impl->display = XOpenDisplay(displayName);
     if (impl->display == nullptr) return nullptr;
     impl->sink = sink;
+    impl->parent = parent;
     std::unique_ptr<X11ChildWindow> self(new X11ChildWindow(std::move(impl)));
     Display* display = self->impl->display;
     XWindowAttributes parentAttributes{};
@@ -250,9 +255,16 @@ void X11ChildWindow::translate(void* raw) {
         out.keyCode = editorKeyCode(XLookupKeysym(&key, 0));
         out.modifiers = editorModifiers(event.xkey.state);
         typedText(key, out.text);
-        if (out.keyCode == 0 && out.text[0] == '\0') return;
+        if (out.keyCode == 0 && out.text[0] == '\0') {
+            passKeyOn(&event);
+            return;
+        }
         break;
     }
+    case KeyRelease:
+        if (event.xkey.keycode < impl->passedKeys.size() && impl->passedKeys.test(event.xkey.keycode))
+            passKeyOn(&event);
+        return;
     case DestroyNotify:
         gone = true;
         out.kind = X11EventKind::windowGone;
@@ -264,7 +276,21 @@ void X11ChildWindow::translate(void* raw) {
     default:
         return;
     }
-    if (impl->sink != nullptr) impl->sink->handleX11Event(out);
+    if (impl->sink == nullptr) return;
+    if (!impl->sink->handleX11Event(out) && out.kind == X11EventKind::keyDown) passKeyOn(&event);
+}
+
+void X11ChildWindow::passKeyOn(const void* raw) {
+    XEvent event = *static_cast<const XEvent*>(raw);
+    const unsigned keycode = event.xkey.keycode;
+    if (keycode < impl->passedKeys.size()) impl->passedKeys.set(keycode, event.type == KeyPress);
+    if (gone) return;
+    event.xkey.window = impl->parent;
+    event.xkey.subwindow = window;
+    X11ErrorTrap trap(impl->display);
+    XSendEvent(impl->display, impl->parent, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               &event);
+    XFlush(impl->display);
 }
 
 void X11ChildWindow::releaseImage() {

@@ -37,7 +37,9 @@ struct X11Event {
 
 class X11EventSink {
 public:
-    virtual void handleX11Event(const X11Event& event) = 0;
+    // True when the editor used the event. A key it did not use goes on to the parent window, the host's,
+    // as a host's own window would have received it had ours not taken the focus.
+    virtual bool handleX11Event(const X11Event& event) = 0;
 
 protected:
     ~X11EventSink() = default;
@@ -59,12 +61,13 @@ struct X11Rect {
 };
 
 // Our window inside a host's: one X connection of its own (so nothing of ours runs on the host's), a child
-// window of `parent` with _XEMBED_INFO, input from buttons, wheel, motion, keys and focus, and presentation
-// of rectangles of a 32-bit B, G, R, A buffer through shared memory (MIT-SHM) when the server offers it,
-// otherwise XPutImage; a visual other than 24/32-bit TrueColor in B, G, R order is converted pixel by pixel.
-// Every call on the host's window or ours runs inside an X error trap: the host may destroy its window
-// before it tells us. When our window is destroyed with its parent, the sink hears windowGone and every
-// later call does nothing on the server. The destructor leaves nothing behind: window, image, shared
+// window of `parent` with _XEMBED_INFO, input from buttons, wheel, motion, keys and focus (a press takes
+// the keyboard focus; a key press the sink does not use, and its release, go on to `parent`), and
+// presentation of rectangles of a 32-bit B, G, R, A buffer through shared memory (MIT-SHM) when the server
+// offers it, otherwise XPutImage; a visual other than 24/32-bit TrueColor in B, G, R order is converted pixel
+// by pixel. Every call on the host's window or ours runs inside an X error trap: the host may destroy its
+// window before it tells us. When our window is destroyed with its parent, the sink hears windowGone and
+// every later call does nothing on the server. The destructor leaves nothing behind: window, image, shared
 // memory and connection. [GUI thread] for everything; never blocks on the server except for the
 // round trips of the traps.
 class X11ChildWindow {
@@ -106,6 +109,8 @@ private:
     struct Impl;
     explicit X11ChildWindow(std::unique_ptr<Impl> impl);
     void translate(void* event);
+    // Sends the key event `event` on to the parent window, the host's.
+    void passKeyOn(const void* event);
     bool filtered(void* event);
     void releaseImage();
     bool ensureImage(int32_t width, int32_t height);

@@ -266,6 +266,21 @@ private:
     AAX_CMidiStream stream{};
 };
 
+// The host's automation: the plug-in's own edits as "touch <id>", "set <id>" and "release <id>".
+class Automation final : public AAX_IAutomationDelegate {
+public:
+    AAX_Result PostTouchRequest(AAX_CParamID id) override { return note("touch ", id); }
+    AAX_Result PostSetValueRequest(AAX_CParamID id, double) override { return note("set ", id); }
+    AAX_Result PostReleaseRequest(AAX_CParamID id) override { return note("release ", id); }
+    std::vector<std::string> journal;
+
+private:
+    AAX_Result note(const char* what, AAX_CParamID id) {
+        journal.push_back(what + std::string(id != nullptr ? id : "(null)"));
+        return AAX_SUCCESS;
+    }
+};
+
 // One running instance of a component: the effect-parameters object, its controller and its algorithm
 // context.
 class Instance final : public AAX_IController {
@@ -302,6 +317,8 @@ public:
         pending.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
         return AAX_SUCCESS;
     }
+
+    AAX_IAutomationDelegate* GetAutomationDelegate() override { return &automation; }
 
     // A host parameter change: the update, then the coefficients.
     AAX_Result setParameter(const char* id, double normalized) {
@@ -391,6 +408,7 @@ public:
     int32_t latencyReports = 0;
     bool failPosts = false;
     Transport transport;
+    Automation automation;
     float* sideChainBuffer = nullptr;
     std::vector<uint8_t> dataIn;
     std::vector<uint8_t> privateData;

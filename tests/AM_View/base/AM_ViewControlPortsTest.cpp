@@ -103,9 +103,11 @@ TEST(ViewControlPorts, AUserGestureSetsTheEngineFirstThenEveryOtherControl) {
     knob->setValueFromUser(0, &user);
     EXPECT_EQ(rig.engineValue("Int"), 4.0f) << "a stepped parameter rounds the user's value";
     const int32_t index = rig.parameter("Int")->ParamID;
-    ASSERT_EQ(rig.bridge.journal.size(), 1u);
-    EXPECT_EQ(rig.bridge.journal[0], "host " + std::to_string(index) + "=4.000000 engine 4.000000")
-        << "the host is told after the engine has the value";
+    const std::string id = std::to_string(index);
+    EXPECT_EQ(
+        rig.bridge.journal,
+        (std::vector<std::string>{"begin " + id, "host " + id + "=4.000000 engine 4.000000", "end " + id}))
+        << "the host is told after the engine has the value, in a gesture of its own";
     EXPECT_EQ(twin->shown, std::vector<float>{4.0f});
     EXPECT_EQ(twin->getValue(0), 4.0f);
 }

@@ -1,7 +1,8 @@
-// The editor's bridge with a real engine: InterCom both ways, host automation handed to the tick, and the
-// preset lists.
+// The editor's bridge with a real engine: InterCom both ways, host automation and the engine's changes
+// handed to the tick, the user's edits as the host's gestures, and the preset lists.
 #include "AM_View/base/AM_View_Interface.h"
 
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -219,15 +220,82 @@ TEST(ViewInterface, ADeletedControlLeavesNoSlotBehind) {
     rig.bridge.applyExternalChanges();
 }
 
-TEST(ViewInterface, AMouseGestureReportsBeginAndEndForTouchParameters) {
+TEST(ViewInterface, APressThatSetsNothingTellsTheHostNothing) {
     ControlRig rig;
     TestControl* knob = rig.add({10, 10, 40, 40});
     knob->connectParameterPort(0, rig.parameter("Cont"));
     rig.root->setEditMode(false, false);
-    const std::string index = std::to_string(rig.parameter("Cont")->ParamID);
     EXPECT_FALSE(knob->handleMouseDown({20, 20}, 0)) << "the test control does not take the gesture";
-    EXPECT_EQ(rig.bridge.journal, (std::vector<std::string>{"begin " + index, "end " + index}));
+    EXPECT_TRUE(rig.bridge.journal.empty()) << "no begin and end without a value between";
     EXPECT_FALSE(knob->isGestureActive());
+}
+
+// Each row is a sequence of the editor's touches (+, -), values (a number) and the close of the editor
+// (x) on "Cont", which starts at 0; the host hears begin (b), values (v) and end (e).
+TEST(ViewInterface, TheHostHearsEveryEditAsOneGestureBeginFirstValuesThenEnd) {
+    const struct {
+        const char* edits;
+        const char* host;
+    } cases[] = {
+        {"+ 10 20 -", "b v v e"},     // a drag
+        {"+ -", ""},                  // a press that sets nothing (a context menu)
+        {"+ 0 -", ""},                // a press that sends the value the parameter has
+        {"+ 0 10 -", "b v e"},        // ... and then moves
+        {"30", "b v e"},              // a typed value, a menu pick, a reset: a gesture of its own
+        {"30 40", "b v e b v e"},     // two of them
+        {"0", ""},                    // a reset of a parameter at its default
+        {"+ + 10 - 20 -", "b v v e"}, // two controls of one parameter: the outermost end ends it
+        {"- 10", "b v e"},            // an end without a begin changes nothing
+        {"+ 10 x", "b v e"},          // the editor closes in the middle of a drag
+        {"+ 10 x 20", "b v e b v e"}, // ... and the next value stands alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edits);
+        ControlRig rig;
+        const int32_t index = rig.parameter("Cont")->ParamID;
+        const std::string id = std::to_string(index);
+        std::string heard;
+        std::istringstream edits(c.edits);
+        for (std::string edit; edits >> edit;) {
+            if (edit == "+" || edit == "-") {
+                rig.bridge.setParameterTouched(index, edit == "+");
+            } else if (edit == "x") {
+                rig.bridge.endOpenGestures();
+            } else {
+                const float value = std::stof(edit);
+                rig.bridge.view_setParameter(index, &value);
+            }
+        }
+        for (const std::string& line : rig.bridge.journal)
+            heard += std::string(heard.empty() ? "" : " ") + (line == "begin " + id              ? "b"
+                                                              : line == "end " + id              ? "e"
+                                                              : line.rfind("host " + id, 0) == 0 ? "v"
+                                                                                                 : "?");
+        EXPECT_EQ(heard, c.host);
+    }
+}
+
+TEST(ViewInterface, AValueSetInTheEngineOnAnotherThreadShowsInItsControlsAtTheNextTickOnly) {
+    ControlRig rig;
+    TestControl* knob = rig.add({10, 10, 40, 40});
+    TestControl* other = rig.add({60, 10, 40, 40});
+    knob->connectParameterPort(0, rig.parameter("Cont"));
+    other->connectParameterPort(0, rig.parameter("Other"));
+    rig.bridge.applyExternalChanges();
+    knob->shown.clear();
+    other->shown.clear();
+    std::thread audio([&rig] {
+        for (const float value : {30.0f, 70.0f})
+            rig.engine.setParameterValue(rig.parameter("Cont")->ParamID, value, false);
+    });
+    audio.join();
+    EXPECT_TRUE(knob->shown.empty()) << "nothing before the tick";
+    rig.bridge.applyExternalChanges();
+    EXPECT_EQ(knob->shown, std::vector<float>{70.0f}) << "the last value, once";
+    EXPECT_TRUE(other->shown.empty()) << "a parameter nobody set stays as it is";
+    rig.bridge.applyExternalChanges();
+    EXPECT_EQ(knob->shown.size(), 1u) << "shown once until the next change";
+    EXPECT_TRUE(rig.bridge.journal.empty()) << "the engine's values are not the user's edits";
 }
 
 TEST(ViewInterface, ModulesAreFoundSelectedAndEnabledByName) {

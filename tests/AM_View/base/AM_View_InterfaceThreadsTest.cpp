@@ -11,36 +11,43 @@
 #include "support/ControlRig.h"
 
 // The host's thread sets a parameter 2000 times while the GUI thread applies the handed-over values and
-// paints the tree; after the host stops, one more tick shows the host's last value in every control.
+// paints the tree; after the host stops, one more tick shows the host's last value in every control. The
+// host hands its values to the bridge, or sets them in the engine as its automation does.
 TEST(ViewInterfaceThreads, AutomationDuringTicksAndPaintsEndsWithTheLastValue) {
-    ControlRig rig;
-    TestControl* knob = rig.add({10, 10, 40, 40});
-    TestControl* twin = rig.add({60, 10, 40, 40});
-    knob->connectParameterPort(0, rig.parameter("Cont"));
-    twin->connectParameterPort(0, rig.parameter("Cont"));
-    rig.root->setEditMode(false, false);
-    const int32_t index = rig.parameter("Cont")->ParamID;
+    for (const bool throughEngine : {false, true}) {
+        SCOPED_TRACE(throughEngine ? "set in the engine" : "handed to the bridge");
+        ControlRig rig;
+        TestControl* knob = rig.add({10, 10, 40, 40});
+        TestControl* twin = rig.add({60, 10, 40, 40});
+        knob->connectParameterPort(0, rig.parameter("Cont"));
+        twin->connectParameterPort(0, rig.parameter("Cont"));
+        rig.root->setEditMode(false, false);
+        const int32_t index = rig.parameter("Cont")->ParamID;
+        const auto set = [&](float value) {
+            if (throughEngine)
+                rig.engine.setParameterValue(index, value, false);
+            else
+                rig.bridge.extern_setParameter(index, &value, false);
+        };
 
-    std::atomic<bool> done{false};
-    std::thread host([&] {
-        for (int i = 0; i <= 2000; ++i) {
-            const float value = static_cast<float>(i % 100);
-            rig.bridge.extern_setParameter(index, &value, false);
+        std::atomic<bool> done{false};
+        std::thread host([&] {
+            for (int i = 0; i <= 2000; ++i)
+                set(static_cast<float>(i % 100));
+            set(42.0f);
+            done = true;
+        });
+        AM_AGG_Context context(120, 60);
+        const AM_Rect all{0, 0, 120, 60};
+        while (!done) {
+            rig.bridge.applyExternalChanges();
+            rig.root->paintTree(&context, all, true, false, false);
         }
-        const float last = 42.0f;
-        rig.bridge.extern_setParameter(index, &last, false);
-        done = true;
-    });
-    AM_AGG_Context context(120, 60);
-    const AM_Rect all{0, 0, 120, 60};
-    while (!done) {
+        host.join();
         rig.bridge.applyExternalChanges();
-        rig.root->paintTree(&context, all, true, false, false);
+        EXPECT_EQ(knob->getValue(0), 42.0f);
+        EXPECT_EQ(twin->getValue(0), 42.0f);
     }
-    host.join();
-    rig.bridge.applyExternalChanges();
-    EXPECT_EQ(knob->getValue(0), 42.0f);
-    EXPECT_EQ(twin->getValue(0), 42.0f);
 }
 
 // A host thread queues preset changes while the GUI thread ticks: the last queued change becomes current.

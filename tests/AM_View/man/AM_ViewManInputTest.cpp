@@ -268,9 +268,12 @@ TEST(ViewManInput, AWheelGestureEndsTwentyTicksAfterItsLastMessage) {
     wheel(110);
     EXPECT_FALSE(a->isWheelActive()) << "turning over another control ends the gesture";
     EXPECT_TRUE(b->isWheelActive());
-    AM_Point over{120, 10};
+    AM_Point over{120, 12};
     rig.viewMan->handleMouseHover(over);
-    EXPECT_FALSE(b->isWheelActive()) << "so does a hover";
+    EXPECT_TRUE(b->isWheelActive()) << "the pointer moving over the control keeps the gesture";
+    AM_Point away{200, 12};
+    rig.viewMan->handleMouseHover(away);
+    EXPECT_FALSE(b->isWheelActive()) << "the pointer leaving it ends the gesture";
 }
 
 TEST(ViewManInput, ADoubleClickInEditModeRenamesTypedControlsInPlace) {

@@ -155,7 +155,7 @@ TEST(ViewManTick, TheParameterNamedByTheComplexUpdateQueueIsShownOnEveryTick) {
     rig.viewMan->timerTick();
     rig.engine.setParameterValue(cont->ParamID, 40, false);
     rig.viewMan->timerTick();
-    EXPECT_EQ(knob->getValue(0), 0) << "the engine's own change is not shown until it is named";
+    EXPECT_EQ(knob->getValue(0), 40) << "the engine's own change shows at the next tick";
 
     rig.engine.getParameterManager()->registerComplexUpdate(cont);
     rig.viewMan->timerTick();

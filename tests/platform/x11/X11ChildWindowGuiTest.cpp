@@ -4,6 +4,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/x11/X11ChildWindow.h"
@@ -12,8 +13,12 @@
 namespace {
 
 struct Recorder : x11::X11EventSink {
-    void handleX11Event(const x11::X11Event& event) override { events.push_back(event); }
+    bool handleX11Event(const x11::X11Event& event) override {
+        events.push_back(event);
+        return event.kind != x11::X11EventKind::keyDown || usesKeys;
+    }
     std::vector<x11::X11Event> events;
+    bool usesKeys = true;
     bool has(x11::X11EventKind kind) const {
         for (const auto& e : events)
             if (e.kind == kind) return true;
@@ -83,6 +88,39 @@ TEST_F(X11ChildWindowGui, PresentsOnlyTheGivenRectanglesOfTheBuffer) {
     EXPECT_EQ(shot[59 * 200 + 39], 0x106030u);
     EXPECT_EQ(shot[60 * 200 + 40], 0x906030u);
     EXPECT_EQ(window->getPresentCount(), 2);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+// Our window takes the keyboard with a click; the keys the editor does not use, the ones it has no code
+// for and those it declines, reach the host's window with their releases, as if ours had not taken them.
+TEST_F(X11ChildWindowGui, KeysTheSinkDoesNotUseGoOnToTheParentWithTheirReleases) {
+    auto window = x11::X11ChildWindow::open(host.window, 200, 100, &sink);
+    ASSERT_TRUE(window);
+    XSelectInput(host.display, host.window, KeyPressMask | KeyReleaseMask);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::expose); });
+    host.click(20, 30, 1);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::buttonUp); });
+    std::vector<std::string> received;
+    const auto keysAtHost = [&](std::size_t count) {
+        pump(*window, [&] {
+            XEvent event;
+            while (XCheckWindowEvent(host.display, host.window, KeyPressMask | KeyReleaseMask, &event))
+                received.push_back((event.type == KeyPress ? "press " : "release ") +
+                                   std::to_string(XLookupKeysym(&event.xkey, 0)));
+            return received.size() >= count;
+        });
+    };
+    host.tap(XK_a);  // used
+    host.tap(XK_F6); // no code of the editor's
+    keysAtHost(2);
+    EXPECT_EQ(received, (std::vector<std::string>{"press " + std::to_string(XK_F6),
+                                                  "release " + std::to_string(XK_F6)}));
+    received.clear();
+    sink.usesKeys = false;
+    host.tap(XK_b); // declined by the sink
+    keysAtHost(2);
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"press " + std::to_string(XK_b), "release " + std::to_string(XK_b)}));
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 
