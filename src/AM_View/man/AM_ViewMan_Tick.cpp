@@ -92,8 +92,14 @@ void AM_ViewMan::showNextMessageBox() {
 void AM_ViewMan::runTimerClients() {
     timerClientsIterating = true;
     const std::size_t listed = timerClients.size();
-    for (std::size_t i = 0; i < listed && i < timerClients.size(); ++i)
-        if (!timerClients[i]->onTimer()) timerClientRemovals.push_back(timerClients[i]);
+    for (std::size_t i = 0; i < listed && i < timerClients.size(); ++i) {
+        // A client removed during the pass (a preset list destroyed by another client) may be gone already.
+        AM_TimerClient* client = timerClients[i];
+        if (std::find(timerClientRemovals.begin(), timerClientRemovals.end(), client) !=
+            timerClientRemovals.end())
+            continue;
+        if (!client->onTimer()) timerClientRemovals.push_back(client);
+    }
     timerClientsIterating = false;
     for (AM_TimerClient* client : timerClientRemovals)
         removeTimerClient(client);
@@ -115,6 +121,14 @@ void AM_ViewMan::removeTimerClient(AM_TimerClient* client) {
         return;
     }
     timerClients.erase(at);
+}
+
+void AM_ViewMan::sendPresetListMessage(int32_t message, int32_t value, void* data) {
+    if (AM_ViewControl* root = getRootControl()) root->sendMessage(0, message, value, data);
+}
+
+void AM_ViewMan::showPresetListMessageBox(const char* title, const char* text) {
+    queueMessageBox(title, text, "OK");
 }
 
 void AM_ViewMan::showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) {
