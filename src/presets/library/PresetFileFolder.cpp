@@ -25,14 +25,30 @@ std::filesystem::path withoutTrailingSlash(const std::filesystem::path& director
     return directory;
 }
 
-bool sameItemOrder(const PresetListItem& a, const PresetListItem& b) {
-    return naturalLess(a.getListName(), b.getListName());
-}
-
-// The natural order of the database's preset names; presets of one name by their format.
-bool presetNameOrder(const AM_Presets::PresetEntry& a, const AM_Presets::PresetEntry& b) {
-    if (a.name != b.name) return naturalLess(a.name, b.name);
-    return a.extension < b.extension;
+// Sorts `values` in natural order of their names (`nameOf`), each name folded once rather than at every
+// comparison; names equal in natural order by their bytes, then by `tieLess`.
+template <typename Value, typename Name, typename Tie>
+void sortNaturally(std::vector<Value>& values, Name nameOf, Tie tieLess) {
+    struct Keyed {
+        std::u32string key;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        keyed.push_back({naturalOrderKey(nameOf(values[i])), i});
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (const int natural = compareNaturalKeys(a.key, b.key); natural != 0) return natural < 0;
+        const std::string& nameA = nameOf(values[a.index]);
+        const std::string& nameB = nameOf(values[b.index]);
+        if (nameA != nameB) return nameA < nameB;
+        return tieLess(values[a.index], values[b.index]);
+    });
+    std::vector<Value> sorted;
+    sorted.reserve(values.size());
+    for (const Keyed& each : keyed)
+        sorted.push_back(std::move(values[each.index]));
+    values = std::move(sorted);
 }
 
 } // namespace
@@ -167,7 +183,9 @@ std::vector<PresetListItem> PresetFSFolder::getPresets() {
             items.emplace_back(static_cast<std::int64_t>(items.size()), file, path, this);
             return true;
         });
-    std::sort(items.begin(), items.end(), sameItemOrder);
+    sortNaturally(
+        items, [](const PresetListItem& item) -> const std::string& { return item.getListName(); },
+        [](const PresetListItem&, const PresetListItem&) { return false; });
     return items;
 }
 
@@ -222,7 +240,7 @@ std::vector<PresetListItem> PresetDBFolder::getPresets() {
     try {
         const std::string sql =
             AM_Presets::buildFolderListSql(list->showsJunk(), pathCondition, std::nullopt, false);
-        entries = list->getDatabase()->queryPresets(sql, presetNameOrder);
+        entries = list->getDatabase()->queryPresets(sql);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return {};
@@ -231,6 +249,11 @@ std::vector<PresetListItem> PresetDBFolder::getPresets() {
     // directory cannot tell a directory named "a\b" from the directory b inside a.
     for (AM_Presets::PresetEntry& entry : entries)
         entry.fsFolder = directory;
+    sortNaturally(
+        entries, [](const AM_Presets::PresetEntry& entry) -> const std::string& { return entry.name; },
+        [](const AM_Presets::PresetEntry& a, const AM_Presets::PresetEntry& b) {
+            return a.extension < b.extension;
+        });
     return buildPresetListItems(this, std::move(entries));
 }
 
