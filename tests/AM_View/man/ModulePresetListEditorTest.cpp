@@ -88,4 +88,15 @@ TEST(ModulePresetListEditor, TheEditorsTickAppliesAPresetChangeQueuedFromAnother
     EXPECT_EQ(list.getCurrentPresetExtension(), ".h2p");
 }
 
+TEST(ModulePresetListEditor, TheListsTheBridgeKeepsCloseWithTheirEditor) {
+    PreferencesSupport support;
+    EditorRig rig(support.identity);
+    ModulePresetList* list = rig.bridge.addModulePresetList("Tuning", "Tuning", PresetListKind::tuning);
+    ASSERT_NE(list, nullptr);
+    rig.viewMan->timerTick();
+    rig.viewMan.reset();
+    EXPECT_EQ(rig.bridge.getModulePresetList("Tuning"), nullptr)
+        << "gone before the view manager they tick with and listen to";
+}
+
 } // namespace
