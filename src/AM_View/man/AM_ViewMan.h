@@ -267,8 +267,7 @@ public:
     virtual void timerTick();
     // Appends `client` unless it is listed.
     void addTimerClient(AM_TimerClient* client) override;
-    // Removes `client`; during the clients' pass the removal waits for the pass to end, and the client is
-    // not called again meanwhile.
+    // Removes `client`; during the clients' pass the removal waits for the pass to end.
     void removeTimerClient(AM_TimerClient* client) override;
     // A preset list's message goes to every control, sent by the root control; nothing without one.
     void sendPresetListMessage(int32_t message, int32_t value, void* data) override;

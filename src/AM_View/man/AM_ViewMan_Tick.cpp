@@ -92,14 +92,8 @@ void AM_ViewMan::showNextMessageBox() {
 void AM_ViewMan::runTimerClients() {
     timerClientsIterating = true;
     const std::size_t listed = timerClients.size();
-    for (std::size_t i = 0; i < listed && i < timerClients.size(); ++i) {
-        // A client removed during the pass (a preset list destroyed by another client) may be gone already.
-        AM_TimerClient* client = timerClients[i];
-        if (std::find(timerClientRemovals.begin(), timerClientRemovals.end(), client) !=
-            timerClientRemovals.end())
-            continue;
-        if (!client->onTimer()) timerClientRemovals.push_back(client);
-    }
+    for (std::size_t i = 0; i < listed && i < timerClients.size(); ++i)
+        if (!timerClients[i]->onTimer()) timerClientRemovals.push_back(timerClients[i]);
     timerClientsIterating = false;
     for (AM_TimerClient* client : timerClientRemovals)
         removeTimerClient(client);
