@@ -13,7 +13,7 @@ template <typename T> class PreferencesSyncedValue;
 // following every change the preferences report (made here or in another editor of the product), and
 // written when set. True exactly when the stored text is the entry's second value ("YES", case matters).
 // [GUI thread] for everything.
-template <> class PreferencesSyncedValue<bool> : public AM_View_IPreferenceListener {
+template <> class PreferencesSyncedValue<bool> final : public AM_View_IPreferenceListener {
 public:
     using Callback = std::function<void(bool)>;
 

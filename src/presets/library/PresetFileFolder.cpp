@@ -202,7 +202,9 @@ bool PresetFSFolder::hasPresets() {
 }
 
 void PresetFSFolder::updatePathAndLevel() {
-    PresetFolder::updatePathAndLevel();
+    // The children are read again from the disk under the new path; updating the old ones first would
+    // read each of their subtrees once more, only to throw them away (twice per level of the tree).
+    updateOwnPathAndLevel();
     rescanChildren();
 }
 

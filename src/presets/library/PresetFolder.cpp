@@ -214,9 +214,13 @@ bool PresetFolder::hasPresets() {
     return !getPresets().empty();
 }
 
-void PresetFolder::updatePathAndLevel() {
+void PresetFolder::updateOwnPathAndLevel() {
     setPath(buildPath());
     level = parent != nullptr ? parent->level + 1 : 0;
+}
+
+void PresetFolder::updatePathAndLevel() {
+    updateOwnPathAndLevel();
     for (const auto& child : children)
         child->updatePathAndLevel();
 }

@@ -148,6 +148,9 @@ protected:
     bool countStale = true;
     bool draggable = true;
 
+    // The path and level of this folder alone, from its parent.
+    void updateOwnPathAndLevel();
+
 private:
     // The index of `child` among the children; the number of children when it is none of them.
     std::size_t indexOf(const PresetFolder* child) const;
