@@ -4,7 +4,7 @@
 
 namespace {
 
-bool isDigit(char c) {
+template <typename Char> bool isDigit(Char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -26,7 +26,7 @@ utf8proc_int32_t nextCodePoint(std::string_view text, std::size_t& at) {
 // Compares the digit runs that start at ia and ib by value and moves past both. Leading zeros are skipped;
 // then the longer run is the larger number, and runs of equal length compare digit by digit, so numbers of
 // any length compare without overflow.
-int compareNumbers(std::string_view a, std::size_t& ia, std::string_view b, std::size_t& ib) {
+template <typename Text> int compareNumbers(Text a, std::size_t& ia, Text b, std::size_t& ib) {
     while (ia < a.size() && a[ia] == '0')
         ++ia;
     while (ib < b.size() && b[ib] == '0')
@@ -78,4 +78,35 @@ bool naturalLess(std::string_view a, std::string_view b) {
     const int natural = compareNaturalUtf8(a, b);
     if (natural != 0) return natural < 0;
     return a < b;
+}
+
+std::u32string naturalOrderKey(std::string_view text) {
+    std::u32string key;
+    key.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (isDigit(text[at])) {
+            key += static_cast<char32_t>(text[at++]);
+            continue;
+        }
+        key += static_cast<char32_t>(folded(nextCodePoint(text, at)));
+    }
+    return key;
+}
+
+int compareNaturalKeys(std::u32string_view a, std::u32string_view b) {
+    std::size_t ia = 0;
+    std::size_t ib = 0;
+    while (ia < a.size() && ib < b.size()) {
+        if (isDigit(a[ia]) && isDigit(b[ib])) {
+            if (const int numbers = compareNumbers(a, ia, b, ib); numbers != 0) return numbers;
+            continue;
+        }
+        if (a[ia] != b[ib]) return a[ia] < b[ib] ? -1 : 1;
+        ++ia;
+        ++ib;
+    }
+    if (ia < a.size()) return 1;
+    if (ib < b.size()) return -1;
+    return 0;
 }

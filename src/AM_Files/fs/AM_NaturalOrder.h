@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Natural order, the order in which names are shown to the user: runs of decimal digits compare by their
@@ -14,3 +15,9 @@ int compareNaturalUtf8(std::string_view a, std::string_view b);
 // Natural order with a fixed answer for texts that are equal in it: those compare by their bytes, so a
 // sort of distinct names always gives the same sequence. [any thread]
 bool naturalLess(std::string_view a, std::string_view b);
+
+// The key of `text` for sorting many texts in natural order: its letters folded once, so that a sort
+// compares keys instead of folding both texts at every comparison. compareNaturalKeys of two keys has the
+// sign of compareNaturalUtf8 of their texts. [any thread]
+std::u32string naturalOrderKey(std::string_view text);
+int compareNaturalKeys(std::u32string_view a, std::u32string_view b);

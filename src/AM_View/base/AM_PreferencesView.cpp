@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "AM_View/base/AM_View_IPreferenceListener.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
+#include "AudioModulesFrame/prefs/AM_View_IPreferenceListener.h"
 
 namespace {
 

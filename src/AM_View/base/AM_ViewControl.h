@@ -7,9 +7,9 @@
 #include "AM_View/AM_GuiObject.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_ViewControlHost.h"
-#include "AM_View/base/AM_View_IPreferenceListener.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/prefs/AM_View_IPreferenceListener.h"
 
 class AM_Colour;
 class AM_Context;

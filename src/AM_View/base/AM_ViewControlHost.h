@@ -8,10 +8,7 @@
 #include "AM_View/draw/AM_Rect.h"
 #include "presets/library/AM_PresetListOwner.h"
 
-class AM_Graphic;
-class AM_IPreferencesStorage;
 class AM_ValueToStringObject;
-class AM_View_IPreferenceListener;
 struct PreferenceGUIInfo;
 class AM_ViewControl;
 class AM_View_Interface;
@@ -40,8 +37,6 @@ public:
     // Marks `area` (unscaled pixels) for the next paint pass.
     virtual void invalidateRect(const AM_Rect& area) = 0;
 
-    // The skin's graphic named `name` exactly, or null.
-    virtual AM_Graphic* getGraphic(const char*) { return nullptr; }
     // Whether the skin's resources were found (controls then take their default graphics).
     virtual bool hasSkinResources() const { return false; }
     // The value formatter named `name`, or null.
@@ -137,13 +132,8 @@ public:
     void requestInterfaceUpdate() override {}
 
     // ---- Preferences and MIDI learn
-    // The editor's preferences; null without any.
-    virtual AM_IPreferencesStorage* getPreferenceStorage() { return nullptr; }
     // Attaches the values of `description` to the preference (`section`, `name`, `id`).
     virtual void setPreferenceGUIInfo(const char*, const char*, int32_t, const PreferenceGUIInfo&) {}
-    // Adds or removes `listener` of the preference (`section`, `name`, `id`).
-    virtual void addPreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
-    virtual void removePreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
     // Whether parameter `id` is among the current MIDI-learn targets.
     virtual bool isMidiLearnTarget(int32_t) const { return false; }
     // Starts MIDI learn for parameter `id`; forgets the MIDI assignment of parameter `id`.

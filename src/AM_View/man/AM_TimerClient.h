@@ -1,15 +1,6 @@
 #pragma once
 
-// Something the view manager's tick calls once per tick (preset lists, the preset database, the archive
-// receiver). [GUI thread]
-class AM_TimerClient {
-public:
-    // False asks to be removed; the client is then not called again.
-    virtual bool onTimer() = 0;
-
-protected:
-    ~AM_TimerClient() = default;
-};
+#include "AudioModulesFrame/base/AM_TimerClient.h"
 
 // A view that rebuilds and lays out its content when marked stale, once per tick before anything else.
 // [GUI thread]

@@ -76,6 +76,9 @@ void AM_ViewMan::countEditorOpening() {
 
 AM_ViewMan::~AM_ViewMan() {
     if (inTick) AM_STD::debugPrint("ALERT: UI deconstruction druing timer");
+    // The editor's preset lists tick with it and listen to its preferences: they close with it, also when
+    // the bridge that keeps them outlives it.
+    if (bridge != nullptr) bridge->clearPresetLists();
     // Controls that delete records hold are out of the tree: they go with the history, before the tree.
     // The controls leave the shared preferences as they go (controlDestroyed); this listener last.
     undoHistory.flush();

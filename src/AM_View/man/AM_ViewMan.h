@@ -17,7 +17,6 @@
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControlHost.h"
-#include "AM_View/base/AM_View_IPreferenceListener.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_TimerClient.h"
@@ -25,6 +24,7 @@
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AudioModulesFrame/core/AM_Object.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
+#include "AudioModulesFrame/prefs/AM_View_IPreferenceListener.h"
 
 class AM_Colour;
 class AM_Context;
@@ -266,9 +266,13 @@ public:
     // and paints what was invalidated. A tick entered within a tick does nothing.
     virtual void timerTick();
     // Appends `client` unless it is listed.
-    void addTimerClient(AM_TimerClient* client);
+    void addTimerClient(AM_TimerClient* client) override;
     // Removes `client`; during the clients' pass the removal waits for the pass to end.
-    void removeTimerClient(AM_TimerClient* client);
+    void removeTimerClient(AM_TimerClient* client) override;
+    // A preset list's message goes to every control, sent by the root control; nothing without one.
+    void sendPresetListMessage(int32_t message, int32_t value, void* data) override;
+    // Queued as a message box with an "OK" button.
+    void showPresetListMessageBox(const char* title, const char* text) override;
     // Queues `box`; the tick shows one box at a time, in order.
     void showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
     bool isInterfaceUpdatePending() const override { return interfaceUpdatePending; }

@@ -117,6 +117,14 @@ void AM_ViewMan::removeTimerClient(AM_TimerClient* client) {
     timerClients.erase(at);
 }
 
+void AM_ViewMan::sendPresetListMessage(int32_t message, int32_t value, void* data) {
+    if (AM_ViewControl* root = getRootControl()) root->sendMessage(0, message, value, data);
+}
+
+void AM_ViewMan::showPresetListMessageBox(const char* title, const char* text) {
+    queueMessageBox(title, text, "OK");
+}
+
 void AM_ViewMan::showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) {
     if (box) messageBoxQueue.push_back(std::move(box));
 }

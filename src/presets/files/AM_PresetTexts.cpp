@@ -1,14 +1,28 @@
 #include "presets/files/AM_PresetTexts.h"
 
-std::string modulePresetGroupShortName(const std::string& moduleShortName) {
-    std::string group = moduleShortName.substr(0, moduleShortName.find('/'));
+namespace {
+
+// The part before the first "/" without trailing digits and blanks.
+std::string groupStem(const std::string& name) {
+    std::string group = name.substr(0, name.find('/'));
     while (!group.empty()) {
         const char last = group.back();
         if ((last < '0' || last > '9') && last != ' ' && last != '\t') break;
         group.pop_back();
     }
-    if (group == "AmpEnv" || group == "ModEnv") return "Env";
     return group;
+}
+
+} // namespace
+
+std::string modulePresetGroupName(const std::string& moduleName) {
+    const std::string group = groupStem(moduleName);
+    return group == "Amp Envelope" || group == "Mod Envelope" ? "Envelope" : group;
+}
+
+std::string modulePresetGroupShortName(const std::string& moduleShortName) {
+    const std::string group = groupStem(moduleShortName);
+    return group == "AmpEnv" || group == "ModEnv" ? "Env" : group;
 }
 
 std::string favouriteMarkName(int mark) {

@@ -1,11 +1,36 @@
 #pragma once
 
-// What a preset list asks of the editor that shows it. The editor's view manager implements it; the list
-// knows nothing else of the editor. [GUI thread]
+#include <cstdint>
+
+class AM_Graphic;
+class AM_IPreferencesStorage;
+class AM_TimerClient;
+class AM_View_IPreferenceListener;
+
+// What a preset list and its folders ask of the editor that shows them: the tick, messages to every
+// control, message boxes, the skin's graphics and the product's preferences. The editor's view manager
+// implements it; the list knows nothing else of the editor. Every default is an editor without that
+// service. [GUI thread]
 class AM_PresetListOwner {
 public:
     // The whole interface is refreshed on the next tick (the current preset changed).
     virtual void requestInterfaceUpdate() = 0;
+    // The editor's tick calls `client` once per tick from now on (once however often it is added), and no
+    // more after its removal.
+    virtual void addTimerClient(AM_TimerClient*) {}
+    virtual void removeTimerClient(AM_TimerClient*) {}
+    // Message `message` with `value` and `data` to every control of the editor; nothing without controls.
+    virtual void sendPresetListMessage(int32_t, int32_t, void*) {}
+    // A message box with one "OK" button, shown on a later tick.
+    virtual void showPresetListMessageBox(const char*, const char*) {}
+    // The skin's graphic named `name` exactly, or null.
+    virtual AM_Graphic* getGraphic(const char*) { return nullptr; }
+    // The editor's preferences, shared by every editor of the product; null without any.
+    virtual AM_IPreferencesStorage* getPreferenceStorage() { return nullptr; }
+    // Adds or removes `listener` of the preference (`section`, `name`, `id`); nothing when the preference
+    // has no record.
+    virtual void addPreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
+    virtual void removePreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
 
 protected:
     ~AM_PresetListOwner() = default;

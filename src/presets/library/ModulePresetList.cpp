@@ -1,21 +1,207 @@
 #include "presets/library/ModulePresetList.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <system_error>
+
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/PresetFileFolder.h"
 
 namespace {
 
+constexpr const char* kExpansionCategory = "PresetManager";
+constexpr const char* kExpansionKey = "Folder Expansion Level";
+constexpr std::array<const char*, 6> kExpansionLevels = {"none",     "top level only", "one down",
+                                                         "two down", "three down",     "all levels"};
+constexpr int kAllLevels = 999;
+constexpr const char* kDomainFolders[] = {"Local", "User", "Factory"};
+
 std::string textOrEmpty(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
+}
+
+// The level "Folder Expansion Level" names: 1 when nothing is stored, 999 for "all levels", -1 for a
+// text that is no level.
+int expansionLevelOf(const char* stored) {
+    if (stored == nullptr) return 1;
+    for (std::size_t i = 0; i < kExpansionLevels.size(); ++i)
+        if (std::strcmp(stored, kExpansionLevels[i]) == 0)
+            return i + 1 >= kExpansionLevels.size() ? kAllLevels : static_cast<int>(i);
+    return -1;
 }
 
 } // namespace
 
 ModulePresetList::ModulePresetList(AM_PresetListOwner* listOwner, const char* product, const char* listName,
                                    const char* listShortName, PresetListKind listKind)
-    : owner(listOwner), productName(textOrEmpty(product)), name(textOrEmpty(listName)),
-      shortName(textOrEmpty(listShortName)), kind(listKind) {}
+    : owner(listOwner), name(textOrEmpty(listName)), shortName(textOrEmpty(listShortName)),
+      groupName(modulePresetGroupName(name)), groupShortName(modulePresetGroupShortName(shortName)),
+      productName(textOrEmpty(product)), kind(listKind) {
+    if (owner != nullptr) owner->addTimerClient(this);
+    preferences = std::make_unique<PresetBrowserPreferences>(owner, *this);
+}
+
+ModulePresetList::~ModulePresetList() {
+    if (owner != nullptr) owner->removeTimerClient(this);
+    if (database) database->removeUpdatesDelegate(*this);
+    // The listed items point into the tree: they go first.
+    presets.clear();
+    countEntries.clear();
+}
+
+// ---- The folder tree
+
+PresetRootFolder* ModulePresetList::createRootFolder() {
+    presets.clear();
+    countEntries.clear();
+    countState = 1;
+    rootFolder = std::make_unique<PresetRootFolder>(this);
+    rootFolder->setParent(nullptr);
+    currentFolderPath = rootFolder->getPath();
+    displayFolderPath = rootFolder->getPath();
+    return rootFolder.get();
+}
+
+void ModulePresetList::applyFolderExpansionLevel() {
+    if (rootFolder == nullptr) return;
+    AM_IPreferencesStorage* storage = owner != nullptr ? owner->getPreferenceStorage() : nullptr;
+    const int level = expansionLevelOf(
+        storage != nullptr ? storage->getPreference(kExpansionCategory, kExpansionKey, 0) : nullptr);
+    rootFolder->setExpanded(true);
+    for (PresetFolder* folder = rootFolder->next(true); folder != nullptr; folder = folder->next(true))
+        folder->setExpanded(folder->getLevel() <= level);
+}
+
+std::vector<PresetFileFolder*> ModulePresetList::getDomainFolders() {
+    std::vector<PresetFileFolder*> found;
+    if (rootFolder == nullptr) return found;
+    for (const char* domain : kDomainFolders)
+        if (auto* folder = dynamic_cast<PresetFileFolder*>(rootFolder->findFolderByName(domain, true)))
+            found.push_back(folder);
+    return found;
+}
+
+void ModulePresetList::releaseFoldersBelow(const PresetFolder& folder) {
+    const bool listedBelow =
+        std::any_of(presets.begin(), presets.end(), [&folder](const PresetListItem& item) {
+            return item.getFolder() != &folder && folder.contains(item.getFolder());
+        });
+    if (listedBelow) presets.clear();
+    countEntries.clear();
+    countState = 1;
+}
+
+bool ModulePresetList::checkFileExists(const std::filesystem::path& path, bool report) {
+    std::error_code error;
+    if (std::filesystem::exists(path, error)) return true;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return false;
+    if (report && owner != nullptr) {
+        const std::string text = "File at " + path.string() + " could not be found. Will refresh now.";
+        owner->showPresetListMessageBox("Files/Folder Changed Error", text.c_str());
+    }
+    folderMissing = true;
+    return false;
+}
+
+// ---- The listed presets
+
+void ModulePresetList::listFolder(PresetFolder& folder) {
+    presets.clear();
+    currentFolderPath = folder.getPath();
+    presets = folder.getPresets();
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}
+
+void ModulePresetList::readCurrentFolder() {
+    presets.clear();
+    PresetFolder* folder = nullptr;
+    if (rootFolder != nullptr)
+        folder = currentFolderPath == rootFolder->getPath()
+                     ? rootFolder.get()
+                     : rootFolder->findFolderByPath(currentFolderPath, false);
+    if (folder != nullptr) presets = folder->getPresets();
+    notifyBrowser(AM_PresetListMessage::kPresetsChanged);
+}
+
+bool ModulePresetList::isSelected(const PresetListItem& item) const {
+    return std::find(selection.begin(), selection.end(), item.getPath()) != selection.end();
+}
+
+// ---- Preferences and messages
+
+void ModulePresetList::showJunkChanged() {
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onTagsChanged(0, 0); });
+    if (database)
+        database->getImpl().notifyPresetsChanged();
+    else
+        requestRefresh();
+    readCurrentFolder();
+}
+
+void ModulePresetList::notifyBrowser(int32_t message, int32_t value) {
+    if (owner == nullptr) return;
+    void* data = nullptr;
+    switch (message) {
+    case AM_PresetListMessage::kCurrentPresetName:
+        data = currentPresetName.data();
+        break;
+    case AM_PresetListMessage::kSearchesChanged:
+        data = groupShortName.data();
+        break;
+    case AM_PresetListMessage::kSearchResultLeft:
+    case AM_PresetListMessage::kFolderShown:
+        data = shortName.data();
+        break;
+    case AM_PresetListMessage::kSaveFolderShown:
+    case AM_PresetListMessage::kSelectionChanged:
+        data = this;
+        break;
+    case AM_PresetListMessage::kContentInstalled:
+        break;
+    default:
+        data = name.data();
+        break;
+    }
+    owner->sendPresetListMessage(message, value, data);
+}
+
+// ---- Backups
+
+void ModulePresetList::backupFile(const std::filesystem::path& file) {
+    constexpr int kCandidates = 3;
+    const auto candidate = [&file](int index) {
+        std::filesystem::path backup = file;
+        backup += index == 0 ? std::string(".bak") : ".bak" + std::to_string(index);
+        return backup;
+    };
+    int chosen = 0;
+    while (chosen < kCandidates && std::filesystem::exists(candidate(chosen)))
+        ++chosen;
+    if (chosen >= 2) {
+        // Both backups are there: a file keeps at most two, so the next round starts from ".bak" again.
+        for (int index = 0; index < kCandidates; ++index)
+            std::filesystem::remove(candidate(index));
+        chosen = 0;
+    }
+    const std::filesystem::path target = candidate(chosen);
+    std::error_code error;
+    std::filesystem::rename(file, target, error);
+    if (error == std::errc::cross_device_link) {
+        error.clear();
+        if (std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing,
+                                       error))
+            std::filesystem::remove(file, error);
+    }
+    if (error) throw std::filesystem::filesystem_error("boost::filesystem::rename", file, target, error);
+}
+
+// ---- The queued preset change and the current preset
 
 void ModulePresetList::queuePresetChange(const char* presetName, const char* extension) {
     const std::lock_guard<std::mutex> lock(queueMutex);
@@ -38,12 +224,15 @@ void ModulePresetList::applyQueuedPresetChange() {
 
 void ModulePresetList::setCurrentPreset(const char* presetName, const char* extension,
                                         std::optional<int64_t> presetId) {
+    if (busyCount > 0) return;
     currentPresetName = textOrEmpty(presetName);
     const std::string given = textOrEmpty(extension);
     currentPresetExtension =
         given.empty() || given.front() == '.' ? given : std::string(1, '.').append(given);
     if (presetId) currentPresetId = presetId;
 }
+
+// ---- Commands
 
 void ModulePresetList::loadNextPreset() {
     AM_STD::debugPrintf("ModulePresetList %s: next preset (no preset database yet)", name.c_str());
@@ -54,19 +243,28 @@ void ModulePresetList::loadPreviousPreset() {
 }
 
 void ModulePresetList::toggleShowJunk() {
-    AM_STD::debugPrintf("ModulePresetList %s: toggle show junk (no preset database yet)", name.c_str());
+    auto& showJunk = (*preferences)[PresetBrowserPreference::showJunk];
+    showJunk.set(!showJunk.get());
 }
 
 void ModulePresetList::hideEmptyFolders() {
-    AM_STD::debugPrintf("ModulePresetList %s: hide empty folders (no preset database yet)", name.c_str());
+    (*preferences)[PresetBrowserPreference::showEmptyFolders].set(false);
+    readCurrentFolder();
 }
 
 void ModulePresetList::toggleTagInspector() {
-    AM_STD::debugPrintf("ModulePresetList %s: toggle tag inspector (no preset database yet)", name.c_str());
+    auto& inspector = (*preferences)[PresetBrowserPreference::showTagInspector];
+    inspector.set(!inspector.get());
+    notifyBrowser(AM_PresetListMessage::kTagInspectorToggled);
 }
 
-ModulePresetList::~ModulePresetList() {
-    if (database) database->removeUpdatesDelegate(*this);
+// ---- The database
+
+bool ModulePresetList::isDatabaseUsable() const {
+    if (!database) return false;
+    const AM_Presets::DatabaseState state = database->getImpl().getState();
+    return state == AM_Presets::DatabaseState::ready || state == AM_Presets::DatabaseState::readingFiles ||
+           state == AM_Presets::DatabaseState::rescanning;
 }
 
 void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> attached) {

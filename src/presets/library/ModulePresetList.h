@@ -2,19 +2,26 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "AudioModulesFrame/base/AM_TimerClient.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
+#include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetFolder.h"
+#include "presets/library/PresetListItem.h"
 
 namespace AM_Presets {
 class Database;
 }
 
 class AM_PresetListOwner;
+class PresetFileFolder;
 
 // Kinds of preset list: the plug-in's own presets, one module's presets, tuning files.
 enum class PresetListKind : int32_t {
@@ -23,28 +30,75 @@ enum class PresetListKind : int32_t {
     tuning = 4,
 };
 
-// The preset list of one editor and one module: its names, its kind and the current preset. The list
-// "Presets" is the plug-in's own. Until the preset library has its database, a list reports none and keeps
-// the current preset's name and extension as it is told them.
+// The messages a preset list sends to every control of its editor; the comment names the message's data.
+namespace AM_PresetListMessage {
+constexpr int32_t kCurrentPresetName = 63;    // the current preset's name (after 70 of the list "Presets")
+constexpr int32_t kPresetsChanged = 70;       // the list's name; value 1 after a load
+constexpr int32_t kFoldersChanged = 71;       // the list's name
+constexpr int32_t kFolderCacheChanged = 72;   // the list's name; also when the display folder was chosen
+constexpr int32_t kSearchesChanged = 114;     // the list's group short name
+constexpr int32_t kSearchResultLeft = 115;    // the list's short name
+constexpr int32_t kFolderShown = 116;         // the list's short name
+constexpr int32_t kSaveFolderShown = 117;     // the list itself
+constexpr int32_t kTagInspectorToggled = 118; // the list's name
+constexpr int32_t kDatabaseReady = 120;       // the list's name
+constexpr int32_t kDatabaseBusy = 121;        // the list's name; value the phase 0 to 2
+constexpr int32_t kDatabaseRefreshing = 122;  // the list's name
+constexpr int32_t kSelectionChanged = 126;    // the list itself
+constexpr int32_t kContentInstalled = 198;    // none
+} // namespace AM_PresetListMessage
+
+// One row of the folder view's menu of folders: a folder and its indentation level.
+struct PresetFolderMenuEntry {
+    int level = 0;
+    PresetFolder* folder = nullptr;
+};
+
+// The flags the list's operations keep between calls, all false at construction.
+struct PresetListFlags {
+    // Set with the preset tagger's visibility: the save-name proposal does not number names, and "Always
+    // Save Into User Folder" does not redirect a save.
+    bool suppressGenerationalName = false;
+    bool suppressUserFolderRedirect = false;
+    // Re-entry guard of showing a folder.
+    bool showingFolder = false;
+    // While a queued preset change or a save is applied, the display folder stays.
+    bool keepDisplayFolder = false;
+    // File-system changes collected between the watcher's beginChanges and endChanges.
+    bool foldersChangedOnDisk = false;
+    bool presetsChangedOnDisk = false;
+    bool rescanNeeded = false;
+};
+
+// The model behind every preset browser of one editor: the folder tree of one preset library, the folder
+// whose presets are listed with those presets, the selection, the current preset, the link to the shared
+// preset database and the browser's preferences. The list "Presets" is the plug-in's own, "Tuning" the
+// tuning files', every other one a module's.
 //
 // With a database attached the list is one of its update delegates: it follows the database's state and
-// marks itself for a refresh when presets, folders or tags change, here or in another instance.
+// marks itself for a refresh when presets, folders or tags change, here or in another instance. The editor
+// ticks it from construction to destruction.
 //
 // Threads: everything on the editor's GUI thread, except queuePresetChange, which hands a preset change
 // over from any thread for the next tick.
-class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate {
+class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate, public AM_TimerClient {
 public:
-    // `owner` may be null (no interface update is asked for). The current preset starts as "..." with the
-    // extension "host": the state came from the host, not from a file. [GUI thread]
+    // `owner` may be null (no tick, no messages, default preferences). The current preset starts as "..."
+    // with the extension "host": the state came from the host, not from a file. The folder tree is made
+    // afterwards (createRootFolder). [GUI thread]
     ModulePresetList(AM_PresetListOwner* owner, const char* productName, const char* name,
                      const char* shortName, PresetListKind kind);
+    // Leaves the tick and the database (which lives on while others hold it). [GUI thread]
     ~ModulePresetList() override;
     ModulePresetList(const ModulePresetList&) = delete;
     ModulePresetList& operator=(const ModulePresetList&) = delete;
 
     // All getters: [GUI thread].
+    AM_PresetListOwner* getOwner() const { return owner; }
     const std::string& getName() const { return name; }
     const std::string& getShortName() const { return shortName; }
+    const std::string& getGroupName() const { return groupName; }
+    const std::string& getGroupShortName() const { return groupShortName; }
     const std::string& getProductName() const { return productName; }
     PresetListKind getKind() const { return kind; }
     const std::string& getCurrentPresetName() const { return currentPresetName; }
@@ -56,14 +110,20 @@ public:
     // The parameter tuning files are written to, when the list is a tuning list bound to one.
     std::optional<int32_t> getTuneParameter() const { return tuneParameter; }
     void setTuneParameter(int32_t index) { tuneParameter = index; }
+    std::optional<int32_t> getModuleNameParameter() const { return moduleNameParameter; }
+    void setModuleNameParameter(int32_t index) { moduleNameParameter = index; }
     // Saves the engine's state as the preset `presetName` of this list. The preset library writes the file
     // once it exists; until then the request is logged and kept (getLastSaveRequest), and nothing is saved
     // (false). [GUI thread]
     bool savePreset(const std::string& presetName);
     const std::string& getLastSaveRequest() const { return lastSaveRequest; }
+
+    // ---- The database
     // Whether a preset database is attached; none before the preset library has one.
     bool hasDatabase() const { return database != nullptr; }
     const std::shared_ptr<AM_Presets::Database>& getDatabase() const { return database; }
+    // Attached and scanning or ready (states 2, 3 and 6): its queries answer.
+    bool isDatabaseUsable() const;
     // Attaches the library's database (replacing any other) and registers the list as its delegate; it
     // is told the database's state at once. [GUI thread]
     void attachDatabase(std::shared_ptr<AM_Presets::Database> attached);
@@ -71,11 +131,72 @@ public:
     int getDatabaseState() const { return databaseState; }
     // Set when presets, folders, tags or fields changed since the last takeRefreshRequest. [GUI thread]
     bool takeRefreshRequest() { return std::exchange(refreshRequested, false); }
+    bool isRefreshOnReady() const { return refreshOnReady; }
+
+    // ---- The folder tree
+    // A new tree: an expanded root "\" that replaces the old tree (the listed presets and the count work
+    // list go first); the current and the display folder become the root. Answers the root.
+    PresetRootFolder* createRootFolder();
+    PresetRootFolder* getRootFolder() const { return rootFolder.get(); }
+    // Expands the folders down to the level the preference "PresetManager" / "Folder Expansion Level"
+    // names (level 1 when nothing is stored) and collapses the deeper ones; an unknown text collapses all
+    // but the root.
+    void applyFolderExpansionLevel();
+    // The file folders "Local", "User" and "Factory" of the tree, in that order, those that exist.
+    std::vector<PresetFileFolder*> getDomainFolders();
+    // Called by a folder whose children are about to go: the presets listed from a folder below it and
+    // the count work list are dropped, so that nothing refers to a destroyed folder.
+    void releaseFoldersBelow(const PresetFolder& folder);
+    // Whether `path` exists. When not: a link whose target is gone answers false quietly; otherwise, with
+    // `report`, the user is told "File at <path> could not be found. Will refresh now." and the list marks
+    // a folder missing for the next refresh.
+    bool checkFileExists(const std::filesystem::path& path, bool report);
+    bool isFolderMissing() const { return folderMissing; }
+    PresetListFlags& getFlags() { return flags; }
+
+    // ---- The listed presets, the current folder and the selection
+    const std::vector<PresetListItem>& getPresets() const { return presets; }
+    const std::string& getCurrentFolderPath() const { return currentFolderPath; }
+    const std::string& getDisplayFolderPath() const { return displayFolderPath; }
+    const std::string& getCurrentPresetFolderPath() const { return currentPresetFolderPath; }
+    // Makes `folder` the current folder and lists its presets (message 126). [GUI thread]
+    void listFolder(PresetFolder& folder);
+    // Lists the presets of the current folder again (none when it is gone); message 70.
+    void readCurrentFolder();
+    const std::vector<std::filesystem::path>& getSelection() const { return selection; }
+    // Whether the item's file is selected.
+    bool isSelected(const PresetListItem& item) const;
+    int32_t getCountState() const { return countState; }
+    void setCountState(int32_t state) { countState = state; }
+    std::vector<PresetFolderMenuEntry>& getCountEntries() { return countEntries; }
+    bool isLoadedStateTaken() const { return loadedStateTaken; }
+    // The loaders' lock; the queued preset change has a lock of its own.
+    std::recursive_mutex& getListMutex() { return listMutex; }
+    // While above 0 the list does not follow the current preset it is told (its own changes).
+    int32_t getBusyCount() const { return busyCount; }
+
+    // ---- Preferences
+    PresetBrowserPreferences& getPreferences() { return *preferences; }
+    bool showsJunk() const { return preferences->get(PresetBrowserPreference::showJunk); }
+    // "ShowJunk" changed: every folder hears of it, the presets of every list of the database count as
+    // changed and the current folder is listed again.
+    void showJunkChanged();
+
+    // ---- Messages
+    // Sends `message` (AM_PresetListMessage) with `value` and the data the message carries to every
+    // control of the editor.
+    void notifyBrowser(int32_t message, int32_t value = 0);
+
+    // ---- Backups
+    // Renames `file` to its backup: file.bak, else file.bak1; when both exist the backups .bak, .bak1 and
+    // .bak2 are removed and .bak is used again. Throws the file-system error of a failed removal or rename
+    // (the file then stays). [GUI thread]
+    static void backupFile(const std::filesystem::path& file);
 
     // The editor's tick: applies a queued preset change, runs the database's tick, and, when another
     // instance or process changed the database, tells every delegate that folders and presets changed.
     // Always true. [GUI thread]
-    bool onTimer();
+    bool onTimer() override;
 
     // The database's calls. [GUI thread]
     void databaseStateChanged(AM_Presets::Database& changed, int state, int reserved) override;
@@ -98,17 +219,19 @@ public:
     // GUI thread never waits for the thread that queues). [GUI thread]
     void applyQueuedPresetChange();
     // Makes `presetName` with `extension` (a "." is put in front of a non-empty extension without one) the
-    // current preset; `presetId` when the database knows it. [GUI thread]
+    // current preset; `presetId` when the database knows it. Nothing while the list is busy with its own
+    // change. [GUI thread]
     void setCurrentPreset(const char* presetName, const char* extension,
                           std::optional<int64_t> presetId = std::nullopt);
 
-    // The editor's commands on the list. Until the preset library has its database they only log.
-    // [GUI thread]
+    // The editor's commands on the list. [GUI thread]
     virtual void loadNextPreset();
     virtual void loadPreviousPreset();
-    // Flips whether junk presets are shown and reloads the current folder.
+    // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
+    // Sets "ShowEmptyFolders" to NO and lists the current folder again.
     virtual void hideEmptyFolders();
+    // Flips "ShowTagInspector"; message 118.
     virtual void toggleTagInspector();
 
 private:
@@ -116,19 +239,38 @@ private:
 
     AM_PresetListOwner* owner;
     std::string lastSaveRequest;
+    std::string name;
+    std::string shortName;
+    std::string groupName;
+    std::string groupShortName;
+    std::string productName;
+    PresetListKind kind;
+    std::unique_ptr<PresetRootFolder> rootFolder;
     std::shared_ptr<AM_Presets::Database> database;
     int databaseState = -1;
     bool refreshRequested = false;
-    std::string productName;
-    std::string name;
-    std::string shortName;
-    PresetListKind kind;
+    bool refreshOnReady = true;
     std::optional<int32_t> tuneParameter;
+    std::optional<int32_t> moduleNameParameter;
+    std::string currentFolderPath;
+    std::string displayFolderPath;
     std::string currentPresetName = "...";
     std::string currentPresetExtension = "host";
-    std::optional<int64_t> currentPresetId;
+    std::string currentPresetFolderPath;
+    bool loadedStateTaken = false;
     int32_t maxNameLength = 0;
-    std::mutex queueMutex; // guards the two queued texts only
+    std::optional<int64_t> currentPresetId;
+    std::vector<std::filesystem::path> selection;
+    // Declared after the tree: destroyed before the folders its items point to.
+    std::vector<PresetListItem> presets;
+    std::recursive_mutex listMutex;
+    int32_t busyCount = 0;
+    PresetListFlags flags;
+    bool folderMissing = false;
+    std::unique_ptr<PresetBrowserPreferences> preferences;
+    int32_t countState = 1;
+    std::vector<PresetFolderMenuEntry> countEntries;
+    std::mutex queueMutex; // guards the two queued texts only, never the loaders' lock
     std::string queuedPresetName;
     std::string queuedPresetExtension;
     std::atomic<bool> presetChangeQueued{false};

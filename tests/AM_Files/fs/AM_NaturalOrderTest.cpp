@@ -33,14 +33,19 @@ TEST(NaturalOrder, PairsCompareByNumberValueAndFoldedLetters) {
     };
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::string(p.first) + " / " + p.second);
-        const int forward = compareNaturalUtf8(p.first, p.second);
-        const int backward = compareNaturalUtf8(p.second, p.first);
-        if (p.equal) {
-            EXPECT_EQ(forward, 0);
-            EXPECT_EQ(backward, 0);
-        } else {
-            EXPECT_LT(forward, 0);
-            EXPECT_GT(backward, 0);
+        const std::u32string firstKey = naturalOrderKey(p.first);
+        const std::u32string secondKey = naturalOrderKey(p.second);
+        // The texts compared directly, then their keys folded once: the same answers.
+        for (const auto& [forward, backward] :
+             {std::pair{compareNaturalUtf8(p.first, p.second), compareNaturalUtf8(p.second, p.first)},
+              std::pair{compareNaturalKeys(firstKey, secondKey), compareNaturalKeys(secondKey, firstKey)}}) {
+            if (p.equal) {
+                EXPECT_EQ(forward, 0);
+                EXPECT_EQ(backward, 0);
+            } else {
+                EXPECT_LT(forward, 0);
+                EXPECT_GT(backward, 0);
+            }
         }
     }
 }

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/base/AM_View_IPreferenceListener.h"
+#include "AudioModulesFrame/prefs/AM_View_IPreferenceListener.h"
 #include "support/LogCapture.h"
 #include "support/PreferencesRig.h"
 

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/posix/OutputFile.h"
+#include "presets/library/PresetFolder.h"
+
+namespace AM_Presets {
+struct FolderCacheNode;
+}
+
+// A folder that stands for a directory on disk: a domain folder ("Local", "User", "Factory") or one of
+// their sub-folders. A directory name may hold a backslash on Linux; such a folder is kept and listed like
+// any other. [GUI thread] for everything.
+class PresetFileFolder : public PresetFolder {
+public:
+    // One trailing "/" of `directory` is removed, never from "/" itself.
+    PresetFileFolder(std::string name, const std::filesystem::path& directory);
+
+    const std::filesystem::path& getDirectory() const { return directory; }
+
+    // A new child of the same kind for the sub-directory `childName`, sorted in among the children.
+    virtual PresetFolder* addChildFolder(const std::string& childName);
+    // Rebuilds the child folders.
+    virtual void rescanChildren() = 0;
+    // Creates the directory with its missing parents when nothing is at it; throws the file-system error.
+    virtual void ensureDirectory();
+    virtual std::unique_ptr<PresetFileFolder>
+    createChildFolder(const std::string& childName, const std::filesystem::path& childDirectory) = 0;
+
+    int32_t getAllowedOperations(int32_t mode) override;
+    AM_Graphic* getIcon(AM_PresetListOwner& owner, bool wantIcon) override;
+    // Neither a domain folder nor "MIDI Programs" can be renamed.
+    bool canRename() override;
+    // Level 2 and deeper.
+    bool canDelete() override;
+    bool canRunDeleteAction() override;
+    // Down to level 6.
+    bool canCreateSubFolder() override;
+    bool containsPresets() override { return true; }
+    bool isDirectoryFolder() override { return true; }
+
+    // Whether something exists at the directory.
+    bool exists() const;
+
+protected:
+    // The directories of the file folders from this one up: a walk never enters one of them again (a
+    // symbolic link back to an ancestor would loop).
+    bool isOnWalkPath(const platform::FileIdentity& identity) const;
+    // The sub-directories of the directory in iteration order, without those already on the walk's path
+    // (logged); an unreadable directory ends the list with the warning line.
+    std::vector<std::filesystem::path> listSubDirectories();
+    // Whether the list's files pass the filter of the owning list's kind.
+    bool passesFilter(const std::filesystem::path& file);
+    // The list's check that the directory exists (telling the user when not); true without a list.
+    bool checkDirectory();
+
+    std::filesystem::path directory;
+    platform::FileIdentity identity;
+};
+
+// A file folder that reads the disk: its presets are the matching files of its directory, its
+// sub-folders the sub-directories, read whenever it is attached below a root.
+class PresetFSFolder : public PresetFileFolder {
+public:
+    using PresetFileFolder::PresetFileFolder;
+
+    int getPresetCount() override;
+    std::vector<PresetListItem> getPresets() override;
+    bool hasPresets() override;
+    void updatePathAndLevel() override;
+    void rescanChildren() override;
+    std::unique_ptr<PresetFileFolder> createChildFolder(const std::string& childName,
+                                                        const std::filesystem::path& childDirectory) override;
+};
+
+// A file folder whose presets and count come from the preset database, by its tree path; its sub-folders
+// come from a directory walk or from the database's folder cache.
+class PresetDBFolder : public PresetFileFolder {
+public:
+    using PresetFileFolder::PresetFileFolder;
+
+    int getPresetCount() override;
+    std::vector<PresetListItem> getPresets() override;
+    void setPath(const std::string& treePath) override;
+    void rescanChildren() override;
+    std::unique_ptr<PresetFileFolder> createChildFolder(const std::string& childName,
+                                                        const std::filesystem::path& childDirectory) override;
+    // Rebuilds the children as the folder cache's `node` has them (none for null), without touching the
+    // disk.
+    void buildFromFolderCache(const AM_Presets::FolderCacheNode* node);
+
+    // "p.path = '<tree path, quotes doubled>'", empty until the folder has a path.
+    const std::string& getPathCondition() const { return pathCondition; }
+
+private:
+    std::string pathCondition;
+};

@@ -1,0 +1,200 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "presets/library/PresetListItem.h"
+
+class AM_Graphic;
+class AM_PresetListOwner;
+class ModulePresetList;
+
+// One folder of a preset list's folder tree: a root, a domain folder on disk with its sub-folders, or a
+// virtual folder. A folder owns its children; its tree path is its parent's path and its name joined by a
+// backslash, the root's name and path being a single backslash ("\", "\Local", "\Local\Bass"), as the
+// preset database stores the folder of every preset. The folder kinds override the virtual operations;
+// the defaults here are a folder that lists nothing and allows nothing.
+//
+// Threads: the tree belongs to the editor's GUI thread; it has no lock. [GUI thread] for everything.
+class PresetFolder {
+public:
+    explicit PresetFolder(std::string name);
+    virtual ~PresetFolder();
+    PresetFolder(const PresetFolder&) = delete;
+    PresetFolder& operator=(const PresetFolder&) = delete;
+
+    // Operation bits of getAllowedOperations: copy, and the move and copy labels of a drag.
+    static constexpr int32_t kDefaultOperations = 52;
+    static constexpr const char* kDeleteLabel = "Move to Recycle Bin";
+
+    virtual int32_t getAllowedOperations(int32_t mode);
+    // The label of an action that removes selected presets from this folder; empty when there is none.
+    virtual std::string getRemoveLabel();
+    virtual void removeFromPresets(const std::vector<PresetListItem*>& items);
+    // The debug log: this folder's line ("level - name"), then each child's tree.
+    virtual void dumpTree();
+    virtual void dump();
+    virtual void setExpanded(bool expand);
+    // Whether every ancestor below the root is expanded (the folder's own expansion does not count).
+    virtual bool isVisible();
+    virtual const std::string& getName();
+    virtual bool isRoot();
+    virtual std::string getDisplayName();
+    // The graphic the folder view shows beside the folder; null when `wantIcon` is false or it has none.
+    virtual AM_Graphic* getIcon(AM_PresetListOwner& owner, bool wantIcon);
+    virtual bool canRename();
+    virtual bool canDelete();
+    virtual bool canRunDeleteAction();
+    virtual bool reservedQuery();
+    virtual bool canCreateSubFolder();
+    virtual const char* getDeleteLabel();
+    virtual const std::string& getPath();
+    virtual std::vector<PresetFolder*> getChildren();
+    // Hangs the folder below `parent` (null: below none); once it hangs below a root, the paths and levels
+    // of its subtree are computed (and a file-system folder reads its directory tree).
+    virtual void setParent(PresetFolder* parent, bool flag = false);
+    // The folder after this one in the folder view's order (pre-order); `all` ignores expansion.
+    virtual PresetFolder* next(bool all);
+    // The folder before this one; null for the first folder below the root.
+    virtual PresetFolder* previous(bool all);
+    // Null when the folder has no children.
+    virtual PresetFolder* firstChild();
+    virtual PresetFolder* lastChild();
+    // The ancestor at `level` (the folder itself for its own level or deeper, the root for 0).
+    virtual PresetFolder* ancestorAtLevel(uint8_t level);
+    // The first folder below this one of that name (a direct child before any deeper folder); with
+    // `fileFoldersOnly` only file folders count.
+    virtual PresetFolder* findFolderByName(const char* name, bool fileFoldersOnly);
+    virtual PresetFolder* findFolderByPath(const std::string& path, bool fileFoldersOnly);
+    virtual PresetFolder* findFileFolderByDirectory(const std::filesystem::path& directory);
+    // The rows below this folder in the folder view: the children and, of those expanded (all: of
+    // every one), their rows.
+    virtual int countVisibleDescendants(bool all);
+    virtual int getPresetCount();
+    virtual std::vector<PresetListItem> getPresets();
+    virtual std::vector<std::filesystem::path> getPresetPaths();
+    virtual bool hasPresets();
+    // Recomputes the path and level of this folder and its subtree from the parent.
+    virtual void updatePathAndLevel();
+    virtual void onDatabaseReady();
+    virtual void onTagsChanged(int first, int second);
+    virtual void onPresetFieldChanged(int field);
+    virtual void onFolderSelected();
+    virtual void onFoldersChanged();
+    virtual void onFolderListChanged();
+    virtual void onSearchesChanged();
+    virtual void onSearchItemsChanged();
+    // The list that owns the tree; null for a folder that does not hang below a root.
+    virtual ModulePresetList* getModulePresetList();
+    // Whether presets can be found in this folder or below.
+    virtual bool containsPresets();
+    virtual void rename(AM_PresetListOwner* owner, const std::string& newName);
+    virtual const std::vector<std::string>& getMenuActions();
+    virtual bool performMenuAction(const std::string& action, const std::vector<std::string>& arguments);
+    virtual bool isDirectoryFolder();
+    // The name under which the folder is written out and offered to a rename.
+    virtual const std::string& getArchiveName();
+    virtual std::optional<int64_t> getTagID();
+    virtual void updateCount();
+    virtual bool canDrag(int32_t modifiers);
+    virtual std::optional<std::string> getNewValueAction();
+    virtual std::vector<std::filesystem::path> getDroppedPaths();
+    virtual std::string buildPath();
+    virtual const std::string& getBaseDisplayName();
+    virtual void setPath(const std::string& treePath);
+
+    // The first folder below this one for which `predicate` holds: the direct children first, then the
+    // same search below each child in order. The folder itself is never tested.
+    PresetFolder* findFolder(const std::function<bool(const PresetFolder*)>& predicate);
+    // Calls `function` once for this folder and every folder below it, each before its descendants and
+    // siblings from the last to the first. A folder's children are read after the call on it, so the
+    // function may rebuild the children of the folder it is given.
+    void forEachFolder(const std::function<void(PresetFolder*)>& function);
+
+    // Takes `child` over: hangs it below this folder and appends it. Answers the child.
+    PresetFolder* adoptChild(std::unique_ptr<PresetFolder> child);
+    // Destroys every child; the list first drops whatever it holds of them.
+    void removeChildren();
+    // Sorts the children by name in natural order.
+    void sortChildren();
+    std::size_t getNumChildren() const { return children.size(); }
+    PresetFolder* getParent() const { return parent; }
+    int getLevel() const { return level; }
+    bool isExpanded() const { return expanded; }
+    bool isCountRequested() const { return countRequested; }
+    void setCountRequested(bool requested) { countRequested = requested; }
+    bool isCountStale() const { return countStale; }
+    void setDraggable(bool flag) { draggable = flag; }
+    // Whether `folder` is this folder or lies below it.
+    bool contains(const PresetFolder* folder) const;
+
+    // Extensions compared exactly (case matters). [any thread]
+    static bool isPresetFileExtension(const std::filesystem::path& path);
+    static bool isH2pExtension(const std::filesystem::path& path);
+    static bool isTuningExtension(const std::filesystem::path& path);
+
+protected:
+    std::string name;
+    int level = 0;
+    bool expanded = false;
+    PresetFolder* parent = nullptr;
+    std::vector<std::unique_ptr<PresetFolder>> children;
+    std::string path;
+    bool countRequested = false;
+    bool countStale = true;
+    bool draggable = true;
+
+    // The path and level of this folder alone, from its parent.
+    void updateOwnPathAndLevel();
+
+private:
+    // The index of `child` among the children; the number of children when it is none of them.
+    std::size_t indexOf(const PresetFolder* child) const;
+};
+
+// The root of a list's tree, named "\" and expanded; it points back to its list.
+class PresetRootFolder : public PresetFolder {
+public:
+    explicit PresetRootFolder(ModulePresetList* list);
+    bool isRoot() override { return true; }
+    void updatePathAndLevel() override {}
+    ModulePresetList* getModulePresetList() override { return list; }
+    bool isDirectoryFolder() override { return true; }
+
+private:
+    ModulePresetList* list;
+};
+
+// A folder that shows its preset count after its name: "Bass (*)" until the count is known, then
+// "Bass (12)".
+class PresetFolderWithCountInName : public PresetFolder {
+public:
+    using PresetFolder::PresetFolder;
+    std::string getDisplayName() override;
+    bool containsPresets() override;
+    void updateCount() override;
+    void updateDisplayName();
+    int getCount() const { return count; }
+
+protected:
+    std::string displayCache;
+    int count = 0;
+};
+
+// A folder that shows a graphic of the skin by name.
+class PresetVirtualFolder : public PresetFolder {
+public:
+    PresetVirtualFolder(std::string name, std::optional<std::string> iconName);
+    AM_Graphic* getIcon(AM_PresetListOwner& owner, bool wantIcon) override;
+
+protected:
+    std::optional<std::string> iconName;
+};
+
+// The name of a preset field number of the database's field notices ("Author" ... "Bank"); empty for any
+// other number. [any thread]
+std::string presetFieldName(int field);
