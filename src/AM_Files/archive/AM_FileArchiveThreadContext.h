@@ -126,7 +126,9 @@ public:
 class VerifyThreadContext : public PackThreadContext {
 public:
     // Writes each report into ".ziv-soundset-log.txt" inside its verified folder (replacing an older
-    // log), or to the standard error stream when that file cannot be written. A written log with
+    // log, a plain file of that one name), or to the standard error stream when that file cannot be
+    // written or the name is taken by anything else (a link, a second name of another file, a FIFO),
+    // which stays untouched. A written log with
     // problems (any log when verifyOnly is 1) is opened with the desktop's opener, where there is one.
     void onFinished() override;
 
