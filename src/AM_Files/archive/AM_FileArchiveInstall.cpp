@@ -29,6 +29,8 @@ constexpr char kModulesFolder[] = "Modules";
 constexpr char kNksPresetsFolder[] = "NKS Presets";
 constexpr char kBackupTag[] = "install";
 constexpr char kTemporarySuffix[] = ".ziv-install-part";
+constexpr char kOtherKind[] = "'{}' was not installed: '{}' is in its way and stays as it is";
+constexpr char kOutsideFolder[] = "'{}' would be written outside '{}' through a link";
 
 std::int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -83,6 +85,58 @@ std::uint32_t fileCrc(const fs::path& path) {
         done += chunk;
     }
     return static_cast<std::uint32_t>(crc);
+}
+
+// Whether something of the other kind stands in the item's way: anything but a folder where a folder goes
+// or on the way to the item, anything but a plain file where a file goes. Links below the content folder
+// were resolved inside it already and are followed.
+bool meetsOtherKind(const InstallItem& item) {
+    std::vector<fs::path> steps{item.destinationFolder};
+    for (const fs::path& element : item.relativePath)
+        if (!element.empty()) steps.push_back(steps.back() / element);
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        std::error_code error;
+        const fs::file_status status = fs::status(steps[index], error);
+        if (!fs::exists(status)) return false;
+        const bool last = index + 1 == steps.size();
+        if (last && !item.isFolder) return !fs::is_regular_file(status);
+        if (!fs::is_directory(status)) return true;
+    }
+    return false;
+}
+
+void planFolder(InstallItem item, bool quiet, InstallPlan& plan) {
+    const fs::path destination = item.destination();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(destination, error))) {
+        if (!quiet) logDebug("nothing to do for {} - directory already exists.", destination);
+        return;
+    }
+    if (!quiet) logDebug("marking directory {} for creation.", destination);
+    plan.items.push_back(std::move(item));
+}
+
+void planFile(InstallItem item, const Entry& entry, bool quiet, std::int64_t rangeStart,
+              std::int64_t rangeEnd, InstallPlan& plan) {
+    const fs::path destination = item.destination();
+    std::error_code error;
+    const bool exists = fs::exists(fs::symlink_status(destination, error));
+    item.exists = exists;
+    if (exists) {
+        const auto written = lastWriteSeconds(destination);
+        if (written && *written >= rangeStart && *written <= rangeEnd && rangeEnd != 0)
+            item.identical = true;
+        else
+            item.identical = entry.crcValid && fileCrc(destination) == entry.crc32;
+        if (!item.identical) ++plan.conflicts;
+    }
+    if (!item.identical) ++plan.toCopy;
+    if (!quiet)
+        logDebug("marking file {} to install{}", destination,
+                 !exists          ? "."
+                 : item.identical ? ", file already exists, but is identical."
+                                  : ", file already exists.");
+    plan.items.push_back(std::move(item));
 }
 
 void countError(InstallThreadContext& context, const std::string& text) {
@@ -200,38 +254,28 @@ InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
         if (extension == ".plist" || extension == ".xml") continue;
         const auto mapped = map.mapEntry(fs::path(entry.name), subProducts, installNks);
         if (!mapped) continue;
+        // An empty path names the content folder itself, which no link can lead away from.
+        if (!mapped->second.empty() && !resolveInside(mapped->first, mapped->second.generic_string())) {
+            ++plan.refused;
+            continue;
+        }
         const std::vector<std::string> elements = elementsOf(entry.name);
         if (elements.size() >= 2 && elements.front() == kModulesFolder) changedModules.insert(elements[1]);
 
         InstallItem item{entry.name, mapped->first, mapped->second, entry.isDirectory, false, false};
-        const fs::path destination = item.destination();
-        std::error_code error;
-        const bool exists = fs::exists(fs::symlink_status(destination, error));
-        if (item.isFolder) {
-            if (exists) {
-                if (!quiet) logDebug("nothing to do for {} - directory already exists.", destination);
-                continue;
-            }
-            if (!quiet) logDebug("marking directory {} for creation.", destination);
+        if (meetsOtherKind(item)) {
+            if (!quiet)
+                logDebug("marking {} as a conflict: a {} stands in its way.", item.destination(),
+                         item.isFolder ? "file" : "folder");
+            item.exists = true;
+            item.otherKind = true;
+            ++plan.conflicts;
             plan.items.push_back(std::move(item));
-            continue;
+        } else if (item.isFolder) {
+            planFolder(std::move(item), quiet, plan);
+        } else {
+            planFile(std::move(item), entry, quiet, rangeStart, rangeEnd, plan);
         }
-        item.exists = exists;
-        if (exists) {
-            const auto written = lastWriteSeconds(destination);
-            if (written && *written >= rangeStart && *written <= rangeEnd && rangeEnd != 0)
-                item.identical = true;
-            else
-                item.identical = entry.crcValid && fileCrc(destination) == entry.crc32;
-            if (!item.identical) ++plan.conflicts;
-        }
-        if (!item.identical) ++plan.toCopy;
-        if (!quiet)
-            logDebug("marking file {} to install{}", destination,
-                     !exists          ? "."
-                     : item.identical ? ", file already exists, but is identical."
-                                      : ", file already exists.");
-        plan.items.push_back(std::move(item));
     }
     return plan;
 }
@@ -295,7 +339,17 @@ void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOp
         const fs::path destination = item.destination();
         const bool isPreset = startsWithElement(item.entryPath, kPresetsFolder);
         std::error_code error;
-        if (item.identical) {
+        if (!item.identical && !item.relativePath.empty() &&
+            !resolveInside(item.destinationFolder, item.relativePath.generic_string())) {
+            // A link that appeared below the content folder since the plan was made.
+            countError(context, formatMessage(kOutsideFolder, item.entryPath, item.destinationFolder));
+        } else if (!item.identical && (item.otherKind || meetsOtherKind(item))) {
+            // Only a file is ever replaced: a folder of the user's never moves for a member of the same name.
+            if (options.overwriteMode != static_cast<int>(ConflictDecision::Skip))
+                countError(context, formatMessage(kOtherKind, item.entryPath, destination));
+            else if (!quiet)
+                logDebug("skipping {}, which meets an entry of the other kind.", item.entryPath);
+        } else if (item.identical) {
             if (!quiet) logDebug("skipping identical file {}.", item.entryPath);
         } else if (item.isFolder) {
             if (!fs::exists(destination, error)) {
@@ -385,6 +439,10 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
             const auto [rangeStart, rangeEnd] = receiptRange(names, title);
             plans.push_back(
                 buildInstallPlan(*reader, quiet, map, task.changedModules, installNks, rangeStart, rangeEnd));
+            for (int refused = 0; refused < plans.back().refused; ++refused)
+                countError(task, formatMessage("archive '{}' holds a member whose target leads out of its "
+                                               "content folder through a link",
+                                               reader->getPath()));
             conflicts += plans.back().conflicts;
             toCopy += plans.back().toCopy;
             itemCount += plans.back().items.size();

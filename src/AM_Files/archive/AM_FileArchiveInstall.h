@@ -31,6 +31,9 @@ struct InstallItem {
     bool isFolder = false;
     bool exists = false;    // the destination existed when planned
     bool identical = false; // the existing file has the member's content
+    // A folder (or anything but a plain file) stands where the file goes or on its way, or a file where
+    // the folder goes: a conflict that is never replaced.
+    bool otherKind = false;
 
     std::filesystem::path destination() const { return destinationFolder / relativePath; }
 };
@@ -38,6 +41,7 @@ struct InstallItem {
 struct InstallPlan {
     int conflicts = 0; // existing files whose content differs
     int toCopy = 0;    // files that are new or changed
+    int refused = 0;   // members whose target, links on the way resolved, lies outside its content folder
     std::vector<InstallItem> items;
 };
 
@@ -62,7 +66,9 @@ InstallCompletion databaseUpdateFunction(std::shared_ptr<PresetFileChanges> data
 // or anything below "__MACOSX". [any thread]
 bool isIgnoredEntry(std::string_view entryPath);
 
-// [task thread] The plan for one archive. Existing files whose last-write time (seconds since 1970) lies
+// [task thread] The plan for one archive. A member's target must lie below its content folder with the
+// links on the way resolved (the content folder itself may be a link the user made); one that leads out
+// is refused and counted, never planned. Existing files whose last-write time (seconds since 1970) lies
 // within [rangeStart, rangeEnd] count as identical without being read; the others are compared by CRC-32.
 // Module folders that receive content are added to `changedModules`.
 InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
@@ -82,7 +88,9 @@ struct InstallOptions {
     Progress* progress = nullptr;
 };
 
-// [task thread] Carries out a plan. Folder and copy errors are counted in the context and do not stop it;
+// [task thread] Carries out a plan. Each target is resolved inside its content folder again before it is
+// touched, so that a link made since the plan cannot lead a write out of it. Folder and copy errors, and
+// such targets, are counted in the context and do not stop it;
 // a file that cannot be moved out of the way throws std::runtime_error.
 void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options);
 

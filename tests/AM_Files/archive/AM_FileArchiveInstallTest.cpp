@@ -330,3 +330,92 @@ TEST_F(SoundSetInstall, HostileMemberNamesInstallNothingOutsideTheContentFolders
     EXPECT_GT(run.context->errorCount, 0) << "refused members are reported";
     EXPECT_FLOAT_EQ(run.progress->getProgress(), 100.0f) << "a plan of one item is complete, not 0/0";
 }
+
+TEST_F(SoundSetInstall, LinksBelowAContentFolderLeadNoWriteOutOfItAndLinksThatStayInsideAreFollowed) {
+    TempFolder outside("outside");
+    const fs::path victim = writeFile(outside.path, "Just.tun", "the user's own file");
+    struct Case {
+        const char* name;
+        fs::path link;   // made below the data folder before the install
+        fs::path target; // where it points
+        bool installed;  // the member lands inside through the link
+    } cases[] = {
+        {"a folder on the way leads out", data / "Tunefiles", outside.path, false},
+        {"the preset bank leads out", userPresets() / "Bank", outside.path, false},
+        {"the file itself leads out", data / "Tunefiles/Just.tun", victim, false},
+        {"a folder that stays inside", data / "Tunefiles", data / "Modules", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data / "Tunefiles");
+        fs::remove_all(userPresets());
+        fs::remove_all(data / "Modules");
+        fs::remove_all(data / "Receipts");
+        fs::create_directories(c.link.parent_path());
+        if (c.installed) fs::create_directories(c.target);
+        fs::create_symlink(c.target, c.link);
+        const Run run = install();
+        EXPECT_EQ(readFileBytes(victim), "the user's own file");
+        std::vector<fs::path> outsideFiles;
+        for (const auto& entry : fs::recursive_directory_iterator(outside.path))
+            outsideFiles.push_back(entry.path());
+        EXPECT_EQ(outsideFiles, (std::vector<fs::path>{victim})) << "nothing written outside";
+        EXPECT_TRUE(fs::is_symlink(c.link)) << "the link stays";
+        if (c.installed) {
+            EXPECT_EQ(readFileBytes(data / "Modules/Just.tun"), "tuning");
+            EXPECT_EQ(run.context->errorCount, 0) << run.context->firstError;
+        } else {
+            EXPECT_GT(run.context->errorCount, 0) << "the refused member is reported";
+            EXPECT_NE(run.context->firstError.find("link"), std::string::npos) << run.context->firstError;
+        }
+    }
+}
+
+TEST_F(SoundSetInstall, AMemberThatMeetsAFolderOfTheUserOrAFolderThatMeetsAFileReplacesNothing) {
+    archive = work / "Kinds.ziv-soundset";
+    const fs::path config = writeFile(work.path, "config.json", manifest("Kinds"));
+    int status = -1;
+    run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + archive.string() + "', 'w'); z.write('" +
+            config.string() +
+            "', 'config.json'); z.writestr('Presets/Wendelgram', 'a file named like the product folder'); "
+            "z.writestr('Presets/Wendelgram/Bank', 'a file named like a bank'); "
+            "z.writestr('Tunefiles', 'a file named like a top folder'); "
+            "z.writestr('Tunefiles/Mine.tun/', ''); z.writestr('Tunefiles/Mine.tun/Inner.tun', 'x'); "
+            "z.writestr('Tunefiles/New.tun', 'new'); z.close()\"",
+        &status);
+    ASSERT_EQ(status, 0);
+    struct Case {
+        const char* name;
+        int decision;
+        const char* answer;
+        bool result;
+        bool newInstalled;
+        int errors;
+    } cases[] = {
+        {"stop", static_cast<int>(ConflictDecision::Ask), "Stop", false, false, 0},
+        {"closed question", static_cast<int>(ConflictDecision::Ask), "", false, false, 0},
+        {"skip", static_cast<int>(ConflictDecision::Ask), "Skip", true, true, 0},
+        {"replace", static_cast<int>(ConflictDecision::Ask), "Replace", true, true, 5},
+        {"replace without backup", static_cast<int>(ConflictDecision::ReplaceWithoutBackup), "", true, true,
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {"UserPresets", "Tunefiles", "Backups", "Receipts"})
+            fs::remove_all(data / folder);
+        writeFile(userPresets() / "Bank", "Mine.h2p", "the user's preset");
+        writeFile(data / "Tunefiles", "Mine.tun", "the user's tuning");
+        questions.clear();
+        const Run run = install(c.decision, c.answer);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(questions.size(), c.decision == static_cast<int>(ConflictDecision::Ask) ? 1u : 0u);
+        EXPECT_EQ(readFileBytes(userPresets() / "Bank/Mine.h2p"), "the user's preset");
+        EXPECT_EQ(readFileBytes(data / "Tunefiles/Mine.tun"), "the user's tuning");
+        EXPECT_EQ(fs::exists(data / "Tunefiles/New.tun"), c.newInstalled);
+        EXPECT_EQ(run.context->errorCount, c.errors) << run.context->firstError;
+        EXPECT_FALSE(fs::exists(data / "Backups") && !fs::is_empty(data / "Backups"))
+            << "nothing of the user's went into a backup";
+        EXPECT_FALSE(fs::exists(home.trash() / "files") && !fs::is_empty(home.trash() / "files"))
+            << "nothing of the user's went into the trash";
+    }
+}
