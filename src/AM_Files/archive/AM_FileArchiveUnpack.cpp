@@ -1,5 +1,6 @@
 #include "AM_Files/archive/AM_FileArchiveUnpack.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "AM_Files/archive/AM_FileArchiveKinds.h"
@@ -19,6 +20,18 @@ std::string stemOf(const fs::path& path) {
 // k / count x 100.
 float entryPercent(std::size_t index, std::size_t count) {
     return count == 0 ? 100.0f : 100.0f * static_cast<float>(index) / static_cast<float>(count);
+}
+
+// Whether `destination` is the archive at `source` or a folder that holds it: replacing it would send the
+// archive being read to the trash.
+bool holdsArchive(const fs::path& destination, const fs::path& source) {
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(destination, error);
+    if (error) return true;
+    const fs::path archive = fs::weakly_canonical(source, error);
+    if (error) return true;
+    const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), archive.begin(), archive.end());
+    return end == folder.end();
 }
 
 // Writes every member of the opened reader below `destination`; false when any failed.
@@ -105,8 +118,20 @@ bool unpackArchives(bool quiet, const std::vector<ArchiveJob>& jobs,
         progress->setMessage(formatMessage(Message::kPreparingUnpacking, stemOf(job.source)));
         std::error_code error;
         if (fs::exists(fs::symlink_status(job.destination, error))) {
+            if (holdsArchive(job.destination, job.source)) {
+                logDebug("ERROR: unpack refused, '{}' is or holds the archive '{}' itself.", job.destination,
+                         job.source);
+                progress->setMessage(formatMessage("unpacking '{}' aborted", stemOf(job.destination)));
+                result = false;
+                continue;
+            }
             askAboutExisting(*context, job.destination);
-            if (context->decision == static_cast<int>(ConflictDecision::Skip) ||
+            const auto decision = static_cast<ConflictDecision>(context->decision);
+            if (decision == ConflictDecision::Stop) {
+                progress->setMessage(formatMessage("unpacking '{}' aborted", stemOf(job.destination)));
+                return false;
+            }
+            if (decision == ConflictDecision::Skip ||
                 !AM_FilesystemSupport::moveToRecycleBin(job.destination)) {
                 progress->setMessage(formatMessage("unpacking '{}' aborted", stemOf(job.destination)));
                 result = false;

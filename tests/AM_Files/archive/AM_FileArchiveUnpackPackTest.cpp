@@ -216,3 +216,40 @@ TEST_F(ArchiveUnpackPack, APackThatFailsRemovesItsPartialArchive) {
     EXPECT_EQ(work.listing(), (std::vector<std::string>{"Pads"})) << "no archive is left behind";
     EXPECT_EQ(ctx->getState(), AM_FileArchive::TaskState::Ended);
 }
+
+TEST_F(ArchiveUnpackPack, StopLeavesAnExistingFolderAndEndsTheTaskAndTheArchiveBeingReadIsNeverReplaced) {
+    const fs::path set = work / "src";
+    writeFile(set, "config.json", manifest("Set"));
+    writeFile(set, "Tunefiles/Just.tun", "tuning");
+    const fs::path first = work / "A.ziv-soundset";
+    const fs::path second = work / "B.ziv-soundset";
+    zipFolder(set, first);
+    zipFolder(set, second);
+    writeFile(work / "A", "mine.txt", "the user's own file");
+    const fs::path self = work / "inner/.ziv-soundset";
+    fs::create_directories(self.parent_path());
+    zipFolder(set, self);
+    const std::string selfBytes = readFileBytes(self);
+
+    struct Case {
+        const char* name;
+        std::vector<fs::path> archives;
+        ConflictDecision decision;
+    } cases[] = {
+        {"the context's own decision, Stop", {first, second}, ConflictDecision::Stop},
+        {"an archive whose folder name is its own name", {self}, ConflictDecision::Replace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ctx = std::make_shared<AM_FileArchive::PackThreadContext>();
+        if (c.decision != ctx->decision) ctx->decision = static_cast<int>(c.decision);
+        EXPECT_FALSE(unpack(c.archives, ctx));
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(readFileBytes(work / "A/mine.txt"), "the user's own file");
+        EXPECT_FALSE(fs::exists(work / "A/Tunefiles")) << "nothing unpacked into the user's folder";
+        EXPECT_FALSE(fs::exists(work / "B")) << "Stop ends the task";
+        EXPECT_EQ(readFileBytes(self), selfBytes) << "the archive being read stays";
+        EXPECT_FALSE(fs::exists(home.trash() / "files") && !fs::is_empty(home.trash() / "files"));
+        EXPECT_NE(progress->getMessage().find("aborted"), std::string::npos) << progress->getMessage();
+    }
+}
