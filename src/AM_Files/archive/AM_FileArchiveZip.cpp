@@ -81,6 +81,12 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
                      path);
             continue;
         }
+        // Two members of one name: which one a tool reads differs from tool to tool, so what was checked
+        // need not be what is installed.
+        if (findEntry(entry.name) != nullptr) {
+            logDebug("ERROR: archive {} lists '{}' twice.", path, entry.name);
+            return refuse();
+        }
         declared = saturatingAdd(declared, entry.size);
         entries.push_back(std::move(entry));
         indices.push_back(static_cast<zip_uint64_t>(index));
@@ -88,15 +94,19 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
     if (declared > kMaxArchiveBytes) {
         logDebug("ERROR: archive {} declares {} bytes, more than the {} allowed.", path, declared,
                  kMaxArchiveBytes);
-        zip_discard(archive);
-        archive = nullptr;
-        archivePath.clear();
-        entries.clear();
-        indices.clear();
-        return false;
+        return refuse();
     }
     readConfig();
     return true;
+}
+
+bool Reader::refuse() {
+    zip_discard(archive);
+    archive = nullptr;
+    archivePath.clear();
+    entries.clear();
+    indices.clear();
+    return false;
 }
 
 bool Reader::close() {

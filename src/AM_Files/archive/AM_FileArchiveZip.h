@@ -20,8 +20,9 @@ public:
 
     // Lists every member that `filter` keeps, '\' in names read as '/', a folder member without its
     // trailing separator. Members whose names would leave the archive's folder are left out and counted
-    // (getRejectedEntryCount). False when the file is no readable ZIP archive or its members declare more
-    // than kMaxArchiveBytes in total. `includeRoot` has no effect.
+    // (getRejectedEntryCount). False when the file is no readable ZIP archive, lists two members of one
+    // name (compared as sameEntryName does, so "a/b", "a\b" and the folder "a/b/" are one name), or its
+    // members declare more than kMaxArchiveBytes in total. `includeRoot` has no effect.
     bool open(const std::filesystem::path& path, bool includeRoot, const EntryFilter& filter) override;
     // False (handle kept, so a later close may try again) when libzip fails, and when nothing is open.
     bool close() override;
@@ -33,6 +34,9 @@ public:
     void setLogFile(std::FILE* file) { logFile = file; }
 
 private:
+    // Discards the half-opened archive and everything listed; false, for open to answer.
+    bool refuse();
+
     zip_t* archive = nullptr;
     std::FILE* logFile = nullptr;
     std::vector<zip_uint64_t> indices; // each entry's own index in the archive

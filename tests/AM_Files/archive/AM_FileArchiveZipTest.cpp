@@ -218,6 +218,48 @@ TEST(ZipArchiveReader, HostileNamesAreRefusedAndNothingLandsOutsideTheDestinatio
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
 }
 
+TEST(ZipArchiveReader, AnArchiveThatListsOneNameTwiceIsRefusedAsAWhole) {
+    // Members written in order, each name with its content; a trailing '/' makes a folder member.
+    const char* const kNamedArchive = R"(
+import sys, warnings, zipfile
+warnings.simplefilter("ignore")
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name in sys.argv[2:]:
+        z.writestr(zipfile.ZipInfo(name), "" if name.endswith("/") else "content of " + name)
+)";
+    struct Case {
+        std::vector<std::string> names;
+        bool opens;
+    } cases[] = {
+        {{"Presets/a.h2p", "Presets/a.h2p"}, false},
+        {{"Presets/a.h2p", "Presets\\a.h2p"}, false},
+        {{"Presets//a.h2p", "Presets/a.h2p"}, false},
+        {{"Presets/a.h2p/", "Presets/a.h2p"}, false},
+        {{"Presets/Pad.h2p", "Presets/pad.h2p", "Presets/PAD.h2p"}, true}, // names are case-sensitive
+        {{"Presets/", "Presets/a.h2p"}, true},
+    };
+    TempFolder folder;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.front() + " and " + c.names.back());
+        const fs::path archive = folder / ("dup" + std::to_string(index++) + ".zip");
+        std::vector<std::string> args{archive.string()};
+        args.insert(args.end(), c.names.begin(), c.names.end());
+        python(kNamedArchive, args);
+        AM_FileArchive::ZIP::Reader reader;
+        LogCapture log;
+        EXPECT_EQ(reader.open(archive, false, AM_FileArchive::keepAllEntries), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(reader.getEntries()->size(), c.names.size());
+            for (const Entry& entry : *reader.getEntries())
+                EXPECT_EQ(reader.findEntry(entry.name), &entry);
+        } else {
+            EXPECT_TRUE(reader.getEntries()->empty());
+            EXPECT_TRUE(log.contains("twice")) << log.text();
+        }
+    }
+}
+
 TEST(ZipArchiveReader, AMemberThatLiesAboutItsSizeFailsAloneAndBigClaimsAllocateNothing) {
     TempFolder folder;
     struct Case {
