@@ -159,6 +159,72 @@ void moveAside(const fs::path& from, const fs::path& to) {
         throw std::runtime_error(formatMessage("could not move '{}' to '{}'", from, target));
 }
 
+void createFolder(const fs::path& destination, InstallThreadContext& context) {
+    std::error_code error;
+    if (fs::exists(destination, error)) return;
+    if (fs::exists(destination.parent_path(), error))
+        AM_FilesystemSupport::fixPermissions(destination.parent_path());
+    fs::create_directories(destination, error);
+    if (!error) return;
+    countError(context, error.message());
+    logDebug("Error: Could not create directory at '{}', error: '{}'.", destination, error.message());
+}
+
+// Moves the file that existed when planned out of the way as the overwrite mode says: into the backup
+// folder or the trash. False when it stays (Skip). Throws when it cannot be moved.
+bool moveExistingAside(const InstallItem& item, const InstallOptions& options) {
+    InstallThreadContext& context = *options.context;
+    const fs::path destination = item.destination();
+    const bool isPreset = startsWithElement(item.entryPath, kPresetsFolder);
+    switch (options.overwriteMode) {
+    case static_cast<int>(ConflictDecision::Skip):
+        if (!options.quiet) logDebug("skipping file {}.", item.entryPath);
+        ++context.keptFiles;
+        return false;
+    case static_cast<int>(ConflictDecision::ReplaceWithoutBackup):
+        // Without a backup the old file goes to the desktop's trash, never straight away.
+        if (!options.quiet) logDebug("deleting file {}.", destination);
+        if (!AM_FilesystemSupport::moveToRecycleBin(destination))
+            throw std::runtime_error(formatMessage("could not move '{}' to the trash", destination));
+        if (isPreset) context.replacedPresetFiles.push_back(destination.string());
+        return true;
+    case static_cast<int>(ConflictDecision::Replace):
+        if (options.backupFolder) {
+            const auto backup = resolveInside(*options.backupFolder, item.entryPath);
+            if (!backup) throw std::runtime_error("backup path outside the backup folder");
+            if (!options.quiet) logDebug("moving old file {} to {}.", destination, *backup);
+            moveAside(destination, *backup);
+            if (isPreset) context.replacedPresetFiles.push_back(destination.string());
+        }
+        return true;
+    default:
+        throw std::runtime_error("ERROR: overwrite mode invalid.");
+    }
+}
+
+void copyFile(const InstallItem& item, Reader& reader, InstallThreadContext& context) {
+    const fs::path destination = item.destination();
+    if (!item.exists && startsWithElement(item.entryPath, kPresetsFolder))
+        context.newPresetFiles.push_back(destination.string());
+    const fs::path parent = destination.parent_path();
+    std::error_code error;
+    if (!fs::is_directory(parent, error)) fs::create_directories(parent, error);
+    if (error || !fs::is_directory(parent)) {
+        const std::string text = formatMessage("Destination parent directory '{}' could not be "
+                                               "created. Could not copy '{}', error: '{}'",
+                                               parent, item.entryPath, error.message());
+        countError(context, text);
+        logDebug("Error: {}", text);
+        return;
+    }
+    AM_FilesystemSupport::fixPermissions(parent);
+    std::string reason;
+    if (extractEntryAtomically(reader, item.entryPath, destination, reason))
+        ++context.copiedFiles;
+    else
+        countError(context, reason);
+}
+
 bool hasInstallNks(const Reader& reader, const FolderMap& map, const std::vector<std::string>& subProducts) {
     if (reader.hasUserData(ManifestKey::kInstallNksContent)) return true;
     for (const std::string& subProduct : subProducts) {
@@ -210,11 +276,17 @@ template <class T> std::optional<T> manifestValue(const Reader& reader, const st
         return reader.getUnsigned(key);
 }
 
-std::string finalMessage(int decision, int toCopy, std::size_t items, int conflicts) {
-    if (decision == static_cast<int>(ConflictDecision::Stop)) return "soundset installation aborted";
-    if (toCopy != 0) return "soundsets installed";
-    if (items != 0 || conflicts != 0) return "soundset already installed";
-    return "could not install soundset";
+// What the task did, with its counts.
+std::string finalMessage(const InstallThreadContext& task, int conflicts, std::size_t items) {
+    if (task.decision == static_cast<int>(ConflictDecision::Stop))
+        return formatMessage(
+            "soundset installation aborted ({} of {} items exist already, nothing installed)", conflicts,
+            items);
+    const char* headline = task.copiedFiles != 0                ? "soundsets installed"
+                           : items != 0 && task.errorCount == 0 ? "soundset already installed"
+                                                                : "could not install soundset";
+    return formatMessage("{} (copied {}, unchanged {}, kept {}, errors {})", headline, task.copiedFiles,
+                         task.unchangedFiles, task.keptFiles, task.errorCount);
 }
 
 } // namespace
@@ -333,82 +405,24 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
 
 void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options) {
     InstallThreadContext& context = *options.context;
-    const bool quiet = options.quiet;
     for (std::size_t index = 0; index < plan.items.size(); ++index) {
         const InstallItem& item = plan.items[index];
-        const fs::path destination = item.destination();
-        const bool isPreset = startsWithElement(item.entryPath, kPresetsFolder);
-        std::error_code error;
-        if (!item.identical && !item.relativePath.empty() &&
-            !resolveInside(item.destinationFolder, item.relativePath.generic_string())) {
+        if (item.identical) {
+            ++context.unchangedFiles;
+            if (!options.quiet) logDebug("skipping identical file {}.", item.entryPath);
+        } else if (!item.relativePath.empty() &&
+                   !resolveInside(item.destinationFolder, item.relativePath.generic_string())) {
             // A link that appeared below the content folder since the plan was made.
             countError(context, formatMessage(kOutsideFolder, item.entryPath, item.destinationFolder));
-        } else if (!item.identical && (item.otherKind || meetsOtherKind(item))) {
+        } else if (item.otherKind || meetsOtherKind(item)) {
             // Only a file is ever replaced: a folder of the user's never moves for a member of the same name.
+            ++context.keptFiles;
             if (options.overwriteMode != static_cast<int>(ConflictDecision::Skip))
-                countError(context, formatMessage(kOtherKind, item.entryPath, destination));
-            else if (!quiet)
-                logDebug("skipping {}, which meets an entry of the other kind.", item.entryPath);
-        } else if (item.identical) {
-            if (!quiet) logDebug("skipping identical file {}.", item.entryPath);
+                countError(context, formatMessage(kOtherKind, item.entryPath, item.destination()));
         } else if (item.isFolder) {
-            if (!fs::exists(destination, error)) {
-                if (fs::exists(destination.parent_path(), error))
-                    AM_FilesystemSupport::fixPermissions(destination.parent_path());
-                fs::create_directories(destination, error);
-                if (error) {
-                    countError(context, error.message());
-                    logDebug("Error: Could not create directory at '{}', error: '{}'.", destination,
-                             error.message());
-                }
-            }
-        } else {
-            bool copy = true;
-            if (item.exists) {
-                switch (options.overwriteMode) {
-                case static_cast<int>(ConflictDecision::Skip):
-                    if (!quiet) logDebug("skipping file {}.", item.entryPath);
-                    copy = false;
-                    break;
-                case static_cast<int>(ConflictDecision::ReplaceWithoutBackup):
-                    // Without a backup the old file goes to the desktop's trash, never straight away.
-                    if (!quiet) logDebug("deleting file {}.", destination);
-                    if (!AM_FilesystemSupport::moveToRecycleBin(destination))
-                        throw std::runtime_error(
-                            formatMessage("could not move '{}' to the trash", destination));
-                    if (isPreset) context.replacedPresetFiles.push_back(destination.string());
-                    break;
-                case static_cast<int>(ConflictDecision::Replace):
-                    if (options.backupFolder) {
-                        const auto backup = resolveInside(*options.backupFolder, item.entryPath);
-                        if (!backup) throw std::runtime_error("backup path outside the backup folder");
-                        if (!quiet) logDebug("moving old file {} to {}.", destination, *backup);
-                        moveAside(destination, *backup);
-                        if (isPreset) context.replacedPresetFiles.push_back(destination.string());
-                    }
-                    break;
-                default:
-                    throw std::runtime_error("ERROR: overwrite mode invalid.");
-                }
-            } else if (isPreset) {
-                context.newPresetFiles.push_back(destination.string());
-            }
-            if (copy) {
-                const fs::path parent = destination.parent_path();
-                if (!fs::is_directory(parent, error)) fs::create_directories(parent, error);
-                if (error || !fs::is_directory(parent)) {
-                    const std::string text = formatMessage("Destination parent directory '{}' could not be "
-                                                           "created. Could not copy '{}', error: '{}'",
-                                                           parent, item.entryPath, error.message());
-                    countError(context, text);
-                    logDebug("Error: {}", text);
-                } else {
-                    AM_FilesystemSupport::fixPermissions(parent);
-                    std::string reason;
-                    if (!extractEntryAtomically(reader, item.entryPath, destination, reason))
-                        countError(context, reason);
-                }
-            }
+            createFolder(item.destination(), context);
+        } else if (!item.exists || moveExistingAside(item, options)) {
+            copyFile(item, reader, context);
         }
         if (options.progress) options.progress->setProgress(stepPercent(index, plan.items.size()));
     }
@@ -425,9 +439,14 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
         const ProductNames& names = task.names;
         std::vector<InstallPlan> plans;
         int conflicts = 0;
-        int toCopy = 0;
         std::size_t itemCount = 0;
         for (const auto& reader : readers) {
+            if (!reader->hasUserData(ManifestKey::kSubProduct)) {
+                progress->setMessage(
+                    formatMessage("could not install soundset: '{}' names no sub_product in its manifest",
+                                  reader->getPath()));
+                return false;
+            }
             const std::vector<std::string> subProducts = reader->getStringList(ManifestKey::kSubProduct);
             const FolderMap map = FolderMap::resolve(names.maker, names.product, subProducts);
             const bool installNks = hasInstallNks(*reader, map, subProducts);
@@ -444,7 +463,6 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
                                                "content folder through a link",
                                                reader->getPath()));
             conflicts += plans.back().conflicts;
-            toCopy += plans.back().toCopy;
             itemCount += plans.back().items.size();
             task.titles.push_back(title);
         }
@@ -453,7 +471,7 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
             if (task.decision == static_cast<int>(ConflictDecision::Ask))
                 askAboutConflicts(task, conflicts, static_cast<int>(itemCount));
             if (task.decision == static_cast<int>(ConflictDecision::Stop)) {
-                progress->setMessage(finalMessage(task.decision, toCopy, itemCount, conflicts));
+                progress->setMessage(finalMessage(task, conflicts, itemCount));
                 return false;
             }
         }
@@ -480,10 +498,12 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
         progress->setItemCount(0);
         progress->setCurrentItem(0);
         if (completion) completion(task, *progress);
-        progress->setMessage(finalMessage(task.decision, toCopy, itemCount, conflicts));
+        progress->setMessage(finalMessage(task, conflicts, itemCount));
         return true;
     } catch (const std::exception& error) {
         logDebug("{}", error.what());
+        progress->setMessage(formatMessage("soundset installation failed: {}; {} files copied before",
+                                           error.what(), context->copiedFiles));
         return false;
     }
 }
@@ -498,10 +518,12 @@ bool installArchives(const std::vector<fs::path>& paths, bool quiet,
         std::unique_ptr<Reader> reader = createReader(path);
         if (!reader) {
             logDebug("ERROR: install failed, archive path '{}' has no reader.", path);
+            progress->setMessage(formatMessage("could not install soundset: '{}' is no archive", path));
             return false;
         }
         if (!reader->open(path, false, keepAllEntries)) {
             logDebug("ERROR: install failed to load archive at path '{}'.", path);
+            progress->setMessage(formatMessage("could not install soundset: '{}' could not be read", path));
             return false;
         }
         readers.push_back(std::move(reader));

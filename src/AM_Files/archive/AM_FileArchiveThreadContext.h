@@ -113,6 +113,9 @@ public:
     ProductNames names;
     int errorCount = 0;
     std::string firstError;
+    int copiedFiles = 0;       // files written
+    int unchangedFiles = 0;    // files that held the member's content already
+    int keptFiles = 0;         // existing files (or folders) left in place by Skip or as another kind
     bool hadConflicts = false; // files that existed differed (the completion reports the backup)
 };
 

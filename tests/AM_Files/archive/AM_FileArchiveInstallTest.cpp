@@ -115,7 +115,7 @@ TEST_F(SoundSetInstall, PutsEachMemberWhereTheFolderTableSaysWritesTheReceiptAnd
     EXPECT_EQ(run.context->titles, (std::vector<std::string>{"Dark Pads"}));
     EXPECT_EQ(run.context->errorCount, 0) << run.context->firstError;
     EXPECT_FALSE(run.context->hadConflicts);
-    EXPECT_EQ(run.progress->getMessage(), "soundsets installed");
+    EXPECT_EQ(run.progress->getMessage(), "soundsets installed (copied 4, unchanged 0, kept 0, errors 0)");
     EXPECT_TRUE(run.progress->isFinished());
     EXPECT_EQ(run.context->getState(), AM_FileArchive::TaskState::Ended);
 
@@ -143,7 +143,8 @@ TEST_F(SoundSetInstall, ASecondInstallInsideTheReceiptsTimeWindowReadsNoFileAndI
 
     const Run again = install();
     EXPECT_TRUE(again.result);
-    EXPECT_EQ(again.progress->getMessage(), "soundset already installed");
+    EXPECT_EQ(again.progress->getMessage(),
+              "soundset already installed (copied 0, unchanged 4, kept 0, errors 0)");
     EXPECT_FALSE(again.context->hadConflicts) << "the file was not read";
     EXPECT_EQ(readFileBytes(pad), "changed but dated inside the window");
     EXPECT_EQ(database->calls, 0) << "nothing new for the database";
@@ -155,7 +156,8 @@ TEST_F(SoundSetInstall, WithoutAReceiptAnIdenticalFileIsRecognisedByItsCrc) {
     for (const auto& entry : fs::recursive_directory_iterator(data))
         if (entry.is_regular_file()) setWriteTime(entry.path(), 1000000);
     const Run again = install();
-    EXPECT_EQ(again.progress->getMessage(), "soundset already installed");
+    EXPECT_EQ(again.progress->getMessage(),
+              "soundset already installed (copied 0, unchanged 4, kept 0, errors 0)");
     EXPECT_FALSE(again.context->hadConflicts);
 }
 
@@ -168,7 +170,7 @@ TEST_F(SoundSetInstall, AnEditedPresetMovesIntoTheDatedBackupFolderBeforeTheNewO
     const Run again = install();
     EXPECT_TRUE(again.result);
     EXPECT_TRUE(again.context->hadConflicts);
-    EXPECT_EQ(again.progress->getMessage(), "soundsets installed");
+    EXPECT_EQ(again.progress->getMessage(), "soundsets installed (copied 1, unchanged 3, kept 0, errors 0)");
     EXPECT_EQ(readFileBytes(pad), kPad);
     EXPECT_EQ(again.context->replacedPresetFiles, (std::vector<std::string>{pad.string()}));
     EXPECT_EQ(database->updated, (std::vector<std::string>{pad.string()}));
@@ -193,9 +195,9 @@ TEST_F(SoundSetInstall, TheConflictQuestionDecidesBetweenReplaceSkipAndStop) {
         const char* message;
         bool result;
     } cases[] = {
-        {"Skip", "my own edit", "soundsets installed", true},
-        {"", "my own edit", "soundset installation aborted", false},
-        {"Replace", kPad, "soundsets installed", true},
+        {"Skip", "my own edit", "soundset already installed (copied 0, unchanged 3, kept 1, errors 0)", true},
+        {"", "my own edit", "soundset installation aborted (1 of ", false},
+        {"Replace", kPad, "soundsets installed (copied 1, unchanged 3, kept 0, errors 0)", true},
     };
     ASSERT_TRUE(install().result);
     const fs::path pad = userPresets() / "Bank/Pad.h2p";
@@ -210,7 +212,7 @@ TEST_F(SoundSetInstall, TheConflictQuestionDecidesBetweenReplaceSkipAndStop) {
         EXPECT_EQ(questions, (std::vector<std::string>{
                                  "Items already exist in the location. Do you want to replace them?"}));
         EXPECT_EQ(readFileBytes(pad), c.presetAfter);
-        EXPECT_EQ(run.progress->getMessage(), c.message);
+        EXPECT_TRUE(run.progress->getMessage().starts_with(c.message)) << run.progress->getMessage();
         EXPECT_EQ(run.context->getState(), AM_FileArchive::TaskState::Ended);
         EXPECT_TRUE(run.progress->isFinished());
         EXPECT_EQ(database->calls, c.result && std::string(c.answer) == "Replace" ? 1 : 0)
@@ -227,7 +229,8 @@ TEST_F(SoundSetInstall, AnArchiveOfIgnoredMembersOnlyCouldNotBeInstalled) {
     zipFolder(set, archive);
     const Run run = install();
     EXPECT_TRUE(run.result);
-    EXPECT_EQ(run.progress->getMessage(), "could not install soundset");
+    EXPECT_EQ(run.progress->getMessage(),
+              "could not install soundset (copied 0, unchanged 0, kept 0, errors 0)");
 }
 
 TEST_F(SoundSetInstall, EveryWayOutEndsTheTaskAndLeavesUserFilesWholeOrInTheBackup) {
@@ -286,9 +289,14 @@ TEST_F(SoundSetInstall, EveryWayOutEndsTheTaskAndLeavesUserFilesWholeOrInTheBack
                 backedUp =
                     backedUp || (entry.is_regular_file() && readFileBytes(entry.path()) == "my own edit");
             EXPECT_TRUE(backedUp) << "the user's file is in the backup folder";
+            EXPECT_TRUE(run.progress->getMessage().ends_with("errors " +
+                                                             std::to_string(run.context->errorCount) + ")"))
+                << run.progress->getMessage();
         } else {
             EXPECT_FALSE(run.result);
             EXPECT_EQ(database->calls, 0);
+            EXPECT_TRUE(run.progress->getMessage().starts_with("could not install soundset: "))
+                << "the task says why it ended: " << run.progress->getMessage();
         }
     }
 }

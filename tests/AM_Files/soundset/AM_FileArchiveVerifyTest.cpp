@@ -166,6 +166,11 @@ TEST_F(SoundSetVerify, FactoryContentNeedsNoSubfolderAndUnreadableArchivesReport
     EXPECT_EQ(context->reports[2].problems,
               (std::vector<std::string>{"'" + (work / "missing.txt").string() +
                                         "' has not archive format or doesn't exists."}));
+    const std::size_t problems = context->reports[0].problems.size() + 2;
+    const int passed = context->reports[0].problems.empty() ? 1 : 0;
+    EXPECT_EQ(progress->getMessage(), std::to_string(passed) + " of 3 soundsets verified without problems (" +
+                                          std::to_string(problems) + " problems)")
+        << "the task ends with its counts, not with the last path it looked at";
 }
 
 TEST_F(SoundSetVerify, ALogWithProblemsIsOpenedAndAMissingOpenerIsOnlyLogged) {
