@@ -29,6 +29,10 @@ constexpr char kModulesFolder[] = "Modules";
 constexpr char kNksPresetsFolder[] = "NKS Presets";
 constexpr char kBackupTag[] = "install";
 constexpr char kTemporarySuffix[] = ".ziv-install-part";
+// Numbered variants of a name keep its base up to the longest name the usual file systems take (255
+// bytes; counted here in characters, so a name of many multibyte characters may still be refused, as an
+// error). A limit of 0 would cut the base to nothing.
+constexpr int kMaxNameLength = 255;
 constexpr char kOtherKind[] = "'{}' was not installed: '{}' is in its way and stays as it is";
 constexpr char kOutsideFolder[] = "'{}' would be written outside '{}' through a link";
 
@@ -154,7 +158,8 @@ void moveAside(const fs::path& from, const fs::path& to) {
             formatMessage("could not create the backup folder '{}' - {}", to.parent_path(), error.message()));
     fs::path target = to;
     if (fs::exists(fs::symlink_status(target, error)))
-        target = AM_STD::uniqueCountedPath(to.parent_path(), to.stem().string(), 0, to.extension().string());
+        target = AM_STD::uniqueCountedPath(to.parent_path(), to.stem().string(), kMaxNameLength,
+                                           to.extension().string());
     if (!AM_FilesystemSupport::movePath(from, target))
         throw std::runtime_error(formatMessage("could not move '{}' to '{}'", from, target));
 }
@@ -362,7 +367,8 @@ std::optional<fs::path> makeBackupFolder(const fs::path& base, const std::string
                       local.tm_hour, local.tm_min, local.tm_sec, tag, titleFileName(title));
     std::error_code error;
     fs::path folder = base / name;
-    if (fs::exists(fs::symlink_status(folder, error))) folder = AM_STD::uniqueCountedPath(base, name, 0, "");
+    if (fs::exists(fs::symlink_status(folder, error)))
+        folder = AM_STD::uniqueCountedPath(base, name, kMaxNameLength, "");
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder, error)) {
         logDebug("ERROR: could not create the backup folder {} - {}", folder, error.message());
@@ -382,7 +388,7 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
     std::string hiddenName(1, '.');
     hiddenName.append(target.filename().string());
     const fs::path temporary =
-        AM_STD::uniqueCountedPath(target.parent_path(), hiddenName, 0, kTemporarySuffix);
+        AM_STD::uniqueCountedPath(target.parent_path(), hiddenName, kMaxNameLength, kTemporarySuffix);
     if (!reader.extractEntry(entryPath, temporary)) {
         error = reader.getLastError();
         return false;

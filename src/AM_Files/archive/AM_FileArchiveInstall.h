@@ -75,8 +75,8 @@ InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
                              std::set<std::string>& changedModules, bool installNks, std::int64_t rangeStart,
                              std::int64_t rangeEnd);
 
-// [any thread] base/"Y…M…D…h…m…s…-tag-title" (local time, no leading zeros), a numbered variant when
-// that exists; created with its parents. Nothing when it cannot be created.
+// [any thread] base/"Y…M…D…h…m…s…-tag-title" (local time, no leading zeros), or that name with " 2",
+// " 3" … when it exists; created with its parents. Nothing when it cannot be created.
 std::optional<std::filesystem::path> makeBackupFolder(const std::filesystem::path& base,
                                                       const std::string& tag, const std::string& title);
 
@@ -115,7 +115,8 @@ bool startInstallThread(const std::vector<std::filesystem::path>& paths,
                         const std::shared_ptr<Progress>& progress,
                         const std::shared_ptr<InstallThreadContext>& context, InstallCompletion completion);
 
-// [task thread] Writes the member to `target` under a temporary name beside it, then renames it into
+// [task thread] Writes the member to `target` under a hidden temporary name beside it (".<name> 2" with
+// the suffix ".ziv-install-part", the number counting up past names taken), then renames it into
 // place without replacing anything: `target` either appears complete or not at all. False, with the
 // reason in `error`, when the member cannot be written or `target` exists.
 bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const std::filesystem::path& target,

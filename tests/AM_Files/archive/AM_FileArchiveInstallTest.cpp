@@ -309,10 +309,18 @@ TEST(SoundSetInstallItems, IgnoredEntriesAndBackupFolderNames) {
     EXPECT_FALSE(AM_FileArchive::isIgnoredEntry("Presets/__MACOSX/a.h2p"));
 
     TempFolder base("backups");
-    const auto first = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
-    const auto second = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
-    ASSERT_TRUE(first && second);
+    std::optional<fs::path> first;
+    std::optional<fs::path> second;
+    // Two installs in one second (tried again should the clock's second turn in between).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        first = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
+        second = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
+        ASSERT_TRUE(first && second);
+        if (second->filename().string().starts_with(first->filename().string())) break;
+    }
     EXPECT_NE(*first, *second) << "two installs in one second get two folders";
+    EXPECT_EQ(second->filename().string(), first->filename().string() + " 2")
+        << "the second keeps the dated title and gets a number";
     EXPECT_EQ(first->parent_path(), base.path) << "a hostile title stays inside the Backups folder";
     EXPECT_EQ(second->parent_path(), base.path);
     EXPECT_TRUE(fs::is_directory(*second));
@@ -425,5 +433,49 @@ TEST_F(SoundSetInstall, AMemberThatMeetsAFolderOfTheUserOrAFolderThatMeetsAFileR
             << "nothing of the user's went into a backup";
         EXPECT_FALSE(fs::exists(home.trash() / "files") && !fs::is_empty(home.trash() / "files"))
             << "nothing of the user's went into the trash";
+    }
+}
+
+namespace {
+
+// A reader that only notes where it is asked to extract to, writing a small file there.
+class NotingReader : public AM_FileArchive::Reader {
+public:
+    bool open(const fs::path&, bool, const AM_FileArchive::EntryFilter&) override { return true; }
+    bool close() override { return true; }
+    Loaded loadEntry(std::string_view) override { return std::nullopt; }
+    bool extractEntry(std::string_view, const fs::path& target) override {
+        targets.push_back(target);
+        std::ofstream(target) << "member";
+        return true;
+    }
+    std::vector<fs::path> targets;
+};
+
+} // namespace
+
+TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepTheTargetsName) {
+    TempFolder folder("temporaries");
+    const std::string longName = std::string(240, 'x') + ".h2p";
+    struct Case {
+        std::string name;
+        std::string expected; // the temporary's name
+    } cases[] = {
+        {"Pad.h2p", ".Pad.h2p 2.ziv-install-part"},
+        {"Take 5", ".Take 5.ziv-install-part"}, // a number of the name counts on
+        {longName, "." + longName.substr(0, 254 - 2 - 17) + "2.ziv-install-part"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        NotingReader reader;
+        std::string error;
+        ASSERT_TRUE(AM_FileArchive::extractEntryAtomically(reader, "member", folder / c.name, error))
+            << error;
+        ASSERT_EQ(reader.targets.size(), 1u);
+        EXPECT_EQ(reader.targets[0].parent_path(), folder.path);
+        EXPECT_EQ(reader.targets[0].filename().string(), c.expected);
+        EXPECT_LE(reader.targets[0].filename().string().size(), 255u);
+        EXPECT_EQ(readFileBytes(folder / c.name), "member");
+        EXPECT_FALSE(fs::exists(reader.targets[0])) << "the temporary is gone once the file is in place";
     }
 }
