@@ -91,6 +91,14 @@ std::uint32_t fileCrc(const fs::path& path) {
     return static_cast<std::uint32_t>(crc);
 }
 
+// Whether the item's destination, links on the way resolved, lies below its enclosing folder (or is that
+// folder itself, which no link below it can lead away from).
+bool staysInside(const InstallItem& item) {
+    const fs::path relative = item.destination().lexically_relative(item.enclosingFolder);
+    if (relative.empty() || relative == ".") return true;
+    return resolveInside(item.enclosingFolder, relative.generic_string()).has_value();
+}
+
 // Whether something of the other kind stands in the item's way: anything but a folder where a folder goes
 // or on the way to the item, anything but a plain file where a file goes. Links below the content folder
 // were resolved inside it already and are followed.
@@ -331,15 +339,18 @@ InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
         if (extension == ".plist" || extension == ".xml") continue;
         const auto mapped = map.mapEntry(fs::path(entry.name), subProducts, installNks);
         if (!mapped) continue;
-        // An empty path names the content folder itself, which no link can lead away from.
-        if (!mapped->second.empty() && !resolveInside(mapped->first, mapped->second.generic_string())) {
+        const std::vector<std::string> elements = elementsOf(entry.name);
+        const FolderMapEntry* row = map.findRow(elements.front(), elements.size() > 1 ? elements[1] : "");
+        // Below the data folder that holds the content folder, or the content folder itself.
+        fs::path enclosing = row != nullptr && !row->dataFolder.empty() ? row->dataFolder : mapped->first;
+        InstallItem item{entry.name, mapped->first, mapped->second, entry.isDirectory,
+                         false,      false,         false,          std::move(enclosing)};
+        if (!staysInside(item)) {
             ++plan.refused;
             continue;
         }
-        const std::vector<std::string> elements = elementsOf(entry.name);
         if (elements.size() >= 2 && elements.front() == kModulesFolder) changedModules.insert(elements[1]);
 
-        InstallItem item{entry.name, mapped->first, mapped->second, entry.isDirectory, false, false};
         if (meetsOtherKind(item)) {
             if (!quiet)
                 logDebug("marking {} as a conflict: a {} stands in its way.", item.destination(),
@@ -416,10 +427,9 @@ void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOp
         if (item.identical) {
             ++context.unchangedFiles;
             if (!options.quiet) logDebug("skipping identical file {}.", item.entryPath);
-        } else if (!item.relativePath.empty() &&
-                   !resolveInside(item.destinationFolder, item.relativePath.generic_string())) {
+        } else if (!staysInside(item)) {
             // A link that appeared below the content folder since the plan was made.
-            countError(context, formatMessage(kOutsideFolder, item.entryPath, item.destinationFolder));
+            countError(context, formatMessage(kOutsideFolder, item.entryPath, item.enclosingFolder));
         } else if (item.otherKind || meetsOtherKind(item)) {
             // Only a file is ever replaced: a folder of the user's never moves for a member of the same name.
             ++context.keptFiles;

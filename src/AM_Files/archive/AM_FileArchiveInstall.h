@@ -34,6 +34,9 @@ struct InstallItem {
     // A folder (or anything but a plain file) stands where the file goes or on its way, or a file where
     // the folder goes: a conflict that is never replaced.
     bool otherKind = false;
+    // The folder the destination must stay below, links on the way resolved: the data folder that holds
+    // the content folder, or the content folder itself.
+    std::filesystem::path enclosingFolder;
 
     std::filesystem::path destination() const { return destinationFolder / relativePath; }
 };
@@ -66,11 +69,11 @@ InstallCompletion databaseUpdateFunction(std::shared_ptr<PresetFileChanges> data
 // or anything below "__MACOSX". [any thread]
 bool isIgnoredEntry(std::string_view entryPath);
 
-// [task thread] The plan for one archive. A member's target must lie below its content folder with the
-// links on the way resolved (the content folder itself may be a link the user made); one that leads out
-// is refused and counted, never planned. Existing files whose last-write time (seconds since 1970) lies
-// within [rangeStart, rangeEnd] count as identical without being read; the others are compared by CRC-32.
-// Module folders that receive content are added to `changedModules`.
+// [task thread] The plan for one archive. A member's target must lie below the data folder that holds its
+// content folder (or below that content folder, where no data folder holds it) with the links on the way
+// resolved; one that leads out is refused and counted, never planned. Existing files whose last-write time
+// (seconds since 1970) lies within [rangeStart, rangeEnd] count as identical without being read; the others
+// are compared by CRC-32. Module folders that receive content are added to `changedModules`.
 InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
                              std::set<std::string>& changedModules, bool installNks, std::int64_t rangeStart,
                              std::int64_t rangeEnd);
@@ -88,8 +91,8 @@ struct InstallOptions {
     Progress* progress = nullptr;
 };
 
-// [task thread] Carries out a plan. Each target is resolved inside its content folder again before it is
-// touched, so that a link made since the plan cannot lead a write out of it. Folder and copy errors, and
+// [task thread] Carries out a plan. Each target is resolved inside its enclosing folder again before it
+// is touched, so that a link made since the plan cannot lead a write out of it. Folder and copy errors, and
 // such targets, are counted in the context and do not stop it;
 // a file that cannot be moved out of the way throws std::runtime_error.
 void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options);

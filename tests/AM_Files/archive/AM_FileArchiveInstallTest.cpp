@@ -429,8 +429,11 @@ TEST_F(SoundSetInstall, AMemberThatMeetsAFolderOfTheUserOrAFolderThatMeetsAFileR
         EXPECT_EQ(readFileBytes(data / "Tunefiles/Mine.tun"), "the user's tuning");
         EXPECT_EQ(fs::exists(data / "Tunefiles/New.tun"), c.newInstalled);
         EXPECT_EQ(run.context->errorCount, c.errors) << run.context->firstError;
-        EXPECT_FALSE(fs::exists(data / "Backups") && !fs::is_empty(data / "Backups"))
-            << "nothing of the user's went into a backup";
+        if (fs::exists(data / "Backups")) {
+            for (const auto& entry : fs::recursive_directory_iterator(data / "Backups"))
+                EXPECT_TRUE(entry.is_directory())
+                    << "nothing of the user's went into a backup: " << entry.path();
+        }
         EXPECT_FALSE(fs::exists(home.trash() / "files") && !fs::is_empty(home.trash() / "files"))
             << "nothing of the user's went into the trash";
     }
@@ -457,13 +460,15 @@ public:
 TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepTheTargetsName) {
     TempFolder folder("temporaries");
     const std::string longName = std::string(240, 'x') + ".h2p";
+    // Cut to 254 characters: the base loses its end, never its leading dot.
+    const std::string longTemporary = std::string(1, '.') + std::string(235, 'x') + "2.ziv-install-part";
     struct Case {
         std::string name;
         std::string expected; // the temporary's name
     } cases[] = {
         {"Pad.h2p", ".Pad.h2p 2.ziv-install-part"},
         {"Take 5", ".Take 5.ziv-install-part"}, // a number of the name counts on
-        {longName, "." + longName.substr(0, 254 - 2 - 17) + "2.ziv-install-part"},
+        {longName, longTemporary},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 20));

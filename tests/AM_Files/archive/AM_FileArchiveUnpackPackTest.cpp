@@ -250,7 +250,8 @@ TEST_F(ArchiveUnpackPack, StopLeavesAnExistingFolderAndEndsTheTaskAndTheArchiveB
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto ctx = std::make_shared<AM_FileArchive::PackThreadContext>();
-        if (c.decision != ctx->decision) ctx->decision = static_cast<int>(c.decision);
+        EXPECT_EQ(ctx->decision, static_cast<int>(ConflictDecision::Stop)) << "the context starts with Stop";
+        ctx->decision = static_cast<int>(c.decision);
         EXPECT_FALSE(unpack(c.archives, ctx));
         EXPECT_TRUE(questions.empty());
         EXPECT_EQ(readFileBytes(work / "A/mine.txt"), "the user's own file");
