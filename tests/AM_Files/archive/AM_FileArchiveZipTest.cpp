@@ -362,6 +362,22 @@ TEST(ZipArchiveReader, ArchivesThatExpandFarBeyondWhatTheyHoldAreRefused) {
     EXPECT_TRUE(log.contains("overlap")) << log.text();
 }
 
+TEST(ZipArchiveReader, AZip64ArchiveOfTheZipToolPassesTheOverlapCheck) {
+    TempFolder folder;
+    std::ofstream(folder / "a.txt") << "hello";
+    std::ofstream(folder / "b.txt") << "world";
+    // "-fz": Zip64 records, sizes and offsets in extra fields where the plain fields hold all ones.
+    const ProgramRun zipped =
+        tool("/usr/bin/zip", {"-q", "-j", "-fz", (folder / "z64.zip").string(), (folder / "a.txt").string(),
+                              (folder / "b.txt").string()});
+    ASSERT_EQ(zipped.status, 0) << zipped.err;
+    AM_FileArchive::ZIP::Reader reader;
+    LogCapture log;
+    ASSERT_TRUE(reader.open(folder / "z64.zip", false, AM_FileArchive::keepAllEntries)) << log.text();
+    EXPECT_EQ(reader.getEntries()->size(), 2u);
+    EXPECT_EQ(text(reader.loadEntry("b.txt")), "world");
+}
+
 TEST(ZipArchiveReader, AMemberThatFailsItsCrcLeavesNoExtractedFileBehind) {
     TempFolder folder;
     const fs::path archive = folder / "crc.zip";
