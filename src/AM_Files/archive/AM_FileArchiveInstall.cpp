@@ -100,8 +100,8 @@ bool staysInside(const InstallItem& item) {
 }
 
 // Whether something of the other kind stands in the item's way: anything but a folder where a folder goes
-// or on the way to the item, anything but a plain file where a file goes. Links below the content folder
-// were resolved inside it already and are followed.
+// or on the way to the item, anything but a plain file where a file goes. Links on the way were found to
+// stay inside the enclosing folder already and are followed.
 bool meetsOtherKind(const InstallItem& item) {
     std::vector<fs::path> steps{item.destinationFolder};
     for (const fs::path& element : item.relativePath)
@@ -428,7 +428,7 @@ void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOp
             ++context.unchangedFiles;
             if (!options.quiet) logDebug("skipping identical file {}.", item.entryPath);
         } else if (!staysInside(item)) {
-            // A link that appeared below the content folder since the plan was made.
+            // A link that appeared on the way since the plan was made.
             countError(context, formatMessage(kOutsideFolder, item.entryPath, item.enclosingFolder));
         } else if (item.otherKind || meetsOtherKind(item)) {
             // Only a file is ever replaced: a folder of the user's never moves for a member of the same name.
@@ -475,8 +475,8 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
             plans.push_back(
                 buildInstallPlan(*reader, quiet, map, task.changedModules, installNks, rangeStart, rangeEnd));
             for (int refused = 0; refused < plans.back().refused; ++refused)
-                countError(task, formatMessage("archive '{}' holds a member whose target leads out of its "
-                                               "content folder through a link",
+                countError(task, formatMessage("archive '{}' holds a member whose target leads out of the "
+                                               "data folder through a link",
                                                reader->getPath()));
             conflicts += plans.back().conflicts;
             itemCount += plans.back().items.size();

@@ -21,11 +21,11 @@ public:
 
     // Lists every member that `filter` keeps, '\' in names read as '/', a folder member without its
     // trailing separator. Members whose names would leave the archive's folder, and members that expand
-    // past kMaxExpansionRatio, are left out and counted (getRejectedEntryCount). False also when two
-    // members' stored bytes overlap, or the central directory cannot be read for that check. False when the
-    // file is no readable ZIP archive, lists two members of one name (compared as sameEntryName does, so
-    // "a/b", "a\b" and the folder "a/b/" are one name), or its members declare more than kMaxArchiveBytes in
-    // total. `includeRoot` has no effect.
+    // past kMaxExpansionRatio, are left out and counted (getRejectedEntryCount). False when the file is no
+    // readable ZIP archive, lists two members of one name (compared as sameEntryName does, so "a/b",
+    // "a\b" and the folder "a/b/" are one name), has members whose stored bytes overlap (or a central
+    // directory that cannot be read for that check), or its members declare more than kMaxArchiveBytes
+    // in total. `includeRoot` has no effect.
     bool open(const std::filesystem::path& path, bool includeRoot, const EntryFilter& filter) override;
     // False (handle kept, so a later close may try again) when libzip fails, and when nothing is open.
     bool close() override;
