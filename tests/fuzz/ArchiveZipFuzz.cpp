@@ -9,8 +9,8 @@
 #include "AM_Files/archive/AM_FileArchiveZip.h"
 
 // A ZIP archive as a user might drop one: opened, every member listed, loaded and extracted into a fresh
-// folder. No member may be refused without a reason, load more than it declares, or land outside that
-// folder.
+// folder. No member may be refused without a reason, share its name with another (an archive that lists a
+// name twice is refused as a whole), load other than it declares, or land outside that folder.
 namespace {
 
 namespace fs = std::filesystem;
@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reader.open(archive, false, AM_FileArchive::keepAllEntries)) return 0;
     for (const AM_FileArchive::Entry& entry : *reader.getEntries()) {
         if (!AM_FileArchive::isSafeEntryName(entry.name)) std::abort();
+        if (reader.findEntry(entry.name) != &entry) std::abort();
         const auto loaded = reader.loadEntry(entry.name);
         if (loaded && *loaded && (*loaded)->size() != entry.size) std::abort();
         if (entry.isDirectory) continue;

@@ -108,8 +108,7 @@ bool Reader::extractEntry(std::string_view name, const fs::path& target) {
         lastError = formatMessage(Message::kDestinationParentMissing, target.parent_path());
         return false;
     }
-    const Loaded loaded = loadEntry(name);
-    if (!loaded) {
+    if (findEntry(name) == nullptr) {
         lastError = formatMessage(Message::kCouldNotReadEntry, name);
         return false;
     }
@@ -121,17 +120,26 @@ bool Reader::extractEntry(std::string_view name, const fs::path& target) {
         logDebug("ERROR: Could not open file for writing at '{}' - {}", target, lastError);
         return false;
     }
-    const AM_FileView::Buffer::Impl* view = loaded->get();
-    const std::size_t size = view ? static_cast<std::size_t>(view->size()) : 0;
-    const bool written = size == 0 || std::fwrite(view->data(), 1, size, file) == size;
+    const bool written = writeEntry(name, file);
     const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        lastError = std::strerror(errno);
-        logDebug("ERROR: Could not write file at '{}' - {}", target, lastError);
-        fs::remove(target, error); // our own half-written file
+    if (written && closed) return true;
+    if (written) lastError = std::strerror(errno);
+    logDebug("ERROR: Could not write file at '{}' - {}", target, lastError);
+    fs::remove(target, error); // our own half-written file
+    return false;
+}
+
+bool Reader::writeEntry(std::string_view name, std::FILE* file) {
+    const Loaded loaded = loadEntry(name);
+    if (!loaded) {
+        lastError = formatMessage(Message::kCouldNotReadEntry, name);
         return false;
     }
-    return true;
+    const AM_FileView::Buffer::Impl* view = loaded->get();
+    const std::size_t size = view ? static_cast<std::size_t>(view->size()) : 0;
+    if (size == 0 || std::fwrite(view->data(), 1, size, file) == size) return true;
+    lastError = std::strerror(errno);
+    return false;
 }
 
 std::string Reader::getTitle() const {

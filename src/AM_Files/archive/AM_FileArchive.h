@@ -22,10 +22,18 @@
 // object's log file); nothing here throws to the caller.
 namespace AM_FileArchive {
 
-// Limits on what an archive may make us allocate: a member whose declared size is larger is not loaded,
-// and a ZIP archive whose members declare more in total is not opened.
+// Limits on what an archive may make us allocate or write: a member whose declared size is larger is not
+// loaded, and a ZIP archive whose members declare more in total is not opened. No member yields more
+// than it declares (reading stops there and fails), so the total bounds what an archive can write.
 constexpr std::uint64_t kMaxEntryBytes = std::uint64_t{1} << 30;
 constexpr std::uint64_t kMaxArchiveBytes = std::uint64_t{16} << 30;
+// A ZIP member that declares more than kRatioFreeBytes and more than kMaxExpansionRatio times its stored
+// bytes is refused when the archive is opened: real content (presets, samples, documents) stays far below,
+// a decompression bomb far above.
+constexpr std::uint64_t kRatioFreeBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxExpansionRatio = 200;
+// Extraction moves a member to disk in pieces of this size, never whole through memory.
+constexpr std::size_t kExtractChunkBytes = std::size_t{1} << 16;
 
 // One member of an archive.
 struct Entry {
@@ -79,7 +87,7 @@ public:
     virtual Loaded loadEntry(std::string_view name) = 0;
     // Writes the member to `target` as a new file. Refuses (false, the reason in getLastError) a target
     // that exists, even as a dangling link, and a target whose folder is missing: it never overwrites and
-    // never creates folders.
+    // never creates folders. A member that cannot be read whole leaves no file behind.
     virtual bool extractEntry(std::string_view name, const std::filesystem::path& target);
 
     // Reads "config.json" into the user data; true when a manifest of a known type was read.
@@ -90,11 +98,15 @@ public:
     const std::string& getLastError() const { return lastError; }
     // "" or, for a folder listed with its own name, that name and '/'.
     const std::string& getRootPrefix() const { return rootPrefix; }
-    // Members that open left out because their names would leave the archive's folder; tasks count
-    // them as errors.
+    // Members that open left out because their names would leave the archive's folder or their sizes
+    // pass the limits above; tasks count them as errors.
     int getRejectedEntryCount() const { return rejectedEntries; }
 
 protected:
+    // Writes the member's bytes to the open `file`; false, with lastError set, when it cannot be read.
+    // This one loads the member whole; readers that can stream override it.
+    virtual bool writeEntry(std::string_view name, std::FILE* file);
+
     std::filesystem::path archivePath;
     std::vector<Entry> entries;
     std::string lastError;

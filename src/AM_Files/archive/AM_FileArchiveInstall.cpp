@@ -29,6 +29,12 @@ constexpr char kModulesFolder[] = "Modules";
 constexpr char kNksPresetsFolder[] = "NKS Presets";
 constexpr char kBackupTag[] = "install";
 constexpr char kTemporarySuffix[] = ".ziv-install-part";
+// Numbered variants of a name keep its base up to the longest name the usual file systems take (255
+// bytes; counted here in characters, so a name of many multibyte characters may still be refused, as an
+// error). A limit of 0 would cut the base to nothing.
+constexpr int kMaxNameLength = 255;
+constexpr char kOtherKind[] = "'{}' was not installed: '{}' is in its way and stays as it is";
+constexpr char kOutsideFolder[] = "'{}' would be written outside '{}' through a link";
 
 std::int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -85,6 +91,66 @@ std::uint32_t fileCrc(const fs::path& path) {
     return static_cast<std::uint32_t>(crc);
 }
 
+// Whether the item's destination, links on the way resolved, lies below its enclosing folder (or is that
+// folder itself, which no link below it can lead away from).
+bool staysInside(const InstallItem& item) {
+    const fs::path relative = item.destination().lexically_relative(item.enclosingFolder);
+    if (relative.empty() || relative == ".") return true;
+    return resolveInside(item.enclosingFolder, relative.generic_string()).has_value();
+}
+
+// Whether something of the other kind stands in the item's way: anything but a folder where a folder goes
+// or on the way to the item, anything but a plain file where a file goes. Links on the way were found to
+// stay inside the enclosing folder already and are followed.
+bool meetsOtherKind(const InstallItem& item) {
+    std::vector<fs::path> steps{item.destinationFolder};
+    for (const fs::path& element : item.relativePath)
+        if (!element.empty()) steps.push_back(steps.back() / element);
+    for (std::size_t index = 0; index < steps.size(); ++index) {
+        std::error_code error;
+        const fs::file_status status = fs::status(steps[index], error);
+        if (!fs::exists(status)) return false;
+        const bool last = index + 1 == steps.size();
+        if (last && !item.isFolder) return !fs::is_regular_file(status);
+        if (!fs::is_directory(status)) return true;
+    }
+    return false;
+}
+
+void planFolder(InstallItem item, bool quiet, InstallPlan& plan) {
+    const fs::path destination = item.destination();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(destination, error))) {
+        if (!quiet) logDebug("nothing to do for {} - directory already exists.", destination);
+        return;
+    }
+    if (!quiet) logDebug("marking directory {} for creation.", destination);
+    plan.items.push_back(std::move(item));
+}
+
+void planFile(InstallItem item, const Entry& entry, bool quiet, std::int64_t rangeStart,
+              std::int64_t rangeEnd, InstallPlan& plan) {
+    const fs::path destination = item.destination();
+    std::error_code error;
+    const bool exists = fs::exists(fs::symlink_status(destination, error));
+    item.exists = exists;
+    if (exists) {
+        const auto written = lastWriteSeconds(destination);
+        if (written && *written >= rangeStart && *written <= rangeEnd && rangeEnd != 0)
+            item.identical = true;
+        else
+            item.identical = entry.crcValid && fileCrc(destination) == entry.crc32;
+        if (!item.identical) ++plan.conflicts;
+    }
+    if (!item.identical) ++plan.toCopy;
+    if (!quiet)
+        logDebug("marking file {} to install{}", destination,
+                 !exists          ? "."
+                 : item.identical ? ", file already exists, but is identical."
+                                  : ", file already exists.");
+    plan.items.push_back(std::move(item));
+}
+
 void countError(InstallThreadContext& context, const std::string& text) {
     ++context.errorCount;
     if (context.firstError.empty()) context.firstError = text;
@@ -100,9 +166,76 @@ void moveAside(const fs::path& from, const fs::path& to) {
             formatMessage("could not create the backup folder '{}' - {}", to.parent_path(), error.message()));
     fs::path target = to;
     if (fs::exists(fs::symlink_status(target, error)))
-        target = AM_STD::uniqueCountedPath(to.parent_path(), to.stem().string(), 0, to.extension().string());
+        target = AM_STD::uniqueCountedPath(to.parent_path(), to.stem().string(), kMaxNameLength,
+                                           to.extension().string());
     if (!AM_FilesystemSupport::movePath(from, target))
         throw std::runtime_error(formatMessage("could not move '{}' to '{}'", from, target));
+}
+
+void createFolder(const fs::path& destination, InstallThreadContext& context) {
+    std::error_code error;
+    if (fs::exists(destination, error)) return;
+    if (fs::exists(destination.parent_path(), error))
+        AM_FilesystemSupport::fixPermissions(destination.parent_path());
+    fs::create_directories(destination, error);
+    if (!error) return;
+    countError(context, error.message());
+    logDebug("Error: Could not create directory at '{}', error: '{}'.", destination, error.message());
+}
+
+// Moves the file that existed when planned out of the way as the overwrite mode says: into the backup
+// folder or the trash. False when it stays (Skip). Throws when it cannot be moved.
+bool moveExistingAside(const InstallItem& item, const InstallOptions& options) {
+    InstallThreadContext& context = *options.context;
+    const fs::path destination = item.destination();
+    const bool isPreset = startsWithElement(item.entryPath, kPresetsFolder);
+    switch (options.overwriteMode) {
+    case static_cast<int>(ConflictDecision::Skip):
+        if (!options.quiet) logDebug("skipping file {}.", item.entryPath);
+        ++context.keptFiles;
+        return false;
+    case static_cast<int>(ConflictDecision::ReplaceWithoutBackup):
+        // Without a backup the old file goes to the desktop's trash, never straight away.
+        if (!options.quiet) logDebug("deleting file {}.", destination);
+        if (!AM_FilesystemSupport::moveToRecycleBin(destination))
+            throw std::runtime_error(formatMessage("could not move '{}' to the trash", destination));
+        if (isPreset) context.replacedPresetFiles.push_back(destination.string());
+        return true;
+    case static_cast<int>(ConflictDecision::Replace):
+        if (options.backupFolder) {
+            const auto backup = resolveInside(*options.backupFolder, item.entryPath);
+            if (!backup) throw std::runtime_error("backup path outside the backup folder");
+            if (!options.quiet) logDebug("moving old file {} to {}.", destination, *backup);
+            moveAside(destination, *backup);
+            if (isPreset) context.replacedPresetFiles.push_back(destination.string());
+        }
+        return true;
+    default:
+        throw std::runtime_error("ERROR: overwrite mode invalid.");
+    }
+}
+
+void copyFile(const InstallItem& item, Reader& reader, InstallThreadContext& context) {
+    const fs::path destination = item.destination();
+    if (!item.exists && startsWithElement(item.entryPath, kPresetsFolder))
+        context.newPresetFiles.push_back(destination.string());
+    const fs::path parent = destination.parent_path();
+    std::error_code error;
+    if (!fs::is_directory(parent, error)) fs::create_directories(parent, error);
+    if (error || !fs::is_directory(parent)) {
+        const std::string text = formatMessage("Destination parent directory '{}' could not be "
+                                               "created. Could not copy '{}', error: '{}'",
+                                               parent, item.entryPath, error.message());
+        countError(context, text);
+        logDebug("Error: {}", text);
+        return;
+    }
+    AM_FilesystemSupport::fixPermissions(parent);
+    std::string reason;
+    if (extractEntryAtomically(reader, item.entryPath, destination, reason))
+        ++context.copiedFiles;
+    else
+        countError(context, reason);
 }
 
 bool hasInstallNks(const Reader& reader, const FolderMap& map, const std::vector<std::string>& subProducts) {
@@ -156,11 +289,17 @@ template <class T> std::optional<T> manifestValue(const Reader& reader, const st
         return reader.getUnsigned(key);
 }
 
-std::string finalMessage(int decision, int toCopy, std::size_t items, int conflicts) {
-    if (decision == static_cast<int>(ConflictDecision::Stop)) return "soundset installation aborted";
-    if (toCopy != 0) return "soundsets installed";
-    if (items != 0 || conflicts != 0) return "soundset already installed";
-    return "could not install soundset";
+// What the task did, with its counts.
+std::string finalMessage(const InstallThreadContext& task, int conflicts, std::size_t items) {
+    if (task.decision == static_cast<int>(ConflictDecision::Stop))
+        return formatMessage(
+            "soundset installation aborted ({} of {} items exist already, nothing installed)", conflicts,
+            items);
+    const char* headline = task.copiedFiles != 0                ? "soundsets installed"
+                           : items != 0 && task.errorCount == 0 ? "soundset already installed"
+                                                                : "could not install soundset";
+    return formatMessage("{} (copied {}, unchanged {}, kept {}, errors {})", headline, task.copiedFiles,
+                         task.unchangedFiles, task.keptFiles, task.errorCount);
 }
 
 } // namespace
@@ -201,37 +340,30 @@ InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
         const auto mapped = map.mapEntry(fs::path(entry.name), subProducts, installNks);
         if (!mapped) continue;
         const std::vector<std::string> elements = elementsOf(entry.name);
-        if (elements.size() >= 2 && elements.front() == kModulesFolder) changedModules.insert(elements[1]);
-
-        InstallItem item{entry.name, mapped->first, mapped->second, entry.isDirectory, false, false};
-        const fs::path destination = item.destination();
-        std::error_code error;
-        const bool exists = fs::exists(fs::symlink_status(destination, error));
-        if (item.isFolder) {
-            if (exists) {
-                if (!quiet) logDebug("nothing to do for {} - directory already exists.", destination);
-                continue;
-            }
-            if (!quiet) logDebug("marking directory {} for creation.", destination);
-            plan.items.push_back(std::move(item));
+        const FolderMapEntry* row = map.findRow(elements.front(), elements.size() > 1 ? elements[1] : "");
+        // Below the data folder that holds the content folder, or the content folder itself.
+        fs::path enclosing = row != nullptr && !row->dataFolder.empty() ? row->dataFolder : mapped->first;
+        InstallItem item{entry.name, mapped->first, mapped->second, entry.isDirectory,
+                         false,      false,         false,          std::move(enclosing)};
+        if (!staysInside(item)) {
+            ++plan.refused;
             continue;
         }
-        item.exists = exists;
-        if (exists) {
-            const auto written = lastWriteSeconds(destination);
-            if (written && *written >= rangeStart && *written <= rangeEnd && rangeEnd != 0)
-                item.identical = true;
-            else
-                item.identical = entry.crcValid && fileCrc(destination) == entry.crc32;
-            if (!item.identical) ++plan.conflicts;
+        if (elements.size() >= 2 && elements.front() == kModulesFolder) changedModules.insert(elements[1]);
+
+        if (meetsOtherKind(item)) {
+            if (!quiet)
+                logDebug("marking {} as a conflict: a {} stands in its way.", item.destination(),
+                         item.isFolder ? "file" : "folder");
+            item.exists = true;
+            item.otherKind = true;
+            ++plan.conflicts;
+            plan.items.push_back(std::move(item));
+        } else if (item.isFolder) {
+            planFolder(std::move(item), quiet, plan);
+        } else {
+            planFile(std::move(item), entry, quiet, rangeStart, rangeEnd, plan);
         }
-        if (!item.identical) ++plan.toCopy;
-        if (!quiet)
-            logDebug("marking file {} to install{}", destination,
-                     !exists          ? "."
-                     : item.identical ? ", file already exists, but is identical."
-                                      : ", file already exists.");
-        plan.items.push_back(std::move(item));
     }
     return plan;
 }
@@ -246,7 +378,8 @@ std::optional<fs::path> makeBackupFolder(const fs::path& base, const std::string
                       local.tm_hour, local.tm_min, local.tm_sec, tag, titleFileName(title));
     std::error_code error;
     fs::path folder = base / name;
-    if (fs::exists(fs::symlink_status(folder, error))) folder = AM_STD::uniqueCountedPath(base, name, 0, "");
+    if (fs::exists(fs::symlink_status(folder, error)))
+        folder = AM_STD::uniqueCountedPath(base, name, kMaxNameLength, "");
     fs::create_directories(folder, error);
     if (error || !fs::is_directory(folder, error)) {
         logDebug("ERROR: could not create the backup folder {} - {}", folder, error.message());
@@ -266,7 +399,7 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
     std::string hiddenName(1, '.');
     hiddenName.append(target.filename().string());
     const fs::path temporary =
-        AM_STD::uniqueCountedPath(target.parent_path(), hiddenName, 0, kTemporarySuffix);
+        AM_STD::uniqueCountedPath(target.parent_path(), hiddenName, kMaxNameLength, kTemporarySuffix);
     if (!reader.extractEntry(entryPath, temporary)) {
         error = reader.getLastError();
         return false;
@@ -289,72 +422,23 @@ bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs
 
 void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options) {
     InstallThreadContext& context = *options.context;
-    const bool quiet = options.quiet;
     for (std::size_t index = 0; index < plan.items.size(); ++index) {
         const InstallItem& item = plan.items[index];
-        const fs::path destination = item.destination();
-        const bool isPreset = startsWithElement(item.entryPath, kPresetsFolder);
-        std::error_code error;
         if (item.identical) {
-            if (!quiet) logDebug("skipping identical file {}.", item.entryPath);
+            ++context.unchangedFiles;
+            if (!options.quiet) logDebug("skipping identical file {}.", item.entryPath);
+        } else if (!staysInside(item)) {
+            // A link that appeared on the way since the plan was made.
+            countError(context, formatMessage(kOutsideFolder, item.entryPath, item.enclosingFolder));
+        } else if (item.otherKind || meetsOtherKind(item)) {
+            // Only a file is ever replaced: a folder of the user's never moves for a member of the same name.
+            ++context.keptFiles;
+            if (options.overwriteMode != static_cast<int>(ConflictDecision::Skip))
+                countError(context, formatMessage(kOtherKind, item.entryPath, item.destination()));
         } else if (item.isFolder) {
-            if (!fs::exists(destination, error)) {
-                if (fs::exists(destination.parent_path(), error))
-                    AM_FilesystemSupport::fixPermissions(destination.parent_path());
-                fs::create_directories(destination, error);
-                if (error) {
-                    countError(context, error.message());
-                    logDebug("Error: Could not create directory at '{}', error: '{}'.", destination,
-                             error.message());
-                }
-            }
-        } else {
-            bool copy = true;
-            if (item.exists) {
-                switch (options.overwriteMode) {
-                case static_cast<int>(ConflictDecision::Skip):
-                    if (!quiet) logDebug("skipping file {}.", item.entryPath);
-                    copy = false;
-                    break;
-                case static_cast<int>(ConflictDecision::ReplaceWithoutBackup):
-                    // Without a backup the old file goes to the desktop's trash, never straight away.
-                    if (!quiet) logDebug("deleting file {}.", destination);
-                    if (!AM_FilesystemSupport::moveToRecycleBin(destination))
-                        throw std::runtime_error(
-                            formatMessage("could not move '{}' to the trash", destination));
-                    if (isPreset) context.replacedPresetFiles.push_back(destination.string());
-                    break;
-                case static_cast<int>(ConflictDecision::Replace):
-                    if (options.backupFolder) {
-                        const auto backup = resolveInside(*options.backupFolder, item.entryPath);
-                        if (!backup) throw std::runtime_error("backup path outside the backup folder");
-                        if (!quiet) logDebug("moving old file {} to {}.", destination, *backup);
-                        moveAside(destination, *backup);
-                        if (isPreset) context.replacedPresetFiles.push_back(destination.string());
-                    }
-                    break;
-                default:
-                    throw std::runtime_error("ERROR: overwrite mode invalid.");
-                }
-            } else if (isPreset) {
-                context.newPresetFiles.push_back(destination.string());
-            }
-            if (copy) {
-                const fs::path parent = destination.parent_path();
-                if (!fs::is_directory(parent, error)) fs::create_directories(parent, error);
-                if (error || !fs::is_directory(parent)) {
-                    const std::string text = formatMessage("Destination parent directory '{}' could not be "
-                                                           "created. Could not copy '{}', error: '{}'",
-                                                           parent, item.entryPath, error.message());
-                    countError(context, text);
-                    logDebug("Error: {}", text);
-                } else {
-                    AM_FilesystemSupport::fixPermissions(parent);
-                    std::string reason;
-                    if (!extractEntryAtomically(reader, item.entryPath, destination, reason))
-                        countError(context, reason);
-                }
-            }
+            createFolder(item.destination(), context);
+        } else if (!item.exists || moveExistingAside(item, options)) {
+            copyFile(item, reader, context);
         }
         if (options.progress) options.progress->setProgress(stepPercent(index, plan.items.size()));
     }
@@ -371,9 +455,14 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
         const ProductNames& names = task.names;
         std::vector<InstallPlan> plans;
         int conflicts = 0;
-        int toCopy = 0;
         std::size_t itemCount = 0;
         for (const auto& reader : readers) {
+            if (!reader->hasUserData(ManifestKey::kSubProduct)) {
+                progress->setMessage(
+                    formatMessage("could not install soundset: '{}' names no sub_product in its manifest",
+                                  reader->getPath()));
+                return false;
+            }
             const std::vector<std::string> subProducts = reader->getStringList(ManifestKey::kSubProduct);
             const FolderMap map = FolderMap::resolve(names.maker, names.product, subProducts);
             const bool installNks = hasInstallNks(*reader, map, subProducts);
@@ -385,8 +474,11 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
             const auto [rangeStart, rangeEnd] = receiptRange(names, title);
             plans.push_back(
                 buildInstallPlan(*reader, quiet, map, task.changedModules, installNks, rangeStart, rangeEnd));
+            for (int refused = 0; refused < plans.back().refused; ++refused)
+                countError(task, formatMessage("archive '{}' holds a member whose target leads out of the "
+                                               "data folder through a link",
+                                               reader->getPath()));
             conflicts += plans.back().conflicts;
-            toCopy += plans.back().toCopy;
             itemCount += plans.back().items.size();
             task.titles.push_back(title);
         }
@@ -395,7 +487,7 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
             if (task.decision == static_cast<int>(ConflictDecision::Ask))
                 askAboutConflicts(task, conflicts, static_cast<int>(itemCount));
             if (task.decision == static_cast<int>(ConflictDecision::Stop)) {
-                progress->setMessage(finalMessage(task.decision, toCopy, itemCount, conflicts));
+                progress->setMessage(finalMessage(task, conflicts, itemCount));
                 return false;
             }
         }
@@ -422,10 +514,12 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
         progress->setItemCount(0);
         progress->setCurrentItem(0);
         if (completion) completion(task, *progress);
-        progress->setMessage(finalMessage(task.decision, toCopy, itemCount, conflicts));
+        progress->setMessage(finalMessage(task, conflicts, itemCount));
         return true;
     } catch (const std::exception& error) {
         logDebug("{}", error.what());
+        progress->setMessage(formatMessage("soundset installation failed: {}; {} files copied before",
+                                           error.what(), context->copiedFiles));
         return false;
     }
 }
@@ -440,10 +534,12 @@ bool installArchives(const std::vector<fs::path>& paths, bool quiet,
         std::unique_ptr<Reader> reader = createReader(path);
         if (!reader) {
             logDebug("ERROR: install failed, archive path '{}' has no reader.", path);
+            progress->setMessage(formatMessage("could not install soundset: '{}' is no archive", path));
             return false;
         }
         if (!reader->open(path, false, keepAllEntries)) {
             logDebug("ERROR: install failed to load archive at path '{}'.", path);
+            progress->setMessage(formatMessage("could not install soundset: '{}' could not be read", path));
             return false;
         }
         readers.push_back(std::move(reader));

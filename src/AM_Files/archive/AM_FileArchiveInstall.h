@@ -31,6 +31,12 @@ struct InstallItem {
     bool isFolder = false;
     bool exists = false;    // the destination existed when planned
     bool identical = false; // the existing file has the member's content
+    // A folder (or anything but a plain file) stands where the file goes or on its way, or a file where
+    // the folder goes: a conflict that is never replaced.
+    bool otherKind = false;
+    // The folder the destination must stay below, links on the way resolved: the data folder that holds
+    // the content folder, or the content folder itself.
+    std::filesystem::path enclosingFolder;
 
     std::filesystem::path destination() const { return destinationFolder / relativePath; }
 };
@@ -38,6 +44,7 @@ struct InstallItem {
 struct InstallPlan {
     int conflicts = 0; // existing files whose content differs
     int toCopy = 0;    // files that are new or changed
+    int refused = 0;   // members whose target, links on the way resolved, lies outside its content folder
     std::vector<InstallItem> items;
 };
 
@@ -62,15 +69,17 @@ InstallCompletion databaseUpdateFunction(std::shared_ptr<PresetFileChanges> data
 // or anything below "__MACOSX". [any thread]
 bool isIgnoredEntry(std::string_view entryPath);
 
-// [task thread] The plan for one archive. Existing files whose last-write time (seconds since 1970) lies
-// within [rangeStart, rangeEnd] count as identical without being read; the others are compared by CRC-32.
-// Module folders that receive content are added to `changedModules`.
+// [task thread] The plan for one archive. A member's target must lie below the data folder that holds its
+// content folder (or below that content folder, where no data folder holds it) with the links on the way
+// resolved; one that leads out is refused and counted, never planned. Existing files whose last-write time
+// (seconds since 1970) lies within [rangeStart, rangeEnd] count as identical without being read; the others
+// are compared by CRC-32. Module folders that receive content are added to `changedModules`.
 InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
                              std::set<std::string>& changedModules, bool installNks, std::int64_t rangeStart,
                              std::int64_t rangeEnd);
 
-// [any thread] base/"Y…M…D…h…m…s…-tag-title" (local time, no leading zeros), a numbered variant when
-// that exists; created with its parents. Nothing when it cannot be created.
+// [any thread] base/"Y…M…D…h…m…s…-tag-title" (local time, no leading zeros), or that name with " 2",
+// " 3" … when it exists; created with its parents. Nothing when it cannot be created.
 std::optional<std::filesystem::path> makeBackupFolder(const std::filesystem::path& base,
                                                       const std::string& tag, const std::string& title);
 
@@ -82,7 +91,9 @@ struct InstallOptions {
     Progress* progress = nullptr;
 };
 
-// [task thread] Carries out a plan. Folder and copy errors are counted in the context and do not stop it;
+// [task thread] Carries out a plan. Each target is resolved inside its enclosing folder again before it
+// is touched, so that a link made since the plan cannot lead a write out of it. Folder and copy errors, and
+// such targets, are counted in the context and do not stop it;
 // a file that cannot be moved out of the way throws std::runtime_error.
 void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options);
 
@@ -107,7 +118,8 @@ bool startInstallThread(const std::vector<std::filesystem::path>& paths,
                         const std::shared_ptr<Progress>& progress,
                         const std::shared_ptr<InstallThreadContext>& context, InstallCompletion completion);
 
-// [task thread] Writes the member to `target` under a temporary name beside it, then renames it into
+// [task thread] Writes the member to `target` under a hidden temporary name beside it (".<name> 2" with
+// the suffix ".ziv-install-part", the number counting up past names taken), then renames it into
 // place without replacing anything: `target` either appears complete or not at all. False, with the
 // reason in `error`, when the member cannot be written or `target` exists.
 bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const std::filesystem::path& target,

@@ -28,10 +28,12 @@ bool hasDotElement(std::string_view name) {
     return false;
 }
 
-// Adds every member of the opened reader to the created writer; throws the failure's text.
-void addEntries(Reader& reader, Writer& writer, const fs::path& archive, bool quiet, Progress& progress) {
+// Adds every member of the opened reader to the created writer; the number added. Throws the failure's
+// text.
+int addEntries(Reader& reader, Writer& writer, const fs::path& archive, bool quiet, Progress& progress) {
     const std::vector<Entry>& entries = *reader.getEntries();
     int pending = 0;
+    int added = 0;
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const Entry& entry = entries[k];
         if (hasDotElement(entry.name)) continue;
@@ -41,6 +43,7 @@ void addEntries(Reader& reader, Writer& writer, const fs::path& archive, bool qu
                 throw std::runtime_error(formatMessage(Message::kCouldNotAddDir, entry.name, archive));
             }
             if (!quiet) logDebug("pack: adding dir '{}' to archive.", entry.name);
+            ++added;
         } else {
             Reader::Loaded loaded = reader.loadEntry(entry.name);
             if (!loaded || !*loaded) {
@@ -52,6 +55,7 @@ void addEntries(Reader& reader, Writer& writer, const fs::path& archive, bool qu
                 throw std::runtime_error(formatMessage(Message::kCouldNotWriteFile, entry.name, archive));
             }
             if (!quiet) logDebug("pack: adding file '{}' to archive.", entry.name);
+            ++added;
             if (++pending >= kPackFlushCount) {
                 if (!writer.flush())
                     throw std::runtime_error(formatMessage("could not write archive '{}'", archive));
@@ -60,21 +64,26 @@ void addEntries(Reader& reader, Writer& writer, const fs::path& archive, bool qu
         }
         progress.setProgress(100.0f * static_cast<float>(k) / static_cast<float>(entries.size()));
     }
+    return added;
 }
 
 // Packs one job whose reader is open; false (and the partial archive removed) on failure.
 bool packJob(Reader& reader, Writer& writer, const fs::path& archive, bool quiet, Progress& progress) {
+    const std::string name = archive.stem().string();
     if (!writer.create(archive)) {
         logDebug("ERROR: pack failed, writer could not create archive at '{}'.", archive);
+        progress.setMessage(formatMessage("packing '{}' failed: the archive could not be created", name));
         return false;
     }
-    progress.setMessage(formatMessage(Message::kPacking, archive.stem().string()));
+    progress.setMessage(formatMessage(Message::kPacking, name));
+    int added = 0;
     try {
-        addEntries(reader, writer, archive, quiet, progress);
+        added = addEntries(reader, writer, archive, quiet, progress);
         // The archive is complete only once the writer has closed it (a full disk shows here).
         if (!writer.close()) throw std::runtime_error(formatMessage("could not write archive '{}'", archive));
     } catch (const std::exception& failure) {
         logDebug("ERROR: pack failed, {}.", failure.what());
+        progress.setMessage(formatMessage("packing '{}' failed: {}", name, failure.what()));
         writer.close();
         std::error_code error;
         // Our own partial archive, never anything of the user's: an older archive went to the trash.
@@ -83,7 +92,7 @@ bool packJob(Reader& reader, Writer& writer, const fs::path& archive, bool quiet
         return false;
     }
     if (!quiet) logDebug("soundset '{}' packed.", archive);
-    progress.setMessage(formatMessage("soundset '{}' packed", archive.stem().string()));
+    progress.setMessage(formatMessage("soundset '{}' packed ({} members)", name, added));
     return true;
 }
 
@@ -132,11 +141,15 @@ bool packArchives(ArchiveType kind, const std::vector<ArchiveJob>& jobs, bool qu
         if (!reader) {
             logDebug("ERROR: pack failed, source dir '{}' has not archive format or doesn't exists.",
                      job.source);
+            progress->setMessage(formatMessage("packing '{}' failed: '{}' is no folder to pack",
+                                               archive.stem().string(), job.source));
             result = false;
             continue;
         }
         if (!fs::is_directory(job.destination, error)) {
             logDebug("ERROR: pack failed, destination dir '{}' doesn't exists.", job.destination);
+            progress->setMessage(formatMessage("packing '{}' failed: the folder '{}' does not exist",
+                                               archive.stem().string(), job.destination));
             result = false;
             continue;
         }
@@ -159,6 +172,9 @@ bool packArchives(ArchiveType kind, const std::vector<ArchiveJob>& jobs, bool qu
             if (!quiet) logDebug("pack: '{}' already exists, will remove.", archive);
             if (!AM_FilesystemSupport::moveToRecycleBin(archive)) {
                 logDebug("ERROR: pack failed, destination archive '{}' already exists.", archive);
+                progress->setMessage(
+                    formatMessage("packing '{}' aborted: '{}' could not be moved to the trash",
+                                  archive.stem().string(), archive));
                 result = false;
                 continue;
             }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "AM_Files/fs/AM_PathUtils.h"
+#include "platform/posix/FileAccess.h"
 #include "platform/posix/ShellOpen.h"
 
 namespace AM_FileArchive {
@@ -77,7 +78,10 @@ fs::path verifyLogPath(const fs::path& archivePath) {
 void VerifyThreadContext::onFinished() {
     for (const VerifyReport& report : reports) {
         const fs::path path = verifyLogPath(report.archivePath);
-        std::unique_ptr<std::FILE, FileCloser> file(AM_STD::openFileUtf8(path.c_str(), "wb"));
+        // Never through a link or a second name planted in the checked folder: the log replaces only a
+        // plain file of its own name.
+        std::unique_ptr<std::FILE, FileCloser> file(platform::openOwnFileForWriting(path));
+        if (!file) logDebug("could not write the verify log {} - {}", path, std::strerror(errno));
         writeVerifyLog(file ? file.get() : stderr, report);
         if (!file) continue;
         file.reset();

@@ -113,6 +113,9 @@ public:
     ProductNames names;
     int errorCount = 0;
     std::string firstError;
+    int copiedFiles = 0;       // files written
+    int unchangedFiles = 0;    // files that held the member's content already
+    int keptFiles = 0;         // existing files (or folders) left in place by Skip or as another kind
     bool hadConflicts = false; // files that existed differed (the completion reports the backup)
 };
 
@@ -126,7 +129,9 @@ public:
 class VerifyThreadContext : public PackThreadContext {
 public:
     // Writes each report into ".ziv-soundset-log.txt" inside its verified folder (replacing an older
-    // log), or to the standard error stream when that file cannot be written. A written log with
+    // log, a plain file of that one name), or to the standard error stream when that file cannot be
+    // written or the name is taken by anything else (a link, a second name of another file, a FIFO),
+    // which stays untouched. A written log with
     // problems (any log when verifyOnly is 1) is opened with the desktop's opener, where there is one.
     void onFinished() override;
 

@@ -1,5 +1,6 @@
 #include "AM_Files/archive/AM_FileArchiveUnpack.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "AM_Files/archive/AM_FileArchiveKinds.h"
@@ -21,16 +22,37 @@ float entryPercent(std::size_t index, std::size_t count) {
     return count == 0 ? 100.0f : 100.0f * static_cast<float>(index) / static_cast<float>(count);
 }
 
-// Writes every member of the opened reader below `destination`; false when any failed.
-bool unpackEntries(Reader& reader, const fs::path& destination, bool quiet, Progress& progress) {
-    bool result = reader.getRejectedEntryCount() == 0;
+// Whether `destination` is the archive at `source` or a folder that holds it: replacing it would send the
+// archive being read to the trash.
+bool holdsArchive(const fs::path& destination, const fs::path& source) {
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(destination, error);
+    if (error) return true;
+    const fs::path archive = fs::weakly_canonical(source, error);
+    if (error) return true;
+    const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), archive.begin(), archive.end());
+    return end == folder.end();
+}
+
+// What unpacking one archive came to.
+struct JobCounts {
+    bool unpacked = false; // its folder was made and its members written (some may have been refused)
+    bool stop = false;     // the task ends here
+    int written = 0;       // members written (files and folders)
+    int refused = 0;       // members refused at open or that could not be written
+};
+
+// Writes every member of the opened reader below `destination`, counting them.
+void unpackEntries(Reader& reader, const fs::path& destination, bool quiet, Progress& progress,
+                   JobCounts& counts) {
+    counts.refused += reader.getRejectedEntryCount();
     const std::vector<Entry> entries = *reader.getEntries();
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const Entry& entry = entries[k];
         progress.setProgress(entryPercent(k, entries.size()));
         const auto target = resolveInside(destination, entry.name);
         if (!target) {
-            result = false;
+            ++counts.refused;
             continue;
         }
         std::error_code error;
@@ -39,7 +61,9 @@ bool unpackEntries(Reader& reader, const fs::path& destination, bool quiet, Prog
             if (error || !fs::is_directory(*target)) {
                 logDebug("ERROR: could not create directory {}:{} - {}.", reader.getPath(), entry.name,
                          error.message());
-                result = false;
+                ++counts.refused;
+            } else {
+                ++counts.written;
             }
             continue;
         }
@@ -47,12 +71,74 @@ bool unpackEntries(Reader& reader, const fs::path& destination, bool quiet, Prog
         fs::create_directories(target->parent_path(), error);
         if (!reader.extractEntry(entry.name, *target)) {
             logDebug("ERROR: could not copy file {}:{} to {}.", reader.getPath(), entry.name, *target);
-            result = false;
-        } else if (!quiet) {
-            logDebug("unpack: copied archive file {} to {}.", entry.name, *target);
+            ++counts.refused;
+            continue;
         }
+        ++counts.written;
+        if (!quiet) logDebug("unpack: copied archive file {} to {}.", entry.name, *target);
     }
-    return result;
+}
+
+// Settles an existing destination by the context's decision; false, with the message set, when the job
+// is not to be unpacked.
+bool clearDestination(const ArchiveJob& job, PackThreadContext& context, Progress& progress,
+                      JobCounts& counts) {
+    const std::string name = stemOf(job.destination);
+    if (holdsArchive(job.destination, job.source)) {
+        logDebug("ERROR: unpack refused, '{}' is or holds the archive '{}' itself.", job.destination,
+                 job.source);
+        progress.setMessage(
+            formatMessage("unpacking '{}' aborted: the archive itself lies at '{}'", name, job.destination));
+        return false;
+    }
+    askAboutExisting(context, job.destination);
+    const auto decision = static_cast<ConflictDecision>(context.decision);
+    if (decision == ConflictDecision::Stop || decision == ConflictDecision::Skip) {
+        counts.stop = decision == ConflictDecision::Stop;
+        progress.setMessage(formatMessage("unpacking '{}' {}: '{}' exists and stays", name,
+                                          counts.stop ? "aborted" : "skipped", job.destination));
+        return false;
+    }
+    if (AM_FilesystemSupport::moveToRecycleBin(job.destination)) return true;
+    progress.setMessage(
+        formatMessage("unpacking '{}' aborted: '{}' could not be moved to the trash", name, job.destination));
+    return false;
+}
+
+JobCounts unpackJob(const ArchiveJob& job, bool quiet, Progress& progress, PackThreadContext& context) {
+    JobCounts counts;
+    const std::string name = stemOf(job.source);
+    progress.setMessage(formatMessage(Message::kPreparingUnpacking, name));
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(job.destination, error)) &&
+        !clearDestination(job, context, progress, counts))
+        return counts;
+    const std::unique_ptr<Reader> reader = createReader(job.source);
+    if (!reader) {
+        logDebug("ERROR: unpack failed, source path '{}' has no reader.", job.source);
+        progress.setMessage(formatMessage("unpacking '{}' failed: it is no archive", name));
+        return counts;
+    }
+    if (!reader->open(job.source, false, keepAllEntries)) {
+        logDebug("ERROR: unpack failed, source path '{}' could not be loaded.", job.source);
+        progress.setMessage(formatMessage("unpacking '{}' failed: the archive could not be read", name));
+        return counts;
+    }
+    const bool created = fs::create_directories(job.destination, error);
+    if (error || !fs::is_directory(job.destination)) {
+        logDebug("ERROR: unpack failed, can't create destination directories for path {}.", job.destination);
+        progress.setMessage(
+            formatMessage("unpacking '{}' failed: the folder '{}' could not be made", name, job.destination));
+        return counts;
+    }
+    if (created && !quiet) logDebug("unpack: created path '{}'.", job.destination);
+    progress.setMessage(formatMessage(Message::kUnpacking, name));
+    logDebug("unpacking '{}' into '{}'.", job.source, job.destination);
+    unpackEntries(*reader, job.destination, quiet, progress, counts);
+    counts.unpacked = true;
+    progress.setMessage(formatMessage("soundset '{}' unpacked{} (written {}, refused {})", name,
+                                      counts.refused == 0 ? "" : " in part", counts.written, counts.refused));
+    return counts;
 }
 
 } // namespace
@@ -98,46 +184,23 @@ bool unpackArchives(bool quiet, const std::vector<ArchiveJob>& jobs,
                     const std::shared_ptr<PackThreadContext>& context) {
     const TaskExitGuard exitGuard(progress, context);
     progress->setItemCount(static_cast<int>(jobs.size()));
-    bool result = true;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const ArchiveJob& job = jobs[i];
-        progress->setCurrentItem(static_cast<int>(i + 1));
-        progress->setMessage(formatMessage(Message::kPreparingUnpacking, stemOf(job.source)));
-        std::error_code error;
-        if (fs::exists(fs::symlink_status(job.destination, error))) {
-            askAboutExisting(*context, job.destination);
-            if (context->decision == static_cast<int>(ConflictDecision::Skip) ||
-                !AM_FilesystemSupport::moveToRecycleBin(job.destination)) {
-                progress->setMessage(formatMessage("unpacking '{}' aborted", stemOf(job.destination)));
-                result = false;
-                continue;
-            }
-        }
-        const std::unique_ptr<Reader> reader = createReader(job.source);
-        if (!reader) {
-            logDebug("ERROR: unpack failed, source path '{}' has no reader.", job.source);
-            result = false;
-            continue;
-        }
-        if (!reader->open(job.source, false, keepAllEntries)) {
-            logDebug("ERROR: unpack failed, source path '{}' could not be loaded.", job.source);
-            result = false;
-            continue;
-        }
-        const bool created = fs::create_directories(job.destination, error);
-        if (error || !fs::is_directory(job.destination)) {
-            logDebug("ERROR: unpack failed, can't create destination directories for path {}.",
-                     job.destination);
-            result = false;
-            continue;
-        }
-        if (created && !quiet) logDebug("unpack: created path '{}'.", job.destination);
-        progress->setMessage(formatMessage(Message::kUnpacking, stemOf(job.source)));
-        logDebug("unpacking '{}' into '{}'.", job.source, job.destination);
-        if (!unpackEntries(*reader, job.destination, quiet, *progress)) result = false;
-        progress->setMessage(formatMessage("soundset '{}' unpacked", stemOf(job.source)));
+    JobCounts total;
+    int unpacked = 0;
+    std::size_t done = 0;
+    while (done < jobs.size() && !total.stop) {
+        progress->setCurrentItem(static_cast<int>(done + 1));
+        const JobCounts counts = unpackJob(jobs[done++], quiet, *progress, *context);
+        unpacked += counts.unpacked ? 1 : 0;
+        total.written += counts.written;
+        total.refused += counts.refused;
+        total.stop = counts.stop;
     }
-    return result;
+    // One job's own message says it all; several get the sum.
+    if (jobs.size() > 1)
+        progress->setMessage(formatMessage("{} of {} soundsets unpacked (written {}, refused {}){}", unpacked,
+                                           jobs.size(), total.written, total.refused,
+                                           total.stop ? ", stopped at an existing folder" : ""));
+    return unpacked == static_cast<int>(jobs.size()) && total.refused == 0;
 }
 
 bool startUnpackThread(const std::vector<fs::path>& archives,

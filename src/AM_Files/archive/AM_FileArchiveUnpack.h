@@ -9,8 +9,8 @@
 
 // Unpacking archives into plain folders and packing folders into archives, each on a task thread of its
 // own. An existing destination is asked about once per task (the answer serves every later job) and,
-// when it is replaced, goes to the desktop's trash first; nothing is ever deleted outright, and nothing is
-// written outside the destination.
+// when the answer is to replace it, goes to the desktop's trash first; nothing is ever deleted outright, and
+// nothing is written outside the destination.
 namespace AM_FileArchive {
 
 // One archive (or folder) and the folder it is unpacked or packed into.
@@ -31,7 +31,10 @@ bool unpackToFolder(const std::vector<std::filesystem::path>& archives,
                     const std::shared_ptr<PackThreadContext>& context);
 
 // [task thread] The unpack task over its jobs. Folders a member needs are created even where the archive
-// lists no folder entry for them.
+// lists no folder entry for them. An existing destination is settled by the context's decision: Ask asks
+// (askAboutExisting), Skip leaves it and skips the job, Stop leaves it and ends the task there, Replace
+// (with or without backup) sends it to the trash first; a destination that is or holds the archive being
+// read is never replaced.
 bool unpackArchives(bool quiet, const std::vector<ArchiveJob>& jobs,
                     const std::shared_ptr<Progress>& progress,
                     const std::shared_ptr<PackThreadContext>& context);

@@ -1,10 +1,13 @@
 #include "AM_Files/archive/AM_FileArchiveZip.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <system_error>
 
 #include "AM_Files/archive/AM_FileArchiveLog.h"
+#include "AM_Files/archive/AM_FileArchiveZipDirectory.h"
 #include "platform/posix/FileAccess.h"
 
 namespace AM_FileArchive::ZIP {
@@ -12,15 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Decompressed bytes are read in pieces of this size, so that a member whose header declares more than
-// it holds costs no more memory than it holds.
-constexpr std::size_t kChunkBytes = 1 << 16;
-
 // The member name libzip stores: '/' between elements.
 std::string memberName(std::string_view name) {
     std::string text(name);
     std::replace(text.begin(), text.end(), '\\', '/');
     return text;
+}
+
+bool expandsTooFar(const Entry& entry) {
+    return entry.size > kRatioFreeBytes && entry.compressedSize < entry.size / kMaxExpansionRatio;
 }
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
@@ -81,6 +84,19 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
                      path);
             continue;
         }
+        if (expandsTooFar(entry)) {
+            ++rejectedEntries;
+            logDebug("ERROR: refused member '{}' of archive {}: {} bytes stored declare {}, more than {} "
+                     "times as many.",
+                     raw, path, entry.compressedSize, entry.size, kMaxExpansionRatio);
+            continue;
+        }
+        // Two members of one name: which one a tool reads differs from tool to tool, so what was checked
+        // need not be what is installed.
+        if (findEntry(entry.name) != nullptr) {
+            logDebug("ERROR: archive {} lists '{}' twice.", path, entry.name);
+            return refuse();
+        }
         declared = saturatingAdd(declared, entry.size);
         entries.push_back(std::move(entry));
         indices.push_back(static_cast<zip_uint64_t>(index));
@@ -88,15 +104,29 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
     if (declared > kMaxArchiveBytes) {
         logDebug("ERROR: archive {} declares {} bytes, more than the {} allowed.", path, declared,
                  kMaxArchiveBytes);
-        zip_discard(archive);
-        archive = nullptr;
-        archivePath.clear();
-        entries.clear();
-        indices.clear();
-        return false;
+        return refuse();
+    }
+    // Members that share stored bytes can unpack a small file into any size, each within the limits.
+    const auto spans = readStoredSpans(path);
+    if (!spans || spans->size() != static_cast<std::size_t>(std::max<zip_int64_t>(count, 0))) {
+        logDebug("ERROR: the directory of archive {} cannot be checked.", path);
+        return refuse();
+    }
+    if (spansOverlap(*spans)) {
+        logDebug("ERROR: archive {} holds members whose stored bytes overlap.", path);
+        return refuse();
     }
     readConfig();
     return true;
+}
+
+bool Reader::refuse() {
+    zip_discard(archive);
+    archive = nullptr;
+    archivePath.clear();
+    entries.clear();
+    indices.clear();
+    return false;
 }
 
 bool Reader::close() {
@@ -110,29 +140,34 @@ bool Reader::close() {
     return true;
 }
 
-Reader::Loaded Reader::loadEntry(std::string_view name) {
+bool Reader::readMember(std::string_view name,
+                        const std::function<bool(const std::uint8_t*, std::size_t)>& sink) {
     const Entry* entry = findEntry(name);
-    if (entry == nullptr || archive == nullptr) return std::nullopt;
+    if (entry == nullptr || archive == nullptr) return false;
     if (entry->size > kMaxEntryBytes) {
         logTo(logFile, "ERROR: file {} in zip archive `{}' declares {} bytes, more than the {} allowed.",
               name, archivePath, entry->size, kMaxEntryBytes);
-        return std::nullopt;
+        return false;
     }
     const zip_uint64_t index = indices[static_cast<std::size_t>(entry - entries.data())];
     zip_file_t* member = zip_fopen_index(archive, index, 0);
     if (member == nullptr) {
         logTo(logFile, "ERROR: Can't open file {} in zip archive `{}'", name, archivePath);
-        return std::nullopt;
+        return false;
     }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(entry->size, kChunkBytes)));
-    std::vector<std::uint8_t> chunk(kChunkBytes);
+    std::vector<std::uint8_t> chunk(kExtractChunkBytes);
+    std::uint64_t done = 0;
     std::string readError;
-    while (bytes.size() <= entry->size) {
-        const zip_int64_t count = zip_fread(member, chunk.data(), chunk.size());
+    bool taken = true;
+    // One byte past the declared size is asked for, so that a member yielding more is caught.
+    while (taken && done <= entry->size) {
+        const auto want =
+            static_cast<zip_uint64_t>(std::min<std::uint64_t>(chunk.size(), entry->size - done + 1));
+        const zip_int64_t count = zip_fread(member, chunk.data(), want);
         if (count < 0) readError = zip_file_strerror(member);
         if (count <= 0) break;
-        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + count);
+        done += static_cast<std::uint64_t>(count);
+        if (done <= entry->size) taken = sink(chunk.data(), static_cast<std::size_t>(count));
     }
     const int closed = zip_fclose(member);
     if (closed != 0)
@@ -141,15 +176,38 @@ Reader::Loaded Reader::loadEntry(std::string_view name) {
     if (!readError.empty()) {
         logTo(logFile, "ERROR: while loading file {} in zip archive `{}' - {}.", name, archivePath,
               readError);
-        return std::nullopt;
+        return false;
     }
-    if (bytes.size() != entry->size) {
+    if (taken && done != entry->size) {
         logTo(logFile,
               "ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but expected {}.",
-              name, archivePath, bytes.size(), entry->size);
-        return std::nullopt;
+              name, archivePath, done, entry->size);
+        return false;
     }
+    return taken;
+}
+
+Reader::Loaded Reader::loadEntry(std::string_view name) {
+    std::vector<std::uint8_t> bytes;
+    const bool read = readMember(name, [&bytes](const std::uint8_t* data, std::size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    });
+    if (!read) return std::nullopt;
     return std::make_unique<AM_FileView::Buffered::Impl>(std::move(bytes));
+}
+
+bool Reader::writeEntry(std::string_view name, std::FILE* file) {
+    int writeError = 0;
+    const bool read = readMember(name, [file, &writeError](const std::uint8_t* data, std::size_t size) {
+        if (std::fwrite(data, 1, size, file) == size) return true;
+        writeError = errno;
+        return false;
+    });
+    if (read) return true;
+    lastError =
+        writeError != 0 ? std::strerror(writeError) : formatMessage(Message::kCouldNotReadEntry, name);
+    return false;
 }
 
 Writer::~Writer() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <zip.h>
@@ -19,9 +20,12 @@ public:
     ~Reader() override;
 
     // Lists every member that `filter` keeps, '\' in names read as '/', a folder member without its
-    // trailing separator. Members whose names would leave the archive's folder are left out and counted
-    // (getRejectedEntryCount). False when the file is no readable ZIP archive or its members declare more
-    // than kMaxArchiveBytes in total. `includeRoot` has no effect.
+    // trailing separator. Members whose names would leave the archive's folder, and members that expand
+    // past kMaxExpansionRatio, are left out and counted (getRejectedEntryCount). False when the file is no
+    // readable ZIP archive, lists two members of one name (compared as sameEntryName does, so "a/b",
+    // "a\b" and the folder "a/b/" are one name), has members whose stored bytes overlap (or a central
+    // directory that cannot be read for that check), or its members declare more than kMaxArchiveBytes
+    // in total. `includeRoot` has no effect.
     bool open(const std::filesystem::path& path, bool includeRoot, const EntryFilter& filter) override;
     // False (handle kept, so a later close may try again) when libzip fails, and when nothing is open.
     bool close() override;
@@ -32,7 +36,18 @@ public:
     // Where close and loadEntry write their messages instead of the debug log; null for the debug log.
     void setLogFile(std::FILE* file) { logFile = file; }
 
+protected:
+    // Streams the member to the file in pieces of kExtractChunkBytes; fails as loadEntry does.
+    bool writeEntry(std::string_view name, std::FILE* file) override;
+
 private:
+    // Discards the half-opened archive and everything listed; false, for open to answer.
+    bool refuse();
+    // Hands the member's bytes to `sink` piece by piece, at most the declared size, and checks that it
+    // holds exactly that many (libzip checks the CRC at the end). False when reading fails, the size is
+    // wrong or the sink answers false.
+    bool readMember(std::string_view name, const std::function<bool(const std::uint8_t*, std::size_t)>& sink);
+
     zip_t* archive = nullptr;
     std::FILE* logFile = nullptr;
     std::vector<zip_uint64_t> indices; // each entry's own index in the archive

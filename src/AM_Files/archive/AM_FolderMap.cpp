@@ -19,13 +19,13 @@ constexpr char kAliasProduct[] = "Vesperine";
 constexpr char kAliasSubProduct[] = "Orlanth";
 
 const FolderMapEntry kContentFolders[] = {
-    {"Presets", 0, AM_FolderType::kPresets, FolderMode::kPerSubProduct, {}, {}},
-    {kNksPresets, 1, AM_FolderType::kNKS, FolderMode::kPerSubProduct, {}, {}},
-    {kNksPreviews, 1, AM_FolderType::kNKS, FolderMode::kPreviews, {}, {}},
-    {"Documentation", 1, AM_FolderType::kDocumentation, FolderMode::kWholeAlso, {}, {}},
-    {"Modules", 1, AM_FolderType::kModules, FolderMode::kWholeAlso, {}, {}},
-    {"Wavetables", 1, AM_FolderType::kWavetables, FolderMode::kWholeAlso, {}, {}},
-    {"Tunefiles", 1, AM_FolderType::kTunefiles, FolderMode::kWhole, {}, {}},
+    {"Presets", 0, AM_FolderType::kPresets, FolderMode::kPerSubProduct, {}, {}, {}},
+    {kNksPresets, 1, AM_FolderType::kNKS, FolderMode::kPerSubProduct, {}, {}, {}},
+    {kNksPreviews, 1, AM_FolderType::kNKS, FolderMode::kPreviews, {}, {}, {}},
+    {"Documentation", 1, AM_FolderType::kDocumentation, FolderMode::kWholeAlso, {}, {}, {}},
+    {"Modules", 1, AM_FolderType::kModules, FolderMode::kWholeAlso, {}, {}, {}},
+    {"Wavetables", 1, AM_FolderType::kWavetables, FolderMode::kWholeAlso, {}, {}, {}},
+    {"Tunefiles", 1, AM_FolderType::kTunefiles, FolderMode::kWhole, {}, {}, {}},
 };
 
 bool perSubProduct(int32_t mode) {
@@ -77,6 +77,10 @@ void FolderMap::resolveRow(const FolderMapEntry& row, const std::string& maker, 
     FolderMapEntry resolved = row;
     resolved.target = *target;
     resolved.subProduct = subProduct;
+    if (const auto data = AM_DataFolder::getDataFolder(owner);
+        data && !target->lexically_relative(*data).empty() &&
+        *target->lexically_relative(*data).begin() != "..")
+        resolved.dataFolder = *data;
     entries.push_back(std::move(resolved));
 }
 

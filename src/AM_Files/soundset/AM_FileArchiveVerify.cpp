@@ -372,14 +372,19 @@ bool verifyArchives(const std::vector<fs::path>& paths, bool quiet, const std::s
     std::optional<TaskExitGuard> exitGuard;
     if (context->verifyOnly == 1) exitGuard.emplace(progress, context);
     progress->setItemCount(static_cast<int>(paths.size()));
-    bool passed = true;
+    std::size_t passedCount = 0;
+    std::size_t problemCount = 0;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         progress->setCurrentItem(static_cast<int>(i + 1));
         progress->setMessage(formatMessage("verifying '{}'", paths[i]));
         verifyOne(paths[i], quiet, *progress, *context);
-        passed = passed && context->reports.back().problems.empty();
+        const std::size_t problems = context->reports.back().problems.size();
+        passedCount += problems == 0 ? 1 : 0;
+        problemCount += problems;
     }
-    return passed;
+    progress->setMessage(formatMessage("{} of {} soundsets verified without problems ({} problems)",
+                                       passedCount, paths.size(), problemCount));
+    return passedCount == paths.size();
 }
 
 bool isNksPreviewsArchive(const Reader& reader, const std::string& subProduct) {

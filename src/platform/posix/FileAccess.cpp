@@ -55,6 +55,27 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
     return bytes;
 }
 
+std::FILE* openOwnFileForWriting(const std::filesystem::path& path) {
+    // Not emptied on open: what is there is looked at first, through the descriptor, and emptied only when
+    // it is a file of one name. Non-blocking, so that a FIFO without a reader cannot hold the caller.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    int error = ::fstat(fd, &status) != 0 ? errno : 0;
+    if (error == 0 && (!S_ISREG(status.st_mode) || status.st_nlink != 1)) error = EPERM;
+    if (error == 0 && ::ftruncate(fd, 0) != 0) error = errno;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    std::FILE* file = error == 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr) {
+        if (error == 0) error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     const int error = errno;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -14,6 +15,12 @@ namespace platform {
 // file). Refuses anything but a plain file (so a FIFO or a device cannot block the caller) and files over
 // `maxBytes`. Throws std::system_error naming the path and the reason.
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+
+// Opens the plain file at `path` for writing from its start, emptied, creating it (permissions 0666 less
+// the umask) when missing. Never writes through another name: a symbolic link as the last element, a file
+// with more than one name (a hard link), a FIFO, a device or a folder at `path` is refused (null, errno
+// set) and left as it is. The stream belongs to the caller (fclose).
+std::FILE* openOwnFileForWriting(const std::filesystem::path& path);
 
 // Renames `from` to `to` in one step, refusing (EEXIST) when `to` exists; errors come back as codes, for
 // example EXDEV when the two lie on different volumes. On a file system that cannot refuse atomically the

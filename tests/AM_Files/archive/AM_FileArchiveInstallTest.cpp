@@ -115,7 +115,7 @@ TEST_F(SoundSetInstall, PutsEachMemberWhereTheFolderTableSaysWritesTheReceiptAnd
     EXPECT_EQ(run.context->titles, (std::vector<std::string>{"Dark Pads"}));
     EXPECT_EQ(run.context->errorCount, 0) << run.context->firstError;
     EXPECT_FALSE(run.context->hadConflicts);
-    EXPECT_EQ(run.progress->getMessage(), "soundsets installed");
+    EXPECT_EQ(run.progress->getMessage(), "soundsets installed (copied 4, unchanged 0, kept 0, errors 0)");
     EXPECT_TRUE(run.progress->isFinished());
     EXPECT_EQ(run.context->getState(), AM_FileArchive::TaskState::Ended);
 
@@ -143,7 +143,8 @@ TEST_F(SoundSetInstall, ASecondInstallInsideTheReceiptsTimeWindowReadsNoFileAndI
 
     const Run again = install();
     EXPECT_TRUE(again.result);
-    EXPECT_EQ(again.progress->getMessage(), "soundset already installed");
+    EXPECT_EQ(again.progress->getMessage(),
+              "soundset already installed (copied 0, unchanged 4, kept 0, errors 0)");
     EXPECT_FALSE(again.context->hadConflicts) << "the file was not read";
     EXPECT_EQ(readFileBytes(pad), "changed but dated inside the window");
     EXPECT_EQ(database->calls, 0) << "nothing new for the database";
@@ -155,7 +156,8 @@ TEST_F(SoundSetInstall, WithoutAReceiptAnIdenticalFileIsRecognisedByItsCrc) {
     for (const auto& entry : fs::recursive_directory_iterator(data))
         if (entry.is_regular_file()) setWriteTime(entry.path(), 1000000);
     const Run again = install();
-    EXPECT_EQ(again.progress->getMessage(), "soundset already installed");
+    EXPECT_EQ(again.progress->getMessage(),
+              "soundset already installed (copied 0, unchanged 4, kept 0, errors 0)");
     EXPECT_FALSE(again.context->hadConflicts);
 }
 
@@ -168,7 +170,7 @@ TEST_F(SoundSetInstall, AnEditedPresetMovesIntoTheDatedBackupFolderBeforeTheNewO
     const Run again = install();
     EXPECT_TRUE(again.result);
     EXPECT_TRUE(again.context->hadConflicts);
-    EXPECT_EQ(again.progress->getMessage(), "soundsets installed");
+    EXPECT_EQ(again.progress->getMessage(), "soundsets installed (copied 1, unchanged 3, kept 0, errors 0)");
     EXPECT_EQ(readFileBytes(pad), kPad);
     EXPECT_EQ(again.context->replacedPresetFiles, (std::vector<std::string>{pad.string()}));
     EXPECT_EQ(database->updated, (std::vector<std::string>{pad.string()}));
@@ -193,9 +195,9 @@ TEST_F(SoundSetInstall, TheConflictQuestionDecidesBetweenReplaceSkipAndStop) {
         const char* message;
         bool result;
     } cases[] = {
-        {"Skip", "my own edit", "soundsets installed", true},
-        {"", "my own edit", "soundset installation aborted", false},
-        {"Replace", kPad, "soundsets installed", true},
+        {"Skip", "my own edit", "soundset already installed (copied 0, unchanged 3, kept 1, errors 0)", true},
+        {"", "my own edit", "soundset installation aborted (1 of ", false},
+        {"Replace", kPad, "soundsets installed (copied 1, unchanged 3, kept 0, errors 0)", true},
     };
     ASSERT_TRUE(install().result);
     const fs::path pad = userPresets() / "Bank/Pad.h2p";
@@ -210,7 +212,7 @@ TEST_F(SoundSetInstall, TheConflictQuestionDecidesBetweenReplaceSkipAndStop) {
         EXPECT_EQ(questions, (std::vector<std::string>{
                                  "Items already exist in the location. Do you want to replace them?"}));
         EXPECT_EQ(readFileBytes(pad), c.presetAfter);
-        EXPECT_EQ(run.progress->getMessage(), c.message);
+        EXPECT_TRUE(run.progress->getMessage().starts_with(c.message)) << run.progress->getMessage();
         EXPECT_EQ(run.context->getState(), AM_FileArchive::TaskState::Ended);
         EXPECT_TRUE(run.progress->isFinished());
         EXPECT_EQ(database->calls, c.result && std::string(c.answer) == "Replace" ? 1 : 0)
@@ -227,7 +229,8 @@ TEST_F(SoundSetInstall, AnArchiveOfIgnoredMembersOnlyCouldNotBeInstalled) {
     zipFolder(set, archive);
     const Run run = install();
     EXPECT_TRUE(run.result);
-    EXPECT_EQ(run.progress->getMessage(), "could not install soundset");
+    EXPECT_EQ(run.progress->getMessage(),
+              "could not install soundset (copied 0, unchanged 0, kept 0, errors 0)");
 }
 
 TEST_F(SoundSetInstall, EveryWayOutEndsTheTaskAndLeavesUserFilesWholeOrInTheBackup) {
@@ -286,9 +289,14 @@ TEST_F(SoundSetInstall, EveryWayOutEndsTheTaskAndLeavesUserFilesWholeOrInTheBack
                 backedUp =
                     backedUp || (entry.is_regular_file() && readFileBytes(entry.path()) == "my own edit");
             EXPECT_TRUE(backedUp) << "the user's file is in the backup folder";
+            EXPECT_TRUE(run.progress->getMessage().ends_with("errors " +
+                                                             std::to_string(run.context->errorCount) + ")"))
+                << run.progress->getMessage();
         } else {
             EXPECT_FALSE(run.result);
             EXPECT_EQ(database->calls, 0);
+            EXPECT_TRUE(run.progress->getMessage().starts_with("could not install soundset: "))
+                << "the task says why it ended: " << run.progress->getMessage();
         }
     }
 }
@@ -301,10 +309,18 @@ TEST(SoundSetInstallItems, IgnoredEntriesAndBackupFolderNames) {
     EXPECT_FALSE(AM_FileArchive::isIgnoredEntry("Presets/__MACOSX/a.h2p"));
 
     TempFolder base("backups");
-    const auto first = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
-    const auto second = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
-    ASSERT_TRUE(first && second);
+    std::optional<fs::path> first;
+    std::optional<fs::path> second;
+    // Two installs in one second (tried again should the clock's second turn in between).
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        first = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
+        second = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
+        ASSERT_TRUE(first && second);
+        if (second->filename().string().starts_with(first->filename().string())) break;
+    }
     EXPECT_NE(*first, *second) << "two installs in one second get two folders";
+    EXPECT_EQ(second->filename().string(), first->filename().string() + " 2")
+        << "the second keeps the dated title and gets a number";
     EXPECT_EQ(first->parent_path(), base.path) << "a hostile title stays inside the Backups folder";
     EXPECT_EQ(second->parent_path(), base.path);
     EXPECT_TRUE(fs::is_directory(*second));
@@ -329,4 +345,142 @@ TEST_F(SoundSetInstall, HostileMemberNamesInstallNothingOutsideTheContentFolders
     EXPECT_FALSE(fs::exists("/abs.tun"));
     EXPECT_GT(run.context->errorCount, 0) << "refused members are reported";
     EXPECT_FLOAT_EQ(run.progress->getProgress(), 100.0f) << "a plan of one item is complete, not 0/0";
+}
+
+TEST_F(SoundSetInstall, LinksBelowAContentFolderLeadNoWriteOutOfItAndLinksThatStayInsideAreFollowed) {
+    TempFolder outside("outside");
+    const fs::path victim = writeFile(outside.path, "Just.tun", "the user's own file");
+    struct Case {
+        const char* name;
+        fs::path link;   // made below the data folder before the install
+        fs::path target; // where it points
+        bool installed;  // the member lands inside through the link
+    } cases[] = {
+        {"a folder on the way leads out", data / "Tunefiles", outside.path, false},
+        {"the preset bank leads out", userPresets() / "Bank", outside.path, false},
+        {"the file itself leads out", data / "Tunefiles/Just.tun", victim, false},
+        {"a folder that stays inside", data / "Tunefiles", data / "Modules", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data / "Tunefiles");
+        fs::remove_all(userPresets());
+        fs::remove_all(data / "Modules");
+        fs::remove_all(data / "Receipts");
+        fs::create_directories(c.link.parent_path());
+        if (c.installed) fs::create_directories(c.target);
+        fs::create_symlink(c.target, c.link);
+        const Run run = install();
+        EXPECT_EQ(readFileBytes(victim), "the user's own file");
+        std::vector<fs::path> outsideFiles;
+        for (const auto& entry : fs::recursive_directory_iterator(outside.path))
+            outsideFiles.push_back(entry.path());
+        EXPECT_EQ(outsideFiles, (std::vector<fs::path>{victim})) << "nothing written outside";
+        EXPECT_TRUE(fs::is_symlink(c.link)) << "the link stays";
+        if (c.installed) {
+            EXPECT_EQ(readFileBytes(data / "Modules/Just.tun"), "tuning");
+            EXPECT_EQ(run.context->errorCount, 0) << run.context->firstError;
+        } else {
+            EXPECT_GT(run.context->errorCount, 0) << "the refused member is reported";
+            EXPECT_NE(run.context->firstError.find("link"), std::string::npos) << run.context->firstError;
+        }
+    }
+}
+
+TEST_F(SoundSetInstall, AMemberThatMeetsAFolderOfTheUserOrAFolderThatMeetsAFileReplacesNothing) {
+    archive = work / "Kinds.ziv-soundset";
+    const fs::path config = writeFile(work.path, "config.json", manifest("Kinds"));
+    int status = -1;
+    run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + archive.string() + "', 'w'); z.write('" +
+            config.string() +
+            "', 'config.json'); z.writestr('Presets/Wendelgram', 'a file named like the product folder'); "
+            "z.writestr('Presets/Wendelgram/Bank', 'a file named like a bank'); "
+            "z.writestr('Tunefiles', 'a file named like a top folder'); "
+            "z.writestr('Tunefiles/Mine.tun/', ''); z.writestr('Tunefiles/Mine.tun/Inner.tun', 'x'); "
+            "z.writestr('Tunefiles/New.tun', 'new'); z.close()\"",
+        &status);
+    ASSERT_EQ(status, 0);
+    struct Case {
+        const char* name;
+        int decision;
+        const char* answer;
+        bool result;
+        bool newInstalled;
+        int errors;
+    } cases[] = {
+        {"stop", static_cast<int>(ConflictDecision::Ask), "Stop", false, false, 0},
+        {"closed question", static_cast<int>(ConflictDecision::Ask), "", false, false, 0},
+        {"skip", static_cast<int>(ConflictDecision::Ask), "Skip", true, true, 0},
+        {"replace", static_cast<int>(ConflictDecision::Ask), "Replace", true, true, 5},
+        {"replace without backup", static_cast<int>(ConflictDecision::ReplaceWithoutBackup), "", true, true,
+         5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* folder : {"UserPresets", "Tunefiles", "Backups", "Receipts"})
+            fs::remove_all(data / folder);
+        writeFile(userPresets() / "Bank", "Mine.h2p", "the user's preset");
+        writeFile(data / "Tunefiles", "Mine.tun", "the user's tuning");
+        questions.clear();
+        const Run run = install(c.decision, c.answer);
+        EXPECT_EQ(run.result, c.result);
+        EXPECT_EQ(questions.size(), c.decision == static_cast<int>(ConflictDecision::Ask) ? 1u : 0u);
+        EXPECT_EQ(readFileBytes(userPresets() / "Bank/Mine.h2p"), "the user's preset");
+        EXPECT_EQ(readFileBytes(data / "Tunefiles/Mine.tun"), "the user's tuning");
+        EXPECT_EQ(fs::exists(data / "Tunefiles/New.tun"), c.newInstalled);
+        EXPECT_EQ(run.context->errorCount, c.errors) << run.context->firstError;
+        if (fs::exists(data / "Backups")) {
+            for (const auto& entry : fs::recursive_directory_iterator(data / "Backups"))
+                EXPECT_TRUE(entry.is_directory())
+                    << "nothing of the user's went into a backup: " << entry.path();
+        }
+        EXPECT_FALSE(fs::exists(home.trash() / "files") && !fs::is_empty(home.trash() / "files"))
+            << "nothing of the user's went into the trash";
+    }
+}
+
+namespace {
+
+// A reader that only notes where it is asked to extract to, writing a small file there.
+class NotingReader : public AM_FileArchive::Reader {
+public:
+    bool open(const fs::path&, bool, const AM_FileArchive::EntryFilter&) override { return true; }
+    bool close() override { return true; }
+    Loaded loadEntry(std::string_view) override { return std::nullopt; }
+    bool extractEntry(std::string_view, const fs::path& target) override {
+        targets.push_back(target);
+        std::ofstream(target) << "member";
+        return true;
+    }
+    std::vector<fs::path> targets;
+};
+
+} // namespace
+
+TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepTheTargetsName) {
+    TempFolder folder("temporaries");
+    const std::string longName = std::string(240, 'x') + ".h2p";
+    // Cut to 254 characters: the base loses its end, never its leading dot.
+    const std::string longTemporary = std::string(1, '.') + std::string(235, 'x') + "2.ziv-install-part";
+    struct Case {
+        std::string name;
+        std::string expected; // the temporary's name
+    } cases[] = {
+        {"Pad.h2p", ".Pad.h2p 2.ziv-install-part"},
+        {"Take 5", ".Take 5.ziv-install-part"}, // a number of the name counts on
+        {longName, longTemporary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.substr(0, 20));
+        NotingReader reader;
+        std::string error;
+        ASSERT_TRUE(AM_FileArchive::extractEntryAtomically(reader, "member", folder / c.name, error))
+            << error;
+        ASSERT_EQ(reader.targets.size(), 1u);
+        EXPECT_EQ(reader.targets[0].parent_path(), folder.path);
+        EXPECT_EQ(reader.targets[0].filename().string(), c.expected);
+        EXPECT_LE(reader.targets[0].filename().string().size(), 255u);
+        EXPECT_EQ(readFileBytes(folder / c.name), "member");
+        EXPECT_FALSE(fs::exists(reader.targets[0])) << "the temporary is gone once the file is in place";
+    }
 }

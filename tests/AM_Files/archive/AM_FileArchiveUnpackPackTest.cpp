@@ -100,7 +100,7 @@ TEST_F(ArchiveUnpackPack, AnArchiveWithoutFolderEntriesUnpacksBesideItselfIntoTh
     EXPECT_EQ(readFileBytes(work / "Set/Presets/Wendelgram/Bank/Pad.h2p"), "pad");
     EXPECT_EQ(readFileBytes(work / "Set/config.json"), manifest("Set"));
     EXPECT_TRUE(questions.empty());
-    EXPECT_EQ(progress->getMessage(), "soundset 'Set' unpacked");
+    EXPECT_EQ(progress->getMessage(), "soundset 'Set' unpacked (written 3, refused 0)");
     EXPECT_EQ(first->getState(), AM_FileArchive::TaskState::Ended);
 }
 
@@ -119,7 +119,7 @@ TEST_F(ArchiveUnpackPack, UnpackingAgainAsksOnceSkipKeepsTheFoldersAndReplaceSen
 
     EXPECT_FALSE(unpack(archives, context("Skip")));
     EXPECT_EQ(questions.size(), 1u) << "one answer serves all three";
-    EXPECT_EQ(progress->getMessage(), "unpacking 'C' aborted");
+    EXPECT_EQ(progress->getMessage(), "0 of 3 soundsets unpacked (written 0, refused 0)");
     EXPECT_EQ(readFileBytes(work / "A/mine.txt"), "the user's own file");
 
     questions.clear();
@@ -157,6 +157,14 @@ TEST_F(ArchiveUnpackPack, HostileMemberNamesAndUnreadableArchivesWriteNothingOut
     EXPECT_EQ(readFileBytes(work / "Hostile/ok.txt"), "fine") << "the good members still unpack";
     EXPECT_EQ(ctx->getState(), AM_FileArchive::TaskState::Ended);
     EXPECT_TRUE(progress->isFinished());
+    EXPECT_EQ(progress->getMessage(), "1 of 3 soundsets unpacked (written 1, refused 2)");
+
+    const auto again = context("Replace");
+    EXPECT_FALSE(unpack({hostile}, again));
+    EXPECT_EQ(progress->getMessage(), "soundset 'Hostile' unpacked in part (written 1, refused 2)")
+        << "refused members are never reported as a whole unpack";
+    EXPECT_FALSE(unpack({garbage}, context("Replace")));
+    EXPECT_EQ(progress->getMessage(), "unpacking 'Garbage' failed: the archive could not be read");
 }
 
 TEST_F(ArchiveUnpackPack, APackPassesUnzipLeavesOutDotPathsAndAsksOnceAboutAnExistingArchive) {
@@ -182,7 +190,7 @@ TEST_F(ArchiveUnpackPack, APackPassesUnzipLeavesOutDotPathsAndAsksOnceAboutAnExi
     EXPECT_NE(listing.find("Presets/Wendelgram/Bank/Empty.h2p\n"), std::string::npos)
         << "an empty file stays a file";
     EXPECT_EQ(run("unzip -p " + quoted(archive) + " Presets/Wendelgram/Bank/P123.h2p"), "preset 123");
-    EXPECT_EQ(progress->getMessage(), "soundset 'Pads' packed");
+    EXPECT_EQ(progress->getMessage(), "soundset 'Pads' packed (255 members)");
 
     const std::string before = readFileBytes(archive);
     EXPECT_FALSE(pack({pads}, context("Skip")));
@@ -215,4 +223,44 @@ TEST_F(ArchiveUnpackPack, APackThatFailsRemovesItsPartialArchive) {
     EXPECT_TRUE(log.contains("ERROR: pack failed, ")) << log.text();
     EXPECT_EQ(work.listing(), (std::vector<std::string>{"Pads"})) << "no archive is left behind";
     EXPECT_EQ(ctx->getState(), AM_FileArchive::TaskState::Ended);
+}
+
+TEST_F(ArchiveUnpackPack, StopLeavesAnExistingFolderAndEndsTheTaskAndTheArchiveBeingReadIsNeverReplaced) {
+    const fs::path set = work / "src";
+    writeFile(set, "config.json", manifest("Set"));
+    writeFile(set, "Tunefiles/Just.tun", "tuning");
+    const fs::path first = work / "A.ziv-soundset";
+    const fs::path second = work / "B.ziv-soundset";
+    zipFolder(set, first);
+    zipFolder(set, second);
+    writeFile(work / "A", "mine.txt", "the user's own file");
+    const fs::path self = work / "inner/.ziv-soundset";
+    fs::create_directories(self.parent_path());
+    zipFolder(set, self);
+    const std::string selfBytes = readFileBytes(self);
+
+    struct Case {
+        const char* name;
+        std::vector<fs::path> archives;
+        ConflictDecision decision;
+    } cases[] = {
+        {"the context's own decision, Stop", {first, second}, ConflictDecision::Stop},
+        {"an archive whose folder name is its own name", {self}, ConflictDecision::Replace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ctx = std::make_shared<AM_FileArchive::PackThreadContext>();
+        EXPECT_EQ(ctx->decision, static_cast<int>(ConflictDecision::Stop)) << "the context starts with Stop";
+        ctx->decision = static_cast<int>(c.decision);
+        EXPECT_FALSE(unpack(c.archives, ctx));
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(readFileBytes(work / "A/mine.txt"), "the user's own file");
+        EXPECT_FALSE(fs::exists(work / "A/Tunefiles")) << "nothing unpacked into the user's folder";
+        EXPECT_FALSE(fs::exists(work / "B")) << "Stop ends the task";
+        EXPECT_EQ(readFileBytes(self), selfBytes) << "the archive being read stays";
+        EXPECT_FALSE(fs::exists(home.trash() / "files") && !fs::is_empty(home.trash() / "files"));
+        EXPECT_TRUE(progress->getMessage().starts_with(
+            c.archives.size() == 1 ? "unpacking '.ziv-soundset' aborted" : "0 of 2 soundsets unpacked"))
+            << progress->getMessage();
+    }
 }

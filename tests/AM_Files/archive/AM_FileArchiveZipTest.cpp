@@ -60,7 +60,8 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 )";
 
 // A stored member whose headers claim a size other than its content's (argv[2]: the claimed size) beside
-// a good member; with argv[3] = "many", five members that each claim 4 GiB.
+// a good member; with argv[3] = "many", five members that each claim 4 GiB from a hundredth as many
+// stored bytes, within the expansion limit.
 const char* const kLyingArchive = R"(
 import struct, sys, zipfile
 path, claimed = sys.argv[1], int(sys.argv[2])
@@ -79,6 +80,9 @@ while True:
         struct.pack_into("<I", data, at + 24, claimed)
         local = struct.unpack_from("<I", data, at + 42)[0]
         struct.pack_into("<I", data, local + 22, claimed)
+        if many:
+            struct.pack_into("<I", data, at + 20, claimed // 100)
+            struct.pack_into("<I", data, local + 18, claimed // 100)
     at += 4
 open(path, "wb").write(data)
 )";
@@ -218,6 +222,48 @@ TEST(ZipArchiveReader, HostileNamesAreRefusedAndNothingLandsOutsideTheDestinatio
     EXPECT_TRUE(fs::is_empty(folder / "elsewhere"));
 }
 
+TEST(ZipArchiveReader, AnArchiveThatListsOneNameTwiceIsRefusedAsAWhole) {
+    // Members written in order, each name with its content; a trailing '/' makes a folder member.
+    const char* const kNamedArchive = R"(
+import sys, warnings, zipfile
+warnings.simplefilter("ignore")
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name in sys.argv[2:]:
+        z.writestr(zipfile.ZipInfo(name), "" if name.endswith("/") else "content of " + name)
+)";
+    struct Case {
+        std::vector<std::string> names;
+        bool opens;
+    } cases[] = {
+        {{"Presets/a.h2p", "Presets/a.h2p"}, false},
+        {{"Presets/a.h2p", "Presets\\a.h2p"}, false},
+        {{"Presets//a.h2p", "Presets/a.h2p"}, false},
+        {{"Presets/a.h2p/", "Presets/a.h2p"}, false},
+        {{"Presets/Pad.h2p", "Presets/pad.h2p", "Presets/PAD.h2p"}, true}, // names are case-sensitive
+        {{"Presets/", "Presets/a.h2p"}, true},
+    };
+    TempFolder folder;
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.front() + " and " + c.names.back());
+        const fs::path archive = folder / ("dup" + std::to_string(index++) + ".zip");
+        std::vector<std::string> args{archive.string()};
+        args.insert(args.end(), c.names.begin(), c.names.end());
+        python(kNamedArchive, args);
+        AM_FileArchive::ZIP::Reader reader;
+        LogCapture log;
+        EXPECT_EQ(reader.open(archive, false, AM_FileArchive::keepAllEntries), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(reader.getEntries()->size(), c.names.size());
+            for (const Entry& entry : *reader.getEntries())
+                EXPECT_EQ(reader.findEntry(entry.name), &entry);
+        } else {
+            EXPECT_TRUE(reader.getEntries()->empty());
+            EXPECT_TRUE(log.contains("twice")) << log.text();
+        }
+    }
+}
+
 TEST(ZipArchiveReader, AMemberThatLiesAboutItsSizeFailsAloneAndBigClaimsAllocateNothing) {
     TempFolder folder;
     struct Case {
@@ -228,7 +274,7 @@ TEST(ZipArchiveReader, AMemberThatLiesAboutItsSizeFailsAloneAndBigClaimsAllocate
     } cases[] = {
         {"claims more", "11", false, "ERROR: while loading file lie0.bin"},
         {"claims less", "9", false, "ERROR: while loading file lie0.bin"},
-        {"claims 2 GiB", "2147483648", false, "more than the 1073741824 allowed"},
+        {"claims 2 GiB", "2147483648", false, "more than 200 times as many"},
         {"claims 20 GiB in all", "4294967294", true, ""},
     };
     for (const Case& c : cases) {
@@ -246,9 +292,112 @@ TEST(ZipArchiveReader, AMemberThatLiesAboutItsSizeFailsAloneAndBigClaimsAllocate
         }
         ASSERT_TRUE(opened);
         EXPECT_FALSE(reader.loadEntry("lie0.bin").has_value());
+        EXPECT_EQ(reader.getRejectedEntryCount(), c.claimed.size() > 2 ? 1 : 0)
+            << "a claim past the expansion limit is refused when the archive is opened";
         EXPECT_TRUE(log.contains(c.logged)) << log.text();
         EXPECT_EQ(text(reader.loadEntry("good.txt")), "good");
     }
+}
+
+// Archives that would unpack into far more than they hold. argv[1]: the path, argv[2]: the kind.
+const char* const kBombArchive = R"(
+import os, struct, sys, zipfile
+path, kind = sys.argv[1], sys.argv[2]
+mib = 1 << 20
+with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("good.txt", b"good")
+    if kind == "ratio":
+        z.writestr("zeros.bin", bytes(2 * mib))           # about 1000:1
+        z.writestr("small-zeros.bin", bytes(mib // 2))    # as compressible, but small
+        z.writestr("noise.bin", os.urandom(2 * mib))      # 1:1
+    if kind == "shared":
+        z.writestr("one.bin", bytes(mib))
+if kind == "shared":
+    # A second and third directory record for one.bin's local record: three members, one stored copy.
+    data = bytearray(open(path, "rb").read())
+    end = data.rfind(b"PK\x05\x06")
+    count, size, offset = struct.unpack_from("<HII", data, end + 10)
+    record = data.find(b"PK\x01\x02" , offset)
+    record = data.find(b"PK\x01\x02", record + 4)
+    name_length, extra_length, comment_length = struct.unpack_from("<HHH", data, record + 28)
+    one = bytes(data[record:record + 46 + name_length + extra_length + comment_length])
+    copies = [one.replace(b"one.bin", name) for name in (b"two.bin", b"six.bin")]
+    directory = bytes(data[offset:offset + size]) + b"".join(copies)
+    tail = bytearray(data[end:end + 22])
+    struct.pack_into("<HHII", tail, 8, count + 2, count + 2, len(directory), offset)
+    open(path, "wb").write(bytes(data[:offset]) + directory + bytes(tail))
+)";
+
+TEST(ZipArchiveReader, ArchivesThatExpandFarBeyondWhatTheyHoldAreRefused) {
+    TempFolder folder;
+    const fs::path ratio = folder / "ratio.zip";
+    python(kBombArchive, {ratio.string(), "ratio"});
+    AM_FileArchive::ZIP::Reader reader;
+    LogCapture log;
+    ASSERT_TRUE(reader.open(ratio, false, AM_FileArchive::keepAllEntries));
+    EXPECT_EQ(reader.getRejectedEntryCount(), 1);
+    std::vector<std::string> names;
+    for (const Entry& entry : *reader.getEntries())
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"good.txt", "small-zeros.bin", "noise.bin"}));
+    EXPECT_TRUE(log.contains("refused member 'zeros.bin'")) << log.text();
+    // Extracted in pieces, byte for byte.
+    fs::create_directories(folder / "out");
+    ASSERT_TRUE(reader.extractEntry("noise.bin", folder / "out/noise.bin")) << reader.getLastError();
+    const ProgramRun compared = tool(
+        "/usr/bin/python3", {"-c",
+                             "import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).read('noise.bin')"
+                             " != open(sys.argv[2], 'rb').read())",
+                             ratio.string(), (folder / "out/noise.bin").string()});
+    EXPECT_EQ(compared.status, 0) << compared.err;
+
+    const fs::path shared = folder / "shared.zip";
+    python(kBombArchive, {shared.string(), "shared"});
+    const ProgramRun listing = tool("/usr/bin/unzip", {"-Z1", shared.string()});
+    ASSERT_NE(listing.out.find("six.bin"), std::string::npos)
+        << "the tools see three members: " << listing.out;
+    AM_FileArchive::ZIP::Reader sharing;
+    log.clear();
+    EXPECT_FALSE(sharing.open(shared, false, AM_FileArchive::keepAllEntries));
+    EXPECT_TRUE(log.contains("overlap")) << log.text();
+}
+
+TEST(ZipArchiveReader, AZip64ArchiveOfTheZipToolPassesTheOverlapCheck) {
+    TempFolder folder;
+    std::ofstream(folder / "a.txt") << "hello";
+    std::ofstream(folder / "b.txt") << "world";
+    // "-fz": Zip64 records, sizes and offsets in extra fields where the plain fields hold all ones.
+    const ProgramRun zipped =
+        tool("/usr/bin/zip", {"-q", "-j", "-fz", (folder / "z64.zip").string(), (folder / "a.txt").string(),
+                              (folder / "b.txt").string()});
+    ASSERT_EQ(zipped.status, 0) << zipped.err;
+    AM_FileArchive::ZIP::Reader reader;
+    LogCapture log;
+    ASSERT_TRUE(reader.open(folder / "z64.zip", false, AM_FileArchive::keepAllEntries)) << log.text();
+    EXPECT_EQ(reader.getEntries()->size(), 2u);
+    EXPECT_EQ(text(reader.loadEntry("b.txt")), "world");
+}
+
+TEST(ZipArchiveReader, AMemberThatFailsItsCrcLeavesNoExtractedFileBehind) {
+    TempFolder folder;
+    const fs::path archive = folder / "crc.zip";
+    python(R"(
+import struct, sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("big.bin", bytes(range(256)) * 4096)
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"PK\x01\x02")
+struct.pack_into("<I", data, at + 16, struct.unpack_from("<I", data, at + 16)[0] ^ 1)
+struct.pack_into("<I", data, 14, struct.unpack_from("<I", data, 14)[0] ^ 1)
+open(sys.argv[1], "wb").write(data)
+)",
+           {archive.string()});
+    AM_FileArchive::ZIP::Reader reader;
+    LogCapture log;
+    ASSERT_TRUE(reader.open(archive, false, AM_FileArchive::keepAllEntries));
+    EXPECT_FALSE(reader.extractEntry("big.bin", folder / "big.bin"));
+    EXPECT_FALSE(fs::exists(folder / "big.bin")) << "the part written before the CRC failed is removed";
+    EXPECT_FALSE(reader.getLastError().empty());
 }
 
 TEST(ArchiveExtraction, NeverOverwritesAndNeverCreatesFolders) {

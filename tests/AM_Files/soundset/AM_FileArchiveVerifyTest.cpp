@@ -1,6 +1,7 @@
 #include "AM_Files/soundset/AM_FileArchiveVerify.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,11 @@ TEST_F(SoundSetVerify, FactoryContentNeedsNoSubfolderAndUnreadableArchivesReport
     EXPECT_EQ(context->reports[2].problems,
               (std::vector<std::string>{"'" + (work / "missing.txt").string() +
                                         "' has not archive format or doesn't exists."}));
+    const std::size_t problems = context->reports[0].problems.size() + 2;
+    const int passed = context->reports[0].problems.empty() ? 1 : 0;
+    EXPECT_EQ(progress->getMessage(), std::to_string(passed) + " of 3 soundsets verified without problems (" +
+                                          std::to_string(problems) + " problems)")
+        << "the task ends with its counts, not with the last path it looked at";
 }
 
 TEST_F(SoundSetVerify, ALogWithProblemsIsOpenedAndAMissingOpenerIsOnlyLogged) {
@@ -187,6 +193,45 @@ TEST_F(SoundSetVerify, ALogWithProblemsIsOpenedAndAMissingOpenerIsOnlyLogged) {
     again->reports = context->reports;
     again->onFinished();
     EXPECT_TRUE(log.contains("could not open the verify log")) << log.text();
+}
+
+TEST_F(SoundSetVerify, TheLogNeverWritesThroughALinkASecondNameOrAFifoPlantedUnderItsName) {
+    const fs::path victim = writeFile(work.path, "victim.txt", "the user's own file");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& log)> plant;
+        bool logWritten;
+    } cases[] = {
+        {"link to a file", [&](const fs::path& log) { fs::create_symlink(victim, log); }, false},
+        {"dangling link",
+         [&](const fs::path& log) { fs::create_symlink(work / "created-through-link.txt", log); }, false},
+        {"second name of a file", [&](const fs::path& log) { fs::create_hard_link(victim, log); }, false},
+        {"fifo", [&](const fs::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); }, false},
+        {"folder", [&](const fs::path& log) { fs::create_directory(log); }, false},
+        {"older log", [&](const fs::path& log) { writeFile(log.parent_path(), log.filename(), "old log"); },
+         true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path set = goodSet("Set" + std::to_string(index++));
+        const fs::path log = set / ".ziv-soundset-log.txt";
+        c.plant(log);
+        const auto before = fs::symlink_status(log).type();
+        auto one = std::make_shared<AM_FileArchive::VerifyThreadContext>();
+        one->names = context->names;
+        AM_FileArchive::verifyArchives({set}, true, progress, one);
+        const FakeOpener opener(work.path);
+        LogCapture capture;
+        one->onFinished();
+        EXPECT_EQ(readFileBytes(victim), "the user's own file");
+        EXPECT_FALSE(fs::exists(work / "created-through-link.txt"));
+        EXPECT_EQ(fs::symlink_status(log).type(), before) << "what was planted stays as it was";
+        if (c.logWritten)
+            EXPECT_TRUE(readFileBytes(log).starts_with("verify for path ")) << readFileBytes(log);
+        else
+            EXPECT_TRUE(capture.contains("could not write the verify log")) << capture.text();
+    }
 }
 
 TEST_F(SoundSetVerify, AnNksPreviewsArchiveIsNamedAfterTheSubProductAndHoldsOnlyPreviews) {
