@@ -18,6 +18,7 @@
 
 #include "platform/posix/SharedLibrary.h"
 #include "platform/vst2/VstAbi.h"
+#include "platform/vst3/Vst3View.h"
 #include "support/TempFolder.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/Vst2FakeHost.h"
@@ -190,6 +191,9 @@ std::string describe(int status) {
 TEST(ProcessExitGui, HostsThatCloseOpenEditorsFromAnEarlierExitHandlerEndCleanly) {
     XvfbServer server;
     ASSERT_TRUE(server.running()) << "Xvfb did not start";
+    // The server ends with its last client: the parent stays one while the children come and go.
+    X11TestHost client(10, 10);
+    ASSERT_TRUE(client.ok());
     const struct {
         const char* format;
         void (*child)(int);
