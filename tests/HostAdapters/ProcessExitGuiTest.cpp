@@ -82,9 +82,18 @@ struct Vst2Instance {
     AEffect* effect = nullptr;
 };
 
-// The child's host: made on the heap and never freed, as a host's globals are.
+// The child's host: made on the heap and never freed, as a host's globals are (reachable from here, so
+// that a leak check at the child's exit finds nothing lost).
 std::vector<Vst3Instance>* vst3Instances = nullptr;
 std::vector<Vst2Instance>* vst2Instances = nullptr;
+struct ChildHost {
+    TemporaryPluginFolder* folder = nullptr;
+    vst3test::LoadedBundle* bundle = nullptr;
+    vst3test::HostApplication* application = nullptr;
+    platform::SharedLibrary* library = nullptr;
+    std::vector<X11TestHost*> windows;
+};
+ChildHost* childHost = nullptr;
 
 // As editorhost does on exit: each view removed and released, then each instance terminated.
 void closeVst3EditorsAtExit() {
@@ -109,13 +118,16 @@ void closeVst2EditorsAtExit() {
 // The child: `editors` instances of the VST3 bundle, each with its editor open in a host window.
 void openVst3Editors(int editors) {
     std::atexit(&closeVst3EditorsAtExit);
-    auto* folder = new TemporaryPluginFolder(WENDELGRAM_VST3_BUNDLE "/Contents/x86_64-linux/Wendelgram.so",
-                                             "Wendelgram.vst3/Contents/x86_64-linux");
-    auto* bundle = new vst3test::LoadedBundle(folder->path().native() + "/Wendelgram.vst3");
-    auto* application = new vst3test::HostApplication("editorhost");
+    childHost = new ChildHost;
+    auto* folder = childHost->folder =
+        new TemporaryPluginFolder(WENDELGRAM_VST3_BUNDLE "/Contents/x86_64-linux/Wendelgram.so",
+                                  "Wendelgram.vst3/Contents/x86_64-linux");
+    auto* bundle = childHost->bundle =
+        new vst3test::LoadedBundle(folder->path().native() + "/Wendelgram.vst3");
+    auto* application = childHost->application = new vst3test::HostApplication("editorhost");
     vst3Instances = new std::vector<Vst3Instance>;
     for (int i = 0; i < editors; ++i) {
-        auto* window = new X11TestHost(1000, 500);
+        auto* window = childHost->windows.emplace_back(new X11TestHost(1000, 500));
         Vst3Instance instance;
         instance.component = bundle->createComponent();
         if (!window->ok() || instance.component == nullptr ||
@@ -146,14 +158,15 @@ intptr_t vst2HostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, fl
 // The child: `editors` effects of the VST 2.4 library, each with its editor open in a host window.
 void openVst2Editors(int editors) {
     std::atexit(&closeVst2EditorsAtExit);
-    auto* folder = new TemporaryPluginFolder(WENDELGRAM_VST2_PLUGIN, "");
-    auto* library = new platform::SharedLibrary(folder->libraryPath().c_str());
+    childHost = new ChildHost;
+    auto* folder = childHost->folder = new TemporaryPluginFolder(WENDELGRAM_VST2_PLUGIN, "");
+    auto* library = childHost->library = new platform::SharedLibrary(folder->libraryPath().c_str());
     using PluginMain = AEffect* (*)(VstHostCallback);
     const auto entry = reinterpret_cast<PluginMain>(library->symbol("VSTPluginMain"));
     if (entry == nullptr) std::_Exit(2);
     vst2Instances = new std::vector<Vst2Instance>;
     for (int i = 0; i < editors; ++i) {
-        auto* window = new X11TestHost(1000, 500);
+        auto* window = childHost->windows.emplace_back(new X11TestHost(1000, 500));
         AEffect* effect = entry(&vst2HostCallback);
         if (!window->ok() || effect == nullptr) std::_Exit(3);
         effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
