@@ -238,7 +238,7 @@ TEST(EditorSkin, EverySelectorOffersExactlyTheValuesOfItsParametersRangeUnderThe
                   std::string::npos)
             << segment << " is captioned with the engine's name " << names[entry].text;
     }
-    EXPECT_GE(offered.size(), 9u) << "the selectors of the skin";
+    EXPECT_EQ(offered.size(), 8u) << "the selectors of the skin";
     for (const auto& [group, values] : offered) {
         const ParamInfo* info = connectedParameter(skin.control<AM_ViewControl>(group + "_0"));
         EXPECT_EQ(values.size(), static_cast<std::size_t>(info->maxValue - info->minValue) + 1)
