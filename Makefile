@@ -25,7 +25,9 @@ clean:
 	rm -rf build
 
 # ---- VST 2.4 plug-in: Wendelgram.so and its data folder in ~/.vst/ (make install runs install-vst2 too).
-# Uninstalling removes the shipped files only: the user's presets inside the data folder stay.
+# The data folder installed is the build's (the shipped files with the editor's fonts), never the source
+# folder, which has no fonts. Uninstalling removes the shipped files only: the user's presets inside the
+# data folder stay.
 VST2_DIR ?= $(HOME)/.vst
 .PHONY: install uninstall install-vst2 uninstall-vst2
 install: install-vst2
@@ -33,10 +35,11 @@ uninstall: uninstall-vst2
 install-vst2: build
 	mkdir -p $(VST2_DIR)/Wendelgram.data
 	install -m 755 $(BUILD_RELEASE)/vst/Wendelgram.so $(VST2_DIR)/Wendelgram.so
-	cp -R data/Wendelgram.data/. $(VST2_DIR)/Wendelgram.data/
+	cp -R $(BUILD_RELEASE)/vst/Wendelgram.data/. $(VST2_DIR)/Wendelgram.data/
 uninstall-vst2:
 	rm -f $(VST2_DIR)/Wendelgram.so
 	cd data/Wendelgram.data && find . -type f -exec rm -f "$(VST2_DIR)/Wendelgram.data/{}" \;
+	rm -rf $(VST2_DIR)/Wendelgram.data/Fonts
 	if [ -d $(VST2_DIR)/Wendelgram.data ]; then find $(VST2_DIR)/Wendelgram.data -depth -type d -empty -delete; fi
 # ---- end of the VST 2.4 plug-in
 

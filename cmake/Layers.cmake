@@ -58,7 +58,7 @@ endfunction()
 # editor's drawing beside them; the host adapters on top.
 #
 #                 folder                          may include                        third-party libraries
-wendelgram_layer(platform/posix                                                     LIBS dl pthread)
+wendelgram_layer(platform/posix                                                     LIBS dl pthread ${FONTCONFIG_LIBRARIES})
 wendelgram_layer(AudioModulesFrame/base           USES platform/posix                LIBS fmt::fmt utf8cpp PkgConfig::UTF8PROC)
 wendelgram_layer(platform                         USES AudioModulesFrame/base)
 wendelgram_layer(platform/x11                     USES platform                      LIBS X11 Xext)

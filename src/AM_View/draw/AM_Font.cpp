@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <string>
 
 #include <agg_conv_contour.h>
 #include <agg_conv_curve.h>
@@ -18,6 +20,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_TextUtils.h"
 #include "platform/posix/KnownFolders.h"
+#include "platform/posix/SystemFont.h"
 
 namespace {
 
@@ -31,6 +34,24 @@ std::filesystem::path& fallbackFolder() {
 // The face looked for in the user's fonts folder before the fallback.
 constexpr const char* kPreferredFace = "l_10646.ttf";
 constexpr const char* kFallbackFace = "Vera.ttf";
+
+// The system's sans-serif face for a face of ours that is missing: looked up once per process, and said
+// once per missing file, however often renderers load it. Never destroyed: an editor may still measure
+// text while the library's statics go (a host closing it from an exit handler).
+const std::optional<std::filesystem::path>& systemFaceFor(const std::string& missing) {
+    static const auto* face =
+        new std::optional<std::filesystem::path>(platform::systemFontFile("sans-serif"));
+    static auto* reported = new std::set<std::string>;
+    if (reported->insert(missing).second) {
+        if (*face)
+            AM_STD::debugPrintf("AM_TextRenderer: no font at \"%s\"; drawing text with the system's \"%s\"",
+                                missing.c_str(), (*face)->c_str());
+        else
+            AM_STD::debugPrintf("AM_TextRenderer: no font at \"%s\" and none from the system: no text",
+                                missing.c_str());
+    }
+    return *face;
+}
 
 // Walks the UTF-8 text one character at a time; malformed bytes are reported by the decoder and skipped
 // as far as it consumed them.
@@ -118,10 +139,17 @@ bool AM_TextRenderer::loadFont() {
         candidate = fallbackFolder() / kFallbackFace;
         AM_STD::debugPrint("using VERA!");
     }
-    if (font != nullptr && !font->getPath().empty())
-        fontLoaded = loadFace(font->getPath().string());
-    else
+    if (font != nullptr && !font->getPath().empty()) {
+        candidate = font->getPath();
+        fontLoaded = loadFace(candidate.string());
+    } else {
         fontLoaded = preferredLoaded || loadFace(candidate.string());
+    }
+    // An installation without our faces still shows its text.
+    if (!fontLoaded) {
+        const std::optional<std::filesystem::path>& system = systemFaceFor(candidate.string());
+        fontLoaded = system && loadFace(system->string());
+    }
     applyTextSize();
     return fontLoaded;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ProcessWide.h"
 
 namespace AM_ImageCache {
 namespace {
@@ -16,15 +17,27 @@ struct Entry {
     int32_t references;
 };
 
-std::mutex& loadMutex() {
-    static std::mutex mutex;
-    return mutex;
+struct Cache {
+    std::mutex mutex;
+    std::list<Entry> entries; // newest first
+};
+
+// A host may close an editor from an exit handler that runs after the library's static destructors: the
+// cache stays while an editor still holds an image, so that the late close finds it.
+bool releaseCache(Cache& cache) {
+    return cache.entries.empty();
 }
 
-// Newest first. Function-local so that it exists before any editor asks for it.
+Cache& cache() {
+    return platform::processWide<Cache, &releaseCache>();
+}
+
+std::mutex& loadMutex() {
+    return cache().mutex;
+}
+
 std::list<Entry>& entries() {
-    static std::list<Entry> list;
-    return list;
+    return cache().entries;
 }
 
 Entry* findEntry(const AM_PixelMap* map) {

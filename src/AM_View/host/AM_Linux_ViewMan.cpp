@@ -116,7 +116,8 @@ void AM_Linux_ViewMan::attachWindow(unsigned long window) {
 void AM_Linux_ViewMan::showPopupMenu(int32_t, int32_t) {
     openPopup.reset();
     if (shownWindow == 0) return;
-    openPopup = AM_PopupMenu::open(getMenuTable(), modifierKeys, getGuiScale());
+    openPopup =
+        AM_PopupMenu::open(getMenuTable(), modifierKeys, getGuiScale(), AM_PopupMenu::paletteOf(*this));
 }
 
 bool AM_Linux_ViewMan::getPaneMenuWorkArea(AM_Rect& area) const {

@@ -2,21 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
+#include "AM_View/AM_ViewOwner.h"
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
 
 namespace {
 
 constexpr uint32_t kControlBit = 4;
-
-// Colours as 0xRRGGBBAA.
-constexpr uint32_t kBackground = 0xF2F2F2FF;
-constexpr uint32_t kFrame = 0x7A7A7AFF;
-constexpr uint32_t kText = 0x1A1A1AFF;
-constexpr uint32_t kDisabledText = 0x9A9A9AFF;
-constexpr uint32_t kHighlight = 0x3B6FB6FF;
-constexpr uint32_t kHighlightedText = 0xFFFFFFFF;
-constexpr uint32_t kSeparator = 0xC4C4C4FF;
 
 bool selectable(const AM_PopupRow& row) {
     return !row.separator && !row.disabled;
@@ -89,21 +83,34 @@ AM_PopupMenu::Metrics AM_PopupMenu::metricsFor(float scale) {
                    px(kArrowColumn), px(kMinTextWidth),    kFontSize * u, u};
 }
 
-std::unique_ptr<AM_PopupMenu> AM_PopupMenu::open(const AM_MenuTable& table, uint32_t modifiers, float scale) {
+AM_PopupMenu::Palette AM_PopupMenu::paletteOf(AM_ViewOwner& skin) {
+    Palette palette;
+    uint32_t* colours[] = {&palette.background,   &palette.frame,     &palette.text,
+                           &palette.disabledText, &palette.highlight, &palette.highlightedText,
+                           &palette.separator};
+    static_assert(std::size(colours) == std::size(kColourNames));
+    for (std::size_t i = 0; i < std::size(colours); ++i)
+        if (const AM_Colour* colour = skin.getColour(kColourNames[i])) *colours[i] = colour->getRGBA32();
+    return palette;
+}
+
+std::unique_ptr<AM_PopupMenu> AM_PopupMenu::open(const AM_MenuTable& table, uint32_t modifiers, float scale,
+                                                 const Palette& palette) {
     if (collectRows(table, 0, modifiers).empty()) return nullptr;
     std::unique_ptr<x11::X11PopupWindows> windows = x11::X11PopupWindows::open();
     if (!windows) return nullptr;
     int32_t x = 0, y = 0;
     if (!windows->getPointer(x, y)) return nullptr;
-    std::unique_ptr<AM_PopupMenu> menu(new AM_PopupMenu(table, modifiers, scale, std::move(windows)));
+    std::unique_ptr<AM_PopupMenu> menu(
+        new AM_PopupMenu(table, modifiers, scale, palette, std::move(windows)));
     if (!menu->openLevel(0, nullptr, 0, x, y)) return nullptr;
     return menu;
 }
 
-AM_PopupMenu::AM_PopupMenu(const AM_MenuTable& table, uint32_t modifiers, float scale,
+AM_PopupMenu::AM_PopupMenu(const AM_MenuTable& table, uint32_t modifiers, float scale, const Palette& palette,
                            std::unique_ptr<x11::X11PopupWindows> popupWindows)
-    : table(table), modifiers(modifiers), metrics(metricsFor(scale)), windows(std::move(popupWindows)),
-      workArea(windows->getWorkArea()) {}
+    : table(table), modifiers(modifiers), metrics(metricsFor(scale)), palette(palette),
+      windows(std::move(popupWindows)), workArea(windows->getWorkArea()) {}
 
 AM_PopupMenu::~AM_PopupMenu() {
     closeLevelsAfter(-1);
@@ -174,10 +181,10 @@ void AM_PopupMenu::paint(Level& level) {
     const auto rowHeight = static_cast<float>(metrics.row);
     const auto tick = static_cast<float>(metrics.tick);
     const auto arrow = static_cast<float>(metrics.arrow);
-    c.setPaintColourRGBA(kFrame);
+    c.setPaintColourRGBA(palette.frame);
     const AM_Rect whole{0, 0, width, height};
     c.fillRect(&whole);
-    c.setPaintColourRGBA(kBackground);
+    c.setPaintColourRGBA(palette.background);
     const AM_Rect inside{1, 1, width - 2, height - 2};
     c.fillRect(&inside);
     c.setFontSize(metrics.fontSize);
@@ -185,7 +192,7 @@ void AM_PopupMenu::paint(Level& level) {
         const AM_PopupRow& row = level.rows[static_cast<size_t>(i)];
         const float top = static_cast<float>(rowTop(level, i));
         if (row.separator) {
-            c.setPaintColourRGBA(kSeparator);
+            c.setPaintColourRGBA(palette.separator);
             const AM_Rect line{border + 4 * u, top + static_cast<float>(metrics.separator / 2),
                                width - 2 * border - 8 * u, std::max(1.0f, std::floor(u))};
             c.fillRect(&line);
@@ -193,11 +200,13 @@ void AM_PopupMenu::paint(Level& level) {
         }
         const bool lit = i == level.highlighted;
         if (lit) {
-            c.setPaintColourRGBA(kHighlight);
+            c.setPaintColourRGBA(palette.highlight);
             const AM_Rect band{border, top, width - 2 * border, rowHeight};
             c.fillRect(&band);
         }
-        const uint32_t ink = lit ? kHighlightedText : row.disabled ? kDisabledText : kText;
+        const uint32_t ink = lit            ? palette.highlightedText
+                             : row.disabled ? palette.disabledText
+                                            : palette.text;
         c.setPaintColourRGBA(ink);
         if (row.checked) {
             const AM_Point tick[] = {{border + 6 * u, top + 10 * u},

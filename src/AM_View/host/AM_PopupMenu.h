@@ -10,6 +10,14 @@
 #include "platform/x11/X11PopupWindows.h"
 
 class AM_AGG_Context;
+class AM_ViewOwner;
+
+// A popup menu's colours as straight 0xRRGGBBAA words. The standard palette is light grey with dark text;
+// a skin gives its own through the colours of its colour table (AM_PopupMenu::kColourNames).
+struct AM_PopupPalette {
+    uint32_t background = 0xF2F2F2FF, frame = 0x7A7A7AFF, text = 0x1A1A1AFF, disabledText = 0x9A9A9AFF,
+             highlight = 0x3B6FB6FF, highlightedText = 0xFFFFFFFF, separator = 0xC4C4C4FF;
+};
 
 // One row of an open popup menu: an entry of the view manager's menu table as it is shown.
 struct AM_PopupRow {
@@ -53,6 +61,14 @@ public:
     };
     static Metrics metricsFor(float scale);
 
+    using Palette = AM_PopupPalette;
+    // The skin's colour names, in the order of Palette's members.
+    static constexpr const char* kColourNames[] = {"menuBackground",   "menuFrame",     "menuText",
+                                                   "menuTextDisabled", "menuHighlight", "menuTextHighlighted",
+                                                   "menuSeparator"};
+    // The standard palette with each colour that `skin`'s colour table names replaced by the skin's.
+    static Palette paletteOf(AM_ViewOwner& skin);
+
     // The rows of submenu `subMenu` (0 the main menu) of `table` as shown with `modifiers`.
     static std::vector<AM_PopupRow> collectRows(const AM_MenuTable& table, int32_t subMenu,
                                                 uint32_t modifiers);
@@ -66,9 +82,10 @@ public:
                                     const x11::X11Rect& area);
 
     // Opens the main menu of `table` at the pointer, sized for the editor's GUI `scale` (above 0 and
-    // finite, else 1); null when it has no rows or the display cannot be had. `table` must stay unchanged
-    // while the menu is open.
-    static std::unique_ptr<AM_PopupMenu> open(const AM_MenuTable& table, uint32_t modifiers, float scale = 1);
+    // finite, else 1) and drawn in `palette`; null when it has no rows or the display cannot be had.
+    // `table` must stay unchanged while the menu is open.
+    static std::unique_ptr<AM_PopupMenu> open(const AM_MenuTable& table, uint32_t modifiers, float scale = 1,
+                                              const Palette& palette = Palette{});
     ~AM_PopupMenu();
     AM_PopupMenu(const AM_PopupMenu&) = delete;
     AM_PopupMenu& operator=(const AM_PopupMenu&) = delete;
@@ -87,7 +104,7 @@ public:
 
 private:
     struct Level;
-    AM_PopupMenu(const AM_MenuTable& table, uint32_t modifiers, float scale,
+    AM_PopupMenu(const AM_MenuTable& table, uint32_t modifiers, float scale, const Palette& palette,
                  std::unique_ptr<x11::X11PopupWindows> windows);
     bool openLevel(int32_t subMenu, const x11::X11Rect* parent, int32_t rowTop, int32_t x, int32_t y);
     void closeLevelsAfter(int32_t level);
@@ -105,6 +122,7 @@ private:
     const AM_MenuTable& table;
     uint32_t modifiers;
     Metrics metrics;
+    Palette palette;
     std::unique_ptr<x11::X11PopupWindows> windows;
     std::vector<std::unique_ptr<Level>> levels;
     x11::X11Rect workArea;

@@ -7,6 +7,7 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ModalMessageBox.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ProcessWide.h"
 
 namespace {
 
@@ -45,9 +46,13 @@ struct OpenEditors {
     std::vector<AM_EditorDialogProvider*> providers;
     platform::DialogProvider* outside = nullptr;
 };
+// Kept past the library's static destructors while an editor is open: a host may close it from an exit
+// handler that runs after them.
+bool releaseOpenEditors(OpenEditors& editors) {
+    return editors.providers.empty();
+}
 OpenEditors& openEditors() {
-    static OpenEditors editors;
-    return editors;
+    return platform::processWide<OpenEditors, &releaseOpenEditors>();
 }
 } // namespace
 

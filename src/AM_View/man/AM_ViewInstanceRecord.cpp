@@ -5,13 +5,21 @@
 #include <memory>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ProcessWide.h"
 
 namespace {
 
+using Records = std::vector<std::unique_ptr<AM_ViewInstanceRecord>>;
+
+// Kept past the library's static destructors while an editor is open: a host may close it from an exit
+// handler that runs after them.
+bool releaseRecords(Records& list) {
+    return list.empty();
+}
+
 // The records of the process, one per product with an open editor. [GUI thread]
-std::vector<std::unique_ptr<AM_ViewInstanceRecord>>& records() {
-    static std::vector<std::unique_ptr<AM_ViewInstanceRecord>> list;
-    return list;
+Records& records() {
+    return platform::processWide<Records, &releaseRecords>();
 }
 
 std::string productNameOf(const ProcessDescription& identity) {

@@ -5,6 +5,7 @@
 #include "AM_View/man/AM_View_BuiltInTypes.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
+#include "platform/posix/ProcessWide.h"
 
 namespace {
 
@@ -16,9 +17,14 @@ struct RegistrarState {
     int32_t instanceCounter = 0;
 };
 
+// An editor closed from a host's exit handler (after the library's static destructors) still reaches the
+// registry: it stays while an editor holds it.
+bool releaseState(RegistrarState& shared) {
+    return !shared.registrar;
+}
+
 RegistrarState& state() {
-    static RegistrarState shared;
-    return shared;
+    return platform::processWide<RegistrarState, &releaseState>();
 }
 
 } // namespace

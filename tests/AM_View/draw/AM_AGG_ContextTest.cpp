@@ -560,7 +560,7 @@ TEST_F(AM_AGG_ContextText, MonochromeTextTakesThePaintColourAndAntialiasingBlend
     EXPECT_GT(count().second, 0) << "anti-aliased edges blend";
 }
 
-TEST_F(AM_AGG_ContextText, OutsideTheClipNothingIsDrawnNorLoadedAndAMissingFaceSaysSo) {
+TEST_F(AM_AGG_ContextText, OutsideTheClipNothingIsDrawnNorLoadedAndAMissingFaceFallsBackToTheSystems) {
     AM_Font missing(nullptr, "Missing", std::filesystem::path(WENDELGRAM_TEST_FONTS) / "none.ttf");
     AM_AGG_Context c(60, 20);
     c.setFont(&missing);
@@ -569,11 +569,9 @@ TEST_F(AM_AGG_ContextText, OutsideTheClipNothingIsDrawnNorLoadedAndAMissingFaceS
     c.drawText("Hidden", &outside, 0, false);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no face is even tried";
     const AM_Rect inside{0, 0, 60, 20};
-    testing::internal::CaptureStdout();
     c.drawText("Text", &inside, 0, false);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No load font, arrrgh!\n");
-    EXPECT_EQ(inkedColumns(c).first, -1);
-    EXPECT_EQ(c.getTextWidth("Text"), 0);
+    EXPECT_NE(inkedColumns(c).first, -1) << "drawn with the system's face";
+    EXPECT_GT(c.getTextWidth("Text"), 0);
     AM_Context base;
     EXPECT_EQ(base.getTextWidth("abc"), 0);
 }

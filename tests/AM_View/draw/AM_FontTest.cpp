@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AM_View/graphics/AM_PngImage.h"
+#include "platform/posix/SystemFont.h"
 #include "support/GoldenFile.h"
 #include "support/LogCapture.h"
 #include "support/PngFile.h"
@@ -69,21 +71,32 @@ TEST_F(AM_TextRendererTest, ThePreferredFaceInTheUsersFontsFolderComesFirst) {
     EXPECT_EQ(text.getLoadedFile(), (fonts / "l_10646.ttf").string());
 }
 
-TEST_F(AM_TextRendererTest, ASelectedFontIsLoadedAndAMissingOneDrawsNothing) {
+TEST_F(AM_TextRendererTest, ASelectedFontIsLoadedAndAMissingOneFallsBackToTheSystemsFaceSaidOnce) {
     AM_Font vera(nullptr, "Vera", kFonts / "Vera.ttf");
     text.setFont(&vera);
     ASSERT_TRUE(text.loadFont());
     EXPECT_EQ(text.getLoadedFile(), (kFonts / "Vera.ttf").string());
 
-    AM_Font missing(nullptr, "Missing", home.path() / "none.ttf");
+    const std::filesystem::path none = home.path() / "none.ttf";
+    AM_Font missing(nullptr, "Missing", none);
     text.setFont(&missing);
     EXPECT_FALSE(text.isFontLoaded());
+    const std::optional<std::filesystem::path> system = platform::systemFontFile("sans-serif");
+    ASSERT_TRUE(system.has_value()) << "the machine has no fontconfig face (scripts/setup installs one)";
+    LogCapture log;
     Surface surface(60, 20);
-    testing::internal::CaptureStdout();
     text.drawText(surface.view, "Text", AM_Rect{0, 0, 60, 20}, TextAlignment::left, false, kBlack);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No load font, arrrgh!\n");
-    EXPECT_EQ(surface.inkedColumns().first, -1);
-    EXPECT_EQ(text.getTextWidth("Text"), 0);
+    EXPECT_NE(surface.inkedColumns().first, -1) << "the text is drawn";
+    EXPECT_GT(text.getTextWidth("Text"), 0);
+    EXPECT_EQ(text.getLoadedFile(), system->string());
+    text.setTextAntialiasing(false); // loads the face again
+    text.setTextAntialiasing(true);
+    const std::string said = "no font at \"" + none.string() + "\"; drawing text with the system's";
+    const std::string& written = log.text();
+    const std::size_t first = written.find(said);
+    EXPECT_NE(first, std::string::npos) << written;
+    EXPECT_EQ(written.find(said, first + 1), std::string::npos)
+        << "one line, however often the face is loaded";
 }
 
 // At 32 pixels: FreeType scales the grid-fitted kerning of small sizes down to nothing.

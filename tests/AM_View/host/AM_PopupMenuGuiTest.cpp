@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "AM_View/host/AM_PopupMenu.h"
 #include "AM_View/host/AM_WindowsWindow.h"
 #include "support/GoldenImage.h"
+#include "support/TempFolder.h"
 #include "support/ViewManRig.h"
 #include "support/XvfbServer.h"
 
@@ -358,6 +363,85 @@ TEST_F(PopupMenuGui, WithoutAWindowTheTableStaysForTheCallerToPickFrom) {
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(viewMan().handleMenuCommand(nullptr, 0, 0, 0, entry));
     EXPECT_EQ(ran, "run;");
+}
+
+// The menu colours of our skin's colour table, as the skin script declares them ("menuText" -> 0xRRGGBBAA).
+std::map<std::string, uint32_t> ourSkinsMenuColours(std::string& lines) {
+    const std::string script =
+        readFileBytes(std::filesystem::path(WENDELGRAM_SOURCE_DATA_FOLDER) / "Scripts" / "Wendelgram.txt");
+    const std::regex colour("COLOUR name='(menu[A-Za-z]+)' rgba='([0-9a-fA-F]{8})'");
+    std::map<std::string, uint32_t> found;
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), colour); it != std::sregex_iterator();
+         ++it) {
+        found[(*it)[1]] = static_cast<uint32_t>(std::stoul((*it)[2], nullptr, 16));
+        lines += it->str() + "\n";
+    }
+    return found;
+}
+
+// How many pixels of the screen inside `box` have the colour `rgba` (within 2 per channel).
+int pixelsOfColour(Display* display, const x11::X11Rect& box, uint32_t rgba) {
+    XImage* image =
+        XGetImage(display, DefaultRootWindow(display), box.x, box.y, static_cast<unsigned>(box.width),
+                  static_cast<unsigned>(box.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return -1;
+    int count = 0;
+    for (int32_t y = 0; y < box.height; ++y)
+        for (int32_t x = 0; x < box.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            bool near = true;
+            for (int shift = 0; shift < 24; shift += 8)
+                near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                        static_cast<int>((rgba >> (shift + 8)) & 0xFF)) <= 2;
+            count += near ? 1 : 0;
+        }
+    XDestroyImage(image);
+    return count;
+}
+
+TEST_F(PopupMenuGui, AMenuOfOurSkinIsDrawnInTheSkinsMenuColoursAtTheEditorsScale) {
+    std::string lines;
+    const std::map<std::string, uint32_t> colours = ourSkinsMenuColours(lines);
+    for (const char* name : AM_PopupMenu::kColourNames)
+        ASSERT_TRUE(colours.count(name)) << "our skin declares " << name;
+    rig->read(lines);
+    const AM_PopupMenu::Palette palette = AM_PopupMenu::paletteOf(viewMan());
+    EXPECT_EQ(palette.background, colours.at("menuBackground"));
+    EXPECT_EQ(palette.highlightedText, colours.at("menuTextHighlighted"));
+    viewMan().setGuiScale(2);
+    openMenu(40, 30);
+    waitForGrab();
+    host.tap(XK_Down);
+    pump([this] { return viewMan().getPopupMenu()->getHighlighted(0) == 0; });
+    XSync(host.display, False);
+    AM_PopupMenu* menu = viewMan().getPopupMenu();
+    const AM_PopupMenu::Metrics& m = menu->getMetrics();
+    EXPECT_EQ(m.row, 2 * AM_PopupMenu::kRowHeight);
+    const x11::X11Rect r = menu->getLevelRect(0);
+    // Rows: "Copy & Paste" (highlighted), a separator, "Cut", "Locked" (disabled), "More".
+    const auto rowBox = [&](int32_t top, int32_t height) {
+        return x11::X11Rect{r.x + m.border, r.y + top, r.width - 2 * m.border, height};
+    };
+    const int32_t cutTop = m.border + m.row + m.separator;
+    const struct {
+        const char* colour;
+        x11::X11Rect box;
+        int atLeast;
+    } cases[] = {
+        {"menuFrame", {r.x, r.y, r.width, 1}, r.width},
+        {"menuBackground", rowBox(cutTop + 2 * m.row, m.row), r.width},
+        {"menuHighlight", rowBox(m.border, m.row), r.width},
+        {"menuTextHighlighted", rowBox(m.border, m.row), 20},
+        {"menuSeparator", rowBox(m.border + m.row, m.separator), r.width / 2},
+        {"menuText", rowBox(cutTop, m.row), 20},
+        {"menuTextDisabled", rowBox(cutTop + m.row, m.row), 20},
+    };
+    for (const auto& c : cases)
+        EXPECT_GE(pixelsOfColour(host.display, c.box, colours.at(c.colour)), c.atLeast) << c.colour;
+    EXPECT_EQ(pixelsOfColour(host.display, r, AM_PopupMenu::Palette{}.background), 0)
+        << "nothing of the standard light grey";
+    host.tap(XK_Escape);
+    waitForClose();
 }
 
 } // namespace

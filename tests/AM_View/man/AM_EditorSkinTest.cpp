@@ -2,6 +2,7 @@
 // names a parameter the engine has, a drag on a knob reaches the engine and the host as one edit, and a
 // value the host changes shows on the next tick.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <regex>
 #include <set>
@@ -73,6 +74,14 @@ void collectParameters(AM_Tree* node, std::set<const ParamInfo*>& found) {
 // output, the MIDI hold gates, the layer memory and the sticker position. The editor's menus and the host
 // reach them; the skin shows the delay's modules. A module not named here is the product's own.
 const std::set<std::string> kFrameworkModules = {"PCore", "main", "Hold", "LMem", "Sticker"};
+
+// The parameter of the first connected port of `control`; null without one.
+const ParamInfo* connectedParameter(AM_ViewControl* control) {
+    for (int32_t port = 0; control != nullptr && port < control->getNumPorts(); ++port)
+        if (const AM_ViewControl_Port* record = control->getPortRecord(port); record && record->parameter)
+            return record->parameter;
+    return nullptr;
+}
 
 bool isSettable(const ParamInfo& info) {
     return info.kind() != ParamKind::Display && info.kind() != ParamKind::Complex;
@@ -198,4 +207,42 @@ TEST(EditorSkin, ASegmentSetsItsListParameterToItsEntry) {
     skin.viewMan->handleMouseDown(back, 0);
     skin.viewMan->handleMouseUp(back);
     EXPECT_EQ(skin.value("Delay", "Duck"), 0) << "the master's own segment chooses the first entry";
+}
+
+// A selector offers the values of its parameter's range and nothing else, each captioned with the engine's
+// name for it: a segment past the range would light up and change nothing.
+TEST(EditorSkin, EverySelectorOffersExactlyTheValuesOfItsParametersRangeUnderTheirNames) {
+    ProductSkin skin;
+    const std::string script = readFileBytes(kSource / "Scripts" / "Wendelgram.txt");
+    const std::regex onValue("PROPERTY control='([^']*)_(\\d+)' name='onValue' id='0' value='([^']*)'");
+    std::map<std::string, std::set<float>> offered;
+    for (auto it = std::sregex_iterator(script.begin(), script.end(), onValue); it != std::sregex_iterator();
+         ++it) {
+        const std::string group = (*it)[1], segment = group + "_" + (*it)[2].str();
+        const float value = std::stof((*it)[3]);
+        offered[group].insert(value);
+        const ParamInfo* info = connectedParameter(skin.control<AM_ViewControl>(group + "_0"));
+        ASSERT_NE(info, nullptr) << group;
+        EXPECT_GE(value, info->minValue) << segment;
+        EXPECT_LE(value, info->maxValue) << segment << " offers a value the parameter does not have";
+        const AM_Name32* names = nullptr;
+        const int32_t index =
+            skin.host.engine.getParameterIndex(skin.moduleOf(*info).c_str(), info->shortName);
+        const int32_t count = skin.host.engine.getParameterValueStrings(index, &names, false);
+        const auto entry = static_cast<int32_t>(value - info->minValue);
+        ASSERT_LT(entry, count) << segment;
+        const auto* caption = skin.control<AM_ViewControl>(segment + "_Caption");
+        ASSERT_NE(caption, nullptr) << segment;
+        EXPECT_NE(script.find("PROPERTY control='" + segment + "_Caption' name='labeltext' id='0' value='" +
+                              names[entry].text + "'"),
+                  std::string::npos)
+            << segment << " is captioned with the engine's name " << names[entry].text;
+    }
+    EXPECT_EQ(offered.size(), 8u) << "the selectors of the skin";
+    for (const auto& [group, values] : offered) {
+        const ParamInfo* info = connectedParameter(skin.control<AM_ViewControl>(group + "_0"));
+        EXPECT_EQ(values.size(), static_cast<std::size_t>(info->maxValue - info->minValue) + 1)
+            << group << " offers every value of its range once";
+    }
+    EXPECT_EQ(skin.control<AM_ViewControl>("Delay_HQ_2"), nullptr) << "Quality has no third value";
 }

@@ -1,0 +1,223 @@
+// Hosts that close the editor and terminate the plug-in from an exit handler (a handler registered before
+// the library was loaded, so it runs after the library's own static destructors): the editor's windows,
+// images and fonts must still go cleanly then. Each case runs in a child process with one or two editors
+// open in an X server of the test's own; the child ends with exit and must end normally, without a signal.
+//
+// The child installs the plug-in into temporary folders it never removes (it ends with exit, and its
+// host's objects are never freed, as a host's globals are not): its TMPDIR points into a folder of the
+// parent's, which the parent removes.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/posix/SharedLibrary.h"
+#include "platform/vst2/VstAbi.h"
+#include "platform/vst3/Vst3View.h"
+#include "support/TempFolder.h"
+#include "support/TemporaryPluginFolder.h"
+#include "support/Vst2FakeHost.h"
+#include "support/Vst3TestHost.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+// The host's plug frame: it offers a run loop and accepts every resize. It lives as long as the process.
+class ExitPlugFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
+public:
+    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
+        if (vst3test::answers(iid, vst3::kFUnknownIid, vst3::kIPlugFrameIid)) {
+            *object = static_cast<vst3::IPlugFrame*>(this);
+            return vst3::kResultOk;
+        }
+        if (vst3::uidEquals(iid, vst3::kIRunLoopIid)) {
+            *object = static_cast<vst3::IRunLoop*>(this);
+            return vst3::kResultOk;
+        }
+        *object = nullptr;
+        return vst3::kNoInterface;
+    }
+    VST3TEST_REFCOUNT
+    vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect*) override { return vst3::kResultOk; }
+    vst3::tresult registerEventHandler(vst3::IEventHandler* handler, int fd) override {
+        handlers.emplace_back(handler, fd);
+        return vst3::kResultOk;
+    }
+    vst3::tresult unregisterEventHandler(vst3::IEventHandler* handler) override {
+        std::erase_if(handlers, [&](const auto& h) { return h.first == handler; });
+        return vst3::kResultOk;
+    }
+    vst3::tresult registerTimer(vst3::ITimerHandler* handler, vst3::TimerInterval) override {
+        timers.push_back(handler);
+        return vst3::kResultOk;
+    }
+    vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override {
+        std::erase(timers, handler);
+        return vst3::kResultOk;
+    }
+    void turn() {
+        for (auto [handler, fd] : std::vector(handlers))
+            handler->onFDIsSet(fd);
+        for (vst3::ITimerHandler* timer : std::vector(timers))
+            timer->onTimer();
+    }
+
+    std::vector<std::pair<vst3::IEventHandler*, int>> handlers;
+    std::vector<vst3::ITimerHandler*> timers;
+};
+
+// One instance with its editor open, as the child's host keeps it.
+struct Vst3Instance {
+    vst3::IComponent* component = nullptr;
+    vst3::IEditController* controller = nullptr;
+    vst3::IPlugView* view = nullptr;
+    ExitPlugFrame* frame = nullptr;
+};
+struct Vst2Instance {
+    AEffect* effect = nullptr;
+};
+
+// The child's host: made on the heap and never freed, as a host's globals are (reachable from here, so
+// that a leak check at the child's exit finds nothing lost).
+std::vector<Vst3Instance>* vst3Instances = nullptr;
+std::vector<Vst2Instance>* vst2Instances = nullptr;
+struct ChildHost {
+    TemporaryPluginFolder* folder = nullptr;
+    vst3test::LoadedBundle* bundle = nullptr;
+    vst3test::HostApplication* application = nullptr;
+    platform::SharedLibrary* library = nullptr;
+    std::vector<X11TestHost*> windows;
+};
+ChildHost* childHost = nullptr;
+
+// As editorhost does on exit: each view removed and released, then each instance terminated.
+void closeVst3EditorsAtExit() {
+    if (vst3Instances == nullptr) return;
+    for (Vst3Instance& instance : *vst3Instances) {
+        instance.view->removed();
+        instance.view->release();
+        instance.controller->release();
+        instance.component->terminate();
+        instance.component->release();
+    }
+}
+
+void closeVst2EditorsAtExit() {
+    if (vst2Instances == nullptr) return;
+    for (Vst2Instance& instance : *vst2Instances) {
+        instance.effect->dispatcher(instance.effect, vst2::effEditClose, 0, 0, nullptr, 0.0f);
+        instance.effect->dispatcher(instance.effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    }
+}
+
+// The child: `editors` instances of the VST3 bundle, each with its editor open in a host window.
+void openVst3Editors(int editors) {
+    std::atexit(&closeVst3EditorsAtExit);
+    childHost = new ChildHost;
+    auto* folder = childHost->folder =
+        new TemporaryPluginFolder(WENDELGRAM_VST3_BUNDLE "/Contents/x86_64-linux/Wendelgram.so",
+                                  "Wendelgram.vst3/Contents/x86_64-linux");
+    auto* bundle = childHost->bundle =
+        new vst3test::LoadedBundle(folder->path().native() + "/Wendelgram.vst3");
+    auto* application = childHost->application = new vst3test::HostApplication("editorhost");
+    vst3Instances = new std::vector<Vst3Instance>;
+    for (int i = 0; i < editors; ++i) {
+        auto* window = childHost->windows.emplace_back(new X11TestHost(1000, 500));
+        Vst3Instance instance;
+        instance.component = bundle->createComponent();
+        if (!window->ok() || instance.component == nullptr ||
+            instance.component->initialize(application) != vst3::kResultOk)
+            std::_Exit(2);
+        instance.controller =
+            vst3test::query<vst3::IEditController>(instance.component, vst3::kIEditControllerIid);
+        instance.view = instance.controller != nullptr ? instance.controller->createView("editor") : nullptr;
+        if (instance.view == nullptr) std::_Exit(3);
+        instance.frame = new ExitPlugFrame;
+        instance.view->setFrame(instance.frame);
+        if (instance.view->attached(reinterpret_cast<void*>(window->window),
+                                    vst3::kPlatformTypeX11EmbedWindowID) != vst3::kResultOk)
+            std::_Exit(4);
+        vst3Instances->push_back(instance);
+    }
+    for (int turn = 0; turn < 10; ++turn) {
+        for (Vst3Instance& instance : *vst3Instances)
+            instance.frame->turn();
+        usleep(5000);
+    }
+}
+
+intptr_t vst2HostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+
+// The child: `editors` effects of the VST 2.4 library, each with its editor open in a host window.
+void openVst2Editors(int editors) {
+    std::atexit(&closeVst2EditorsAtExit);
+    childHost = new ChildHost;
+    auto* folder = childHost->folder = new TemporaryPluginFolder(WENDELGRAM_VST2_PLUGIN, "");
+    auto* library = childHost->library = new platform::SharedLibrary(folder->libraryPath().c_str());
+    using PluginMain = AEffect* (*)(VstHostCallback);
+    const auto entry = reinterpret_cast<PluginMain>(library->symbol("VSTPluginMain"));
+    if (entry == nullptr) std::_Exit(2);
+    vst2Instances = new std::vector<Vst2Instance>;
+    for (int i = 0; i < editors; ++i) {
+        auto* window = childHost->windows.emplace_back(new X11TestHost(1000, 500));
+        AEffect* effect = entry(&vst2HostCallback);
+        if (!window->ok() || effect == nullptr) std::_Exit(3);
+        effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
+        if (effect->dispatcher(effect, vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(window->window),
+                               0.0f) != 1)
+            std::_Exit(4);
+        vst2Instances->push_back({effect});
+    }
+    for (int turn = 0; turn < 10; ++turn) {
+        for (Vst2Instance& instance : *vst2Instances)
+            instance.effect->dispatcher(instance.effect, vst2::effEditIdle, 0, 0, nullptr, 0.0f);
+        usleep(5000);
+    }
+}
+
+// Runs `child(editors)` in a forked process whose temporary files go into `temporary`, then exit(0); the
+// child's status as waitpid reports it.
+int statusOfChild(void (*child)(int), int editors, const TempFolder& temporary) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::setenv("TMPDIR", temporary.path.c_str(), 1);
+        child(editors);
+        std::exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+std::string describe(int status) {
+    if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+TEST(ProcessExitGui, HostsThatCloseOpenEditorsFromAnEarlierExitHandlerEndCleanly) {
+    XvfbServer server;
+    ASSERT_TRUE(server.running()) << "Xvfb did not start";
+    // The server ends with its last client: the parent stays one while the children come and go.
+    X11TestHost client(10, 10);
+    ASSERT_TRUE(client.ok());
+    const struct {
+        const char* format;
+        void (*child)(int);
+    } formats[] = {{"VST3", &openVst3Editors}, {"VST 2.4", &openVst2Editors}};
+    for (const auto& format : formats)
+        for (const int editors : {1, 2}) {
+            const TempFolder temporary("exit");
+            const int status = statusOfChild(format.child, editors, temporary);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << format.format << " with " << editors << " editor(s): " << describe(status);
+        }
+}
+
+} // namespace
