@@ -1135,8 +1135,8 @@ template <DelayInstructionSet kSet> void DelayBlock::oversampledStage() {
     voice.smoothers.freeze = freezeSmoother;
     voice.modulationInputs = modulationIn;
     const float shownDepth = std::sqrt(depth);
-    delay.meters.lfo1 = shownDepth * lfoDisplay.state[0];
-    delay.meters.lfo2 = shownDepth * lfoDisplay.state[1];
+    storeCell(delay.meters.lfo1, shownDepth * lfoDisplay.state[0]);
+    storeCell(delay.meters.lfo2, shownDepth * lfoDisplay.state[1]);
 }
 
 void DelayBlock::oversampledStageSse2() {
@@ -1383,24 +1383,26 @@ void selectTape(DelayVoice& voice, const DelayParamBlock& params, float hostRate
     voice.pendingFactor = 0;
 }
 
+// The editor reads the meters while the render writes them: each is stored as one atomic word.
 void DelayBlock::writeMeters() {
     DelayMeters& m = delay.meters;
     const DelayFollowers& followers = voice.followers;
-    m.input = levelMeter(followers.input.value());
-    m.output = levelMeter(followers.output.value());
-    m.inputClip = clipMeter(followers.inputClip);
-    m.outputClip = clipMeter(followers.outputClip);
-    m.compressor = 0.0f;
+    storeCell(m.input, levelMeter(followers.input.value()));
+    storeCell(m.output, levelMeter(followers.output.value()));
+    storeCell(m.inputClip, clipMeter(followers.inputClip));
+    storeCell(m.outputClip, clipMeter(followers.outputClip));
+    float compressor = 0.0f;
     if (settings.duckingMode != DuckingMode::Off) {
         const AM_Vec4 envelope = followers.ducking.value();
         const float mean =
             settings.duckOutput ? 0.5f * (envelope[2] + envelope[3]) : 0.5f * (envelope[0] + envelope[1]);
-        m.compressor = std::sqrt(clamp(toDecibels(mean + 1.0f) / kCompressorMeterRangeDb, 0.0f, 1.0f));
+        compressor = std::sqrt(clamp(toDecibels(mean + 1.0f) / kCompressorMeterRangeDb, 0.0f, 1.0f));
     }
-    m.sampleRate = tape.speed;
-    m.time = tape.delayTime;
-    m.tapLeft = tape.delayTime * settings.tapLeft;
-    m.tapRight = tape.delayTime * settings.tapRight;
+    storeCell(m.compressor, compressor);
+    storeCell(m.sampleRate, tape.speed);
+    storeCell(m.time, tape.delayTime);
+    storeCell(m.tapLeft, tape.delayTime * settings.tapLeft);
+    storeCell(m.tapRight, tape.delayTime * settings.tapRight);
     delay.delaySeconds.store(tape.delayTime, std::memory_order_relaxed);
     delay.wholeNoteLength.store(static_cast<float>(tempo / 60.0 * tape.delayTime * 0.25),
                                 std::memory_order_relaxed);

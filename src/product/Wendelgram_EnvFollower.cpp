@@ -67,7 +67,7 @@ void processEnvelope(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry*
         row[step] = std::max(state / kFloorDecibels, 0.0f);
         voice->meterSmoothed += (state - kFloorDecibels - voice->meterSmoothed) * voice->meterCoefficient;
     }
-    object->meter = voice->meterSmoothed;
+    storeCell(object->meter, voice->meterSmoothed); // the editor reads it meanwhile
 }
 
 } // namespace

@@ -127,8 +127,13 @@ AM_ViewControl::~AM_ViewControl() {
         if (link != nullptr) link->connect(&port, -1, false);
         port.parameter = nullptr;
     }
-    for (int32_t i = 0; i < getNumListenerPorts(); ++i)
-        setListener(i, nullptr);
+    // With the whole tree going, the providers this control listens to may be gone already.
+    const bool treeGoing = controlHost != nullptr && controlHost->isClosing();
+    if (treeGoing)
+        listeners.assign(listeners.size(), nullptr);
+    else
+        for (int32_t i = 0; i < getNumListenerPorts(); ++i)
+            setListener(i, nullptr);
     if ((editFlags & kEditDisposed) != 0) {
         AM_STD::debugPrintf("%s ViewMan->updateTimerChain();\n", getName());
         AM_STD::debugPrintf("%s ViewMan->updateDisplayChain();\n", getName());
@@ -138,7 +143,7 @@ AM_ViewControl::~AM_ViewControl() {
         controlHost->requestDisplayChainRebuild();
     }
     // Every other control drops what it holds of this one: listener bindings, chain links, its prototype.
-    sendMessage(0, kMessageControlGoingAway, 0, nullptr);
+    if (!treeGoing) sendMessage(0, kMessageControlGoingAway, 0, nullptr);
     editFlags = 0;
     if (controlHost != nullptr) {
         if (controlHost->getSelectionRoot() == this) controlHost->setSelectionRoot(nextSelected);

@@ -127,6 +127,9 @@ public:
 
     // The root of the editor's control tree, or null.
     virtual AM_ViewControl* getRootControl() const { return nullptr; }
+    // Whether the whole control tree is being destroyed with the editor: a control that goes then leaves
+    // the others alone, since they all go too.
+    virtual bool isClosing() const { return false; }
     // An InterCom message addressed to the view manager itself.
     virtual void receiveCom(const char*, const char*) {}
     void requestInterfaceUpdate() override {}

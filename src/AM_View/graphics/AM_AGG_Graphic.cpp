@@ -130,11 +130,14 @@ double AM_AGG_Graphic::getScreenGamma() const {
 }
 
 bool AM_AGG_Graphic::loadPng(double screenGamma) {
-    const auto lock = AM_ImageCache::lock();
-    if (isLoaded()) return false;
     const std::string path = filePath.string();
+    auto lock = AM_ImageCache::lock();
+    if (isLoaded()) return false;
     const AM_PixelMap* map = AM_ImageCache::acquire(path, getFileName(), screenGamma);
     if (map == nullptr) {
+        // The file is read and decoded without the cache's lock: the lock is the whole process's, and every
+        // editor would wait for one slow disk.
+        lock.unlock();
         AM_PixelMap decoded;
         std::string error;
         if (!AM_PngImage::loadFile(filePath, screenGamma, decoded, error)) {
@@ -144,7 +147,11 @@ bool AM_AGG_Graphic::loadPng(double screenGamma) {
                 AM_STD::debugPrintf("problem reading '%s': %s", path.c_str(), error.c_str());
             return true;
         }
-        map = AM_ImageCache::add(path, getFileName(), screenGamma, std::move(decoded));
+        lock.lock();
+        // Another thread may have loaded this graphic, or put the same image in, while this one read it.
+        if (isLoaded()) return false;
+        map = AM_ImageCache::acquire(path, getFileName(), screenGamma);
+        if (map == nullptr) map = AM_ImageCache::add(path, getFileName(), screenGamma, std::move(decoded));
     }
     // The size comes from the map itself (getWidth, getHeight): the stored size is the GUI thread's.
     bool transparent = AM_PngImage::hasTransparency(*map);

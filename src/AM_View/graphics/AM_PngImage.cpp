@@ -1,14 +1,15 @@
 #include "AM_View/graphics/AM_PngImage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include <png.h>
 
 #include "platform/DialogProvider.h"
+#include "platform/posix/FileAccess.h"
 
 namespace AM_PngImage {
 namespace {
@@ -120,19 +121,15 @@ bool decode(const uint8_t* data, size_t size, double screenGamma, AM_PixelMap& o
 
 bool loadFile(const std::filesystem::path& path, double screenGamma, AM_PixelMap& out, std::string& error) {
     out = AM_PixelMap{};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "can't open";
-        return false;
-    }
     std::vector<uint8_t> bytes;
-    char buffer[65536];
-    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-        if (bytes.size() > kMaxPngFileBytes) {
-            error = "file too large";
-            return false;
-        }
+    // Only plain files are read, and opening never waits: a FIFO or a device named like an image would
+    // otherwise hold the editor's thread for as long as no one writes into it.
+    try {
+        bytes = platform::readWholeFile(path, kMaxPngFileBytes);
+    } catch (const std::system_error& failure) {
+        const int code = failure.code().value();
+        error = code == EFBIG ? "file too large" : code == EINVAL ? "not a regular file" : "can't open";
+        return false;
     }
     return decode(bytes.data(), bytes.size(), screenGamma, out, error);
 }

@@ -44,7 +44,9 @@ constexpr double kDefaultFileGamma = 0.45455;
 // Decodes the PNG bytes into `out`; true on success. On failure `out` is empty and `error` says why.
 bool decode(const uint8_t* data, size_t size, double screenGamma, AM_PixelMap& out, std::string& error);
 
-// Reads the whole file and decodes it; a file that cannot be opened gives the error "can't open".
+// Reads the whole file and decodes it; a file that cannot be opened gives the error "can't open", anything
+// but a plain file "not a regular file" (never waiting on a FIFO), a file over kMaxPngFileBytes "file too
+// large". [any thread]
 bool loadFile(const std::filesystem::path& path, double screenGamma, AM_PixelMap& out, std::string& error);
 
 // True when any pixel's alpha byte is below 255.

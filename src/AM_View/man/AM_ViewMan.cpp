@@ -83,6 +83,9 @@ AM_ViewMan::~AM_ViewMan() {
     // The controls leave the shared preferences as they go (controlDestroyed); this listener last.
     undoHistory.flush();
     keptMenu.reset();
+    // Each control going away would otherwise tell every other one, which costs the square of the number of
+    // controls for a tree that goes as a whole.
+    closing = true;
     delete rootView;
     if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(this);
     // The last editor of the product writes its preferences and lets them go.

@@ -472,6 +472,7 @@ public:
     void broadcast(int32_t mask, int32_t message, int32_t argument, void* data) override;
     const AM_DirtyRects& getDirtyRects() const { return dirtyRects; }
     AM_ViewControl* getRootControl() const override { return rootView; }
+    bool isClosing() const override { return closing; }
     void controlDestroyed(AM_ViewControl* control) override;
 
     // ---- Preferences (shared by every editor of the product), InterCom commands and object messages
@@ -676,6 +677,7 @@ private:
     std::vector<AM_IntRect> painted;
     std::filesystem::path paths[kNumPaths];
     bool inTick = false;
+    bool closing = false; // the destructor is taking the control tree down
     bool interfaceUpdatePending = false;
     bool timerChainRebuildRequested = false;
     AM_ViewControl* timerChainHead = nullptr;

@@ -40,36 +40,52 @@ const char* AM_Object::getName() const {
 // AM_Tree
 
 // The node and its next siblings go away together, so the chain is cut before this node: no pointer to a
-// destroyed node stays behind in the part of the tree that lives on.
+// destroyed node stays behind in the part of the tree that lives on. The siblings go one after another, not
+// each inside the one before: a chain of many thousand controls would otherwise nest as deep on the stack.
 AM_Tree::~AM_Tree() {
-    if (prevSibling != nullptr)
+    if (prevSibling != nullptr) {
         prevSibling->nextSibling = nullptr;
-    else if (parent != nullptr && parent->firstChild == this)
+        if (parent != nullptr) parent->lastChild = prevSibling;
+    } else if (parent != nullptr && parent->firstChild == this) {
         parent->firstChild = nullptr;
+        parent->lastChild = nullptr;
+    }
     delete firstChild;
-    delete nextSibling;
+    AM_Tree* next = nextSibling;
+    nextSibling = nullptr;
+    while (next != nullptr) {
+        AM_Tree* after = next->nextSibling;
+        next->nextSibling = nullptr;
+        next->prevSibling = nullptr;
+        delete next;
+        next = after;
+    }
 }
 
+// Siblings in a loop and children by recursion, here and in findFirst: the stack grows with the depth of
+// the tree only, never with the number of siblings.
 void AM_Tree::setHost(AM_ObjectHost* newHost) {
-    if (newHost == getHost()) return;
-    AM_Object::setHost(newHost);
-    if (firstChild != nullptr) firstChild->setHost(newHost);
-    if (nextSibling != nullptr) nextSibling->setHost(newHost);
+    for (AM_Tree* node = this; node != nullptr && node->getHost() != newHost; node = node->nextSibling) {
+        node->AM_Object::setHost(newHost);
+        if (node->firstChild != nullptr) node->firstChild->setHost(newHost);
+    }
 }
 
 const char* AM_Tree::getName() const {
     return "Tree Object";
 }
 
+// A parent knows its last child, so that a skin of many thousand controls in one pane is read in time
+// proportional to its size; only a chain without a parent is walked to its end.
 void AM_Tree::addSibling(AM_Tree* node) {
-    if (nextSibling != nullptr) {
-        nextSibling->addSibling(node);
-        return;
-    }
-    nextSibling = node;
-    node->prevSibling = this;
+    AM_Tree* last = parent != nullptr && parent->lastChild != nullptr ? parent->lastChild : this;
+    while (last->nextSibling != nullptr)
+        last = last->nextSibling;
+    last->nextSibling = node;
+    node->prevSibling = last;
     node->parent = parent;
-    if (getHost() != nullptr) node->setHost(getHost());
+    if (parent != nullptr) parent->lastChild = node;
+    if (last->getHost() != nullptr) node->setHost(last->getHost());
 }
 
 void AM_Tree::add(AM_Tree* node) {
@@ -78,6 +94,7 @@ void AM_Tree::add(AM_Tree* node) {
         return;
     }
     firstChild = node;
+    lastChild = node;
     node->parent = this;
     if (getHost() != nullptr) node->setHost(getHost());
 }
@@ -100,12 +117,15 @@ AM_Tree* AM_Tree::findByNamePrefix(const char* name, int32_t length) {
 
 // `length` -1 compares whole names.
 AM_Tree* AM_Tree::findFirst(const char* name, int32_t length) {
-    const bool matches = length < 0 ? std::strcmp(getName(), name) == 0
-                                    : std::strncmp(getName(), name, static_cast<std::size_t>(length)) == 0;
-    if (matches) return this;
-    AM_Tree* found = firstChild != nullptr ? firstChild->findFirst(name, length) : nullptr;
-    if (found == nullptr && nextSibling != nullptr) found = nextSibling->findFirst(name, length);
-    return found;
+    for (AM_Tree* node = this; node != nullptr; node = node->nextSibling) {
+        const char* own = node->getName();
+        const bool matches = length < 0 ? std::strcmp(own, name) == 0
+                                        : std::strncmp(own, name, static_cast<std::size_t>(length)) == 0;
+        if (matches) return node;
+        if (node->firstChild == nullptr) continue;
+        if (AM_Tree* found = node->firstChild->findFirst(name, length)) return found;
+    }
+    return nullptr;
 }
 
 AM_Tree* AM_Tree::getRoot() {
@@ -117,6 +137,8 @@ AM_Tree* AM_Tree::getRoot() {
 
 // Takes this node out of its sibling chain, fixing the parent's first child; the subtree stays below it.
 void AM_Tree::unlink() {
+    if (nextSibling == nullptr && parent != nullptr && parent->lastChild == this)
+        parent->lastChild = prevSibling;
     if (prevSibling != nullptr)
         prevSibling->nextSibling = nextSibling;
     else if (parent != nullptr && parent->firstChild == this)
@@ -193,6 +215,7 @@ void AM_ObjectHost::push(AM_Object* object) {
         if (object->host == this) object->host = nullptr;
         return;
     }
+    object->hostIndex = count;
     items[count++] = {object, object->flags};
 }
 
@@ -212,13 +235,20 @@ bool AM_ObjectHost::grow() {
     return true;
 }
 
+// The row the object remembers, else a search: an object registered more than once remembers only its
+// last row.
 void AM_ObjectHost::remove(AM_Object* object) {
-    for (int32_t i = 0; i < count; ++i) {
-        if (items[i].object == object) {
-            items[i] = items[--count];
-            break;
-        }
+    int32_t at = object->hostIndex;
+    if (at < 0 || at >= count || items[at].object != object) {
+        at = 0;
+        while (at < count && items[at].object != object)
+            ++at;
     }
+    if (at < count) {
+        items[at] = items[--count];
+        items[at].object->hostIndex = at;
+    }
+    object->hostIndex = -1;
     object->host = nullptr;
 }
 

@@ -55,6 +55,7 @@ public:
 private:
     friend class AM_ObjectHost;
     AM_ObjectHost* host = nullptr;
+    int32_t hostIndex = -1; // the object's row in its host's table: deregistering costs the same at any size
 };
 
 // A named tree node. A tree owns its subtrees: destroying a node destroys its first child's subtree, then
@@ -102,6 +103,7 @@ private:
     AM_Tree* nextSibling = nullptr;
     AM_Tree* parent = nullptr;
     AM_Tree* firstChild = nullptr;
+    AM_Tree* lastChild = nullptr; // the end of firstChild's chain
 };
 
 // The per-instance broadcaster: a table of registered objects, each with the mask it had when it was
@@ -117,7 +119,8 @@ public:
 
     // Registers `object` with its current flags as mask. Use AM_Object::setHost rather than calling this.
     virtual void push(AM_Object* object);
-    // Deregisters `object` (the last entry takes its place); clears its host in every case.
+    // Deregisters `object` (the last entry takes its place, so the order of the others changes); clears its
+    // host in every case.
     virtual void remove(AM_Object* object);
     // Calls receiveMessage on every registered object except `sender`, in table order: all of them with
     // mask 0, else those whose registered mask shares a bit with `mask`. Synchronous, on the caller's thread.

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/TempFolder.h"
 
@@ -106,12 +108,27 @@ TEST(AM_PngImage, EveryPrefixOfAValidFileIsRefusedOrDecodedWithoutCrashing) {
     }
 }
 
-TEST(AM_PngImage, AMissingFileCannotBeOpened) {
+// A skin's image folder is the user's: a name may be anything. None of these may block the editor's thread
+// (a FIFO with no writer would, if it were opened to read and read).
+TEST(AM_PngImage, OnlyPlainFilesAreReadAndTheRestAreRefusedAtOnce) {
     TempFolder folder("png");
-    AM_PixelMap map;
-    std::string error;
-    EXPECT_FALSE(AM_PngImage::loadFile(folder / "none.png", 2.2, map, error));
-    EXPECT_EQ(error, "can't open");
+    ASSERT_EQ(::mkfifo((folder / "fifo.png").c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.png");
+    // Sparse: the size alone must refuse it, before any byte is read.
+    std::ofstream(folder / "huge.png").put('x');
+    std::filesystem::resize_file(folder / "huge.png", AM_PngImage::kMaxPngFileBytes + 1);
+    struct Case {
+        const char* name;
+        const char* error;
+    };
+    for (const Case& entry : {Case{"none.png", "can't open"}, Case{"fifo.png", "not a regular file"},
+                              Case{"folder.png", "can't open"}, Case{"huge.png", "file too large"}}) {
+        AM_PixelMap map;
+        std::string error;
+        EXPECT_FALSE(AM_PngImage::loadFile(folder / entry.name, 2.2, map, error)) << entry.name;
+        EXPECT_EQ(error, entry.error) << entry.name;
+        EXPECT_EQ(map.width, 0) << entry.name;
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "AudioModulesFrame/core/AM_Object.h"
 
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -127,6 +129,39 @@ TEST(ObjectHost, RemoveTakesTheLastEntryAndAlwaysClearsTheHost) {
     EXPECT_EQ(host.getCount(), 3);
     EXPECT_EQ(other.getCount(), 1); // only the host asked forgets the object
     other.remove(&stranger);
+}
+
+TEST(ObjectHost, RemovalsInAnyOrderLeaveExactlyTheOthersRegistered) {
+    std::vector<Received> received;
+    AM_ObjectHost host(64);
+    Node sender("sender");
+    sender.setHost(&host);
+    std::vector<std::unique_ptr<Node>> nodes;
+    for (int i = 0; i < 40; ++i) {
+        nodes.push_back(std::make_unique<Node>(std::to_string(i), 0, &received));
+        nodes.back()->setHost(&host);
+    }
+    // Every third from the middle outwards, then the rest from the end: the moved entries must keep
+    // their rows right for the removals after them.
+    std::vector<Node*> order;
+    for (int i = 20; i < 40; i += 3)
+        order.push_back(nodes[static_cast<std::size_t>(i)].get());
+    for (int i = 19; i >= 0; i -= 3)
+        order.push_back(nodes[static_cast<std::size_t>(i)].get());
+    std::set<AM_Object*> live;
+    for (const auto& node : nodes)
+        live.insert(node.get());
+    for (Node* node : order) {
+        node->setHost(nullptr);
+        live.erase(node);
+        received.clear();
+        sender.sendMessage(0, 9, 0, nullptr);
+        std::set<AM_Object*> reached;
+        for (const Received& entry : received)
+            reached.insert(entry.receiver);
+        EXPECT_EQ(reached, live);
+        EXPECT_EQ(received.size(), live.size()); // none twice
+    }
 }
 
 TEST(ObjectHost, SetHostMovesTheRegistration) {
@@ -358,9 +393,55 @@ TEST(Tree, DestroysChildrenThenLaterSiblingsThenTheNode) {
     root->add(c);
     root->setHost(&host);
 
-    const std::vector<AM_Object*> order{a1, c, b, a, root};
+    const std::vector<AM_Object*> order{a1, b, c, a, root};
     delete root;
     EXPECT_EQ(host.removed, order);
+    EXPECT_EQ(host.getCount(), 0);
+}
+
+// A parent keeps the end of its chain for add: every way of taking a child out or moving it must leave that
+// end right, or the next child would be linked behind a node that is gone or elsewhere.
+TEST(Tree, AddAppendsAtTheEndAfterEveryMoveDetachAndDeletion) {
+    Node parent("parent");
+    auto named = [&parent](const char* name) { return parent.findByName(name); };
+    for (const char* name : {"A", "B", "C"})
+        parent.add(new Node(name));
+    AM_Tree* c = named("C");
+    c->detach();
+    delete c;
+    parent.add(new Node("D"));
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{"A", "B", "D"}));
+    named("D")->moveBefore(named("A"));
+    parent.add(new Node("E"));
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{"D", "A", "B", "E"}));
+    delete named("B"); // takes E with it
+    parent.add(new Node("F"));
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{"D", "A", "F"}));
+    named("F")->moveToFront();
+    named("A")->addSibling(new Node("G"));
+    EXPECT_EQ(childNames(parent), (std::vector<std::string>{"F", "D", "A", "G"}));
+    delete parent.getFirstChild();
+    parent.add(new Node("H"));
+    EXPECT_EQ(childNames(parent), std::vector<std::string>{"H"});
+}
+
+TEST(Tree, ALongChainOfSiblingsGoesWithoutNestingOnTheStack) {
+    // More siblings than a thread's stack holds nested frames of an unoptimised build.
+    auto* root = new Node("root");
+    AM_Tree* last = new Node("first");
+    root->add(last);
+    // Within what a host may register, so that moving the chain to one is walked as well.
+    const int32_t siblings = 90000;
+    for (int32_t i = 1; i < siblings; ++i) {
+        auto* node = new AM_Tree;
+        last->addSibling(node);
+        last = node;
+    }
+    EXPECT_EQ(root->findByName("none"), nullptr);
+    AM_ObjectHost host(16);
+    root->setHost(&host);
+    EXPECT_EQ(host.getCount(), siblings + 1);
+    delete root;
     EXPECT_EQ(host.getCount(), 0);
 }
 

@@ -1,0 +1,89 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/man/AM_AGG_ViewMan.h"
+
+// Reading a skin script of N controls and closing the editor that holds them, each timed on its own: both
+// must grow with N, not with its square (a 16 MB script, the reader's cap, holds about 200,000 lines and
+// should load and close in a couple of seconds).
+namespace {
+
+// `perPane` knobs to a pane (0: all of them directly in the root control).
+std::string scriptOf(int64_t controls, int64_t perPane) {
+    std::string script;
+    script.reserve(static_cast<std::size_t>(controls) * 90);
+    char line[160];
+    for (int64_t i = 0; i < controls; ++i) {
+        char parent[32] = "editRootControl";
+        if (perPane > 0) {
+            std::snprintf(parent, sizeof parent, "p%lld", static_cast<long long>(i / perPane));
+            if (i % perPane == 0) {
+                std::snprintf(
+                    line, sizeof line,
+                    "CONTROL type='Pane' name='%s' bounds='0 0 1200 600' parent='editRootControl'\n", parent);
+                script += line;
+            }
+        }
+        std::snprintf(line, sizeof line,
+                      "CONTROL type='Knob' name='k%lld' bounds='%lld %lld 48 48' parent='%s'\n",
+                      static_cast<long long>(i), static_cast<long long>(i % 20 * 60),
+                      static_cast<long long>(i / 20 % 5 * 120), parent);
+        script += line;
+    }
+    return script;
+}
+
+struct Editor {
+    Editor() : viewMan(std::make_unique<AM_AGG_ViewMan>(&bridge)) {
+        bridge.connectViewMan(viewMan.get());
+        const std::filesystem::path empty =
+            std::filesystem::temp_directory_path() / "wendelgram-bench-empty-skin.txt";
+        std::ofstream(empty) << "# no controls\n";
+        viewMan->setPath(AM_ViewMan::kPathMainScript, empty);
+        viewMan->initialize({0, 0, 1200, 600});
+    }
+
+    AM_View_Interface bridge;
+    std::unique_ptr<AM_AGG_ViewMan> viewMan;
+};
+
+void BM_SkinRead(benchmark::State& state) {
+    const std::string script = scriptOf(state.range(0), state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Editor editor;
+        state.ResumeTiming();
+        editor.viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
+        state.PauseTiming();
+        editor.viewMan.reset();
+        state.ResumeTiming();
+    }
+}
+// Rows of 100 knobs to a pane, as a generated skin has them, and all knobs in one flat list.
+void sizes(benchmark::internal::Benchmark* bench) {
+    for (int64_t perPane : {100, 0})
+        for (int64_t controls : {1000, 4000, 16000, 64000})
+            bench->Args({controls, perPane});
+    bench->Unit(benchmark::kMillisecond)->ArgNames({"controls", "perPane"});
+}
+BENCHMARK(BM_SkinRead)->Apply(sizes);
+
+void BM_SkinClose(benchmark::State& state) {
+    const std::string script = scriptOf(state.range(0), state.range(1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Editor editor;
+        editor.viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
+        state.ResumeTiming();
+        editor.viewMan.reset();
+    }
+}
+BENCHMARK(BM_SkinClose)->Apply(sizes);
+
+} // namespace
