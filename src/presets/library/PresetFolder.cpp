@@ -5,6 +5,7 @@
 
 #include "AM_Files/fs/AM_NaturalOrder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabasePath.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
@@ -282,11 +283,13 @@ std::vector<std::filesystem::path> PresetFolder::getDroppedPaths() {
     return {};
 }
 
+// A backslash inside a name is stored as the database stores it ("/"), so that a folder named "a\b" and
+// the folder b inside a keep two tree paths, and the tree path is the database's path of the folder.
 std::string PresetFolder::buildPath() {
     if (parent == nullptr) return name;
     std::string built = parent->buildPath();
     if (!built.empty() && built.back() != kSeparator && !name.empty()) built += kSeparator;
-    return built + name;
+    return built + AM_Presets::databaseComponentOf(name);
 }
 
 const std::string& PresetFolder::getBaseDisplayName() {

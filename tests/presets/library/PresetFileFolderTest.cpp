@@ -183,6 +183,9 @@ TEST(PresetFileFolder, AFolderWhoseNameHoldsABackslashIsKeptAndListed) {
     const std::vector<PresetListItem> items = odd->getPresets();
     ASSERT_EQ(listNames(items), std::vector<std::string>{"Odd"});
     EXPECT_EQ(items[0].getPath(), disk / "a\\b" / "Odd.h2p");
+    // Its tree path is the one the database stores for it, apart from the folder b inside a.
+    EXPECT_EQ(odd->getPath(), "\\Local\\a/b");
+    EXPECT_EQ(library.local->findFolderByName("b", true)->getPath(), "\\Local\\a\\b");
     EXPECT_EQ(listNames(library.local->findFolderByName("b", true)->getPresets()),
               std::vector<std::string>{"Even"});
 }
