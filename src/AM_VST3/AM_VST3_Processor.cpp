@@ -260,6 +260,7 @@ void AM_VST3_Processor::createEngine() {
 
 void AM_VST3_Processor::destroyEngine() {
     if (engine == nullptr) return;
+    if (editorView != nullptr) editorView->closeForEngine();
     if (AM_ParaMan* manager = engine->getParameterManager()) manager->setParameterChangeListener(nullptr);
     engine->shutdown();
     engine.reset();

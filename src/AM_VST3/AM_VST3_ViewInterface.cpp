@@ -257,9 +257,13 @@ void AM_VST3_ViewInterface::presentPresetChanged() {
     list->queuePresetChange(name.c_str(), extension.c_str());
 }
 
-void AM_VST3_ViewInterface::detachProcessor() {
+void AM_VST3_ViewInterface::closeForEngine() {
     removed();
     // The view manager prepared for the size reaches the engine through this view: it goes with the engine.
     editor.close();
+}
+
+void AM_VST3_ViewInterface::detachProcessor() {
+    closeForEngine();
     owner = nullptr;
 }
