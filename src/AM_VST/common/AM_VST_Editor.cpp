@@ -37,8 +37,6 @@ intptr_t AM_VST_Editor::dispatch(int32_t opcode, int32_t index, intptr_t value, 
     switch (opcode) {
     case vst2::effEditGetRect: {
         if (ptr == nullptr) return 0;
-        // A host sizes its window from this before effEditOpen: the skin is read first.
-        prepare();
         int32_t width = 0, height = 0;
         editor.getSize(width, height);
         rect = ERect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
@@ -81,19 +79,14 @@ uint32_t AM_VST_Editor::editorModifiers(int32_t flags) {
     return bits;
 }
 
-void AM_VST_Editor::prepare() {
-    if (!bridge) bridge = std::make_unique<AM_VST_View_Interface>(effect);
-    editor.prepare(bridge.get());
-}
-
 bool AM_VST_Editor::open(unsigned long parent) {
     AM_STD::debugPrint("AM_VST_Editor::open");
-    if (isOpen()) close();
+    close();
     if (parent == 0) return false;
-    prepare();
+    bridge = std::make_unique<AM_VST_View_Interface>(effect);
     editor.setResizeListener([this] { sizeEditor(); });
     if (!editor.open(parent, bridge.get())) {
-        close();
+        bridge.reset();
         return false;
     }
     sizeEditor();
