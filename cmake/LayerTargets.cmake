@@ -21,6 +21,11 @@ function(wendelgram_add_layers)
     string(REPLACE "/" "_" id ${layer})
     if(file MATCHES "\\.cpp$")
       list(APPEND sources_${id} ${sourceRoot}/${file})
+      # A plug-in's exported entry points carry the names its host format gives them, which may be those
+      # of our own types (VST3's ModuleEntry): they are compiled on their own, outside the batches.
+      if(file MATCHES "_Exports\\.cpp$")
+        set_source_files_properties(${sourceRoot}/${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
     else()
       get_filename_component(folder ${includeRoot}/${id}/${file} DIRECTORY)
       file(MAKE_DIRECTORY ${folder})

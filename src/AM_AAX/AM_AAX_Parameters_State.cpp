@@ -25,7 +25,7 @@ constexpr int32_t kStateFlagHost = 1;
 constexpr int32_t kStateModeProject = 1;
 constexpr int32_t kStateModePreset = 0;
 
-int64_t currentSecond() {
+int64_t secondOfNow() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -79,7 +79,7 @@ AAX_Result AM_AAX_Parameters::SetChunk(AAX_CTypeID id, const AAX_SPlugInChunk* c
     }
     // A host restores a session's chunks right after it creates the instances: a chunk that arrives in
     // the instance's first second comes from the project.
-    const bool inSong = currentSecond() == creationSecond;
+    const bool inSong = secondOfNow() == creationSecond;
     if (inSong) {
         engine->getProcessDescription()->projectLoad = 1;
         AM_STD::debugPrint("IN SONG!");

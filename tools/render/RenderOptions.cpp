@@ -38,7 +38,7 @@ namespace {
 
 constexpr int32_t kMaxMidiValue = 127;
 
-[[noreturn]] void refuse(const std::string& message) {
+[[noreturn]] void refuseOption(const std::string& message) {
     throw RenderFailure(FailureKind::CommandLine, message);
 }
 
@@ -72,30 +72,30 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 int32_t parseBlock(const std::string& text) {
     const auto frames = parseInteger(text, 1, RenderOptions::kMaxBlockFrames);
     if (!frames)
-        refuse(fmt::format("--block: expected a whole number of frames from 1 to {}, got \"{}\"",
-                           RenderOptions::kMaxBlockFrames, text));
+        refuseOption(fmt::format("--block: expected a whole number of frames from 1 to {}, got \"{}\"",
+                                 RenderOptions::kMaxBlockFrames, text));
     return *frames;
 }
 
 double parseTempo(const std::string& text) {
     const auto tempo = parseNumber(text);
     if (!tempo || *tempo < 1.0 || *tempo > RenderOptions::kMaxTempo)
-        refuse(fmt::format("--tempo: expected beats per minute from 1 to {}, got \"{}\"",
-                           RenderOptions::kMaxTempo, text));
+        refuseOption(fmt::format("--tempo: expected beats per minute from 1 to {}, got \"{}\"",
+                                 RenderOptions::kMaxTempo, text));
     return *tempo;
 }
 
 Quality parseQuality(const std::string& text) {
     if (text == "normal") return Quality::Normal;
     if (text == "high") return Quality::High;
-    refuse(fmt::format("--quality: expected normal or high, got \"{}\"", text));
+    refuseOption(fmt::format("--quality: expected normal or high, got \"{}\"", text));
 }
 
 double parseTail(const std::string& text) {
     const auto seconds = parseNumber(text);
     if (!seconds || *seconds < 0.0 || *seconds > RenderOptions::kMaxTailSeconds)
-        refuse(fmt::format("--tail: expected seconds from 0 to {}, got \"{}\"",
-                           RenderOptions::kMaxTailSeconds, text));
+        refuseOption(fmt::format("--tail: expected seconds from 0 to {}, got \"{}\"",
+                                 RenderOptions::kMaxTailSeconds, text));
     return *seconds;
 }
 
@@ -105,7 +105,7 @@ ParameterSetting parseSetting(const std::string& option, const std::string& text
     const std::size_t equals = text.find('=', colon == std::string::npos ? 0 : colon);
     if (colon == std::string::npos || equals == std::string::npos || colon == 0 || equals == colon + 1 ||
         equals + 1 == text.size())
-        refuse(fmt::format("{}: expected Module:Param=value, got \"{}\"", option, text));
+        refuseOption(fmt::format("{}: expected Module:Param=value, got \"{}\"", option, text));
     ParameterSetting setting;
     setting.module = text.substr(0, colon);
     setting.parameter = text.substr(colon + 1, equals - colon - 1);
@@ -117,13 +117,13 @@ ParameterSetting parseSetting(const std::string& option, const std::string& text
 AutomationOption parseAutomation(const std::string& text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
-        refuse(fmt::format("--automate: expected SECONDS:Module:Param=value, got \"{}\"", text));
+        refuseOption(fmt::format("--automate: expected SECONDS:Module:Param=value, got \"{}\"", text));
     AutomationOption automation;
     automation.text = text;
     const auto seconds = parseEventTime(std::string_view(text).substr(0, colon));
     if (!seconds)
-        refuse(fmt::format("--automate {}: the time is not a number of seconds from 0 to {:.0f}", text,
-                           RenderOptions::kMaxEventSeconds));
+        refuseOption(fmt::format("--automate {}: the time is not a number of seconds from 0 to {:.0f}", text,
+                                 RenderOptions::kMaxEventSeconds));
     automation.seconds = *seconds;
     automation.setting = parseSetting("--automate " + text, text.substr(colon + 1));
     return automation;
@@ -132,21 +132,21 @@ AutomationOption parseAutomation(const std::string& text) {
 NoteOption parseNote(const std::string& text) {
     const std::vector<std::string_view> fields = split(text, ':');
     if (fields.size() != 4)
-        refuse(fmt::format("--note: expected START_S:KEY:VELOCITY:LENGTH_S, got \"{}\"", text));
+        refuseOption(fmt::format("--note: expected START_S:KEY:VELOCITY:LENGTH_S, got \"{}\"", text));
     NoteOption note;
     note.text = text;
     const auto start = parseEventTime(fields[0]);
     if (!start)
-        refuse(fmt::format("--note {}: the start is not a time from 0 to {:.0f} s", text,
-                           RenderOptions::kMaxEventSeconds));
+        refuseOption(fmt::format("--note {}: the start is not a time from 0 to {:.0f} s", text,
+                                 RenderOptions::kMaxEventSeconds));
     const auto key = parseInteger(fields[1], 0, kMaxMidiValue);
-    if (!key) refuse(fmt::format("--note {}: the key is not a note number from 0 to 127", text));
+    if (!key) refuseOption(fmt::format("--note {}: the key is not a note number from 0 to 127", text));
     const auto velocity = parseInteger(fields[2], 1, kMaxMidiValue);
-    if (!velocity) refuse(fmt::format("--note {}: the velocity is not a number from 1 to 127", text));
+    if (!velocity) refuseOption(fmt::format("--note {}: the velocity is not a number from 1 to 127", text));
     const auto length = parseEventTime(fields[3]);
     if (!length || *length <= 0.0)
-        refuse(fmt::format("--note {}: the length is not a time above 0 s and up to {:.0f} s", text,
-                           RenderOptions::kMaxEventSeconds));
+        refuseOption(fmt::format("--note {}: the length is not a time above 0 s and up to {:.0f} s", text,
+                                 RenderOptions::kMaxEventSeconds));
     note.start = *start;
     note.key = *key;
     note.velocity = *velocity;
@@ -156,17 +156,18 @@ NoteOption parseNote(const std::string& text) {
 
 ControllerOption parseController(const std::string& text) {
     const std::vector<std::string_view> fields = split(text, ':');
-    if (fields.size() != 3) refuse(fmt::format("--cc: expected START_S:CONTROLLER:VALUE, got \"{}\"", text));
+    if (fields.size() != 3)
+        refuseOption(fmt::format("--cc: expected START_S:CONTROLLER:VALUE, got \"{}\"", text));
     ControllerOption controller;
     controller.text = text;
     const auto start = parseEventTime(fields[0]);
     if (!start)
-        refuse(fmt::format("--cc {}: the start is not a time from 0 to {:.0f} s", text,
-                           RenderOptions::kMaxEventSeconds));
+        refuseOption(fmt::format("--cc {}: the start is not a time from 0 to {:.0f} s", text,
+                                 RenderOptions::kMaxEventSeconds));
     const auto number = parseInteger(fields[1], 0, kMaxMidiValue);
-    if (!number) refuse(fmt::format("--cc {}: the controller is not a number from 0 to 127", text));
+    if (!number) refuseOption(fmt::format("--cc {}: the controller is not a number from 0 to 127", text));
     const auto value = parseInteger(fields[2], 0, kMaxMidiValue);
-    if (!value) refuse(fmt::format("--cc {}: the value is not a number from 0 to 127", text));
+    if (!value) refuseOption(fmt::format("--cc {}: the value is not a number from 0 to 127", text));
     controller.start = *start;
     controller.controller = *number;
     controller.value = *value;
@@ -194,15 +195,15 @@ void applyValue(RenderOptions& options, const std::string& option, const std::st
     if (option == "--automate") options.automation.push_back(parseAutomation(value));
     if (option == "--tail") options.tailSeconds = parseTail(value);
     if (option == "--state-out") {
-        if (value.empty()) refuse("--state-out: expected a file name");
+        if (value.empty()) refuseOption("--state-out: expected a file name");
         options.stateOutPath = value;
     }
     if (option == "--state-in") {
-        if (value.empty()) refuse("--state-in: expected a file name");
+        if (value.empty()) refuseOption("--state-in: expected a file name");
         options.stateInPath = value;
     }
     if (option == "--preset") {
-        if (value.empty()) refuse("--preset: expected a file name");
+        if (value.empty()) refuseOption("--preset: expected a file name");
         options.presetPath = value;
     }
 }
@@ -216,7 +217,7 @@ void takePositional(RenderOptions& options, const std::string& argument) {
         options.outputPath = argument;
         return;
     }
-    refuse(fmt::format("unexpected argument \"{}\": expected only IN.wav and OUT.wav", argument));
+    refuseOption(fmt::format("unexpected argument \"{}\": expected only IN.wav and OUT.wav", argument));
 }
 
 } // namespace
@@ -236,16 +237,16 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& args) {
             continue;
         }
         if (argument != "--print-params" && !takesValue(argument))
-            refuse(fmt::format("unknown option \"{}\"", argument));
+            refuseOption(fmt::format("unknown option \"{}\"", argument));
         if (!given.insert(argument).second && !repeatable(argument))
-            refuse(fmt::format("{} is given more than once", argument));
+            refuseOption(fmt::format("{} is given more than once", argument));
         if (argument == "--print-params") {
             options.printParameters = true;
             continue;
         }
-        if (i + 1 == args.size()) refuse(fmt::format("{} needs a value", argument));
+        if (i + 1 == args.size()) refuseOption(fmt::format("{} needs a value", argument));
         applyValue(options, argument, args[++i]);
     }
-    if (options.outputPath.empty()) refuse("expected IN.wav and OUT.wav");
+    if (options.outputPath.empty()) refuseOption("expected IN.wav and OUT.wav");
     return options;
 }

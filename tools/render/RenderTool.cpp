@@ -38,7 +38,7 @@ template <class Request> void forOption(const std::string& what, Request request
     }
 }
 
-[[noreturn]] void refuse(const std::string& message) {
+[[noreturn]] void refuseRun(const std::string& message) {
     throw RenderFailure(FailureKind::CommandLine, message);
 }
 
@@ -135,15 +135,16 @@ void checkDistinctFiles(const RenderOptions& options) {
     const platform::FileIdentity input = platform::identifyFile(options.inputPath);
     const platform::FileIdentity output = platform::identifyFile(options.outputPath);
     if (output.sameFileAs(input))
-        refuse(fmt::format("{} is the same file as the input {}; choose another output", options.outputPath,
-                           options.inputPath));
+        refuseRun(fmt::format("{} is the same file as the input {}; choose another output",
+                              options.outputPath, options.inputPath));
     if (!options.stateOutPath) return;
     const std::string& statePath = *options.stateOutPath;
     const platform::FileIdentity state = platform::identifyFile(statePath);
     if (state.sameFileAs(input))
-        refuse(fmt::format("--state-out {}: the same file as the input {}", statePath, options.inputPath));
+        refuseRun(fmt::format("--state-out {}: the same file as the input {}", statePath, options.inputPath));
     if (sameFile(statePath, state, options.outputPath, output) && !output.characterDevice)
-        refuse(fmt::format("--state-out {}: the same file as the output {}", statePath, options.outputPath));
+        refuseRun(
+            fmt::format("--state-out {}: the same file as the output {}", statePath, options.outputPath));
 }
 
 // Where the tool's report goes: standard output, unless an output of the run is written there (the report

@@ -52,10 +52,15 @@ const char* const kSupportedFormats = "integer PCM, 32- or 64-bit float, A-law a
     throw RenderFailure(FailureKind::BadInput, message);
 }
 
+} // namespace
+
+// Outside the anonymous namespace: WavReader's file keeps one.
 struct SndfileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 using SndfilePtr = std::unique_ptr<SNDFILE, SndfileCloser>;
+
+namespace {
 
 uint32_t littleEndian(const char* bytes, int count) {
     uint32_t value = 0;

@@ -48,7 +48,7 @@ float stepPercent(std::size_t index, std::size_t count) {
     return 100.0f * static_cast<float>(index) / static_cast<float>(count - 1);
 }
 
-std::vector<std::string> elementsOf(std::string_view path) {
+std::vector<std::string> pathElementsOf(std::string_view path) {
     std::vector<std::string> elements;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -63,12 +63,12 @@ std::vector<std::string> elementsOf(std::string_view path) {
 }
 
 bool startsWithElement(std::string_view path, std::string_view element) {
-    const std::vector<std::string> elements = elementsOf(path);
+    const std::vector<std::string> elements = pathElementsOf(path);
     return !elements.empty() && elements.front() == element;
 }
 
 std::string extensionOf(std::string_view path) {
-    const std::vector<std::string> elements = elementsOf(path);
+    const std::vector<std::string> elements = pathElementsOf(path);
     if (elements.empty()) return {};
     return fs::path(elements.back()).extension().string();
 }
@@ -318,7 +318,7 @@ InstallCompletion databaseUpdateFunction(std::shared_ptr<PresetFileChanges> data
 
 bool isIgnoredEntry(std::string_view entryPath) {
     if (extensionOf(entryPath) == ".json") return true;
-    const std::vector<std::string> elements = elementsOf(entryPath);
+    const std::vector<std::string> elements = pathElementsOf(entryPath);
     if (!elements.empty() && elements.front() == "__MACOSX") return true;
     for (const std::string& element : elements)
         if (element.front() == '.') return true;
@@ -339,7 +339,7 @@ InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
         if (extension == ".plist" || extension == ".xml") continue;
         const auto mapped = map.mapEntry(fs::path(entry.name), subProducts, installNks);
         if (!mapped) continue;
-        const std::vector<std::string> elements = elementsOf(entry.name);
+        const std::vector<std::string> elements = pathElementsOf(entry.name);
         const FolderMapEntry* row = map.findRow(elements.front(), elements.size() > 1 ? elements[1] : "");
         // Below the data folder that holds the content folder, or the content folder itself.
         fs::path enclosing = row != nullptr && !row->dataFolder.empty() ? row->dataFolder : mapped->first;

@@ -10,7 +10,7 @@ struct KeyRow {
     int32_t vst;
     int32_t code;
 };
-constexpr KeyRow kKeys[] = {
+constexpr KeyRow kKeyRows[] = {
     {vst2::VKEY_RETURN, 13}, {vst2::VKEY_ESCAPE, 27}, {vst2::VKEY_LEFT, 28},  {vst2::VKEY_UP, 30},
     {vst2::VKEY_RIGHT, 29},  {vst2::VKEY_DOWN, 31},   {vst2::VKEY_DELETE, 8}, {vst2::VKEY_F1, 'g'},
     {vst2::VKEY_F2, 'c'},    {vst2::VKEY_F3, 's'},    {vst2::VKEY_F4, 'i'},   {vst2::VKEY_F5, 'h'},
@@ -66,7 +66,7 @@ intptr_t AM_VST_Editor::dispatch(int32_t opcode, int32_t index, intptr_t value, 
 
 int32_t AM_VST_Editor::editorKeyCode(int32_t character, int32_t virtualKey) {
     if (virtualKey > vst2::VKEY_EQUALS) return character;
-    for (const KeyRow& row : kKeys)
+    for (const KeyRow& row : kKeyRows)
         if (row.vst == virtualKey) return row.code;
     return 0;
 }

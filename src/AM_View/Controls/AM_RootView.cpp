@@ -15,8 +15,6 @@ constexpr int32_t kMessageToggleGrid = 64;
 constexpr int32_t kMessageRootPressed = 77;
 // Editable, locked against moving and resizing, fixed size.
 constexpr uint32_t kRootEditFlags = 0x4B0000;
-constexpr int32_t kMinGridSpacing = 8;
-constexpr int32_t kMaxGridSpacing = 32;
 constexpr uint32_t kGridColour = 0xA080FF30u;
 constexpr uint32_t kStrongGridColour = 0xA080FF80u;
 constexpr uint32_t kPageColour = 0xE0E0E0FFu;

@@ -11,6 +11,8 @@
 class AM_RootView : public AM_ViewControl {
 public:
     static constexpr int32_t kDefaultGridSpacing = 20;
+    static constexpr int32_t kMinGridSpacing = 8; // the spacings the menu offers and setGridSpacing takes
+    static constexpr int32_t kMaxGridSpacing = 32;
     static constexpr int32_t kDefaultCloneArrayCount = 8;
     // An axis snaps when the point lies closer than this to a grid line before it.
     static constexpr float kSnapDistance = 8;

@@ -28,8 +28,6 @@ constexpr int32_t command(RootAction action) {
     return (action << 16) + kRootCommand;
 }
 
-constexpr int32_t kMinGridSpacing = 8;
-constexpr int32_t kMaxGridSpacing = 32;
 constexpr int32_t kMinCloneArrayCount = 2;
 constexpr int32_t kMaxCloneArrayCount = 16;
 constexpr int32_t kMessageKeyFromMenu = 76;

@@ -9,7 +9,7 @@
 
 namespace {
 
-const AM_Name32 kColourNames[] = {"Light"};
+const AM_Name32 kLightColourNames[] = {"Light"};
 
 float signedSquare(float v) {
     return v * std::fabs(v);
@@ -25,7 +25,7 @@ LitVec3 LitVec3::normalised() const {
 
 AM_ViewLight::AM_ViewLight(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     setNumberedName("ViewLight");
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kColourNames, 0, nullptr, false);
+    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kLightColourNames, 0, nullptr, false);
 }
 
 AM_ViewControl* AM_ViewLight::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -13,8 +13,8 @@ namespace {
 
 constexpr int32_t kAnyValueTypes[] = {0, 1, 5};
 const AM_ViewControl_PortDescription kValuePort{0, "Value", 3, kAnyValueTypes};
-const AM_Name32 kColourNames[] = {"Diffuse", "Specular", "Ambient", "Reflection"};
-const AM_Name32 kGraphicNames[] = {"Shape", "ReflectionMap"};
+const AM_Name32 kPrimitiveColourNames[] = {"Diffuse", "Specular", "Ambient", "Reflection"};
+const AM_Name32 kPrimitiveGraphicNames[] = {"Shape", "ReflectionMap"};
 constexpr float kRayStart = 1000;
 constexpr float kSegment = 4000;
 constexpr float kBoxHit = -100;
@@ -47,7 +47,8 @@ void resolve(const AM_Colour* colour, const float fallback[4], float out[4]) {
 AM_ViewPrimitive::AM_ViewPrimitive(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("ViewPrimitive");
-    setup(kGuiFilterBit, 1, &kValuePort, 0, nullptr, 4, kColourNames, 2, kGraphicNames, false);
+    setup(kGuiFilterBit, 1, &kValuePort, 0, nullptr, 4, kPrimitiveColourNames, 2, kPrimitiveGraphicNames,
+          false);
 }
 
 AM_ViewControl* AM_ViewPrimitive::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

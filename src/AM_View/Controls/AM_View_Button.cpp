@@ -5,7 +5,9 @@
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
@@ -14,31 +16,36 @@
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
 
+using AM_ViewSetupWords::is;
+
+using AM_ViewInput::kParamFlagNoHoverValue;
+
 namespace {
 
 constexpr int32_t kSteppedTypes[] = {0};
 constexpr int32_t kMenuTypes[] = {0x804};
-const AM_ViewControl_PortDescription kPorts[] = {{0, "Button Value", 1, kSteppedTypes},
-                                                 {1, "Mirror Value", 1, kSteppedTypes},
-                                                 {2, "Context Menu", 1, kMenuTypes}};
-const AM_Name32 kColourNames[] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
-const AM_Name32 kGraphicNames[] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
-                                   "ButtonOFFGraphic"};
-enum Colour : int32_t { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
+const AM_ViewControl_PortDescription kButtonPorts[] = {{0, "Button Value", 1, kSteppedTypes},
+                                                       {1, "Mirror Value", 1, kSteppedTypes},
+                                                       {2, "Context Menu", 1, kMenuTypes}};
+const AM_Name32 kButtonColourNames[] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
+const AM_Name32 kButtonGraphicNames[] = {"ButtonBackground", "ButtonForeGround", "ButtonONGraphic",
+                                         "ButtonOFFGraphic"};
+enum ButtonColour : int32_t {
+    kButtonBackgroundColour,
+    kButtonBorderColour,
+    kButtonTextColour,
+    kButtonBackgroundHiliteColour,
+    kButtonTextHiliteColour
+};
 constexpr int32_t kMessageViewInitialised = 74;
 constexpr int32_t kMessageGroupValue = 46;
-constexpr uint32_t kNoHoverValue = 0x100;
-
-bool is(const char* name, const char* keyword) {
-    return std::strcmp(name, keyword) == 0;
-}
 
 } // namespace
 
 AM_View_Button::AM_View_Button(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Button On-Off");
-    setup(0, 3, kPorts, 0, nullptr, 5, kColourNames, 4, kGraphicNames, false);
+    setup(0, 3, kButtonPorts, 0, nullptr, 5, kButtonColourNames, 4, kButtonGraphicNames, false);
 }
 
 AM_View_Button::~AM_View_Button() {
@@ -184,7 +191,8 @@ void AM_View_Button::doubleClick(AM_Point point, uint32_t modifiers) {
 
 bool AM_View_Button::hoverEnter(AM_Point, AM_Point) {
     const AM_ViewControl_Port* port = getPortRecord(0);
-    if (port != nullptr && port->parameter != nullptr && (port->parameter->flags & kNoHoverValue) != 0)
+    if (port != nullptr && port->parameter != nullptr &&
+        (port->parameter->flags & kParamFlagNoHoverValue) != 0)
         return false;
     postParameterInfo();
     return true;
@@ -225,20 +233,21 @@ void AM_View_Button::draw(AM_Context* context) {
         if (graphic == nullptr || (i == 2 && !on) || (i == 3 && on)) continue;
         graphic->drawPlain(*context, bounds, i < 2 ? graphicValues[i] : 1.0f);
     }
-    AM_Colour* fill = getColour(kBackground);
-    if (on && getColour(kBackgroundHilite) != nullptr) fill = getColour(kBackgroundHilite);
+    AM_Colour* fill = getColour(kButtonBackgroundColour);
+    if (on && getColour(kButtonBackgroundHiliteColour) != nullptr)
+        fill = getColour(kButtonBackgroundHiliteColour);
     if (fill != nullptr) {
         context->setPaintColour(fill);
         context->fillRect(&bounds);
     }
-    if (AM_Colour* border = getColour(kBorder)) {
+    if (AM_Colour* border = getColour(kButtonBorderColour)) {
         const AM_Rect frame{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1};
         context->setPaintColour(border);
         context->frameRect(&frame, 1);
     }
-    AM_Colour* textColour = getColour(kText);
+    AM_Colour* textColour = getColour(kButtonTextColour);
     if (textColour == nullptr) return;
-    if (on && getColour(kTextHilite) != nullptr) textColour = getColour(kTextHilite);
+    if (on && getColour(kButtonTextHiliteColour) != nullptr) textColour = getColour(kButtonTextHiliteColour);
     context->setFontSize(fontSize);
     context->setPaintColour(textColour);
     const AM_Rect rect{bounds.x, bounds.y + textVOffset, bounds.width, bounds.height};

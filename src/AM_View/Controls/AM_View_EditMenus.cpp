@@ -16,8 +16,8 @@
 
 namespace {
 
-const AM_Name32 kColourNames[] = {"Background", "Border", "Text", "HiLite"};
-enum Colour : int32_t { kBackground, kBorder, kText };
+const AM_Name32 kEditMenusColourNames[] = {"Background", "Border", "Text", "HiLite"};
+enum EditMenusColour : int32_t { kEditMenusBackgroundColour, kEditMenusBorderColour, kEditMenusTextColour };
 constexpr int32_t kOptionTag = 23;
 constexpr uint32_t kBlack = 0x000000FFu;
 
@@ -26,7 +26,7 @@ constexpr uint32_t kBlack = 0x000000FFu;
 AM_View_EditMenus::AM_View_EditMenus(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("EditMenus");
-    setup(0, 0, nullptr, 0, nullptr, 4, kColourNames, 0, nullptr, true);
+    setup(0, 0, nullptr, 0, nullptr, 4, kEditMenusColourNames, 0, nullptr, true);
     setWheelEnabled(true);
 }
 
@@ -366,16 +366,16 @@ void AM_View_EditMenus::getShownText(char* text, std::size_t capacity) {
 void AM_View_EditMenus::draw(AM_Context* context) {
     const AM_Rect& b = getBounds();
     context->setFontSize(fontSize);
-    if (AM_Colour* fill = getColour(kBackground)) {
+    if (AM_Colour* fill = getColour(kEditMenusBackgroundColour)) {
         context->setPaintColour(fill);
         context->fillRect(&b);
     }
-    if (AM_Colour* border = getColour(kBorder)) {
+    if (AM_Colour* border = getColour(kEditMenusBorderColour)) {
         const AM_Rect frame{b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1};
         context->setPaintColour(border);
         context->frameRect(&frame, 1);
     }
-    if (AM_Colour* text = getColour(kText))
+    if (AM_Colour* text = getColour(kEditMenusTextColour))
         context->setPaintColour(text);
     else
         context->setPaintColourRGBA(kBlack);

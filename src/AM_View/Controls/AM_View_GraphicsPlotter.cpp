@@ -11,7 +11,7 @@ namespace {
 
 constexpr int32_t kSceneTypes[] = {4, kParamTypeComplexBinary};
 const AM_ViewControl_PortDescription kScenePort{0, "Scene", 2, kSceneTypes};
-const AM_Name32 kColourNames[] = {"Background"};
+const AM_Name32 kGraphicsPlotterColourNames[] = {"Background"};
 
 // "Graphic 1" to "Graphic 20".
 struct SlotNames {
@@ -58,7 +58,8 @@ GraphicsScene GraphicsScene::read(const uint8_t* data, std::size_t size) {
 AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("GraphicsScene");
-    setup(kGuiFilterBit, 1, &kScenePort, 0, nullptr, 1, kColourNames, kSlots, slotNames().names, true);
+    setup(kGuiFilterBit, 1, &kScenePort, 0, nullptr, 1, kGraphicsPlotterColourNames, kSlots,
+          slotNames().names, true);
 }
 
 AM_ViewControl* AM_View_GraphicsPlotter::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

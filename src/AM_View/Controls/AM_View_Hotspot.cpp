@@ -6,7 +6,7 @@
 
 namespace {
 
-const AM_Name32 kGraphicNames[] = {"HotSpotBackground"};
+const AM_Name32 kHotspotGraphicNames[] = {"HotSpotBackground"};
 
 int whole(float v) {
     return static_cast<int>(v);
@@ -17,7 +17,7 @@ int whole(float v) {
 AM_View_Hotspot::AM_View_Hotspot(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Hotspot");
-    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 1, kGraphicNames, false);
+    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 1, kHotspotGraphicNames, false);
 }
 
 AM_ViewControl* AM_View_Hotspot::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -9,8 +9,10 @@
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -19,33 +21,26 @@
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 
+using AM_ViewSetupWords::is;
+using AM_ViewSetupWords::numberOf;
+
+using AM_ViewInput::kControl;
+using AM_ViewInput::kParamFlagNoHoverValue;
+using AM_ViewInput::kSecondary;
+using AM_ViewInput::kShift;
+
 namespace {
 
 constexpr int32_t kContinuousTypes[] = {1, 2};
 constexpr int32_t kListTypes[] = {0};
-const AM_ViewControl_PortDescription kPorts[] = {{0, "Knob Value", 2, kContinuousTypes},
-                                                 {1, "Menu", 1, kListTypes}};
-const AM_Name32 kGraphicNames[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
-enum Graphic : int32_t { kBackground, kForeGround, kPointer };
+const AM_ViewControl_PortDescription kKnobPorts[] = {{0, "Knob Value", 2, kContinuousTypes},
+                                                     {1, "Menu", 1, kListTypes}};
+const AM_Name32 kKnobGraphicNames[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
+enum KnobGraphic : int32_t { kKnobBackground, kKnobForeGround, kKnobPointer };
 
-constexpr uint32_t kShift = 1;
-constexpr uint32_t kSecondary = 2;
-constexpr uint32_t kControl = 4;
-constexpr int32_t kEntryTag = 5;
-constexpr uint32_t kNoHoverValue = 0x100;
+constexpr int32_t kKnobEntryTag = 5;
 constexpr std::size_t kRingPoints = 200;
 constexpr float kSweepDegrees = 300;
-
-bool is(const char* name, const char* keyword) {
-    return std::strcmp(name, keyword) == 0;
-}
-
-// A number of a setup line; text that is not a finite number reads as 0.
-float numberOf(const char* text) {
-    char* end = nullptr;
-    const float number = std::strtof(text, &end);
-    return end != text && std::isfinite(number) ? number : 0.0f;
-}
 
 float roundToHundredths(float e) {
     return std::copysign(std::round(std::fabs(e) * 100.0f) * 0.01f, e);
@@ -72,7 +67,7 @@ bool& radialDragActive() {
 AM_View_Knob::AM_View_Knob(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ModClient(host, bounds) {
     setNumberedName("Knob");
-    setup(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicNames, false);
+    setup(0, 2, kKnobPorts, 0, nullptr, 0, nullptr, 3, kKnobGraphicNames, false);
     setWheelEnabled(true);
 }
 
@@ -191,7 +186,7 @@ float AM_View_Knob::getPosition() const {
 void AM_View_Knob::draw(AM_Context* context) {
     const AM_Rect& b = getBounds();
     const float p = getPosition();
-    if (AM_Graphic* background = getGraphic(kBackground))
+    if (AM_Graphic* background = getGraphic(kKnobBackground))
         background->drawPlain(*context, b, backgroundNeedsValue ? p : 1.0f);
     const auto withBlend = [context](int32_t mode, auto&& paint) {
         const int32_t previous = context->getBlendMode();
@@ -199,9 +194,9 @@ void AM_View_Knob::draw(AM_Context* context) {
         paint();
         if (mode > 0) context->setBlendMode(previous);
     };
-    if (AM_Graphic* foreground = getGraphic(kForeGround))
+    if (AM_Graphic* foreground = getGraphic(kKnobForeGround))
         withBlend(foreGroundBlend, [&] { foreground->drawPlain(*context, b, p); });
-    if (AM_Graphic* pointer = getGraphic(kPointer)) {
+    if (AM_Graphic* pointer = getGraphic(kKnobPointer)) {
         withBlend(pointerBlend, [&] {
             if (!pointerNeedsRotation) {
                 pointer->drawPlain(*context, b, p);
@@ -283,7 +278,7 @@ bool AM_View_Knob::openEntryMenu(AM_Point point) {
         for (int32_t i = first; i <= last && static_cast<std::size_t>(i - first) < menuEntries.size(); ++i) {
             AM_ControlMenuEntry item;
             item.title = menuEntries[static_cast<std::size_t>(i - first)].text;
-            item.command = ((i - first) << 16) | kEntryTag;
+            item.command = ((i - first) << 16) | kKnobEntryTag;
             item.flags = i == static_cast<int32_t>(menuValue) ? kMenuItemCheckable | kMenuItemChecked
                                                               : kMenuItemCheckable;
             menu.push_back(item);
@@ -505,7 +500,7 @@ void AM_View_Knob::doubleClick(AM_Point point, uint32_t) {
 
 bool AM_View_Knob::hoverEnter(AM_Point, AM_Point) {
     const ParamInfo* own = parameterOf(0);
-    if (own != nullptr && (own->flags & kNoHoverValue) != 0) return false;
+    if (own != nullptr && (own->flags & kParamFlagNoHoverValue) != 0) return false;
     const float shown = applyCurve(0, 0, value);
     showValueInfo(0, &shown);
     return true;
@@ -513,7 +508,7 @@ bool AM_View_Knob::hoverEnter(AM_Point, AM_Point) {
 
 bool AM_View_Knob::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
     if (entry == nullptr) return true;
-    if ((entry->value & 0xFFFF) == kEntryTag && parameterOf(1) != nullptr) {
+    if ((entry->value & 0xFFFF) == kKnobEntryTag && parameterOf(1) != nullptr) {
         const float chosen = menuMin + static_cast<float>((entry->value >> 16) & 0xFFFF);
         if (chosen <= menuMax) setValueFromUser(1, &chosen);
         return true;

@@ -7,8 +7,10 @@
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -16,36 +18,29 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 
+using AM_ViewSetupWords::is;
+using AM_ViewSetupWords::numberOf;
+
+using AM_ViewInput::kControl;
+using AM_ViewInput::kParamFlagNoHoverValue;
+using AM_ViewInput::kSecondary;
+
 namespace {
 
 constexpr int32_t kValueTypes[] = {0, 2};
 constexpr int32_t kTargetTypes[] = {1, 0};
-const AM_ViewControl_PortDescription kPorts[] = {{0, "Knob Value", 2, kValueTypes},
-                                                 {1, "Mod Target", 2, kTargetTypes}};
-const AM_Name32 kGraphicNames[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
-constexpr uint32_t kSecondary = 2;
-constexpr uint32_t kControl = 4;
-constexpr int32_t kEntryTag = 23;
-constexpr uint32_t kNoHoverValue = 0x100;
+const AM_ViewControl_PortDescription kKnobIntPorts[] = {{0, "Knob Value", 2, kValueTypes},
+                                                        {1, "Mod Target", 2, kTargetTypes}};
+const AM_Name32 kKnobIntGraphicNames[] = {"KnobBackground", "KnobForeGround", "KnobForePointer"};
+constexpr int32_t kKnobIntEntryTag = 23;
 constexpr uint32_t kAlwaysSend = 0x80000000u;
-
-bool is(const char* name, const char* keyword) {
-    return std::strcmp(name, keyword) == 0;
-}
-
-// A number of a setup line; text that is not a finite number reads as 0.
-float numberOf(const char* text) {
-    char* end = nullptr;
-    const float number = std::strtof(text, &end);
-    return end != text && std::isfinite(number) ? number : 0.0f;
-}
 
 } // namespace
 
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Rotary Switch");
-    setup(0, 2, kPorts, 0, nullptr, 0, nullptr, 3, kGraphicNames, false);
+    setup(0, 2, kKnobIntPorts, 0, nullptr, 0, nullptr, 3, kKnobIntGraphicNames, false);
     setWheelEnabled(true);
 }
 
@@ -111,7 +106,7 @@ int32_t AM_View_KnobInt::buildEntryMenu(AM_ControlMenu& menu) {
         if (k >= valueTexts.size() || is(valueTexts[k].text, "#hidden")) continue;
         AM_ControlMenuEntry item;
         item.title = valueTexts[k].text;
-        item.command = static_cast<int32_t>(k << 16) | kEntryTag;
+        item.command = static_cast<int32_t>(k << 16) | kKnobIntEntryTag;
         const bool on = i == value && (info->flags & kAlwaysSend) == 0;
         item.flags = on ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable;
         if (on) checked = static_cast<int32_t>(menu.size());
@@ -193,7 +188,7 @@ void AM_View_KnobInt::doubleClick(AM_Point, uint32_t) {
 bool AM_View_KnobInt::hoverEnter(AM_Point, AM_Point) {
     const ParamInfo* info = parameter();
     if (info == nullptr) return true;
-    if ((info->flags & kNoHoverValue) != 0) return false;
+    if ((info->flags & kParamFlagNoHoverValue) != 0) return false;
     publishValueInfo();
     return true;
 }
@@ -201,7 +196,7 @@ bool AM_View_KnobInt::hoverEnter(AM_Point, AM_Point) {
 bool AM_View_KnobInt::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
     if (entry == nullptr) return true;
     const ParamInfo* info = parameter();
-    if ((entry->value & 0xFFFF) == kEntryTag && info != nullptr) {
+    if ((entry->value & 0xFFFF) == kKnobIntEntryTag && info != nullptr) {
         const float v = std::floor(static_cast<float>((entry->value >> 16) & 0xFFFF) + info->minValue + 0.5f);
         if (v <= info->maxValue && (v != static_cast<float>(value) || (info->flags & kAlwaysSend) != 0)) {
             AM_STD::debugPrintf("ParameterValueSet ( 0, &inValue ); %f\n", static_cast<double>(v));

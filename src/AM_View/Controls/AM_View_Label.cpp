@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
@@ -12,13 +13,15 @@
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 
+using AM_ViewSetupWords::is;
+
 namespace {
 
 constexpr int32_t kTextTypes[] = {kParamTypeComplexText};
 constexpr int32_t kMenuTypes[] = {0x804};
-const AM_ViewControl_PortDescription kPorts[] = {{0, "Text", 1, kTextTypes}, {1, "Menu", 1, kMenuTypes}};
-const AM_Name32 kColourNames[] = {"LabelBackground", "Text"};
-const AM_Name32 kGraphicNames[] = {"LabelBackground"};
+const AM_ViewControl_PortDescription kLabelPorts[] = {{0, "Text", 1, kTextTypes}, {1, "Menu", 1, kMenuTypes}};
+const AM_Name32 kLabelColourNames[] = {"LabelBackground", "Text"};
+const AM_Name32 kLabelGraphicNames[] = {"LabelBackground"};
 const AM_Name32 kTruncationNames[] = {"none", "left", ""};
 constexpr int32_t kTextColourSlot = 1;
 constexpr float kWidthShare = 0.9f;
@@ -27,10 +30,6 @@ constexpr const char* kDots = "...";
 
 bool isYes(const char* value) {
     return std::strcmp(value, "yes") == 0;
-}
-
-bool is(const char* name, const char* keyword) {
-    return std::strcmp(name, keyword) == 0;
 }
 
 // The pieces of `text` between runs of CR and LF: a leading break gives an empty first piece, a trailing
@@ -76,7 +75,7 @@ std::string upTo(const std::string& piece, std::size_t start, const BreakPoint& 
 AM_View_Label::AM_View_Label(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_FontControl(host, bounds) {
     setNumberedName("Label");
     AM_View_Text::copy(text, sizeof text, getName());
-    setup(0, 2, kPorts, 0, nullptr, 2, kColourNames, 1, kGraphicNames, false);
+    setup(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColourNames, 1, kLabelGraphicNames, false);
     if (getColour(kTextColourSlot) == nullptr && host != nullptr)
         setColour(host->getColour("black"), kTextColourSlot);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
@@ -13,34 +14,27 @@
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 
+using AM_ViewSetupWords::is;
+using AM_ViewSetupWords::numberOf;
+
 namespace {
 
 constexpr int32_t kDisplayTypes[] = {3};
 constexpr int32_t kRecordTypes[] = {0x104};
-const AM_ViewControl_PortDescription kPorts[] = {{0, "Meter Value", 1, kDisplayTypes},
-                                                 {1, "MultiMeter", 1, kRecordTypes},
-                                                 {2, "SurroundVU", 1, kRecordTypes}};
-const AM_Name32 kColourNames[] = {"Background", "Border", "Value",  "Value2", "Value3",
-                                  "Value4",     "Value5", "Value6", "Value7", "Value8"};
-const AM_Name32 kGraphicNames[] = {"MeterBackground", "MeterValue", "MeterHandle"};
-enum Colour : int32_t { kBackground, kBorder, kValue };
-enum Graphic : int32_t { kMeterBackground, kMeterValue, kMeterHandle };
+const AM_ViewControl_PortDescription kMeterPorts[] = {{0, "Meter Value", 1, kDisplayTypes},
+                                                      {1, "MultiMeter", 1, kRecordTypes},
+                                                      {2, "SurroundVU", 1, kRecordTypes}};
+const AM_Name32 kMeterColourNames[] = {"Background", "Border", "Value",  "Value2", "Value3",
+                                       "Value4",     "Value5", "Value6", "Value7", "Value8"};
+const AM_Name32 kMeterGraphicNames[] = {"MeterBackground", "MeterValue", "MeterHandle"};
+enum MeterColour : int32_t { kMeterBackgroundColour, kMeterBorderColour, kMeterValueColour };
+enum MeterGraphic : int32_t { kMeterBackground, kMeterValue, kMeterHandle };
 constexpr int32_t kPortValue = 0;
 constexpr int32_t kPortMulti = 1;
 constexpr int32_t kPortSurround = 2;
 constexpr uint8_t kNoChannel = 255;
 constexpr int32_t kUnchangedDelay = 4;
 constexpr uint32_t kNotRefreshed = 0x10000500u;
-
-bool is(const char* name, const char* keyword) {
-    return std::strcmp(name, keyword) == 0;
-}
-
-float numberOf(const char* text) {
-    char* end = nullptr;
-    const float number = std::strtof(text, &end);
-    return end != text && std::isfinite(number) ? number : 0.0f;
-}
 
 void setAlphaScaled(AM_Context* context, const AM_Colour& colour, float scale) {
     const uint32_t rgba = colour.getRGBA32();
@@ -54,7 +48,7 @@ void setAlphaScaled(AM_Context* context, const AM_Colour& colour, float scale) {
 
 AM_View_Meter::AM_View_Meter(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     setNumberedName("Meter");
-    setup(0, 3, kPorts, 0, nullptr, 10, kColourNames, 3, kGraphicNames, true);
+    setup(0, 3, kMeterPorts, 0, nullptr, 10, kMeterColourNames, 3, kMeterGraphicNames, true);
 }
 
 AM_ViewControl* AM_View_Meter::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
@@ -194,11 +188,11 @@ void AM_View_Meter::draw(AM_Context* context) {
     value = std::clamp(value, minValue, maxValue);
     float t = std::min(1.0f, (value - minValue) / range());
     if (AM_Graphic* background = getGraphic(kMeterBackground)) background->drawPlain(*context, b, 1.0f);
-    if (AM_Colour* fill = getColour(kBackground)) {
+    if (AM_Colour* fill = getColour(kMeterBackgroundColour)) {
         context->setPaintColour(fill);
         context->fillRect(&b);
     }
-    if (AM_Colour* border = getColour(kBorder)) {
+    if (AM_Colour* border = getColour(kMeterBorderColour)) {
         const AM_Rect frame{b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1};
         context->setPaintColour(border);
         context->frameRect(&frame, 1);
@@ -216,7 +210,7 @@ void AM_View_Meter::draw(AM_Context* context) {
             if (!lit) return;
             t = getLightStrength();
         }
-        if (AM_Colour* colour = frames == nullptr ? getColour(kValue) : nullptr) {
+        if (AM_Colour* colour = frames == nullptr ? getColour(kMeterValueColour) : nullptr) {
             if (runningLight) {
                 setAlphaScaled(context, *colour, t);
                 const AM_Rect whole{b.x + 1, b.y + 1, b.width - 2, b.height - 2};
@@ -247,7 +241,7 @@ void AM_View_Meter::draw(AM_Context* context) {
         for (int32_t i = 0; i < 8; ++i) {
             const uint8_t level = levels[static_cast<std::size_t>(i)];
             if (level == kNoChannel) continue;
-            if (AM_Colour* colour = getColour(kValue + i)) context->setPaintColour(colour);
+            if (AM_Colour* colour = getColour(kMeterValueColour + i)) context->setPaintColour(colour);
             const float l = static_cast<float>(level) * m;
             const AM_Rect line = vertical ? AM_Rect{b.x, b.y + (1 - l) * (b.height - 1), b.width, 1}
                                           : AM_Rect{b.x + l * (b.width - 1), b.y, 1, b.height};

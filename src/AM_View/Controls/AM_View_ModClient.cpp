@@ -3,13 +3,15 @@
 #include <algorithm>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
+using AM_ViewInput::kShift;
+
 namespace {
 
-constexpr uint32_t kShift = 1;
 constexpr uint32_t kOrange = 0xFFA500FFu;
 
 } // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-const AM_Name32 kColourNames[] = {"NoiseGradient"};
+const AM_Name32 kNoiseColourNames[] = {"NoiseGradient"};
 constexpr int32_t kCells = 256;
 constexpr int32_t kCellMask = kCells - 1;
 constexpr float kOffset = 4096;
@@ -48,7 +48,7 @@ float sCurve(float t) {
     return t * t * (3 - 2 * t);
 }
 
-float lerp(float t, float a, float b) {
+float lerpNoise(float t, float a, float b) {
     return a + t * (b - a);
 }
 
@@ -60,7 +60,7 @@ uint8_t scaleByte(int32_t c, int32_t by) {
 
 AM_View_PNoise::AM_View_PNoise(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ImageFilter(host, bounds, "PNoise") {
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kColourNames, 0, nullptr, false);
+    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kNoiseColourNames, 0, nullptr, false);
 }
 
 AM_ViewControl* AM_View_PNoise::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
@@ -99,9 +99,9 @@ float AM_View_PNoise::noise(float x, float y) {
     const auto at = [&t](int32_t b, float rx, float ry) { return rx * t.g[2 * b] + ry * t.g[2 * b + 1]; };
     const float sx = sCurve(rx0);
     const float sy = sCurve(ry0);
-    const float a = lerp(sx, at(t.p[i + by0], rx0, ry0), at(t.p[j + by0], rx1, ry0));
-    const float b = lerp(sx, at(t.p[i + by1], rx0, ry1), at(t.p[j + by1], rx1, ry1));
-    return lerp(sy, a, b);
+    const float a = lerpNoise(sx, at(t.p[i + by0], rx0, ry0), at(t.p[j + by0], rx1, ry0));
+    const float b = lerpNoise(sx, at(t.p[i + by1], rx0, ry1), at(t.p[j + by1], rx1, ry1));
+    return lerpNoise(sy, a, b);
 }
 
 float AM_View_PNoise::fractalNoise(float x, float y, float amplitudeRatio, float frequencyRatio,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_PaneServices.h"
+#include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -16,17 +17,17 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 
+using AM_ViewSetupWords::is;
+
 namespace {
 
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr int32_t kMessageLayerChanged = 45;
 constexpr int32_t kMessageViewInitialised = 74;
 constexpr int32_t kMessageTextInputClosed = 67;
-constexpr int32_t kMessageEmbedToLayer = 59;
 constexpr int32_t kMessageSelectLayerByName = 78;
 constexpr int32_t kAnyPortTypes[] = {0, 1, 3};
-const AM_ViewControl_PortDescription kPorts[] = {{0, "Layer", 3, kAnyPortTypes}};
-const AM_Name32 kColourNames[] = {"Background", "Border", "BackHighlight", "Tint"};
+const AM_ViewControl_PortDescription kPanePorts[] = {{0, "Layer", 3, kAnyPortTypes}};
+const AM_Name32 kPaneColourNames[] = {"Background", "Border", "BackHighlight", "Tint"};
 constexpr int32_t kBackground = 0;
 constexpr int32_t kBorder = 1;
 constexpr int32_t kBackHighlight = 2;
@@ -55,10 +56,6 @@ const GraphicNames& layerGraphicNames() {
     return names;
 }
 
-bool is(const char* name, const char* keyword) {
-    return std::strcmp(name, keyword) == 0;
-}
-
 // The switches that only "YES" sets.
 struct YesSwitch {
     const char* name;
@@ -70,7 +67,7 @@ struct YesSwitch {
 AM_View_Pane::AM_View_Pane(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     for (int32_t i = 0; i < kMaxLayers; ++i)
         AM_STD::sprintf(layerNames[i], "Layer %d", i + 1);
-    setup(0, 1, kPorts, 0, nullptr, 4, kColourNames, kMaxLayers, layerGraphicNames().names, false);
+    setup(0, 1, kPanePorts, 0, nullptr, 4, kPaneColourNames, kMaxLayers, layerGraphicNames().names, false);
     setContainer(true);
 }
 

@@ -26,6 +26,8 @@ public:
     static constexpr int32_t kLayerNameBytes = 32;
     // The highlighted layer when none is.
     static constexpr int32_t kNoHighlight = 32;
+    // The message that asks a pane to take the sender into the layers of the argument's bits.
+    static constexpr int32_t kMessageEmbedToLayer = 59;
 
     // One layer "Layer 1"; the 32 names start as "Layer 1" to "Layer 32".
     AM_View_Pane(AM_ViewControlHost* host, const AM_Rect& bounds);

@@ -9,19 +9,20 @@
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_PaneServices.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/graphics/AM_GraphicTables.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 
+using AM_ViewInput::kSecondary;
+using AM_ViewInput::kShift;
+
 namespace {
 
-constexpr uint32_t kSecondary = 2;
-constexpr uint32_t kShift = 1;
 // A rack member clicked this close to its top or bottom edge moves up or down among its siblings.
 constexpr float kRackGrip = 7;
-constexpr int32_t kMessageEmbedToLayer = 59;
 constexpr int32_t kNumGuiScales = AM_View_PaneServices::kNumGuiScales;
 
 using Kind = AM_ControlMenuEntry::Kind;

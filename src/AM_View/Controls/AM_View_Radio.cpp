@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
+
+using AM_ViewInput::kSecondary;
 
 namespace {
 
@@ -17,10 +20,15 @@ const AM_ViewControl_PortDescription kPortList[] = {
     {0, "Radio 1", 1, kSteppedTypes}, {1, "Radio 2", 1, kSteppedTypes}, {2, "Radio 3", 1, kSteppedTypes},
     {3, "Radio 4", 1, kSteppedTypes}, {4, "Radio 5", 1, kSteppedTypes}, {5, "Radio 6", 1, kSteppedTypes},
     {6, "Radio 7", 1, kSteppedTypes}, {7, "Radio 8", 1, kSteppedTypes}};
-const AM_Name32 kColourNames[] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
-const AM_Name32 kGraphicNames[] = {"RadioBackground", "RadioForeGround"};
-enum Colour : int32_t { kBackground, kBorder, kText, kBackgroundHilite, kTextHilite };
-constexpr uint32_t kSecondary = 2;
+const AM_Name32 kRadioColourNames[] = {"Background", "Border", "Text", "BackgroundHilite", "TextHilite"};
+const AM_Name32 kRadioGraphicNames[] = {"RadioBackground", "RadioForeGround"};
+enum RadioColour : int32_t {
+    kRadioBackgroundColour,
+    kRadioBorderColour,
+    kRadioTextColour,
+    kRadioBackgroundHiliteColour,
+    kRadioTextHiliteColour
+};
 constexpr int32_t kMaxButtons = 32;
 
 // The whole-number bits of a parameter's maximum (negative or beyond 32 bits: none beyond bit 31).
@@ -33,7 +41,7 @@ uint32_t maskOf(const ParamInfo& info) {
 
 AM_View_Radio::AM_View_Radio(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     setNumberedName("Radio/Buttongroup");
-    setup(0, kPorts, kPortList, 0, nullptr, 5, kColourNames, 2, kGraphicNames, false);
+    setup(0, kPorts, kPortList, 0, nullptr, 5, kRadioColourNames, 2, kRadioGraphicNames, false);
 }
 
 AM_ViewControl* AM_View_Radio::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
@@ -70,19 +78,19 @@ void AM_View_Radio::draw(AM_Context* context) {
     }
     const float cell = buttonCount > 0 ? b.height / static_cast<float>(buttonCount) : b.height;
     const auto isOn = [bits](int32_t j) { return (bits & (1u << j)) != 0; };
-    if (getColour(kBackgroundHilite) != nullptr && buttonCount > 0) {
+    if (getColour(kRadioBackgroundHiliteColour) != nullptr && buttonCount > 0) {
         for (int32_t j = 0; j < buttonCount; ++j) {
-            AM_Colour* fill = getColour(isOn(j) ? kBackgroundHilite : kBackground);
+            AM_Colour* fill = getColour(isOn(j) ? kRadioBackgroundHiliteColour : kRadioBackgroundColour);
             if (fill == nullptr) continue;
             const AM_Rect r{b.x, b.y + static_cast<float>(j) * cell, b.width, cell};
             context->setPaintColour(fill);
             context->fillRect(&r);
         }
-    } else if (AM_Colour* fill = getColour(kBackground)) {
+    } else if (AM_Colour* fill = getColour(kRadioBackgroundColour)) {
         context->setPaintColour(fill);
         context->fillRect(&b);
     }
-    if (AM_Colour* border = getColour(kBorder)) {
+    if (AM_Colour* border = getColour(kRadioBorderColour)) {
         const AM_Rect frame{b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1};
         context->setPaintColour(border);
         context->frameRect(&frame, 1);
@@ -94,12 +102,13 @@ void AM_View_Radio::draw(AM_Context* context) {
             context->drawLine(&from, &to, 1);
         }
     }
-    if (getColour(kText) == nullptr) return;
+    if (getColour(kRadioTextColour) == nullptr) return;
     context->setFontSize(fontSize);
     AM_Rect r{b.x, b.y + textVOffset, b.width, cell};
     for (int32_t j = 0; j < buttonCount; ++j) {
-        AM_Colour* colour =
-            isOn(j) && getColour(kTextHilite) != nullptr ? getColour(kTextHilite) : getColour(kText);
+        AM_Colour* colour = isOn(j) && getColour(kRadioTextHiliteColour) != nullptr
+                                ? getColour(kRadioTextHiliteColour)
+                                : getColour(kRadioTextColour);
         context->setPaintColour(colour);
         context->drawText(isOn(j) ? "On" : "Off", &r, textAlignment, textVAlignment == 1);
         r.y += cell;

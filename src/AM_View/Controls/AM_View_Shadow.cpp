@@ -11,7 +11,7 @@
 
 namespace {
 
-const AM_Name32 kColourNames[] = {"Highlight"};
+const AM_Name32 kShadowColourNames[] = {"Highlight"};
 constexpr float kTwoPi = 6.2831853071795864769f;
 
 uint8_t scaleByte(int32_t c, int32_t by) {
@@ -52,7 +52,7 @@ void blurRun(uint8_t* values, int32_t count, std::ptrdiff_t step, float coeffici
 
 AM_View_Shadow::AM_View_Shadow(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ImageFilter(host, bounds, "Shadow") {
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kColourNames, 0, nullptr, false);
+    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kShadowColourNames, 0, nullptr, false);
 }
 
 AM_ViewControl* AM_View_Shadow::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -15,27 +17,30 @@
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 
+using AM_ViewSetupWords::is;
+
+using AM_ViewInput::kControl;
+using AM_ViewInput::kParamFlagNoHoverValue;
+using AM_ViewInput::kSecondary;
+using AM_ViewInput::kShift;
+
 namespace {
 
 constexpr int32_t kValueTypes[] = {1, 2, 0};
 constexpr int32_t kFeedbackTypes[] = {3};
 constexpr int32_t kSnappingTypes[] = {4};
-const AM_ViewControl_PortDescription kPorts[] = {{0, "Slider Value", 3, kValueTypes},
-                                                 {1, "Feedback", 1, kFeedbackTypes},
-                                                 {2, "Snapping", 1, kSnappingTypes}};
-const AM_Name32 kColourNames[] = {"Background", "Border", "Value"};
-const AM_Name32 kGraphicNames[] = {"SliderBackground", "SliderValue", "SliderHandle"};
-enum Colour : int32_t { kBackground, kBorder, kValue };
-enum Graphic : int32_t { kSliderBackground, kSliderValue, kSliderHandle };
+const AM_ViewControl_PortDescription kSliderPorts[] = {{0, "Slider Value", 3, kValueTypes},
+                                                       {1, "Feedback", 1, kFeedbackTypes},
+                                                       {2, "Snapping", 1, kSnappingTypes}};
+const AM_Name32 kSliderColourNames[] = {"Background", "Border", "Value"};
+const AM_Name32 kSliderGraphicNames[] = {"SliderBackground", "SliderValue", "SliderHandle"};
+enum SliderColour : int32_t { kSliderBackgroundColour, kSliderBorderColour, kSliderValueColour };
+enum SliderGraphic : int32_t { kSliderBackground, kSliderValue, kSliderHandle };
 constexpr int32_t kPortValue = 0;
 constexpr int32_t kPortFeedback = 1;
 constexpr int32_t kPortSnapping = 2;
-constexpr uint32_t kShift = 1;
-constexpr uint32_t kSecondary = 2;
-constexpr uint32_t kControl = 4;
 constexpr uint32_t kAlt = 8;
 constexpr int32_t kOwnTag = 5;
-constexpr uint32_t kNoHoverValue = 0x100;
 constexpr uint32_t kInsetFrame = 0xff880044u;
 
 const AM_Name32 kIterativeModes[] = {"Off", "Only Buttons", "All"};
@@ -44,16 +49,12 @@ const PreferenceGUIInfo& iterativePreference() {
     return info;
 }
 
-bool is(const char* name, const char* keyword) {
-    return std::strcmp(name, keyword) == 0;
-}
-
 } // namespace
 
 AM_View_Slider::AM_View_Slider(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ModClient(host, bounds) {
     setNumberedName("Slider");
-    setup(0, 3, kPorts, 0, nullptr, 3, kColourNames, 3, kGraphicNames, false);
+    setup(0, 3, kSliderPorts, 0, nullptr, 3, kSliderColourNames, 3, kSliderGraphicNames, false);
     setWheelEnabled(true);
 }
 
@@ -460,7 +461,7 @@ void AM_View_Slider::doubleClick(AM_Point point, uint32_t modifiers) {
 
 bool AM_View_Slider::hoverEnter(AM_Point, AM_Point) {
     const ParamInfo* own = parameterOf(kPortValue);
-    if (own != nullptr && (own->flags & kNoHoverValue) != 0) return false;
+    if (own != nullptr && (own->flags & kParamFlagNoHoverValue) != 0) return false;
     if (stepped) {
         publishEntryInfo();
         return true;
@@ -498,18 +499,18 @@ void AM_View_Slider::draw(AM_Context* context) {
         layoutHandle();
         handle->drawPlain(*context, handleRect, 1.0f);
     }
-    if (AM_Colour* fill = getColour(kBackground)) {
+    if (AM_Colour* fill = getColour(kSliderBackgroundColour)) {
         context->setPaintColour(fill);
         context->fillRect(&b);
     }
-    if (AM_Colour* border = getColour(kBorder)) {
+    if (AM_Colour* border = getColour(kSliderBorderColour)) {
         const AM_Rect frame{b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1};
         context->setPaintColour(border);
         context->frameRect(&frame, 1);
     }
     if (AM_Graphic* valueGraphic = getGraphic(kSliderValue))
         valueGraphic->drawPlain(*context, b, (value - minValue) / range());
-    if (AM_Colour* bar = getColour(kValue)) {
+    if (AM_Colour* bar = getColour(kSliderValueColour)) {
         const ParamInfo* feedback = parameterOf(kPortFeedback);
         const float shown = feedback != nullptr ? feedbackValue : value;
         const float base = feedback != nullptr ? feedback->minValue : minValue;

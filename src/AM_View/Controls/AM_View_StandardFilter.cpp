@@ -8,13 +8,13 @@
 
 namespace {
 
-const AM_Name32 kColourNames[] = {"Overlay"};
+const AM_Name32 kStandardFilterColourNames[] = {"Overlay"};
 
 } // namespace
 
 AM_View_StandardFilter::AM_View_StandardFilter(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ImageFilter(host, bounds, "StandardFilter") {
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kColourNames, 0, nullptr, false);
+    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kStandardFilterColourNames, 0, nullptr, false);
 }
 
 AM_ViewControl* AM_View_StandardFilter::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -11,15 +11,15 @@
 
 namespace {
 
-const AM_Name32 kColourNames[] = {"SurfaceBackground"};
-const AM_Name32 kGraphicNames[] = {"SurfaceGraphic"};
+const AM_Name32 kSurfaceColourNames[] = {"SurfaceBackground"};
+const AM_Name32 kSurfaceGraphicNames[] = {"SurfaceGraphic"};
 const AM_Name32 kCompositingNames[] = {"switch blendmode", "offscreen buffer", "live drawing", ""};
 
 } // namespace
 
 AM_View_Surface::AM_View_Surface(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    setup(kGuiSurfaceBit, 0, nullptr, 0, nullptr, 1, kColourNames, 1, kGraphicNames, false);
+    setup(kGuiSurfaceBit, 0, nullptr, 0, nullptr, 1, kSurfaceColourNames, 1, kSurfaceGraphicNames, false);
 }
 
 AM_View_Surface::~AM_View_Surface() = default;

@@ -4,23 +4,25 @@
 #include <cmath>
 
 #include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_Context.h"
+
+using AM_ViewInput::kKeyEnter;
+using AM_ViewInput::kShift;
 
 namespace {
 
-const AM_Name32 kColourNames[] = {"FieldBackground", "Text", "Selection", "Border"};
-enum Slot { kBackground, kTextColour, kSelection, kBorder };
+const AM_Name32 kTextFieldColourNames[] = {"FieldBackground", "Text", "Selection", "Border"};
+enum FieldColour { kFieldBackground, kFieldText, kFieldSelection, kFieldBorder };
 constexpr float kInset = 4;
 constexpr uint32_t kCtrl = 4;
-constexpr uint32_t kShift = 1;
-constexpr int32_t kKeyEnter = 13;
 
 } // namespace
 
 AM_View_TextField::AM_View_TextField(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("TextField");
-    setup(0, 0, nullptr, 0, nullptr, 4, kColourNames, 0, nullptr, false);
+    setup(0, 0, nullptr, 0, nullptr, 4, kTextFieldColourNames, 0, nullptr, false);
     fontSize = 13;
     fontAlignment = 0;
     fontVOffset = 0;
@@ -114,7 +116,7 @@ void AM_View_TextField::draw(AM_Context* context) {
     const AM_Rect& bounds = getBounds();
     context->setFont(font);
     context->setFontSize(fontSize);
-    if (AM_Colour* background = getColour(kBackground))
+    if (AM_Colour* background = getColour(kFieldBackground))
         context->setPaintColour(background);
     else
         context->setPaintColourRGBA(0xFFFFFFFFu);
@@ -152,13 +154,13 @@ void AM_View_TextField::draw(AM_Context* context) {
             // As in the desktop's fields, only the focused field shows its selection.
             if (!focused || line.offsets[i] < from || line.offsets[i] >= to) continue;
             const AM_Rect mark{line.xs[i], line.y, line.xs[i + 1] - line.xs[i], lineHeight()};
-            if (AM_Colour* selection = getColour(kSelection))
+            if (AM_Colour* selection = getColour(kFieldSelection))
                 context->setPaintColour(selection);
             else
                 context->setPaintColourRGBA(0x3399FF80u);
             context->fillRect(&mark);
         }
-        if (AM_Colour* colour = getColour(kTextColour))
+        if (AM_Colour* colour = getColour(kFieldText))
             context->setPaintColour(colour);
         else
             context->setPaintColourRGBA(0x000000FFu);
@@ -173,7 +175,7 @@ void AM_View_TextField::draw(AM_Context* context) {
         }
     }
     context->popClip();
-    if (AM_Colour* border = getColour(kBorder))
+    if (AM_Colour* border = getColour(kFieldBorder))
         context->setPaintColour(border);
     else
         context->setPaintColourRGBA(focused ? 0x3399FFFFu : 0x808080FFu);

@@ -121,6 +121,9 @@ struct AM_ColourMenuQuery {
 //
 // Threads: everything runs on the editor's GUI thread. Host automation reaches controls only through the
 // bridge, which hands the values over to the GUI thread's tick.
+// A layer mask that takes in every layer of a pane.
+inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
+
 class AM_ViewControl : public AM_GuiObject, public AM_View_IPreferenceListener {
 public:
     // Edit mode on, all layers, mouse enabled, named "Control <instance number>". [GUI thread]
@@ -547,7 +550,7 @@ private:
     AM_ViewControlHost* controlHost;
     int32_t redrawCount = 0;
     AM_Rect bounds;
-    uint32_t layerMask = 0xFFFFFFFFu;
+    uint32_t layerMask = kAllLayers;
     int32_t numLayers = 0;
     int32_t currentLayer = 0;
     bool focusHighlighted = false;

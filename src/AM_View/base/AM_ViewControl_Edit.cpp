@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr int32_t kAllLayersIndex = 32;
 // Offsets above this step to the next module instead of counting parameters.
 constexpr int32_t kMaxParameterStep = 16;

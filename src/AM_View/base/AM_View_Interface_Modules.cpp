@@ -12,11 +12,10 @@
 
 namespace {
 
-constexpr int32_t kModuleEnabledBit = 0x100;
+constexpr int32_t kModuleOnBit = 0x100;
 
 void setEnabled(ModuleInfo* module, bool on) {
-    if (module != nullptr)
-        module->group = on ? module->group | kModuleEnabledBit : module->group & ~kModuleEnabledBit;
+    if (module != nullptr) module->group = on ? module->group | kModuleOnBit : module->group & ~kModuleOnBit;
 }
 
 } // namespace
@@ -40,7 +39,7 @@ void AM_View_Interface::setModuleEnabledByName(const char* name, bool on) {
 
 bool AM_View_Interface::isModuleEnabled(const char* shortName) {
     const ModuleInfo* module = findModuleInfo(shortName);
-    return module != nullptr && (module->group & kModuleEnabledBit) != 0;
+    return module != nullptr && (module->group & kModuleOnBit) != 0;
 }
 
 void AM_View_Interface::selectModule(const char* name, int32_t value) {

@@ -8,7 +8,7 @@
 namespace {
 
 // A value clamped into [low, high] and made an integer; NaN gives `low`.
-int32_t clampToInt(double value, int32_t low, int32_t high) {
+int32_t clampToIntRange(double value, int32_t low, int32_t high) {
     if (!(value >= low)) return low;
     if (value >= high) return high;
     return static_cast<int32_t>(value);
@@ -54,8 +54,8 @@ void AM_Context::blendContext(AM_Context* target, const AM_Rect* rect, int32_t m
     const double bottom = std::ceil(std::min(y0 + rect->height, (double{tc.y} + tc.height) * ts));
     // The covered area, limited to the target's buffer.
     const int32_t tw = target->width, th = target->height;
-    const int32_t cx0 = clampToInt(left, 0, tw), cy0 = clampToInt(top, 0, th);
-    const int32_t cx1 = clampToInt(right, 0, tw), cy1 = clampToInt(bottom, 0, th);
+    const int32_t cx0 = clampToIntRange(left, 0, tw), cy0 = clampToIntRange(top, 0, th);
+    const int32_t cx1 = clampToIntRange(right, 0, tw), cy1 = clampToIntRange(bottom, 0, th);
     if (cx0 >= cx1 || cy0 >= cy1 || !(rect->width > 0) || !(rect->height > 0)) return;
 
     const double sx = width / double{rect->width};

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr int32_t kMaxCornerPoints = 63;
 constexpr int32_t kOutlinePoints = 256;
 
@@ -47,7 +47,8 @@ int32_t roundRectPolygon(AM_Point* points, const AM_Rect& rect, float radius) {
         return 4;
     }
     const int32_t k = cornerPoints(radius);
-    const float step = (kPi / 2) / static_cast<float>(k == kMaxCornerPoints ? kMaxCornerPoints - 1 : k - 1);
+    const float step = (std::numbers::pi_v<float> / 2) /
+                       static_cast<float>(k == kMaxCornerPoints ? kMaxCornerPoints - 1 : k - 1);
     const AM_Point centres[4] = {{x + radius, y + radius},
                                  {x + w - radius, y + radius},
                                  {x + w - radius, y + h - radius},
@@ -55,7 +56,8 @@ int32_t roundRectPolygon(AM_Point* points, const AM_Rect& rect, float radius) {
     int32_t count = 0;
     for (int32_t corner = 0; corner < 4; ++corner) {
         // Top-left from the left (pi), then each corner a quarter further, clockwise on the screen.
-        const float start = kPi + static_cast<float>(corner) * kPi / 2;
+        const float start =
+            std::numbers::pi_v<float> + static_cast<float>(corner) * std::numbers::pi_v<float> / 2;
         for (int32_t i = 0; i < k; ++i) {
             const float a = start + static_cast<float>(i) * step;
             points[count++] = {centres[corner].x + radius * std::cos(a),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "AM_View/AM_ViewOwner.h"
 #include "AM_View/AM_View_Property.h"
@@ -16,8 +17,7 @@ namespace {
 
 constexpr int32_t kGraphicChangeMask = 2048;
 constexpr int32_t kMessageShapeColourChanged = 56;
-constexpr float kPi = 3.14159265358979f;
-constexpr float kDegrees = kPi / 180;
+constexpr float kDegrees = std::numbers::pi_v<float> / 180;
 constexpr int32_t kStarPoints = 600;
 
 bool is(const char* a, const char* b) {
@@ -410,7 +410,7 @@ int32_t AM_ShapeStar::getOutline(AM_Point* points, const AM_Rect& rect, float va
     float r = cornerRadius * big / 100;
     const float bow = 1 + edgeBow * 0.002f * static_cast<float>(edges);
     const float start = (minAngle + (maxAngle - minAngle) * value) * kDegrees;
-    const float span = 2 * kPi / static_cast<float>(edges) * bow;
+    const float span = 2 * std::numbers::pi_v<float> / static_cast<float>(edges) * bow;
     int32_t n = static_cast<int32_t>(std::clamp(r * bow, 0.0f, 1000.0f));
     float step = 0;
     if (n > 10) {
@@ -428,7 +428,8 @@ int32_t AM_ShapeStar::getOutline(AM_Point* points, const AM_Rect& rect, float va
     const AM_Point centre = centreOf(rect);
     int32_t count = 0;
     for (int32_t k = 0; k < edges; ++k) {
-        const float t = 2 * kPi * static_cast<float>(k) / static_cast<float>(edges) + start;
+        const float t =
+            2 * std::numbers::pi_v<float> * static_cast<float>(k) / static_cast<float>(edges) + start;
         const AM_Point c{centre.x + (big - r) * std::cos(t), centre.y + (big - r) * std::sin(t)};
         if (!rounded) {
             points[count++] = c;
@@ -442,7 +443,7 @@ int32_t AM_ShapeStar::getOutline(AM_Point* points, const AM_Rect& rect, float va
         // The bow: an arc through the last corner point whose centre lies on the edge's midpoint ray and
         // on the line through that point and the corner's centre, sampled symmetrically about the ray.
         const AM_Point last = points[count - 1];
-        const float mid = t + kPi / static_cast<float>(edges);
+        const float mid = t + std::numbers::pi_v<float> / static_cast<float>(edges);
         AM_Point arcCentre{};
         const AM_Point far{centre.x + std::cos(mid), centre.y + std::sin(mid)};
         if (vec2RayIntersect(arcCentre, centre, far, c, last) == 0) {
@@ -454,8 +455,9 @@ int32_t AM_ShapeStar::getOutline(AM_Point* points, const AM_Rect& rect, float va
         const float from = std::atan2(last.y - arcCentre.y, last.x - arcCentre.x);
         // The short arc between the point and its mirror image: its middle lies along the ray from the
         // arc's centre, outwards or inwards depending on the side of the edge the centre lies on.
-        float half = std::remainder(from - mid, 2 * kPi);
-        if (std::abs(half) > kPi / 2) half = std::remainder(from - mid - kPi, 2 * kPi);
+        float half = std::remainder(from - mid, 2 * std::numbers::pi_v<float>);
+        if (std::abs(half) > std::numbers::pi_v<float> / 2)
+            half = std::remainder(from - mid - std::numbers::pi_v<float>, 2 * std::numbers::pi_v<float>);
         for (int32_t j = 0; j < n; ++j) {
             const float a = from - 2 * half * (static_cast<float>(j) + 0.5f) / static_cast<float>(n);
             points[count++] = {arcCentre.x + radius * std::cos(a), arcCentre.y + radius * std::sin(a)};

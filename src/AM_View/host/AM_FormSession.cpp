@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/host/AM_FormScripts.h"
 #include "AM_View/man/AM_ViewMan.h"
@@ -17,13 +18,13 @@
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/library/ModulePresetList.h"
 
+using AM_ViewInput::kKeyEnter;
+using AM_ViewInput::kKeyEscape;
+using AM_ViewInput::kKeyTab;
+using AM_ViewInput::kShift;
+
 namespace {
 
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr uint32_t kShift = 1;
-constexpr int32_t kKeyTab = 9;
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEscape = 27;
 // The engine's usage text: the third of the meta texts, after the author and the description.
 constexpr const char* kUsageText = "MetaH";
 

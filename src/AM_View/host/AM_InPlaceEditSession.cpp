@@ -6,16 +6,12 @@
 
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/man/AM_ViewMan.h"
 
-namespace {
-
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
-constexpr uint32_t kShift = 1;
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEscape = 27;
-
-} // namespace
+using AM_ViewInput::kKeyEnter;
+using AM_ViewInput::kKeyEscape;
+using AM_ViewInput::kShift;
 
 AM_InPlaceEditSession::AM_InPlaceEditSession(AM_ViewMan& viewMan, AM_TextClipboard& clipboard,
                                              AM_ViewControl& control, char* buffer, int32_t length,

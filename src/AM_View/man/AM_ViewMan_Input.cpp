@@ -6,16 +6,18 @@
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
+using AM_ViewInput::kKeyEnter;
+using AM_ViewInput::kKeyEscape;
+using AM_ViewInput::kKeyTab;
+
 namespace {
 
 constexpr int32_t kKeyBackspace = 8;
-constexpr int32_t kKeyTab = 9;
-constexpr int32_t kKeyEnter = 13;
-constexpr int32_t kKeyEscape = 27;
 constexpr int32_t kKeyLeft = 28;
 constexpr int32_t kKeyDown = 31;
 constexpr int32_t kKeyRedo = 'r';

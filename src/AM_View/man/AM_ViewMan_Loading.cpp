@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 // Told to every object (controls only after a skin switch) once the view is built, with the data pointing at
 // the editor-opening count: the controls read their preferences again and hideOnInit panes hide.
 constexpr int32_t kMessageViewInitialized = kMessagePreferencesChanged;

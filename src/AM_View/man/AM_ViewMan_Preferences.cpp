@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kViewsSection = "AllViews";
+constexpr const char* kAllViewsSection = "AllViews";
 constexpr const char* kAudioSection = "AudioPrefs";
 constexpr const char* kSkinKey = "DefaultSkin";
 constexpr const char* kGammaKey = "Graphics Gamma";
@@ -36,16 +36,11 @@ constexpr struct {
     const char* section;
     const char* key;
 } kCollected[] = {
-    {kAudioSection, "BaseLatencyBuffer16"},
-    {kAudioSection, "SmoothMidiCtrls"},
-    {kAudioSection, "Control A Default"},
-    {kAudioSection, "Control B Default"},
-    {kViewsSection, kGammaKey},
-    {"All", "MouseWheel Raster"},
-    {kViewsSection, "DefaultUISize"},
-    {kViewsSection, kKeyControlKey},
-    {kViewsSection, "Text Antialiasing"},
-    {kAudioSection, "NKS Auto Map"},
+    {kAudioSection, "BaseLatencyBuffer16"},  {kAudioSection, "SmoothMidiCtrls"},
+    {kAudioSection, "Control A Default"},    {kAudioSection, "Control B Default"},
+    {kAllViewsSection, kGammaKey},           {"All", "MouseWheel Raster"},
+    {kAllViewsSection, "DefaultUISize"},     {kAllViewsSection, kKeyControlKey},
+    {kAllViewsSection, "Text Antialiasing"}, {kAudioSection, "NKS Auto Map"},
     {kAudioSection, "NKS Colour Fit"},
 };
 
@@ -196,7 +191,7 @@ void AM_ViewMan::collectPreferences(std::vector<const PreferenceGUIInfo*>& list)
             for (int32_t i = 0; i < count; ++i)
                 skins.names[static_cast<std::size_t>(i)] = AM_Name32(getSkinEntryName(i));
             skins.count = count;
-            skins.record.emplace(kViewsSection, kSkinKey, skins.names[0].text, 0, kPreferenceEditor,
+            skins.record.emplace(kAllViewsSection, kSkinKey, skins.names[0].text, 0, kPreferenceEditor,
                                  skins.names.data(), count, true);
         }
         list.push_back(&*skins.record);
@@ -383,12 +378,12 @@ void AM_ViewMan::setGraphicsGamma(int32_t index) {
         index = kNeutralGamma;
     }
     const char* name = kGammaNames[index].text;
-    const char* stored = getPreferenceString(kViewsSection, kGammaKey, 0);
+    const char* stored = getPreferenceString(kAllViewsSection, kGammaKey, 0);
     if (stored != nullptr && std::strcmp(stored, name) == 0) {
         AM_STD::debugPrintf("inGamma == graphicsGamma - %d", index);
         return;
     }
-    addPreferenceGUIInfo(kViewsSection, kGammaKey, name, 0, kPreferenceEditor, true);
+    addPreferenceGUIInfo(kAllViewsSection, kGammaKey, name, 0, kPreferenceEditor, true);
     AM_STD::debugPrintf("graphics Gamma %s", name);
     if (graphics == nullptr) return;
     AM_STD::debugPrint("RELOAD INITIATED");
@@ -396,7 +391,7 @@ void AM_ViewMan::setGraphicsGamma(int32_t index) {
 }
 
 int32_t AM_ViewMan::getGraphicsGamma() const {
-    const char* stored = getPreferenceString(kViewsSection, kGammaKey, 0);
+    const char* stored = getPreferenceString(kAllViewsSection, kGammaKey, 0);
     if (stored == nullptr) {
         AM_STD::debugPrint("ALERT! int\tAM_ViewMan::getGraphicsGamma() value undefined");
         return kNeutralGamma;
@@ -416,12 +411,12 @@ void AM_ViewMan::reloadGraphics() {
 }
 
 bool AM_ViewMan::isKeyControlEnabled() const {
-    const char* stored = getPreferenceString(kViewsSection, kKeyControlKey, 0);
+    const char* stored = getPreferenceString(kAllViewsSection, kKeyControlKey, 0);
     return stored != nullptr && std::strcmp(stored, "YES") == 0;
 }
 
 void AM_ViewMan::setKeyControlEnabled(bool on) {
-    addPreferenceGUIInfo(kViewsSection, kKeyControlKey, on ? "YES" : "NO", 0, kPreferenceEditor, true);
+    addPreferenceGUIInfo(kAllViewsSection, kKeyControlKey, on ? "YES" : "NO", 0, kPreferenceEditor, true);
 }
 
 // ---- MIDI learn

@@ -2,12 +2,6 @@
 #include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/man/AM_ViewMan.h"
 
-namespace {
-
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
-
-} // namespace
-
 AM_RootView* AM_ViewMan::createRootView() {
     if (rootView == nullptr) return nullptr;
     // The overlays may be controls of the old skin.

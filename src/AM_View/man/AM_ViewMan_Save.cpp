@@ -18,10 +18,9 @@
 namespace {
 
 constexpr const char* kOpenFailed = "Contact us - I'll have our support team assigned to you";
-constexpr const char* kPlaceholder = "*placeholder*";
+constexpr const char* kPlaceholderName = "*placeholder*";
 constexpr const char* kPanelControlsTitle = "\n*\t\t\t\t\t Controls                           *";
 constexpr const char* kPanelPropertiesTitle = "\n*\t\t\t\t\tProperties                           *";
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
 // Puts `text` in place of `target` in one step; false (logged with `failure`) when it could not.
 bool replaceFile(const std::filesystem::path& target, const std::string& text, const char* failure) {
@@ -104,7 +103,7 @@ bool AM_ViewMan::saveControls(AM_ViewControl* control) {
     return saveText(target, kOpenFailed, [control, &name](std::FILE* file) {
         AM_ViewControl* child = control->getFirstChildControl();
         if (child == nullptr) return;
-        control->setName(kPlaceholder);
+        control->setName(kPlaceholderName);
         writeSectionHeader(file, kPanelControlsTitle);
         child->outputControlTree(file);
         writeSectionHeader(file, kPanelPropertiesTitle);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr int32_t kAuthorLimit = 127;
 // The highest saved instance counter taken: far beyond any real skin, and far from overflowing as objects
 // are numbered on from it.

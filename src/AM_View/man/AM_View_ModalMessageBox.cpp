@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 constexpr const char* kBoxName = "ModalMessageBoxPane";
 
 void showControl(AM_ViewControl* control) {

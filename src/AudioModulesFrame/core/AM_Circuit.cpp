@@ -20,7 +20,7 @@ constexpr int32_t kSwitchNameLength = 6; // characters of the module's name in i
 
 const AM_Name32 kSwitchValueNames[] = {"Off", "On"};
 
-int32_t roundUp16(int32_t bytes) {
+int32_t roundUpTo16(int32_t bytes) {
     return (bytes + 15) & ~15;
 }
 
@@ -140,7 +140,7 @@ int32_t AM_CircuitObject::headerBytes() const {
     const std::size_t bytes = sizeof(CircuitData) +
                               sizeof(CircuitSwitch) * static_cast<std::size_t>(numSwitches) +
                               (sizeof(ModuleEntry) + sizeof(int32_t)) * static_cast<std::size_t>(numEntries);
-    return roundUp16(static_cast<int32_t>(bytes));
+    return roundUpTo16(static_cast<int32_t>(bytes));
 }
 
 int32_t AM_CircuitObject::getDataSize() {

@@ -12,11 +12,12 @@
 #include "AudioModulesFrame/base/BinaryText.h"
 #include "AudioModulesFrame/params/AM_ParaMan_PresetReaderInternal.h"
 
+using paraman::kChunkHeaderBytes;
+using paraman::kChunkMagic;
+
 namespace {
 
-constexpr int32_t kChunkMagic = 0x414D6263;
 constexpr int32_t kSwappedChunkMagic = 0x63624D41;
-constexpr int32_t kChunkHeaderBytes = 16;
 constexpr int32_t kMaxChunkBytes = 1000000;
 
 // Windows-1252 bytes 0x80 to 0x9F as Unicode code points; 0 marks the undefined ones.

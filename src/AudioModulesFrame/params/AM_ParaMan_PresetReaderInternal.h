@@ -18,6 +18,11 @@ namespace paraman {
 
 inline constexpr int32_t kModeModule = 2;
 
+// The binary chunks after a preset text's section header: each starts with this word and a header of
+// kChunkHeaderBytes bytes.
+inline constexpr int32_t kChunkMagic = 0x414D6263;
+inline constexpr int32_t kChunkHeaderBytes = 16;
+
 // A meta text of a "/*@meta" text is Windows-1252: bytes from 128 become UTF-8; the undefined 0x81, 0x8F,
 // 0x90 and 0x9D a blank, 0x8D nothing.
 std::string windows1252ToUtf8(const std::string& text);

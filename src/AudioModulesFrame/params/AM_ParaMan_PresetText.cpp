@@ -16,6 +16,10 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/params/AM_IParaManEngine.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
+#include "AudioModulesFrame/params/AM_ParaMan_PresetReaderInternal.h"
+
+using paraman::kChunkHeaderBytes;
+using paraman::kChunkMagic;
 
 namespace {
 
@@ -23,8 +27,6 @@ constexpr int32_t kPatchFormatExtended = 2;
 constexpr int32_t kCompressionActiveOnly = 1;
 constexpr uint32_t kSkippedFlags = kParamFlagNotInPreset | kParamFlagNotInState;
 constexpr uint32_t kValueListFlag = 0x4000; // an integer written as the quoted text of its value list
-constexpr int32_t kChunkMagic = 0x414D6263;
-constexpr int32_t kChunkHeaderBytes = 16;
 constexpr std::size_t kLineSize = 256;
 constexpr const char* kSectionHeader =
     "\n\n// Section for ugly compressed binary Data\n// DON'T TOUCH THIS\n\n$$$$%d\n";

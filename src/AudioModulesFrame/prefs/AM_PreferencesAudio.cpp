@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::size_t kMaxAssignText = 499;
 
-const AudioPrefEntries kNoYes{{"NO", 0}, {"YES", 1}};
-const AudioPrefEntries kWhenToRun{{"never", 0}, {"on load", 1}, {"if empty", 2}};
+const AudioPrefEntries kAudioNoYes{{"NO", 0}, {"YES", 1}};
+const AudioPrefEntries kAudioWhenToRun{{"never", 0}, {"on load", 1}, {"if empty", 2}};
 
 AudioPrefEntries controllerEntries() {
     AudioPrefEntries entries{{"None", 0}};
@@ -51,7 +51,7 @@ AudioPrefEntries MidiControlSmoothingFamily::entries() {
     return {{"OFF", 0}, {"LIGHT", 1}, {"SMOOTH", 2}};
 }
 AudioPrefEntries BaseLatencyFamily::entries() {
-    return kNoYes;
+    return kAudioNoYes;
 }
 AudioPrefEntries ControlADefaultCCFamily::entries() {
     return controllerEntries();
@@ -60,22 +60,22 @@ AudioPrefEntries ControlBDefaultCCFamily::entries() {
     return controllerEntries();
 }
 AudioPrefEntries XY_AutoSetupFamily::entries() {
-    return kWhenToRun;
+    return kAudioWhenToRun;
 }
 AudioPrefEntries NKS_AutoMapFamily::entries() {
-    return kNoYes;
+    return kAudioNoYes;
 }
 AudioPrefEntries NKS_ColourFitFamily::entries() {
-    return kNoYes;
+    return kAudioNoYes;
 }
 AudioPrefEntries AutoTag_FeaturesFamily::entries() {
-    return kWhenToRun;
+    return kAudioWhenToRun;
 }
 AudioPrefEntries RT_LatencyCompensationFamily::entries() {
-    return kNoYes;
+    return kAudioNoYes;
 }
 AudioPrefEntries Sequencer_AutoRootNoteFamily::entries() {
-    return kNoYes;
+    return kAudioNoYes;
 }
 AudioPrefEntries Multicore_NumberOfThreadsFamily::entries() {
     AudioPrefEntries entries;
@@ -84,10 +84,10 @@ AudioPrefEntries Multicore_NumberOfThreadsFamily::entries() {
     return entries;
 }
 AudioPrefEntries HQ_On_By_DefaultFamily::entries() {
-    return kNoYes;
+    return kAudioNoYes;
 }
 AudioPrefEntries Sleepy_On_By_DefaultFamily::entries() {
-    return kNoYes;
+    return kAudioNoYes;
 }
 
 // ---------------------------------------------------------------------------------------------------------

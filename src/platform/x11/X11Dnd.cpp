@@ -17,10 +17,13 @@ namespace {
 constexpr int kMaxTreeDepth = 64;
 constexpr long kMaxTypeListItems = 64;
 
-struct Atoms {
+} // namespace
+
+// Outside the anonymous namespace: the drag and drop state of a window keeps one.
+struct XdndAtoms {
     Atom aware, enter, position, status, leave, drop, finished, selection, typeList, actionList;
     Atom actionCopy, actionMove, actionLink, uriList, targets, transfer;
-    explicit Atoms(Display* d)
+    explicit XdndAtoms(Display* d)
         : aware(XInternAtom(d, "XdndAware", False)), enter(XInternAtom(d, "XdndEnter", False)),
           position(XInternAtom(d, "XdndPosition", False)), status(XInternAtom(d, "XdndStatus", False)),
           leave(XInternAtom(d, "XdndLeave", False)), drop(XInternAtom(d, "XdndDrop", False)),
@@ -34,13 +37,11 @@ struct Atoms {
           transfer(XInternAtom(d, "WENDELGRAM_XDND_DATA", False)) {}
 };
 
-} // namespace
-
 struct X11Dnd::Impl {
     X11ChildWindow& owner;
     Display* display;
     Window window;
-    Atoms atoms;
+    XdndAtoms atoms;
     X11DndTargetSink* targetSink;
     X11DndSourceSink* sourceSink;
 

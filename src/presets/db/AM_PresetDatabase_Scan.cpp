@@ -21,7 +21,7 @@ constexpr int kSlowScanSeconds = 60;
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
+double scanSecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -261,25 +261,25 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly, bool withOldMarkL
     records.reserve(kReservedRecords);
     bool walked = true;
     auto tree = walkFolders(scanRoots, true, records, profile, walked);
-    spent.walk = secondsSince(start);
+    spent.walk = scanSecondsSince(start);
     if (abortRequested.load()) return scanAborted(on);
     if (!walked) return false;
 
     auto sqlStart = Clock::now();
     tree->saveDirectoryCache(on, profile);
     publish(tree, true);
-    spent.sql += secondsSince(sqlStart);
+    spent.sql += scanSecondsSince(sqlStart);
     if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
     if (addOnly) markExistingRecords(on, records);
 
     const auto readStart = Clock::now();
     ScanFileStatistics fileStatistics;
     parseScanRecords(records, profile, fileStatistics);
-    spent.read = secondsSince(readStart);
+    spent.read = scanSecondsSince(readStart);
     if (abortRequested.load()) return scanAborted(on);
 
     if (slow) {
-        while (secondsSince(start) < kSlowScanSeconds && !abortRequested.load())
+        while (scanSecondsSince(start) < kSlowScanSeconds && !abortRequested.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (abortRequested.load()) return scanAborted(on);
     }
@@ -296,10 +296,10 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly, bool withOldMarkL
         return false;
     }
     if (withOldMarkLists) importOldMarkLists(on, profile);
-    AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", secondsSince(start));
+    AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", scanSecondsSince(start));
     if (profile) logFileStatistics(fileStatistics);
     const bool finished = finishScan(on);
-    spent.sql += secondsSince(sqlStart);
+    spent.sql += scanSecondsSince(sqlStart);
     {
         std::lock_guard<std::mutex> treeGuard(treeMutex);
         timings = spent;
@@ -358,7 +358,7 @@ std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<Roo
                 scanDirectory(*tree, absolute.fileSystemRoot, absolute.databaseRoot, walk);
             if (profile)
                 AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "scan directories",
-                                    secondsSince(start));
+                                    scanSecondsSince(start));
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: during directory scan '%s' - %s\n", root.fileSystemRoot.c_str(),
                                 e.what());
@@ -520,7 +520,7 @@ void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profi
         if (record.type == kNoPreset) continue;
         const auto start = Clock::now();
         const auto [load, parse] = readHeader(record, droppedTags);
-        const double whole = secondsSince(start);
+        const double whole = scanSecondsSince(start);
         statistics.scan.add(whole);
         statistics.load.add(load);
         statistics.parse.add(parse);
@@ -563,7 +563,7 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
             if (!addOnly) buildTextIndex(on);
             if (profile)
                 AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", secondsSinceOrigin(),
-                                    secondsSince(start));
+                                    scanSecondsSince(start));
             if (AM_Sqlite::queryInt64(on, "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND "
                                           "name='idt';") != 0)
                 AM_Sqlite::execute(on, "ANALYZE idt;");
@@ -594,7 +594,7 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
         return false;
     }
     if (profile)
-        AM_STD::debugPrintf("%.2f:transaction in: %.6f\n", secondsSinceOrigin(), secondsSince(start));
+        AM_STD::debugPrintf("%.2f:transaction in: %.6f\n", secondsSinceOrigin(), scanSecondsSince(start));
     return true;
 }
 
