@@ -11,6 +11,7 @@
 #include "AM_AAX/AM_AAX_EffectGUI_Win.h"
 #include "AM_AAX/support/AAXInstance.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "support/PressControl.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -34,26 +35,6 @@ public:
     Window window;
     std::vector<AAX_Point> sizes;
     std::vector<std::string> hostClicks;
-};
-
-const int32_t kAnyTypes[] = {0, 1, 5};
-const AM_ViewControl_PortDescription kValuePort{0, "Value", 3, kAnyTypes};
-
-class PressControl : public AM_ViewControl {
-public:
-    PressControl(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-        setup(0, 1, &kValuePort, 0, nullptr, 0, nullptr, 0, nullptr, false);
-        setEditMode(false, false);
-        setVisible(true, 0xFFFFFFFFu, false);
-    }
-    const char* getTypeName() const override { return "PressControl"; }
-    bool mouseDown(AM_Point, uint32_t) override {
-        ++presses;
-        setValueFromUser(0, &target);
-        return true;
-    }
-    float target = 0;
-    int presses = 0;
 };
 
 class AAXEditorGui : public ::testing::Test {

@@ -62,8 +62,8 @@ VstMidiEvent midi(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame) {
 }
 
 // A VstEvents list of any length, laid out as hosts lay it out.
-struct EventList {
-    explicit EventList(std::vector<VstMidiEvent> midiEvents) : events(std::move(midiEvents)) {
+struct Vst2EventList {
+    explicit Vst2EventList(std::vector<VstMidiEvent> midiEvents) : events(std::move(midiEvents)) {
         storage.resize(sizeof(VstEvents) + events.size() * sizeof(VstEvent*));
         auto* list = reinterpret_cast<VstEvents*>(storage.data());
         list->numEvents = static_cast<int32_t>(events.size());
@@ -137,10 +137,10 @@ TEST(Vst2Effect, TheRenderModeFollowsTheHostsProcessLevel) {
 
 TEST(Vst2Effect, MidiEventsArriveAsEngineEvents) {
     Rig rig;
-    const EventList list({midi(0x90, 60, 100, 3), midi(0x91, 61, 0, 4), midi(0x82, 62, 50, 5),
-                          midi(0xE0, 0x00, 0x40, 6), midi(0xE0, 0x00, 0x00, 7), midi(0xE0, 0x7F, 0x7F, 8),
-                          midi(0xD3, 64, 0, 9), midi(0xA0, 65, 127, 10), midi(0xF0, 1, 2, 11),
-                          midi(0x40, 1, 2, 12)});
+    const Vst2EventList list({midi(0x90, 60, 100, 3), midi(0x91, 61, 0, 4), midi(0x82, 62, 50, 5),
+                              midi(0xE0, 0x00, 0x40, 6), midi(0xE0, 0x00, 0x00, 7), midi(0xE0, 0x7F, 0x7F, 8),
+                              midi(0xD3, 64, 0, 9), midi(0xA0, 65, 127, 10), midi(0xF0, 1, 2, 11),
+                              midi(0x40, 1, 2, 12)});
     EXPECT_EQ(rig.effect->processEvents(list.get()), 1);
     EXPECT_EQ(rig.effect->processEvents(nullptr), 1);
     AM_MidiEventFifo& queue = rig.engine().getMidiQueue();

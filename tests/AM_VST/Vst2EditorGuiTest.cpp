@@ -15,15 +15,12 @@
 #include "AM_VST/common/AM_VST_Editor.h"
 #include "platform/posix/SharedLibrary.h"
 #include "platform/vst2/VstAbi.h"
+#include "support/ProductSkinSize.h"
 #include "support/SkinEdits.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/XvfbServer.h"
 
 namespace {
-
-// Our skin's size: the editor opens it from the library's data folder.
-constexpr int32_t kSkinWidth = 960;
-constexpr int32_t kSkinHeight = 440;
 
 using PluginMain = AEffect* (*)(VstHostCallback);
 
@@ -35,7 +32,7 @@ struct HostState {
 };
 HostState hostState;
 
-intptr_t hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
+intptr_t editorHostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
     switch (opcode) {
     case vst2::audioMasterVersion:
         return 2400;
@@ -67,7 +64,7 @@ protected:
         X11TestHost::errors = 0;
         hostState = HostState{};
         ASSERT_TRUE(library.isLoaded());
-        effect = reinterpret_cast<PluginMain>(library.symbol("VSTPluginMain"))(&hostCallback);
+        effect = reinterpret_cast<PluginMain>(library.symbol("VSTPluginMain"))(&editorHostCallback);
         ASSERT_NE(effect, nullptr);
         call(vst2::effOpen);
     }
@@ -133,7 +130,7 @@ TEST_F(Vst2EditorGui, OpensIdlesClosesAndOpensAgainInTheHostsWindow) {
         EXPECT_EQ(host.childCount(), 0);
     }
     ASSERT_EQ(hostState.sizeRequests.size(), 2u);
-    EXPECT_EQ(hostState.sizeRequests[0].second, kSkinHeight)
+    EXPECT_EQ(hostState.sizeRequests[0].second, kProductSkinHeight)
         << "our skin's size, from the library's data folder";
     EXPECT_EQ(X11TestHost::errors, 0);
 }
@@ -143,8 +140,8 @@ TEST_F(Vst2EditorGui, AHostWithoutSizeWindowStillReadsTheRightSize) {
     ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
     EXPECT_TRUE(hostState.sizeRequests.empty());
     const ERect r = rect();
-    EXPECT_EQ(r.right, kSkinWidth);
-    EXPECT_EQ(r.bottom, kSkinHeight);
+    EXPECT_EQ(r.right, kProductSkinWidth);
+    EXPECT_EQ(r.bottom, kProductSkinHeight);
     call(vst2::effEditClose);
 }
 

@@ -24,7 +24,7 @@ const std::filesystem::path kCheckout =
     std::filesystem::path(WENDELGRAM_SOURCE_DATA_FOLDER).parent_path().parent_path();
 const std::filesystem::path kBuild = kBuiltLibrary.parent_path().parent_path();
 
-intptr_t hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+intptr_t versionOnlyHostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == vst2::audioMasterVersion ? 2400 : 0;
 }
 
@@ -69,7 +69,8 @@ TEST(Vst2InstallGui, TheInstalledEditorFindsItsFontsAndDrawsItsText) {
         platform::SharedLibrary library((installed / "Wendelgram.so").c_str());
         ASSERT_TRUE(library.isLoaded());
         using PluginMain = AEffect* (*)(VstHostCallback);
-        AEffect* effect = reinterpret_cast<PluginMain>(library.symbol("VSTPluginMain"))(&hostCallback);
+        AEffect* effect =
+            reinterpret_cast<PluginMain>(library.symbol("VSTPluginMain"))(&versionOnlyHostCallback);
         ASSERT_NE(effect, nullptr);
         const auto call = [&](int32_t opcode, void* ptr = nullptr) {
             return effect->dispatcher(effect, opcode, 0, 0, ptr, 0.0f);

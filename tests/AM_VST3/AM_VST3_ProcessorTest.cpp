@@ -90,8 +90,6 @@ private:
     int32_t index = -1;
 };
 
-} // namespace
-
 TEST_F(Vst3Processor, NotesArriveAsEngineNoteEventsWithChannelTuningAndVelocity) {
     EventList events;
     events.events = {noteOn(3, 17, 60, 0.5f, 50.0f), noteOff(9, 2, 62)};
@@ -272,8 +270,6 @@ TEST_F(Vst3Processor, AMidiAssignmentMovingAnAutomatedParameterStillReachesTheHo
 
 // ---- Buses, tail, transport and state restore as strict hosts expect them
 
-namespace {
-
 // A parameter of the delay, by its short name.
 void setDelay(AM_VST3_Processor& processor, const char* name, float value) {
     const ParamInfo* info = processor.getEngine()->findParameter("Delay", name);
@@ -294,8 +290,6 @@ std::vector<char> stateOf(AM_VST3_Processor& processor) {
 
 constexpr vst3::SpeakerArrangement kSpeakerArr50 = 0x37; // L R C Ls Rs
 constexpr vst3::SpeakerArrangement kSpeakerArr51 = 0x3F;
-
-} // namespace
 
 TEST_F(Vst3Processor, OnlyTheLayoutsTheEngineRendersAreAcceptedAndTheOthersChangeNothing) {
     vst3::SpeakerArrangement stereo = vst3::kSpeakerArrStereo;
@@ -463,3 +457,5 @@ TEST(Vst3ProcessorPrograms, ProgramNamesAreThoseOfTheProgramsAProgramChangeLoads
     processor->terminate();
     processor->release();
 }
+
+} // namespace

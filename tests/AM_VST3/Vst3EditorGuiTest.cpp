@@ -25,7 +25,9 @@
 #include "platform/vst3/Vst3View.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/ControlRig.h"
+#include "support/PressControl.h"
 #include "support/ProductHost.h"
+#include "support/ProductSkinSize.h"
 #include "support/SkinEdits.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
@@ -88,10 +90,6 @@ public:
     std::vector<std::pair<vst3::IEventHandler*, int>> handlers;
     std::vector<std::pair<vst3::ITimerHandler*, vst3::TimerInterval>> timers;
 };
-
-// Our skin's size: the editor opens it from the bundle's data folder.
-constexpr int32_t kSkinWidth = 960;
-constexpr int32_t kSkinHeight = 440;
 
 // The headless render of our skin over a fresh engine of the product, opened as the editor opens it, as
 // 0xRRGGBB.
@@ -237,8 +235,8 @@ TEST_F(BundleEditorGui, TheEditorShowsInTheHostsWindowAsTheHeadlessRenderPaintsI
     EXPECT_EQ(frame.timers[0].second, 25u);
     ASSERT_EQ(frame.handlers.size(), 1u);
     ASSERT_FALSE(frame.resizes.empty());
-    EXPECT_EQ(frame.resizes.back().getWidth(), kSkinWidth);
-    EXPECT_EQ(frame.resizes.back().getHeight(), kSkinHeight);
+    EXPECT_EQ(frame.resizes.back().getWidth(), kProductSkinWidth);
+    EXPECT_EQ(frame.resizes.back().getHeight(), kProductSkinHeight);
     for (int i = 0; i < 20; ++i) {
         frame.turn();
         usleep(5000);
@@ -354,8 +352,8 @@ TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
     for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
         scaling->setContentScaleFactor(scale);
         frame.turn();
-        const auto w = static_cast<int32_t>(std::floor(kSkinWidth * scale)),
-                   h = static_cast<int32_t>(std::floor(kSkinHeight * scale));
+        const auto w = static_cast<int32_t>(std::floor(kProductSkinWidth * scale)),
+                   h = static_cast<int32_t>(std::floor(kProductSkinHeight * scale));
         int32_t width = 0, height = 0;
         ASSERT_TRUE(childSize(host, width, height));
         EXPECT_EQ(width, w) << scale;
@@ -365,7 +363,7 @@ TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
     }
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> golden = headlessRender(2, width, height);
-    EXPECT_EQ(width, 2 * kSkinWidth);
+    EXPECT_EQ(width, 2 * kProductSkinWidth);
     for (int i = 0; i < 5; ++i)
         frame.turn();
     EXPECT_LE(largestChannelDifference(host.screenshot(width, height), golden), 2);
@@ -408,34 +406,6 @@ TEST_F(BundleEditorGui, AHundredOpeningsOfOneViewLeaveTheSameResources) {
 }
 
 // ---- In-process: the processor itself, so that a control of the test can sit in the editor.
-
-const int32_t kAnyTypes[] = {0, 1, 5};
-const AM_ViewControl_PortDescription kValuePort{0, "Value", 3, kAnyTypes};
-
-// A control that sets its parameter to `target` when pressed.
-class PressControl : public AM_ViewControl {
-public:
-    PressControl(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-        setup(0, 1, &kValuePort, 0, nullptr, 0, nullptr, 0, nullptr, false);
-        setEditMode(false, false);
-        setVisible(true, 0xFFFFFFFFu, false);
-    }
-    const char* getTypeName() const override { return "PressControl"; }
-    bool mouseDown(AM_Point, uint32_t) override {
-        ++presses;
-        setValueFromUser(0, &target);
-        return true;
-    }
-    void mouseWheel(int32_t, float delta) override { wheel.push_back(delta); }
-    bool handleKey(int32_t character, uint32_t modifiers) override {
-        keys.push_back(character | static_cast<int32_t>(modifiers << 16));
-        return true;
-    }
-    float target = 0;
-    int presses = 0;
-    std::vector<float> wheel;
-    std::vector<int32_t> keys;
-};
 
 class ProcessorEditorGui : public Vst3EditorGui {
 protected:

@@ -106,8 +106,6 @@ StereoSignal renderThroughPlugin(Instance& instance, const StereoSignal& input, 
     return output;
 }
 
-} // namespace
-
 TEST_F(Vst3Plugin, FactoryOffersOneEffectNamedWendelgramByZivo) {
     ASSERT_NE(bundle.factory, nullptr);
     vst3::PFactoryInfo factoryInfo{};
@@ -332,8 +330,6 @@ TEST_F(Vst3Plugin, ValueConversionsGoThroughTheParameterRangesAndValueTexts) {
     reference.shutdown();
 }
 
-namespace {
-
 // The internal index and published index of a parameter of the delay found by its long name.
 const ParamInfo* findPublished(Wendelgram_AudioMan& engine, const char* longName) {
     for (int32_t i = 0; i < engine.getNumParameters(true); ++i) {
@@ -365,8 +361,6 @@ StereoSignal renderThroughTool(const StereoSignal& input, int32_t block, const P
     }
     return output;
 }
-
-} // namespace
 
 // Each case renders through the plug-in and through the render tool's engine one after the other: the tape's
 // flutter and hiss draw from a process-wide random sequence, which the plug-in's library and this program
@@ -506,3 +500,5 @@ TEST_F(Vst3Plugin, LatencyIsTheEnginesAndAQualityChangeMakesTheHostAskAgain) {
     EXPECT_EQ(instance.processor->getLatencySamples(), 19u) << "with the oversampling's latency at 48 kHz";
     instance.controller->setComponentHandler(nullptr);
 }
+
+} // namespace

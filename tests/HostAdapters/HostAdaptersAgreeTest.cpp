@@ -17,14 +17,13 @@
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/NonFinite.h"
 #include "support/Vst2FakeHost.h"
 #include "support/Vst3TestHost.h"
 
 namespace {
 
 constexpr int32_t kFrames = 64;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // What the test has a host report of its transport; the bar start lies whole quarters from the position.
 struct HostReport {
@@ -189,7 +188,7 @@ TEST(HostAdapters, EveryFormatGivesTheEngineTheSamePlainValueForANormalisedOne) 
     const std::vector<int32_t> published = settableParameters(adapters.front()->engine());
     ASSERT_GT(published.size(), 20u);
     for (const double normalized :
-         {0.3, 0.0, 0.5, 0.8125, 1.0, 0.0625, 1.5, -0.25, kNaN, kInf, -kInf, 0.77}) {
+         {0.3, 0.0, 0.5, 0.8125, 1.0, 0.0625, 1.5, -0.25, kDoubleNaN, kDoubleInf, -kDoubleInf, 0.77}) {
         SCOPED_TRACE(normalized);
         for (const auto& adapter : adapters)
             adapter->setParameters(published, normalized);
@@ -213,12 +212,12 @@ TEST(HostAdapters, EveryFormatGivesTheRenderContextTheSameTransport) {
         float quartersPerBar;
         double barStart;
     } cases[] = {
-        {{-30.0, 4, 4, 9.0, 8.0}, 120.0, 4.0f, 8.0},    {{0.0, 4, 4, 10.0, 8.0}, 120.0, 4.0f, 8.0},
-        {{kNaN, 4, 4, 11.0, 8.0}, 120.0, 4.0f, 8.0},    {{1e9, 4, 4, 12.0, 12.0}, 1e9, 4.0f, 12.0},
-        {{-kInf, 4, 4, 13.0, 12.0}, 120.0, 4.0f, 12.0}, {{5.0, 4, 4, 14.0, 12.0}, 5.0, 4.0f, 12.0},
-        {{90.0, 4, 4, 15.0, 16.0}, 90.0, 4.0f, 12.0},   {{90.0, 6, 8, 16.0, 16.0}, 90.0, 3.0f, 16.0},
-        {{90.0, 3, 0, 19.0, 17.0}, 90.0, 4.0f, 17.0},   {{90.0, -6, 8, 20.0, 20.0}, 90.0, 4.0f, 20.0},
-        {{90.0, 7, -8, 21.0, 20.0}, 90.0, 4.0f, 20.0},  {{137.5, 5, 4, 25.0, 25.0}, 137.5, 5.0f, 25.0},
+        {{-30.0, 4, 4, 9.0, 8.0}, 120.0, 4.0f, 8.0},          {{0.0, 4, 4, 10.0, 8.0}, 120.0, 4.0f, 8.0},
+        {{kDoubleNaN, 4, 4, 11.0, 8.0}, 120.0, 4.0f, 8.0},    {{1e9, 4, 4, 12.0, 12.0}, 1e9, 4.0f, 12.0},
+        {{-kDoubleInf, 4, 4, 13.0, 12.0}, 120.0, 4.0f, 12.0}, {{5.0, 4, 4, 14.0, 12.0}, 5.0, 4.0f, 12.0},
+        {{90.0, 4, 4, 15.0, 16.0}, 90.0, 4.0f, 12.0},         {{90.0, 6, 8, 16.0, 16.0}, 90.0, 3.0f, 16.0},
+        {{90.0, 3, 0, 19.0, 17.0}, 90.0, 4.0f, 17.0},         {{90.0, -6, 8, 20.0, 20.0}, 90.0, 4.0f, 20.0},
+        {{90.0, 7, -8, 21.0, 20.0}, 90.0, 4.0f, 20.0},        {{137.5, 5, 4, 25.0, 25.0}, 137.5, 5.0f, 25.0},
     };
     const std::vector<std::unique_ptr<Adapter>> adapters = everyAdapter();
     for (const auto& c : cases) {

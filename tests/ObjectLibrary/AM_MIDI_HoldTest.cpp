@@ -50,15 +50,15 @@ void play(AM_MIDI_Hold& hold, const std::vector<std::string>& script) {
     }
 }
 
-using Script = std::vector<std::string>;
+using HoldSteps = std::vector<std::string>;
 
 } // namespace
 
 TEST(MIDI_Hold, TheHoldLogicReleasesHeldNoteOffsOfSilentNotesBetweenItsMarkers) {
     const struct {
         const char* name;
-        Script script;
-        Script seen;
+        HoldSteps script;
+        HoldSteps seen;
     } cases[] = {
         {"two notes held and released",
          {"down", "on60", "off60", "on60", "off60", "up"},
@@ -86,8 +86,8 @@ TEST(MIDI_Hold, TheHoldLogicReleasesHeldNoteOffsOfSilentNotesBetweenItsMarkers) 
 TEST(MIDI_Hold, TheSimpleLogicHoldsAndReleasesWithoutMarkers) {
     const struct {
         const char* name;
-        Script script;
-        Script seen;
+        HoldSteps script;
+        HoldSteps seen;
     } cases[] = {
         {"released when the pedal comes up",
          {"down", "on60", "off60", "on60", "off60", "up"},
@@ -114,13 +114,13 @@ TEST(MIDI_Hold, PassThroughForwardsEverythingAndThePedalStaysPerChannel) {
     hold.AM_MidiEventChain::next = &after;
     hold.passThrough = 1;
     play(hold, {"down", "on60", "off60"});
-    EXPECT_EQ(after.seen, (Script{"sus+", "on60", "off60"}));
+    EXPECT_EQ(after.seen, (HoldSteps{"sus+", "on60", "off60"}));
 
     hold.passThrough = 0;
     after.seen.clear();
     play(hold, {"down"});
     hold.receiveEvent(kEventNote, 1, 60.0f, 0.0f, 0);
-    EXPECT_EQ(after.seen, Script{"off60"}) << "channel 1 has no pedal down";
+    EXPECT_EQ(after.seen, HoldSteps{"off60"}) << "channel 1 has no pedal down";
     EXPECT_EQ(hold.sustain[0], 1);
 }
 

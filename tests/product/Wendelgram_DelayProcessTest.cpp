@@ -16,16 +16,16 @@
 
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float kDelayRate = 48000.0f;
 
-int frameAt(double seconds, float rate = kRate) {
+int frameAt(double seconds, float rate = kDelayRate) {
     return static_cast<int>(std::lround(seconds * rate));
 }
 
 // A rig set for measuring the tape itself: wet only, no saturation, the quiet noise floor, the colour
 // without flutter and nothing fed back.
 struct CleanRig : DelayRig {
-    explicit CleanRig(float rate = kRate) : DelayRig(rate) {
+    explicit CleanRig(float rate = kDelayRate) : DelayRig(rate) {
         fastRandomReset();
         set(DelayKey::Mix, 100);
         set(DelayKey::Saturation, 0);
@@ -100,7 +100,7 @@ TEST(DelayProcess, EchoTimeFollowsTimeBaseTempoAndRate) {
         EXPECT_FLOAT_EQ(rig.meter(DelayKey::SampleRateMeter), c.speed) << label;
         EXPECT_FLOAT_EQ(rig.meter(DelayKey::TimeMeter), c.time) << label;
         const int echo = peakIndex(out.left, 0, frames);
-        EXPECT_NEAR(echo / kRate, c.time, 0.0005) << label;
+        EXPECT_NEAR(echo / kDelayRate, c.time, 0.0005) << label;
         EXPECT_GT(peak(out.left, 0, frames), 0.1f) << label;
         EXPECT_LT(peak(out.left, 0, echo - frameAt(0.002)), 1e-5f) << label; // nothing before it
     }
@@ -160,7 +160,7 @@ TEST(DelayProcess, ChangingTheDelayTimeBendsThePitchOfTheTape) {
     StereoSignal tone(frameAt(0.5));
     for (int i = 0; i < tone.frames(); ++i)
         tone.left[i] = tone.right[i] =
-            0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 1000.0f * i / kRate);
+            0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 1000.0f * i / kDelayRate);
     rig.render(tone);
     rig.set(DelayKey::DelayRate, 50);
     const StereoSignal out = rig.render(frameAt(0.5));
@@ -229,7 +229,7 @@ TEST(DelayProcess, RegenerationDecaysAtTheColoursRateAndInvertFlipsEachPass) {
         for (int i = 0; i < burst; ++i) {
             const float window = 0.5f - 0.5f * std::cos(2.0f * std::numbers::pi_v<float> * i / burst);
             input.left[i] = input.right[i] =
-                0.1f * window * std::sin(2.0f * std::numbers::pi_v<float> * 300.0f * i / kRate);
+                0.1f * window * std::sin(2.0f * std::numbers::pi_v<float> * 300.0f * i / kDelayRate);
         }
         return rig.render(input);
     };
@@ -306,7 +306,7 @@ TEST(DelayProcess, BypassPassesTheInputThrough) {
     rig.set(DelayKey::TimeBase, 18);
     StereoSignal tone(frameAt(0.3));
     for (int i = 0; i < tone.frames(); ++i) {
-        tone.left[i] = 0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 100.0f * i / kRate);
+        tone.left[i] = 0.5f * std::sin(2.0f * std::numbers::pi_v<float> * 100.0f * i / kDelayRate);
         tone.right[i] = -tone.left[i];
     }
     const StereoSignal running = rig.render(tone);
@@ -391,7 +391,7 @@ namespace {
 StereoSignal sine(int frames, float hz, float amplitude) {
     StereoSignal s(frames);
     for (int i = 0; i < frames; ++i)
-        s.left[i] = s.right[i] = amplitude * std::sin(2.0f * std::numbers::pi_v<float> * hz * i / kRate);
+        s.left[i] = s.right[i] = amplitude * std::sin(2.0f * std::numbers::pi_v<float> * hz * i / kDelayRate);
     return s;
 }
 
@@ -519,7 +519,7 @@ TEST(DelayProcess, ParameterChangesAndBadValuesOnEveryChunkGiveCleanOutput) {
     rig.set(DelayKey::Panic, 1);
     rig.render(frameAt(0.3));
     const StereoSignal later = rig.render(click(frameAt(0.2), 0, 1.0f, 1.0f));
-    EXPECT_NEAR(peakIndex(later.left, 0, later.frames()) / kRate, 0.1, 0.001);
+    EXPECT_NEAR(peakIndex(later.left, 0, later.frames()) / kDelayRate, 0.1, 0.001);
 }
 
 // Ducking turns the delayed signal down while input comes in: on the output ("Out Amp") or on the
@@ -670,7 +670,7 @@ TEST(DelayProcess, ALongerRingWaitsMutedForItsRingsAndAllocatesNothing) {
     EXPECT_TRUE(rig.voice().ringChangePending);
     EXPECT_LT(peak(waiting.left, frameAt(0.05), waiting.frames()), 1e-4f);
 
-    rig.delay->prepareTapes(kRate); // the idle tick
+    rig.delay->prepareTapes(kDelayRate); // the idle tick
     EXPECT_EQ(AM_MemoryRecord::outstanding(), allocated + 2);
     const StereoSignal after = rig.render(frameAt(1.0));
     EXPECT_FALSE(rig.voice().ringChangePending);
@@ -679,7 +679,7 @@ TEST(DelayProcess, ALongerRingWaitsMutedForItsRingsAndAllocatesNothing) {
         EXPECT_EQ(channel.tape.capacity(), 1 << 19);
     EXPECT_LT(peak(after.left, 0, after.frames()), 0.005f);
     EXPECT_LT(peak(after.right, 0, after.frames()), 0.005f);
-    rig.delay->prepareTapes(kRate); // frees the rings the voice gave back
+    rig.delay->prepareTapes(kDelayRate); // frees the rings the voice gave back
     EXPECT_EQ(AM_MemoryRecord::outstanding(), allocated);
 }
 
@@ -742,7 +742,7 @@ TEST(DelayProcess, AnUnusableSampleRatePassesTheInputThrough) {
         const StereoSignal out = rig.render(input);
         EXPECT_EQ(out.left, input.left) << rate;
         EXPECT_EQ(out.right, input.right) << rate;
-        rig.ctx().sampleRate = kRate;
+        rig.ctx().sampleRate = kDelayRate;
         EXPECT_TRUE(allClean(rig.render(input))) << rate;
     }
 }

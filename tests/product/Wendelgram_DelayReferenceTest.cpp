@@ -27,7 +27,7 @@
 // within a tolerance, and bit for bit only builds that run the same operations in the same run.
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float kReferenceRate = 48000.0f;
 constexpr int kFrames = 12000;    // 0.25 s: two and a half passes of the ".1s" tape
 constexpr int kBurstFrames = 960; // a loud 20 ms burst, then quiet noise under the echoes
 constexpr int kEvery = 32;        // frames kept in the reference
@@ -144,7 +144,7 @@ StereoSignal burstInput() {
 // The whole output of a case, with its change made on the way.
 StereoSignal renderOutput(const Case& c) {
     fastRandomReset();
-    DelayRig rig(kRate);
+    DelayRig rig(kReferenceRate);
     for (const auto& [key, value] : c.settings)
         rig.set(key, value);
     if (c.key > 0.0f) rig.delay->handleEvent(0, 0, c.key, 100.0f, 0);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float kFollowerRate = 48000.0f;
 
 // Fills one chunk of both input rows with `value` at every frame.
 void fillInput(ModulatorRig& rig, float left, float right) {
@@ -24,7 +24,7 @@ void fillInput(ModulatorRig& rig, float left, float right) {
 
 // Runs whole chunks for about `seconds` and returns the last "Env" value.
 float runFor(ModulatorRig& rig, double seconds) {
-    const int chunks = static_cast<int>(seconds * kRate / kAudioRowFrames);
+    const int chunks = static_cast<int>(seconds * kFollowerRate / kAudioRowFrames);
     for (int chunk = 0; chunk < chunks; ++chunk)
         rig.process();
     return rig.row(1)[15];
@@ -37,7 +37,7 @@ template <class Predicate> double secondsUntil(ModulatorRig& rig, Predicate reac
         for (int step = 0; step < kModRowValues; ++step)
             if (reached(rig.row(1)[step]))
                 return ((chunk * kModRowValues + step + 1) * kModulationStepFrames) /
-                       static_cast<double>(kRate);
+                       static_cast<double>(kFollowerRate);
     }
     return -1.0;
 }
@@ -102,7 +102,7 @@ TEST(EnvFollower, LevelsOverSixtyDecibelsOfOneHalfWave) {
     };
     for (const Case& c : cases) {
         Wendelgram_EnvFollower env(nullptr);
-        ModulatorRig rig(env, kRate);
+        ModulatorRig rig(env, kFollowerRate);
         rig.set<float>(0, c.ampl);
         env.resetVoices();
         fillInput(rig, c.input, c.input);
@@ -117,7 +117,7 @@ TEST(EnvFollower, LevelsOverSixtyDecibelsOfOneHalfWave) {
 
 TEST(EnvFollower, LeftAndRightAreAveraged) {
     Wendelgram_EnvFollower env(nullptr);
-    ModulatorRig rig(env, kRate);
+    ModulatorRig rig(env, kFollowerRate);
     rig.set<float>(0, 100.0f);
     fillInput(rig, 1.0f, 0.0f);
     EXPECT_NEAR(runFor(rig, 4.0), (60 - 6.0377364) / 60, 0.0012); // one octave below full scale
@@ -125,7 +125,7 @@ TEST(EnvFollower, LeftAndRightAreAveraged) {
 
 TEST(EnvFollower, AttackTakesPointTwoSecondsAndReleaseTwo) {
     Wendelgram_EnvFollower env(nullptr);
-    ModulatorRig rig(env, kRate);
+    ModulatorRig rig(env, kFollowerRate);
     rig.set<float>(0, 100.0f);
     env.resetVoices();
     fillInput(rig, 1.0f, 1.0f);
@@ -138,7 +138,7 @@ TEST(EnvFollower, AttackTakesPointTwoSecondsAndReleaseTwo) {
 
 TEST(EnvFollower, OnlyTheFirstFrameOfEachFourIsMeasured) {
     Wendelgram_EnvFollower env(nullptr);
-    ModulatorRig rig(env, kRate);
+    ModulatorRig rig(env, kFollowerRate);
     rig.set<float>(0, 100.0f);
     for (int frame = 0; frame < kAudioRowFrames; ++frame) {
         rig.input(0)[frame] = frame % 4 == 0 ? 0.0f : 1.0f;
@@ -152,7 +152,7 @@ TEST(EnvFollower, OnlyTheFirstFrameOfEachFourIsMeasured) {
 
 TEST(EnvFollower, WritesOnlyTheRowValuesOfItsSubBlocks) {
     Wendelgram_EnvFollower env(nullptr);
-    ModulatorRig rig(env, kRate);
+    ModulatorRig rig(env, kFollowerRate);
     rig.set<float>(0, 100.0f);
     fillInput(rig, 1.0f, 1.0f);
     const float untouched = std::numeric_limits<float>::quiet_NaN();
@@ -168,7 +168,7 @@ TEST(EnvFollower, WritesOnlyTheRowValuesOfItsSubBlocks) {
 
 TEST(EnvFollower, ResetReturnsToSilence) {
     Wendelgram_EnvFollower env(nullptr);
-    ModulatorRig rig(env, kRate);
+    ModulatorRig rig(env, kFollowerRate);
     rig.set<float>(0, 100.0f);
     fillInput(rig, 1.0f, 1.0f);
     runFor(rig, 1.0);

@@ -11,12 +11,12 @@
 
 namespace {
 
-constexpr float kRate = 48000.0f;
+constexpr float kLfoRate = 48000.0f;
 constexpr int kEnvRow = 3; // the envelope follower's source number in these rigs
 
 // An LFO in a rig with its parameters written as given and its voice reset.
 struct LfoRig {
-    LfoRig(float rate, float stereo, float fmod, int32_t wave) : rig(lfo, kRate) {
+    LfoRig(float rate, float stereo, float fmod, int32_t wave) : rig(lfo, kLfoRate) {
         rig.set<float>(0, rate);
         rig.set<float>(1, stereo);
         rig.set<float>(2, fmod);
@@ -27,7 +27,7 @@ struct LfoRig {
 
     // Runs whole chunks for `seconds` and collects the left and right rows.
     void run(double seconds) {
-        const int chunks = static_cast<int>(seconds * kRate / kAudioRowFrames);
+        const int chunks = static_cast<int>(seconds * kLfoRate / kAudioRowFrames);
         for (int chunk = 0; chunk < chunks; ++chunk) {
             rig.process();
             left.insert(left.end(), rig.row(1), rig.row(1) + kModRowValues);
@@ -36,7 +36,7 @@ struct LfoRig {
     }
 
     double frequency() const {
-        return ModulatorRig::measuredFrequency(ModulatorRig::upwardCrossings(left, kRate));
+        return ModulatorRig::measuredFrequency(ModulatorRig::upwardCrossings(left, kLfoRate));
     }
 
     LfoVoice& voice() { return *reinterpret_cast<LfoVoice*>(lfo.voiceState); }
@@ -157,9 +157,9 @@ TEST(LFO, StereoChangesMoveTheOffsetByAtMostOneSampleOfPhasePerStep) {
     EXPECT_EQ(rig.voice().stereoOffset, 0.0f);
     rig.rig.set<float>(1, 180.0f);
     rig.rig.process();
-    EXPECT_NEAR(rig.voice().stereoOffset, 16.0f / kRate, 1e-7); // sixteen steps of 1/r
-    rig.run(1.0);                                               // a quarter of a cycle per second at 48 kHz
-    EXPECT_NEAR(rig.voice().stereoOffset, 16.0f / kRate + 0.25f, 1e-4);
+    EXPECT_NEAR(rig.voice().stereoOffset, 16.0f / kLfoRate, 1e-7); // sixteen steps of 1/r
+    rig.run(1.0); // a quarter of a cycle per second at 48 kHz
+    EXPECT_NEAR(rig.voice().stereoOffset, 16.0f / kLfoRate + 0.25f, 1e-4);
     rig.run(1.1);
     EXPECT_NEAR(rig.voice().stereoOffset, 0.5f, 1e-6);
 }
@@ -171,7 +171,7 @@ TEST(LFO, TriangleRisesAndFallsLinearly) {
     EXPECT_NEAR(*low, -1.0f, 1e-3);
     EXPECT_NEAR(*high, 1.0f, 1e-3);
     // At 1 Hz the phase moves 4/r per value, the triangle 4 times that, except around its two corners.
-    const float slope = 16.0f / kRate;
+    const float slope = 16.0f / kLfoRate;
     int corners = 0;
     for (std::size_t k = 1; k < rig.left.size(); ++k) {
         const float delta = std::fabs(rig.left[k] - rig.left[k - 1]);
@@ -190,5 +190,5 @@ TEST(LFO, ResetStartsThePhaseAtZeroAndTheRampsJump) {
     EXPECT_FLOAT_EQ(rig.voice().stereoOffset, 0.25f);
     rig.rig.process(0, 1);
     // The first block after the reset runs at the new rate at once: four steps at 0.05 Hz.
-    EXPECT_NEAR(rig.voice().phase, 4 * 0.05 * 4 / kRate, 1e-9);
+    EXPECT_NEAR(rig.voice().phase, 4 * 0.05 * 4 / kLfoRate, 1e-9);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,14 @@ public:
     const std::string& text() const { return all; }
     // Whether any written text contains `needle`.
     bool contains(const std::string& needle) const { return all.find(needle) != std::string::npos; }
+    // Everything written so far, with the line end the debugger channel adds after each message taken out
+    // again.
+    std::string messages() const {
+        std::string text = all;
+        for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 1))
+            text.erase(at, 1);
+        return text;
+    }
     void clear() { all.clear(); }
 
 private:

@@ -12,6 +12,9 @@
 #include "platform/posix/DenormalMode.h"
 #include "platform/posix/TimerService.h"
 
+// What output buffers hold before a render: must never survive it.
+constexpr float kStaleSample = 7.0f;
+
 // A stereo audio object that passes its input rows to its output rows unchanged (nothing to do when they
 // are the same rows), counts the sub-blocks it processed and notes whether denormals were off meanwhile.
 class PassThroughModule : public AM_AudioObject {

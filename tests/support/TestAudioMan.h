@@ -11,6 +11,7 @@
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "platform/posix/TimerService.h"
+#include "support/SilentBlock.h"
 
 // A module of the engine tests: declared parameters with their own value cells (stepped ones as int32,
 // others as float, complex ones as byte blocks of their size), optional modulation sources with given
@@ -163,18 +164,4 @@ private:
 // Ticks every registered idle timer once, as the timer service's thread would every 50 ms.
 inline void tickIdleTimers() {
     platform::TimerService::instance().tickAll();
-}
-
-// Renders one block of `frames` frames of silence, stereo in and out, as a host adapter would.
-inline void renderSilentBlock(AM_AudioMan& engine, int32_t frames) {
-    std::vector<float> in(static_cast<std::size_t>(frames)), outL(in.size()), outR(in.size());
-    std::vector<float*> inputs{in.data(), in.data()}, outputs{outL.data(), outR.data()};
-    HostBlock block;
-    block.numSamples = frames;
-    block.inputs = inputs.data();
-    block.numInputs = 2;
-    block.outputs = outputs.data();
-    block.numOutputs = 2;
-    storeHostBlock(*engine.getRenderContext(), block);
-    engine.render();
 }

@@ -19,6 +19,10 @@
 #include <thread>
 #include <vector>
 
+// Xlib's headers define bare words as macros, and a test file compiles in one unit with the others of its
+// batch: the ones that are also names in our own headers are undefined here.
+#undef Complex
+
 extern char** environ;
 
 // An X server of the test's own: Xvfb started on a free display (it reports the number through a pipe,

@@ -99,8 +99,6 @@ protected:
     std::vector<std::string> questions;
 };
 
-} // namespace
-
 TEST_F(SoundSetInstall, PutsEachMemberWhereTheFolderTableSaysWritesTheReceiptAndTellsTheDatabase) {
     const Run run = install();
     EXPECT_TRUE(run.result);
@@ -439,8 +437,6 @@ TEST_F(SoundSetInstall, AMemberThatMeetsAFolderOfTheUserOrAFolderThatMeetsAFileR
     }
 }
 
-namespace {
-
 // A reader that only notes where it is asked to extract to, writing a small file there.
 class NotingReader : public AM_FileArchive::Reader {
 public:
@@ -454,8 +450,6 @@ public:
     }
     std::vector<fs::path> targets;
 };
-
-} // namespace
 
 TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepTheTargetsName) {
     TempFolder folder("temporaries");
@@ -484,3 +478,5 @@ TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepThe
         EXPECT_FALSE(fs::exists(reader.targets[0])) << "the temporary is gone once the file is in place";
     }
 }
+
+} // namespace

@@ -21,8 +21,6 @@ protected:
     TempHome home;
 };
 
-} // namespace
-
 TEST_F(InstallReceipt, AWrittenReceiptReadsBackEqualWithSortedKeysAndFourSpaceIndent) {
     ASSERT_TRUE(AM_FileArchive::writeInstallReceipt("zivo", "Wendelgram", "Tape", 66051, "Tape Echoes", 3,
                                                     {1700000000, 1700000042}));
@@ -88,3 +86,5 @@ TEST(InstallReceiptWithoutData, NoDataFolderMeansNoReceipt) {
     EXPECT_FALSE(AM_FileArchive::writeInstallReceipt("zivo", "Wendelgram", "", 0, "T", 1, {1, 2}));
     EXPECT_EQ(AM_FileArchive::readInstallReceipt("zivo", "Wendelgram", "T"), std::nullopt);
 }
+
+} // namespace

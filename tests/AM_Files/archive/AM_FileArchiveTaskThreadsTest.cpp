@@ -8,23 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TaskTicks.h"
+
 namespace {
 
 using namespace std::chrono_literals;
 using AM_FileArchive::ConflictDecision;
 using AM_FileArchive::TaskState;
-
-// The receiver's part on the GUI thread: every tick answers an open question and finishes an ended task.
-// Ticks until the task has been finished, or fails after five seconds.
-bool tickUntilFinished(AM_FileArchive::ThreadContext& context) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        context.answerPendingQuestion();
-        if (context.finishIfEnded()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
 
 class RecordingContext : public AM_FileArchive::PackThreadContext {
 public:
@@ -58,7 +48,7 @@ TEST(ArchiveTaskContextThreads, TwoQuestionsInARowAreEachAnsweredOnTheGuiThreadB
         }
         exit();
     }));
-    ASSERT_TRUE(tickUntilFinished(*context));
+    ASSERT_TRUE(tickUntilFinished(*context, 5s));
     EXPECT_EQ(questionsRun, 2);
     EXPECT_TRUE(questionsOnGui);
     EXPECT_EQ(context->answersSeen, (std::vector<int>{1, 3}));
@@ -133,7 +123,7 @@ TEST(ArchiveTaskContextThreads, ATaskThatThrowsStillEnds) {
     context->completion = [&completed] { completed = true; };
     ASSERT_TRUE(AM_FileArchive::startTask(context, progress, "com.zivo.install-soundarchive",
                                           [] { throw std::runtime_error("disk gone"); }));
-    ASSERT_TRUE(tickUntilFinished(*context));
+    ASSERT_TRUE(tickUntilFinished(*context, 5s));
     EXPECT_TRUE(completed);
     EXPECT_EQ(context->getState(), TaskState::Ended);
 }

@@ -83,8 +83,6 @@ protected:
     std::vector<std::string> questions;
 };
 
-} // namespace
-
 TEST_F(ArchiveUnpackPack, AnArchiveWithoutFolderEntriesUnpacksBesideItselfIntoTheFoldersItNeeds) {
     const fs::path set = work / "src";
     writeFile(set, "config.json", manifest("Set"));
@@ -264,3 +262,5 @@ TEST_F(ArchiveUnpackPack, StopLeavesAnExistingFolderAndEndsTheTaskAndTheArchiveB
             << progress->getMessage();
     }
 }
+
+} // namespace

@@ -24,8 +24,6 @@ protected:
     fs::path data;
 };
 
-} // namespace
-
 TEST_F(SoundSetFolderMap, ResolvesEveryTopFolderPerSubProductInTableOrder) {
     const FolderMap map = FolderMap::resolve("zivo", "Wendelgram", {"Tape", "Wendelgram"});
     std::vector<std::string> rows;
@@ -154,3 +152,5 @@ TEST(ArchivePreviews, PreviewsFolderIsAppendedAsOneElement) {
     EXPECT_EQ(appendPreviewsFolder("Bank/"), "Bank/.previews");
     EXPECT_EQ(appendPreviewsFolder(""), ".previews");
 }
+
+} // namespace

@@ -41,8 +41,6 @@ ProcessDescription describe(const char* maker, const char* component, const char
     return description;
 }
 
-} // namespace
-
 TEST_F(DataFolder, EveryDataTypeResolvesBelowTheDataFolderInEveryMode) {
     const fs::path data = TempHome::makeDataFolder(besideBinary());
     struct Case {
@@ -374,3 +372,5 @@ TEST_F(DataFolder, AChoiceThatCannotBeStoredIsReportedAsAnError) {
     EXPECT_EQ(dialogs.boxes[1].icon, platform::DialogIcon::Error);
     EXPECT_NE(dialogs.boxes[1].text.find("seems to be valid but could not be set"), std::string::npos);
 }
+
+} // namespace

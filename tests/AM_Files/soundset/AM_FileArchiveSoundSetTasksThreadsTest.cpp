@@ -13,6 +13,7 @@
 #include "AM_Files/archive/AM_FileArchiveUnpack.h"
 #include "AM_Files/soundset/AM_FileArchiveVerify.h"
 #include "support/SoundSetFixture.h"
+#include "support/TaskTicks.h"
 
 namespace {
 
@@ -21,17 +22,6 @@ using namespace std::chrono_literals;
 using AM_FileArchive::ConflictDecision;
 
 constexpr char kPad[] = "/*@Meta\n\nAuthor:\n'T'\n\nBank:\n'B'\n\n*/\n#AM=Wendelgram\n#cm=main\n";
-
-// The receiver's part on the GUI thread: every tick answers an open question and finishes an ended task.
-bool tickUntilFinished(AM_FileArchive::ThreadContext& context) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        context.answerPendingQuestion();
-        if (context.finishIfEnded()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return false;
-}
 
 std::string currentThreadName() {
     char name[32] = {};
@@ -65,8 +55,6 @@ public:
     std::string threadName;
 };
 
-} // namespace
-
 TEST_F(SoundSetTasksThreads, AnInstallAsksOnTheGuiThreadAndUpdatesTheDatabaseOnItsOwnNamedThread) {
     const auto progress = AM_FileArchive::makeSharedProgress();
     auto context = std::make_shared<AM_FileArchive::InstallThreadContext>();
@@ -74,7 +62,7 @@ TEST_F(SoundSetTasksThreads, AnInstallAsksOnTheGuiThreadAndUpdatesTheDatabaseOnI
     const auto database = std::make_shared<RecordingDatabase>();
     ASSERT_TRUE(AM_FileArchive::startInstallThread({archive}, progress, context,
                                                    AM_FileArchive::databaseUpdateFunction(database)));
-    ASSERT_TRUE(tickUntilFinished(*context));
+    ASSERT_TRUE(tickUntilFinished(*context, 20s));
     EXPECT_EQ(database->threadName, "com.zivo.instal") << "cut to the 15 bytes the system keeps";
     EXPECT_EQ(database->added.size(), 1u);
 
@@ -93,7 +81,7 @@ TEST_F(SoundSetTasksThreads, AnInstallAsksOnTheGuiThreadAndUpdatesTheDatabaseOnI
     bool completed = false;
     asking->completion = [&] { completed = true; };
     ASSERT_TRUE(AM_FileArchive::startInstallThread({archive}, progress, asking, nullptr));
-    ASSERT_TRUE(tickUntilFinished(*asking));
+    ASSERT_TRUE(tickUntilFinished(*asking, 20s));
     EXPECT_TRUE(askedOnGui);
     EXPECT_TRUE(completed) << "the GUI's completion runs after the join";
     EXPECT_EQ(asking->decision, static_cast<int>(ConflictDecision::Replace));
@@ -105,7 +93,7 @@ TEST_F(SoundSetTasksThreads, UnpackAndPackTasksEndOnTheirThreadsWithOneQuestionE
     auto unpack = std::make_shared<AM_FileArchive::PackThreadContext>();
     unpack->decision = static_cast<int>(ConflictDecision::Ask);
     ASSERT_TRUE(AM_FileArchive::startUnpackThread({archive}, std::nullopt, true, progress, unpack));
-    ASSERT_TRUE(tickUntilFinished(*unpack));
+    ASSERT_TRUE(tickUntilFinished(*unpack, 20s));
     ASSERT_TRUE(fs::is_regular_file(work / "Dark Pads/Presets/Wendelgram/Bank/Pad.h2p"));
 
     auto pack = std::make_shared<AM_FileArchive::VerifyThreadContext>();
@@ -117,7 +105,9 @@ TEST_F(SoundSetTasksThreads, UnpackAndPackTasksEndOnTheirThreadsWithOneQuestionE
         return std::string("Skip");
     };
     ASSERT_TRUE(AM_FileArchive::startPackThread({work / "Dark Pads"}, progress, pack));
-    ASSERT_TRUE(tickUntilFinished(*pack));
+    ASSERT_TRUE(tickUntilFinished(*pack, 20s));
     EXPECT_EQ(pack->reports.size(), 1u);
     EXPECT_TRUE(progress->isFinished());
 }
+
+} // namespace

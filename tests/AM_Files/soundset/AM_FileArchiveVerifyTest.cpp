@@ -76,8 +76,6 @@ protected:
         std::make_shared<AM_FileArchive::VerifyThreadContext>();
 };
 
-} // namespace
-
 TEST_F(SoundSetVerify, AFolderWithPairedPresetsPassesAndItsLogHasCrlfLineEnds) {
     const fs::path set = goodSet();
     writeFile(set, "Presets/Wendelgram/Bank/.DS_Store", "finder");
@@ -274,3 +272,5 @@ TEST_F(SoundSetVerify, APackOfAFolderWithProblemsStopsBeforeAnythingIsPacked) {
     run("unzip -tq " + quoted(work / "Good.ziv-soundset"), &status);
     EXPECT_EQ(status, 0);
 }
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "support/ControlRig.h"
 #include "support/WrittenText.h"
 
@@ -38,9 +39,6 @@ public:
     AM_Point mouse{};
     std::vector<std::string> pages;
 };
-
-constexpr uint32_t kShift = 1;
-constexpr uint32_t kControl = 4;
 
 struct KnobRig {
     KnobRig() : bridge(engine) {
@@ -93,10 +91,6 @@ struct KnobRig {
     TestControl* root = nullptr;
 };
 
-std::string written(AM_ViewControl* control) {
-    return linesOf(*control);
-}
-
 } // namespace
 
 TEST(ViewKnob, DragDistancesGiveTheValuesOfEachDragMode) {
@@ -115,8 +109,15 @@ TEST(ViewKnob, DragDistancesGiveTheValuesOfEachDragMode) {
         {"downwards", "Cont", 50, nullptr, nullptr, 0, {-10}, 45},
         {"limited at the maximum", "Cont", 50, nullptr, nullptr, 0, {400}, 100},
         {"range 5000: 20 per pixel", "Big", 1000, nullptr, nullptr, 0, {10}, 1200},
-        {"Shift: 0.01 per pixel", "Cont", 50, nullptr, nullptr, kShift, {10}, 50.1f},
-        {"Shift on a step of 40: 1 per pixel", "Big", 1000, nullptr, nullptr, kShift, {10}, 1010},
+        {"Shift: 0.01 per pixel", "Cont", 50, nullptr, nullptr, AM_ViewInput::kShift, {10}, 50.1f},
+        {"Shift on a step of 40: 1 per pixel",
+         "Big",
+         1000,
+         nullptr,
+         nullptr,
+         AM_ViewInput::kShift,
+         {10},
+         1010},
         {"customScale 1, range 50: 3 pixels give 3", "Fifty", 10, "customScale", "1", 0, {3}, 13},
         {"customScale 0.5, range 20: (int)(1.5 / 0.2) * 0.2",
          "Twenty",
@@ -185,7 +186,7 @@ TEST(ViewKnob, WheelNotchesStepByTheDragStepShiftOrQuantizeStep) {
     const Case cases[] = {
         {"up: +1", 50, nullptr, 0, 1, 51},
         {"down: -1", 50, nullptr, 0, -1, 49},
-        {"Shift: +0.01", 50, nullptr, kShift, 1, 50.01f},
+        {"Shift: +0.01", 50, nullptr, AM_ViewInput::kShift, 1, 50.01f},
         {"quantize 5: +5", 50, "5", 0, 1, 55},
         {"quantize 5 at the end: refused", 98, "5", 0, 1, 98},
         {"at the maximum: stays", 100, nullptr, 0, 1, 100},
@@ -221,7 +222,7 @@ TEST(ViewKnob, DoubleClickAndControlClickGoBackToTheDefault) {
     knob->handleDoubleClick({124, 124}, 0);
     EXPECT_EQ(rig.value("Cont"), 50);
     rig.set("Cont", 10);
-    KnobRig::drag(knob, {}, kControl);
+    KnobRig::drag(knob, {}, AM_ViewInput::kControl);
     EXPECT_EQ(rig.value("Cont"), 50);
 
     // A wrapping display goes to the default's repetition nearest to the value.
@@ -340,11 +341,11 @@ TEST(ViewKnob, ClicksSelectThePageOfTheEntryUnlessTouchSelectIsOff) {
     knob->connectParameterPort(1, rig.parameter("Shape"));
     KnobRig::drag(knob, {});
     EXPECT_EQ(rig.host.pages, std::vector<std::string>{"Sine"});
-    EXPECT_EQ(written(knob).find("touchSelect"), std::string::npos);
+    EXPECT_EQ(linesOf(*knob).find("touchSelect"), std::string::npos);
     knob->setProperty("touchSelect", 0, "NO");
     KnobRig::drag(knob, {});
     EXPECT_EQ(rig.host.pages.size(), 1u);
-    EXPECT_NE(written(knob).find("name='touchSelect' id='0' value='NO'"), std::string::npos);
+    EXPECT_NE(linesOf(*knob).find("name='touchSelect' id='0' value='NO'"), std::string::npos);
 }
 
 TEST(ViewKnob, TypedValuesAreClampedAndTextThatIsNoNumberIsRefused) {
@@ -398,7 +399,7 @@ TEST(ViewKnob, TheUsersDragWinsOverTheHostUntilRelease) {
 TEST(ViewKnob, SetupLinesReadBackWithoutLoss) {
     KnobRig rig;
     AM_View_Knob* initial = rig.addKnob("Cont");
-    EXPECT_EQ(written(initial), "") << "a knob in its initial state writes no lines of its own";
+    EXPECT_EQ(linesOf(*initial), "") << "a knob in its initial state writes no lines of its own";
 
     AM_View_Knob* knob = rig.addKnob("Cont");
     const char* settings[][2] = {{"foreGroundBlend", "2"},        {"pointerNeedsRotation", "NO"},
@@ -411,7 +412,7 @@ TEST(ViewKnob, SetupLinesReadBackWithoutLoss) {
                                  {"pointerRadius", "40"},         {"mouseTravelInPercentageOfUISize", "35"}};
     for (const auto& s : settings)
         knob->setProperty(s[0], 0, s[1]);
-    const std::string first = written(knob);
+    const std::string first = linesOf(*knob);
 
     AM_View_Knob* copy = rig.addKnob("Cont");
     const std::string needle = "name='";
@@ -422,7 +423,7 @@ TEST(ViewKnob, SetupLinesReadBackWithoutLoss) {
         copy->setProperty(first.substr(at + needle.size(), nameEnd - at - needle.size()).c_str(), 0,
                           first.substr(valueStart, valueEnd - valueStart).c_str());
     }
-    std::string second = written(copy);
+    std::string second = linesOf(*copy);
     const std::string copyName = copy->getName();
     for (std::size_t at = second.find(copyName); at != std::string::npos; at = second.find(copyName))
         second.replace(at, copyName.size(), knob->getName());
@@ -437,7 +438,7 @@ TEST(ViewKnob, SetupNumbersThatAreNotFiniteReadAsZero) {
     AM_View_Knob* knob = rig.addKnob("Cont");
     knob->setProperty("pointerSize", 0, "nan");
     knob->setProperty("pointerRadius", 0, "inf");
-    const std::string text = written(knob);
+    const std::string text = linesOf(*knob);
     EXPECT_NE(text.find("name='pointerSize' id='0' value='0.00'"), std::string::npos);
     EXPECT_NE(text.find("name='pointerRadius' id='0' value='0.00'"), std::string::npos);
 }

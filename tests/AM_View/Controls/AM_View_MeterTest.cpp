@@ -52,10 +52,6 @@ struct MeterRig {
     TestControl* root = nullptr;
 };
 
-std::string written(AM_ViewControl* control) {
-    return linesOf(*control);
-}
-
 } // namespace
 
 TEST(ViewMeter, BipolarBarsStartAtTheValueZero) {
@@ -101,7 +97,7 @@ TEST(ViewMeter, CopiesOfARunningLightContinueTheRow) {
         row.back()->copySettingsTo(*copy);
         row.push_back(copy);
     }
-    EXPECT_NE(written(row[7]).find("name='runningStep' id='0' value='14.00'"), std::string::npos);
+    EXPECT_NE(linesOf(*row[7]).find("name='runningStep' id='0' value='14.00'"), std::string::npos);
     rig.setLevel(5);
     std::vector<float> strengths;
     for (AM_View_Meter* meter : row) {
@@ -166,15 +162,15 @@ TEST(ViewMeter, SmallValueChangesOfABarDoNotRedraw) {
 TEST(ViewMeter, SetupLinesReadBackWithoutLoss) {
     MeterRig rig;
     AM_View_Meter* a = rig.addMeter({0, 0, 103, 16}, 0, "Level");
-    EXPECT_EQ(written(a), "\nPROPERTY control='" + std::string(a->getName()) +
-                              "' name='direction' id='0' value='horizontal'");
+    EXPECT_EQ(linesOf(*a), "\nPROPERTY control='" + std::string(a->getName()) +
+                               "' name='direction' id='0' value='horizontal'");
     for (const char* line : {"direction=vertical", "ModuleUpdate=Yes", "Dimming=Yes", "RunningLight=Yes",
                              "runningStep=1.5", "runningRange=0.25"}) {
         const std::string text(line);
         const std::size_t at = text.find('=');
         a->setProperty(text.substr(0, at).c_str(), 0, text.substr(at + 1).c_str());
     }
-    const std::string first = written(a);
+    const std::string first = linesOf(*a);
     AM_View_Meter* b = rig.addMeter({0, 0, 103, 16}, 0, "Level");
     for (std::size_t at = first.find("name='"); at != std::string::npos; at = first.find("name='", at + 1)) {
         const std::size_t nameEnd = first.find('\'', at + 6);
@@ -182,7 +178,7 @@ TEST(ViewMeter, SetupLinesReadBackWithoutLoss) {
         b->setProperty(first.substr(at + 6, nameEnd - at - 6).c_str(), 0,
                        first.substr(valueStart, first.find('\'', valueStart) - valueStart).c_str());
     }
-    std::string second = written(b);
+    std::string second = linesOf(*b);
     for (std::size_t at = second.find(b->getName()); at != std::string::npos; at = second.find(b->getName()))
         second.replace(at, std::strlen(b->getName()), a->getName());
     EXPECT_EQ(second, first);

@@ -12,6 +12,7 @@
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_Slider.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "support/ControlRig.h"
 #include "support/WrittenText.h"
 
@@ -26,9 +27,7 @@ public:
     AM_ControlMenu menu;
 };
 
-constexpr uint32_t kShift = 1;
-constexpr uint32_t kSecondary = 2;
-constexpr uint32_t kAlt = 8;
+constexpr uint32_t kSliderAlt = 8; // the modifier bit of Alt, which snaps the slider to its markers
 
 struct SliderRig {
     SliderRig() : bridge(engine) {
@@ -73,28 +72,24 @@ struct SliderRig {
     TestControl* root = nullptr;
 };
 
-std::string written(AM_ViewControl* control) {
-    return linesOf(*control);
-}
-
 } // namespace
 
 TEST(ViewSlider, DirectionIsAlwaysWrittenOrderOnlyUpsideDown) {
     SliderRig rig;
     AM_View_Slider* slider = rig.addSlider("Cont", {0, 0, 24, 103}, 0);
     const std::string name = slider->getName();
-    EXPECT_EQ(written(slider), "\nPROPERTY control='" + name + "' name='direction' id='0' value='vertical'");
+    EXPECT_EQ(linesOf(*slider), "\nPROPERTY control='" + name + "' name='direction' id='0' value='vertical'");
     slider->setProperty("order", 0, "upsideDown");
     slider->setProperty("wantRTZ", 0, "YES");
     slider->setProperty("topInset", 0, "3");
-    const std::string first = written(slider);
+    const std::string first = linesOf(*slider);
     EXPECT_NE(first.find("name='order' id='0' value='upsideDown'"), std::string::npos);
     AM_View_Slider* copy = rig.addSlider("Cont", {0, 0, 24, 103}, 0);
     for (const char* line : {"order=upsideDown", "wantRTZ=YES", "topInset=3.00", "direction=vertical"}) {
         const std::string text(line);
         copy->setProperty(text.substr(0, text.find('=')).c_str(), 0, text.substr(text.find('=') + 1).c_str());
     }
-    std::string second = written(copy);
+    std::string second = linesOf(*copy);
     for (std::size_t at = second.find(copy->getName()); at != std::string::npos;
          at = second.find(copy->getName()))
         second.replace(at, std::strlen(copy->getName()), slider->getName());
@@ -165,7 +160,7 @@ TEST(ViewSlider, WheelNotchesStepByTheRange) {
     const Case cases[] = {
         {"range 0 to 1: 0.01", "Unit", false, 0, 0.5f, 0.51f},
         {"range 0 to 100: 1", "Cont", false, 0, 50, 51},
-        {"Shift: 0.01", "Cont", false, kShift, 50, 50.01f},
+        {"Shift: 0.01", "Cont", false, AM_ViewInput::kShift, 50, 50.01f},
         {"upside down: reversed", "Cont", true, 0, 50, 49},
         {"limited at the top", "Cont", false, 0, 100, 100},
     };
@@ -224,7 +219,7 @@ TEST(ViewSlider, AltSnapsToTheNearestMarkerOrEndAndTheMenuOffersTheMarkers) {
         SCOPED_TRACE(c.x);
         AM_View_Slider* slider = rig.addSlider("Cont", {0, 0, 100, 24}, 0, false);
         slider->connectParameterPort(2, rig.parameter("Marks"));
-        SliderRig::click(slider, {c.x, 12}, kAlt);
+        SliderRig::click(slider, {c.x, 12}, kSliderAlt);
         EXPECT_FLOAT_EQ(rig.value("Cont"), c.expected);
     }
     AM_View_Slider* slider = rig.addSlider("Cont", {0, 0, 100, 24}, 0, false);
@@ -232,7 +227,7 @@ TEST(ViewSlider, AltSnapsToTheNearestMarkerOrEndAndTheMenuOffersTheMarkers) {
     EXPECT_EQ(rig.value("Cont"), 0) << "connecting the markers changes nothing";
     SliderRig::click(slider, {40, 12});
     EXPECT_FLOAT_EQ(rig.value("Cont"), 40) << "without Alt no snapping";
-    slider->handleMouseDown({40, 12}, kSecondary);
+    slider->handleMouseDown({40, 12}, AM_ViewInput::kSecondary);
     std::vector<std::string> titles;
     const AM_ControlMenuEntry* quarter = nullptr;
     for (const AM_ControlMenuEntry& e : rig.host.menu) {
@@ -269,7 +264,7 @@ TEST(ViewSlider, TheValueSelectsTheLayerOfAttachedPanes) {
     EXPECT_EQ(slider->getSelectedLayer(), 2) << "roundf(0.6 * 3)";
     EXPECT_EQ(a->getCurrentLayer(), 2);
     EXPECT_EQ(b->getCurrentLayer(), 2);
-    EXPECT_NE(written(slider).find("name='clientpane' id='1' value='b'"), std::string::npos);
+    EXPECT_NE(linesOf(*slider).find("name='clientpane' id='1' value='b'"), std::string::npos);
 
     AM_View_Pane* c = addPane("c", 2);
     EXPECT_TRUE(slider->attachPane(c, -1));

@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 240;
-constexpr int32_t kHeight = 120;
+constexpr int32_t kControlsImageWidth = 240;
+constexpr int32_t kControlsImageHeight = 120;
 
 struct PaintedPane {
     explicit PaintedPane(bool offscreen) {
@@ -64,21 +64,21 @@ struct PaintedPane {
     AM_View_Pane* pane = nullptr;
 };
 
-const AM_Rect kAll{0, 0, kWidth, kHeight};
+const AM_Rect kControlsImageRect{0, 0, kControlsImageWidth, kControlsImageHeight};
 
 } // namespace
 
 TEST(ControlsPaint, APaneWithLabelsAndButtonsMatchesItsReferenceImage) {
     PaintedPane painted(false);
-    AM_AGG_Context context(kWidth, kHeight);
-    painted.rig.root->paintTree(&context, kAll, true, false, false);
+    AM_AGG_Context context(kControlsImageWidth, kControlsImageHeight);
+    painted.rig.root->paintTree(&context, kControlsImageRect, true, false, false);
     expectMatchesGoldenImage("ControlsPane.png", toPng(context), 2);
 }
 
 TEST(ControlsPaint, ComposingThePaneOffscreenGivesTheSamePixels) {
     PaintedPane painted(true);
-    AM_AGG_Context context(kWidth, kHeight);
-    painted.rig.root->paintTree(&context, kAll, true, false, false);
+    AM_AGG_Context context(kControlsImageWidth, kControlsImageHeight);
+    painted.rig.root->paintTree(&context, kControlsImageRect, true, false, false);
     ASSERT_NE(painted.pane->getOffScreenContext(), nullptr);
     expectMatchesGoldenImage("ControlsPane.png", toPng(context), 2);
 }

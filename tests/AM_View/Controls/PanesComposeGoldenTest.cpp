@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 160;
-constexpr int32_t kHeight = 100;
+constexpr int32_t kPanesImageWidth = 160;
+constexpr int32_t kPanesImageHeight = 100;
 
 } // namespace
 
@@ -48,13 +48,13 @@ TEST(PanesCompose, APaneWithASurfaceAndAFilterMatchesItsReferenceImage) {
     add(new PaintProbe(&rig.host, {110, 60, 30, 20}, 0xF0C000FFu));
     rig.root->setEditMode(false, false);
 
-    AM_AGG_Context context(kWidth, kHeight);
-    const AM_Rect all{0, 0, kWidth, kHeight};
+    AM_AGG_Context context(kPanesImageWidth, kPanesImageHeight);
+    const AM_Rect all{0, 0, kPanesImageWidth, kPanesImageHeight};
     rig.root->paintTree(&context, all, true, false, false);
     expectMatchesGoldenImage("PanesCompose.png", toPng(context), 2);
 
     // The cached composition gives the same pixels again, without the children painting.
-    AM_AGG_Context again(kWidth, kHeight);
+    AM_AGG_Context again(kPanesImageWidth, kPanesImageHeight);
     rig.root->paintTree(&again, all, true, false, false);
     EXPECT_EQ(filter->contexts.size(), 1u);
     expectMatchesGoldenImage("PanesCompose.png", toPng(again), 2);

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 400;
-constexpr int32_t kHeight = 300;
+constexpr int32_t kControlPaintWidth = 400;
+constexpr int32_t kControlPaintHeight = 300;
 
 // A root with three boxes (two overlapping, one whose value shades it), a container that clips a child
 // reaching out of it, a hidden box and, in edit mode, the selected box's frame and handles.
@@ -41,40 +41,40 @@ struct PaintedTree {
     ControlRig rig;
 };
 
-const AM_Rect kAll{0, 0, kWidth, kHeight};
+const AM_Rect kControlPaintRect{0, 0, kControlPaintWidth, kControlPaintHeight};
 
 } // namespace
 
 TEST(ViewControlPaint, AControlTreeMatchesItsReferenceImage) {
     PaintedTree tree(false);
-    AM_AGG_Context context(kWidth, kHeight);
-    tree.paint(context, kAll, false);
+    AM_AGG_Context context(kControlPaintWidth, kControlPaintHeight);
+    tree.paint(context, kControlPaintRect, false);
     expectMatchesGoldenImage("ControlTree.png", toPng(context), 2);
 }
 
 TEST(ViewControlPaint, AnEditModeTreeShowsFramesAndTheSelectedControlsHandles) {
     PaintedTree tree(true);
-    AM_AGG_Context context(kWidth, kHeight);
-    tree.paint(context, kAll, true);
+    AM_AGG_Context context(kControlPaintWidth, kControlPaintHeight);
+    tree.paint(context, kControlPaintRect, true);
     expectMatchesGoldenImage("ControlTreeEditMode.png", toPng(context), 2);
 }
 
 TEST(ViewControlPaint, AtGuiScaleTwoTheTreeFillsTwiceTheDevicePixels) {
     PaintedTree tree(true);
-    AM_AGG_Context context(2 * kWidth, 2 * kHeight);
+    AM_AGG_Context context(2 * kControlPaintWidth, 2 * kControlPaintHeight);
     context.setScale(2, 0, 0);
-    tree.paint(context, kAll, true);
+    tree.paint(context, kControlPaintRect, true);
     expectMatchesGoldenImage("ControlTreeEditModeScale2.png", toPng(context), 2);
 }
 
 TEST(ViewControlPaint, RepaintingPartOfTheTreeGivesThePixelsOfTheFullPaint) {
     for (const bool editMode : {false, true}) {
         PaintedTree tree(editMode);
-        AM_AGG_Context full(kWidth, kHeight);
-        tree.paint(full, kAll, editMode);
+        AM_AGG_Context full(kControlPaintWidth, kControlPaintHeight);
+        tree.paint(full, kControlPaintRect, editMode);
 
-        AM_AGG_Context partial(kWidth, kHeight);
-        tree.paint(partial, kAll, editMode);
+        AM_AGG_Context partial(kControlPaintWidth, kControlPaintHeight);
+        tree.paint(partial, kControlPaintRect, editMode);
         const AM_Rect clips[] = {{100, 50, 80, 70}, {150, 190, 100, 60}, {0, 0, 30, 30}};
         for (const AM_Rect& clip : clips) {
             partial.setPaintColourRGBA(0xFF00FFFFu);
@@ -87,7 +87,7 @@ TEST(ViewControlPaint, RepaintingPartOfTheTreeGivesThePixelsOfTheFullPaint) {
         const Pixel32* a = full.getPixel32();
         const Pixel32* b = partial.getPixel32();
         int32_t differing = 0;
-        for (int32_t i = 0; i < kWidth * kHeight; ++i)
+        for (int32_t i = 0; i < kControlPaintWidth * kControlPaintHeight; ++i)
             differing += a[i].blue != b[i].blue || a[i].green != b[i].green || a[i].red != b[i].red ||
                          a[i].alpha != b[i].alpha;
         EXPECT_EQ(differing, 0) << (editMode ? "edit mode" : "play mode");

@@ -56,8 +56,6 @@ void fillWith(Fill fill, AM_Context& c, const std::vector<AM_Point>& points) {
 class EachFill : public ::testing::TestWithParam<Fill> {};
 INSTANTIATE_TEST_SUITE_P(Fills, EachFill, ::testing::Values(Fill::rows, Fill::columns, Fill::coverage));
 
-} // namespace
-
 TEST_P(EachFill, AUnitSquareCoversExactlyItsPixelAndNoNeighbour) {
     Canvas canvas(6, 6);
     canvas.context.setPaintColour(1.0f, 0.5f, 0.25f, 1.0f);
@@ -309,3 +307,5 @@ TEST(AM_Rasteriser, PaintComponentsOutsideTheUnitRangeAreLimited) {
     canvas.context.fillPolygonCoverage(square.data(), 4);
     EXPECT_EQ(canvas.at(1, 1), (Pixel32{0, 255, 0, 255})) << "alpha that is not a number paints nothing";
 }
+
+} // namespace

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 240;
-constexpr int32_t kHeight = 160;
+constexpr int32_t kDrawingWidth = 240;
+constexpr int32_t kDrawingHeight = 160;
 // Bytes may differ by this much from the reference: the engine's and the rasteriser's float arithmetic
 // can round an edge pixel one or two levels apart between compilers.
 constexpr int kTolerance = 2;
@@ -22,7 +22,7 @@ constexpr int kTolerance = 2;
 // both antialiasing modes.
 void paintScene(AM_AGG_Context& c) {
     c.setPaintColourRGBA(0x20304AFFu);
-    const AM_Rect all{0, 0, kWidth, kHeight};
+    const AM_Rect all{0, 0, kDrawingWidth, kDrawingHeight};
     c.fillRect(&all);
 
     AM_Colour gradient(nullptr, "scene gradient", 0xE8A040FFu);
@@ -93,25 +93,25 @@ void paintScene(AM_AGG_Context& c) {
 } // namespace
 
 TEST(DrawingGolden, TheSceneMatchesItsReferenceImage) {
-    AM_AGG_Context c(kWidth, kHeight);
+    AM_AGG_Context c(kDrawingWidth, kDrawingHeight);
     paintScene(c);
     expectMatchesGoldenImage("DrawingScene.png", toPng(c), kTolerance);
 }
 
 TEST(DrawingGolden, APartialRepaintEqualsTheFullRepaint) {
-    AM_AGG_Context full(kWidth, kHeight);
+    AM_AGG_Context full(kDrawingWidth, kDrawingHeight);
     paintScene(full);
-    AM_AGG_Context partial(kWidth, kHeight);
+    AM_AGG_Context partial(kDrawingWidth, kDrawingHeight);
     paintScene(partial);
     // Wipe a region and repaint the scene inside a clip of just that region.
     const AM_Rect region{60, 30, 90, 80};
     for (int32_t y = 30; y < 110; ++y)
         for (int32_t x = 60; x < 150; ++x)
-            partial.getPixel32()[y * kWidth + x] = Pixel32{};
+            partial.getPixel32()[y * kDrawingWidth + x] = Pixel32{};
     partial.setClipRect(&region);
     partial.pushClip();
     paintScene(partial);
-    for (int32_t i = 0; i < kWidth * kHeight; ++i)
+    for (int32_t i = 0; i < kDrawingWidth * kDrawingHeight; ++i)
         ASSERT_EQ(full.getPixel32()[i], partial.getPixel32()[i])
-            << "pixel " << i % kWidth << "," << i / kWidth;
+            << "pixel " << i % kDrawingWidth << "," << i / kDrawingWidth;
 }

@@ -238,8 +238,6 @@ protected:
     std::string journal;
 };
 
-} // namespace
-
 TEST_F(DragDropGui, AFileFromAnotherClientReachesTheReceiverUnderThePointer) {
     ReceiverControl* a = add<ReceiverControl>("A", {10, 10, 100, 100}, &journal);
     add<ReceiverControl>("B", {200, 10, 100, 100}, &journal);
@@ -375,3 +373,5 @@ TEST_F(DragDropGui, AFileDraggedFarEnoughOntoAReceiverOfTheSameEditorIsMovedThro
     EXPECT_TRUE(offer->finishedHere);
     EXPECT_EQ(rig->viewMan->getSessionCore().state, SessionCore::idle);
 }
+
+} // namespace

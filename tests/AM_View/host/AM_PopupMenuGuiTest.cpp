@@ -51,8 +51,8 @@ private:
     std::string& ran;
 };
 
-constexpr int32_t kEditorWidth = 600;
-constexpr int32_t kEditorHeight = 400;
+constexpr int32_t kMenuEditorWidth = 600;
+constexpr int32_t kMenuEditorHeight = 400;
 
 class PopupMenuGui : public ::testing::Test {
 protected:
@@ -62,7 +62,8 @@ protected:
         X11TestHost::errors = 0;
         AM_AGG_Context::setFallbackFontFolder(WENDELGRAM_TEST_FONTS);
         rig = std::make_unique<BasicViewManRig<AM_Linux_ViewMan>>();
-        window = AM_WindowsWindow::create(kEditorWidth, kEditorHeight, host.window, rig->viewMan.get());
+        window =
+            AM_WindowsWindow::create(kMenuEditorWidth, kMenuEditorHeight, host.window, rig->viewMan.get());
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {
@@ -115,7 +116,7 @@ protected:
     }
 
     XvfbServer server;
-    X11TestHost host{kEditorWidth, kEditorHeight};
+    X11TestHost host{kMenuEditorWidth, kMenuEditorHeight};
     std::unique_ptr<BasicViewManRig<AM_Linux_ViewMan>> rig;
     std::unique_ptr<AM_WindowsWindow> window;
     std::string ran;
@@ -321,7 +322,7 @@ TEST_F(PopupMenuGui, TheMenuStaysInsideTheWorkAreaAndMayLeaveTheEditor) {
     EXPECT_LE(r.x + r.width, 2600);
     EXPECT_LE(r.y + r.height, 1360);
     EXPECT_GT(r.x + r.width, 2500) << "moved no further than it must";
-    EXPECT_GT(r.x, kEditorWidth) << "far outside the editor's window";
+    EXPECT_GT(r.x, kMenuEditorWidth) << "far outside the editor's window";
     waitForGrab();
     host.tap(XK_Escape);
     waitForClose();

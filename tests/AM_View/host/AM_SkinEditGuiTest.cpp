@@ -33,8 +33,8 @@ CONTROL type='Pane' name='Block' bounds='20 20 40 40' parent='Panel'
 PROPERTY control='Block' name='colours' id='0' value='block'
 )";
 
-constexpr int32_t kEditorWidth = 600;
-constexpr int32_t kEditorHeight = 400;
+constexpr int32_t kSkinEditorWidth = 600;
+constexpr int32_t kSkinEditorHeight = 400;
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -47,7 +47,7 @@ struct Editor {
     Editor(const std::filesystem::path& script, Window parent, bool skinEditing) {
         rig.viewMan->setSkinEditingEnabled(skinEditing);
         rig.viewMan->loadSetup(script, skinEditing ? 1 : 0, nullptr);
-        window = AM_WindowsWindow::create(kEditorWidth, kEditorHeight, parent, rig.viewMan.get());
+        window = AM_WindowsWindow::create(kSkinEditorWidth, kSkinEditorHeight, parent, rig.viewMan.get());
     }
     ~Editor() {
         window.reset();
@@ -128,7 +128,7 @@ protected:
     }
 
     XvfbServer server;
-    X11TestHost host{kEditorWidth, kEditorHeight};
+    X11TestHost host{kSkinEditorWidth, kSkinEditorHeight};
     TempFolder folder{"skinedit-gui"};
     std::filesystem::path script = folder.path / "Skin.txt";
 };

@@ -55,8 +55,6 @@ protected:
     std::unique_ptr<AM_WindowsWindow> window;
 };
 
-} // namespace
-
 TEST_F(TextInputGui, TheInPlaceEditTakesKeysAndClicksFromTheServer) {
     const struct {
         const char* name;
@@ -95,3 +93,5 @@ TEST_F(TextInputGui, TheTwoLineDialogTakesReturnAsANewLineAndItsOkButtonFromACli
          clickAt(static_cast<int32_t>(b.x + b.width / 2), static_cast<int32_t>(b.y + b.height / 2))});
     EXPECT_STREQ(buffer, "a\nb");
 }
+
+} // namespace

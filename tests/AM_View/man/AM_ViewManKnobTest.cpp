@@ -11,15 +11,16 @@
 
 namespace {
 
-const char* const kScript = "CONTROL type='Knob' name='Time' bounds='20 20 48 48' parent='editRootControl'\n"
-                            "PARAMETER control='Time' port='Knob Value' module='Knobs' parameter='Cont'\n"
-                            "PROPERTY control='Time' name='pointerSize' id='0' value='14.00'\n"
-                            "PROPERTY control='Time' name='MatrixRingWidth' id='0' value='6.20'\n"
-                            "PROPERTY control='Time' name='touchSelect' id='0' value='NO'\n";
+const char* const kKnobScript =
+    "CONTROL type='Knob' name='Time' bounds='20 20 48 48' parent='editRootControl'\n"
+    "PARAMETER control='Time' port='Knob Value' module='Knobs' parameter='Cont'\n"
+    "PROPERTY control='Time' name='pointerSize' id='0' value='14.00'\n"
+    "PROPERTY control='Time' name='MatrixRingWidth' id='0' value='6.20'\n"
+    "PROPERTY control='Time' name='touchSelect' id='0' value='NO'\n";
 
 struct KnobViewRig : ViewManRig {
     KnobViewRig() {
-        read(kScript);
+        read(kKnobScript);
         viewMan->getRootControl()->setEditMode(false, false);
         knob = dynamic_cast<AM_View_Knob*>(control("Time"));
         id = bridge.findParameter("Knobs", "Cont")->ParamID;

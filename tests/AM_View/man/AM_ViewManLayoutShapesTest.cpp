@@ -11,30 +11,31 @@
 
 namespace {
 
-const char* const kScript = "COLOUR name='face' rgba='304058ff'\n"
-                            "COLOUR name='rim' rgba='a0a8b0ff'\n"
-                            "GRAPHIC name='dial' path='0' type='circ'\n"
-                            "GR_PROPERTY graphic='dial' name='angles' id='3' value='300.00'\n"
-                            "GR_PROPERTY graphic='dial' name='colour' id='1' value='rim'\n"
-                            "GRAPHIC name='pointer' path='0' type='rotate tri'\n"
-                            "GR_PROPERTY graphic='pointer' name='arrowAngle' id='0' value='40.00'\n"
-                            "GRAPHIC name='panel' path='0' type='rounded rect'\n"
-                            "GR_PROPERTY graphic='panel' name='radius' id='0' value='0.25'\n"
-                            "GR_PROPERTY graphic='panel' name='colour' id='0' value='face'\n"
-                            "CONTROL type='Layout-Stack' name='column' parent='editRootControl' "
-                            "bounds='10 10 100 300'\n"
-                            "PROPERTY control='column' name='spacing' id='0' value='4'\n"
-                            "CONTROL type='Layout-Spacer' name='gap' parent='column' bounds='0 0 20 20'\n"
-                            "PROPERTY control='gap' name='Resize Type V' id='0' value='Flexible'\n"
-                            "PROPERTY control='gap' name='Weight V' id='0' value='250'\n"
-                            "CONTROL type='Layout-LineFlow' name='row' parent='column' bounds='0 0 100 20'\n"
-                            "PROPERTY control='row' name='line flow mode' id='0' value='pairs'\n";
+const char* const kShapesScript =
+    "COLOUR name='face' rgba='304058ff'\n"
+    "COLOUR name='rim' rgba='a0a8b0ff'\n"
+    "GRAPHIC name='dial' path='0' type='circ'\n"
+    "GR_PROPERTY graphic='dial' name='angles' id='3' value='300.00'\n"
+    "GR_PROPERTY graphic='dial' name='colour' id='1' value='rim'\n"
+    "GRAPHIC name='pointer' path='0' type='rotate tri'\n"
+    "GR_PROPERTY graphic='pointer' name='arrowAngle' id='0' value='40.00'\n"
+    "GRAPHIC name='panel' path='0' type='rounded rect'\n"
+    "GR_PROPERTY graphic='panel' name='radius' id='0' value='0.25'\n"
+    "GR_PROPERTY graphic='panel' name='colour' id='0' value='face'\n"
+    "CONTROL type='Layout-Stack' name='column' parent='editRootControl' "
+    "bounds='10 10 100 300'\n"
+    "PROPERTY control='column' name='spacing' id='0' value='4'\n"
+    "CONTROL type='Layout-Spacer' name='gap' parent='column' bounds='0 0 20 20'\n"
+    "PROPERTY control='gap' name='Resize Type V' id='0' value='Flexible'\n"
+    "PROPERTY control='gap' name='Weight V' id='0' value='250'\n"
+    "CONTROL type='Layout-LineFlow' name='row' parent='column' bounds='0 0 100 20'\n"
+    "PROPERTY control='row' name='line flow mode' id='0' value='pairs'\n";
 
 } // namespace
 
 TEST(ViewManLayoutShapes, TypesMakeTheirOwnClasses) {
     ViewManRig rig;
-    rig.read(kScript);
+    rig.read(kShapesScript);
     auto* column = dynamic_cast<AM_Layout::Stack*>(rig.control("column"));
     auto* gap = dynamic_cast<AM_Layout::Spacer*>(rig.control("gap"));
     auto* row = dynamic_cast<AM_Layout::LineFlow*>(rig.control("row"));
@@ -61,7 +62,7 @@ TEST(ViewManLayoutShapes, TypesMakeTheirOwnClasses) {
 
 TEST(ViewManLayoutShapes, WhatIsReadIsWrittenBackUnchanged) {
     ViewManRig first;
-    first.read(kScript);
+    first.read(kShapesScript);
     const std::string written = first.write();
     EXPECT_NE(written.find("name='Weight V' id='0' value='250"), std::string::npos) << written;
     EXPECT_NE(written.find("GR_PROPERTY graphic='dial' name='angles' id='3' value='300.00'"),

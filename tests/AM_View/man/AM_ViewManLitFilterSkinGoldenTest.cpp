@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* const kSkin = R"(// Filters, lit primitives and a stack.
+const char* const kLitFilterSkin = R"(// Filters, lit primitives and a stack.
 COLOUR name='amber' rgba='f0b020ff'
 GRAPHIC name='dot' path='0' type='circ'
 GRAPHIC name='soft' path='0' type='blur'
@@ -56,7 +56,7 @@ PROPERTY control='Scene' name='graphics' id='0' value='dot'
 } // namespace
 
 TEST(ViewManLitFilterSkin, ReadWriteReadWriteGivesIdenticalText) {
-    const std::string firstText = writtenAfterReading(kSkin);
+    const std::string firstText = writtenAfterReading(kLitFilterSkin);
     EXPECT_EQ(writtenAfterReading(firstText), firstText);
     expectMatchesGolden("LitFilterSkinRoundTrip.txt", firstText);
     for (const char* kept :

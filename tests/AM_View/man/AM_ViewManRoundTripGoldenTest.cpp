@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kSkin = R"(// A small skin with every kind of line the editor writes back.
+const char* const kRoundTripSkin = R"(// A small skin with every kind of line the editor writes back.
 COLOUR name='panel' rgba='203040ff'
 COLOUR name='glow' rgba='ff880080' location='0.250000'
 COL_ELEMENT name='glowEnd' parent='glow' rgba='ffffffff' location='1.000000'
@@ -43,7 +43,7 @@ PROPERTY control='Title' name='graphics' id='2' value='none'
 } // namespace
 
 TEST(ViewManRoundTrip, ReadWriteReadWriteGivesIdenticalText) {
-    const std::string firstText = writtenAfterReading(kSkin);
+    const std::string firstText = writtenAfterReading(kRoundTripSkin);
     EXPECT_EQ(writtenAfterReading(firstText), firstText);
     expectMatchesGolden("ViewSkinRoundTrip.txt", firstText);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kSkin = R"(COLOUR name='panel' rgba='203040ff'
+const char* const kSavedSkin = R"(COLOUR name='panel' rgba='203040ff'
 COLOUR name='glow' rgba='ff880080' location='0.250000'
 COL_ELEMENT name='glowEnd' parent='glow' rgba='ffffffff' location='1.000000'
 GRAPHIC name='dial' path='2' type='circ'
@@ -46,7 +46,7 @@ std::string openAndSave(const std::filesystem::path& script) {
 TEST(ViewManSaveGolden, ASavedSkinHasItsSectionsAndReadsBackUnchanged) {
     TempFolder folder("skinsave");
     const std::filesystem::path script = folder.path / "Skin.txt";
-    std::ofstream(script, std::ios::binary) << kSkin;
+    std::ofstream(script, std::ios::binary) << kSavedSkin;
     const std::string saved = openAndSave(script);
     EXPECT_EQ(openAndSave(script), saved);
     expectMatchesGolden("ViewSkinSaved.txt", saved);

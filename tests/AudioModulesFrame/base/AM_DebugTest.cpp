@@ -81,8 +81,6 @@ protected:
     LogCapture debugger;
 };
 
-} // namespace
-
 TEST(Assertion, LogsTheFixedTextAndThrowsIt) {
     LogCapture log;
     const int line = __LINE__ + 2;
@@ -317,3 +315,5 @@ TEST(DebugLog, AcceptsEveryCommonArgumentType) {
     EXPECT_TRUE(log.contains(
         "-1 2 -5000000000 18446744073709551615 -3 4 1 c 0.50 0.25 literal array array string 65\n"));
 }
+
+} // namespace

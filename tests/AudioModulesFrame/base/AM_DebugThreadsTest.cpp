@@ -38,8 +38,6 @@ protected:
     fs::path home;
 };
 
-} // namespace
-
 // Every message of the render thread is either written, in order, or counted as dropped.
 TEST_F(DebugLogThreads, EveryAudioThreadMessageIsWrittenInOrderOrCounted) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -85,3 +83,5 @@ TEST_F(DebugLogThreads, EveryAudioThreadMessageIsWrittenInOrderOrCounted) {
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+} // namespace

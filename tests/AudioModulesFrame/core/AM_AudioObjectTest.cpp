@@ -125,8 +125,6 @@ public:
     const char* getCurrentData() const override { return "payload"; }
 };
 
-} // namespace
-
 // ---------------------------------------------------------------------------------------------------------
 // Names and construction
 
@@ -601,8 +599,6 @@ TEST(RandomGenerator, NegativeStatesShiftArithmetically) {
     EXPECT_EQ(random.w, 697214929);
 }
 
-namespace {
-
 // One module (index 2) with a parameter of each behaviour, registered in a fake engine.
 struct RandomizeFixture : ::testing::Test {
     void SetUp() override {
@@ -627,8 +623,6 @@ struct RandomizeFixture : ::testing::Test {
     FakeEngine engine;
     TestObject object{&engine, "Rnd: Random"};
 };
-
-} // namespace
 
 TEST_F(RandomizeFixture, ContinuousMovesTowardsARandomPointByTheAmount) {
     const float r = 0.5582047700881958f; // first draw of a fresh generator
@@ -886,3 +880,5 @@ TEST(AudioObject, AudioRowsAndSingleSourceName) {
     object.getModSourceName(0, &out);
     EXPECT_STREQ(out.name, "LFO");
 }
+
+} // namespace

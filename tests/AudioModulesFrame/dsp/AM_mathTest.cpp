@@ -9,13 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
+#include "support/NonFinite.h"
 
-namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-
-} // namespace
+namespace {} // namespace
 
 TEST(FastExp2, StaysWithinItsErrorOfExp2AndTheFourLaneFormAgrees) {
     EXPECT_EQ(AM_math::fastExp2(0.0f), 1.0f);
@@ -42,7 +38,7 @@ TEST(FastLog2, StaysWithinItsErrorOfLog2AndGivesZeroOutsideItsDomain) {
     EXPECT_LT(worst, 0.0098);
     for (int e = -20; e <= 20; ++e)
         EXPECT_EQ(AM_math::fastLog2(std::ldexp(1.0f, e)), static_cast<float>(e)) << e;
-    for (float x : {0.0f, -0.0f, -1.0f, -1e30f, -kInf, kNaN})
+    for (float x : {0.0f, -0.0f, -1.0f, -1e30f, -kFloatInf, kFloatNaN})
         EXPECT_EQ(AM_math::fastLog2(x), 0.0f) << x;
 }
 
@@ -51,10 +47,10 @@ TEST(Decibels, UseTheSignalPathScaleAndItsLimits) {
     EXPECT_NEAR(AM_math::toDecibels(0.5f), -6.0377f, 1e-4f);
     EXPECT_EQ(AM_math::fromDecibels(0.0f), 1.0f);
     EXPECT_EQ(AM_math::toDecibels(1.0f), 0.0f);
-    for (float tiny : {0.0f, 0.0000099f, -1.0f, kNaN})
+    for (float tiny : {0.0f, 0.0000099f, -1.0f, kFloatNaN})
         EXPECT_EQ(AM_math::toDecibels(tiny), -120.0f) << tiny;
     EXPECT_EQ(AM_math::fromDecibels(-120.01f), 0.0f);
-    EXPECT_EQ(AM_math::fromDecibels(kNaN), 0.0f);
+    EXPECT_EQ(AM_math::fromDecibels(kFloatNaN), 0.0f);
     EXPECT_GT(AM_math::fromDecibels(-120.0f), 0.0f);
     // The scale is 6.0377364 dB per octave both ways, so a round trip returns the gain.
     for (float gain : {0.001f, 0.1f, 0.7f, 1.0f, 3.0f, 250.0f}) {
@@ -85,8 +81,8 @@ TEST(Clamp, ScalarAndFourLaneFormsFollowTheSameRule) {
         float x, lo, hi, expected;
     };
     const Case cases[] = {
-        {0.5f, 0.0f, 1.0f, 0.5f}, {-2.0f, 0.0f, 1.0f, 0.0f},  {7.0f, 0.0f, 1.0f, 1.0f},
-        {0.0f, 0.0f, 1.0f, 0.0f}, {kNaN, -1.0f, 1.0f, -1.0f}, {kInf, -1.0f, 1.0f, 1.0f},
+        {0.5f, 0.0f, 1.0f, 0.5f}, {-2.0f, 0.0f, 1.0f, 0.0f},       {7.0f, 0.0f, 1.0f, 1.0f},
+        {0.0f, 0.0f, 1.0f, 0.0f}, {kFloatNaN, -1.0f, 1.0f, -1.0f}, {kFloatInf, -1.0f, 1.0f, 1.0f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AM_math::clamp(c.x, c.lo, c.hi), c.expected) << c.x;
@@ -171,7 +167,7 @@ TEST(Windows, SelfCheckPassesAndTheCheckReportsBrokenWindows) {
 
 TEST(FlushDenormalsAndNaNs, ZeroesEveryFloatThatIsNotNormal) {
     alignas(16) AM_Vec4 vectors[2] = {
-        AM_vec4::pack(1e-40f, kInf, -kInf, kNaN),
+        AM_vec4::pack(1e-40f, kFloatInf, -kFloatInf, kFloatNaN),
         AM_vec4::pack(-0.0f, 1e-37f, -0.5f, 3.0e38f),
     };
     // The copying form, from a source that is not 16-byte aligned, flushes the same.

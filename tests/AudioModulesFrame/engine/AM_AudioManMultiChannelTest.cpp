@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float kStale = 7.0f; // what output buffers hold before a render: must never survive it
-
 // Scales channel c by c + 1 and adds 0.01 (c + 1), so that every channel's output tells its own row.
 class ChannelTagModule : public PassThroughModule {
 public:
@@ -70,7 +68,7 @@ std::vector<std::vector<float>> renderChannels(MultiChannelEngine& engine, const
             inPointers.push_back(in[c].data());
         }
         for (auto& channel : out) {
-            channel.assign(static_cast<std::size_t>(frames), kStale);
+            channel.assign(static_cast<std::size_t>(frames), kStaleSample);
             outPointers.push_back(channel.data());
         }
         engine.renderBlock(inPointers, outPointers, frames);
@@ -123,7 +121,7 @@ TEST(AudioManMultiChannel, EachChannelGoesThroughItsOwnRowDelayedByTheReportedLa
                     ASSERT_FLOAT_EQ(out[i], expected) << "channel " << c << " frame " << i;
                 }
                 for (float x : out)
-                    ASSERT_NE(x, kStale) << "channel " << c << " kept what the host left in it";
+                    ASSERT_NE(x, kStaleSample) << "channel " << c << " kept what the host left in it";
             }
         }
     }

@@ -14,13 +14,10 @@
 #include "AudioModulesFrame/core/AM_MainLoopCircuit.h"
 #include "platform/posix/DenormalMode.h"
 #include "support/LogCapture.h"
+#include "support/NonFinite.h"
 #include "support/RenderTestEngine.h"
 
 namespace {
-
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kStale = 7.0f; // what output buffers hold before a render: must never survive it
 
 bool sameBits(float a, float b) {
     return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
@@ -56,8 +53,8 @@ Rendered renderStream(RenderTestEngine& engine, const Signal& signal, const std:
     for (int32_t frames : sizes) {
         std::vector<float> inL(signal.left.begin() + position, signal.left.begin() + position + frames);
         std::vector<float> inR(signal.right.begin() + position, signal.right.begin() + position + frames);
-        std::vector<float> outL(frames, kStale);
-        std::vector<float> outR(frames, kStale);
+        std::vector<float> outL(frames, kStaleSample);
+        std::vector<float> outR(frames, kStaleSample);
         if (buffers == Buffers::InPlace) {
             engine.renderBlock({inL.data(), inR.data()}, {inL.data(), inR.data()}, frames);
             outL = inL;
@@ -147,8 +144,8 @@ std::vector<float> renderConstant(RenderTestEngine& engine, float value, int32_t
     std::vector<float> output;
     for (int32_t block = 0; block < blocks; ++block) {
         std::vector<float> in(frames, value);
-        std::vector<float> outL(frames, kStale);
-        std::vector<float> outR(frames, kStale);
+        std::vector<float> outL(frames, kStaleSample);
+        std::vector<float> outR(frames, kStaleSample);
         engine.renderBlock({in.data(), in.data()}, {outL.data(), sharedOutput ? outL.data() : outR.data()},
                            frames);
         output.insert(output.end(), outL.begin(), outL.end());
@@ -229,7 +226,7 @@ TEST(AudioManRender, MonoInputFeedsBothSidesAndAMonoOutputGetsTheirSumAtHalfGain
         std::vector<float> left, right;
         for (int32_t block = 0; block < 10; ++block) {
             std::vector<float> in(signal.left.begin() + block * 64, signal.left.begin() + (block + 1) * 64);
-            std::vector<float> outL(64, kStale), outR(64, kStale);
+            std::vector<float> outL(64, kStaleSample), outR(64, kStaleSample);
             engine.renderBlock({in.data()}, {outL.data(), outR.data()}, 64);
             left.insert(left.end(), outL.begin(), outL.end());
             right.insert(right.end(), outR.begin(), outR.end());
@@ -250,7 +247,7 @@ TEST(AudioManRender, MonoInputFeedsBothSidesAndAMonoOutputGetsTheirSumAtHalfGain
             std::vector<float> inL(signal.left.begin() + block * 64, signal.left.begin() + (block + 1) * 64);
             std::vector<float> inR(signal.right.begin() + block * 64,
                                    signal.right.begin() + (block + 1) * 64);
-            std::vector<float> out(64, kStale);
+            std::vector<float> out(64, kStaleSample);
             engine.renderBlock({inL.data(), inR.data()}, {out.data(), out.data()}, 64);
             mono.insert(mono.end(), out.begin(), out.end());
         }
@@ -285,7 +282,8 @@ TEST(AudioManRender, TheOutputLevelIsReachedWithARampOverOneBlock) {
 // Samples more than 120 dB above full scale are as unusable as non-finite ones: they would drive the
 // modules' states out of range.
 TEST(AudioManRender, NonFiniteAndHugeInputIsZeroedOnTheWayInAndTheModulesRecover) {
-    const float unusable[] = {kNaN, kInf, -kInf, 1.001e6f, -1e30f, std::numeric_limits<float>::max()};
+    const float unusable[] = {kFloatNaN, kFloatInf, -kFloatInf,
+                              1.001e6f,  -1e30f,    std::numeric_limits<float>::max()};
     for (const bool chunked : {false, true}) {
         SCOPED_TRACE(chunked ? "chunked" : "direct");
         const Signal clean(64 * 12, 11);
@@ -293,7 +291,7 @@ TEST(AudioManRender, NonFiniteAndHugeInputIsZeroedOnTheWayInAndTheModulesRecover
         Signal zeroed = clean;
         for (int32_t i = 64 * 4; i < 64 * 5; ++i) {
             poisoned.left[i] = unusable[i % std::size(unusable)];
-            poisoned.right[i] = kNaN;
+            poisoned.right[i] = kFloatNaN;
             zeroed.left[i] = zeroed.right[i] = 0.0f;
         }
         poisoned.left[64 * 6] = zeroed.left[64 * 6] = -1e6f; // loud, but still passes
@@ -319,7 +317,7 @@ TEST(AudioManRender, NonFiniteAndHugeInputIsZeroedOnTheWayInAndTheModulesRecover
 TEST(AudioManRender, ANaNBlockComesOutAsSilenceAndTheNextBlockPassesAgain) {
     RenderTestEngine engine;
     engine.build({new PassThroughModule(&engine)});
-    std::vector<float> nan(64, kNaN), outL(64, kStale), outR(64, kStale);
+    std::vector<float> nan(64, kFloatNaN), outL(64, kStaleSample), outR(64, kStaleSample);
     engine.renderBlock({nan.data(), nan.data()}, {outL.data(), outR.data()}, 64);
     EXPECT_TRUE(std::all_of(outL.begin(), outL.end(), [](float x) { return sameBits(x, 0.0f); }));
     EXPECT_TRUE(std::all_of(outR.begin(), outR.end(), [](float x) { return sameBits(x, 0.0f); }));
@@ -334,8 +332,8 @@ TEST(AudioManRender, NonFiniteAndDenormalOutputOfAModuleBecomesZero) {
         using PassThroughModule::PassThroughModule;
         float transform(float sample, int32_t) override {
             ++count;
-            if (count == 10) return kNaN;
-            if (count == 20) return -kInf;
+            if (count == 10) return kFloatNaN;
+            if (count == 20) return -kFloatInf;
             if (count == 30) return std::numeric_limits<float>::denorm_min();
             return sample;
         }
@@ -417,7 +415,7 @@ TEST(AudioManRender, HostBypassPassesTheInputDelayedByTheLatencyIntoSeparateOutp
             const int32_t frames = sizes[block];
             std::vector<float> inL(signal.left.begin() + position, signal.left.begin() + position + frames);
             std::vector<float> inR(signal.right.begin() + position, signal.right.begin() + position + frames);
-            std::vector<float> outL(frames, kStale), outR(frames, kStale);
+            std::vector<float> outL(frames, kStaleSample), outR(frames, kStaleSample);
             std::vector<float*> inputs{inL.data(), inR.data()}, outputs{outL.data(), outR.data()};
             HostBlock host;
             host.numSamples = frames;
@@ -512,7 +510,7 @@ TEST(AudioManRender, MetersTakeTheLoudestChannelAndIgnoreNonFiniteSamples) {
     EXPECT_FLOAT_EQ(engine.peakHold, 0.5f);
     EXPECT_EQ(engine.inputRms[2], -1.0f) << "an absent channel";
 
-    std::vector<float> nan(64, kNaN);
+    std::vector<float> nan(64, kFloatNaN);
     engine.renderBlock({nan.data(), nan.data()}, {out.data(), out2.data()}, 64);
     EXPECT_TRUE(std::isfinite(engine.inputVu));
     EXPECT_TRUE(std::isfinite(engine.inputPeakDb));

@@ -7,11 +7,9 @@
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "support/NonFinite.h"
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 AM_HostTransport report(double tempo, int32_t numerator, int32_t denominator, double position,
                         double barStart) {
@@ -48,13 +46,16 @@ TEST(AudioManTransport, TheIntakeReplacesWhatTheHostLeavesOutOrReportsBroken) {
         {"a host that reports nothing", AM_HostTransport{}, 120.0, 4.0f, 0.0, 0.0, 0, 0.0, 0.0},
         {"a plain report", report(98.0, 7, 8, 9.0, 8.0), 98.0, 3.5f, 9.0, 8.0, 0, 0.0, 0.0},
         {"a negative tempo is none", report(-30.0, 4, 4, 9.0, 8.0), 120.0, 4.0f, 9.0, 8.0, 0, 0.0, 0.0},
-        {"an infinite tempo is none", report(kInf, 4, 4, 9.0, 8.0), 120.0, 4.0f, 9.0, 8.0, 0, 0.0, 0.0},
+        {"an infinite tempo is none", report(kDoubleInf, 4, 4, 9.0, 8.0), 120.0, 4.0f, 9.0, 8.0, 0, 0.0, 0.0},
         {"a huge finite tempo is kept", report(1e9, 4, 4, 9.0, 8.0), 1e9, 4.0f, 9.0, 8.0, 0, 0.0, 0.0},
         {"a missing denominator is 4/4", report(98.0, 3, 0, 9.0, 8.0), 98.0, 4.0f, 9.0, 8.0, 0, 0.0, 0.0},
-        {"a position not a number is 0", report(98.0, 4, 4, kNaN, -4.0), 98.0, 4.0f, 0.0, -4.0, 0, 0.0, 0.0},
-        {"an infinite bar start is 0", report(98.0, 4, 4, 9.0, kInf), 98.0, 4.0f, 9.0, 0.0, 0, 0.0, 0.0},
+        {"a position not a number is 0", report(98.0, 4, 4, kDoubleNaN, -4.0), 98.0, 4.0f, 0.0, -4.0, 0, 0.0,
+         0.0},
+        {"an infinite bar start is 0", report(98.0, 4, 4, 9.0, kDoubleInf), 98.0, 4.0f, 9.0, 0.0, 0, 0.0,
+         0.0},
         {"a loop", loop(true, 4.0, 12.0), 120.0, 4.0f, 1.0, 0.0, 1, 4.0, 12.0},
-        {"loop bounds not finite are 0", loop(true, kNaN, -kInf), 120.0, 4.0f, 1.0, 0.0, 1, 0.0, 0.0},
+        {"loop bounds not finite are 0", loop(true, kDoubleNaN, -kDoubleInf), 120.0, 4.0f, 1.0, 0.0, 1, 0.0,
+         0.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -13,7 +13,7 @@
 namespace {
 
 // One preset's script program.
-struct Script {
+struct PresetScript {
     KeyWordMan keywords;
     std::unique_ptr<AM_PScript> program = std::make_unique<AM_PScript>(&keywords);
 
@@ -90,7 +90,7 @@ TEST(MachineCompiler, ExpressionsFollowPrecedenceLeftToRightAndTheLeftOperandsTy
         {"int r = 1; { int r2 = 5; r = r2; }", 5},
     };
     for (const Case& c : cases) {
-        Script s;
+        PresetScript s;
         LogCapture log;
         ASSERT_EQ(s.block(c.source), 0) << c.source << "\n" << log.text();
         EXPECT_DOUBLE_EQ(s.value("r"), c.expected) << c.source;
@@ -187,7 +187,7 @@ TEST(MachineCompiler, EveryErrorCodeComesFromASmallBadScriptAndNothingOfItRuns) 
         {"int a = 1 + ;", ScriptError::kMissingRightOperand},
     };
     for (const Case& c : cases) {
-        Script s;
+        PresetScript s;
         ASSERT_EQ(s.block("int x; int ran; ?>"), 0);
         LogCapture log;
         const std::string source = "x = 1;\n\nran = 1; " + c.source + " ?>";
@@ -203,7 +203,7 @@ TEST(MachineCompiler, EveryErrorCodeComesFromASmallBadScriptAndNothingOfItRuns) 
 }
 
 TEST(MachineCompiler, AScriptTooLongForTheCodeAreaIsRefused) {
-    Script s;
+    PresetScript s;
     LogCapture log;
     EXPECT_EQ(s.block("int a;" + repeat("a = 1;", 12000)), ScriptError::kCodeFull);
     EXPECT_TRUE(log.contains("ERROR: script too long for the code area"));
@@ -214,7 +214,7 @@ TEST(MachineCompiler, AScriptTooLongForTheCodeAreaIsRefused) {
 
 TEST(MachineCompiler, ElseTestsTheConditionEvenWhenTheGovernedStatementReusedItsRegister) {
     for (const int a : {5, 1}) {
-        Script s;
+        PresetScript s;
         ASSERT_EQ(s.block(fmt::format("int a = {}; int b = 0; if (a < 3) b = 1; else b = 2; ?>", a)), 0);
         EXPECT_EQ(s.value("b"), a < 3 ? 1 : 2) << a;
     }
@@ -233,7 +233,7 @@ TEST(MachineCompiler, AnUnbracedIfInsideAnIfTakesTheNextStatementAlong) {
         {"if (a) x = 1; y = 2; ?>", 1, 2},
     };
     for (const Case& c : cases) {
-        Script s;
+        PresetScript s;
         ASSERT_EQ(s.block(fmt::format("int a = {}; int b = 1; int x; int y; ?>", c.a)), 0);
         ASSERT_EQ(s.block(c.source), 0) << c.source;
         EXPECT_EQ(s.value("y"), c.y) << c.source << " a=" << c.a;
@@ -241,7 +241,7 @@ TEST(MachineCompiler, AnUnbracedIfInsideAnIfTakesTheNextStatementAlong) {
 }
 
 TEST(MachineCompiler, TheListingOfADeclarationAndAssignment) {
-    Script s;
+    PresetScript s;
     LogCapture log;
     ASSERT_EQ(s.block("int i;\ni = 2; ?>"), 0);
     EXPECT_TRUE(log.contains("0:\t eol\n")) << log.text();
@@ -258,7 +258,7 @@ TEST(MachineCompiler, TheListingOfADeclarationAndAssignment) {
 }
 
 TEST(MachineCompiler, FunctionsAndVariablesOfOneBlockServeTheNextAndLinesAreCounted) {
-    Script s;
+    PresetScript s;
     ASSERT_EQ(s.block("float half(float v) {\n  return v / 2;\n}\nfloat kept = 3; ?>", 5), 0);
     EXPECT_EQ(s.program->scriptLine(), 8);
     ASSERT_EQ(s.block("float h = half(kept); ?>"), 0);
@@ -268,7 +268,7 @@ TEST(MachineCompiler, FunctionsAndVariablesOfOneBlockServeTheNextAndLinesAreCoun
 }
 
 TEST(MachineCompiler, ALoopThatRunsTooLongStopsAtTheChainCapAndTheNextBlockRuns) {
-    Script s;
+    PresetScript s;
     LogCapture log;
     ASSERT_EQ(s.block("int i; for (i = 0; i < 200000; i += 1) {} ?>"), 0);
     EXPECT_TRUE(log.contains("stopped machine after 100000 instruction chains\n"));
@@ -279,7 +279,7 @@ TEST(MachineCompiler, ALoopThatRunsTooLongStopsAtTheChainCapAndTheNextBlockRuns)
 }
 
 TEST(MachineCompiler, TheReadPositionEndsAfterTheBlocksEndMark) {
-    Script s;
+    PresetScript s;
     const std::string text = "int a = 1; ?> more text";
     EXPECT_EQ(s.program->compileAndRun(text.c_str(), 1), 13);
     EXPECT_EQ(s.program->compileAndRun("int b = 1 +", 1), 11) << "the whole text was read";

@@ -13,14 +13,6 @@
 
 namespace {
 
-// The captured log with the line end the debugger channel adds after each message taken out again.
-std::string messages(const LogCapture& log) {
-    std::string text = log.text();
-    for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 1))
-        text.erase(at, 1);
-    return text;
-}
-
 struct Program {
     KeyWordMan keywords;
     std::unique_ptr<AM_PScript> script = std::make_unique<AM_PScript>(&keywords);
@@ -88,7 +80,7 @@ TEST(PScript, TablesRefuseTheSlotAfterTheirLast) {
         LogCapture log;
         EXPECT_EQ(p.script->declareVariable(fmt::format("v{}", c.slots).c_str(), c.baseType, c.arraySize),
                   nullptr);
-        EXPECT_EQ(messages(log), c.message);
+        EXPECT_EQ(log.messages(), c.message);
     }
 }
 
@@ -196,13 +188,13 @@ TEST(PScript, DumpAndFreeLogsEveryVariableFreesTheArraysAndForgetsTheFunctions) 
     LogCapture log;
     p.script->dumpAndFreeVariables();
     // Live variables list by list, newest first, then the retired ones.
-    EXPECT_EQ(messages(log), "k[ 0 ] = 0\n"
-                             "k[ 1 ] = 0\n"
-                             "a[ 0 ] = 0.00\n"
-                             "a[ 1 ] = 2.25\n"
-                             "n = -3\n"
-                             "x = 1.50\n"
-                             "r = 0\n");
+    EXPECT_EQ(log.messages(), "k[ 0 ] = 0\n"
+                              "k[ 1 ] = 0\n"
+                              "a[ 0 ] = 0.00\n"
+                              "a[ 1 ] = 2.25\n"
+                              "n = -3\n"
+                              "x = 1.50\n"
+                              "r = 0\n");
     EXPECT_EQ(AM_MemoryRecord::outstanding(), blocksBefore);
     EXPECT_EQ(p.script->findVariable("x"), nullptr);
     EXPECT_EQ(p.keywords.findFunction("fn"), nullptr);

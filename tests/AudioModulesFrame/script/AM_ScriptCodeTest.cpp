@@ -19,14 +19,6 @@
 
 namespace {
 
-// The captured log with the line end the debugger channel adds after each message taken out again.
-std::string messages(const LogCapture& log) {
-    std::string text = log.text();
-    for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 1))
-        text.erase(at, 1);
-    return text;
-}
-
 using In = ScriptInstruction;
 
 In op(int opcode, int regA = 0, int regB = 0, std::int32_t operand = 0) {
@@ -70,7 +62,7 @@ public:
     std::unique_ptr<AM_PScript> script;
 };
 
-constexpr float kNaN = std::bit_cast<float>(0x7FC00000);
+constexpr float kNaNOperand = std::bit_cast<float>(0x7FC00000);
 
 // A binary row run on two loaded operands: the variant (row - first row of the group) decides the types.
 struct BinaryCase {
@@ -218,7 +210,7 @@ TEST(ScriptCode, IntegerTrapsGiveDefinedValues) {
         {"65536 * 65536", constI(0, 65536), constI(1, 65536), kMultiply + 1, 0},
         {"int = 1e20", constI(0, 0), constF(1, 1e20f), kAssign + 3, INT_MAX},
         {"int = -1e20", constI(0, 0), constF(1, -1e20f), kAssign + 3, INT_MIN},
-        {"int = NaN", constI(0, 5), constF(1, kNaN), kAssign + 3, 0},
+        {"int = NaN", constI(0, 5), constF(1, kNaNOperand), kAssign + 3, 0},
         {"1 + inf", constI(0, 1), constF(1, INFINITY), kAdd + 3, INT_MIN}, // 1 + INT_MAX wraps
     };
     for (const Case& c : cases) {
@@ -230,7 +222,7 @@ TEST(ScriptCode, IntegerTrapsGiveDefinedValues) {
     }
     Machine m;
     m.run({constF(0, 7.0f), constF(1, 0.0f), op(kModulo, 0, 1), constI(2, INT_MIN), op(kNegateI, 2),
-           constI(3, INT_MAX), op(kIncrementI, 3), constF(4, kNaN), op(kComplementF, 4), eol()});
+           constI(3, INT_MAX), op(kIncrementI, 3), constF(4, kNaNOperand), op(kComplementF, 4), eol()});
     EXPECT_EQ(m.f(0), 0.0f) << "float remainder by zero";
     EXPECT_EQ(m.i(2), INT_MIN) << "-INT_MIN wraps";
     EXPECT_EQ(m.i(3), INT_MIN) << "++INT_MAX wraps";
@@ -488,11 +480,11 @@ TEST(ScriptCode, TheListingShowsLoadsMovesStoresBranchesAndLineEnds) {
     m.add({constI(0, 2), op(kAssign + 1, 1, 0), op(kStoreI, 1, 0, 0), op(kBranchFalse, 1, 0, 2), eol(3)});
     LogCapture log;
     m.script->logListing(0);
-    EXPECT_EQ(messages(log), "0:\t 0 Load #i 0\n"
-                             "1:\t 1 i = i 0\n"
-                             "2:\t 1 Store i 0\n"
-                             "3:\t branch not equal/false 2 (5)\n"
-                             "4:\t eol\n");
+    EXPECT_EQ(log.messages(), "0:\t 0 Load #i 0\n"
+                              "1:\t 1 i = i 0\n"
+                              "2:\t 1 Store i 0\n"
+                              "3:\t branch not equal/false 2 (5)\n"
+                              "4:\t eol\n");
 }
 
 TEST(ScriptCode, AProgramThatNeverEndsStopsAtTheChainCap) {

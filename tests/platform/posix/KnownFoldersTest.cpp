@@ -30,8 +30,6 @@ protected:
     fs::path home;
 };
 
-} // namespace
-
 TEST_F(DesktopFolder, FallsBackToDesktopInHome) {
     EXPECT_EQ(platform::desktopFolder(), home / "Desktop");
 }
@@ -98,3 +96,5 @@ TEST_F(DesktopFolder, BaseFoldersTakeAbsoluteVariablesOnly) {
     ::unsetenv("HOME");
     EXPECT_EQ(platform::dataHome(), std::nullopt);
 }
+
+} // namespace
