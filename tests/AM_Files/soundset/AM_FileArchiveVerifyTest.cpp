@@ -37,11 +37,16 @@ public:
     ~FakeOpener() { ::setenv("PATH", savedPath.c_str(), 1); }
 
     fs::path record() const { return folder / "opened.txt"; }
-    // What was opened, once the opener (which runs on its own) has written it.
+    // What was opened, once the opener (which runs on its own) has written its whole line: the file exists
+    // a moment before its line is in it.
     std::string opened() const {
-        for (int i = 0; i < 200 && !fs::exists(record()); ++i)
+        std::string text;
+        for (int i = 0; i < 200; ++i) {
+            if (fs::exists(record())) text = readFileBytes(record());
+            if (text.ends_with('\n')) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return readFileBytes(record());
+        }
+        return text;
     }
 
 private:
