@@ -4,41 +4,41 @@
 # Run as: cmake -DBUILD_DIR=<build folder> -DWORK_DIR=<scratch folder> -P LayerTargetsTest.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# source file whose flags are used | include line | "compiles" or "refused"
+# layer target (wendelgram_<id>) whose flags are used | include line | "compiles" or "refused"
 set(cases
-  "src/platform/DialogProvider.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|compiles"
-  "src/platform/DialogProvider.cpp|#include \"AudioModulesFrame/core/AM_Types.h\"|refused"
-  "src/AudioModulesFrame/base/AM_Debug.cpp|#include \"platform/posix/KnownFolders.h\"|compiles"
-  "src/AudioModulesFrame/base/AM_Debug.cpp|#include \"platform/DialogProvider.h\"|refused"
-  "src/platform/posix/TimerService.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|refused"
-  "src/AudioModulesFrame/engine/AM_AudioMan.cpp|#include \"ObjectLibrary/AM_MIDI_Hold.h\"|refused"
-  "src/AudioModulesFrame/params/AM_ParaMan.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|compiles"
-  "src/AudioModulesFrame/params/AM_ParaMan.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|refused"
-  "src/AudioModulesFrame/midi/AM_MidiPrograms.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|refused"
-  "src/ObjectLibrary/AM_Tuning.cpp|#include \"presets/nks/AM_ControllerLayout.h\"|refused"
-  "src/product/Wendelgram_Delay.cpp|#include \"presets/nks/AM_ControllerLayout.h\"|compiles")
+  "platform|#include \"AudioModulesFrame/base/AM_Debug.h\"|compiles"
+  "platform|#include \"AudioModulesFrame/core/AM_Types.h\"|refused"
+  "AudioModulesFrame_base|#include \"platform/posix/KnownFolders.h\"|compiles"
+  "AudioModulesFrame_base|#include \"platform/DialogProvider.h\"|refused"
+  "platform_posix|#include \"AudioModulesFrame/base/AM_Debug.h\"|refused"
+  "AudioModulesFrame_engine|#include \"ObjectLibrary/AM_MIDI_Hold.h\"|refused"
+  "AudioModulesFrame_params|#include \"AudioModulesFrame/script/AM_PScript.h\"|compiles"
+  "AudioModulesFrame_params|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|refused"
+  "AudioModulesFrame_midi|#include \"AudioModulesFrame/script/AM_PScript.h\"|refused"
+  "ObjectLibrary|#include \"presets/nks/AM_ControllerLayout.h\"|refused"
+  "product|#include \"presets/nks/AM_ControllerLayout.h\"|compiles")
 
-# One pass over the compile commands: each JSON lookup parses the whole file again.
+# One pass over the compile commands: each JSON lookup parses the whole file again. A layer's sources
+# compile in batches, so a command is found by the target folder its object goes to.
 file(READ ${BUILD_DIR}/compile_commands.json commands)
 string(JSON count LENGTH "${commands}")
 math(EXPR last "${count} - 1")
 foreach(index RANGE ${last})
-  string(JSON file GET "${commands}" ${index} file)
-  string(REGEX REPLACE "^.*/(src/)" "\\1" relative "${file}")
-  if(cases MATCHES "${relative}\\|")
-    string(JSON command_${relative} GET "${commands}" ${index} command)
+  string(JSON command GET "${commands}" ${index} command)
+  if(command MATCHES "-o CMakeFiles/wendelgram_([A-Za-z_]+)\\.dir/")
+    set(command_${CMAKE_MATCH_1} "${command}")
   endif()
 endforeach()
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(failures "")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")
-  list(GET fields 0 source)
+  list(GET fields 0 layer)
   list(GET fields 1 line)
   list(GET fields 2 expected)
-  set(command "${command_${source}}")
+  set(command "${command_${layer}}")
   if(NOT command)
-    list(APPEND failures "${source} is not compiled in this build")
+    list(APPEND failures "no source of wendelgram_${layer} is compiled in this build")
     continue()
   endif()
   # The source's own flags, without its input and output.
@@ -46,7 +46,7 @@ foreach(case IN LISTS cases)
   list(FIND arguments "-o" at)
   math(EXPR next "${at} + 1")
   list(REMOVE_AT arguments ${at} ${next})
-  list(FILTER arguments EXCLUDE REGEX "^(-c|.*\\.cpp)$")
+  list(FILTER arguments EXCLUDE REGEX "^(-c|.*\\.(cpp|cxx))$")
   file(WRITE ${WORK_DIR}/probe.cpp "${line}\nint probe;\n")
   execute_process(COMMAND ${arguments} -fsyntax-only ${WORK_DIR}/probe.cpp RESULT_VARIABLE result
                   ERROR_VARIABLE output)
@@ -58,7 +58,7 @@ foreach(case IN LISTS cases)
     set(answer "failed otherwise")
   endif()
   if(NOT answer STREQUAL expected)
-    list(APPEND failures "'${line}' with the flags of ${source}: ${answer}, expected ${expected} ${output}")
+    list(APPEND failures "'${line}' with the flags of wendelgram_${layer}: ${answer}, expected ${expected} ${output}")
   endif()
 endforeach()
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -138,8 +138,10 @@ void AM_VST_base::copyTimeInfo() {
 int32_t AM_VST_base::processEvents(const VstEvents* events) {
     if (events == nullptr) return 1;
     const AM_STD::RenderLogScope renderLog; // hosts deliver events on the audio thread
+    // The host's list runs on past the two entries the declaration names (numEvents of them).
+    const VstEvent* const* list = events->events;
     for (int32_t i = 0; i < events->numEvents; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = list[i];
         if (event == nullptr || event->type != vst2::kEventTypeMidi) continue;
         handleMidiEvent(*reinterpret_cast<const VstMidiEvent*>(event));
     }

@@ -113,8 +113,8 @@ TEST(ViewManUndo, AControlReleasedAtItsStartingValueRecordsNothing) {
 }
 
 TEST(ViewManUndo, UndoingAResizeRestoresTheRectangle) {
-    UndoRig rig;
     int32_t destroyed = 0;
+    UndoRig rig;
     AM_ViewControl* control = rig.addChild("a", &destroyed);
     rig.viewMan->beginUndo(new AM_ViewControl_BoundsUndo(control, "resize", true));
     control->resizeBy(5, 0, 0, 10, false);
@@ -140,8 +140,8 @@ TEST(ViewManUndo, UndoingADeletionPutsTheControlBackInItsPlace) {
         const char* without;
     };
     for (const Case& c : {Case{"a", "bc"}, Case{"b", "ac"}, Case{"c", "ab"}}) {
-        UndoRig rig;
         int32_t destroyed = 0;
+        UndoRig rig;
         AM_ViewControl* group = rig.addChild("group", &destroyed);
         for (const char* name : {"a", "b", "c"})
             rig.addChild(name, &destroyed, group);
@@ -163,8 +163,8 @@ TEST(ViewManUndo, UndoingADeletionPutsTheControlBackInItsPlace) {
 }
 
 TEST(ViewManUndo, AnOnlyChildComesBackWithBothLinks) {
-    UndoRig rig;
     int32_t destroyed = 0;
+    UndoRig rig;
     AM_ViewControl* group = rig.addChild("group", &destroyed);
     AM_ViewControl* only = rig.addChild("only", &destroyed, group);
     rig.deleteWithUndo(only);
@@ -190,8 +190,8 @@ TEST(ViewManUndo, ADeletedControlIsDestroyedExactlyOnce) {
         {"deleted, undone and the editor closed", true, false, 0},
     };
     for (const Case& c : cases) {
-        UndoRig rig;
         int32_t destroyed = 0;
+        UndoRig rig;
         AM_ViewControl* control = rig.addChild("victim", &destroyed);
         rig.deleteWithUndo(control);
         if (c.undoIt) rig.viewMan->undo();
@@ -206,8 +206,8 @@ TEST(ViewManUndo, ADeletedControlIsDestroyedExactlyOnce) {
 }
 
 TEST(ViewManUndo, ADeleteRecordOfAGroupStillOpenAtCloseLeavesTheControlToTheTree) {
-    UndoRig rig;
     int32_t destroyed = 0;
+    UndoRig rig;
     AM_ViewControl* control = rig.addChild("victim", &destroyed);
     rig.viewMan->beginUndo(new AM_ViewControl_DeleteUndo("delete control", control));
     rig.viewMan.reset();
@@ -215,10 +215,10 @@ TEST(ViewManUndo, ADeleteRecordOfAGroupStillOpenAtCloseLeavesTheControlToTheTree
 }
 
 TEST(ViewManUndo, TheUndoButtonsShowTheirHighlightWhileThereIsSomethingToTakeBack) {
+    int32_t destroyed = 0; // outlives the rig, whose tree destroys the counted controls
     UndoRig rig;
     auto* highlight = new PlainGraphic(rig.viewMan.get(), "UndoHighlight");
     rig.viewMan->addGraphic(highlight);
-    int32_t destroyed = 0;
     AM_ViewControl* undoButton = rig.addChild("UndoButton", &destroyed);
     AM_ViewControl* redoButton = rig.addChild("RedoButton", &destroyed);
     redoButton->setVisible(true, 0xFFFFFFFFu, false);
@@ -240,8 +240,8 @@ TEST(ViewManUndo, TheUndoButtonsShowTheirHighlightWhileThereIsSomethingToTakeBac
 }
 
 TEST(ViewManUndo, AControlDestroyedOutsideTheHistoryTakesTheHistoryWithIt) {
-    UndoRig rig;
     int32_t destroyed = 0;
+    UndoRig rig;
     AM_ViewControl* moved = rig.addChild("moved", &destroyed);
     AM_ViewControl* other = rig.addChild("other", &destroyed);
     rig.viewMan->beginUndo(new AM_ViewControl_BoundsUndo(moved, "move", false));
