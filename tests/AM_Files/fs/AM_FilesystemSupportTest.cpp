@@ -199,13 +199,14 @@ TEST(ListDirectory, ListsVisibleEntriesInNaturalOrder) {
     EXPECT_EQ(listDirectory(folder.path), expected);
     // A folder path that itself starts with '.' hides nothing: the filter looks at entry names.
     fs::create_directories(folder.path / ".config/x");
+    const fs::path workingFolder = fs::current_path();
     fs::current_path(folder.path);
     EXPECT_EQ(listDirectory(".config"), std::vector<fs::path>{fs::path(".config") / "x"});
     EXPECT_EQ(countFiles(folder.path), 5);
     EXPECT_TRUE(listDirectory(folder.path / "a").empty());
     EXPECT_EQ(countFiles(folder.path / "a"), 0);
     EXPECT_TRUE(listDirectory(folder.path / "missing").empty());
-    fs::current_path(fs::temp_directory_path());
+    fs::current_path(workingFolder);
 }
 
 TEST(Volumes, PathsAreComparedByTheVolumeThatHoldsThem) {
