@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,12 +103,27 @@ bool contains(const std::vector<std::string>& texts, const std::string& needle) 
     return false;
 }
 
+// The assignment file without its page lines: the page table is the process's, and an earlier test's
+// file may have filled it.
+std::string assignmentsOf(const std::filesystem::path& file) {
+    std::istringstream lines(readFileBytes(file));
+    std::string kept, line;
+    while (std::getline(lines, line))
+        if (!line.starts_with("Page")) kept += line + "\n";
+    return kept;
+}
+
 } // namespace
 
 TEST(WendelgramPreferences, TheBaseLatencyPreferenceSwitchesTheCarryOverAndSmoothingSwitchesOption4) {
     ProductHome home;
     Product product;
-    EXPECT_EQ(product.latency(), 16) << "the default \"YES\" from engage on";
+    // The audio preferences are the process's: an earlier test may have left others than the defaults.
+    product.com("AudioMan", "COM_SET_AUDIO_PREF", "BaseLatencyBuffer16:YES");
+    product.com("AudioMan", "COM_SET_AUDIO_PREF", "SmoothMidiCtrls:LIGHT");
+    product.tick();
+    product.callbacks.clear();
+    EXPECT_EQ(product.latency(), 16);
     EXPECT_EQ(product.engine.getOption(kOptionBaseLatency), 1);
     EXPECT_EQ(product.engine.getOption(kOptionSmoothing), 1) << "LIGHT";
 
@@ -150,6 +166,7 @@ TEST(WendelgramPreferences, ALearnedControllerMovesItsParameterAndSurvivesANewEn
     ProductHome home;
     {
         Product product;
+        product.engine.clearMidiAssigns(); // the map is the process's: an earlier learn may be in it
         product.engine.startMidiLearn(product.index("Delay", "Mix"));
         product.controller(0, 74, 127);
         EXPECT_FLOAT_EQ(product.value("Delay", "Mix"), 100.0f);
@@ -161,7 +178,7 @@ TEST(WendelgramPreferences, ALearnedControllerMovesItsParameterAndSurvivesANewEn
         product.tick();
         EXPECT_TRUE(std::filesystem::exists(home.assignFile()));
     }
-    EXPECT_EQ(readFileBytes(home.assignFile()),
+    EXPECT_EQ(assignmentsOf(home.assignFile()),
               "// Global MidiCC Map\n\n\n"
               "1:74=Delay:Mix, normal, 0, Continuous7bit, No //Delay:Mix\n");
     Product again;
@@ -257,7 +274,7 @@ TEST(WendelgramPreferences, AssignmentEditsAreStoredAndAnnouncedAndBadIndicesAre
 
     product.com("Preferences", "SINGLE_MIDI_ASSIGN_CHANGED", "0->2:10=Delay:Regen, fine, 0, Encoder127, No");
     product.com("Preferences", "SINGLE_MIDI_ASSIGN_DELETED", "1");
-    EXPECT_EQ(readFileBytes(home.assignFile()),
+    EXPECT_EQ(assignmentsOf(home.assignFile()),
               "// Global MidiCC Map\n\n\n2:10=Delay:Regen, fine, 0, Encoder127, No //Delay:Regeneration\n");
 }
 
