@@ -119,8 +119,8 @@ TEST(Vst2EditorKeys, VirtualKeysMapThroughTheTableAndOthersThroughTheirCharacter
 TEST_F(Vst2EditorGui, OpensIdlesClosesAndOpensAgainInTheHostsWindow) {
     EXPECT_NE(effect->flags & vst2::kFlagHasEditor, 0);
     const ERect before = rect();
-    EXPECT_EQ(before.right - before.left, kSkinWidth) << "our skin's size, read before effEditOpen";
-    EXPECT_EQ(before.bottom - before.top, kSkinHeight);
+    EXPECT_EQ(before.right - before.left, kProductSkinWidth) << "our skin's size, read before effEditOpen";
+    EXPECT_EQ(before.bottom - before.top, kProductSkinHeight);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
         EXPECT_EQ(host.childCount(), 1);

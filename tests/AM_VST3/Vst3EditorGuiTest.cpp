@@ -225,8 +225,8 @@ TEST_F(BundleEditorGui, TheViewEmbedsInX11OnlyAndHasItsSizeBeforeItIsAttached) {
     EXPECT_EQ(view->canResize(), vst3::kResultFalse);
     vst3::ViewRect rect;
     ASSERT_EQ(view->getSize(&rect), vst3::kResultOk);
-    EXPECT_EQ(rect.getWidth(), kSkinWidth) << "our skin's size, read before the view is attached";
-    EXPECT_EQ(rect.getHeight(), kSkinHeight);
+    EXPECT_EQ(rect.getWidth(), kProductSkinWidth) << "our skin's size, read before the view is attached";
+    EXPECT_EQ(rect.getHeight(), kProductSkinHeight);
     EXPECT_EQ(view->getSize(nullptr), vst3::kInvalidArgument);
 }
 
@@ -253,8 +253,8 @@ TEST_F(BundleEditorGui, TheSizeBeforeAttachedIsTheSizeAfterAtEveryContentScale) 
         freshView->getSize(&after);
         int32_t width = 0, height = 0;
         ASSERT_TRUE(childSize(host, width, height));
-        EXPECT_EQ(before.getWidth(), static_cast<int32_t>(std::floor(kSkinWidth * scale))) << scale;
-        EXPECT_EQ(before.getHeight(), static_cast<int32_t>(std::floor(kSkinHeight * scale))) << scale;
+        EXPECT_EQ(before.getWidth(), static_cast<int32_t>(std::floor(kProductSkinWidth * scale))) << scale;
+        EXPECT_EQ(before.getHeight(), static_cast<int32_t>(std::floor(kProductSkinHeight * scale))) << scale;
         EXPECT_EQ(after.getWidth(), before.getWidth()) << scale;
         EXPECT_EQ(after.getHeight(), before.getHeight()) << scale;
         EXPECT_EQ(width, before.getWidth()) << scale;
