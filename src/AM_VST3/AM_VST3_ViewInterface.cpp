@@ -33,6 +33,8 @@ AM_VST3_ViewInterface::AM_VST3_ViewInterface(AM_VST3_Processor* owner) : owner(o
 
 AM_VST3_ViewInterface::~AM_VST3_ViewInterface() {
     removed();
+    // A view manager prepared for a view never attached goes while its bridge, this view, is whole.
+    editor.close();
     if (frame != nullptr) frame->release();
 }
 
@@ -141,10 +143,14 @@ tresult AM_VST3_ViewInterface::onKeyDown(char16, int16_t keyCode, int16_t modifi
 
 tresult AM_VST3_ViewInterface::getSize(ViewRect* size) {
     if (size == nullptr) return kInvalidArgument;
-    int32_t width = 0, height = 0;
-    editor.getSize(width, height);
-    *size = ViewRect{0, 0, width, height};
-    return kResultOk;
+    return hostGuarded("AM_VST3_ViewInterface::getSize", kInternalError, [&]() -> tresult {
+        // A host sizes its window from this before it attaches the view: the skin is read first.
+        if (owner != nullptr) editor.prepare(this);
+        int32_t width = 0, height = 0;
+        editor.getSize(width, height);
+        *size = ViewRect{0, 0, width, height};
+        return kResultOk;
+    });
 }
 
 tresult AM_VST3_ViewInterface::onSize(ViewRect* newSize) {
@@ -253,7 +259,7 @@ void AM_VST3_ViewInterface::presentPresetChanged() {
 
 void AM_VST3_ViewInterface::closeForEngine() {
     removed();
-    // The editor's controls hold the engine's parameters: it goes with the engine.
+    // The view manager prepared for the size reaches the engine through this view: it goes with the engine.
     editor.close();
 }
 

@@ -72,8 +72,8 @@ public:
     // next tick); nothing without either.
     void presentPresetChanged();
 
-    // The engine goes (terminate, or the processor's end): an open editor goes first, since its controls
-    // hold the engine's parameters. [GUI thread]
+    // The engine goes (terminate, or the processor's end): the editor, open or only prepared for its size,
+    // goes first, since its controls hold the engine's parameters. [GUI thread]
     void closeForEngine();
     // The processor goes: every later call reaches no engine. [GUI thread]
     void detachProcessor();

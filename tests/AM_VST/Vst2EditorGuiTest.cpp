@@ -119,8 +119,8 @@ TEST(Vst2EditorKeys, VirtualKeysMapThroughTheTableAndOthersThroughTheirCharacter
 TEST_F(Vst2EditorGui, OpensIdlesClosesAndOpensAgainInTheHostsWindow) {
     EXPECT_NE(effect->flags & vst2::kFlagHasEditor, 0);
     const ERect before = rect();
-    EXPECT_EQ(before.right - before.left, 1200);
-    EXPECT_EQ(before.bottom - before.top, 600);
+    EXPECT_EQ(before.right - before.left, kProductSkinWidth) << "our skin's size, read before effEditOpen";
+    EXPECT_EQ(before.bottom - before.top, kProductSkinHeight);
     for (int round = 0; round < 2; ++round) {
         ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
         EXPECT_EQ(host.childCount(), 1);
@@ -133,6 +133,26 @@ TEST_F(Vst2EditorGui, OpensIdlesClosesAndOpensAgainInTheHostsWindow) {
     EXPECT_EQ(hostState.sizeRequests[0].second, kProductSkinHeight)
         << "our skin's size, from the library's data folder";
     EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(Vst2EditorGui, TheSizeBeforeEffEditOpenIsTheSizeOfTheOpenEditorAndNoResizeIsAsked) {
+    const ERect before = rect();
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    const ERect after = rect();
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    for (const auto& [width, height] : hostState.sizeRequests) {
+        EXPECT_EQ(width, before.right);
+        EXPECT_EQ(height, before.bottom);
+    }
+    call(vst2::effEditClose);
+}
+
+TEST_F(Vst2EditorGui, AnEffectThatAnsweredItsSizeButNeverOpenedItsEditorClosesCleanly) {
+    rect();
+    call(vst2::effClose);
+    effect = nullptr;
+    EXPECT_EQ(host.childCount(), 0);
 }
 
 TEST_F(Vst2EditorGui, AHostWithoutSizeWindowStillReadsTheRightSize) {

@@ -225,8 +225,58 @@ TEST_F(BundleEditorGui, TheViewEmbedsInX11OnlyAndHasItsSizeBeforeItIsAttached) {
     EXPECT_EQ(view->canResize(), vst3::kResultFalse);
     vst3::ViewRect rect;
     ASSERT_EQ(view->getSize(&rect), vst3::kResultOk);
-    EXPECT_EQ(rect.getWidth(), 1200);
-    EXPECT_EQ(rect.getHeight(), 600);
+    EXPECT_EQ(rect.getWidth(), kProductSkinWidth) << "our skin's size, read before the view is attached";
+    EXPECT_EQ(rect.getHeight(), kProductSkinHeight);
+    EXPECT_EQ(view->getSize(nullptr), vst3::kInvalidArgument);
+}
+
+// A host (editorhost among them) sizes its window from getSize before it attaches the view: the answer must
+// be the size the editor has once attached, at every content scale, on a view that was never attached.
+TEST_F(BundleEditorGui, TheSizeBeforeAttachedIsTheSizeAfterAtEveryContentScale) {
+    for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
+        vst3::IComponent* fresh = bundle.createComponent();
+        ASSERT_NE(fresh, nullptr);
+        ASSERT_EQ(fresh->initialize(&application), vst3::kResultOk);
+        auto* freshController = query<vst3::IEditController>(fresh, vst3::kIEditControllerIid);
+        vst3::IPlugView* freshView = freshController->createView("editor");
+        ASSERT_NE(freshView, nullptr);
+        auto* scaling =
+            query<vst3::IPlugViewContentScaleSupport>(freshView, vst3::kIPlugViewContentScaleSupportIid);
+        scaling->setContentScaleFactor(scale);
+        vst3::ViewRect before;
+        ASSERT_EQ(freshView->getSize(&before), vst3::kResultOk);
+        PlugFrame freshFrame;
+        ASSERT_EQ(freshView->setFrame(&freshFrame), vst3::kResultOk);
+        ASSERT_EQ(freshView->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"),
+                  vst3::kResultOk);
+        vst3::ViewRect after;
+        freshView->getSize(&after);
+        int32_t width = 0, height = 0;
+        ASSERT_TRUE(childSize(host, width, height));
+        EXPECT_EQ(before.getWidth(), static_cast<int32_t>(std::floor(kProductSkinWidth * scale))) << scale;
+        EXPECT_EQ(before.getHeight(), static_cast<int32_t>(std::floor(kProductSkinHeight * scale))) << scale;
+        EXPECT_EQ(after.getWidth(), before.getWidth()) << scale;
+        EXPECT_EQ(after.getHeight(), before.getHeight()) << scale;
+        EXPECT_EQ(width, before.getWidth()) << scale;
+        EXPECT_EQ(height, before.getHeight()) << scale;
+        for (const vst3::ViewRect& asked : freshFrame.resizes)
+            EXPECT_EQ(asked.getWidth(), before.getWidth()) << "no resize from a wrong first size, " << scale;
+        freshView->removed();
+        scaling->release();
+        freshView->release();
+        freshController->release();
+        fresh->terminate();
+        fresh->release();
+    }
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+TEST_F(BundleEditorGui, AViewThatAnsweredItsSizeButWasNeverAttachedGoesCleanly) {
+    vst3::ViewRect rect;
+    ASSERT_EQ(view->getSize(&rect), vst3::kResultOk);
+    view->release();
+    view = nullptr;
+    EXPECT_EQ(host.childCount(), 0);
 }
 
 TEST_F(BundleEditorGui, TheEditorShowsInTheHostsWindowAsTheHeadlessRenderPaintsIt) {
@@ -346,8 +396,8 @@ TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
     ASSERT_EQ(scaling->setContentScaleFactor(1.5f), vst3::kResultTrue);
     vst3::ViewRect rect;
     view->getSize(&rect);
-    EXPECT_EQ(rect.getWidth(), 1800);
-    EXPECT_EQ(rect.getHeight(), 900);
+    EXPECT_EQ(rect.getWidth(), 1440);
+    EXPECT_EQ(rect.getHeight(), 660);
     attach();
     for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
         scaling->setContentScaleFactor(scale);

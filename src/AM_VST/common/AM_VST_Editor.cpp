@@ -37,6 +37,8 @@ intptr_t AM_VST_Editor::dispatch(int32_t opcode, int32_t index, intptr_t value, 
     switch (opcode) {
     case vst2::effEditGetRect: {
         if (ptr == nullptr) return 0;
+        // A host sizes its window from this before effEditOpen: the skin is read first.
+        prepare();
         int32_t width = 0, height = 0;
         editor.getSize(width, height);
         rect = ERect{0, 0, static_cast<int16_t>(height), static_cast<int16_t>(width)};
@@ -79,14 +81,19 @@ uint32_t AM_VST_Editor::editorModifiers(int32_t flags) {
     return bits;
 }
 
+void AM_VST_Editor::prepare() {
+    if (!bridge) bridge = std::make_unique<AM_VST_View_Interface>(effect);
+    editor.prepare(bridge.get());
+}
+
 bool AM_VST_Editor::open(unsigned long parent) {
     AM_STD::debugPrint("AM_VST_Editor::open");
-    close();
+    if (isOpen()) close();
     if (parent == 0) return false;
-    bridge = std::make_unique<AM_VST_View_Interface>(effect);
+    prepare();
     editor.setResizeListener([this] { sizeEditor(); });
     if (!editor.open(parent, bridge.get())) {
-        bridge.reset();
+        close();
         return false;
     }
     sizeEditor();

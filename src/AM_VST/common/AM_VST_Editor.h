@@ -10,10 +10,11 @@
 class AM_VST_base;
 
 // The VST 2.4 editor: the host's editor opcodes translated for the shared editor. effEditOpen opens it in
-// the host's window with a fresh bridge, effEditClose closes it (bridge, view manager and window),
-// effEditIdle ticks it by elapsed time, effEditGetRect answers the editor's size (before and after opening),
-// and effEditKeyDown passes the keys the editor uses. The host is asked to fit its window
-// (audioMasterSizeWindow) when it can; a host that cannot still reads the right size from effEditGetRect.
+// the host's window with a fresh bridge (or the one an earlier effEditGetRect made), effEditClose closes it
+// (bridge, view manager and window), effEditIdle ticks it by elapsed time, effEditGetRect answers the
+// editor's size (before and after opening: the skin is read on the first question), and effEditKeyDown
+// passes the keys the editor uses. The host is asked to fit its window (audioMasterSizeWindow) when it can;
+// a host that cannot still reads the right size from effEditGetRect.
 // [the host's GUI thread]
 class AM_VST_Editor {
 public:
@@ -39,6 +40,8 @@ public:
     AM_VST_View_Interface* getBridge() const { return bridge.get(); }
 
 private:
+    // The bridge and the view manager over it, made once for the editor's size and its opening.
+    void prepare();
     void sizeEditor();
 
     AM_VST_base& effect;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
@@ -12,17 +14,19 @@
 
 namespace {
 
+// Plain pointers in static storage: the registry has nothing to destroy at exit (a view's destructor logs,
+// and the log may be gone by then) and nothing on the heap, as the plug-in library may be unloaded while the
+// process goes on, which would lose a heap record whose only pointer lived in the library.
 struct Registry {
-    std::array<std::unique_ptr<AM_PreferencesView>, AM_PreferencesView::kMaxViews> slots;
+    std::array<AM_PreferencesView*, AM_PreferencesView::kMaxViews> slots{};
     int32_t count = 0;
     char author[AM_PreferencesView::kAuthorSize] = {};
 };
+static_assert(std::is_trivially_destructible_v<Registry>);
 
-// Kept until the process ends, never destroyed at exit: a view's destructor logs, and the log may be gone
-// by then.
 Registry& registry() {
-    static Registry* shared = new Registry;
-    return *shared;
+    static constinit Registry shared;
+    return shared;
 }
 
 void copyField(char* field, std::size_t size, const char* text) {
@@ -42,31 +46,30 @@ bool isSaved(int32_t type) {
 AM_PreferencesView* AM_PreferencesView::forProduct(const char* name) {
     Registry& shared = registry();
     const AM_Name32 wanted(name);
-    for (const auto& view : shared.slots)
+    for (AM_PreferencesView* view : shared.slots)
         if (view != nullptr && std::strcmp(view->getProductName(), wanted.text) == 0) {
             AM_STD::debugPrint("found existing AM_PreferencesView");
-            return view.get();
+            return view;
         }
     const auto freeSlot = std::find(shared.slots.begin(), shared.slots.end(), nullptr);
     if (freeSlot == shared.slots.end()) {
         AM_STD::debugPrintf("ERROR more than %d %s AM_PreferencesView instances!", kMaxViews, wanted.text);
         return nullptr;
     }
-    freeSlot->reset(new AM_PreferencesView(wanted.text));
+    *freeSlot = new AM_PreferencesView(wanted.text);
     ++shared.count;
     AM_STD::debugPrintf("new instance of AM_PreferencesView created for %s # %d, %lld", wanted.text,
-                        shared.count,
-                        static_cast<long long>(reinterpret_cast<std::intptr_t>(freeSlot->get())));
+                        shared.count, static_cast<long long>(reinterpret_cast<std::intptr_t>(*freeSlot)));
     shared.author[0] = '\0';
-    return freeSlot->get();
+    return *freeSlot;
 }
 
 void AM_PreferencesView::destroy(const char* name) {
     const AM_Name32 wanted(name);
-    for (auto& view : registry().slots)
+    for (AM_PreferencesView*& view : registry().slots)
         if (view != nullptr && std::strcmp(view->getProductName(), wanted.text) == 0) {
             AM_STD::debugPrint("AM_PreferencesView::destroy instance destroyed");
-            view.reset();
+            delete std::exchange(view, nullptr);
             return;
         }
 }

@@ -6,16 +6,20 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
-bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
-    close();
+void AM_EditorBase::prepare(AM_View_Interface* bridge) {
+    if (viewMan) return;
     viewMan = std::make_unique<AM_Linux_ViewMan>(bridge);
     viewMan->useDataFolderSkin();
     viewMan->initialize(AM_Rect{0, 0, kDefaultWidth, kDefaultHeight});
     const AM_Rect& bounds = viewMan->getRootControl()->getBounds();
     guiWidth = bounds.width;
     guiHeight = bounds.height;
-    // At a content scale of 1 the GUI scale the user chose before (stored with the instance) decides.
-    if (contentScale == 1) contentScale = viewMan->getGuiScale();
+}
+
+bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
+    if (window || (viewMan && viewMan->getViewInterface() != bridge)) close();
+    prepare(bridge);
+    contentScale = openingScale();
     viewMan->setGuiScale(contentScale);
     viewMan->applyWindowBounds();
     // A GUI scale chosen in the editor's menu sizes the window as the host's content scale does.
@@ -76,7 +80,12 @@ void AM_EditorBase::resizeToScale(float scale) {
     window->setSize(width, height);
 }
 
+float AM_EditorBase::openingScale() const {
+    return contentScale == 1 && viewMan && !window ? viewMan->getGuiScale() : contentScale;
+}
+
 void AM_EditorBase::getSize(int32_t& width, int32_t& height) const {
-    width = static_cast<int32_t>(std::floor(guiWidth * contentScale));
-    height = static_cast<int32_t>(std::floor(guiHeight * contentScale));
+    const float scale = openingScale();
+    width = static_cast<int32_t>(std::floor(guiWidth * scale));
+    height = static_cast<int32_t>(std::floor(guiHeight * scale));
 }

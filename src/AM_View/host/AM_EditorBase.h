@@ -25,9 +25,13 @@ public:
     AM_EditorBase(const AM_EditorBase&) = delete;
     AM_EditorBase& operator=(const AM_EditorBase&) = delete;
 
-    // Opens the editor in `parent` (an X11 window id) for `bridge`, which outlives it: view manager,
-    // context, window, the first paint and its present. False (nothing left open) when the display or the
-    // parent cannot be had. An open editor is closed first.
+    // Builds the view manager over `bridge` (which outlives it) and reads the skin's size, before any
+    // window: the host's first size question (before it gives a parent window) then answers the size the
+    // editor opens at, and open() goes on with this view manager. Does nothing while one exists.
+    void prepare(AM_View_Interface* bridge);
+    // Opens the editor in `parent` (an X11 window id) for `bridge`, which outlives it: view manager (the
+    // prepared one when it serves `bridge`), context, window, the first paint and its present. False
+    // (nothing left open) when the display or the parent cannot be had. An open editor is closed first.
     bool open(unsigned long parent, AM_View_Interface* bridge);
     // Closes the window, the bridge's preset lists and the view manager; nothing of X is left.
     void close();
@@ -43,8 +47,8 @@ public:
     // Sets the host's content scale (refused unless above 0 and finite). Returns whether the size changed.
     bool setContentScale(float scale);
     float getContentScale() const { return contentScale; }
-    // The editor's size in device pixels: the skin's size (the default before the editor opened) times
-    // the content scale.
+    // The editor's size in device pixels: the skin's size (the default before the skin was read) times the
+    // scale the editor shows it at.
     void getSize(int32_t& width, int32_t& height) const;
 
     // Called after the editor resized itself because the user chose a GUI scale in its menu: the format
@@ -61,6 +65,9 @@ public:
 private:
     // The window takes the skin's size at `scale`.
     void resizeToScale(float scale);
+    // The content scale, or, at a content scale of 1, the GUI scale the user chose before (stored with the
+    // instance), which the editor opens at.
+    float openingScale() const;
 
     std::unique_ptr<AM_Linux_ViewMan> viewMan;
     std::unique_ptr<AM_WindowsWindow> window;
