@@ -16,18 +16,18 @@
 // time per iteration is that of one filter pass over the whole window.
 namespace {
 
-constexpr int32_t kWidth = 1200;
-constexpr int32_t kHeight = 600;
+constexpr int32_t kFilterWidth = 1200;
+constexpr int32_t kFilterHeight = 600;
 
 struct FilterScene {
-    FilterScene() : pattern(size_t(kWidth) * kHeight) {
-        for (int32_t i = 0; i < kWidth * kHeight; ++i) {
+    FilterScene() : pattern(size_t(kFilterWidth) * kFilterHeight) {
+        for (int32_t i = 0; i < kFilterWidth * kFilterHeight; ++i) {
             const auto a = static_cast<uint8_t>(i % 5 == 0 ? 128 : 255);
             pattern[size_t(i)] =
                 Pixel32{static_cast<uint8_t>((i * 7) % (a + 1)), static_cast<uint8_t>((i * 13) % (a + 1)),
-                        static_cast<uint8_t>((i / kWidth) % (a + 1)), a};
+                        static_cast<uint8_t>((i / kFilterWidth) % (a + 1)), a};
         }
-        context.setSize(kWidth, kHeight);
+        context.setSize(kFilterWidth, kFilterHeight);
     }
     void refill() { std::copy(pattern.begin(), pattern.end(), context.getPixel32()); }
 
@@ -42,7 +42,7 @@ void runFilter(benchmark::State& state, const std::function<void(AM_Context&)>& 
         filter(scene.context);
         benchmark::DoNotOptimize(scene.context.getPixels());
     }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetItemsProcessed(state.iterations() * kFilterWidth * kFilterHeight);
 }
 
 void BM_FilterRefillOnly(benchmark::State& state) {
@@ -141,7 +141,7 @@ void BM_ShapeRepaint(benchmark::State& state) {
     caption.setColour(0, &panel);
     caption.setColour(1, &band);
     caption.setColour(2, &edge);
-    AM_AGG_Context window(kWidth, kHeight);
+    AM_AGG_Context window(kFilterWidth, kFilterHeight);
     for (auto _ : state) {
         window.clear();
         for (int32_t i = 0; i < 12; ++i) {

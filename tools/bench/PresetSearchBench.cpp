@@ -18,8 +18,8 @@
 // first page of the sorted list).
 namespace {
 
-const std::filesystem::path kProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
-constexpr int kPresets = 50000;
+const std::filesystem::path kSearchProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
+constexpr int kSearchPresets = 50000;
 constexpr int kPageRows = 50;
 
 const char* const kAdjectives[] = {"Warm", "Dark", "Bright", "Dusty", "Wide", "Tight", "Lush",    "Broken",
@@ -35,9 +35,9 @@ const char* const kDescriptionWords[] = {"short",   "slap",     "with", "a",    
 
 struct SearchLibrary {
     SearchLibrary() {
-        std::filesystem::copy_file(kProductData / "Wendelgram_Presets.tags",
+        std::filesystem::copy_file(kSearchProductData / "Wendelgram_Presets.tags",
                                    folder / "Wendelgram_Presets.tags");
-        std::filesystem::copy_file(kProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
+        std::filesystem::copy_file(kSearchProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
         std::filesystem::create_directories(folder / "presets");
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
         database->addRootFolder("User", folder / "presets");
@@ -61,7 +61,7 @@ struct SearchLibrary {
             seed = seed * 1664525u + 1013904223u;
             return (seed >> 8) % range;
         };
-        for (int i = 0; i < kPresets; ++i) {
+        for (int i = 0; i < kSearchPresets; ++i) {
             const std::string name =
                 std::string(kAdjectives[next(16)]) + " " + kNouns[next(16)] + " " + std::to_string(i % 997);
             std::string description;
@@ -94,7 +94,7 @@ struct SearchLibrary {
         }
         // One preset whose header held a 4 MiB description of one letter, as the scan keeps it.
         sqlite3_reset(preset.handle());
-        preset.bindInt64(1, kPresets + 1);
+        preset.bindInt64(1, kSearchPresets + 1);
         preset.bindText(2, "Hostile");
         preset.bindText(3, "User\\Bank 0");
         preset.bindText(4, "");
