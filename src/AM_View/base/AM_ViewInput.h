@@ -9,6 +9,7 @@ namespace AM_ViewInput {
 inline constexpr uint32_t kShift = 1;
 inline constexpr uint32_t kSecondary = 2; // the secondary button or the system key
 inline constexpr uint32_t kControl = 4;
+inline constexpr uint32_t kAlt = 8;
 
 // Codes of keys without a character.
 inline constexpr int32_t kKeyTab = 9;

@@ -17,6 +17,7 @@
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_TimerClient.h"
@@ -46,10 +47,10 @@ class AM_ViewMan : public AM_ViewControlHost,
                    public AM_View_PaneServices {
 public:
     // Modifier bits of pointer and key events.
-    static constexpr uint32_t kModifierShift = 1;
-    static constexpr uint32_t kModifierSecondary = 2; // the secondary button or the system key
-    static constexpr uint32_t kModifierCtrl = 4;
-    static constexpr uint32_t kModifierAlt = 8;
+    static constexpr uint32_t kModifierShift = AM_ViewInput::kShift;
+    static constexpr uint32_t kModifierSecondary = AM_ViewInput::kSecondary;
+    static constexpr uint32_t kModifierCtrl = AM_ViewInput::kControl;
+    static constexpr uint32_t kModifierAlt = AM_ViewInput::kAlt;
     // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
     static constexpr int32_t kWheelGestureTicks = 20;
     static constexpr int32_t kRecentValues = 10;
