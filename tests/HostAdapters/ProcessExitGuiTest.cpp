@@ -27,56 +27,12 @@
 
 namespace {
 
-// The host's plug frame: it offers a run loop and accepts every resize. It lives as long as the process.
-class ExitPlugFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
-public:
-    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
-        if (vst3test::answers(iid, vst3::kFUnknownIid, vst3::kIPlugFrameIid)) {
-            *object = static_cast<vst3::IPlugFrame*>(this);
-            return vst3::kResultOk;
-        }
-        if (vst3::uidEquals(iid, vst3::kIRunLoopIid)) {
-            *object = static_cast<vst3::IRunLoop*>(this);
-            return vst3::kResultOk;
-        }
-        *object = nullptr;
-        return vst3::kNoInterface;
-    }
-    VST3TEST_REFCOUNT
-    vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect*) override { return vst3::kResultOk; }
-    vst3::tresult registerEventHandler(vst3::IEventHandler* handler, int fd) override {
-        handlers.emplace_back(handler, fd);
-        return vst3::kResultOk;
-    }
-    vst3::tresult unregisterEventHandler(vst3::IEventHandler* handler) override {
-        std::erase_if(handlers, [&](const auto& h) { return h.first == handler; });
-        return vst3::kResultOk;
-    }
-    vst3::tresult registerTimer(vst3::ITimerHandler* handler, vst3::TimerInterval) override {
-        timers.push_back(handler);
-        return vst3::kResultOk;
-    }
-    vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override {
-        std::erase(timers, handler);
-        return vst3::kResultOk;
-    }
-    void turn() {
-        for (auto [handler, fd] : std::vector(handlers))
-            handler->onFDIsSet(fd);
-        for (vst3::ITimerHandler* timer : std::vector(timers))
-            timer->onTimer();
-    }
-
-    std::vector<std::pair<vst3::IEventHandler*, int>> handlers;
-    std::vector<vst3::ITimerHandler*> timers;
-};
-
 // One instance with its editor open, as the child's host keeps it.
 struct Vst3Instance {
     vst3::IComponent* component = nullptr;
     vst3::IEditController* controller = nullptr;
     vst3::IPlugView* view = nullptr;
-    ExitPlugFrame* frame = nullptr;
+    vst3test::PlugFrame* frame = nullptr; // lives as long as the process
 };
 struct Vst2Instance {
     AEffect* effect = nullptr;
@@ -137,7 +93,7 @@ void openVst3Editors(int editors) {
             vst3test::query<vst3::IEditController>(instance.component, vst3::kIEditControllerIid);
         instance.view = instance.controller != nullptr ? instance.controller->createView("editor") : nullptr;
         if (instance.view == nullptr) std::_Exit(3);
-        instance.frame = new ExitPlugFrame;
+        instance.frame = new vst3test::PlugFrame;
         instance.view->setFrame(instance.frame);
         if (instance.view->attached(reinterpret_cast<void*>(window->window),
                                     vst3::kPlatformTypeX11EmbedWindowID) != vst3::kResultOk)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "platform/posix/SharedLibrary.h"
 #include "platform/vst3/Vst3Component.h"
 #include "platform/vst3/Vst3String.h"
+#include "platform/vst3/Vst3View.h"
 
 // A small VST3 host for the tests: the host-side objects a plug-in talks to (application, component handler,
 // run loop, streams, parameter changes, event lists) and the loading of a bundle as a host does. These are
@@ -373,5 +376,59 @@ template <class Interface> Interface* query(vst3::FUnknown* object, const vst3::
     if (object == nullptr || object->queryInterface(iid.bytes, &found) != vst3::kResultOk) return nullptr;
     return static_cast<Interface*>(found);
 }
+
+// The host's plug frame: it offers the run loop (timers and descriptor handlers, either of which may be
+// unregistered from inside its own callback) unless `withRunLoop` is false, and records resize requests.
+class PlugFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
+public:
+    explicit PlugFrame(bool withRunLoop = true) : withRunLoop(withRunLoop) {}
+    vst3::tresult queryInterface(const vst3::TUID iid, void** object) override {
+        if (answers(iid, vst3::kFUnknownIid, vst3::kIPlugFrameIid)) {
+            *object = static_cast<vst3::IPlugFrame*>(this);
+            return vst3::kResultOk;
+        }
+        if (withRunLoop && vst3::uidEquals(iid, vst3::kIRunLoopIid)) {
+            *object = static_cast<vst3::IRunLoop*>(this);
+            return vst3::kResultOk;
+        }
+        *object = nullptr;
+        return vst3::kNoInterface;
+    }
+    VST3TEST_REFCOUNT
+    vst3::tresult resizeView(vst3::IPlugView*, vst3::ViewRect* rect) override {
+        resizes.push_back(*rect);
+        return vst3::kResultOk;
+    }
+    vst3::tresult registerEventHandler(vst3::IEventHandler* handler, int fd) override {
+        handlers.emplace_back(handler, fd);
+        return vst3::kResultOk;
+    }
+    vst3::tresult unregisterEventHandler(vst3::IEventHandler* handler) override {
+        std::erase_if(handlers, [&](const auto& h) { return h.first == handler; });
+        return vst3::kResultOk;
+    }
+    vst3::tresult registerTimer(vst3::ITimerHandler* handler, vst3::TimerInterval ms) override {
+        timers.emplace_back(handler, ms);
+        return vst3::kResultOk;
+    }
+    vst3::tresult unregisterTimer(vst3::ITimerHandler* handler) override {
+        std::erase_if(timers, [&](const auto& t) { return t.first == handler; });
+        return vst3::kResultOk;
+    }
+    // One turn of the host's loop: readable descriptors, then the timers (copies: a callback may unregister).
+    void turn() {
+        for (auto [handler, fd] : std::vector(handlers)) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 0) > 0) handler->onFDIsSet(fd);
+        }
+        for (auto [timer, ms] : std::vector(timers))
+            timer->onTimer();
+    }
+
+    bool withRunLoop;
+    std::vector<vst3::ViewRect> resizes;
+    std::vector<std::pair<vst3::IEventHandler*, int>> handlers;
+    std::vector<std::pair<vst3::ITimerHandler*, vst3::TimerInterval>> timers;
+};
 
 } // namespace vst3test
