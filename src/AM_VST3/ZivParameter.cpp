@@ -23,7 +23,7 @@ void ZivParameter::fill(vst3::ParameterInfo& info) const {
     info.id = id();
     vst3::toUtf16(record.longName, info.title, std::size(info.title));
     vst3::toUtf16(record.shortName, info.shortTitle, std::size(info.shortTitle));
-    vst3::toUtf16("", info.units, std::size(info.units));
+    vst3::toUtf16(record.hostUnitLabel(), info.units, std::size(info.units));
     info.stepCount = stepCount();
     info.defaultNormalizedValue = defaultNormalized();
     info.unitId = record.moduleIndex + 1;

@@ -213,6 +213,15 @@ TEST_F(Vst3Plugin, ParameterListHasThePublishedParametersThenTheControllersThenT
         EXPECT_EQ(info.unitId, record->moduleIndex + 1);
         EXPECT_GE(info.defaultNormalizedValue, 0.0);
         EXPECT_LE(info.defaultNormalizedValue, 1.0);
+        // The unit beside the host's value text, as the VST 2.4 effect labels it: percentages for the
+        // 0 to 100 controls, none for a list.
+        EXPECT_EQ(text16(info.units, 128), record->hostUnitLabel());
+        if (std::string(record->longName) == "Mix") {
+            EXPECT_EQ(text16(info.units, 128), "%");
+        }
+        if (std::string(record->longName) == "Time Base") {
+            EXPECT_EQ(text16(info.units, 128), "");
+        }
     }
     reference.shutdown();
 

@@ -314,12 +314,7 @@ void AM_VST_base::getParameterLabel(int32_t index, char* text) {
         copyToHost(text, "unit", vst2::kMaxParameterTextLength);
         return;
     }
-    if (info->unit[0] != '\0') {
-        copyToHost(text, info->unit, vst2::kMaxParameterTextLength);
-        return;
-    }
-    const bool percent = info->maxValue == 100.0f && (info->minValue == 0.0f || info->minValue == -100.0f);
-    copyToHost(text, percent ? "%" : "", vst2::kMaxParameterTextLength);
+    copyToHost(text, info->hostUnitLabel(), vst2::kMaxParameterTextLength);
 }
 
 // ---------------------------------------------------------------------------------------------------------

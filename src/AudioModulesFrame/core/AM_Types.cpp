@@ -51,6 +51,12 @@ bool ParamInfo::matchesName(const char* name) const {
     return matchesShortNameField(shortName, sizeof shortName, hasAliases != 0, name);
 }
 
+const char* ParamInfo::hostUnitLabel() const {
+    if (unit[0] != '\0') return unit;
+    const bool percent = maxValue == 100.0f && (minValue == 0.0f || minValue == -100.0f);
+    return percent ? "%" : "";
+}
+
 void declareParameter(ParamInfo& slot, const ParamInfo& declaration, uint32_t flags) {
     ParamInfo record = declaration;
     record.flags |= flags;

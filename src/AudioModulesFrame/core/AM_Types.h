@@ -152,6 +152,10 @@ struct ParamInfo {
     // Whether `name` is this parameter's short name, or any name of its alias list when `hasAliases` is set.
     bool matchesName(const char* name) const;
 
+    // The unit a host shows beside the value, the same in every plug-in format: the record's unit text, else
+    // "%" for the ranges 0 to 100 and -100 to 100, else empty. [any thread]
+    const char* hostUnitLabel() const;
+
     int32_t ParamID = 0;                     // index in the parameter manager's table; 0 in a declaration
     char shortName[kShortNameSize] = {};     // or a list of zero-terminated names ended by an empty one
     char longName[kLongNameSize] = {};       // display name
