@@ -225,7 +225,7 @@ void AM_AAX_Parameters::parameterChangedInEngine(int32_t internalIndex) {
 }
 
 void AM_AAX_Parameters::reportLatency() {
-    const int32_t latency = engine->getProcessDescription()->latency;
+    const int32_t latency = std::atomic_ref<int32_t>(engine->getProcessDescription()->latency).load();
     AM_STD::debugPrintf("%s AAX telling %s about %d samples latency", definition->productName,
                         engine->getHostName(), latency);
     if (Controller() != nullptr) Controller()->SetSignalLatency(latency);

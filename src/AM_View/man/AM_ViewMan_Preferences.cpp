@@ -91,7 +91,7 @@ void AM_ViewMan::Storage::setAuthor(const char* text) {
 }
 
 void AM_ViewMan::attachPreferences(const ProcessDescription& description) {
-    identity = description;
+    identity = identityOf(description);
     preferencesView = AM_PreferencesView::forProduct(identity.productName);
     if (preferencesView != nullptr) AM_Preferences::loadPreferencesFile(&identity, &preferenceStorage);
 }

@@ -137,6 +137,27 @@ struct ProcessDescription {
     uint8_t skinEditing;    // the editor edits its own skin (a skin designer's build of the product)
 };
 
+// What names an instance and its layout, copied from a running engine's description by another thread (an
+// editor opening): the names and buses are fixed once the engine is built, while the idle thread stores
+// `latency` and a host's state call `projectLoad` at any time, so the copy leaves those two at 0 rather
+// than read them unsynchronised.
+inline ProcessDescription identityOf(const ProcessDescription& description) {
+    ProcessDescription identity{};
+    for (int i = 0; i < ProcessDescription::kNameSize; ++i) {
+        identity.displayName[i] = description.displayName[i];
+        identity.makerName[i] = description.makerName[i];
+        identity.componentName[i] = description.componentName[i];
+        identity.productName[i] = description.productName[i];
+    }
+    identity.isInstrument = description.isInstrument;
+    identity.inputBusses = description.inputBusses;
+    identity.outputBusses = description.outputBusses;
+    identity.channelsPerBus = description.channelsPerBus;
+    identity.hasModSources = description.hasModSources;
+    identity.skinEditing = description.skinEditing;
+    return identity;
+}
+
 // Audio row `row` (64 frames; frame f of sub-block s at element s * 16 + f).
 inline float* audioRow(const RenderContext& ctx, int32_t row) {
     return ctx.audioRows + row * kAudioRowFrames;
