@@ -207,6 +207,48 @@ TEST(PresetFileFolder, AMissingDirectoryListsNothingAndTellsTheUserOnce) {
                                           " could not be found. Will refresh now.");
 }
 
+// The folder view as a drag source: it shows `list` and drags `folder`.
+class FolderViewDragSource : public AM_Clipboard::Initiator, public AM_PresetFolderDragSource {
+public:
+    void provideItems(AM_Clipboard::Clipboard&) override {}
+    int32_t getAllowedOperations() override { return 0; }
+    ModulePresetList* getDraggedFolderList() override { return list; }
+    PresetFolder* getDraggedFolder() override { return folder; }
+    ModulePresetList* list = nullptr;
+    PresetFolder* folder = nullptr;
+};
+
+TEST(PresetFileFolder, ADraggedFolderGivesItsPresetsAndThoseOfItsChildrenOnly) {
+    TempFolder disk("fsdragged");
+    for (const char* file : {"Pads/Warm.h2p", "Pads/Soft/B.h2p", "Pads/Soft/Deeper/C.h2p", "Pads/Hard/D.fxp",
+                             "Pads/Hard/notes.txt", "Keys/K.h2p"})
+        touch(disk / file);
+    FileSystemLibrary library(disk.path);
+    FileSystemLibrary other(disk.path);
+    PresetFolder* pads = library.local->findFolderByName("Pads", true);
+    ASSERT_NE(pads, nullptr);
+
+    AM_DragDrop::SessionCore core;
+    AM_DragDrop::Session session(core);
+    EXPECT_TRUE(collectDraggedFolderPresetPaths(session, &library.list).empty()) << "a drag from outside";
+    FolderViewDragSource view;
+    view.list = &library.list;
+    view.folder = pads;
+    core.getClipboard().initiator = &view;
+    EXPECT_EQ(
+        collectDraggedFolderPresetPaths(session, &library.list),
+        (std::vector<fs::path>{disk / "Pads/Warm.h2p", disk / "Pads/Hard/D.fxp", disk / "Pads/Soft/B.h2p"}));
+    EXPECT_TRUE(collectDraggedFolderPresetPaths(session, &other.list).empty()) << "a view of another list";
+    view.folder = nullptr;
+    EXPECT_TRUE(collectDraggedFolderPresetPaths(session, &library.list).empty()) << "no folder dragged";
+    struct PlainSource : AM_Clipboard::Initiator {
+        void provideItems(AM_Clipboard::Clipboard&) override {}
+        int32_t getAllowedOperations() override { return 0; }
+    } plain;
+    core.getClipboard().initiator = &plain;
+    EXPECT_TRUE(collectDraggedFolderPresetPaths(session, &library.list).empty()) << "not a folder view";
+}
+
 // ---- Database folders
 
 // A "Presets" list over a real database whose root pair is "\Local" over the rig's folder, opened and
