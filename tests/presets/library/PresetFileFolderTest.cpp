@@ -103,6 +103,38 @@ TEST(PresetFileFolder, LevelsDecideRenamingDeletingAndSubFolders) {
     EXPECT_EQ(library.local->getAllowedOperations(0), 54);
 }
 
+TEST(PresetFileFolder, FoldersAskTheSkinForTheirGraphicOnlyWhenIconsAreWanted) {
+    RecordingListOwner owner;
+    PresetFSFolder file("Local", "/x");
+    PresetDBFolder database("User", "/y");
+    PresetVirtualFolder favourites("Favourites", "BrowserIcon-Favourites");
+    PresetVirtualFolder search("Search", std::nullopt);
+    PresetFolder plain("Plain");
+    const std::vector<PresetFolder*> folders = {&file, &database, &favourites, &search, &plain};
+    for (PresetFolder* folder : folders)
+        EXPECT_EQ(folder->getIcon(owner, false), nullptr);
+    EXPECT_TRUE(owner.graphicsAsked.empty());
+    for (PresetFolder* folder : folders)
+        folder->getIcon(owner, true);
+    EXPECT_EQ(owner.graphicsAsked,
+              (std::vector<std::string>{"BrowserIcon-FileFolder", "BrowserIcon-FileFolder",
+                                        "BrowserIcon-Favourites"}));
+}
+
+TEST(PresetFileFolder, EnsuringTheDirectoryMakesItsParentsAndKeepsWhatIsThere) {
+    TempFolder disk("fsensure");
+    PresetFSFolder deep("Deep", disk / "a/b/Deep");
+    deep.ensureDirectory();
+    EXPECT_TRUE(fs::is_directory(disk / "a/b/Deep"));
+    touch(disk / "Taken");
+    PresetFSFolder taken("Taken", disk / "Taken");
+    EXPECT_NO_THROW(taken.ensureDirectory()) << "a file there counts as existing";
+    EXPECT_TRUE(fs::is_regular_file(disk / "Taken"));
+    touch(disk / "File");
+    PresetFSFolder below("Below", disk / "File/Below");
+    EXPECT_THROW(below.ensureDirectory(), fs::filesystem_error) << "a parent that is a file";
+}
+
 TEST(PresetFileFolder, EachKindOfListShowsItsOwnFilesInNaturalOrder) {
     TempFolder disk("fsfilter");
     for (const char* name :
