@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_View_TextField.h"
-#include "AM_View/base/AM_DragDrop.h"
+#include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/host/AM_EditorInput.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"

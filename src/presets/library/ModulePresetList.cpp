@@ -112,6 +112,7 @@ bool ModulePresetList::checkFileExists(const std::filesystem::path& path, bool r
 
 void ModulePresetList::listFolder(PresetFolder& folder) {
     presets.clear();
+    countState = 1;
     currentFolderPath = folder.getPath();
     presets = folder.getPresets();
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);
@@ -296,35 +297,50 @@ void ModulePresetList::requestRefresh() {
     if (owner != nullptr) owner->requestInterfaceUpdate();
 }
 
+void ModulePresetList::contentChanged() {
+    countState = 1;
+    requestRefresh();
+}
+
 void ModulePresetList::databaseStateChanged(AM_Presets::Database&, int state, int) {
     if (state == databaseState) return;
     databaseState = state;
-    requestRefresh();
+    // While the database is busy the counts it would give are about to change again.
+    const bool busy = state >= static_cast<int>(AM_Presets::DatabaseState::rescanning) &&
+                      state <= static_cast<int>(AM_Presets::DatabaseState::rebuilding);
+    if (busy)
+        requestRefresh();
+    else
+        contentChanged();
 }
 
 void ModulePresetList::presetsChanged(AM_Presets::Database&) {
-    requestRefresh();
+    contentChanged();
 }
 
 void ModulePresetList::foldersChanged(AM_Presets::Database&) {
-    requestRefresh();
+    contentChanged();
 }
 
 void ModulePresetList::folderCacheChanged(AM_Presets::Database&, bool) {
-    requestRefresh();
+    contentChanged();
 }
 
 void ModulePresetList::tagsChanged(AM_Presets::Database&) {
-    requestRefresh();
+    contentChanged();
 }
 
 void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int) {
-    requestRefresh();
+    contentChanged();
 }
 
-void ModulePresetList::searchesChanged(AM_Presets::Database&) {}
+void ModulePresetList::searchesChanged(AM_Presets::Database&) {
+    countState = 1;
+}
 
-void ModulePresetList::searchItemsChanged(AM_Presets::Database&) {}
+void ModulePresetList::searchItemsChanged(AM_Presets::Database&) {
+    countState = 1;
+}
 
 void ModulePresetList::detachDatabase(AM_Presets::Database& changed) {
     if (database.get() == &changed) attachDatabase(nullptr);

@@ -54,6 +54,17 @@ struct PresetFolderMenuEntry {
     PresetFolder* folder = nullptr;
 };
 
+// The preset as it was loaded, kept to tell whether it was changed since and to go back to it.
+struct LoadedStateSnapshot {
+    std::string name;
+    std::string extension;
+    // The tree path of the folder that listed the preset; empty when it was not listed.
+    std::string folderPath;
+    std::optional<int64_t> presetId;
+    // The engine's state of the list's module.
+    std::vector<uint8_t> state;
+};
+
 // The flags the list's operations keep between calls, all false at construction.
 struct PresetListFlags {
     // Set with the preset tagger's visibility: the save-name proposal does not number names, and "Always
@@ -159,7 +170,8 @@ public:
     const std::string& getCurrentFolderPath() const { return currentFolderPath; }
     const std::string& getDisplayFolderPath() const { return displayFolderPath; }
     const std::string& getCurrentPresetFolderPath() const { return currentPresetFolderPath; }
-    // Makes `folder` the current folder and lists its presets (message 126). [GUI thread]
+    // Makes `folder` the current folder and lists its presets (message 126); the folder counts are
+    // due again. [GUI thread]
     void listFolder(PresetFolder& folder);
     // Lists the presets of the current folder again (none when it is gone); message 70.
     void readCurrentFolder();
@@ -170,6 +182,8 @@ public:
     void setCountState(int32_t state) { countState = state; }
     std::vector<PresetFolderMenuEntry>& getCountEntries() { return countEntries; }
     bool isLoadedStateTaken() const { return loadedStateTaken; }
+    // The preset as loaded; null until it is taken.
+    const LoadedStateSnapshot* getLoadedState() const { return loadedState.get(); }
     // The loaders' lock; the queued preset change has a lock of its own.
     std::recursive_mutex& getListMutex() { return listMutex; }
     // While above 0 the list does not follow the current preset it is told (its own changes).
@@ -198,7 +212,8 @@ public:
     // Always true. [GUI thread]
     bool onTimer() override;
 
-    // The database's calls. [GUI thread]
+    // The database's calls; each but a busy state, the detach and installed content makes the folder
+    // counts due again (count state 1). [GUI thread]
     void databaseStateChanged(AM_Presets::Database& changed, int state, int reserved) override;
     void presetsChanged(AM_Presets::Database& changed) override;
     void foldersChanged(AM_Presets::Database& changed) override;
@@ -236,6 +251,8 @@ public:
 
 private:
     void requestRefresh();
+    // What the database holds changed: a refresh, and the folder counts are due again.
+    void contentChanged();
 
     AM_PresetListOwner* owner;
     std::string lastSaveRequest;
@@ -260,6 +277,7 @@ private:
     bool loadedStateTaken = false;
     int32_t maxNameLength = 0;
     std::optional<int64_t> currentPresetId;
+    std::unique_ptr<LoadedStateSnapshot> loadedState;
     std::vector<std::filesystem::path> selection;
     // Declared after the tree: destroyed before the folders its items point to.
     std::vector<PresetListItem> presets;

@@ -248,9 +248,10 @@ std::vector<PresetListItem> PresetDBFolder::getPresets() {
         return {};
     }
     // Every row lies in this folder's directory; the database's own mapping of the tree path back to a
-    // directory cannot tell a directory named "a\b" from the directory b inside a.
+    // directory cannot tell a directory named "a\b" from the directory b inside a. Only a differing
+    // directory is copied: a path copy allocates each of its components, for every row.
     for (AM_Presets::PresetEntry& entry : entries)
-        entry.fsFolder = directory;
+        if (entry.fsFolder.native() != directory.native()) entry.fsFolder = directory;
     sortNaturally(
         entries, [](const AM_Presets::PresetEntry& entry) -> const std::string& { return entry.name; },
         [](const AM_Presets::PresetEntry& a, const AM_Presets::PresetEntry& b) {

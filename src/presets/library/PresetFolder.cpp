@@ -1,9 +1,11 @@
 #include "presets/library/PresetFolder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "AM_Files/fs/AM_NaturalOrder.h"
+#include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/library/AM_PresetListOwner.h"
@@ -18,11 +20,48 @@ bool hasExtension(const std::filesystem::path& path, std::string_view extension)
     return path.extension().native() == extension;
 }
 
+// The name a folder handed out by drag is written under: no character a file name cannot hold, not hidden
+// (a leading "." becomes "_"), no blanks around it, and "folder" when nothing is left.
+std::string dropFolderName(const std::string& name) {
+    std::string cleaned = AM_STD::replaceIllegalFileNameChars(name);
+    if (!cleaned.empty() && cleaned.front() == '.') cleaned.front() = '_';
+    const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto first = std::find_if_not(cleaned.begin(), cleaned.end(), isBlank);
+    const auto last = std::find_if_not(cleaned.rbegin(), cleaned.rend(), isBlank).base();
+    cleaned = first < last ? std::string(first, last) : std::string();
+    return cleaned.empty() ? std::string("folder") : cleaned;
+}
+
+void appendPresetPaths(PresetFolder& folder, std::vector<std::filesystem::path>& paths) {
+    for (const PresetListItem& item : folder.getPresets())
+        paths.push_back(item.getPath());
+}
+
 } // namespace
 
 PresetFolder::PresetFolder(std::string folderName) : name(std::move(folderName)) {}
 
 PresetFolder::~PresetFolder() = default;
+
+AM_DragDrop::DropAction PresetFolder::getDropAction(AM_DragDrop::Session&) {
+    return {};
+}
+
+bool PresetFolder::performDrop(AM_DragDrop::Session&) {
+    return false;
+}
+
+void PresetFolder::addClipboardItems(std::vector<std::unique_ptr<AM_Clipboard::Item>>& items,
+                                     AM_Clipboard::Promiser* promiser, int32_t mode) {
+    constexpr int32_t kArchiveMode = 2;
+    const bool archive = mode == kArchiveMode;
+    auto item = std::make_unique<AM_Clipboard::Item>(promiser, archive ? AM_Clipboard::kTypeArchive
+                                                                       : AM_Clipboard::kTypeFolder);
+    const std::string& archiveName = getArchiveName();
+    item->setUserData(AM_Clipboard::kKeyDropName,
+                      archive ? archiveName + ".zip" : dropFolderName(archiveName));
+    items.push_back(std::move(item));
+}
 
 int32_t PresetFolder::getAllowedOperations(int32_t) {
     return kDefaultOperations;
@@ -384,6 +423,19 @@ PresetVirtualFolder::PresetVirtualFolder(std::string folderName, std::optional<s
 AM_Graphic* PresetVirtualFolder::getIcon(AM_PresetListOwner& owner, bool wantIcon) {
     if (!wantIcon || !iconName) return nullptr;
     return owner.getGraphic(iconName->c_str());
+}
+
+std::vector<std::filesystem::path> collectDraggedFolderPresetPaths(AM_DragDrop::Session& session,
+                                                                   const ModulePresetList* list) {
+    std::vector<std::filesystem::path> paths;
+    auto* source = dynamic_cast<AM_PresetFolderDragSource*>(session.getCore().getClipboard().initiator);
+    if (source == nullptr || source->getDraggedFolderList() != list) return paths;
+    PresetFolder* dragged = source->getDraggedFolder();
+    if (dragged == nullptr) return paths;
+    appendPresetPaths(*dragged, paths);
+    for (PresetFolder* child : dragged->getChildren())
+        appendPresetPaths(*child, paths);
+    return paths;
 }
 
 std::string presetFieldName(int field) {

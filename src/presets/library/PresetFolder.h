@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "presets/library/PresetListItem.h"
 
 class AM_Graphic;
@@ -31,6 +32,14 @@ public:
     static constexpr int32_t kDefaultOperations = 52;
     static constexpr const char* kDeleteLabel = "Move to Recycle Bin";
 
+    // What dropping the session's items here would do; the base takes nothing ("Not Allowed").
+    virtual AM_DragDrop::DropAction getDropAction(AM_DragDrop::Session& session);
+    // Takes the session's items; the base takes none (false).
+    virtual bool performDrop(AM_DragDrop::Session& session);
+    // Appends the item that hands this folder out by drag, made by `promiser` once dropped: mode 2 a ZIP
+    // archive named after the folder, any other mode a folder of that name ("DropName").
+    virtual void addClipboardItems(std::vector<std::unique_ptr<AM_Clipboard::Item>>& items,
+                                   AM_Clipboard::Promiser* promiser, int32_t mode);
     virtual int32_t getAllowedOperations(int32_t mode);
     // The label of an action that removes selected presets from this folder; empty when there is none.
     virtual std::string getRemoveLabel();
@@ -194,6 +203,23 @@ public:
 protected:
     std::optional<std::string> iconName;
 };
+
+// A view that drags the folders of a preset list (the folder view): the list it shows and the folder it
+// drags, if any. [GUI thread]
+class AM_PresetFolderDragSource {
+public:
+    virtual ModulePresetList* getDraggedFolderList() = 0;
+    virtual PresetFolder* getDraggedFolder() = 0;
+
+protected:
+    ~AM_PresetFolderDragSource() = default;
+};
+
+// The files of the folder dragged in `session` when the drag comes from a folder view of `list`: the
+// folder's presets, then those of each of its direct children, in list order; empty for any other drag.
+// [GUI thread]
+std::vector<std::filesystem::path> collectDraggedFolderPresetPaths(AM_DragDrop::Session& session,
+                                                                   const ModulePresetList* list);
 
 // The name of a preset field number of the database's field notices ("Author" ... "Bank"); empty for any
 // other number. [any thread]

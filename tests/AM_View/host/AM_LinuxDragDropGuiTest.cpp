@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/base/AM_DragDrop.h"
+#include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "AM_View/host/AM_LinuxDragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_WindowsWindow.h"

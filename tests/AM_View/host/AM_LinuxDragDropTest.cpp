@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/base/AM_DragDrop.h"
+#include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "platform/posix/PrivateFolder.h"
 #include "support/LogCapture.h"

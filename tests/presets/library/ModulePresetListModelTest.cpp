@@ -2,6 +2,7 @@
 // preference, its domain folders, backups, the synced browser preferences and a database shared by lists.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ TEST(ModulePresetListModel, ANewListStartsFromTheHostAndTicksWithItsEditor) {
         EXPECT_EQ(list.getBusyCount(), 0);
         EXPECT_FALSE(list.isFolderMissing());
         EXPECT_TRUE(list.isRefreshOnReady());
+        EXPECT_FALSE(list.isLoadedStateTaken());
+        EXPECT_EQ(list.getLoadedState(), nullptr);
         EXPECT_EQ(list.getGroupName(), "Envelope");
         EXPECT_EQ(list.getGroupShortName(), "Env");
         EXPECT_EQ(list.getRootFolder(), nullptr) << "the preset manager makes the tree";
@@ -214,6 +217,40 @@ TEST(ModulePresetListModel, SyncedPreferencesReadYesExactlyAndWriteOnEverySet) {
     EXPECT_EQ(owner.values[(std::pair<std::string, std::string>{"PresetBrowser", "ShowTagInspector"})], "NO");
     ASSERT_EQ(owner.messages.size(), 1u);
     EXPECT_EQ(owner.messages[0].message, 118);
+}
+
+TEST(ModulePresetListModel, WhatChangesTheDatabasesContentMakesTheFolderCountsDueAgain) {
+    PresetDatabaseRig rig;
+    auto database = rig.make();
+    AM_Presets::Database& changed = *database;
+    const struct {
+        const char* what;
+        std::function<void(ModulePresetList&)> call;
+        int32_t countState;
+    } cases[] = {
+        {"presets", [&](ModulePresetList& list) { list.presetsChanged(changed); }, 1},
+        {"folders", [&](ModulePresetList& list) { list.foldersChanged(changed); }, 1},
+        {"folder cache", [&](ModulePresetList& list) { list.folderCacheChanged(changed, true); }, 1},
+        {"tags", [&](ModulePresetList& list) { list.tagsChanged(changed); }, 1},
+        {"field", [&](ModulePresetList& list) { list.presetFieldChanged(changed, 6); }, 1},
+        {"searches", [&](ModulePresetList& list) { list.searchesChanged(changed); }, 1},
+        {"search items", [&](ModulePresetList& list) { list.searchItemsChanged(changed); }, 1},
+        {"ready", [&](ModulePresetList& list) { list.databaseStateChanged(changed, 6, 0); }, 1},
+        {"rescanning", [&](ModulePresetList& list) { list.databaseStateChanged(changed, 2, 0); }, 0},
+        {"rebuilding", [&](ModulePresetList& list) { list.databaseStateChanged(changed, 5, 0); }, 0},
+        {"installed", [&](ModulePresetList& list) { list.contentInstalled(changed); }, 0},
+        {"detached", [&](ModulePresetList& list) { list.detachDatabase(changed); }, 0},
+        {"folder listed", [](ModulePresetList& list) { list.listFolder(*list.getRootFolder()); }, 1},
+    };
+    for (const auto& c : cases) {
+        RecordingListOwner owner;
+        ModulePresetList list(&owner, "Wendelgram", "Presets", "P", PresetListKind::plugin);
+        list.createRootFolder();
+        list.attachDatabase(database);
+        list.setCountState(0);
+        c.call(list);
+        EXPECT_EQ(list.getCountState(), c.countState) << c.what;
+    }
 }
 
 TEST(ModulePresetListModel, TheListsOfADatabaseOutliveEachOther) {

@@ -103,6 +103,38 @@ TEST(PresetFileFolder, LevelsDecideRenamingDeletingAndSubFolders) {
     EXPECT_EQ(library.local->getAllowedOperations(0), 54);
 }
 
+TEST(PresetFileFolder, FoldersAskTheSkinForTheirGraphicOnlyWhenIconsAreWanted) {
+    RecordingListOwner owner;
+    PresetFSFolder file("Local", "/x");
+    PresetDBFolder database("User", "/y");
+    PresetVirtualFolder favourites("Favourites", "BrowserIcon-Favourites");
+    PresetVirtualFolder search("Search", std::nullopt);
+    PresetFolder plain("Plain");
+    const std::vector<PresetFolder*> folders = {&file, &database, &favourites, &search, &plain};
+    for (PresetFolder* folder : folders)
+        EXPECT_EQ(folder->getIcon(owner, false), nullptr);
+    EXPECT_TRUE(owner.graphicsAsked.empty());
+    for (PresetFolder* folder : folders)
+        folder->getIcon(owner, true);
+    EXPECT_EQ(owner.graphicsAsked,
+              (std::vector<std::string>{"BrowserIcon-FileFolder", "BrowserIcon-FileFolder",
+                                        "BrowserIcon-Favourites"}));
+}
+
+TEST(PresetFileFolder, EnsuringTheDirectoryMakesItsParentsAndKeepsWhatIsThere) {
+    TempFolder disk("fsensure");
+    PresetFSFolder deep("Deep", disk / "a/b/Deep");
+    deep.ensureDirectory();
+    EXPECT_TRUE(fs::is_directory(disk / "a/b/Deep"));
+    touch(disk / "Taken");
+    PresetFSFolder taken("Taken", disk / "Taken");
+    EXPECT_NO_THROW(taken.ensureDirectory()) << "a file there counts as existing";
+    EXPECT_TRUE(fs::is_regular_file(disk / "Taken"));
+    touch(disk / "File");
+    PresetFSFolder below("Below", disk / "File/Below");
+    EXPECT_THROW(below.ensureDirectory(), fs::filesystem_error) << "a parent that is a file";
+}
+
 TEST(PresetFileFolder, EachKindOfListShowsItsOwnFilesInNaturalOrder) {
     TempFolder disk("fsfilter");
     for (const char* name :
@@ -205,6 +237,48 @@ TEST(PresetFileFolder, AMissingDirectoryListsNothingAndTellsTheUserOnce) {
     ASSERT_EQ(library.owner.boxes.size(), 2u);
     EXPECT_EQ(library.owner.boxes[0], "Files/Folder Changed Error|File at " + (disk / "Gone").string() +
                                           " could not be found. Will refresh now.");
+}
+
+// The folder view as a drag source: it shows `list` and drags `folder`.
+class FolderViewDragSource : public AM_Clipboard::Initiator, public AM_PresetFolderDragSource {
+public:
+    void provideItems(AM_Clipboard::Clipboard&) override {}
+    int32_t getAllowedOperations() override { return 0; }
+    ModulePresetList* getDraggedFolderList() override { return list; }
+    PresetFolder* getDraggedFolder() override { return folder; }
+    ModulePresetList* list = nullptr;
+    PresetFolder* folder = nullptr;
+};
+
+TEST(PresetFileFolder, ADraggedFolderGivesItsPresetsAndThoseOfItsChildrenOnly) {
+    TempFolder disk("fsdragged");
+    for (const char* file : {"Pads/Warm.h2p", "Pads/Soft/B.h2p", "Pads/Soft/Deeper/C.h2p", "Pads/Hard/D.fxp",
+                             "Pads/Hard/notes.txt", "Keys/K.h2p"})
+        touch(disk / file);
+    FileSystemLibrary library(disk.path);
+    FileSystemLibrary other(disk.path);
+    PresetFolder* pads = library.local->findFolderByName("Pads", true);
+    ASSERT_NE(pads, nullptr);
+
+    AM_DragDrop::SessionCore core;
+    AM_DragDrop::Session session(core);
+    EXPECT_TRUE(collectDraggedFolderPresetPaths(session, &library.list).empty()) << "a drag from outside";
+    FolderViewDragSource view;
+    view.list = &library.list;
+    view.folder = pads;
+    core.getClipboard().initiator = &view;
+    EXPECT_EQ(
+        collectDraggedFolderPresetPaths(session, &library.list),
+        (std::vector<fs::path>{disk / "Pads/Warm.h2p", disk / "Pads/Hard/D.fxp", disk / "Pads/Soft/B.h2p"}));
+    EXPECT_TRUE(collectDraggedFolderPresetPaths(session, &other.list).empty()) << "a view of another list";
+    view.folder = nullptr;
+    EXPECT_TRUE(collectDraggedFolderPresetPaths(session, &library.list).empty()) << "no folder dragged";
+    struct PlainSource : AM_Clipboard::Initiator {
+        void provideItems(AM_Clipboard::Clipboard&) override {}
+        int32_t getAllowedOperations() override { return 0; }
+    } plain;
+    core.getClipboard().initiator = &plain;
+    EXPECT_TRUE(collectDraggedFolderPresetPaths(session, &library.list).empty()) << "not a folder view";
 }
 
 // ---- Database folders

@@ -137,6 +137,46 @@ TEST(PresetFolder, TheBaseListsNothingAndAllowsNothing) {
     EXPECT_TRUE(folder.canDrag(0));
     folder.setDraggable(false);
     EXPECT_FALSE(folder.canDrag(0));
+
+    AM_DragDrop::SessionCore core;
+    core.getClipboard().items.push_back(
+        std::make_unique<AM_Clipboard::Item>(AM_Clipboard::kTypeFolder, AM_Clipboard::PathList{"/tmp/x"}));
+    AM_DragDrop::Session session(core);
+    const AM_DragDrop::DropAction answer = folder.getDropAction(session);
+    EXPECT_EQ(answer.itemCount, 0);
+    EXPECT_EQ(answer.actionText, "Not Allowed");
+    EXPECT_EQ(answer.insertText, "");
+    EXPECT_EQ(answer.operation, 0);
+    EXPECT_FALSE(folder.performDrop(session));
+}
+
+TEST(PresetFolder, AFolderDraggedOutIsPromisedUnderANameAFileCanHave) {
+    const struct {
+        const char* name;
+        int32_t mode;
+        AM_Clipboard::Type type;
+        const char* dropName;
+    } cases[] = {
+        {"Bass", 0, AM_Clipboard::kTypeFolder, "Bass"},
+        {"Bass", 1, AM_Clipboard::kTypeFolder, "Bass"},
+        {"Bass", 2, AM_Clipboard::kTypeArchive, "Bass.zip"},
+        {"Rock/Pop: 80s", 0, AM_Clipboard::kTypeFolder, "Rock Pop  80s"},
+        {".hidden", 0, AM_Clipboard::kTypeFolder, "_hidden"},
+        {" \tPads \n", 0, AM_Clipboard::kTypeFolder, "Pads"},
+        {"?*|", 0, AM_Clipboard::kTypeFolder, "folder"},
+        {"", 0, AM_Clipboard::kTypeFolder, "folder"},
+    };
+    AM_Clipboard::Promiser promiser;
+    for (const auto& c : cases) {
+        PresetFolder folder(c.name);
+        std::vector<std::unique_ptr<AM_Clipboard::Item>> items;
+        folder.addClipboardItems(items, &promiser, c.mode);
+        ASSERT_EQ(items.size(), 1u) << c.name;
+        EXPECT_EQ(items[0]->getType(), c.type) << c.name;
+        EXPECT_TRUE(items[0]->isPromised()) << c.name;
+        EXPECT_EQ(items[0]->getPromiser(), &promiser) << c.name;
+        EXPECT_EQ(items[0]->getString(AM_Clipboard::kKeyDropName), c.dropName) << c.name << " " << c.mode;
+    }
 }
 
 TEST(PresetFolder, FieldNamesAndExtensionsAreExact) {

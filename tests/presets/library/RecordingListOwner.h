@@ -12,8 +12,9 @@
 #include "presets/library/AM_PresetListOwner.h"
 
 // An editor as a preset list sees it, recording what reaches it: the timer clients, the messages with
-// their data, the message boxes and the preference writes, over preferences of its own (category, key)
-// with listeners that are told of every stored write, as the product's shared preferences do.
+// their data, the message boxes, the graphics asked for and the preference writes, over preferences of its
+// own (category, key) with listeners that are told of every stored write, as the product's shared preferences
+// do.
 class RecordingListOwner : public AM_PresetListOwner, public AM_IPreferencesStorage {
 public:
     struct Message {
@@ -32,6 +33,10 @@ public:
     }
     void showPresetListMessageBox(const char* title, const char* text) override {
         boxes.push_back(std::string(title) + "|" + text);
+    }
+    AM_Graphic* getGraphic(const char* name) override {
+        graphicsAsked.emplace_back(name);
+        return nullptr;
     }
     AM_IPreferencesStorage* getPreferenceStorage() override { return this; }
     void addPreferenceListener(const char* section, const char* name, int32_t,
@@ -63,6 +68,7 @@ public:
     std::vector<AM_TimerClient*> timerClients;
     std::vector<Message> messages;
     std::vector<std::string> boxes;
+    std::vector<std::string> graphicsAsked;
     std::map<std::pair<std::string, std::string>, std::string> values;
     std::map<std::pair<std::string, std::string>, std::vector<AM_View_IPreferenceListener*>> listeners;
 };

@@ -23,6 +23,7 @@ using PathList = std::vector<std::filesystem::path>;
 using Type = int32_t;
 constexpr int32_t kItemClassFile = 1;
 constexpr Type kTypeFolder = 1;
+constexpr Type kTypeArchive = 2;
 constexpr Type kTypeSoundSet = 10;
 
 // The keys of an item's user data.

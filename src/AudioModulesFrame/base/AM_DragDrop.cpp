@@ -1,4 +1,4 @@
-#include "AM_View/base/AM_DragDrop.h"
+#include "AudioModulesFrame/base/AM_DragDrop.h"
 
 namespace AM_Clipboard {
 
