@@ -20,8 +20,10 @@ bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
     if (window || (viewMan && viewMan->getViewInterface() != bridge)) close();
     prepare(bridge);
     contentScale = openingScale();
-    viewMan->setGuiScale(contentScale);
+    // The buffer takes the window's bounds (which clears it) before the scale, whose change paints the
+    // whole editor: the first frame is painted once.
     viewMan->applyWindowBounds();
+    viewMan->setGuiScale(contentScale);
     // A GUI scale chosen in the editor's menu sizes the window as the host's content scale does.
     viewMan->setGuiScaleListener([this](float scale) {
         resizeToScale(scale);
@@ -35,7 +37,6 @@ bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
         close();
         return false;
     }
-    viewMan->redrawAll();
     viewMan->publishPresetName();
     window->idle();
     return true;
