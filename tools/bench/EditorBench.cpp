@@ -158,7 +158,7 @@ BENCHMARK(BM_EditorTenAutomatedParametersPerTick)->Arg(100)->Arg(200)->Unit(benc
 
 #ifdef WENDELGRAM_VST3_BUNDLE
 
-double processCpuSeconds() {
+double editorBenchCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
@@ -277,14 +277,14 @@ void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
     constexpr double kSeconds = 5.0;
     // The process's CPU time over five seconds of the host's loop.
     const auto loopSeconds = [&] {
-        const double start = processCpuSeconds();
+        const double start = editorBenchCpuSeconds();
         const Clock::time_point end =
             Clock::now() + std::chrono::milliseconds(static_cast<int>(kSeconds * 1000));
         for (Clock::time_point next = Clock::now(); next < end; next += kHostTimer) {
             bundle.frame.turn();
             std::this_thread::sleep_until(next + kHostTimer);
         }
-        return processCpuSeconds() - start;
+        return editorBenchCpuSeconds() - start;
     };
     // The same with the instance but without its editor.
     const double noEditor = loopSeconds();
