@@ -3,7 +3,8 @@
 // - Opening: the built VST3 bundle's view, from the host's first size question (which reads the skin)
 //   through attached to the first frame presented, at content scales 1 and 2; the counters split the two.
 // - Over an engaged engine of the product in this process: a full repaint and present at 1x and 2x, one
-//   knob changed by the host (tick and present), and ten parameters of host automation per tick.
+//   knob changed by the host (tick and present), ten parameters of host automation per tick, and one host
+//   timer call on the open editor with nothing changing.
 // - Idle: the bundle's open editor with nothing changing, the host's timer at 40 calls a second, for five
 //   seconds: the CPU time of the whole process (and of the same five seconds before the editor opened) and
 //   that of the plug-in's own timer thread, with the number of times that thread woke.
@@ -155,6 +156,26 @@ void BM_EditorTenAutomatedParametersPerTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditorTenAutomatedParametersPerTick)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// One call of the host's timer on an open editor with nothing changing, each call a tick of the editor
+// (its clock moves one tick period a call): what an idle open editor costs its host per call.
+void BM_EditorIdleHostCall(benchmark::State& state) {
+    ProductEditor product(1.0f);
+    if (skipWithoutEditor(state, product)) return;
+    AM_WindowsWindow* window = product.editor.getWindow();
+    AM_WindowsWindow::TimePoint now = std::chrono::steady_clock::now();
+    window->setClock([&now] { return now; });
+    // The exposure's delayed full redraw comes and goes.
+    for (int i = 0; i < 20; ++i, now += AM_WindowsWindow::kTickPeriod)
+        product.editor.idle();
+    const int64_t paints = product.editor.getViewMan()->getPaintCount();
+    for (auto _ : state) {
+        now += AM_WindowsWindow::kTickPeriod;
+        product.editor.idle();
+    }
+    state.counters["paints"] = static_cast<double>(product.editor.getViewMan()->getPaintCount() - paints);
+}
+BENCHMARK(BM_EditorIdleHostCall)->Unit(benchmark::kMicrosecond);
 
 #ifdef WENDELGRAM_VST3_BUNDLE
 
