@@ -1,70 +1,114 @@
-// The editor in a window under an X server the benchmark starts: opening to the first present, a tick with
-// one small change and its present, a full repaint and present at 1200 x 600 and at scale 2, and the CPU
-// time of ten seconds of an idle open editor at 60 host idle calls a second.
+// The product's editor as a host shows it, in a window under an X server the benchmark starts: our skin
+// and its fonts, read from a data folder laid out as an installation has it.
+// - Opening: the built VST3 bundle's view, from the host's first size question (which reads the skin)
+//   through attached to the first frame presented, at content scales 1 and 2; the counters split the two.
+// - Over an engaged engine of the product in this process: a full repaint and present at 1x and 2x, one
+//   knob changed by the host (tick and present), ten parameters of host automation per tick, and one host
+//   timer call on the open editor with nothing changing.
+// - Idle: the bundle's open editor with nothing changing, the host's timer at 40 calls a second, for five
+//   seconds: the CPU time of the whole process (and of the same five seconds before the editor opened) and
+//   that of the plug-in's own timer thread, with the number of times that thread woke.
 
 #include <benchmark/benchmark.h>
-#include <time.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/host/AM_EditorBase.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "platform/posix/TimerService.h"
+#include "product/Wendelgram_AudioMan.h"
+#include "support/TempHome.h"
 #include "support/XvfbServer.h"
+#ifdef WENDELGRAM_VST3_BUNDLE
+#include "support/Vst3TestHost.h"
+#endif
 
 namespace {
 
 // One X server and one host window for every benchmark of the run.
-struct Display {
+struct EditorBenchDisplay {
     XvfbServer server;
     std::unique_ptr<X11TestHost> host;
-    Display() {
+    EditorBenchDisplay() {
         if (server.running()) host = std::make_unique<X11TestHost>(2500, 1300);
     }
 };
 
-Display& display() {
-    static Display instance;
+EditorBenchDisplay& editorBenchDisplay() {
+    static EditorBenchDisplay instance;
     return instance;
 }
 
-double processSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+// The bridge of an editor over the product's engine, without a host to tell of edits.
+class EditorBenchBridge : public AM_View_Interface {
+public:
+    explicit EditorBenchBridge(AM_AudioMan& engine) : engine(engine) {}
+    AM_AudioMan* getAudioMan() const override { return &engine; }
 
-void BM_EditorOpenToFirstPresent(benchmark::State& state) {
-    if (!display().host) return state.SkipWithError("no X server");
-    AM_View_Interface bridge;
-    for (auto _ : state) {
-        AM_EditorBase editor;
-        editor.open(display().host->window, &bridge);
-        benchmark::DoNotOptimize(editor.getWindow()->getPresentCount());
+private:
+    AM_AudioMan& engine;
+};
+
+// A home of its own with the product's data folder (skin, images, fonts) beside the library, an engaged
+// engine of the product at 48 kHz, and the editor open over it at `scale`.
+struct ProductEditor {
+    explicit ProductEditor(float scale) : engine(Wendelgram_AudioMan::kPluginID), bridge(engine) {
+        const std::filesystem::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
+        std::filesystem::copy(WENDELGRAM_DATA_DIR, data, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(WENDELGRAM_FONTS_DIR, data / "Fonts");
+        platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
+        engine.setHostName("Editor Bench");
+        engine.setPluginAPI("VST3");
+        engine.engage();
+        storeSampleRateDouble(*engine.getRenderContext(), 48000.0);
+        engine.reset();
+        editor.setContentScale(scale);
+        opened = editorBenchDisplay().host && editor.open(editorBenchDisplay().host->window, &bridge);
     }
-}
-BENCHMARK(BM_EditorOpenToFirstPresent)->Unit(benchmark::kMillisecond);
+    ~ProductEditor() { editor.close(); }
 
-void BM_EditorSmallChangeTickAndPresent(benchmark::State& state) {
-    if (!display().host) return state.SkipWithError("no X server");
-    AM_View_Interface bridge;
+    // The internal index of the parameter `name` of the delay.
+    int32_t delayParameter(const char* name) { return engine.getParameterIndex("Delay", name); }
+    // Sets a parameter's normalised value as a host's automation does.
+    void automate(int32_t index, float normalized) {
+        engine.setParameterNormalized(index, normalized, false);
+    }
+
+    TempHome home;
+    Wendelgram_AudioMan engine;
+    EditorBenchBridge bridge;
     AM_EditorBase editor;
-    editor.open(display().host->window, &bridge);
-    for (auto _ : state) {
-        editor.getViewMan()->invalidateRect(AM_Rect{100, 100, 24, 24});
-        editor.getWindow()->forceTick();
+    bool opened = false;
+};
+
+bool skipWithoutEditor(benchmark::State& state, const ProductEditor& product) {
+    if (!editorBenchDisplay().host) {
+        state.SkipWithError("no X server");
+        return true;
     }
+    if (!product.opened || product.editor.getViewMan()->getMissingResourcesLabel() != nullptr) {
+        state.SkipWithError("the product's skin did not open");
+        return true;
+    }
+    return false;
 }
-BENCHMARK(BM_EditorSmallChangeTickAndPresent)->Unit(benchmark::kMicrosecond);
 
 // Argument: the content scale in percent.
 void BM_EditorFullRepaintAndPresent(benchmark::State& state) {
-    if (!display().host) return state.SkipWithError("no X server");
-    AM_View_Interface bridge;
-    AM_EditorBase editor;
-    editor.setContentScale(static_cast<float>(state.range(0)) / 100.0f);
-    editor.open(display().host->window, &bridge);
+    ProductEditor product(static_cast<float>(state.range(0)) / 100.0f);
+    if (skipWithoutEditor(state, product)) return;
+    AM_EditorBase& editor = product.editor;
     for (auto _ : state) {
         editor.getViewMan()->redrawAll();
         editor.getWindow()->forceTick();
@@ -77,33 +121,218 @@ void BM_EditorFullRepaintAndPresent(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorFullRepaintAndPresent)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
-void BM_EditorIdleTenSeconds(benchmark::State& state) {
-    if (!display().host) return state.SkipWithError("no X server");
-    AM_View_Interface bridge;
-    AM_EditorBase editor;
-    editor.open(display().host->window, &bridge);
-    // The exposure's delayed full redraw first.
-    for (int i = 0; i < 20; ++i) {
-        editor.idle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(16));
-    }
-    const int64_t paints = editor.getViewMan()->getPaintCount();
-    const int64_t presents = editor.getWindow()->getPresentCount();
-    double cpu = 0;
+// One knob's parameter set by the host, then the tick that shows it and its present.
+void BM_EditorOneKnobTickAndPresent(benchmark::State& state) {
+    ProductEditor product(static_cast<float>(state.range(0)) / 100.0f);
+    if (skipWithoutEditor(state, product)) return;
+    const int32_t mix = product.delayParameter("Mix");
+    const int64_t paintsBefore = product.editor.getViewMan()->getPaintCount();
+    float value = 0.25f;
     for (auto _ : state) {
-        const double start = processSeconds();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < end) {
-            editor.idle();
-            std::this_thread::sleep_for(std::chrono::microseconds(16667));
-        }
-        cpu = processSeconds() - start;
+        value = value == 0.25f ? 0.75f : 0.25f;
+        product.automate(mix, value);
+        product.editor.getWindow()->forceTick();
     }
-    state.counters["cpuPercentOfACore"] = cpu / 10.0 * 100.0;
-    state.counters["paints"] = static_cast<double>(editor.getViewMan()->getPaintCount() - paints);
-    state.counters["presents"] = static_cast<double>(editor.getWindow()->getPresentCount() - presents);
-    state.counters["ticks"] = static_cast<double>(editor.getWindow()->getTickCount());
+    state.counters["paintsPerTick"] =
+        benchmark::Counter(static_cast<double>(product.editor.getViewMan()->getPaintCount() - paintsBefore),
+                           benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_EditorIdleTenSeconds)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EditorOneKnobTickAndPresent)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// Ten parameters of the face moved by the host's automation between two ticks.
+void BM_EditorTenAutomatedParametersPerTick(benchmark::State& state) {
+    ProductEditor product(static_cast<float>(state.range(0)) / 100.0f);
+    if (skipWithoutEditor(state, product)) return;
+    std::vector<int32_t> automated;
+    for (const char* name :
+         {"InG", "TapL", "TapR", "Regen", "Bright", "Sat", "Colour", "Mix", "Width", "OutG"})
+        automated.push_back(product.delayParameter(name));
+    float value = 0.25f;
+    for (auto _ : state) {
+        value = value == 0.25f ? 0.75f : 0.25f;
+        for (const int32_t index : automated)
+            product.automate(index, value);
+        product.editor.getWindow()->forceTick();
+    }
+}
+BENCHMARK(BM_EditorTenAutomatedParametersPerTick)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+// One call of the host's timer on an open editor with nothing changing, each call a tick of the editor
+// (its clock moves one tick period a call): what an idle open editor costs its host per call.
+void BM_EditorIdleHostCall(benchmark::State& state) {
+    ProductEditor product(1.0f);
+    if (skipWithoutEditor(state, product)) return;
+    AM_WindowsWindow* window = product.editor.getWindow();
+    AM_WindowsWindow::TimePoint now = std::chrono::steady_clock::now();
+    window->setClock([&now] { return now; });
+    // The exposure's delayed full redraw comes and goes.
+    for (int i = 0; i < 20; ++i, now += AM_WindowsWindow::kTickPeriod)
+        product.editor.idle();
+    const int64_t paints = product.editor.getViewMan()->getPaintCount();
+    for (auto _ : state) {
+        now += AM_WindowsWindow::kTickPeriod;
+        product.editor.idle();
+    }
+    state.counters["paints"] = static_cast<double>(product.editor.getViewMan()->getPaintCount() - paints);
+}
+BENCHMARK(BM_EditorIdleHostCall)->Unit(benchmark::kMicrosecond);
+
+#ifdef WENDELGRAM_VST3_BUNDLE
+
+double editorBenchCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The run time (seconds) and the voluntary context switches (each one a sleep, so the next run is a
+// wake-up) of the process's thread named `name`; zeros when there is none.
+struct ThreadUse {
+    double seconds = 0;
+    long wakeUps = 0;
+};
+ThreadUse threadUse(const std::string& name) {
+    ThreadUse use;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm != name) continue;
+        unsigned long long runNanoseconds = 0;
+        std::ifstream(task.path() / "schedstat") >> runNanoseconds;
+        use.seconds += static_cast<double>(runNanoseconds) * 1e-9;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakeUps += std::stol(line.substr(24));
+    }
+    return use;
+}
+
+// The bundle the benchmarks load: the build's, or the one WENDELGRAM_BENCH_VST3_BUNDLE names (a copy of an
+// earlier build, to compare two builds in one run).
+std::string benchBundlePath() {
+    const char* other = std::getenv("WENDELGRAM_BENCH_VST3_BUNDLE");
+    return other != nullptr && other[0] != '\0' ? other : WENDELGRAM_VST3_BUNDLE;
+}
+
+// The built bundle loaded as a host loads it, one initialised instance and its view, in a home of its own.
+struct BundleEditor {
+    BundleEditor() {
+        component = bundle.createComponent();
+        if (component == nullptr || component->initialize(&application) != vst3::kResultOk) return;
+        controller = vst3test::query<vst3::IEditController>(component, vst3::kIEditControllerIid);
+    }
+    ~BundleEditor() {
+        if (controller != nullptr) controller->release();
+        if (component != nullptr) {
+            component->terminate();
+            component->release();
+        }
+    }
+    // A view at `scale`, set to the host's frame; null when there is none.
+    vst3::IPlugView* createView(float scale) {
+        vst3::IPlugView* view = controller != nullptr ? controller->createView("editor") : nullptr;
+        if (view == nullptr) return nullptr;
+        auto* scaling =
+            vst3test::query<vst3::IPlugViewContentScaleSupport>(view, vst3::kIPlugViewContentScaleSupportIid);
+        if (scaling != nullptr) {
+            scaling->setContentScaleFactor(scale);
+            scaling->release();
+        }
+        view->setFrame(&frame);
+        return view;
+    }
+    bool attach(vst3::IPlugView* view) {
+        return view->attached(reinterpret_cast<void*>(editorBenchDisplay().host->window),
+                              vst3::kPlatformTypeX11EmbedWindowID) == vst3::kResultOk;
+    }
+
+    TempHome home;
+    vst3test::LoadedBundle bundle{benchBundlePath()};
+    vst3test::HostApplication application;
+    vst3test::PlugFrame frame;
+    vst3::IComponent* component = nullptr;
+    vst3::IEditController* controller = nullptr;
+};
+
+// Argument: the content scale in percent. Each iteration: the host's first getSize (the skin is read),
+// then attached, which ends with the first frame presented; "sizeMs" and "attachedMs" are the two parts.
+void BM_Vst3EditorOpenToFirstFrame(benchmark::State& state) {
+    if (!editorBenchDisplay().host) return state.SkipWithError("no X server");
+    BundleEditor bundle;
+    if (bundle.controller == nullptr) return state.SkipWithError("the bundle does not load");
+    using Clock = std::chrono::steady_clock;
+    double sizeSeconds = 0, attachedSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vst3::IPlugView* view = bundle.createView(static_cast<float>(state.range(0)) / 100.0f);
+        if (view == nullptr) return state.SkipWithError("no view");
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        vst3::ViewRect rect;
+        view->getSize(&rect);
+        const Clock::time_point sized = Clock::now();
+        const bool attached = bundle.attach(view);
+        attachedSeconds += std::chrono::duration<double>(Clock::now() - sized).count();
+        sizeSeconds += std::chrono::duration<double>(sized - start).count();
+        state.PauseTiming();
+        view->removed();
+        view->release();
+        if (!attached) return state.SkipWithError("attached failed");
+        state.ResumeTiming();
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["sizeMs"] = sizeSeconds * 1000.0 / iterations;
+    state.counters["attachedMs"] = attachedSeconds * 1000.0 / iterations;
+}
+BENCHMARK(BM_Vst3EditorOpenToFirstFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The open editor of the bundle with nothing changing, the host's timer at 40 calls a second (the run
+// loop's turn also hands the readable X connection over), five seconds after the exposure settled.
+void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
+    if (!editorBenchDisplay().host) return state.SkipWithError("no X server");
+    BundleEditor bundle;
+    if (bundle.controller == nullptr) return state.SkipWithError("the bundle does not load");
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kHostTimer{25};
+    constexpr double kSeconds = 5.0;
+    // The process's CPU time over five seconds of the host's loop.
+    const auto loopSeconds = [&] {
+        const double start = editorBenchCpuSeconds();
+        const Clock::time_point end =
+            Clock::now() + std::chrono::milliseconds(static_cast<int>(kSeconds * 1000));
+        for (Clock::time_point next = Clock::now(); next < end; next += kHostTimer) {
+            bundle.frame.turn();
+            std::this_thread::sleep_until(next + kHostTimer);
+        }
+        return editorBenchCpuSeconds() - start;
+    };
+    // The same with the instance but without its editor.
+    const double noEditor = loopSeconds();
+    vst3::IPlugView* view = bundle.createView(1.0f);
+    if (view == nullptr || !bundle.attach(view)) return state.SkipWithError("the editor did not open");
+    // The exposure's delayed full redraw comes and goes.
+    for (int i = 0; i < 40; ++i) {
+        bundle.frame.turn();
+        std::this_thread::sleep_for(kHostTimer);
+    }
+    double cpu = 0;
+    ThreadUse timerBefore, timerAfter;
+    for (auto _ : state) {
+        timerBefore = threadUse("AM_TimerService");
+        cpu = loopSeconds();
+        timerAfter = threadUse("AM_TimerService");
+    }
+    view->removed();
+    view->release();
+    state.counters["cpuPercentOfACore"] = cpu / kSeconds * 100.0;
+    state.counters["noEditorPercent"] = noEditor / kSeconds * 100.0;
+    state.counters["timerThreadPercent"] = (timerAfter.seconds - timerBefore.seconds) / kSeconds * 100.0;
+    state.counters["timerThreadWakeUpsPerSecond"] =
+        static_cast<double>(timerAfter.wakeUps - timerBefore.wakeUps) / kSeconds;
+}
+BENCHMARK(BM_Vst3EditorIdleFiveSeconds)->Iterations(1)->Unit(benchmark::kSecond);
+
+#endif
 
 } // namespace

@@ -72,9 +72,39 @@ AM_Font::AM_Font(AM_ViewOwner* owner, const char* name, const std::filesystem::p
     setName(name);
 }
 
+// Each setting of AGG's font engine costs a FreeType size change or a new signature (a formatted text),
+// and each gamma a table of 256 powers: a label sets them all, so they are applied only when they change
+// (a face loaded anew takes its size again). Identical settings give identical glyphs.
 struct AM_TextRenderer::Engine {
     agg::font_engine_freetype_int32 fonts;
     agg::font_cache_manager<agg::font_engine_freetype_int32> cache{fonts};
+    agg::rasterizer_scanline_aa<> rasteriser; // the outlines' coverage, at rasteriserGamma
+    double charHeight = NAN, charWidth = NAN, fontsGamma = NAN, rasteriserGamma = NAN;
+    int quarterTransform = -1, hinting = -1;
+
+    void setTransform(bool quarter) {
+        if (quarterTransform == static_cast<int>(quarter)) return;
+        fonts.transform(quarter ? agg::trans_affine(0.25, 0, 0, 0.25, 0, 0) : agg::trans_affine());
+        quarterTransform = quarter;
+    }
+    void setHinting(bool on) {
+        if (hinting == static_cast<int>(on)) return;
+        fonts.hinting(on);
+        hinting = on;
+    }
+    void setSize(double pixels) {
+        if (pixels != charHeight) charHeight = fonts.height(pixels) ? pixels : NAN;
+        if (pixels != charWidth) charWidth = fonts.width(pixels) ? pixels : NAN;
+    }
+    void setGamma(double gamma) {
+        if (gamma != fontsGamma) fonts.gamma(agg::gamma_power(fontsGamma = gamma));
+        if (gamma != rasteriserGamma) rasteriser.gamma(agg::gamma_power(rasteriserGamma = gamma));
+    }
+    // Settings made before a face was loaded did not reach it.
+    void faceLoaded() {
+        charHeight = charWidth = NAN;
+        quarterTransform = hinting = -1;
+    }
 };
 
 AM_TextRenderer::AM_TextRenderer() : engine(std::make_unique<Engine>()) {}
@@ -114,18 +144,17 @@ float AM_TextRenderer::effectiveSize() const {
 }
 
 void AM_TextRenderer::applyTextSize() {
-    agg::font_engine_freetype_int32& fonts = engine->fonts;
-    fonts.flip_y(true);
+    engine->fonts.flip_y(true);
     // Outlines are made at four times the size and scaled back: finer hinting and coverage at small sizes.
-    fonts.transform(antialiasing ? agg::trans_affine(0.25, 0, 0, 0.25, 0, 0) : agg::trans_affine());
-    fonts.hinting(hinting);
-    fonts.height(scale * effectiveSize());
-    fonts.width(scale * effectiveSize());
+    engine->setTransform(antialiasing);
+    engine->setHinting(hinting);
+    engine->setSize(scale * effectiveSize());
 }
 
 bool AM_TextRenderer::loadFace(const std::string& file) {
     const bool ok = engine->fonts.load_font(
         file.c_str(), 0, antialiasing ? agg::glyph_ren_outline : agg::glyph_ren_native_mono);
+    engine->faceLoaded();
     loadedFile = ok ? file : std::string();
     return ok;
 }
@@ -230,19 +259,15 @@ void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, con
     if (alignment == TextAlignment::centre) left += (rect.width - std::trunc(measured)) * 0.5f;
     const float baseline = centreVertically ? rect.y + (rect.height + textSize) * 0.5f : rect.y + textSize;
 
-    auto& fonts = engine->fonts;
     auto& cache = engine->cache;
-    const double pixelSize = std::trunc(effectiveSize() * scale);
-    fonts.height(pixelSize);
-    fonts.width(pixelSize);
-    fonts.gamma(agg::gamma_power(textGamma));
+    engine->setSize(std::trunc(effectiveSize() * scale));
+    engine->setGamma(textGamma);
 
     agg::renderer_scanline_aa_solid<agg::renderer_base<agg::pixfmt_bgra32_pre>> solid(base);
     agg::renderer_scanline_bin_solid<agg::renderer_base<agg::pixfmt_bgra32_pre>> bilevel(base);
     solid.color(paint);
     bilevel.color(paint);
-    agg::rasterizer_scanline_aa<> rasteriser;
-    rasteriser.gamma(agg::gamma_power(textGamma));
+    agg::rasterizer_scanline_aa<>& rasteriser = engine->rasteriser;
     agg::scanline_p8 scanline;
     using Curves = agg::conv_curve<agg::font_engine_freetype_int32::path_adaptor_type>;
     Curves curves(cache.path_adaptor());

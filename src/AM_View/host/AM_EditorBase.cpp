@@ -1,10 +1,12 @@
 #include "AM_View/host/AM_EditorBase.h"
 
 #include <cmath>
+#include <utility>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 void AM_EditorBase::prepare(AM_View_Interface* bridge) {
     if (viewMan) return;
@@ -20,8 +22,10 @@ bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
     if (window || (viewMan && viewMan->getViewInterface() != bridge)) close();
     prepare(bridge);
     contentScale = openingScale();
-    viewMan->setGuiScale(contentScale);
+    // The buffer takes the window's bounds (which clears it) before the scale, whose change paints the
+    // whole editor: the first frame is painted once.
     viewMan->applyWindowBounds();
+    viewMan->setGuiScale(contentScale);
     // A GUI scale chosen in the editor's menu sizes the window as the host's content scale does.
     viewMan->setGuiScaleListener([this](float scale) {
         resizeToScale(scale);
@@ -35,13 +39,15 @@ bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
         close();
         return false;
     }
-    viewMan->redrawAll();
     viewMan->publishPresetName();
     window->idle();
+    idleEngine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    if (idleEngine != nullptr) idleEngine->beginEditorIdle();
     return true;
 }
 
 void AM_EditorBase::close() {
+    if (idleEngine != nullptr) std::exchange(idleEngine, nullptr)->endEditorIdle();
     window.reset();
     if (!viewMan) return;
     if (AM_View_Interface* bridge = viewMan->getViewInterface()) {
@@ -52,7 +58,9 @@ void AM_EditorBase::close() {
 }
 
 void AM_EditorBase::idle() {
-    if (window) window->idle();
+    if (!window) return;
+    window->idle();
+    if (idleEngine != nullptr) idleEngine->idleFromEditor();
 }
 
 void AM_EditorBase::processEvents() {

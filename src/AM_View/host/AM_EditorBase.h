@@ -7,6 +7,7 @@
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_WindowsWindow.h"
 
+class AM_AudioMan;
 class AM_View_Interface;
 
 // The editor that every host format shows, whatever the format: the view manager over a bridge, its
@@ -37,7 +38,8 @@ public:
     void close();
     bool isOpen() const { return window != nullptr; }
 
-    // The host's idle call or timer: events, the ticks owed, the present.
+    // The host's idle call or timer: events, the ticks owed, the present, and the engine's idle work when
+    // it is due (the engine's own timer stands by while the editor is open: AM_AudioMan::beginEditorIdle).
     void idle();
     // The X connection became readable.
     void processEvents();
@@ -72,6 +74,7 @@ private:
     std::unique_ptr<AM_Linux_ViewMan> viewMan;
     std::unique_ptr<AM_WindowsWindow> window;
     std::function<void()> resizeListener;
+    AM_AudioMan* idleEngine = nullptr; // the engine whose idle work the open editor runs
     float contentScale = 1;
     float guiWidth = kDefaultWidth;
     float guiHeight = kDefaultHeight;

@@ -29,10 +29,13 @@ AM_WindowsWindow::~AM_WindowsWindow() {
 }
 
 void AM_WindowsWindow::idle() {
-    processEvents();
+    takeEvents();
     dragDrop->checkTimeouts();
     const TimePoint time = now();
-    if (time < nextTick) return;
+    if (time < nextTick) {
+        presentExposed();
+        return;
+    }
     int32_t owed = static_cast<int32_t>((time - nextTick) / kTickPeriod) + 1;
     if (owed > kMaxOwedTicks) {
         // Long stalls are not made up: the clock restarts from now.
@@ -43,11 +46,15 @@ void AM_WindowsWindow::idle() {
     for (int32_t i = 0; i < owed; ++i)
         viewMan->timerTick();
     tickCount += owed;
-    viewMan->takePaintedRects(painted);
-    present(painted);
+    presentPainted();
 }
 
 void AM_WindowsWindow::processEvents() {
+    takeEvents();
+    presentExposed();
+}
+
+void AM_WindowsWindow::takeEvents() {
     window->processEvents();
     // A menu outlives no hidden editor: hosts often hide the editor's window instead of closing it.
     if (viewMan->getPopupMenu() != nullptr && !window->isViewable()) viewMan->closePopupMenu();
@@ -57,17 +64,39 @@ void AM_WindowsWindow::processEvents() {
 void AM_WindowsWindow::forceTick() {
     viewMan->timerTick();
     ++tickCount;
+    presentPainted();
+}
+
+void AM_WindowsWindow::presentPainted() {
     viewMan->takePaintedRects(painted);
+    painted.insert(painted.end(), exposed.begin(), exposed.end());
+    exposed.clear();
     present(painted);
 }
 
+void AM_WindowsWindow::presentExposed() {
+    if (exposed.empty()) return;
+    present(exposed);
+    exposed.clear();
+}
+
+// Rectangles inside another of the list are left out: an exposure of the whole window and the first
+// paint of it are one copy, not two.
 void AM_WindowsWindow::present(const std::vector<AM_IntRect>& rects) {
     const AM_AGG_Context* context = viewMan->getOffscreenContext();
     if (rects.empty() || context == nullptr || context->getPixels() == nullptr) return;
+    const auto inside = [](const AM_IntRect& a, const AM_IntRect& b) {
+        return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+    };
     std::vector<x11::X11Rect> list;
     list.reserve(rects.size());
-    for (const AM_IntRect& r : rects)
-        list.push_back(x11::X11Rect{r.left, r.top, r.width(), r.height()});
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+        const AM_IntRect& r = rects[i];
+        bool covered = false;
+        for (std::size_t j = 0; j < rects.size() && !covered; ++j)
+            covered = j != i && inside(r, rects[j]) && (!inside(rects[j], r) || j < i);
+        if (!covered) list.push_back(x11::X11Rect{r.left, r.top, r.width(), r.height()});
+    }
     window->present(context->getPixels(), context->getStride() * 4, context->getBufferWidth(),
                     context->getBufferHeight(), list.data(), static_cast<int32_t>(list.size()));
 }
@@ -80,7 +109,7 @@ bool AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
     switch (event.kind) {
     case x11::X11EventKind::expose:
         viewMan->notePaintMessage();
-        present({AM_IntRect{event.x, event.y, event.x + event.width, event.y + event.height}});
+        exposed.push_back(AM_IntRect{event.x, event.y, event.x + event.width, event.y + event.height});
         break;
     case x11::X11EventKind::buttonDown:
         // A second press while one is held goes nowhere until the release.

@@ -15,7 +15,8 @@ class AM_LinuxDragDrop;
 
 // The editor's own window inside the host's: it turns the window's events into calls on the view manager
 // and shows what the view manager painted. It never draws: a tick paints into the offscreen buffer and the
-// window copies the painted rectangles; an exposure copies the buffer again. The editor ticks every
+// window copies the painted rectangles; an exposure copies the buffer again, with the painted rectangles
+// of the same idle call in one present. The editor ticks every
 // kTickPeriod of elapsed time, however often the host calls idle (owed ticks are made up, at most
 // kMaxOwedTicks at once, so an animation runs at the same speed at 15 or 60 host calls a second); while a
 // button is held, every move ticks at once, as the host's timer may starve during a drag.
@@ -60,6 +61,11 @@ public:
 private:
     AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan);
     bool handleX11Event(const x11::X11Event& event) override;
+    // The window's events, without presenting what they exposed.
+    void takeEvents();
+    // Presents what the view manager painted together with what was exposed since.
+    void presentPainted();
+    void presentExposed();
     void present(const std::vector<AM_IntRect>& rects);
     static AM_Point windowPoint(int32_t x, int32_t y);
 
@@ -72,4 +78,5 @@ private:
     int64_t tickCount = 0;
     bool buttonDown = false;
     std::vector<AM_IntRect> painted;
+    std::vector<AM_IntRect> exposed; // window areas the server asked for, not presented yet
 };

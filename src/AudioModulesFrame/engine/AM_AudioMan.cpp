@@ -602,6 +602,27 @@ void AM_AudioMan::runIdleWork() {
     if (guard.owns_lock()) idleTick();
 }
 
+void AM_AudioMan::beginEditorIdle() {
+    if (++editorIdleDepth != 1 || timerId == 0) return;
+    platform::TimerService::instance().setInterval(timerId,
+                                                   std::chrono::milliseconds(kIdleStandByMilliseconds));
+}
+
+void AM_AudioMan::endEditorIdle() {
+    if (editorIdleDepth == 0 || --editorIdleDepth != 0 || timerId == 0 || shuttingDown) return;
+    platform::TimerService::instance().setInterval(timerId,
+                                                   std::chrono::milliseconds(kIdleIntervalMilliseconds));
+}
+
+void AM_AudioMan::idleFromEditor() {
+    if (shuttingDown || timerId == 0) return;
+    std::unique_lock<std::mutex> guard(idleMutex, std::try_to_lock);
+    if (!guard.owns_lock()) return;
+    if (AM_Clock::now() - lastIdleTime < int64_t{kIdleIntervalMilliseconds} * 1000000) return;
+    idleTick();
+    platform::TimerService::instance().postpone(timerId, platform::TimerService::Clock::now());
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Hooks of the neighbours
 

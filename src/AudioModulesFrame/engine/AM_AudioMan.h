@@ -56,6 +56,8 @@ constexpr int32_t kMessageAssignmentsChanged = 191;
 constexpr int32_t kMessagePluginInitState = 197; // data: the editor's init-state text
 
 constexpr int32_t kIdleIntervalMilliseconds = 50;
+// The idle timer's interval while an open editor runs the idle work (AM_AudioMan::beginEditorIdle).
+constexpr int32_t kIdleStandByMilliseconds = 1000;
 constexpr int32_t kMaxInstanceRecords = 32; // plug-in ids with an instance record per process
 constexpr int32_t kMaxMidiLearnTargets = 8;
 
@@ -137,7 +139,8 @@ void takeHostTransport(RenderContext& ctx, const AM_HostTransport& host);
 // and reads parameters through it (by internal or published index, as plain, normalised or text values),
 // hands it MIDI from any thread and receives the callbacks parameter changed, all values changed, latency
 // changed, page changed and MIDI assignments changed. A 50 ms idle timer reports latency changes, watches
-// for hanging renders and calls onIdle. shutdown stops the timer; destruction frees everything.
+// for hanging renders and calls onIdle; while an editor is open, the editor's calls from its host run that
+// work and the timer stands by (beginEditorIdle). shutdown stops the timer; destruction frees everything.
 //
 // The render turns host blocks of any length into chunks of at most 64 frames. Blocks whose length is a
 // multiple of 16 frames render directly while the base-latency option is off; all others go through a
@@ -533,6 +536,19 @@ protected:
     // The idle work, which the render runs itself while the host renders offline; skipped when the timer's
     // tick is running. [audio thread]
     virtual void runIdleWork();
+
+public:
+    // While an editor is open, its host calls it at the host's own rate on the GUI thread, which wakes for
+    // that anyway: the idle work then runs there (idleFromEditor), and the engine's timer only stands by,
+    // ticking when no editor call ran the work for kIdleStandByMilliseconds (a host that stops calling a
+    // hidden editor). Calls nest; the last end brings the 50 ms timer back. [GUI thread]
+    void beginEditorIdle();
+    void endEditorIdle();
+    // The idle tick, when kIdleIntervalMilliseconds have passed since the last one; nothing while the
+    // timer's tick runs (never waits for it) or once the engine shuts down. [GUI thread]
+    void idleFromEditor();
+
+protected:
     // One idle tick: the audio thread's deferred log messages, the MIDI files that learning left to write,
     // onIdle and the root's latency, then the latency reports (so that a tick reports the whole latency)
     // and the render watchdog.
@@ -664,7 +680,8 @@ private:
     platform::TimerService::Id timerId = 0;
     int32_t idleCountdown = 20;
     int32_t lastRootLatency = 0;
-    int64_t lastIdleTime = 0; // nanoseconds
+    int64_t lastIdleTime = 0;    // nanoseconds
+    int32_t editorIdleDepth = 0; // open editors that run the idle work (GUI thread)
     int32_t standAloneHost = 0;
 
     // Host.

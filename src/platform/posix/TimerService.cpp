@@ -71,6 +71,26 @@ bool TimerService::remove(Id id) {
     return true;
 }
 
+bool TimerService::setInterval(Id id, std::chrono::milliseconds interval) {
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto found = entries.find(id);
+    if (found == entries.end()) return false;
+    Entry& entry = *found->second;
+    entry.interval = std::max<Clock::duration>(interval, std::chrono::milliseconds(1));
+    entry.due = Clock::now() + entry.interval;
+    // The thread may sleep until a later time than the new one.
+    wake.notify_all();
+    return true;
+}
+
+bool TimerService::postpone(Id id, Clock::time_point now) {
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto found = entries.find(id);
+    if (found == entries.end()) return false;
+    found->second->due = std::max(found->second->due, now + found->second->interval);
+    return true;
+}
+
 bool TimerService::contains(Id id) const {
     std::lock_guard<std::mutex> guard(mutex);
     return entries.count(id) != 0;

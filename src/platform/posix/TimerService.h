@@ -50,6 +50,13 @@ public:
     // Removes a client. When its tick is running on another thread, waits until it has ended; called from
     // the client's own tick, it only marks the client removed. False for an unknown identifier. [any thread]
     bool remove(Id id);
+    // Ticks `id` every `interval` from now on, the first time one interval from now. False for an unknown
+    // identifier. [any thread]
+    bool setInterval(Id id, std::chrono::milliseconds interval);
+    // The client's work ran elsewhere at `now` (its owner's thread, which runs anyway): its next tick here
+    // is one interval after `now`. The service's thread is not woken for it: sleeping until the earlier
+    // time, it then finds nothing due and sleeps on. False for an unknown identifier. [any thread]
+    bool postpone(Id id, Clock::time_point now);
     bool contains(Id id) const;
     int32_t count() const;
 

@@ -382,6 +382,20 @@ void X11ChildWindow::convertRect(const uint8_t* pixels, int32_t strideBytes, con
     }
 }
 
+namespace {
+
+// `r` cut to the `width` x `height` area from the origin; false when nothing is left.
+bool clipToArea(X11Rect& r, int32_t width, int32_t height) {
+    const int32_t right = std::min(r.x + r.width, width), bottom = std::min(r.y + r.height, height);
+    r.x = std::max(r.x, 0);
+    r.y = std::max(r.y, 0);
+    r.width = right - r.x;
+    r.height = bottom - r.y;
+    return r.width >= 1 && r.height >= 1;
+}
+
+} // namespace
+
 void X11ChildWindow::present(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
                              const X11Rect* rects, int32_t count) {
     if (gone || pixels == nullptr || rects == nullptr || count <= 0) return;
@@ -389,16 +403,26 @@ void X11ChildWindow::present(const uint8_t* pixels, int32_t strideBytes, int32_t
     if (w < 1 || h < 1) return;
     Display* display = impl->display;
     X11ErrorTrap trap(display);
-    if (!ensureImage(width, height)) return;
-    bool any = false;
+    std::vector<X11Rect> clipped;
+    clipped.reserve(static_cast<std::size_t>(count));
+    int64_t area = 0;
     for (int32_t i = 0; i < count; ++i) {
         X11Rect r = rects[i];
-        const int32_t right = std::min(r.x + r.width, w), bottom = std::min(r.y + r.height, h);
-        r.x = std::max(r.x, 0);
-        r.y = std::max(r.y, 0);
-        r.width = right - r.x;
-        r.height = bottom - r.y;
-        if (r.width < 1 || r.height < 1) continue;
+        if (!clipToArea(r, w, h)) continue;
+        clipped.push_back(r);
+        area += static_cast<int64_t>(r.width) * r.height;
+    }
+    if (clipped.empty()) return;
+    // The trap's closing round trip also means the server is done with the pixels.
+    if (impl->image == nullptr && area > kLargePresentPixels &&
+        largePresentsInStrips < kLargePresentsInStrips &&
+        putInStrips(pixels, strideBytes, width, height, clipped)) {
+        ++largePresentsInStrips;
+        ++presentCount;
+        return;
+    }
+    if (!ensureImage(width, height)) return;
+    for (const X11Rect& r : clipped) {
         convertRect(pixels, strideBytes, r);
         if (sharedMemory)
             XShmPutImage(display, window, impl->gc, impl->image, r.x, r.y, r.x, r.y,
@@ -406,10 +430,32 @@ void X11ChildWindow::present(const uint8_t* pixels, int32_t strideBytes, int32_t
         else
             XPutImage(display, window, impl->gc, impl->image, r.x, r.y, r.x, r.y,
                       static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
-        any = true;
     }
-    // The trap's closing round trip also means the server is done with the shared pixels.
-    if (any) ++presentCount;
+    ++presentCount;
+}
+
+bool X11ChildWindow::putInStrips(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
+                                 const std::vector<X11Rect>& rects) {
+    Display* display = impl->display;
+    XImage* image =
+        XCreateImage(display, impl->visual, static_cast<unsigned>(impl->depth), ZPixmap, 0,
+                     reinterpret_cast<char*>(const_cast<uint8_t*>(pixels)), static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), 32, strideBytes);
+    if (image == nullptr) return false;
+    const Visual* v = impl->visual;
+    const bool ours = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                      v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF;
+    if (ours) {
+        for (const X11Rect& r : rects) {
+            const int32_t rows = std::max<int32_t>(1, kStripBytes / (r.width * 4));
+            for (int32_t y = r.y; y < r.y + r.height; y += rows)
+                XPutImage(display, window, impl->gc, image, r.x, y, r.x, y, static_cast<unsigned>(r.width),
+                          static_cast<unsigned>(std::min(rows, r.y + r.height - y)));
+        }
+    }
+    image->data = nullptr; // the caller's pixels
+    XDestroyImage(image);
+    return ours;
 }
 
 void X11ChildWindow::resize(int32_t width, int32_t height) {

@@ -72,6 +72,10 @@ struct X11Rect {
 // round trips of the traps.
 class X11ChildWindow {
 public:
+    static constexpr int64_t kLargePresentPixels = 1 << 16;
+    static constexpr int32_t kStripBytes = 1 << 18;
+    static constexpr int32_t kLargePresentsInStrips = 2;
+
     // Null when the display cannot be opened or the parent does not exist. `display` null: $DISPLAY.
     static std::unique_ptr<X11ChildWindow> open(unsigned long parent, int32_t width, int32_t height,
                                                 X11EventSink* sink, const char* display = nullptr);
@@ -85,7 +89,12 @@ public:
     // Hands every event that arrived to the sink; never waits for more.
     void processEvents();
     // Copies `rects` of the buffer (`pixels`, `width` x `height`, `strideBytes` apart) to the same place in
-    // the window; parts outside the buffer or the window are cut.
+    // the window; parts outside the buffer or the window are cut. Until the window has its image, the first
+    // kLargePresentsInStrips presents of more than kLargePresentPixels (the first frame, the exposure's
+    // delayed redraw) go over the connection in strips straight from `pixels`: a fresh shared segment costs
+    // this process and the server a page fault for each of its pages (tens of milliseconds for an editor at
+    // scale 2), which the connection does not. The image comes with the next present, and its pages fill as
+    // the rectangles reach them; large frames that keep coming are cheaper through it.
     void present(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
                  const X11Rect* rects, int32_t count);
     // The connection (a Display*), for the protocols that share it.
@@ -115,6 +124,10 @@ private:
     void releaseImage();
     bool ensureImage(int32_t width, int32_t height);
     void convertRect(const uint8_t* pixels, int32_t strideBytes, const X11Rect& r);
+    // Sends `rects` (cut to the window) of `pixels` with XPutImage, at most kStripBytes a request so that
+    // the server's request buffer stays small; false when the visual does not take our bytes unchanged.
+    bool putInStrips(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
+                     const std::vector<X11Rect>& rects);
 
     std::unique_ptr<Impl> impl;
     unsigned long window = 0;
@@ -123,6 +136,7 @@ private:
     bool sharedMemory = false;
     bool directPixels = false; // the visual takes our B, G, R, A bytes unchanged
     int64_t presentCount = 0;
+    int32_t largePresentsInStrips = 0;
 };
 
 } // namespace x11

@@ -106,3 +106,28 @@ TEST(TimerServiceThreads, TheOwnThreadTicksAndRemoveWaitsForARunningTick) {
     // The service outlives the client on this stack: its thread must not tick it after the test.
     service.remove(laterId);
 }
+
+// A client whose owner runs its work on a thread that wakes anyway stands by at a long interval and is
+// postponed by every run there: the service ticks it only when the owner stopped.
+TEST(TimerServiceThreads, APostponedClientIsTickedOnlyWhenItsOwnerStopsRunningIt) {
+    TimerService service;
+    service.setMode(TimerService::Mode::Driven);
+    Counter client;
+    const TimerService::Id id = service.add(client, 50ms);
+    const auto beforeChange = TimerService::Clock::now();
+    ASSERT_TRUE(service.setInterval(id, 1000ms));
+    const auto start = TimerService::Clock::now();
+    EXPECT_EQ(service.tick(start + 900ms), 0) << "the new interval counts from the change";
+    // The owner runs the work every 50 ms for two seconds.
+    for (auto owner = start + 50ms; owner < start + 2s; owner += 50ms) {
+        ASSERT_TRUE(service.postpone(id, owner));
+        EXPECT_EQ(service.tick(owner), 0);
+    }
+    EXPECT_EQ(service.tick(start + 2s + 900ms), 0) << "one interval after the owner's last run";
+    EXPECT_EQ(service.tick(start + 3s), 1) << "the owner stopped: the service ticks";
+    EXPECT_TRUE(service.postpone(id, beforeChange)) << "an earlier time moves nothing";
+    EXPECT_EQ(service.tick(start + 3s + 500ms), 0);
+    EXPECT_FALSE(service.setInterval(id + 1, 10ms));
+    EXPECT_FALSE(service.postpone(id + 1, start));
+    service.remove(id);
+}

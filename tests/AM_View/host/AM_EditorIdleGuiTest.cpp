@@ -1,0 +1,82 @@
+// The product's editor open in a window under an X server the test starts, with nothing changing while its
+// host's timer calls it: nothing is painted or presented, and the engine's idle work runs in those calls
+// while the engine's own timer has nothing due. Counts of paints, presents and timer ticks, not timings.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "AM_View/host/AM_EditorBase.h"
+#include "platform/posix/TimerService.h"
+#include "support/ControlRig.h"
+#include "support/ProductHost.h"
+#include "support/TempHome.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+using platform::TimerService;
+
+// The engine at 44.1 kHz over a data folder of the test's own with our skin and its fonts, and the editor
+// open over it in the host's window. The engine's timer is driven by the test (ProductHost), which asks the
+// service what is due at each of the host's calls, as the service's thread would when it woke.
+struct IdleEditor {
+    IdleEditor() : product(44100) {
+        const std::filesystem::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
+        std::filesystem::copy(WENDELGRAM_SOURCE_DATA_FOLDER, data, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(WENDELGRAM_TEST_FONTS, data / "Fonts");
+        opened = host.ok() && editor.open(host.window, &bridge);
+    }
+    ~IdleEditor() { editor.close(); }
+
+    // One call of the host's 25 ms timer; returns the number of timer clients the service found due.
+    int32_t hostCall() {
+        usleep(25000);
+        editor.idle();
+        return TimerService::instance().tick(TimerService::Clock::now());
+    }
+
+    XvfbServer server;
+    X11TestHost host{2500, 1300};
+    TempHome home;
+    ProductHost product;
+    RecordingBridge bridge{product.engine};
+    AM_EditorBase editor;
+    bool opened = false;
+};
+
+} // namespace
+
+TEST(EditorIdleGui, AnOpenEditorWithNothingChangingPaintsNothingAndRunsTheEngineIdleWorkItself) {
+    IdleEditor idle;
+    ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
+    ASSERT_TRUE(idle.opened);
+    ASSERT_EQ(idle.editor.getViewMan()->getMissingResourcesLabel(), nullptr) << "our skin opened";
+    const int32_t latency = idle.product.engine.getProcessDescription()->latency;
+    // The exposure's delayed full redraw comes and goes.
+    int32_t due = 0;
+    for (int32_t call = 0; call < 20; ++call)
+        due += idle.hostCall();
+    const int64_t paints = idle.editor.getViewMan()->getPaintCount();
+    const int64_t presents = idle.editor.getWindow()->getPresentCount();
+    const int64_t ticks = idle.editor.getWindow()->getTickCount();
+    for (int32_t call = 0; call < 20; ++call)
+        due += idle.hostCall();
+    EXPECT_GE(idle.editor.getWindow()->getTickCount(), ticks + 10) << "the editor ticked";
+    EXPECT_EQ(idle.editor.getViewMan()->getPaintCount(), paints) << "nothing changed, nothing painted";
+    EXPECT_EQ(idle.editor.getWindow()->getPresentCount(), presents);
+    EXPECT_EQ(due, 0) << "the engine's timer never found its work due while the editor ran it";
+
+    // The idle work did run in the editor's calls: "Quality" High at 44.1 kHz adds three frames of latency.
+    idle.product.set("Delay", "HQ", 1.0f);
+    for (int32_t call = 0; call < 4; ++call)
+        due += idle.hostCall();
+    EXPECT_EQ(idle.product.engine.getProcessDescription()->latency, latency + 3);
+    EXPECT_EQ(due, 0);
+
+    // Closed, the editor hands the work back to the engine's 50 ms timer.
+    idle.editor.close();
+    EXPECT_EQ(TimerService::instance().tick(TimerService::Clock::now() + std::chrono::milliseconds(60)), 1);
+}
