@@ -145,7 +145,6 @@ void DelayBlock::run(const float* inLeft, const float* inRight, float* outLeft, 
     inputStage(inLeft, inRight);
     prepareDryBlend();
     upsample();
-    voice.tapesZeroBeyondRecent = false;
     oversampledStage();
     downsample();
     outputStage(outLeft, outRight);

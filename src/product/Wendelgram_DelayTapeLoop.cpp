@@ -125,7 +125,14 @@ void DelayBlock::oversampledStage() {
     const TapeBuild build = !avx2                  ? TapeBuild::Sse2
                             : delayWideRegisters() ? TapeBuild::Avx2Wide
                                                    : TapeBuild::Avx2;
-    runTape(planTape(build), build);
+    const TapePlanned planned = planTape(build);
+    // The tapes keep holding nothing but zeros beyond the entries written since the last clear as long as
+    // those stay within a ring length (the write position has not wrapped round): a clear then zeroes only
+    // them. The entries a lazy block skips were zero and stay so until it fills them.
+    for (int c = 0; c < 2; ++c)
+        if (static_cast<int64_t>(voice.tapes[c].tape.writePosition()) + planned.totals[c] > voice.ringLength)
+            voice.tapesZeroBeyondRecent = false;
+    runTape(planned, build);
 }
 
 void DelayBlock::runTape(const TapePlanned& planned, TapeBuild build) {
