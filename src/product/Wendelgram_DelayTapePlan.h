@@ -15,7 +15,7 @@ struct EntryPair {
 };
 
 // What one sample of the tape stage does that does not depend on the audio, worked out for the whole block
-// before the audio runs through it (see DelayBlock::oversampledStage).
+// before the audio runs through it (see Wendelgram_DelayTapePlan.cpp).
 struct TapeStep {
     AM_Vec4 writing;                // the writing speeds {left, right, left, right}
     AM_Vec4 hissed;                 // the hiss

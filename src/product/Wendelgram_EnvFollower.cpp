@@ -21,9 +21,9 @@ constexpr float kAttackSeconds = 0.05f;        // 99 % per sample count; applied
 constexpr float kReleaseSeconds = 0.5f;        // 2 s at one step per 4 frames
 constexpr float kLogOfHundredth = -4.6051702f; // ln 0.01
 constexpr int32_t kEnvDescriptor = 0x90000;
-constexpr int32_t kOtherSourceDescriptor = 0xA0000;
+constexpr int32_t kEnvOtherSourceDescriptor = 0xA0000;
 
-std::array<ParamInfo, Wendelgram_EnvFollower::kNumParameters> buildParameters() {
+std::array<ParamInfo, Wendelgram_EnvFollower::kNumParameters> buildEnvParameters() {
     std::array<ParamInfo, Wendelgram_EnvFollower::kNumParameters> table;
     declareParameter(table[0], ParamInfo("Ampl", "Amplitude", ParamKind::Continuous, -100, 100, 100),
                      0x10000100);
@@ -31,12 +31,12 @@ std::array<ParamInfo, Wendelgram_EnvFollower::kNumParameters> buildParameters() 
     return table;
 }
 
-std::array<ParamInfo, Wendelgram_EnvFollower::kNumParameters>& parameters() {
-    static std::array<ParamInfo, Wendelgram_EnvFollower::kNumParameters> table = buildParameters();
+std::array<ParamInfo, Wendelgram_EnvFollower::kNumParameters>& envParameters() {
+    static std::array<ParamInfo, Wendelgram_EnvFollower::kNumParameters> table = buildEnvParameters();
     return table;
 }
 
-[[maybe_unused]] const auto& parametersAtLoad = parameters();
+[[maybe_unused]] const auto& envParametersAtLoad = envParameters();
 
 float releaseOrAttack(float seconds, float rate) {
     return 1.0f - std::exp(kLogOfHundredth / (seconds * rate));
@@ -94,7 +94,7 @@ void Wendelgram_EnvFollower::initVoices() {
 
 ParamInfo* Wendelgram_EnvFollower::getParameterInfo(int32_t local) {
     if (local < 0 || local >= kNumParameters) return nullptr;
-    return &parameters()[local];
+    return &envParameters()[local];
 }
 
 void* Wendelgram_EnvFollower::getParameterPointer(int32_t local) {
@@ -121,7 +121,7 @@ void Wendelgram_EnvFollower::getModSourceName(int32_t index, ModSourceName* out)
         out->descriptor = kEnvDescriptor;
     } else {
         fmt::format_to_n(out->name, sizeof out->name - 1, "{} {}", name, index);
-        out->descriptor = kOtherSourceDescriptor;
+        out->descriptor = kEnvOtherSourceDescriptor;
     }
     out->size = 1;
 }

@@ -19,11 +19,11 @@ constexpr float kLowestDecade = -1.30103f; // log10(0.05)
 constexpr float kLog2Of10 = 3.32192809f;
 constexpr float kFullCircle = 360.0f;
 constexpr int32_t kLfoDescriptor = 1;
-constexpr int32_t kOtherSourceDescriptor = 0xA0000;
+constexpr int32_t kLfoOtherSourceDescriptor = 0xA0000;
 
 constexpr AM_Name32 kWaveNames[] = {"Sine", "Triangle"};
 
-std::array<ParamInfo, Wendelgram_LFO::kNumParameters> buildParameters() {
+std::array<ParamInfo, Wendelgram_LFO::kNumParameters> buildLfoParameters() {
     std::array<ParamInfo, Wendelgram_LFO::kNumParameters> table;
     declareParameter(table[0], ParamInfo("Rate", "Frequency", ParamKind::Continuous, 0, 100, 50), 0x4);
     declareParameter(table[1], ParamInfo("Stereo", "Stereo Phase", ParamKind::Continuous, 0, 180, 90), 0x4);
@@ -33,12 +33,12 @@ std::array<ParamInfo, Wendelgram_LFO::kNumParameters> buildParameters() {
     return table;
 }
 
-std::array<ParamInfo, Wendelgram_LFO::kNumParameters>& parameters() {
-    static std::array<ParamInfo, Wendelgram_LFO::kNumParameters> table = buildParameters();
+std::array<ParamInfo, Wendelgram_LFO::kNumParameters>& lfoParameters() {
+    static std::array<ParamInfo, Wendelgram_LFO::kNumParameters> table = buildLfoParameters();
     return table;
 }
 
-[[maybe_unused]] const auto& parametersAtLoad = parameters();
+[[maybe_unused]] const auto& lfoParametersAtLoad = lfoParameters();
 
 float fraction(double phase) {
     return static_cast<float>(phase - std::floor(phase));
@@ -111,7 +111,7 @@ void Wendelgram_LFO::initVoices() {
 
 ParamInfo* Wendelgram_LFO::getParameterInfo(int32_t local) {
     if (local < 0 || local >= kNumParameters) return nullptr;
-    return &parameters()[local];
+    return &lfoParameters()[local];
 }
 
 int32_t Wendelgram_LFO::getValueStrings(int32_t local, const AM_Name32** list) {
@@ -144,7 +144,7 @@ void Wendelgram_LFO::getModSourceName(int32_t index, ModSourceName* out) {
         out->descriptor = kLfoDescriptor;
     } else {
         fmt::format_to_n(out->name, sizeof out->name - 1, "{} {}", name, index);
-        out->descriptor = kOtherSourceDescriptor;
+        out->descriptor = kLfoOtherSourceDescriptor;
     }
     out->size = 1;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/FreshPages.h"
 
 namespace {
 
@@ -25,11 +26,18 @@ struct Record {
 
 constinit Record record;
 
-// Two words directly before the user pointer: where the whole block starts and the requested size.
+// Directly before the user pointer: for a block mapped from the kernel its mapping's size (0 for the
+// system allocator's blocks), then where the whole block starts and the requested size, the last two
+// words before the user's bytes.
 struct Header {
+    std::size_t mapped;
     void* blockStart;
     std::size_t size;
 };
+
+// Zeroed blocks from this size on are mapped from the kernel: below it a mapping's page rounding and
+// system calls cost more than the page faults of a cleared block.
+constexpr std::size_t kSmallestMappedBlock = 16 * 1024;
 
 constexpr std::size_t kAlign = 16;
 constexpr std::size_t kBlockOverhead = 48;
@@ -96,6 +104,42 @@ struct CloseDownAtExit {
     ~CloseDownAtExit() { AM_MemoryRecord::closeDown(); }
 } closeDownAtExit;
 
+// Where the block of a request for `size` bytes from `file`, `line` is laid out: the tag "file-line", the
+// header, then the user's bytes at the next 16-byte boundary.
+struct BlockLayout {
+    const char* element;
+    char lineText[16];
+    std::size_t elementLength;
+    int lineLength;
+    std::size_t blockSize;
+
+    BlockLayout(std::size_t size, const char* file, int line)
+        : element(lastPathElement(file)), elementLength(std::strlen(element)),
+          lineLength(std::snprintf(lineText, sizeof lineText, "%d", line)),
+          blockSize((size + elementLength + lineLength + kBlockOverhead + kAlign - 1) & ~(kAlign - 1)) {}
+
+    // Writes the tag and the header into `block` and records it; returns the user pointer.
+    void* place(char* block, std::size_t size, std::size_t mapped) const {
+        std::memcpy(block, element, elementLength);
+        block[elementLength] = '-';
+        std::memcpy(block + elementLength + 1, lineText, lineLength + 1);
+        const std::size_t tagLength = elementLength + 1 + lineLength;
+        const uintptr_t firstFree = reinterpret_cast<uintptr_t>(block) + tagLength + 1 + sizeof(Header);
+        void* user = reinterpret_cast<void*>((firstFree + kAlign - 1) & ~(kAlign - 1));
+        *headerOf(user) = {mapped, block, size};
+        std::lock_guard guard(record.lock);
+        ++record.outstanding;
+        if (record.tracking == Tracking::never) {
+            std::memset(record.table, 0, sizeof record.table);
+            record.ring = 0;
+            record.tracking = Tracking::on;
+        }
+        ++record.allocations;
+        recordBlock(user);
+        return user;
+    }
+};
+
 } // namespace
 
 namespace AM_STD {
@@ -105,33 +149,40 @@ void* memAlloc(unsigned size, const char* file, int line) {
         debugPrintf("Allocating 0 bytes in %s - %d", file, line);
         return nullptr;
     }
-    const char* element = lastPathElement(file);
-    char lineText[16];
-    const int lineLength = std::snprintf(lineText, sizeof lineText, "%d", line);
-    const std::size_t elementLength = std::strlen(element);
-    const std::size_t tagLength = elementLength + 1 + lineLength;
-    const std::size_t blockSize =
-        (size + elementLength + lineLength + kBlockOverhead + kAlign - 1) & ~(kAlign - 1);
-
-    std::lock_guard guard(record.lock);
-    ++record.outstanding;
-    if (record.tracking == Tracking::never) {
-        std::memset(record.table, 0, sizeof record.table);
-        record.ring = 0;
-        record.tracking = Tracking::on;
-    }
-    char* block = static_cast<char*>(std::aligned_alloc(kAlign, blockSize));
+    const BlockLayout layout(size, file, line);
+    char* block = static_cast<char*>(std::aligned_alloc(kAlign, layout.blockSize));
     AM_ASSERT(block != nullptr, "Out of Memory?");
+    return layout.place(block, size, 0);
+}
 
-    std::memcpy(block, element, elementLength);
-    block[elementLength] = '-';
-    std::memcpy(block + elementLength + 1, lineText, lineLength + 1);
-    const uintptr_t firstFree = reinterpret_cast<uintptr_t>(block) + tagLength + 1 + sizeof(Header);
-    void* user = reinterpret_cast<void*>((firstFree + kAlign - 1) & ~(kAlign - 1));
-    *headerOf(user) = {block, size};
-    ++record.allocations;
-    recordBlock(user);
-    return user;
+void* memAllocZeroed(std::size_t size, const char* file, int line) {
+    if (size == 0) {
+        debugPrintf("Allocating 0 bytes in %s - %d", file, line);
+        return nullptr;
+    }
+    const BlockLayout layout(size, file, line);
+    if (layout.blockSize < kSmallestMappedBlock) {
+        char* block = static_cast<char*>(std::aligned_alloc(kAlign, layout.blockSize));
+        AM_ASSERT(block != nullptr, "Out of Memory?");
+        void* user = layout.place(block, size, 0);
+        std::memset(user, 0, size);
+        return user;
+    }
+    char* block = static_cast<char*>(platform::mapFreshPages(layout.blockSize));
+    AM_ASSERT(block != nullptr, "Out of Memory?");
+    return layout.place(block, size, layout.blockSize);
+}
+
+void memMakeResident(void* p, std::size_t size) {
+    if (p == nullptr || size == 0 || headerOf(p)->mapped == 0) return;
+    if (platform::populateFreshPages(p, size)) return;
+    // A kernel that cannot populate pages: a write of zero into each page faults it in, and the bytes
+    // hold zero already.
+    auto* bytes = static_cast<volatile unsigned char*>(p);
+    const std::size_t page = platform::pageSize();
+    for (std::size_t i = 0; i < size; i += page)
+        bytes[i] = 0;
+    bytes[size - 1] = 0;
 }
 
 void memFree(void* p, const char* file, int line) {
@@ -147,7 +198,11 @@ void memFree(void* p, const char* file, int line) {
     } else {
         reportLateFree(p);
     }
-    std::free(headerOf(p)->blockStart);
+    const Header header = *headerOf(p);
+    if (header.mapped != 0)
+        platform::unmapFreshPages(header.blockStart, header.mapped);
+    else
+        std::free(header.blockStart);
 }
 
 } // namespace AM_STD

@@ -11,8 +11,21 @@ namespace AM_STD {
 // Running out of memory is an assertion failure, which throws.
 void* memAlloc(unsigned size, const char* file, int line);
 
-// Releases a block from memAlloc; `file` and `line` name the call site of the free. Null is logged and
-// ignored; a block the table does not know is logged and released all the same.
+// 16-byte aligned memory of at least `size` bytes, every byte zero; null (and a log line) for size 0.
+// Blocks of 16 KiB and more come straight from the kernel (platform::mapFreshPages), which hands out pages
+// zeroed on their first touch: neither cleared nor touched here, so their pages become resident only
+// where they are touched or made resident (memMakeResident). Running out of memory as memAlloc.
+void* memAllocZeroed(std::size_t size, const char* file, int line);
+
+// Makes the first `size` bytes of the block `p` from memAllocZeroed resident, so that the first writes and
+// reads there take no page fault, without changing them: one system call for all their pages, which costs
+// a small part of a page fault per page. Where the kernel cannot populate pages (Linux before
+// 5.14), a zero is written into each page: then the bytes must still be zero, and no other thread may
+// touch them meanwhile.
+void memMakeResident(void* p, std::size_t size);
+
+// Releases a block from memAlloc or memAllocZeroed; `file` and `line` name the call site of the free. Null is
+// logged and ignored; a block the table does not know is logged and released all the same.
 void memFree(void* p, const char* file, int line);
 
 } // namespace AM_STD
@@ -31,4 +44,5 @@ public:
 };
 
 #define AM_MEM_ALLOC(size) AM_STD::memAlloc((size), __FILE__, __LINE__)
+#define AM_MEM_ALLOC_ZEROED(size) AM_STD::memAllocZeroed((size), __FILE__, __LINE__)
 #define AM_MEM_FREE(p) AM_STD::memFree((p), __FILE__, __LINE__)

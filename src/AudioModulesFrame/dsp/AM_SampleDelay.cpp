@@ -19,8 +19,9 @@ AM_SampleDelay<T>::AM_SampleDelay(int capacity)
 }
 
 template <class T> T* AM_SampleDelay<T>::allocateZeroed(int capacity) {
-    T* zeroed = static_cast<T*>(AM_MEM_ALLOC(static_cast<unsigned>(capacity * sizeof(T))));
-    std::fill(zeroed, zeroed + capacity, T{});
+    const auto bytes = static_cast<std::size_t>(capacity) * sizeof(T);
+    T* zeroed = static_cast<T*>(AM_MEM_ALLOC_ZEROED(bytes));
+    AM_STD::memMakeResident(zeroed, bytes);
     return zeroed;
 }
 

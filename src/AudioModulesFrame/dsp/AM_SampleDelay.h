@@ -14,7 +14,8 @@
 // threads.
 template <class T> class AM_SampleDelay {
 public:
-    // `capacity` elements, a power of two, all zero; length = capacity, mask = capacity - 1.
+    // `capacity` elements, a power of two, all zero and all resident (see allocateZeroed); length =
+    // capacity, mask = capacity - 1.
     explicit AM_SampleDelay(int capacity);
     ~AM_SampleDelay();
     AM_SampleDelay(const AM_SampleDelay&) = delete;
@@ -117,8 +118,11 @@ public:
     // Returns the old buffer, which the caller frees off the audio thread (AM_MEM_FREE). Costs `keep` copies.
     T* exchangeBuffer(T* zeroed, int newCapacity, int keep);
 
-    // A buffer of `capacity` elements from the tracked allocator, every element zero, so that every page
-    // of it is touched before an exchangeBuffer hands it to the audio thread. [not the audio thread]
+    // A buffer of `capacity` elements from the tracked allocator, every element zero and every page of it
+    // resident, so that the audio thread takes no page fault in it once an exchangeBuffer hands it over. A
+    // large buffer comes zeroed from the kernel and is made resident in one system call
+    // (AM_STD::memMakeResident), which costs far less than clearing it, a page fault per page.
+    // [not the audio thread]
     static T* allocateZeroed(int capacity);
 
     // Zeroes every element and returns the write position to the start.

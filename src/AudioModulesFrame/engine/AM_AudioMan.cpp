@@ -409,8 +409,9 @@ void AM_AudioMan::layoutInstanceMemory() {
     const MemoryLayout layout = planMemory(
         {numModSourceRows, heldChannels, numAudioRows, numMatrixSlots, numCircuits, dataBytes, voiceBytes});
     memorySize = static_cast<int32_t>(layout.total);
-    memoryBlock = AM_MEM_ALLOC(static_cast<unsigned>(layout.total));
-    std::memset(memoryBlock, 0, layout.total);
+    // Zero as it comes (a large block straight from the kernel), and resident before the render touches it.
+    memoryBlock = AM_MEM_ALLOC_ZEROED(layout.total);
+    AM_STD::memMakeResident(memoryBlock, layout.total);
     fillRenderContext(static_cast<char*>(memoryBlock), dataBytes);
 
     RenderContext& ctx = *renderContext;

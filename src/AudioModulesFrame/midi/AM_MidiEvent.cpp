@@ -16,9 +16,13 @@ constexpr int32_t kCrowdedNoteOns = 16; // more note-ons than this in one block 
 constexpr int32_t kMidiChannels = 16;
 constexpr int32_t kMidiNotes = 128;
 
+// `count` events as their default constructor makes them, in memory made resident first (for large blocks
+// straight from the kernel, see AM_STD::memAllocZeroed), so that neither the construction nor the render's
+// first events take a page fault each.
 AM_MidiEvent* allocEvents(int32_t count) {
-    auto* events = static_cast<AM_MidiEvent*>(
-        AM_MEM_ALLOC(static_cast<unsigned>(sizeof(AM_MidiEvent) * static_cast<std::size_t>(count))));
+    const std::size_t bytes = sizeof(AM_MidiEvent) * static_cast<std::size_t>(count);
+    auto* events = static_cast<AM_MidiEvent*>(AM_MEM_ALLOC_ZEROED(bytes));
+    AM_STD::memMakeResident(events, bytes);
     std::uninitialized_default_construct_n(events, count);
     return events;
 }
@@ -88,7 +92,10 @@ AM_MidiEventFifo::AM_MidiEventFifo() {
     for (AM_MidiEvent*& buffer : buffers)
         buffer = allocEvents(kCapacity);
     scratch = allocEvents(kCapacity);
-    noteLinks = static_cast<int32_t*>(AM_MEM_ALLOC(static_cast<unsigned>(sizeof(int32_t) * kNoteLinkWords)));
+    // The render fills the note tables as it needs them; resident from the start, so that the first block
+    // with notes takes no page fault in them.
+    noteLinks = static_cast<int32_t*>(AM_MEM_ALLOC_ZEROED(sizeof(int32_t) * kNoteLinkWords));
+    AM_STD::memMakeResident(noteLinks, sizeof(int32_t) * kNoteLinkWords);
     nextNoteOn = noteLinks;
     nextNoteOff = noteLinks + kCapacity;
     keyTables = noteLinks + 2 * kCapacity;

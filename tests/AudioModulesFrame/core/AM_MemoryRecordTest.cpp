@@ -1,5 +1,6 @@
 #include "AudioModulesFrame/core/AM_MemoryRecord.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
+#include "support/ResidentPages.h"
 
 namespace {
 
@@ -116,4 +118,25 @@ TEST(TrackedMemory, ExitReportThenLateFreesCountDown) {
         "2 late free [0-9A-F]+ - AM_MemoryRecordTest.cpp-[0-9]+\n"
         "1 late free [0-9A-F]+ - AM_MemoryRecordTest.cpp-[0-9]+\n"
         "0 allocations left, all memory purged.\n");
+}
+
+// Zeroed blocks, small ones from the system allocator and large ones mapped from the kernel: aligned,
+// tagged and counted as any block, every byte zero, every page resident once made so, and given back.
+TEST(TrackedMemory, ZeroedBlocksAreZeroAndResidentOnceMadeSoForEverySize) {
+    const std::size_t sizes[] = {1, 4000, 60 * 1024, 64 * 1024, (3u << 20) + 5};
+    for (const std::size_t size : sizes) {
+        const int before = AM_MemoryRecord::outstanding();
+        void* block = AM_STD::memAllocZeroed(size, "src/Ring.cpp", 9);
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << size;
+        EXPECT_STREQ(tagOf(block), "Ring.cpp-9") << size;
+        EXPECT_EQ(AM_MemoryRecord::outstanding(), before + 1) << size;
+        AM_STD::memMakeResident(block, size);
+        EXPECT_TRUE(pagesResident(block, size)) << size;
+        const auto* bytes = static_cast<const unsigned char*>(block);
+        EXPECT_TRUE(std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0; })) << size;
+        static_cast<unsigned char*>(block)[size - 1] = 7;
+        AM_MEM_FREE(block);
+        EXPECT_EQ(AM_MemoryRecord::outstanding(), before) << size;
+    }
 }

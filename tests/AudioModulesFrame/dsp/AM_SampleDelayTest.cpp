@@ -10,6 +10,7 @@
 
 #include "AudioModulesFrame/core/AM_MemoryRecord.h"
 #include "support/LogCapture.h"
+#include "support/ResidentPages.h"
 
 TEST(SampleDelay, ReadsMatchAPlainHistory) {
     AM_SampleDelay<float> ring(64);
@@ -209,6 +210,21 @@ TEST(SampleDelay, AnExchangedBufferKeepsTheRecentElementsAndIsZeroBehindThem) {
 
 // The two partial clears: clearRecent zeroes what was pushed since the buffer was all zero; clearReach
 // zeroes what reads up to the reach find before pushes overwrite it, and no more.
+// The buffers a ring starts with and the larger ones the audio thread takes over are all zero and every
+// page of them resident, small or large (a large one comes zeroed from the kernel, made resident in one
+// call): the audio thread takes no page fault in them.
+TEST(SampleDelay, ZeroedBuffersAreZeroAndResident) {
+    for (const int capacity : {64, 1024, 1 << 17}) {
+        AM_Vec4* buffer = AM_SampleDelay<AM_Vec4>::allocateZeroed(capacity);
+        ASSERT_NE(buffer, nullptr) << capacity;
+        EXPECT_TRUE(pagesResident(buffer, sizeof(AM_Vec4) * capacity)) << capacity;
+        EXPECT_TRUE(std::all_of(buffer, buffer + capacity, [](AM_Vec4 v) {
+            return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f;
+        })) << capacity;
+        AM_MEM_FREE(buffer);
+    }
+}
+
 TEST(SampleDelay, PartialClearsZeroWhatTheNextReadsFind) {
     AM_SampleDelay<float> fresh(128);
     fresh.setLength(100);
