@@ -1,5 +1,6 @@
 #include "presets/db/AM_PresetDatabase.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -430,6 +431,10 @@ TEST(AM_PresetDatabase, AProfiledScanLogsTheLibraryCountsAndThePerFileTimings) {
         ASSERT_TRUE(rig.open(*database));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     }
+    // Changed, so that the start, which reads only new and changed files, has a file to time.
+    const auto changed = rig.writePreset("b.h2p", "Bank:\n'C'\n");
+    std::filesystem::last_write_time(changed,
+                                     std::filesystem::last_write_time(changed) + std::chrono::seconds(2));
     LogCapture log;
     auto database = rig.make();
     ASSERT_TRUE(rig.open(*database, {.profile = true}));
