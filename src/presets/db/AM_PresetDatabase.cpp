@@ -8,6 +8,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/ThreadName.h"
+#include "platform/posix/ThreadPriority.h"
 #include "presets/db/AM_TagsDatabase.h"
 
 namespace AM_Presets {
@@ -486,6 +487,8 @@ void DatabaseImpl::startScanThread(bool profile, bool slow, bool incremental, bo
     scanRoots = roots;
     scanThread = std::thread([this, profile, slow, incremental, withOldMarkLists] {
         platform::nameCurrentThread("zivo preset scan");
+        // Beside a host's audio threads the scan takes only time nobody else wants.
+        platform::runCurrentThreadAtIdlePriority();
         try {
             scan(profile, slow, incremental, withOldMarkLists);
         } catch (const std::exception& e) {
