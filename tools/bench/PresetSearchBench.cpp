@@ -1,6 +1,8 @@
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -117,9 +119,22 @@ SearchLibrary& library() {
     return made;
 }
 
+// With WENDELGRAM_BENCH_PLANS set, the plan SQLite chose for each statement, once, on the error output.
+void printPlanOnce(const AM_Sqlite::Connection& connection, const std::string& sql) {
+    static std::set<std::string> printed;
+    if (std::getenv("WENDELGRAM_BENCH_PLANS") == nullptr || !printed.insert(sql).second) return;
+    std::fprintf(stderr, "\n%s\n", sql.c_str());
+    AM_Sqlite::Statement plan(connection, "EXPLAIN QUERY PLAN " + sql);
+    while (plan.step() == SQLITE_ROW)
+        std::fprintf(stderr, "  %lld %lld %s\n", static_cast<long long>(plan.columnInt64(0)),
+                     static_cast<long long>(plan.columnInt64(1)), plan.columnText(3).c_str());
+}
+
 // The count, then the first page of the list: what one key press shows.
 void countAndFirstPage(benchmark::State& state, const std::string& count, const std::string& list) {
     const auto connection = library().impl().readConnection();
+    printPlanOnce(connection, count);
+    printPlanOnce(connection, list);
     std::int64_t found = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -164,6 +179,71 @@ void BM_SearchWordAndTag(benchmark::State& state) {
 void BM_SearchLongRun(benchmark::State& state) {
     search(state, std::string(static_cast<std::size_t>(state.range(0)), 'a').c_str());
 }
+// The slow searches: a tag of a group with "any", and a name pattern.
+void BM_SearchWordAndAnyTagOfAGroup(benchmark::State& state) {
+    search(state, "drift #Echo:any", state.range(0) != 0);
+}
+void BM_SearchNamePattern(benchmark::State& state) {
+    search(state, state.range(0) != 0 ? "name=Warm*" : "name=Glassy*");
+}
+
+// The same rows by plain hand-written SQL, the yardstick of each search: LIKE on the five text columns
+// for each word, LIKE on the name for a name pattern, IN on the tag rows for each tag (any tag of a group
+// for "Group:any"), the junk-marked presets left out; the list without the marks' join.
+void plainSearch(benchmark::State& state, const char* typed, const std::vector<std::string>& words,
+                 const std::string& namePrefix = {}) {
+    const auto& catalogue = library().impl().tagCatalogue();
+    AM_Presets::SearchQuery query;
+    query.setUserInput(typed, {}, {}, catalogue);
+    std::string where = "p.presetID NOT IN (SELECT presetID FROM main.tagMap WHERE tagID=0)";
+    for (const std::string& word : words) {
+        // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
+        where += " AND (p.name LIKE '%";
+        where += word;
+        where += "%'";
+        for (const char* column : {"author", "desc", "use", "bank"}) {
+            where += " OR p.";
+            where += column;
+            where += " LIKE '%";
+            where += word;
+            where += "%'";
+        }
+        where += ")";
+    }
+    if (!namePrefix.empty()) where += " AND p.name LIKE '" + namePrefix + "%'";
+    for (const std::int64_t tag : query.tagsIncluded)
+        where +=
+            " AND p.presetID IN (SELECT presetID FROM main.tagMap WHERE tagID=" + std::to_string(tag) + ")";
+    for (const std::int64_t groupID : query.allInGroup) {
+        std::string ids;
+        for (const auto& group : catalogue.groups)
+            if (group->tagGroupID == groupID)
+                for (const auto& tag : group->tags) {
+                    if (!ids.empty()) ids += ',';
+                    ids += std::to_string(tag.tagID);
+                }
+        where += " AND p.presetID IN (SELECT presetID FROM main.tagMap WHERE tagID IN (" + ids + "))";
+    }
+    countAndFirstPage(state, "SELECT count(*) FROM main.presets p WHERE " + where + ";",
+                      "SELECT p.presetID, p.name, p.path, p.format FROM main.presets p WHERE " + where +
+                          " ORDER BY p.name COLLATE NOCASE;");
+}
+void BM_PlainTag(benchmark::State& state) {
+    plainSearch(state, "#Warm", {});
+}
+void BM_PlainWordAndTag(benchmark::State& state) {
+    plainSearch(state, "#Vocals", {"tape"});
+}
+void BM_PlainWordAndAnyTagOfAGroup(benchmark::State& state) {
+    plainSearch(state, "#Echo:any", {"drift"});
+}
+void BM_PlainNamePattern(benchmark::State& state) {
+    plainSearch(state, "", {}, state.range(0) != 0 ? "Warm" : "Glassy");
+}
+void BM_PlainOneWord(benchmark::State& state) {
+    plainSearch(state, "", {state.range(0) == 0 ? "dub" : state.range(0) == 1 ? "feedback" : "zither"});
+}
+
 void BM_FolderListing(benchmark::State& state) {
     const std::string folder = "User\\Bank 7";
     countAndFirstPage(state, AM_Presets::buildFolderCountSql(false, "", folder),
@@ -178,4 +258,20 @@ BENCHMARK(BM_SearchAbsentWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(bench
 BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWordAndTag)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLongRun)->ArgName("letters")->Arg(3)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWordAndAnyTagOfAGroup)
+    ->ArgName("textIndex")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNamePattern)->ArgName("found")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainOneWord)
+    ->ArgName("dub_feedback_zither")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWordAndTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWordAndAnyTagOfAGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainNamePattern)->ArgName("found")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

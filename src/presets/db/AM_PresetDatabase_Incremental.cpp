@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_ScanRowWriter.h"
 
 namespace AM_Presets {
 namespace {
@@ -69,6 +70,9 @@ std::unordered_map<std::string, StoredIdentity> readStoredRows(const AM_Sqlite::
     return stored;
 }
 
+// Past this many changed files an incremental scan refills the text index at once, as a full scan does.
+constexpr std::size_t kBulkChanges = 2000;
+
 } // namespace
 
 void DatabaseImpl::createFileStatusTable(const AM_Sqlite::Connection& on) {
@@ -112,6 +116,33 @@ IncrementalPlan DatabaseImpl::matchStoredRows(const AM_Sqlite::Connection& on,
         static_cast<std::size_t>(AM_Sqlite::queryInt64(on, "SELECT count(*) FROM main.presetFiles;")) >
         withStatus;
     return plan;
+}
+
+void DatabaseImpl::writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                                    const IncrementalPlan& plan) {
+    const auto changed = static_cast<std::size_t>(std::count_if(
+        records.begin(), records.end(), [](const ScanRecord& r) { return r.type != kNoPreset; }));
+    const bool bulk = plan.gone.size() + changed > std::max(kBulkChanges, plan.storedRows / 4);
+    if (bulk) dropTextIndex(on);
+    // New rows are numbered after the largest ID before the deletes, so that an ID the browser still
+    // holds for a deleted preset never names another one.
+    std::int64_t nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
+    ScanRowWriter writer(on);
+    for (const std::int64_t id : plan.gone)
+        writer.remove(id);
+    if (plan.staleStatuses)
+        AM_Sqlite::execute(on, "DELETE FROM main.presetFiles WHERE presetID NOT IN (SELECT presetID FROM "
+                               "main.presets);");
+    for (const ScanRecord& record : records) {
+        if (record.type == kNoPreset) continue;
+        if (record.storedID)
+            writer.rewrite(*record.storedID, record);
+        else
+            writer.insert(nextID++, record);
+    }
+    if (!bulk) return;
+    buildTextIndex(on);
+    analyseTagIndex(on);
 }
 
 } // namespace AM_Presets

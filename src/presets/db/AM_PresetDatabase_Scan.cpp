@@ -9,6 +9,7 @@
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileStatus.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_ScanRowWriter.h"
 #include "presets/files/AM_MetaParser.h"
 
 namespace AM_Presets {
@@ -24,89 +25,6 @@ using Clock = std::chrono::steady_clock;
 double scanSecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// The path and name columns are NOT NULL: empty texts are bound as '', never as NULL.
-void bindText(AM_Sqlite::Statement& statement, int index, const std::string& text) {
-    statement.bindTextAsIs(index, text);
-}
-
-// Steps an insert once; a row that a constraint refuses is left out, any other failure throws.
-void stepInsert(AM_Sqlite::Statement& statement) {
-    const int result = sqlite3_step(statement.handle());
-    sqlite3_reset(statement.handle());
-    sqlite3_clear_bindings(statement.handle());
-    if (result == SQLITE_DONE || (result & 0xff) == SQLITE_CONSTRAINT) return;
-    AM_Sqlite::throwForResultCode(result);
-}
-
-constexpr const char* kInsertPreset = "INSERT INTO main.presets (presetID, name, format, path, last, author, "
-                                      "desc, use, bank) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);";
-constexpr const char* kInsertTag = "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);";
-
-// Binds the columns of the preset row `id` for `record` to a statement of kInsertPreset.
-void bindPresetRow(AM_Sqlite::Statement& insert, std::int64_t id, const ScanRecord& record) {
-    insert.bindInt64(1, id);
-    bindText(insert, 2, record.file.stem().string());
-    insert.bindInt64(3, record.type);
-    bindText(insert, 4, record.databaseFolder);
-    insert.bindInt64(5, record.lastWrite);
-    bindText(insert, 6, record.author);
-    bindText(insert, 7, record.description);
-    bindText(insert, 8, record.usage);
-    bindText(insert, 9, record.bank);
-}
-
-// Inserts the tag rows of the preset `id` through a statement of kInsertTag.
-void insertTags(AM_Sqlite::Statement& tagInsert, std::int64_t id, const ScanRecord& record) {
-    for (const std::int64_t tag : record.tags) {
-        tagInsert.bindInt64(1, id);
-        tagInsert.bindInt64(2, tag);
-        stepInsert(tagInsert);
-    }
-}
-
-// The file's identity beside its size and modification time: a row whose identity no longer matches
-// (its preset renamed, or the IDs given anew by another writer) never passes for unchanged.
-constexpr const char* kInsertFileStatus = "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, "
-                                          "format, size, modified) VALUES(?, ?, ?, ?, ?, ?);";
-
-void insertFileStatus(AM_Sqlite::Statement& insert, std::int64_t id, const ScanRecord& record) {
-    insert.bindInt64(1, id);
-    bindText(insert, 2, record.databaseFolder);
-    bindText(insert, 3, record.file.stem().string());
-    insert.bindInt64(4, record.type);
-    insert.bindInt64(5, static_cast<std::int64_t>(record.byteSize));
-    insert.bindInt64(6, record.modifiedNanoseconds);
-    stepInsert(insert);
-}
-
-// Steps a statement whose one parameter is a preset ID.
-void stepForPreset(AM_Sqlite::Statement& statement, std::int64_t id) {
-    statement.bindInt64(1, id);
-    stepInsert(statement);
-}
-
-// The statements that write one scanned file's rows: the preset, its tags and its file status.
-class PresetRowWriter {
-public:
-    explicit PresetRowWriter(const AM_Sqlite::Connection& on)
-        : insert(on, kInsertPreset), tagInsert(on, kInsertTag), statusInsert(on, kInsertFileStatus) {}
-
-    void write(std::int64_t id, const ScanRecord& record) {
-        bindPresetRow(insert, id, record);
-        stepInsert(insert);
-        insertTags(tagInsert, id, record);
-        insertFileStatus(statusInsert, id, record);
-    }
-
-private:
-    AM_Sqlite::Statement insert;
-    AM_Sqlite::Statement tagInsert;
-    AM_Sqlite::Statement statusInsert;
-};
-
-// Past this many changed files an incremental scan refills the text index at once, as a full scan does.
-constexpr std::size_t kBulkChanges = 2000;
 
 std::size_t countFilesToWrite(const std::vector<ScanRecord>& records) {
     return static_cast<std::size_t>(std::count_if(records.begin(), records.end(),
@@ -628,51 +546,13 @@ void DatabaseImpl::writeAllRows(const AM_Sqlite::Connection& on, const std::vect
                                 bool profile) {
     dropTextIndex(on);
     AM_Sqlite::execute(on, "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM presetFiles;");
-    PresetRowWriter writer(on);
+    ScanRowWriter writer(on);
     std::int64_t nextID = 0;
     for (const ScanRecord& record : records)
-        if (record.type != kNoPreset) writer.write(nextID++, record);
+        if (record.type != kNoPreset) writer.insert(nextID++, record);
     buildTextIndex(on);
     analyseTagIndex(on);
     if (restoreFavouritesFromDump(on, profile)) clearFavouritesDump(on, profile);
-}
-
-void DatabaseImpl::writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                                    const IncrementalPlan& plan) {
-    const std::size_t changes = plan.gone.size() + countFilesToWrite(records);
-    const bool bulk = changes > std::max(kBulkChanges, plan.storedRows / 4);
-    if (bulk) dropTextIndex(on);
-    // New rows are numbered after the largest ID before the deletes, so that an ID the browser still
-    // holds for a deleted preset never names another one.
-    std::int64_t nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
-    AM_Sqlite::Statement removeRow(on, "DELETE FROM main.presets WHERE presetID=?;");
-    AM_Sqlite::Statement removeTags(on, "DELETE FROM main.tagMap WHERE presetID=?;");
-    AM_Sqlite::Statement removeCatalogueTags(on,
-                                             "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=10000;");
-    AM_Sqlite::Statement removeStatus(on, "DELETE FROM main.presetFiles WHERE presetID=?;");
-    for (const std::int64_t id : plan.gone) {
-        stepForPreset(removeRow, id);
-        stepForPreset(removeTags, id);
-        stepForPreset(removeStatus, id);
-    }
-    if (plan.staleStatuses)
-        AM_Sqlite::execute(on, "DELETE FROM main.presetFiles WHERE presetID NOT IN (SELECT presetID FROM "
-                               "main.presets);");
-    PresetRowWriter writer(on);
-    for (const ScanRecord& record : records) {
-        if (record.type == kNoPreset) continue;
-        if (!record.storedID) {
-            writer.write(nextID++, record);
-            continue;
-        }
-        // Written anew under its ID: its favourite and junk marks (tags below the catalogue's) stay.
-        stepForPreset(removeRow, *record.storedID);
-        stepForPreset(removeCatalogueTags, *record.storedID);
-        writer.write(*record.storedID, record);
-    }
-    if (!bulk) return;
-    buildTextIndex(on);
-    analyseTagIndex(on);
 }
 
 void DatabaseImpl::analyseTagIndex(const AM_Sqlite::Connection& on) {
@@ -698,13 +578,7 @@ std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
     }
     const std::int64_t id =
         presetID.value_or(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1);
-    AM_Sqlite::Statement insert(on, kInsertPreset);
-    bindPresetRow(insert, id, record);
-    if (insert.step() != SQLITE_DONE) throw std::runtime_error("the row was not written");
-    AM_Sqlite::Statement tagInsert(on, kInsertTag);
-    insertTags(tagInsert, id, record);
-    AM_Sqlite::Statement statusInsert(on, kInsertFileStatus);
-    insertFileStatus(statusInsert, id, record);
+    if (!ScanRowWriter(on).insert(id, record)) throw std::runtime_error("the row was not written");
     return id;
 }
 

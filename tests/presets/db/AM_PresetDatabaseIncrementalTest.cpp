@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/FileStatus.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/PresetDatabaseRig.h"
 
@@ -67,6 +68,8 @@ TEST(AM_PresetDatabaseIncremental, AnAddOnlyRescanReadsEveryEditedPresetAgainAnd
         {"sameSizeWithinTheSecond", "Bank:\n'Tapf'\n\nCategories:\n'Echo:Tape Echo'\n\nCharacter:\n'Warm'\n",
          std::chrono::nanoseconds(1)},
         {"largerWithTheOldTime", "Bank:\n'Tape Two'\n", std::chrono::nanoseconds(0)},
+        // Saved again with the same header (new parameters): only its time changes in the row.
+        {"savedAgain", kWarmTape, std::chrono::hours(2)},
     };
     PresetDatabaseRig rig;
     for (const Edit& edit : edits)
@@ -100,14 +103,20 @@ TEST(AM_PresetDatabaseIncremental, AnAddOnlyRescanReadsEveryEditedPresetAgainAnd
         rig.sqlite("SELECT p.name, p.bank, (SELECT group_concat(tagID) FROM (SELECT tagID FROM tagMap m "
                    "WHERE m.presetID = p.presetID ORDER BY tagID)) FROM presets p ORDER BY p.name;"),
         "kept|Tape|" + warm + "\nlargerWithTheOldTime|Tape Two|\nlater|Dubs|1," + dub + "\nreference|Dubs|" +
-            dub + "\nsameSizeWithinTheSecond|Tapf|" + warm + "\n")
+            dub + "\nsameSizeWithinTheSecond|Tapf|" + warm + "\nsavedAgain|Tape|" + warm + "\n")
         << "the edited presets read again, the mark of 'later' kept, nothing left of 'gone'";
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap WHERE presetID NOT IN (SELECT presetID FROM presets);"),
               "0\n");
     const auto idsAfter = incrementalIDsByName(rig);
     for (const char* kept : {"User\\kept", "User\\Edited\\later", "User\\Edited\\sameSizeWithinTheSecond"})
         EXPECT_EQ(idsAfter.at(kept), idsBefore.at(kept)) << kept;
-    EXPECT_EQ(database->getImpl().lastScanTimings().files, 3u) << "only the edited files were read";
+    EXPECT_EQ(database->getImpl().lastScanTimings().files, 4u) << "only the edited files were read";
+    for (const Edit& edit : edits) {
+        const auto file = rig.presets / "Edited" / (std::string(edit.name) + ".h2p");
+        EXPECT_EQ(rig.sqlite(std::string("SELECT last FROM presets WHERE name='") + edit.name + "';"),
+                  std::to_string(platform::statPath(file).modifiedSeconds) + "\n")
+            << edit.name;
+    }
 }
 
 TEST(AM_PresetDatabaseIncremental, AStartAfterAddsEditsRenamesAndDeletesHoldsWhatAFullRescanGives) {
