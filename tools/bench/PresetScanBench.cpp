@@ -93,6 +93,17 @@ struct ScanLibrary {
     bool scanned = false;
 };
 
+// The CPU time of the whole process (the scan thread with it) in seconds: on a loaded machine the wall
+// time of a scan at idle priority says more about the load than about the scan.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 ScanLibrary& scanLibrary() {
     static ScanLibrary instance;
     return instance;
@@ -133,24 +144,36 @@ BENCHMARK(BM_ReadFloorOfTheLibrary)
 void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary();
     AM_Presets::ScanTimings timings;
+    double closeSeconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(presets.database.string() + suffix);
         state.ResumeTiming();
+        const double cpuStart = processCpuSeconds();
         auto database = AM_Presets::Database::create(presets.database);
         database->addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
         while (database->getImpl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cpuSeconds = processCpuSeconds() - cpuStart;
         timings = database->getImpl().lastScanTimings();
         if (timings.files != kPresets) state.SkipWithError("not every preset was indexed");
+        // The close (a checkpoint of what the journal still holds) is timed apart.
+        state.PauseTiming();
+        const auto closing = std::chrono::steady_clock::now();
+        database.reset();
+        closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
+        state.ResumeTiming();
     }
     presets.scanned = true;
     state.counters["files"] = static_cast<double>(timings.files);
     state.counters["walk_s"] = timings.walk;
     state.counters["read_s"] = timings.read;
     state.counters["sql_s"] = timings.sql;
+    state.counters["close_s"] = closeSeconds;
+    state.counters["cpu_s"] = cpuSeconds;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["maxrss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -166,6 +189,7 @@ void BM_StartWithScanOnStartup(benchmark::State& state) {
     const int edits = static_cast<int>(state.range(0));
     double walKiB = 0;
     double openSeconds = 0;
+    double cpuSeconds = 0;
     AM_Presets::ScanTimings timings;
     int round = 0;
     for (auto _ : state) {
@@ -180,12 +204,14 @@ void BM_StartWithScanOnStartup(benchmark::State& state) {
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
         auto database = AM_Presets::Database::create(presets.database);
         database->addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         while (database->getImpl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cpuSeconds = processCpuSeconds() - cpuStart;
         state.PauseTiming();
         timings = database->getImpl().lastScanTimings();
         std::error_code error;
@@ -196,6 +222,7 @@ void BM_StartWithScanOnStartup(benchmark::State& state) {
     }
     state.counters["wal_KiB"] = walKiB;
     state.counters["open_s"] = openSeconds;
+    state.counters["cpu_s"] = cpuSeconds;
     state.counters["files"] = static_cast<double>(timings.files);
     state.counters["walk_s"] = timings.walk;
     state.counters["read_s"] = timings.read;

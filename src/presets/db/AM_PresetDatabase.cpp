@@ -261,6 +261,16 @@ bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
     return false;
 }
 
+void DatabaseImpl::dropIndexes(const AM_Sqlite::Connection& on) {
+    for (const IndexRow& index : kIndexes)
+        AM_Sqlite::execute(on, std::string("DROP INDEX IF EXISTS main.") + index.name + ";");
+}
+
+void DatabaseImpl::createIndexes(const AM_Sqlite::Connection& on) {
+    for (const IndexRow& index : kIndexes)
+        AM_Sqlite::execute(on, index.sql);
+}
+
 void DatabaseImpl::repairIndexes() {
     for (const IndexRow& index : kIndexes) {
         try {

@@ -454,6 +454,11 @@ private:
     // Drops the text index and its triggers, before a writer replaces every row: filling it at once
     // afterwards costs a fraction of keeping it in step row by row. Throws on failure.
     static void dropTextIndex(const AM_Sqlite::Connection& on);
+    // Drop the indexes of the preset tables and create them again, under the same names and
+    // definitions: a writer that replaces every row fills them at once afterwards, by sorting, instead of
+    // updating each of them row by row. Throw on failure.
+    static void dropIndexes(const AM_Sqlite::Connection& on);
+    static void createIndexes(const AM_Sqlite::Connection& on);
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
     void startScanThread(bool profile, bool slow, bool incremental, bool withOldMarkLists);

@@ -544,12 +544,15 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
 
 void DatabaseImpl::writeAllRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
                                 bool profile) {
+    // Every row is new: the indexes are filled at once afterwards, by sorting, instead of row by row.
     dropTextIndex(on);
+    dropIndexes(on);
     AM_Sqlite::execute(on, "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM presetFiles;");
     ScanRowWriter writer(on);
     std::int64_t nextID = 0;
     for (const ScanRecord& record : records)
         if (record.type != kNoPreset) writer.insert(nextID++, record);
+    createIndexes(on);
     buildTextIndex(on);
     analyseTagIndex(on);
     if (restoreFavouritesFromDump(on, profile)) clearFavouritesDump(on, profile);
