@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,11 +81,16 @@ struct SearchLibrary {
             preset.bindText(6, next(3) == 0 ? "Mod wheel opens the feedback." : "");
             preset.bindText(7, kBanks[next(6)]);
             preset.step();
+            // As a scan writes them: each tag once per preset.
             const int count = 1 + static_cast<int>(next(5));
+            std::vector<std::int64_t> given;
             for (int t = 0; t < count; ++t) {
+                const std::int64_t tagID = tags[next(static_cast<std::uint32_t>(tags.size()))];
+                if (std::find(given.begin(), given.end(), tagID) != given.end()) continue;
+                given.push_back(tagID);
                 sqlite3_reset(tag.handle());
                 tag.bindInt64(1, i + 1);
-                tag.bindInt64(2, tags[next(static_cast<std::uint32_t>(tags.size()))]);
+                tag.bindInt64(2, tagID);
                 tag.step();
             }
             if (i % 40 == 0) {

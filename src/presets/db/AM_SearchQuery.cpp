@@ -605,8 +605,10 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     if (folder) where.add(" " + buildPathCondition(*folder, "path"));
 
     const TagLists tags = sortTags(*this, catalogue, extraTag);
+    // Without DISTINCT: IN ignores repeats anyway, and DISTINCT made SQLite scan a whole index for its
+    // order instead of looking the tags up.
     const auto anyOf = [](const std::vector<std::int64_t>& ids) {
-        return " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (" +
+        return " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
                joinIds(ids, ",") + "))";
     };
     if (!tags.marks.empty()) where.add(anyOf(tags.marks));
@@ -621,10 +623,10 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
             tagsExcluded.empty()
                 ? std::string("tm.tagID=0")
                 : "tm.tagID IN (" + std::string(includeJunk ? "" : "0,") + joinIds(tagsExcluded, ",") + ")";
-        where.add(forList ? " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded +
-                                " GROUP BY tm.presetID)"
-                          : " p.presetID NOT IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE " +
-                                excluded + ")");
+        where.add(forList
+                      ? " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded +
+                            " GROUP BY tm.presetID)"
+                      : " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded + ")");
     }
 
     // The text index serves searches that nothing else narrows: a folder or a tag leaves fewer rows to
