@@ -22,7 +22,7 @@ constexpr const char* kPresetTables =
     "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE UNIQUE INDEX idi ON "
     "presets(presetID);CREATE INDEX idb ON "
     "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
-    "INDEX idp ON tagMap(presetID, tagID);CREATE "
+    "INDEX idp ON tagMap(presetID);CREATE "
     "INDEX idt ON tagMap(tagID);CREATE INDEX ipa ON presets(path);CREATE "
     "INDEX inc ON presets(name COLLATE NOCASE, format, path);CREATE INDEX itp ON "
     "tagMap(tagID, presetID);";
@@ -36,10 +36,7 @@ constexpr IndexRow kIndexes[] = {
     {"idi", "CREATE UNIQUE INDEX idi ON presets(presetID);"},
     {"idb", "CREATE INDEX idb ON presets(bank);"},
     {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
-    // A preset's tags, and its marks (tagID < 10000) for the lists' join, from the index alone. Files of
-    // earlier versions hold it on presetID only: open widens it under the same name, which every
-    // version looks for.
-    {"idp", "CREATE INDEX idp ON tagMap(presetID, tagID);"},
+    {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
     {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
     // The folder listings and the browser's name-sorted lists.
     {"ipa", "CREATE INDEX ipa ON presets(path);"},
@@ -264,20 +261,6 @@ bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
     return false;
 }
 
-void DatabaseImpl::widenMarkJoinIndex() {
-    try {
-        if (AM_Sqlite::queryInt64(connection,
-                                  "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND "
-                                  "name='idp' AND sql NOT LIKE '%tagID%';") == 0)
-            return;
-        AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        AM_Sqlite::execute(connection, "DROP INDEX main.idp; CREATE INDEX idp ON tagMap(presetID, tagID);");
-        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("ERROR: could not widen index idp. %s\n", e.what());
-    }
-}
-
 void DatabaseImpl::dropIndexes(const AM_Sqlite::Connection& on) {
     for (const IndexRow& index : kIndexes)
         AM_Sqlite::execute(on, std::string("DROP INDEX IF EXISTS main.") + index.name + ";");
@@ -289,7 +272,6 @@ void DatabaseImpl::createIndexes(const AM_Sqlite::Connection& on) {
 }
 
 void DatabaseImpl::repairIndexes() {
-    widenMarkJoinIndex();
     for (const IndexRow& index : kIndexes) {
         try {
             if (schemaHas(connection, "index", index.name)) continue;

@@ -459,8 +459,6 @@ private:
     // updating each of them row by row. Throw on failure.
     static void dropIndexes(const AM_Sqlite::Connection& on);
     static void createIndexes(const AM_Sqlite::Connection& on);
-    // Gives an index idp of an earlier version (presetID only) the tag as its second column.
-    void widenMarkJoinIndex();
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
     void startScanThread(bool profile, bool slow, bool incremental, bool withOldMarkLists);

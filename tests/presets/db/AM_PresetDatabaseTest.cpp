@@ -127,25 +127,6 @@ TEST(AM_PresetDatabase, AnOldSchemaIsRemadeAndMissingIndexesAreRepaired) {
               "8|1|0\n1\n");
 }
 
-TEST(AM_PresetDatabase, TheTagIndexOfAnEarlierVersionIsWidenedUnderItsNameForTheMarksJoin) {
-    PresetDatabaseRig rig;
-    rig.writePreset("a.h2p", "Bank:\n'B'\n");
-    {
-        auto first = rig.make();
-        ASSERT_TRUE(rig.open(*first));
-        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
-    }
-    EXPECT_EQ(rig.sqlite("DROP INDEX idp; CREATE INDEX idp ON tagMap(presetID);"), "");
-    auto second = rig.make();
-    ASSERT_TRUE(rig.open(*second, {.scanOnStartup = false}));
-    EXPECT_EQ(rig.sqlite("SELECT sql FROM sqlite_master WHERE name='idp';"),
-              "CREATE INDEX idp ON tagMap(presetID, tagID)\n");
-    EXPECT_NE(rig.sqlite("EXPLAIN QUERY PLAN SELECT p.presetID, m.tagID FROM presets p LEFT JOIN tagMap m ON "
-                         "m.presetID = p.presetID AND m.tagID < 10000;")
-                  .find("USING COVERING INDEX idp (presetID=? AND tagID<?)"),
-              std::string::npos);
-}
-
 TEST(AM_PresetDatabase, ASecondObjectOnTheFileFollowsTheLockHolderAndNeverDeletesTheLockFile) {
     PresetDatabaseRig rig;
     rig.writePreset("a.h2p", "Bank:\n'B'\n");
