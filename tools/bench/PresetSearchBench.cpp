@@ -174,6 +174,10 @@ void BM_SearchCommonWord(benchmark::State& state) {
 void BM_SearchAbsentWord(benchmark::State& state) {
     search(state, "zither", state.range(0) != 0);
 }
+// A word most presets hold with a tag: the word's matches outnumber the tag's presets.
+void BM_SearchCommonWordAndTag(benchmark::State& state) {
+    search(state, "feedback #Warm", state.range(0) != 0);
+}
 void BM_SearchTag(benchmark::State& state) {
     search(state, "#Warm");
 }
@@ -237,6 +241,9 @@ void plainSearch(benchmark::State& state, const char* typed, const std::vector<s
 void BM_PlainTag(benchmark::State& state) {
     plainSearch(state, "#Warm", {});
 }
+void BM_PlainCommonWordAndTag(benchmark::State& state) {
+    plainSearch(state, "#Warm", {"feedback"});
+}
 void BM_PlainWordAndTag(benchmark::State& state) {
     plainSearch(state, "#Vocals", {"tape"});
 }
@@ -262,6 +269,7 @@ BENCHMARK(BM_SearchOneWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmar
 BENCHMARK(BM_SearchCommonWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchAbsentWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCommonWordAndTag)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWordAndTag)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLongRun)->ArgName("letters")->Arg(3)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchWordAndAnyTagOfAGroup)
@@ -279,5 +287,6 @@ BENCHMARK(BM_PlainOneWord)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWordAndTag)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCommonWordAndTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWordAndAnyTagOfAGroup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainNamePattern)->ArgName("found")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
