@@ -189,7 +189,7 @@ void BM_SearchWordAndTag(benchmark::State& state) {
 void BM_SearchLongRun(benchmark::State& state) {
     search(state, std::string(static_cast<std::size_t>(state.range(0)), 'a').c_str());
 }
-// The slow searches: a tag of a group with "any", and a name pattern.
+// Searches that were slow: any tag of a group with a word, and a name pattern.
 void BM_SearchWordAndAnyTagOfAGroup(benchmark::State& state) {
     search(state, "drift #Echo:any", state.range(0) != 0);
 }
