@@ -4,6 +4,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -28,22 +31,58 @@ const char* const kHeaders[] = {
     "Features:\n'Guitar, Keys'\n\nCharacter:\n'Wide, Bright, Clean'\n",
 };
 
-// 50,000 presets in 500 folders three levels deep (10 x 10 x 5), each with a realistic header and tags.
-struct Library {
-    Library() {
+// The body of a preset after its header: parameter lines up to `bytes` in all, as a saved preset has.
+std::string scanPresetBody(std::size_t bytes) {
+    std::string body = "#AM=Wendelgram\n#cm=main\n";
+    for (int parameter = 0; body.size() < bytes; ++parameter) {
+        // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
+        body += 'p';
+        body += std::to_string(parameter);
+        body += '=';
+        body += std::to_string((parameter * 7919) % 1000);
+        body += '\n';
+    }
+    return body;
+}
+
+// 50,000 presets of 2 to 8 KB in 500 folders three levels deep (10 x 10 x 5), each with a realistic
+// header and tags.
+struct ScanLibrary {
+    ScanLibrary() {
         std::filesystem::copy_file(kProductData / "Wendelgram_Presets.tags", tagList);
         std::filesystem::copy_file(kProductData / "Wendelgram.nksmap", mapping);
         for (int i = 0; i < kPresets; ++i) {
-            const int leaf = i / 100;
-            char name[128];
-            std::snprintf(name, sizeof name, "Bank %d/Set %d/Group %d", leaf / 50, leaf / 5 % 10, leaf % 5);
-            const auto folderPath = presets / name;
-            if (i % 100 == 0) std::filesystem::create_directories(folderPath);
-            std::snprintf(name, sizeof name, "Preset %05d.h2p", i);
-            std::ofstream(folderPath / name, std::ios::binary)
-                << "/*@Meta\n"
-                << kHeaders[i % 3] << "\n*/\n#AM=Wendelgram\n#cm=main\n";
+            if (i % 100 == 0) std::filesystem::create_directories(file(i).parent_path());
+            write(i, kHeaders[i % 3]);
         }
+    }
+
+    std::filesystem::path file(int i) const {
+        const int leaf = i / 100;
+        char name[128];
+        std::snprintf(name, sizeof name, "Bank %d/Set %d/Group %d/Preset %05d.h2p", leaf / 50, leaf / 5 % 10,
+                      leaf % 5, i);
+        return presets / name;
+    }
+
+    void write(int i, const std::string& header) const {
+        const std::size_t bytes = 2048 + static_cast<std::size_t>(i) * 2654435761u % 6144;
+        std::ofstream(file(i), std::ios::binary) << "/*@Meta\n"
+                                                 << header << "\n*/\n"
+                                                 << scanPresetBody(bytes);
+    }
+
+    // A database that holds the whole library, scanned once.
+    void scanOnce() {
+        if (scanned) return;
+        scanned = true;
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(database.string() + suffix);
+        auto first = AM_Presets::Database::create(database);
+        first->addRootFolder("User", presets);
+        first->getImpl().open(tagList, mapping, {});
+        while (first->getImpl().isScanRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     TempFolder folder{"scanbench"};
@@ -51,32 +90,151 @@ struct Library {
     std::filesystem::path mapping = folder / "Wendelgram.nksmap";
     std::filesystem::path presets = folder / "presets";
     std::filesystem::path database = folder / "Wendelgram_Presets.db";
+    bool scanned = false;
 };
+
+// The CPU time of the whole process (the scan thread with it) in seconds: on a loaded machine the wall
+// time of a scan at idle priority says more about the load than about the scan.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+ScanLibrary& scanLibrary() {
+    static ScanLibrary instance;
+    return instance;
+}
+
+// The floors of a scan: every preset file of the library read whole (as the walk finds them), and only
+// stat-ed. The page cache is warm, as it is for the scans.
+void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
+    ScanLibrary& presets = scanLibrary();
+    const bool read = state.range(0) != 0;
+    std::vector<char> buffer(64 * 1024);
+    std::size_t files = 0;
+    for (auto _ : state) {
+        files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(presets.presets)) {
+            if (!entry.is_regular_file()) continue;
+            ++files;
+            if (!read) {
+                benchmark::DoNotOptimize(entry.file_size());
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+            }
+        }
+    }
+    state.counters["files"] = static_cast<double>(files);
+}
+BENCHMARK(BM_ReadFloorOfTheLibrary)
+    ->ArgName("read")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A full scan of the library from an empty database, on the scan thread; the counters split the time
 // into the walk (file system), reading and parsing the headers, and the SQL.
 void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
-    static Library library;
+    ScanLibrary& presets = scanLibrary();
     AM_Presets::ScanTimings timings;
+    double closeSeconds = 0;
+    double cpuSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (const char* suffix : {"", "-wal", "-shm"})
-            std::filesystem::remove(library.database.string() + suffix);
+            std::filesystem::remove(presets.database.string() + suffix);
         state.ResumeTiming();
-        auto database = AM_Presets::Database::create(library.database);
-        database->addRootFolder("User", library.presets);
-        database->getImpl().open(library.tagList, library.mapping, {});
+        const double cpuStart = processCpuSeconds();
+        auto database = AM_Presets::Database::create(presets.database);
+        database->addRootFolder("User", presets.presets);
+        database->getImpl().open(presets.tagList, presets.mapping, {});
         while (database->getImpl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cpuSeconds = processCpuSeconds() - cpuStart;
         timings = database->getImpl().lastScanTimings();
         if (timings.files != kPresets) state.SkipWithError("not every preset was indexed");
+        // The close (a checkpoint of what the journal still holds) is timed apart.
+        state.PauseTiming();
+        const auto closing = std::chrono::steady_clock::now();
+        database.reset();
+        closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
+        state.ResumeTiming();
     }
+    presets.scanned = true;
+    state.counters["files"] = static_cast<double>(timings.files);
+    state.counters["walk_s"] = timings.walk;
+    state.counters["read_s"] = timings.read;
+    state.counters["sql_s"] = timings.sql;
+    state.counters["close_s"] = closeSeconds;
+    state.counters["cpu_s"] = cpuSeconds;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["maxrss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_FullScanFromAnEmptyDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A plug-in start with "Scan On Startup" over the scanned library, after `edits` presets were edited
+// (each rewritten with another header and a later modification time): from the open to the end of its
+// scan. wal_KiB is what the start wrote through the journal.
+void BM_StartWithScanOnStartup(benchmark::State& state) {
+    ScanLibrary& presets = scanLibrary();
+    presets.scanOnce();
+    const int edits = static_cast<int>(state.range(0));
+    double walKiB = 0;
+    double openSeconds = 0;
+    double cpuSeconds = 0;
+    AM_Presets::ScanTimings timings;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        for (int i = 0; i < edits; ++i) {
+            const int preset = (i * 499 + round * 7) % kPresets;
+            presets.write(preset, kHeaders[(preset + round) % 3]);
+            const auto file = presets.file(preset);
+            std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) +
+                                                       std::chrono::seconds(round));
+        }
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuSeconds();
+        auto database = AM_Presets::Database::create(presets.database);
+        database->addRootFolder("User", presets.presets);
+        database->getImpl().open(presets.tagList, presets.mapping, {});
+        openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        while (database->getImpl().isScanRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        cpuSeconds = processCpuSeconds() - cpuStart;
+        state.PauseTiming();
+        timings = database->getImpl().lastScanTimings();
+        std::error_code error;
+        walKiB = static_cast<double>(std::filesystem::file_size(presets.database.string() + "-wal", error)) /
+                 1024.0;
+        database.reset();
+        state.ResumeTiming();
+    }
+    state.counters["wal_KiB"] = walKiB;
+    state.counters["open_s"] = openSeconds;
+    state.counters["cpu_s"] = cpuSeconds;
     state.counters["files"] = static_cast<double>(timings.files);
     state.counters["walk_s"] = timings.walk;
     state.counters["read_s"] = timings.read;
     state.counters["sql_s"] = timings.sql;
 }
-BENCHMARK(BM_FullScanFromAnEmptyDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StartWithScanOnStartup)
+    ->ArgName("edits")
+    ->Arg(0)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A folder of 1,000 presets (in 10 sub-folders) moved to another folder and back, on disk and in the
 // database: one iteration is two moves.

@@ -13,6 +13,8 @@ FileStatus statPath(const std::filesystem::path& path) {
     status.isFolder = S_ISDIR(info.st_mode);
     status.byteSize = static_cast<std::uint64_t>(info.st_size);
     status.modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+    status.modifiedNanoseconds =
+        status.modifiedSeconds * 1000000000 + static_cast<std::int64_t>(info.st_mtim.tv_nsec);
     return status;
 }
 

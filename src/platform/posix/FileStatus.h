@@ -12,6 +12,8 @@ struct FileStatus {
     bool isFolder = false;
     std::uint64_t byteSize = 0;
     std::int64_t modifiedSeconds = 0; // st_mtim, whole seconds since 1970
+    std::int64_t modifiedNanoseconds =
+        0; // st_mtim to the nanosecond since 1970: an edit within a second shows
 };
 
 // One stat of `path`; a missing or unreadable path gives exists false. [any thread] Touches the disk.

@@ -35,6 +35,7 @@ void FolderCacheNode::saveDirectoryCache(const AM_Sqlite::Connection& connection
     const auto start = std::chrono::steady_clock::now();
     AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
     try {
+        if (isSavedAsItIs(connection)) return;
         if (tableExists(connection, "dirCache"))
             AM_Sqlite::execute(connection, "DELETE FROM dirCache;");
         else
@@ -62,6 +63,21 @@ void FolderCacheNode::insertDirectoryCacheRows(AM_Sqlite::Statement& insert, std
     sqlite3_clear_bindings(insert.handle());
     for (const FolderCacheNode& child : children)
         child.insertDirectoryCacheRows(insert, level + 1);
+}
+
+bool FolderCacheNode::isSavedAsItIs(const AM_Sqlite::Connection& connection) const {
+    if (!tableExists(connection, "dirCache")) return false;
+    AM_Sqlite::Statement rows(connection, "SELECT level, fsPath, dbPath FROM main.dirCache");
+    return matchesDirectoryCacheRows(rows, 0) && rows.step() != SQLITE_ROW;
+}
+
+bool FolderCacheNode::matchesDirectoryCacheRows(AM_Sqlite::Statement& rows, std::int64_t level) const {
+    if (rows.step() != SQLITE_ROW || rows.columnInt64(0) != level ||
+        rows.columnText(1) != fileSystemPath.string() || rows.columnText(2) != databasePath)
+        return false;
+    for (const FolderCacheNode& child : children)
+        if (!child.matchesDirectoryCacheRows(rows, level + 1)) return false;
+    return true;
 }
 
 bool FolderCacheNode::restoreDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) {

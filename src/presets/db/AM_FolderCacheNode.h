@@ -24,7 +24,8 @@ struct FolderCacheNode {
     std::vector<FolderCacheNode> children;
 
     // On a root: replaces the table's rows with this tree, in one transaction; creates the table when
-    // missing. Throws the SQLite exception of a failure (the transaction is then rolled back).
+    // missing. A table that already holds exactly these rows is left as it is (nothing written). Throws
+    // the SQLite exception of a failure (the transaction is then rolled back).
     // [the thread that owns `connection` for writing]
     void saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const;
 
@@ -42,6 +43,10 @@ struct FolderCacheNode {
 
 private:
     void insertDirectoryCacheRows(AM_Sqlite::Statement& insert, std::int64_t level) const;
+    // The table holds exactly this tree's rows.
+    bool isSavedAsItIs(const AM_Sqlite::Connection& connection) const;
+    // The next rows of `rows` are this subtree's in pre-order.
+    bool matchesDirectoryCacheRows(AM_Sqlite::Statement& rows, std::int64_t level) const;
 };
 
 } // namespace AM_Presets

@@ -8,6 +8,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/ThreadName.h"
+#include "platform/posix/ThreadPriority.h"
 #include "presets/db/AM_TagsDatabase.h"
 
 namespace AM_Presets {
@@ -190,12 +191,14 @@ bool DatabaseImpl::createPresetTables() {
             const double start = secondsSinceOrigin();
             AM_Sqlite::execute(connection,
                                "DROP TABLE IF EXISTS main.tagMap; DROP TABLE IF EXISTS main.search; "
-                               "DROP TABLE IF EXISTS main.presetText; DROP TABLE IF EXISTS main.presets;");
+                               "DROP TABLE IF EXISTS main.presetText; DROP TABLE IF EXISTS main.presets; "
+                               "DROP TABLE IF EXISTS main.presetFiles;");
             AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "clean old scan tables",
                                 secondsSinceOrigin() - start);
         }
         const double start = secondsSinceOrigin();
         AM_Sqlite::execute(connection, kPresetTables);
+        createFileStatusTable(connection);
         AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "database setup",
                             secondsSinceOrigin() - start);
     } catch (const AM_Sqlite::sqlite_exception& e) {
@@ -204,6 +207,16 @@ bool DatabaseImpl::createPresetTables() {
     }
     buildTextIndex(connection);
     return existed;
+}
+
+bool DatabaseImpl::hasFileStatuses() const {
+    try {
+        return AM_Sqlite::queryInt64(connection,
+                                     "SELECT EXISTS (SELECT 1 FROM main.presetFiles) OR NOT EXISTS "
+                                     "(SELECT 1 FROM main.presets);") == 1;
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        return false;
+    }
 }
 
 bool DatabaseImpl::hasTextIndex() const {
@@ -248,6 +261,16 @@ bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
     return false;
 }
 
+void DatabaseImpl::dropIndexes(const AM_Sqlite::Connection& on) {
+    for (const IndexRow& index : kIndexes)
+        AM_Sqlite::execute(on, std::string("DROP INDEX IF EXISTS main.") + index.name + ";");
+}
+
+void DatabaseImpl::createIndexes(const AM_Sqlite::Connection& on) {
+    for (const IndexRow& index : kIndexes)
+        AM_Sqlite::execute(on, index.sql);
+}
+
 void DatabaseImpl::repairIndexes() {
     for (const IndexRow& index : kIndexes) {
         try {
@@ -257,6 +280,13 @@ void DatabaseImpl::repairIndexes() {
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: could not create index %s. %s\n", index.name, e.what());
         }
+    }
+    // A file written before the table of file statuses gets it empty: its first incremental scan then
+    // reads every file once.
+    try {
+        createFileStatusTable(connection);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: could not create the table of file statuses. %s\n", e.what());
     }
     // A file written before the text index, or one whose rows a writer without it rebuilt, gets it
     // filled from the rows it holds.
@@ -339,6 +369,10 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
     AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = 0;");
     bool scanAsked = false;
     bool outOfSync = false;
+    // Only a file whose last scan completed or was stopped (both leave whole transactions) is trusted
+    // to hold rows that match the stored file statuses; after a crash, or with the tags changed, every
+    // file is read again.
+    bool incremental = false;
     switch (readStoredScanState(connection)) {
     case StoredScanState::rebuild:
     case StoredScanState::rescan:
@@ -348,6 +382,7 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
     case StoredScanState::aborted:
         AM_STD::debugPrint("Recovering database from quitting while scanning...\n");
         scanAsked = true;
+        incremental = true;
         break;
     case StoredScanState::complete:
         if (!tagsInSync(connection)) {
@@ -355,8 +390,11 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
                 "TagsDB and PresetDB out of sync (tag creation changed). Requires scanning...\n");
             scanAsked = outOfSync = true;
         }
+        incremental = !outOfSync;
         break;
     }
+    // A file written before the file statuses were kept is read whole once, by the full scan.
+    incremental = incremental && hasFileStatuses();
 
     if (check != GlobalsCheck::current) {
         setStoredScanState(connection, StoredScanState::rebuild);
@@ -366,13 +404,15 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
         return true;
     } else {
         // Dumped only by the holder, whose scan gives the marks back: an object without the lock would
-        // write (and wait for the holder's transaction) for nothing.
-        dumpFavourites(options.profile);
+        // write (and wait for the holder's transaction) for nothing. An incremental scan keeps the rows
+        // and so their marks.
+        if (!incremental) dumpFavourites(options.profile);
         setStoredScanState(connection, StoredScanState::rescan);
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }
     notifyStateChanged();
-    startScanThread(options.profile, options.slow, false, check == GlobalsCheck::created);
+    startScanThread(options.profile, options.slow, check == GlobalsCheck::current && incremental,
+                    check == GlobalsCheck::created);
     return true;
 }
 
@@ -450,15 +490,17 @@ bool DatabaseImpl::startScan(bool profile, bool slow, bool incremental) {
     return true;
 }
 
-void DatabaseImpl::startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists) {
+void DatabaseImpl::startScanThread(bool profile, bool slow, bool incremental, bool withOldMarkLists) {
     // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
     scanRunning = true;
     abortRequested = false;
     scanRoots = roots;
-    scanThread = std::thread([this, profile, slow, addOnly, withOldMarkLists] {
+    scanThread = std::thread([this, profile, slow, incremental, withOldMarkLists] {
         platform::nameCurrentThread("zivo preset scan");
+        // Beside a host's audio threads the scan takes only time nobody else wants.
+        platform::runCurrentThreadAtIdlePriority();
         try {
-            scan(profile, slow, addOnly, withOldMarkLists);
+            scan(profile, slow, incremental, withOldMarkLists);
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
             noteDamage(e);

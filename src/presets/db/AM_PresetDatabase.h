@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -87,6 +88,11 @@ struct ScanRecord {
     std::filesystem::path file;
     std::string databaseFolder;
     std::int64_t lastWrite = 0;
+    std::uint64_t byteSize = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    // The row an incremental scan found for the file (changed since it was read): rewritten under its ID,
+    // so that its marks stay.
+    std::optional<std::int64_t> storedID;
     std::string author;
     std::string description;
     std::string usage;
@@ -106,6 +112,14 @@ constexpr std::size_t kMaxHeaderTextBytes = 16 * 1024;
 // bytes.
 void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
                       ScanRecord& record, std::map<std::string, int>& droppedTags);
+
+// What an incremental scan found by comparing the walked files with the stored rows: the rows whose
+// file is gone, and whether the table of file statuses holds rows of presets that are gone.
+struct IncrementalPlan {
+    std::vector<std::int64_t> gone;
+    std::size_t storedRows = 0;
+    bool staleStatuses = false;
+};
 
 // Where the last scan spent its time, in seconds: walking the folders, reading and parsing the files,
 // and writing the rows (SQL).
@@ -176,7 +190,8 @@ public:
     // Starts a rescan over the existing content when this object holds the lock, no scan runs and the
     // stored scan state is neither rebuild nor rescan; false otherwise. A full rescan (not `addOnly`)
     // dumps the favourite marks first and is refused when they cannot be dumped, as it would lose them.
-    // [GUI thread]
+    // An `addOnly` rescan is the incremental scan (see scan): it adds the new files, reads the changed
+    // ones again and deletes the rows of files that are gone. [GUI thread]
     bool startRescan(bool addOnly);
     // Stops a running scan and waits for it; nothing when none runs or when called on the scan thread.
     // Bounded: the scan looks for the request at every file and between its steps.
@@ -235,6 +250,9 @@ public:
     // True when the file holds the trigram text index of the searches and the triggers that keep it in
     // step (SearchQuery::textIndex). [GUI thread]
     bool hasTextIndex() const;
+    // True when the file keeps the status (size, modification time) of the files its rows were read from,
+    // or holds no row: an incremental scan can trust it. [GUI thread]
+    bool hasFileStatuses() const;
 
     // Appends `delegate` (once) and tells it the last broadcast state at once. [GUI thread]
     void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
@@ -264,10 +282,14 @@ public:
     // Both lists read again from their tables, then searchesChanged on every delegate. [GUI thread]
     void reloadSearchLists();
 
-    // The scan itself, on the calling thread. True when it completed. `withOldMarkLists` (the first scan
-    // of a new database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt"
-    // in the first root's folder. [the scan thread]
-    bool scan(bool profile, bool slow, bool addOnly, bool withOldMarkLists = false);
+    // The scan itself, on the calling thread. True when it completed. A full scan reads every file and
+    // writes every row anew; an `incremental` one compares each file's folder, name, type, size and
+    // modification time with the stored rows and reads and writes only the new and changed files, and
+    // deletes the rows of files that are gone: the rows it leaves are those of a full scan (the preset IDs
+    // aside), and with nothing changed it writes no row. `withOldMarkLists` (the first scan of a new
+    // database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt" in the
+    // first root's folder. [the scan thread]
+    bool scan(bool profile, bool slow, bool incremental, bool withOldMarkLists = false);
 
     // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
     // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
@@ -432,9 +454,14 @@ private:
     // Drops the text index and its triggers, before a writer replaces every row: filling it at once
     // afterwards costs a fraction of keeping it in step row by row. Throws on failure.
     static void dropTextIndex(const AM_Sqlite::Connection& on);
+    // Drop the indexes of the preset tables and create them again, under the same names and
+    // definitions: a writer that replaces every row fills them at once afterwards, by sorting, instead of
+    // updating each of them row by row. Throw on failure.
+    static void dropIndexes(const AM_Sqlite::Connection& on);
+    static void createIndexes(const AM_Sqlite::Connection& on);
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
-    void startScanThread(bool profile, bool slow, bool addOnly, bool withOldMarkLists);
+    void startScanThread(bool profile, bool slow, bool incremental, bool withOldMarkLists);
     void joinFinishedScan();
     void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
     AM_Sqlite::Connection openScanConnection() const;
@@ -461,10 +488,24 @@ private:
     std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const;
     // The counts of the library's rows, one line each, in the log. [the scan thread]
     void logStatistics(const AM_Sqlite::Connection& on) const;
-    void markExistingRecords(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records) const;
+    // Compares the walked files with the stored rows: an unchanged file's record gets type 0, a changed
+    // one its row's ID; the rows no file claims are gone. [the scan thread]
+    IncrementalPlan matchStoredRows(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records) const;
+    // The incremental scan's writes inside the caller's transaction; throws the SQLite exception.
+    void writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                          const IncrementalPlan& plan);
+    // The full scan's writes inside the caller's transaction: every row anew, the text index filled at
+    // once, the marks given back from the dump; throws the SQLite exception.
+    void writeAllRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records, bool profile);
+    // "ANALYZE idt;", or a warning when the index is missing.
+    static void analyseTagIndex(const AM_Sqlite::Connection& on);
+    // The table of the size and modification time each row was read at; created when missing.
+    static void createFileStatusTable(const AM_Sqlite::Connection& on);
     bool finishScan(const AM_Sqlite::Connection& on);
+    // Writes the scan's rows in one transaction: all of them anew, or with `incremental` only the
+    // changes it holds. False, logged, when nothing was written.
     bool insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records, bool profile,
-                       bool addOnly);
+                       const IncrementalPlan* incremental);
     bool scanAborted(const AM_Sqlite::Connection& on);
     // The favourite marks are the tag numbers 0 (junk) to this count - 1.
     std::int64_t favouriteMarkCount() const;

@@ -9,6 +9,7 @@
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileStatus.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_ScanRowWriter.h"
 #include "presets/files/AM_MetaParser.h"
 
 namespace AM_Presets {
@@ -25,44 +26,9 @@ double scanSecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The path and name columns are NOT NULL: empty texts are bound as '', never as NULL.
-void bindText(AM_Sqlite::Statement& statement, int index, const std::string& text) {
-    statement.bindTextAsIs(index, text);
-}
-
-// Steps an insert once; a row that a constraint refuses is left out, any other failure throws.
-void stepInsert(AM_Sqlite::Statement& statement) {
-    const int result = sqlite3_step(statement.handle());
-    sqlite3_reset(statement.handle());
-    sqlite3_clear_bindings(statement.handle());
-    if (result == SQLITE_DONE || (result & 0xff) == SQLITE_CONSTRAINT) return;
-    AM_Sqlite::throwForResultCode(result);
-}
-
-constexpr const char* kInsertPreset = "INSERT INTO main.presets (presetID, name, format, path, last, author, "
-                                      "desc, use, bank) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);";
-constexpr const char* kInsertTag = "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);";
-
-// Binds the columns of the preset row `id` for `record` to a statement of kInsertPreset.
-void bindPresetRow(AM_Sqlite::Statement& insert, std::int64_t id, const ScanRecord& record) {
-    insert.bindInt64(1, id);
-    bindText(insert, 2, record.file.stem().string());
-    insert.bindInt64(3, record.type);
-    bindText(insert, 4, record.databaseFolder);
-    insert.bindInt64(5, record.lastWrite);
-    bindText(insert, 6, record.author);
-    bindText(insert, 7, record.description);
-    bindText(insert, 8, record.usage);
-    bindText(insert, 9, record.bank);
-}
-
-// Inserts the tag rows of the preset `id` through a statement of kInsertTag.
-void insertTags(AM_Sqlite::Statement& tagInsert, std::int64_t id, const ScanRecord& record) {
-    for (const std::int64_t tag : record.tags) {
-        tagInsert.bindInt64(1, id);
-        tagInsert.bindInt64(2, tag);
-        stepInsert(tagInsert);
-    }
+std::size_t countFilesToWrite(const std::vector<ScanRecord>& records) {
+    return static_cast<std::size_t>(std::count_if(records.begin(), records.end(),
+                                                  [](const ScanRecord& r) { return r.type != kNoPreset; }));
 }
 
 // A free-text value of the header as the row keeps it: unescaped, at most kMaxHeaderTextBytes.
@@ -243,7 +209,7 @@ void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Descrip
     AM_Parser::parseMetaData(data + start, size - start, delegate);
 }
 
-bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly, bool withOldMarkLists) {
+bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldMarkLists) {
     std::lock_guard<std::mutex> scanGuard(scanMutex);
     scanRunning = true;
     ScanGuard guard(scanRunning, state);
@@ -270,7 +236,8 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly, bool withOldMarkL
     publish(tree, true);
     spent.sql += scanSecondsSince(sqlStart);
     if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
-    if (addOnly) markExistingRecords(on, records);
+    IncrementalPlan plan;
+    if (incremental) plan = matchStoredRows(on, records);
 
     const auto readStart = Clock::now();
     ScanFileStatistics fileStatistics;
@@ -286,9 +253,8 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool addOnly, bool withOldMarkL
 
     state = DatabaseState::rebuilding;
     sqlStart = Clock::now();
-    const bool inserted = insertPresets(on, records, profile, addOnly);
-    spent.files =
-        std::count_if(records.begin(), records.end(), [](const ScanRecord& r) { return r.type != 0; });
+    const bool inserted = insertPresets(on, records, profile, incremental ? &plan : nullptr);
+    spent.files = countFilesToWrite(records);
     std::vector<ScanRecord>().swap(records);
     if (!inserted) {
         // The earlier rows stand (the insert rolled back); the stored state still asks for a scan.
@@ -446,20 +412,9 @@ void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const st
     record.file = file;
     record.databaseFolder = databaseFolder;
     record.lastWrite = status.modifiedSeconds;
+    record.byteSize = status.byteSize;
+    record.modifiedNanoseconds = status.modifiedNanoseconds;
     records.push_back(std::move(record));
-}
-
-void DatabaseImpl::markExistingRecords(const AM_Sqlite::Connection& on,
-                                       std::vector<ScanRecord>& records) const {
-    AM_Sqlite::Statement query(on, "SELECT presetID FROM main.presets WHERE name=? AND format=? AND path=?;");
-    for (ScanRecord& record : records) {
-        bindText(query, 1, record.file.stem().string());
-        query.bindInt64(2, record.type);
-        bindText(query, 3, record.databaseFolder);
-        if (query.step() == SQLITE_ROW) record.type = kNoPreset;
-        sqlite3_reset(query.handle());
-        sqlite3_clear_bindings(query.handle());
-    }
 }
 
 std::pair<double, double> DatabaseImpl::readHeader(ScanRecord& record,
@@ -486,25 +441,31 @@ void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
         const char* indent;
         const char* label;
         const char* sql;
+        const char* table; // counted as 0 when missing: a file without a dump, say
     };
     static constexpr Count kCounts[] = {
-        {"  ", "presets", "SELECT COUNT(*) FROM main.presets;"},
-        {"    ", "h2p", "SELECT COUNT(*) FROM main.presets WHERE format=1;"},
-        {"    ", "other", "SELECT COUNT(*) FROM main.presets WHERE NOT format=1;"},
-        {"  ", "tags in presets", "SELECT COUNT(*) FROM main.tagMap;"},
-        {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > 0 AND tagID < 10000;"},
-        {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = 0;"},
-        {"    ", "other", "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= 10000;"},
-        {"  ", "search entries", "SELECT COUNT(*) FROM main.searchHistory;"},
-        {"  ", "saved searches", "SELECT COUNT(*) FROM main.savedSearches;"},
-        {"  ", "fav dump cache", "SELECT COUNT(*) FROM main.favDump;"},
-        {"  ", "soundbanks cnt", "SELECT COUNT(DISTINCT bank) FROM main.presets;"},
+        {"  ", "presets", "SELECT COUNT(*) FROM main.presets;", "presets"},
+        {"    ", "h2p", "SELECT COUNT(*) FROM main.presets WHERE format=1;", "presets"},
+        {"    ", "other", "SELECT COUNT(*) FROM main.presets WHERE NOT format=1;", "presets"},
+        {"  ", "tags in presets", "SELECT COUNT(*) FROM main.tagMap;", "tagMap"},
+        {"    ", "fav", "SELECT COUNT(*) FROM main.tagMap WHERE tagID > 0 AND tagID < 10000;", "tagMap"},
+        {"    ", "junk", "SELECT COUNT(*) FROM main.tagMap WHERE tagID = 0;", "tagMap"},
+        {"    ", "other", "SELECT COUNT(*) FROM main.tagMap WHERE tagID >= 10000;", "tagMap"},
+        {"  ", "search entries", "SELECT COUNT(*) FROM main.searchHistory;", "searchHistory"},
+        {"  ", "saved searches", "SELECT COUNT(*) FROM main.savedSearches;", "savedSearches"},
+        {"  ", "fav dump cache", "SELECT COUNT(*) FROM main.favDump;", "favDump"},
+        {"  ", "soundbanks cnt", "SELECT COUNT(DISTINCT bank) FROM main.presets;", "presets"},
     };
     AM_STD::debugPrint("preset library stats\n");
     for (const Count& count : kCounts) {
         try {
+            const bool exists =
+                AM_Sqlite::queryInt64(
+                    on, fmt::format("SELECT count(*) FROM main.sqlite_master WHERE type='table' "
+                                    "AND name='{}';",
+                                    count.table)) != 0;
             AM_STD::debugPrintf("%s%s:%d\n", count.indent, count.label,
-                                static_cast<int>(AM_Sqlite::queryInt64(on, count.sql)));
+                                exists ? static_cast<int>(AM_Sqlite::queryInt64(on, count.sql)) : 0);
         } catch (const AM_Sqlite::sqlite_exception& e) {
             AM_STD::debugPrintf("counting %s failed with error:%s.\n", count.label, e.what());
         }
@@ -539,40 +500,23 @@ void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profi
 }
 
 bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                                 bool profile, bool addOnly) {
+                                 bool profile, const IncrementalPlan* incremental) {
+    // Nothing changed: no transaction, so that a start over an unchanged library writes no row.
+    if (incremental != nullptr && incremental->gone.empty() && !incremental->staleStatuses &&
+        countFilesToWrite(records) == 0)
+        return true;
     const auto start = Clock::now();
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         try {
-            std::int64_t nextID = 0;
-            if (addOnly)
-                nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
-            else {
-                dropTextIndex(on);
-                AM_Sqlite::execute(on, "DELETE FROM presets; DELETE FROM tagMap;");
-            }
-            AM_Sqlite::Statement insert(on, kInsertPreset);
-            AM_Sqlite::Statement tagInsert(on, kInsertTag);
-            for (const ScanRecord& record : records) {
-                if (record.type == kNoPreset) continue;
-                const std::int64_t id = nextID++;
-                bindPresetRow(insert, id, record);
-                stepInsert(insert);
-                insertTags(tagInsert, id, record);
-            }
-            if (!addOnly) buildTextIndex(on);
+            createFileStatusTable(on);
+            if (incremental != nullptr)
+                writeChangedRows(on, records, *incremental);
+            else
+                writeAllRows(on, records, profile);
             if (profile)
                 AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", secondsSinceOrigin(),
                                     scanSecondsSince(start));
-            if (AM_Sqlite::queryInt64(on, "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND "
-                                          "name='idt';") != 0)
-                AM_Sqlite::execute(on, "ANALYZE idt;");
-            else
-                AM_STD::debugPrint(
-                    "Performane Warning: index 'idt' does not exist. Operations might be slow.\n");
-            if (!addOnly) {
-                if (restoreFavouritesFromDump(on, profile)) clearFavouritesDump(on, profile);
-            }
         } catch (const AM_Sqlite::sqlite_exception&) {
             transaction.rollback();
             throw;
@@ -598,6 +542,30 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
     return true;
 }
 
+void DatabaseImpl::writeAllRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                                bool profile) {
+    // Every row is new: the indexes are filled at once afterwards, by sorting, instead of row by row.
+    dropTextIndex(on);
+    dropIndexes(on);
+    AM_Sqlite::execute(on, "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM presetFiles;");
+    ScanRowWriter writer(on);
+    std::int64_t nextID = 0;
+    for (const ScanRecord& record : records)
+        if (record.type != kNoPreset) writer.insert(nextID++, record);
+    createIndexes(on);
+    buildTextIndex(on);
+    analyseTagIndex(on);
+    if (restoreFavouritesFromDump(on, profile)) clearFavouritesDump(on, profile);
+}
+
+void DatabaseImpl::analyseTagIndex(const AM_Sqlite::Connection& on) {
+    if (AM_Sqlite::queryInt64(
+            on, "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND name='idt';") != 0)
+        AM_Sqlite::execute(on, "ANALYZE idt;");
+    else
+        AM_STD::debugPrint("Performane Warning: index 'idt' does not exist. Operations might be slow.\n");
+}
+
 std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
                                             const std::filesystem::path& file, const RootFolder& root,
                                             std::optional<std::int64_t> presetID) const {
@@ -613,11 +581,7 @@ std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
     }
     const std::int64_t id =
         presetID.value_or(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1);
-    AM_Sqlite::Statement insert(on, kInsertPreset);
-    bindPresetRow(insert, id, record);
-    if (insert.step() != SQLITE_DONE) throw std::runtime_error("the row was not written");
-    AM_Sqlite::Statement tagInsert(on, kInsertTag);
-    insertTags(tagInsert, id, record);
+    if (!ScanRowWriter(on).insert(id, record)) throw std::runtime_error("the row was not written");
     return id;
 }
 

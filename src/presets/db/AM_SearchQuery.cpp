@@ -605,15 +605,22 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     if (folder) where.add(" " + buildPathCondition(*folder, "path"));
 
     const TagLists tags = sortTags(*this, catalogue, extraTag);
+    // Without DISTINCT: IN ignores repeats anyway, and DISTINCT made SQLite scan a whole index for its
+    // order instead of looking the tags up.
     const auto anyOf = [](const std::vector<std::int64_t>& ids) {
-        return " p.presetID IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE tm.tagID IN (" +
+        return " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
                joinIds(ids, ",") + "))";
     };
     if (!tags.marks.empty()) where.add(anyOf(tags.marks));
     if (!tags.any.empty()) where.add(anyOf(tags.any));
-    if (!tags.all.empty())
+    // Every one of the tags, each counted once however many rows hold it; one tag needs no grouping,
+    // which would make SQLite read and sort all of its rows before the first is listed.
+    if (tags.all.size() == 1)
+        where.add(" p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=" +
+                  std::to_string(tags.all.front()) + ")");
+    else if (!tags.all.empty())
         where.add(" p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
-                  joinIds(tags.all, ",") + ") GROUP BY tm.presetID HAVING COUNT(tm.presetID)=" +
+                  joinIds(tags.all, ",") + ") GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=" +
                   std::to_string(tags.all.size()) + ")");
 
     if (!tagsExcluded.empty() || !includeJunk) {
@@ -621,10 +628,10 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
             tagsExcluded.empty()
                 ? std::string("tm.tagID=0")
                 : "tm.tagID IN (" + std::string(includeJunk ? "" : "0,") + joinIds(tagsExcluded, ",") + ")";
-        where.add(forList ? " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded +
-                                " GROUP BY tm.presetID)"
-                          : " p.presetID NOT IN (SELECT DISTINCT(tm.presetID) FROM main.tagMap tm WHERE " +
-                                excluded + ")");
+        where.add(forList
+                      ? " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded +
+                            " GROUP BY tm.presetID)"
+                      : " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded + ")");
     }
 
     // The text index serves searches that nothing else narrows: a folder or a tag leaves fewer rows to
@@ -654,8 +661,12 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
 std::string SearchQuery::buildListSql(const AM_Tags::Description& catalogue,
                                       std::optional<std::int64_t> extraTag,
                                       const std::optional<std::string>& folder, bool includeJunk) const {
-    return "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN main.tagMap m "
-           "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE" +
+    // The marks (tags below 10000) are few: gathered once and looked up by preset, where the join on
+    // main.tagMap read every tag row of every listed preset.
+    return "WITH marks AS MATERIALIZED (SELECT presetID, tagID FROM main.tagMap WHERE tagID < 10000) SELECT "
+           "p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN marks m ON "
+           "m.presetID = "
+           "p.presetID WHERE" +
            buildConditions(catalogue, extraTag, folder, includeJunk, true) +
            " ORDER BY p.name COLLATE NOCASE;";
 }

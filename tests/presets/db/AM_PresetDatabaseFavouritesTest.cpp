@@ -61,8 +61,12 @@ TEST(AM_PresetDatabaseFavourites, AFullRescanKeepsTheMarksOfPresetsWhoseFolderNa
         EXPECT_EQ(database->getImpl().getState(), DatabaseState::ready);
         EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets;"), "4\n");
         EXPECT_EQ(library.marks(), "A|0\nB|3\n");
-        EXPECT_EQ(rig.sqlite("SELECT count(*) FROM favDump;"), "0\n")
-            << "the dump lives only until the insert";
+        if (rescan == Rescan::reopen)
+            EXPECT_EQ(rig.sqlite("SELECT name FROM sqlite_master WHERE name='favDump';"), "")
+                << "a start over a current file scans incrementally: its rows keep their marks, no dump";
+        else
+            EXPECT_EQ(rig.sqlite("SELECT count(*) FROM favDump;"), "0\n")
+                << "the dump lives only until the insert";
     }
 }
 

@@ -1,7 +1,12 @@
 #include "presets/db/AM_PresetDatabase.h"
 
+#include <sched.h>
+
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -430,6 +435,10 @@ TEST(AM_PresetDatabase, AProfiledScanLogsTheLibraryCountsAndThePerFileTimings) {
         ASSERT_TRUE(rig.open(*database));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     }
+    // Changed, so that the start, which reads only new and changed files, has a file to time.
+    const auto changed = rig.writePreset("b.h2p", "Bank:\n'C'\n");
+    std::filesystem::last_write_time(changed,
+                                     std::filesystem::last_write_time(changed) + std::chrono::seconds(2));
     LogCapture log;
     auto database = rig.make();
     ASSERT_TRUE(rig.open(*database, {.profile = true}));
@@ -439,6 +448,45 @@ TEST(AM_PresetDatabase, AProfiledScanLogsTheLibraryCountsAndThePerFileTimings) {
                              "  fav dump cache:0\n", "  soundbanks cnt:2\n", "scanning presets:", " sec. l:",
                              "  scan   time min ", "  load   time min ", "  parse  time min "})
         EXPECT_TRUE(log.contains(line)) << line << "\nin:\n" << log.text();
+}
+
+} // namespace
+
+namespace {
+
+// The scheduling policy (field 41 of its stat line) of this process's thread named `name`; -1 when no
+// thread has the name.
+int schedulingPolicyOfThread(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        std::getline(comm, threadName);
+        if (threadName != name) continue;
+        std::ifstream statFile(task.path() / "stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int index = 3; index <= 41 && fields >> field; ++index) {
+        }
+        return std::stoi(field);
+    }
+    return -1;
+}
+
+TEST(AM_PresetDatabase, TheScanThreadRunsAtIdlePriority) {
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database, {.slow = true}));
+    // The thread names itself first and lowers its priority right after: looked at until both show.
+    int policy = -1;
+    for (int look = 0; look < 500 && policy != SCHED_IDLE; ++look) {
+        policy = schedulingPolicyOfThread("zivo preset sca");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    database->getImpl().abortScan();
+    EXPECT_EQ(policy, SCHED_IDLE);
 }
 
 } // namespace

@@ -465,3 +465,30 @@ TEST(AM_SearchQuery, AHugeDescriptionAndALongTermStayBounded) {
 }
 
 } // namespace
+
+namespace {
+
+// Another writer may leave a tag's row twice for a preset: the tag is held once all the same, so a search
+// for several tags finds the presets holding each of them, neither more nor fewer.
+TEST(AM_SearchQuery, APresetHoldingATagRowTwiceIsFoundByTheTagsItHolds) {
+    SearchFixture fixture;
+    for (const char* typed : {"#Warm #Vocals", "#Warm", "#Vocals #Guitar"}) {
+        SCOPED_TRACE(typed);
+        SearchQuery query;
+        query.setUserInput(typed, {}, {}, fixture.catalogue());
+        ASSERT_FALSE(query.tagsIncluded.empty());
+        const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+        const std::vector<std::int64_t> before = fixture.idsOf(list);
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(
+            fixture.rig.sqlite("INSERT INTO tagMap SELECT presetID, tagID FROM tagMap WHERE tagID IN (" +
+                               AM_Presets::joinIds(query.tagsIncluded, ",") + ");"),
+            "");
+        EXPECT_EQ(fixture.idsOf(list), before);
+        EXPECT_EQ(
+            fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false)),
+            std::to_string(before.size()) + "\n");
+    }
+}
+
+} // namespace

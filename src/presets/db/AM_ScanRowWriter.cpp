@@ -1,0 +1,141 @@
+#include "presets/db/AM_ScanRowWriter.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <sqlite3.h>
+
+namespace AM_Presets {
+namespace {
+
+// Steps a write once; a row that a constraint refuses is left out, any other failure throws. True when
+// the row was written.
+bool stepWrite(AM_Sqlite::Statement& statement) {
+    const int result = sqlite3_step(statement.handle());
+    sqlite3_reset(statement.handle());
+    sqlite3_clear_bindings(statement.handle());
+    if (result == SQLITE_DONE) return true;
+    if ((result & 0xff) == SQLITE_CONSTRAINT) return false;
+    AM_Sqlite::throwForResultCode(result);
+    return false;
+}
+
+bool stepForPreset(AM_Sqlite::Statement& statement, std::int64_t id) {
+    statement.bindInt64(1, id);
+    return stepWrite(statement);
+}
+
+// The path and name columns are NOT NULL: empty texts are bound as '', never as NULL.
+void bindText(AM_Sqlite::Statement& statement, int index, const std::string& text) {
+    statement.bindTextAsIs(index, text);
+}
+
+constexpr const char* kInsertPreset = "INSERT INTO main.presets (presetID, name, format, path, last, author, "
+                                      "desc, use, bank) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);";
+constexpr const char* kInsertTag = "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);";
+// The file's identity beside its size and modification time: a row whose identity no longer matches
+// (its preset renamed, or the IDs given anew by another writer) never passes for unchanged.
+constexpr const char* kInsertFileStatus = "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, "
+                                          "format, size, modified) VALUES(?, ?, ?, ?, ?, ?);";
+
+} // namespace
+
+ScanRowWriter::ScanRowWriter(const AM_Sqlite::Connection& on)
+    : presetInsert(on, kInsertPreset), tagInsert(on, kInsertTag), statusInsert(on, kInsertFileStatus),
+      headerTexts(on, "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;"),
+      catalogueTags(on, "SELECT tagID FROM main.tagMap WHERE presetID=? AND tagID>=10000;"),
+      // Without the text columns, so that the text index's update trigger does not fire.
+      timeUpdate(on, "UPDATE main.presets SET last=? WHERE presetID=?;"),
+      rowUpdate(on, "UPDATE main.presets SET last=?, author=?, desc=?, use=?, bank=? WHERE presetID=?;"),
+      catalogueTagsDelete(on, "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=10000;"),
+      presetDelete(on, "DELETE FROM main.presets WHERE presetID=?;"),
+      tagsDelete(on, "DELETE FROM main.tagMap WHERE presetID=?;"),
+      statusDelete(on, "DELETE FROM main.presetFiles WHERE presetID=?;") {}
+
+bool ScanRowWriter::insert(std::int64_t id, const ScanRecord& record) {
+    presetInsert.bindInt64(1, id);
+    bindText(presetInsert, 2, record.file.stem().string());
+    presetInsert.bindInt64(3, record.type);
+    bindText(presetInsert, 4, record.databaseFolder);
+    presetInsert.bindInt64(5, record.lastWrite);
+    bindText(presetInsert, 6, record.author);
+    bindText(presetInsert, 7, record.description);
+    bindText(presetInsert, 8, record.usage);
+    bindText(presetInsert, 9, record.bank);
+    const bool written = stepWrite(presetInsert);
+    insertTags(id, record);
+    insertFileStatus(id, record);
+    return written;
+}
+
+void ScanRowWriter::rewrite(std::int64_t id, const ScanRecord& record) {
+    if (sameHeaderTexts(id, record)) {
+        timeUpdate.bindInt64(1, record.lastWrite);
+        timeUpdate.bindInt64(2, id);
+        stepWrite(timeUpdate);
+    } else {
+        rowUpdate.bindInt64(1, record.lastWrite);
+        bindText(rowUpdate, 2, record.author);
+        bindText(rowUpdate, 3, record.description);
+        bindText(rowUpdate, 4, record.usage);
+        bindText(rowUpdate, 5, record.bank);
+        rowUpdate.bindInt64(6, id);
+        stepWrite(rowUpdate);
+    }
+    if (!sameTags(id, record)) {
+        stepForPreset(catalogueTagsDelete, id);
+        insertTags(id, record);
+    }
+    insertFileStatus(id, record);
+}
+
+void ScanRowWriter::remove(std::int64_t id) {
+    stepForPreset(presetDelete, id);
+    stepForPreset(tagsDelete, id);
+    stepForPreset(statusDelete, id);
+}
+
+bool ScanRowWriter::sameHeaderTexts(std::int64_t id, const ScanRecord& record) {
+    headerTexts.bindInt64(1, id);
+    bool same = headerTexts.step() == SQLITE_ROW;
+    // NULL, which another writer may have left, is no text the scan writes.
+    for (int column = 0; same && column < 4; ++column)
+        same = !headerTexts.columnIsNull(column);
+    same = same && headerTexts.columnText(0) == record.author &&
+           headerTexts.columnText(1) == record.description && headerTexts.columnText(2) == record.usage &&
+           headerTexts.columnText(3) == record.bank;
+    sqlite3_reset(headerTexts.handle());
+    return same;
+}
+
+bool ScanRowWriter::sameTags(std::int64_t id, const ScanRecord& record) {
+    std::vector<std::int64_t> stored;
+    catalogueTags.bindInt64(1, id);
+    while (catalogueTags.step() == SQLITE_ROW)
+        stored.push_back(catalogueTags.columnInt64(0));
+    sqlite3_reset(catalogueTags.handle());
+    std::vector<std::int64_t> read = record.tags;
+    std::sort(stored.begin(), stored.end());
+    std::sort(read.begin(), read.end());
+    return stored == read;
+}
+
+void ScanRowWriter::insertTags(std::int64_t id, const ScanRecord& record) {
+    for (const std::int64_t tag : record.tags) {
+        tagInsert.bindInt64(1, id);
+        tagInsert.bindInt64(2, tag);
+        stepWrite(tagInsert);
+    }
+}
+
+void ScanRowWriter::insertFileStatus(std::int64_t id, const ScanRecord& record) {
+    statusInsert.bindInt64(1, id);
+    bindText(statusInsert, 2, record.databaseFolder);
+    bindText(statusInsert, 3, record.file.stem().string());
+    statusInsert.bindInt64(4, record.type);
+    statusInsert.bindInt64(5, static_cast<std::int64_t>(record.byteSize));
+    statusInsert.bindInt64(6, record.modifiedNanoseconds);
+    stepWrite(statusInsert);
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_Sqlite.h"
+
+namespace AM_Presets {
+
+// The statements that write the rows of scanned files: the preset row, its catalogue tags and its file
+// status (main.presetFiles), prepared once per scan. Every call runs inside the caller's transaction and
+// throws the SQLite exception of a failure; a row a constraint refuses is left out.
+// [the thread that writes on `on`]
+class ScanRowWriter {
+public:
+    explicit ScanRowWriter(const AM_Sqlite::Connection& on);
+
+    // Inserts the file's rows under `id`; false when the preset row was refused.
+    bool insert(std::int64_t id, const ScanRecord& record);
+    // Brings the rows of `id` to what the file read again holds, writing only what differs (a preset
+    // saved again with new parameters keeps its header: only its time and file status change). Marks
+    // (tags below the catalogue's) stay.
+    void rewrite(std::int64_t id, const ScanRecord& record);
+    // Deletes the rows of `id`, its marks among them.
+    void remove(std::int64_t id);
+
+private:
+    bool sameHeaderTexts(std::int64_t id, const ScanRecord& record);
+    bool sameTags(std::int64_t id, const ScanRecord& record);
+    void insertTags(std::int64_t id, const ScanRecord& record);
+    void insertFileStatus(std::int64_t id, const ScanRecord& record);
+
+    AM_Sqlite::Statement presetInsert;
+    AM_Sqlite::Statement tagInsert;
+    AM_Sqlite::Statement statusInsert;
+    AM_Sqlite::Statement headerTexts;
+    AM_Sqlite::Statement catalogueTags;
+    AM_Sqlite::Statement timeUpdate;
+    AM_Sqlite::Statement rowUpdate;
+    AM_Sqlite::Statement catalogueTagsDelete;
+    AM_Sqlite::Statement presetDelete;
+    AM_Sqlite::Statement tagsDelete;
+    AM_Sqlite::Statement statusDelete;
+};
+
+} // namespace AM_Presets

@@ -1,0 +1,215 @@
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/FileStatus.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/PresetDatabaseRig.h"
+
+namespace {
+
+using AM_Presets::DatabaseState;
+
+const char* kWarmTape = "Bank:\n'Tape'\n\nCategories:\n'Echo:Tape Echo'\n\nCharacter:\n'Warm'\n";
+const char* kDarkDub = "Bank:\n'Dubs'\n\nCategories:\n'Echo:Dub Echo'\n\nCharacter:\n'Dark'\n";
+
+// Every row as the browser sees it, identified by folder, name and type (the IDs aside): its columns, its
+// tags and marks in order, and its texts in the text index.
+std::string incrementalLibraryRows(const PresetDatabaseRig& rig) {
+    return rig.sqlite(
+        "SELECT p.path, p.name, p.format, p.last, p.author, p.desc, p.use, p.bank, "
+        "(SELECT group_concat(tagID) FROM (SELECT tagID FROM tagMap m WHERE m.presetID = p.presetID ORDER "
+        "BY tagID)), (SELECT name || '|' || bank FROM presetText t WHERE t.rowid = p.presetID) FROM presets "
+        "p "
+        "ORDER BY p.path, p.name, p.format; SELECT count(*) FROM tagMap WHERE presetID NOT IN (SELECT "
+        "presetID FROM presets); SELECT count(*) FROM presetText;");
+}
+
+std::map<std::string, std::string> incrementalIDsByName(const PresetDatabaseRig& rig) {
+    std::map<std::string, std::string> ids;
+    std::istringstream rows(rig.sqlite("SELECT path || '\\' || name, presetID FROM presets;"));
+    for (std::string line; std::getline(rows, line);)
+        ids[line.substr(0, line.find('|'))] = line.substr(line.find('|') + 1);
+    return ids;
+}
+
+// The preset's tags and marks in order, by commas.
+std::string incrementalTagsOf(const PresetDatabaseRig& rig, const std::string& name) {
+    std::string tags =
+        rig.sqlite("SELECT group_concat(tagID) FROM (SELECT tagID FROM tagMap JOIN presets USING "
+                   "(presetID) WHERE name = '" +
+                   name + "' ORDER BY tagID);");
+    if (!tags.empty()) tags.pop_back();
+    return tags;
+}
+
+// Moves the file's modification time by `step`, keeping everything else.
+void touchBy(const std::filesystem::path& file, std::chrono::nanoseconds step) {
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) + step);
+}
+
+TEST(AM_PresetDatabaseIncremental, AnAddOnlyRescanReadsEveryEditedPresetAgainAndDropsTheRowsOfDeletedFiles) {
+    // Each edit changes one thing the comparison looks at; the last two keep the whole second of the
+    // modification time, which the rows alone store.
+    struct Edit {
+        const char* name;
+        const char* meta;
+        std::chrono::nanoseconds step;
+    };
+    const Edit edits[] = {
+        {"later", kDarkDub, std::chrono::hours(1)},
+        {"sameSizeWithinTheSecond", "Bank:\n'Tapf'\n\nCategories:\n'Echo:Tape Echo'\n\nCharacter:\n'Warm'\n",
+         std::chrono::nanoseconds(1)},
+        {"largerWithTheOldTime", "Bank:\n'Tape Two'\n", std::chrono::nanoseconds(0)},
+        // Saved again with the same header (new parameters): only its time changes in the row.
+        {"savedAgain", kWarmTape, std::chrono::hours(2)},
+    };
+    PresetDatabaseRig rig;
+    for (const Edit& edit : edits)
+        rig.writePreset(std::string("Edited/") + edit.name + ".h2p", kWarmTape);
+    rig.writePreset("kept.h2p", kWarmTape);
+    rig.writePreset("reference.h2p", kDarkDub);
+    const auto gone = rig.writePreset("Gone/gone.h2p", kWarmTape);
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(
+        rig.sqlite("INSERT INTO tagMap SELECT presetID, 1 FROM presets WHERE name IN ('later', 'gone');"),
+        "");
+    const auto idsBefore = incrementalIDsByName(rig);
+
+    for (const Edit& edit : edits) {
+        const auto file = rig.presets / "Edited" / (std::string(edit.name) + ".h2p");
+        const auto time = std::filesystem::last_write_time(file);
+        rig.writePreset(file.lexically_relative(rig.presets), edit.meta);
+        std::filesystem::last_write_time(file, time + edit.step);
+    }
+    std::filesystem::remove(gone);
+    ASSERT_TRUE(database->getImpl().startRescan(true));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+
+    const std::string warm = incrementalTagsOf(rig, "kept");
+    const std::string dub = incrementalTagsOf(rig, "reference");
+    ASSERT_NE(warm, "");
+    ASSERT_NE(dub, "");
+    EXPECT_EQ(
+        rig.sqlite("SELECT p.name, p.bank, (SELECT group_concat(tagID) FROM (SELECT tagID FROM tagMap m "
+                   "WHERE m.presetID = p.presetID ORDER BY tagID)) FROM presets p ORDER BY p.name;"),
+        "kept|Tape|" + warm + "\nlargerWithTheOldTime|Tape Two|\nlater|Dubs|1," + dub + "\nreference|Dubs|" +
+            dub + "\nsameSizeWithinTheSecond|Tapf|" + warm + "\nsavedAgain|Tape|" + warm + "\n")
+        << "the edited presets read again, the mark of 'later' kept, nothing left of 'gone'";
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap WHERE presetID NOT IN (SELECT presetID FROM presets);"),
+              "0\n");
+    const auto idsAfter = incrementalIDsByName(rig);
+    for (const char* kept : {"User\\kept", "User\\Edited\\later", "User\\Edited\\sameSizeWithinTheSecond"})
+        EXPECT_EQ(idsAfter.at(kept), idsBefore.at(kept)) << kept;
+    EXPECT_EQ(database->getImpl().lastScanTimings().files, 4u) << "only the edited files were read";
+    for (const Edit& edit : edits) {
+        const auto file = rig.presets / "Edited" / (std::string(edit.name) + ".h2p");
+        EXPECT_EQ(rig.sqlite(std::string("SELECT last FROM presets WHERE name='") + edit.name + "';"),
+                  std::to_string(platform::statPath(file).modifiedSeconds) + "\n")
+            << edit.name;
+    }
+}
+
+TEST(AM_PresetDatabaseIncremental, AStartAfterAddsEditsRenamesAndDeletesHoldsWhatAFullRescanGives) {
+    PresetDatabaseRig rig;
+    for (int i = 0; i < 24; ++i)
+        rig.writePreset("Set " + std::to_string(i / 6) + "/p" + std::to_string(i) + ".h2p",
+                        i % 2 == 0 ? kWarmTape : kDarkDub);
+    std::ofstream(rig.presets / "Set 0" / "host.fxp", std::ios::binary) << "CcnK";
+    {
+        auto first = rig.make();
+        ASSERT_TRUE(rig.open(*first));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
+    }
+    // Marks: on an edited preset (kept by both scans), on a renamed and on a deleted one (lost by both).
+    EXPECT_EQ(
+        rig.sqlite("INSERT INTO tagMap SELECT presetID, 2 FROM presets WHERE name IN ('p1', 'p2', 'p3');"
+                   "INSERT INTO tagMap SELECT presetID, 0 FROM presets WHERE name = 'p8';"),
+        "");
+    const auto idsBefore = incrementalIDsByName(rig);
+    rig.writePreset("Set 0/p1.h2p", kWarmTape);
+    touchBy(rig.presets / "Set 0" / "p1.h2p", std::chrono::seconds(5));
+    rig.writePreset("Set 1/p7.h2p", "Author:\n'Someone'\n");
+    touchBy(rig.presets / "Set 1" / "p7.h2p", std::chrono::seconds(5));
+    std::filesystem::rename(rig.presets / "Set 0" / "p2.h2p", rig.presets / "Set 0" / "p2 renamed.h2p");
+    std::filesystem::rename(rig.presets / "Set 2", rig.presets / "Set 2 moved");
+    std::filesystem::remove(rig.presets / "Set 0" / "p3.h2p");
+    std::filesystem::remove(rig.presets / "Set 0" / "host.fxp");
+    rig.writePreset("Set 3/new.h2p", kDarkDub);
+    rig.writePreset("New/Deep/new.h2p", kWarmTape);
+
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    EXPECT_EQ(database->getImpl().getState(), DatabaseState::rescanning);
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    const std::string incremental = incrementalLibraryRows(rig);
+    EXPECT_EQ(database->getImpl().lastScanTimings().files, 2u + 1u + 6u + 2u)
+        << "only the edited, renamed, moved and new files were read";
+    const auto idsAfter = incrementalIDsByName(rig);
+    EXPECT_EQ(idsAfter.at("User\\Set 0\\p0"), idsBefore.at("User\\Set 0\\p0"));
+    EXPECT_EQ(idsAfter.at("User\\Set 0\\p1"), idsBefore.at("User\\Set 0\\p1"));
+
+    ASSERT_TRUE(database->getImpl().startRescan(false));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(incremental, incrementalLibraryRows(rig));
+    EXPECT_NE(incremental.find("User\\Set 2 moved|p12|"), std::string::npos) << incremental;
+    EXPECT_EQ(
+        rig.sqlite("SELECT p.name, m.tagID FROM presets p JOIN tagMap m USING (presetID) WHERE m.tagID < "
+                   "10000 ORDER BY p.name;"),
+        "p1|2\np8|0\n");
+}
+
+// The page numbers of the frames in a WAL file (each frame: a 24-byte header whose first four bytes are
+// the page number, big-endian, then the page).
+std::set<std::uint32_t> pagesInWal(const std::filesystem::path& wal, std::uint32_t pageSize) {
+    std::ifstream in(wal, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::uint32_t> pages;
+    for (std::size_t at = 32; at + 24 + pageSize <= bytes.size(); at += 24 + pageSize) {
+        std::uint32_t page = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            page = page << 8 | static_cast<unsigned char>(bytes[at + i]);
+        pages.insert(page);
+    }
+    return pages;
+}
+
+TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryRewritesNoRowOfThePresets) {
+    PresetDatabaseRig rig;
+    for (int i = 0; i < 300; ++i)
+        rig.writePreset("Set " + std::to_string(i / 30) + "/p" + std::to_string(i) + ".h2p", kWarmTape);
+    {
+        auto first = rig.make();
+        ASSERT_TRUE(rig.open(*first));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
+    }
+    const std::string rows = incrementalLibraryRows(rig);
+    ASSERT_FALSE(std::filesystem::exists(rig.databaseFile.string() + "-wal")) << "checkpointed at the close";
+
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(database->getImpl().lastScanTimings().files, 0u);
+    // While the object keeps the file open, its WAL holds every page written since the start.
+    const auto pageSize = static_cast<std::uint32_t>(std::stoul(rig.sqlite("PRAGMA page_size;")));
+    std::map<std::uint32_t, std::string> tableOfPage;
+    std::istringstream stat(rig.sqlite("SELECT pageno, name FROM dbstat;"));
+    for (std::string line; std::getline(stat, line);)
+        tableOfPage[static_cast<std::uint32_t>(std::stoul(line))] = line.substr(line.find('|') + 1);
+    std::set<std::string> written;
+    for (const std::uint32_t page : pagesInWal(rig.databaseFile.string() + "-wal", pageSize))
+        written.insert(tableOfPage[page]);
+    EXPECT_EQ(written, std::set<std::string>{"globals"}) << "only the scan state and the counters";
+    EXPECT_EQ(incrementalLibraryRows(rig), rows);
+}
+
+} // namespace
