@@ -342,7 +342,7 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
         return openHolding(tagListPath, nksMappingPath, options);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         // Damage the check did not see (a broken page of a table) shows when the open reads it.
-        if (isInMemory() || !isDamage(e)) throw;
+        if (isInMemory() || !(isDamage(e) || isFullWithRoomLeft(e, databasePath))) throw;
         setAside(e.what());
         history.reset();
         saved.reset();

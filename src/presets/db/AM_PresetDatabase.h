@@ -56,6 +56,10 @@ enum class StoredScanState : int { complete = 0, rebuild = 1, rescan = 2, aborte
 
 // True for the failures that show a file damaged or no database at all (SQLITE_CORRUPT, SQLITE_NOTADB).
 bool isDamage(const std::exception& failure);
+// True when SQLite answers that the disk is full (SQLITE_FULL) while the disk holding `file` has room: a
+// damaged header can make SQLite ask for pages beyond any file, and that is the file's fault, not the
+// disk's. A disk that is really full is no damage: the file is kept and the failure reported.
+bool isFullWithRoomLeft(const std::exception& failure, const std::filesystem::path& file);
 
 // What checkGlobals found.
 enum class GlobalsCheck : int { created = 0, remade = 1, current = 2 };

@@ -102,6 +102,15 @@ bool isDamage(const std::exception& failure) {
            dynamic_cast<const AM_Sqlite::exceptions::notadb*>(&failure) != nullptr;
 }
 
+bool isFullWithRoomLeft(const std::exception& failure, const std::filesystem::path& file) {
+    // Room for a rebuilt index of a large library and its journal.
+    constexpr std::uintmax_t kRoomForARebuild = 256u << 20;
+    if (dynamic_cast<const AM_Sqlite::exceptions::full*>(&failure) == nullptr) return false;
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(file.parent_path(), error);
+    return !error && space.available >= kRoomForARebuild;
+}
+
 void DatabaseImpl::configureConnection() {
     AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
     try {

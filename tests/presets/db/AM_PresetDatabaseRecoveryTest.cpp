@@ -51,6 +51,9 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
     struct Case {
         const char* name;
         void (*make)(const PresetDatabaseRig& rig);
+        // SQLite's own bookkeeping in the 100-byte file header (journal mode, change counter) may be
+        // written before the damage shows; the content after it is kept either way.
+        std::size_t keptFrom = 0;
     };
     const Case cases[] = {
         {"no database",
@@ -120,6 +123,13 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
                  bytes[at] = '\x5a';
              std::ofstream(rig.databaseFile, std::ios::binary | std::ios::trunc) << bytes;
          }},
+        {"a header that makes SQLite answer that the disk is full",
+         [](const PresetDatabaseRig& rig) {
+             fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) /
+                               "fuzz/PresetDatabaseFileFuzz/header-answers-full",
+                           rig.databaseFile, fs::copy_options::overwrite_existing);
+         },
+         100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,7 +148,8 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
         EXPECT_EQ(rig.sqlite("PRAGMA integrity_check;"), "ok\n");
         const auto aside = setAside(rig);
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(bytesOf(aside.front()), damaged) << "set aside whole, never changed";
+        EXPECT_EQ(bytesOf(aside.front()).substr(c.keptFrom), damaged.substr(c.keptFrom))
+            << "set aside whole, never changed";
         const std::string notice = database->getImpl().takeUserNotice();
         EXPECT_NE(notice.find("set aside as \"" + aside.front().filename().string() + "\""),
                   std::string::npos)
