@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
 // Work memory of type T, one per thread that asks for it: made on the thread's first call and reused from
 // call to call, so that two threads never share it.
@@ -21,8 +22,9 @@ template <class T> class ThreadScratch {
 public:
     // The calling thread's T.
     static T& mine() {
-        if (keyMade.load(std::memory_order_acquire))
-            if (void* held = pthread_getspecific(key)) return static_cast<Entry*>(held)->value;
+        const Held held = current;
+        if (held.entry != nullptr && held.generation == generation.load(std::memory_order_acquire))
+            return held.entry->value;
         return make();
     }
 
@@ -32,44 +34,39 @@ private:
         Entry* previous = nullptr;
         Entry* next = nullptr;
     };
+    // What a thread holds: its T, valid while the generation is the current one.
+    struct Held {
+        Entry* entry = nullptr;
+        unsigned generation = 0;
+    };
 
     // Takes every T still held when the library's statics go, and the key with them: a thread ending after
     // an unload must not call into the unloaded code.
     struct Release {
         ~Release() {
             const std::lock_guard lock(mutex);
-            if (keyMade.exchange(false)) pthread_key_delete(key);
+            generation.fetch_add(1, std::memory_order_release);
+            if (std::exchange(keyMade, false)) pthread_key_delete(key);
             while (Entry* entry = entries) {
                 entries = entry->next;
                 delete entry;
             }
-            sharedEntry = nullptr;
         }
     };
 
     static T& make() {
         const std::lock_guard lock(mutex);
         static const Release release;
-        if (!keyMade.load(std::memory_order_relaxed)) {
-            // Out of keys (the process's limit is shared with every other library): one T for all threads.
-            if (pthread_key_create(&key, &threadEnded) != 0) return shared().value;
-            keyMade.store(true, std::memory_order_release);
-        }
         auto* entry = new Entry;
-        link(entry);
-        pthread_setspecific(key, entry);
-        return entry->value;
-    }
-
-    static Entry& shared() {
-        if (sharedEntry == nullptr) link(sharedEntry = new Entry);
-        return *sharedEntry;
-    }
-
-    static void link(Entry* entry) {
         entry->next = entries;
         if (entries != nullptr) entries->previous = entry;
         entries = entry;
+        // Without a key (the process's limit is shared with every other library) the T stays until the
+        // library goes, however early its thread ends.
+        if (!keyMade) keyMade = pthread_key_create(&key, &threadEnded) == 0;
+        if (keyMade) pthread_setspecific(key, entry);
+        current = {entry, generation.load(std::memory_order_relaxed)};
+        return entry->value;
     }
 
     static void threadEnded(void* held) {
@@ -81,12 +78,13 @@ private:
         delete entry;
     }
 
-    // All trivially destructible, so they stay usable through the static destruction.
-    static inline constinit pthread_key_t key{};
-    static inline constinit std::atomic<bool> keyMade{false};
+    // All trivially destructible, so they stay usable through the static destruction and pin nothing.
+    static inline thread_local constinit Held current{};
+    static inline constinit std::atomic<unsigned> generation{0};
     static inline constinit std::mutex mutex{};
+    static inline constinit pthread_key_t key{};
+    static inline constinit bool keyMade = false;
     static inline constinit Entry* entries = nullptr;
-    static inline constinit Entry* sharedEntry = nullptr;
 };
 
 } // namespace platform
