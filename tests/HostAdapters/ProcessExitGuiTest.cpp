@@ -3,17 +3,28 @@
 // images and fonts must still go cleanly then. Each case runs in a child process with one or two editors
 // open in an X server of the test's own; the child ends with exit and must end normally, without a signal.
 //
+// The child is this program started again (never a fork of the test's process: a fork copies only the
+// forking thread, and a lock another thread of the parent held at that moment, a timer thread's or the
+// allocator's, stays locked in the child for ever). Told by its environment which case it is, it opens the
+// editors during its static initialisation, before any test runs, and exits from there.
+//
 // The child installs the plug-in into temporary folders it never removes (it ends with exit, and its
 // host's objects are never freed, as a host's globals are not): its TMPDIR points into a folder of the
 // parent's, which the parent removes.
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/SharedLibrary.h"
@@ -138,21 +149,62 @@ void openVst2Editors(int editors) {
     }
 }
 
-// Runs `child(editors)` in a forked process whose temporary files go into `temporary`, then exit(0); the
-// child's status as waitpid reports it.
-int statusOfChild(void (*child)(int), int editors, const TempFolder& temporary) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::setenv("TMPDIR", temporary.path.c_str(), 1);
-        child(editors);
-        std::exit(0);
-    }
+// The environment variable that makes this program the child: "<format> <editors>".
+constexpr const char* kExitHostCase = "WENDELGRAM_EXIT_HOST_CASE";
+// Far beyond a child's few seconds: a child that takes longer hangs.
+constexpr auto kExitHostTimeLimit = std::chrono::seconds(120);
+
+// The child's side: when its environment names a case, opens the editors of that case and exits.
+bool runExitHostCaseIfAsked() {
+    const char* asked = std::getenv(kExitHostCase);
+    if (asked == nullptr) return false;
+    char format[8] = {};
+    int editors = 0;
+    if (std::sscanf(asked, "%7s %d", format, &editors) != 2 || editors < 1) std::_Exit(5);
+    if (std::strcmp(format, "vst3") == 0)
+        openVst3Editors(editors);
+    else if (std::strcmp(format, "vst2") == 0)
+        openVst2Editors(editors);
+    else
+        std::_Exit(5);
+    std::exit(0);
+}
+[[maybe_unused]] const bool exitHostCaseRan = runExitHostCaseIfAsked();
+
+// Runs this program again as the child of `format` ("vst3" or "vst2") with `editors` editors, its
+// temporary files in `temporary`; the child's status as waitpid reports it, or -1 when it could not start
+// or hung (then it is killed).
+int statusOfExitingHost(const char* format, int editors, const TempFolder& temporary) {
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "TMPDIR=", 7) != 0 &&
+            std::strncmp(*variable, kExitHostCase, std::strlen(kExitHostCase)) != 0)
+            variables.emplace_back(*variable);
+    variables.push_back("TMPDIR=" + temporary.path.native());
+    variables.push_back(std::string(kExitHostCase) + "=" + format + " " + std::to_string(editors));
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environment.data()) != 0) return -1;
+    const auto end = std::chrono::steady_clock::now() + kExitHostTimeLimit;
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return status;
 }
 
 std::string describe(int status) {
+    if (status == -1) return "did not start, or hung and was killed";
     if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
     return "exit status " + std::to_string(WEXITSTATUS(status));
 }
@@ -163,16 +215,12 @@ TEST(ProcessExitGui, HostsThatCloseOpenEditorsFromAnEarlierExitHandlerEndCleanly
     // The server ends with its last client: the parent stays one while the children come and go.
     X11TestHost client(10, 10);
     ASSERT_TRUE(client.ok());
-    const struct {
-        const char* format;
-        void (*child)(int);
-    } formats[] = {{"VST3", &openVst3Editors}, {"VST 2.4", &openVst2Editors}};
-    for (const auto& format : formats)
+    for (const char* format : {"vst3", "vst2"})
         for (const int editors : {1, 2}) {
             const TempFolder temporary("exit");
-            const int status = statusOfChild(format.child, editors, temporary);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                << format.format << " with " << editors << " editor(s): " << describe(status);
+            const int status = statusOfExitingHost(format, editors, temporary);
+            EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << format << " with " << editors << " editor(s): " << describe(status);
         }
 }
 

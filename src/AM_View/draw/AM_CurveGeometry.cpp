@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ThreadScratch.h"
 
 namespace {
 
@@ -342,9 +344,12 @@ int32_t joint(vec2 a, vec2 b, vec2 c, vec2 m1, vec2 m2, float w, bool leftSide, 
 
 // One buffer per thread, so that contexts painting on two threads (an offscreen render beside the
 // editor's) never share an outline.
+struct StrokeOutlineBuffer {
+    std::vector<vec2> points = std::vector<vec2>(kStrokeOutlineCapacity);
+};
+
 std::vector<vec2>& strokeBuffer() {
-    thread_local std::vector<vec2> buffer(kStrokeOutlineCapacity);
-    return buffer;
+    return platform::ThreadScratch<StrokeOutlineBuffer>::mine().points;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ThreadScratch.h"
 
 namespace AM_Rasteriser {
 namespace {
@@ -37,8 +38,7 @@ struct Tables {
 };
 
 Tables& tables() {
-    thread_local Tables t;
-    return t;
+    return platform::ThreadScratch<Tables>::mine();
 }
 
 // Device-pixel extent of the polygon in sweep coordinates.

@@ -4,8 +4,17 @@
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ThreadScratch.h"
 
 namespace AM_Stroker {
+namespace {
+
+// The copy of a polyline that closing and simplifying work on, one per thread.
+struct StrokerWorkCopy {
+    std::vector<AM_Point> points;
+};
+
+} // namespace
 
 Outline outline(const AM_Point* points, int32_t count, float width, bool closed) {
     Outline result;
@@ -15,7 +24,7 @@ Outline outline(const AM_Point* points, int32_t count, float width, bool closed)
         return result;
     }
     // A copy, so that closing and simplifying never write into the caller's array.
-    thread_local std::vector<AM_Point> work;
+    std::vector<AM_Point>& work = platform::ThreadScratch<StrokerWorkCopy>::mine().points;
     work.assign(points, points + count);
     if (closed && !(work.front() == work.back())) work.push_back(work.front());
     result.simplifiedCount =

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ThreadScratch.h"
 
 namespace AM_TiledFill {
 namespace {
@@ -95,8 +96,7 @@ private:
 };
 
 Tile& tile() {
-    thread_local Tile t;
-    return t;
+    return platform::ThreadScratch<Tile>::mine();
 }
 
 } // namespace
