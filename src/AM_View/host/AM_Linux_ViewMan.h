@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_View_TextField.h"
-#include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/host/AM_EditorInput.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "AM_View/man/AM_EditorDialogProvider.h"
+#include "AudioModulesFrame/base/AM_DragDrop.h"
 
 class AM_PopupMenu;
 class AM_ViewControl;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
+#include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "platform/posix/PrivateFolder.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
