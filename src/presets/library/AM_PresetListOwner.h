@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 
 class AM_Graphic;
 class AM_IPreferencesStorage;
 class AM_TimerClient;
 class AM_View_IPreferenceListener;
+struct ProcessDescription;
 
 // What a preset list and its folders ask of the editor that shows them: the tick, messages to every
 // control, message boxes, the skin's graphics and the product's preferences. The editor's view manager
@@ -31,6 +34,16 @@ public:
     // has no record.
     virtual void addPreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
     virtual void removePreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
+
+    // ---- The preset library
+    // The plug-in's identity (maker, product and sub-product names) the library's folders are found by;
+    // null without an engine.
+    virtual const ProcessDescription* getPresetLibraryIdentity() { return nullptr; }
+    // The folder that holds the product's tag list and NKS map; none when the editor has no data folder,
+    // and the list "Presets" then gets an empty tree and no database.
+    virtual std::optional<std::filesystem::path> getPresetLibraryDataFolder() { return std::nullopt; }
+    // The preset database has become ready: the editor may start loading its graphics.
+    virtual void presetDatabaseBecameReady() {}
 
 protected:
     ~AM_PresetListOwner() = default;

@@ -296,18 +296,51 @@ void ModulePresetList::requestRefresh() {
     if (owner != nullptr) owner->requestInterfaceUpdate();
 }
 
-void ModulePresetList::databaseStateChanged(AM_Presets::Database&, int state, int) {
+void ModulePresetList::databaseStateChanged(AM_Presets::Database& changed, int state, int announce) {
     if (state == databaseState) return;
     databaseState = state;
     requestRefresh();
+    switch (state) {
+    case 2:
+    case 3:
+    case 4:
+        // The browser shows "scan", "scan", "wait".
+        refreshOnReady = true;
+        notifyBrowser(AM_PresetListMessage::kDatabaseBusy, state - 2);
+        return;
+    case 5:
+        refreshOnReady = true;
+        notifyBrowser(AM_PresetListMessage::kDatabaseRefreshing);
+        return;
+    case 6:
+        databaseReady(changed, announce != 0);
+        return;
+    default:
+        return;
+    }
 }
 
 void ModulePresetList::presetsChanged(AM_Presets::Database&) {
-    requestRefresh();
+    onPresetsChanged();
 }
 
 void ModulePresetList::foldersChanged(AM_Presets::Database&) {
+    onFoldersChanged();
+}
+
+void ModulePresetList::onPresetsChanged() {
     requestRefresh();
+    notifyBrowser(AM_PresetListMessage::kPresetsChanged, 0);
+    countState = 1;
+}
+
+void ModulePresetList::onFoldersChanged() {
+    requestRefresh();
+    reloadCurrentFolder(false);
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onFoldersChanged(); });
+    notifyBrowser(AM_PresetListMessage::kFoldersChanged);
+    countState = 1;
 }
 
 void ModulePresetList::folderCacheChanged(AM_Presets::Database&, bool) {

@@ -175,6 +175,30 @@ public:
     // While above 0 the list does not follow the current preset it is told (its own changes).
     int32_t getBusyCount() const { return busyCount; }
 
+    // ---- The folder shown
+    // The folder at the current folder path; null without one, or when it is a file folder whose
+    // directory is gone.
+    PresetFolder* getCurrentFolder();
+    // Makes `folder` the current folder and lists its presets. On the folder already current the selected
+    // presets still listed stay selected; on another folder the selection holds at most the current
+    // preset (message 116). With `notify` every list of the database hears that folders and presets
+    // changed (message 126 follows). Nothing while a folder is being shown (a folder notice that shows a
+    // folder in turn), and nothing but `folderMissing` for a file-system folder whose directory is gone.
+    void showFolder(PresetFolder* folder, bool notify);
+    // Shows the current folder again (else the root's first child, else the root); with a database that
+    // is not usable, empties the listed presets instead and forgets the current preset's ID.
+    void reloadCurrentFolder(bool notify);
+    // Rebuilds the domain folders' sub-folders, from the database's folder cache or, without a database,
+    // "Local" from the disk; the file folders expanded before are expanded again.
+    void rebuildFolderTree();
+    // The listed item of the current preset (name, extension and, when known, ID) with its index;
+    // {null, -1} when it is not listed.
+    std::pair<PresetListItem*, int> findCurrentPreset();
+    // The database became ready: the first time (and after a busy or refresh-needed state) the tree is
+    // rebuilt from the folder cache, the expanded folders stay expanded and the current folder is shown
+    // again; message 120 then, or only with `announce` when nothing was to refresh.
+    void databaseReady(AM_Presets::Database& changed, bool announce);
+
     // ---- Preferences
     PresetBrowserPreferences& getPreferences() { return *preferences; }
     bool showsJunk() const { return preferences->get(PresetBrowserPreference::showJunk); }
@@ -236,6 +260,9 @@ public:
 
 private:
     void requestRefresh();
+    // What presetsChanged and foldersChanged do, also for a list without a database.
+    void onPresetsChanged();
+    void onFoldersChanged();
 
     AM_PresetListOwner* owner;
     std::string lastSaveRequest;

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kFile = 0;
-constexpr int kFolder = 1;
+constexpr int kFileNamesFile = 0;
+constexpr int kFileNamesFolder = 1;
 
 // Three presets whose names differ only in case, and the folders "a\b" (one name) and "a/b" (two), each
 // with a preset of the same name: on this file system, five files.
@@ -54,15 +54,15 @@ TEST(AM_PresetDatabaseFileNames, ARemovalDeletesTheRowOfTheFileRemovedAndNoOther
     LookAlikeLibrary library;
     library.impl().beginChanges();
     std::filesystem::remove(library.rig.presets / "Case" / "pad.h2p");
-    library.impl().fileRemoved(library.rig.presets / "Case" / "pad.h2p", kFile);
+    library.impl().fileRemoved(library.rig.presets / "Case" / "pad.h2p", kFileNamesFile);
     std::filesystem::remove_all(library.rig.presets / "a\\b");
-    library.impl().fileRemoved(library.rig.presets / "a\\b", kFolder);
+    library.impl().fileRemoved(library.rig.presets / "a\\b", kFileNamesFolder);
     library.impl().endChanges(false);
     EXPECT_EQ(library.banks(), "PAD\nPad\ntwo folders\n");
 
     library.impl().beginChanges();
     std::filesystem::remove_all(library.rig.presets / "a");
-    library.impl().fileRemoved(library.rig.presets / "a", kFolder);
+    library.impl().fileRemoved(library.rig.presets / "a", kFileNamesFolder);
     library.impl().endChanges(false);
     EXPECT_EQ(library.banks(), "PAD\nPad\n");
 }
