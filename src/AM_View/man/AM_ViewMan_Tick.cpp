@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_Files/folders/AM_DataFolder.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
@@ -123,6 +124,16 @@ void AM_ViewMan::sendPresetListMessage(int32_t message, int32_t value, void* dat
 
 void AM_ViewMan::showPresetListMessageBox(const char* title, const char* text) {
     queueMessageBox(title, text, "OK");
+}
+
+const ProcessDescription* AM_ViewMan::getPresetLibraryIdentity() {
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    return engine != nullptr ? engine->getProcessDescription() : nullptr;
+}
+
+std::optional<std::filesystem::path> AM_ViewMan::getPresetLibraryDataFolder() {
+    if (!getPath(kPathScripts)) return std::nullopt;
+    return SFindPluginDirectory(AM_FolderType::kData, 0, getPresetLibraryIdentity(), AM_LookupMode::kCreate);
 }
 
 void AM_ViewMan::showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) {
