@@ -280,6 +280,14 @@ public:
     // scripts folder is not set (an editor without a data folder).
     std::optional<std::filesystem::path> getPresetLibraryDataFolder() override;
     void presetDatabaseBecameReady() override { setPresetDatabaseReady(true); }
+    // The engine's "PCore" texts, the undo step of a load, the engine's load and its InterCom, for the
+    // preset lists.
+    std::optional<std::string> getCoreText(const char* name) override;
+    bool setCoreText(const char* name, const std::string& text) override;
+    void beginPresetUndo() override;
+    void endPresetUndo() override { endUndo(); }
+    bool loadPresetIntoEngine(const std::filesystem::path& file) override;
+    void sendInterComToEngine(const char* message) override;
     // Queues `box`; the tick shows one box at a time, in order.
     void showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
     bool isInterfaceUpdatePending() const override { return interfaceUpdatePending; }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 class AM_Graphic;
 class AM_IPreferencesStorage;
@@ -44,6 +45,21 @@ public:
     virtual std::optional<std::filesystem::path> getPresetLibraryDataFolder() { return std::nullopt; }
     // The preset database has become ready: the editor may start loading its graphics.
     virtual void presetDatabaseBecameReady() {}
+
+    // ---- The engine (the list "Presets" keeps the engine's record of the current preset and folders)
+    // The text of the engine's core text parameter `name` ("PFile", "PFold", "DFold"); none when the engine
+    // has no such parameter.
+    virtual std::optional<std::string> getCoreText(const char*) { return std::nullopt; }
+    // Writes it, cut to fit; false when the engine has no such parameter.
+    virtual bool setCoreText(const char*, const std::string&) { return false; }
+    // Begins an undo step that brings back the plug-in's whole state and current preset as they are now;
+    // endPresetUndo closes it with the state after the change.
+    virtual void beginPresetUndo() {}
+    virtual void endPresetUndo() {}
+    // Hands `file` to the engine to load; false when it was not loaded.
+    virtual bool loadPresetIntoEngine(const std::filesystem::path&) { return false; }
+    // Sends the InterCom message `message` with empty data to the engine.
+    virtual void sendInterComToEngine(const char*) {}
 
 protected:
     ~AM_PresetListOwner() = default;

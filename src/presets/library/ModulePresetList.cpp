@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTexts.h"
+#include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/PresetFileFolder.h"
 
@@ -218,18 +219,49 @@ void ModulePresetList::applyQueuedPresetChange() {
     const std::string extension = queuedPresetExtension;
     presetChangeQueued.exchange(false);
     lock.unlock();
+    // The host's change of preset leaves the folder the user chose alone.
+    flags.keepDisplayFolder = true;
     setCurrentPreset(presetName.c_str(), extension.c_str());
+    flags.keepDisplayFolder = false;
     if (owner != nullptr) owner->requestInterfaceUpdate();
 }
 
 void ModulePresetList::setCurrentPreset(const char* presetName, const char* extension,
                                         std::optional<int64_t> presetId) {
     if (busyCount > 0) return;
+    restoreFoldersFromState();
     currentPresetName = textOrEmpty(presetName);
     const std::string given = textOrEmpty(extension);
     currentPresetExtension =
         given.empty() || given.front() == '.' ? given : std::string(1, '.').append(given);
-    if (presetId) currentPresetId = presetId;
+    if (presetId)
+        currentPresetId = presetId;
+    else if (isDatabaseUsable())
+        findCurrentPresetInDatabase();
+    if (const auto [item, index] = findCurrentPreset(); item != nullptr) {
+        currentPresetFolderPath = item->getEntry()->dbFolder;
+        selectOnlyPreset(item);
+    }
+    notifyListChanged(0);
+}
+
+void ModulePresetList::findCurrentPresetInDatabase() {
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    if (!currentFolderPath.empty() && rootFolder != nullptr &&
+        rootFolder->findFolderByPath(currentFolderPath, true) != nullptr) {
+        currentPresetId =
+            impl.findPresetID(currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
+                              currentFolderPath);
+        return;
+    }
+    if (currentPresetId) return;
+    const std::vector<std::int64_t> ids = impl.getPresetIDsByName(currentPresetName, currentPresetExtension);
+    if (ids.empty()) return;
+    currentPresetId = ids.front();
+    const bool listed = std::any_of(presets.begin(), presets.end(), [this](const PresetListItem& item) {
+        return item.getEntry() != nullptr && item.getEntry()->presetID == *currentPresetId;
+    });
+    if (!listed) currentFolderPath = impl.getPresetPath(*currentPresetId);
 }
 
 // ---- Commands
@@ -249,12 +281,18 @@ void ModulePresetList::toggleShowJunk() {
 
 void ModulePresetList::hideEmptyFolders() {
     (*preferences)[PresetBrowserPreference::showEmptyFolders].set(false);
-    readCurrentFolder();
+    reloadCurrentFolder(true);
+    if (!database) {
+        rebuildFolderTree();
+        onFoldersChanged();
+        return;
+    }
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+        delegate->folderCacheChanged(*database, true);
 }
 
 void ModulePresetList::toggleTagInspector() {
-    auto& inspector = (*preferences)[PresetBrowserPreference::showTagInspector];
-    inspector.set(!inspector.get());
+    (*preferences)[PresetBrowserPreference::showTagInspector].set(!isTagInspectorVisible());
     notifyBrowser(AM_PresetListMessage::kTagInspectorToggled);
 }
 
@@ -349,6 +387,14 @@ void ModulePresetList::folderCacheChanged(AM_Presets::Database&, bool) {
 
 void ModulePresetList::tagsChanged(AM_Presets::Database&) {
     requestRefresh();
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onTagsChanged(0, 0); });
+    if (database)
+        database->getImpl().notifyPresetsChanged(this);
+    else
+        onPresetsChanged();
+    reloadCurrentFolder(true);
+    countState = 1;
 }
 
 void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int) {

@@ -194,6 +194,46 @@ public:
     // The listed item of the current preset (name, extension and, when known, ID) with its index;
     // {null, -1} when it is not listed.
     std::pair<PresetListItem*, int> findCurrentPreset();
+    // ---- The current preset, the folders the engine keeps and the selection (list "Presets": the engine's
+    // core texts "PFile", "PFold" and "DFold" restore the browser with the host's project)
+    // Writes "PFile": the name (the current one for null), "." unless the extension starts with one, and
+    // the extension (the current one for null). The engine's report of it back is not followed.
+    void sendPresetNameToAudioMan(const char* presetName = nullptr, const char* extension = nullptr);
+    // "PFold" := the tree path of `folder` (the current folder for null).
+    void storePresetFolder(PresetFolder* folder = nullptr);
+    // "DFold" := the display folder's path, when there is one.
+    void storeDisplayFolder();
+    // Brings the current and the display folder back to "PFold" and "DFold", unless the user browses a
+    // folder that is not a file folder; then clears the selection (message 126).
+    void restoreFoldersFromState();
+    // Loads the preset file `file` (one of the listed items goes through loadPreset) as an undoable step.
+    void loadPresetFile(const std::filesystem::path& file);
+    // Loads the listed preset `item` as an undoable step and makes it the current, selected preset.
+    void loadPreset(const PresetListItem& item);
+    // The one entry point of every load: checks the file exists (telling the user when not), then hands it
+    // to the engine. False when it was not loaded.
+    bool loadFile(const std::filesystem::path& file);
+    // Makes `folder` (a directory folder other than the display folder) the display folder; other folders
+    // are shown with showFolder.
+    void selectFolder(PresetFolder* folder);
+    void selectAllPresets();
+    void deselectPreset(const PresetListItem* item);
+    bool isPresetSelected(const PresetListItem* item) const;
+    // The selection becomes `item` alone (message 126).
+    void selectOnlyPreset(const PresetListItem* item);
+    PresetListItem* findPresetItem(const std::filesystem::path& file);
+    std::vector<PresetListItem*> getSelectedPresets();
+    // Message 70 with `value`; for the list "Presets" then 63 with the current preset's name.
+    void notifyListChanged(int32_t value);
+    // False while a usable database's tag catalogue has at most one tag group, else "ShowTagInspector".
+    bool isTagInspectorVisible();
+    // With a ready database: the preset of each item gets `mark` (0 junk, 1 up favourites, -1 none); every
+    // list of the database hears that tags changed.
+    void setFavouriteMark(const std::vector<PresetListItem*>& items, int mark);
+    // With a ready database: every preset file at or below `paths` the database knows gets `mark`; a
+    // directory already on the walk's path (a link back up) is not entered again. Answers their number.
+    int setFavouriteMarkOfPaths(const std::vector<std::filesystem::path>& paths, int mark);
+
     // The database became ready: the first time (and after a busy or refresh-needed state) the tree is
     // rebuilt from the folder cache, the expanded folders stay expanded and the current folder is shown
     // again; message 120 then, or only with `announce` when nothing was to refresh.
@@ -263,6 +303,8 @@ private:
     // What presetsChanged and foldersChanged do, also for a list without a database.
     void onPresetsChanged();
     void onFoldersChanged();
+    // setCurrentPreset's ID of the current preset from the database, by the current folder or by name.
+    void findCurrentPresetInDatabase();
 
     AM_PresetListOwner* owner;
     std::string lastSaveRequest;

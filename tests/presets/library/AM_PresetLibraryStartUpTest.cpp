@@ -18,7 +18,7 @@
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
-#include "presets/library/RecordingListOwner.h"
+#include "presets/library/PresetLibraryRig.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TempHome.h"
@@ -26,50 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// An editor with the product's identity whose data folder is "Wendelgram.data" beside the plug-in of a
-// home of its own, holding the product's tag list and NKS map in "Data".
-struct StartUpEditor : RecordingListOwner {
-    StartUpEditor() {
-        std::strcpy(identity.makerName, "ZIVO");
-        std::strcpy(identity.componentName, "Wendelgram");
-        std::strcpy(identity.productName, "Wendelgram");
-        for (const char* file : {"Wendelgram_Presets.tags", "Wendelgram.nksmap"})
-            fs::copy_file(PresetDatabaseRig::productData() / file, data / "Data" / file);
-    }
-    ~StartUpEditor() { AM_PresetManager::getInstance().releaseDatabases(); }
-
-    const ProcessDescription* getPresetLibraryIdentity() override { return &identity; }
-    std::optional<fs::path> getPresetLibraryDataFolder() override { return dataFolder; }
-    void presetDatabaseBecameReady() override { ++readyReports; }
-
-    void writePreset(const fs::path& relative) const {
-        fs::create_directories((data / relative).parent_path());
-        std::ofstream(data / relative, std::ios::binary)
-            << "/*@Meta\nAuthor:\n'A'\n*/\n#AM=Wendelgram\n#cm=main\n";
-    }
-    std::unique_ptr<ModulePresetList> create(const char* name, const char* shortName,
-                                             PresetListKind kind = PresetListKind::plugin) {
-        return AM_PresetManager::getInstance().createModulePresetList(this, name, shortName, kind, 64);
-    }
-    // Ticks `list` until its database is ready (at most a minute).
-    static bool tickUntilReady(ModulePresetList& list) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (list.getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready)) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            list.onTimer();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-    fs::path databaseFile() const { return data / "PresetDatabase" / "Wendelgram_Presets.presetsdb"; }
-
-    TempHome home;
-    fs::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
-    std::optional<fs::path> dataFolder = data / "Data";
-    ProcessDescription identity{};
-    int readyReports = 0;
-};
 
 std::vector<std::string> domainChildNames(PresetFolder& folder) {
     std::vector<std::string> names;
@@ -112,7 +68,7 @@ TEST(AM_PresetLibraryStartUp, TheDomainFoldersAndTheFolderShownFirst) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StartUpEditor editor;
+        PresetLibraryRig editor;
         for (const char* preset : c.presets)
             editor.writePreset(preset);
         auto list = editor.create("Presets", "main");
@@ -124,19 +80,19 @@ TEST(AM_PresetLibraryStartUp, TheDomainFoldersAndTheFolderShownFirst) {
         EXPECT_TRUE(fs::is_directory(editor.data / "Presets" / "Wendelgram")) << "made when missing";
         EXPECT_TRUE(fs::is_directory(editor.data / "UserPresets" / "Wendelgram"));
 
-        ASSERT_TRUE(StartUpEditor::tickUntilReady(*list));
+        ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
         EXPECT_EQ(list->getCurrentFolderPath(), c.shown) << "the ready refresh stays on the folder";
         EXPECT_EQ(editor.readyReports, 1);
     }
 }
 
 TEST(AM_PresetLibraryStartUp, TheFactoryBankIsListedByItsTreePathOnceReady) {
-    StartUpEditor editor;
+    PresetLibraryRig editor;
     editor.writePreset("FactoryPresets/Wendelgram/Dub/Tape.h2p");
     editor.writePreset("FactoryPresets/Wendelgram/Dub/Spin.h2p");
     editor.writePreset("Presets/Wendelgram/Mine.h2p");
     auto list = editor.create("Presets", "main");
-    ASSERT_TRUE(StartUpEditor::tickUntilReady(*list));
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
     EXPECT_EQ(sqliteDump(editor.databaseFile(), "SELECT path, name FROM presets ORDER BY name;"),
               "\\Local|Mine\n\\Factory\\Dub|Spin\n\\Factory\\Dub|Tape\n");
     EXPECT_EQ(startUpListedNames(*list), std::vector<std::string>{"Mine"});
@@ -150,14 +106,14 @@ TEST(AM_PresetLibraryStartUp, TheFactoryBankIsListedByItsTreePathOnceReady) {
 }
 
 TEST(AM_PresetLibraryStartUp, TwoListsShareOneDatabaseAndTheManagerLetsListsGo) {
-    StartUpEditor editor;
+    PresetLibraryRig editor;
     editor.writePreset("Presets/Wendelgram/Mine.h2p");
     auto first = editor.create("Presets", "main");
     auto second = editor.create("Presets", "main");
     ASSERT_TRUE(first->hasDatabase());
     EXPECT_EQ(first->getDatabase(), second->getDatabase());
     first.reset();
-    ASSERT_TRUE(StartUpEditor::tickUntilReady(*second)) << "the other list goes on";
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*second)) << "the other list goes on";
     EXPECT_EQ(startUpListedNames(*second), std::vector<std::string>{"Mine"});
 
     AM_PresetManager::getInstance().releaseDatabases();
@@ -167,7 +123,7 @@ TEST(AM_PresetLibraryStartUp, TwoListsShareOneDatabaseAndTheManagerLetsListsGo) 
 }
 
 TEST(AM_PresetLibraryStartUp, WithoutADataFolderTheListHasAnEmptyTreeAndNoDatabase) {
-    StartUpEditor editor;
+    PresetLibraryRig editor;
     editor.dataFolder.reset();
     auto list = editor.create("Presets", "main");
     ASSERT_NE(list->getRootFolder(), nullptr);
@@ -176,7 +132,7 @@ TEST(AM_PresetLibraryStartUp, WithoutADataFolderTheListHasAnEmptyTreeAndNoDataba
 }
 
 TEST(AM_PresetLibraryStartUp, AnOldDatabaseFileBecomesTheDatabaseWithItsContents) {
-    StartUpEditor editor;
+    PresetLibraryRig editor;
     editor.writePreset("Presets/Wendelgram/Mine.h2p");
     const fs::path folder = editor.data / "PresetDatabase";
     fs::create_directories(folder);
@@ -193,12 +149,12 @@ TEST(AM_PresetLibraryStartUp, AnOldDatabaseFileBecomesTheDatabaseWithItsContents
     auto list = editor.create("Presets", "main");
     EXPECT_FALSE(fs::exists(folder / "Wendelgram_Presets.db"));
     ASSERT_TRUE(fs::exists(editor.databaseFile()));
-    ASSERT_TRUE(StartUpEditor::tickUntilReady(*list));
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
     EXPECT_EQ(list->getDatabase()->getImpl().getFavouriteMark(marked), 3) << "the old content stays";
 }
 
 TEST(AM_PresetLibraryStartUp, AnUnopenableDatabaseIsToldOnceAndTheLibraryWorksInMemory) {
-    StartUpEditor editor;
+    PresetLibraryRig editor;
     editor.writePreset("Presets/Wendelgram/Mine.h2p");
     // The database file is a link into a folder that does not exist: SQLite cannot create it.
     fs::create_directories(editor.databaseFile().parent_path());
@@ -209,13 +165,13 @@ TEST(AM_PresetLibraryStartUp, AnUnopenableDatabaseIsToldOnceAndTheLibraryWorksIn
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "Preset Database not accessable");
     EXPECT_TRUE(log.contains("ERROR: Preset Database not accessable at " + editor.databaseFile().string()));
-    ASSERT_TRUE(StartUpEditor::tickUntilReady(*list));
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
     EXPECT_EQ(startUpListedNames(*list), std::vector<std::string>{"Mine"});
     EXPECT_EQ(dialogs.boxes.size(), 1u) << "once";
 }
 
 TEST(AM_PresetLibraryStartUp, ModuleListsShareTheirGroupsFolderAndKeepTheFirstShortName) {
-    StartUpEditor editor;
+    PresetLibraryRig editor;
     const fs::path modules = editor.data / "Modules" / "Envelope";
     editor.writePreset("Modules/Envelope/Attack/Fast.h2p");
     editor.writePreset("Modules/Envelope/Factory Shapes/Slow.h2p");
@@ -251,7 +207,7 @@ TEST(AM_PresetLibraryStartUp, AModuleFolderWithPresetsOfItsOwnOrWithoutFactoryFo
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        StartUpEditor editor;
+        PresetLibraryRig editor;
         for (const char* preset : c.presets)
             editor.writePreset(preset);
         auto list = editor.create("Filter 1", "Filt1", PresetListKind::module);
