@@ -154,4 +154,35 @@ TEST(PresetLibraryEditor, ASecondInstancesEditorSharesTheDatabaseAndClosingDrops
     EXPECT_TRUE(second.presets()->isDatabaseUsable());
 }
 
+TEST(PresetLibraryEditor, ALoadedPresetIsUndoneAndAMarkReachesTheOtherInstance) {
+    LibraryInstalledProduct product;
+    LibraryEditorInstance first(product.data);
+    LibraryEditorInstance second(product.data);
+    ASSERT_TRUE(first.tickUntil([&] { return first.viewMan->isPresetDatabaseReady(); }));
+    ASSERT_TRUE(second.tickUntil([&] { return second.viewMan->isPresetDatabaseReady(); }));
+    ModulePresetList& list = *first.presets();
+    ModulePresetList& other = *second.presets();
+    PresetFolder* bank = list.getRootFolder()->findFolderByName("Dub & Tape", true);
+    ASSERT_NE(bank, nullptr);
+    list.showFolder(bank, false);
+    other.showFolder(other.getRootFolder()->findFolderByName("Dub & Tape", true), false);
+    ASSERT_FALSE(list.getPresets().empty());
+
+    const std::vector<uint8_t> before = first.bridge.getModuleState("Presets");
+    const std::string nameBefore = list.getCurrentPresetName();
+    const PresetListItem& item = list.getPresets().front();
+    const std::string loaded = item.getEntry()->name;
+    list.loadPreset(item);
+    EXPECT_EQ(list.getCurrentPresetName(), loaded);
+    EXPECT_NE(first.bridge.getModuleState("Presets"), before) << "the preset reached the engine";
+    first.viewMan->undo();
+    EXPECT_EQ(first.bridge.getModuleState("Presets"), before) << "one undo brings the sound back";
+    EXPECT_EQ(list.getCurrentPresetName(), nameBefore);
+
+    list.setFavouriteMark({list.findPresetItem(list.getPresets().front().getPath())}, 2);
+    second.viewMan->timerTick();
+    ASSERT_FALSE(other.getPresets().empty());
+    EXPECT_EQ(other.getPresets().front().getEntry()->favouriteMark, 2) << "the other instance's list";
+}
+
 } // namespace
