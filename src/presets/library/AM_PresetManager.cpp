@@ -1,11 +1,13 @@
 #include "presets/library/AM_PresetManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
+#include <pthread.h>
 #include <sqlite3.h>
 
 #include "AM_Files/folders/AM_DataFolder.h"
@@ -138,6 +140,13 @@ template <typename Folder> Folder* attach(PresetFolder& root, std::unique_ptr<Fo
     return folder != nullptr ? static_cast<Folder*>(root.adoptChild(std::move(folder))) : nullptr;
 }
 
+// Set in a child process made by fork, which has none of the parent's threads.
+std::atomic<bool> inForkedChild{false};
+
+void noteForkedChild() {
+    inForkedChild.store(true);
+}
+
 } // namespace
 
 void sqliteLogCallback(void*, int resultCode, const char* message) {
@@ -160,11 +169,22 @@ AM_PresetManager& AM_PresetManager::getInstance() {
             AM_STD::debugPrint("sqlite log installed.\n");
         return result == SQLITE_OK;
     }();
+    static const bool forkNoted = ::pthread_atfork(nullptr, nullptr, noteForkedChild) == 0;
     static_cast<void>(logRouted);
+    static_cast<void>(forkNoted);
     return manager;
 }
 
 AM_PresetManager::~AM_PresetManager() {
+    if (inForkedChild.load()) {
+        // A child made by fork (a host's scanner, say) that ends with exit has none of the parent's scan
+        // threads, which could not be joined: the databases stay to the end and the system closes their
+        // files and locks.
+        static const auto* kept =
+            new std::vector<std::shared_ptr<AM_Presets::Database>>(std::move(databases));
+        static_cast<void>(kept);
+        return;
+    }
     releaseDatabases();
 }
 
