@@ -283,8 +283,7 @@ void ModulePresetList::hideEmptyFolders() {
     (*preferences)[PresetBrowserPreference::showEmptyFolders].set(false);
     reloadCurrentFolder(true);
     if (!database) {
-        rebuildFolderTree();
-        onFoldersChanged();
+        onFolderCacheChanged(true);
         return;
     }
     for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
@@ -315,6 +314,7 @@ void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> atta
 
 bool ModulePresetList::onTimer() {
     applyQueuedPresetChange();
+    applyDiskChanges();
     if (!database) return true;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     const std::int64_t counter = impl.getCachedChangeCounter();
@@ -335,9 +335,9 @@ void ModulePresetList::requestRefresh() {
 }
 
 void ModulePresetList::databaseStateChanged(AM_Presets::Database& changed, int state, int announce) {
-    if (state == databaseState) return;
+    // A repeated report still tells the browser (a ready report announces readiness).
+    if (state != databaseState) requestRefresh();
     databaseState = state;
-    requestRefresh();
     switch (state) {
     case 2:
     case 3:
@@ -381,8 +381,18 @@ void ModulePresetList::onFoldersChanged() {
     countState = 1;
 }
 
-void ModulePresetList::folderCacheChanged(AM_Presets::Database&, bool) {
+void ModulePresetList::folderCacheChanged(AM_Presets::Database&, bool rebuild) {
+    onFolderCacheChanged(rebuild);
+}
+
+void ModulePresetList::onFolderCacheChanged(bool rebuild) {
+    if (rebuild) rebuildFolderTree();
     requestRefresh();
+    reloadCurrentFolder(false);
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onFoldersChanged(); });
+    notifyBrowser(AM_PresetListMessage::kFolderCacheChanged);
+    countState = 1;
 }
 
 void ModulePresetList::tagsChanged(AM_Presets::Database&) {
@@ -397,13 +407,40 @@ void ModulePresetList::tagsChanged(AM_Presets::Database&) {
     countState = 1;
 }
 
-void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int) {
+void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int field) {
     requestRefresh();
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([field](PresetFolder* folder) { folder->onPresetFieldChanged(field); });
+    if (database) {
+        for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+            delegate->folderCacheChanged(*database, true);
+        database->getImpl().notifyFoldersChanged(this);
+        database->getImpl().notifyPresetsChanged(this);
+    } else {
+        onFolderCacheChanged(true);
+        onFoldersChanged();
+        onPresetsChanged();
+    }
+    reloadCurrentFolder(true);
+    countState = 1;
 }
 
-void ModulePresetList::searchesChanged(AM_Presets::Database&) {}
+void ModulePresetList::searchesChanged(AM_Presets::Database&) {
+    // The search folders rebuild their item folders; the browser stays on the folder it shows, which
+    // a search folder that is gone gives back to "Local".
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onSearchesChanged(); });
+    notifyBrowser(AM_PresetListMessage::kSearchesChanged);
+    if (getCurrentFolder() == nullptr && rootFolder != nullptr)
+        showFolder(rootFolder->findFolderByName("Local", true), true);
+    countState = 1;
+}
 
-void ModulePresetList::searchItemsChanged(AM_Presets::Database&) {}
+void ModulePresetList::searchItemsChanged(AM_Presets::Database&) {
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onSearchItemsChanged(); });
+    countState = 1;
+}
 
 void ModulePresetList::detachDatabase(AM_Presets::Database& changed) {
     if (database.get() == &changed) attachDatabase(nullptr);
@@ -411,6 +448,7 @@ void ModulePresetList::detachDatabase(AM_Presets::Database& changed) {
 
 void ModulePresetList::contentInstalled(AM_Presets::Database&) {
     requestRefresh();
+    notifyBrowser(AM_PresetListMessage::kContentInstalled);
 }
 
 bool ModulePresetList::savePreset(const std::string& presetName) {

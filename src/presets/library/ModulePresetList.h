@@ -7,11 +7,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_TimerClient.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
+#include "presets/db/AM_FilesystemObserver.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
@@ -81,7 +83,9 @@ struct PresetListFlags {
 //
 // Threads: everything on the editor's GUI thread, except queuePresetChange, which hands a preset change
 // over from any thread for the next tick.
-class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate, public AM_TimerClient {
+class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate,
+                         public AM_TimerClient,
+                         public AM_FilesystemObserver::Listener {
 public:
     // `owner` may be null (no tick, no messages, default preferences). The current preset starts as "..."
     // with the extension "host": the state came from the host, not from a file. The folder tree is made
@@ -239,6 +243,30 @@ public:
     // again; message 120 then, or only with `announce` when nothing was to refresh.
     void databaseReady(AM_Presets::Database& changed, bool announce);
 
+    // ---- Refresh
+    // Rebuilds the folder tree (timed in the log) and forgets a missing folder.
+    void updateFolderList();
+    // The full refresh: the tree, then a scan of the database (without one, "Local" is shown).
+    void refreshLibrary();
+    // The editor gained the focus: an interrupted scan of the database this list's object holds starts
+    // again, and changes another object or process made reach every list of the database.
+    void pollDatabase();
+    // Counts the stale folders the folder view asked for (`requested`), in folder order, for about 10 ms
+    // per call with a ready database; the rest wait for later calls. True when a count was updated.
+    bool updateFolderCounts(bool requested);
+    // File-system notices, from any thread: they only note what changed. The batch between beginChanges
+    // and endChanges is applied by endChanges on the GUI thread, or, when it ends on another thread, by
+    // the next tick; a folder (kind 1) changed rebuilds the tree, a file (kind 0) tells the lists.
+    void fileCreated(const std::filesystem::path& path, int kind) override;
+    void fileRemoved(const std::filesystem::path& path, int kind) override;
+    void fileModified(const std::filesystem::path& path, int kind) override;
+    void fileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                     int kind) override;
+    void fileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                   int kind) override;
+    void beginChanges() override;
+    void endChanges(bool inconclusive) override;
+
     // ---- Preferences
     PresetBrowserPreferences& getPreferences() { return *preferences; }
     bool showsJunk() const { return preferences->get(PresetBrowserPreference::showJunk); }
@@ -303,6 +331,7 @@ private:
     // What presetsChanged and foldersChanged do, also for a list without a database.
     void onPresetsChanged();
     void onFoldersChanged();
+    void onFolderCacheChanged(bool rebuild);
     // setCurrentPreset's ID of the current preset from the database, by the current folder or by name.
     void findCurrentPresetInDatabase();
 
@@ -343,4 +372,11 @@ private:
     std::string queuedPresetName;
     std::string queuedPresetExtension;
     std::atomic<bool> presetChangeQueued{false};
+    // The file-system notices' batch, written from any thread: bits of what changed, collected since
+    // beginChanges, and those of ended batches the next tick applies.
+    std::atomic<uint32_t> diskChangesCollected{0};
+    std::atomic<uint32_t> diskChangesEnded{0};
+    std::thread::id guiThread = std::this_thread::get_id();
+    // Applies the ended batches' changes. [GUI thread]
+    void applyDiskChanges();
 };

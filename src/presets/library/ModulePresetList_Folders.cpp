@@ -6,6 +6,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
@@ -157,6 +158,12 @@ void ModulePresetList::databaseReady(AM_Presets::Database&, bool announce) {
         const std::string keptFolderPath = currentFolderPath;
         refreshOnReady = false;
         applyFolderExpansionLevel();
+        restoreFoldersFromState();
+        const bool fromFile = database && currentPresetExtension != "host";
+        if (fromFile)
+            currentPresetId = database->getImpl().findPresetID(
+                currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
+                currentFolderPath);
         if (rootFolder != nullptr) {
             const std::vector<std::string> expanded = expandedFolderPaths(*rootFolder);
             rootFolder->forEachFolder([](PresetFolder* folder) { folder->onDatabaseReady(); });
@@ -170,6 +177,9 @@ void ModulePresetList::databaseReady(AM_Presets::Database&, bool announce) {
                 showFolder(kept, true);
             }
         }
+        // The rebuild dropped the listed items: the current preset is selected among those listed again.
+        if (const auto [item, index] = findCurrentPreset(); fromFile && item != nullptr && !isSelected(*item))
+            selectOnlyPreset(item);
         notifyBrowser(AM_PresetListMessage::kDatabaseReady);
         if (preferences->get(PresetBrowserPreference::profilePresetScan))
             AM_STD::debugPrintf(

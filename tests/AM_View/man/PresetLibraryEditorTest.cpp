@@ -185,4 +185,20 @@ TEST(PresetLibraryEditor, ALoadedPresetIsUndoneAndAMarkReachesTheOtherInstance) 
     EXPECT_EQ(other.getPresets().front().getEntry()->favouriteMark, 2) << "the other instance's list";
 }
 
+TEST(PresetLibraryEditor, TheShowJunkCommandListsTheCurrentFolderAgain) {
+    LibraryInstalledProduct product;
+    LibraryEditorInstance editor(product.data);
+    ASSERT_TRUE(editor.tickUntil([&] { return editor.viewMan->isPresetDatabaseReady(); }));
+    ModulePresetList& list = *editor.presets();
+    list.showFolder(list.getRootFolder()->findFolderByName("Stereo", true), false);
+    const std::size_t shown = list.getPresets().size();
+    ASSERT_GT(shown, 1u);
+    list.setFavouriteMark({list.findPresetItem(list.getPresets().front().getPath())}, 0);
+    EXPECT_EQ(list.getPresets().size(), shown - 1) << "junk is hidden";
+    constexpr uint32_t kToggleShowJunk = ('t' << 24) | ('g' << 16) | ('s' << 8) | 'j';
+    editor.viewMan->runCommand(kToggleShowJunk, nullptr);
+    EXPECT_TRUE(list.showsJunk());
+    EXPECT_EQ(list.getPresets().size(), shown) << "listed again at once";
+}
+
 } // namespace
