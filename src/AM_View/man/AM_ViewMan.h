@@ -280,6 +280,9 @@ public:
     // scripts folder is not set (an editor without a data folder).
     std::optional<std::filesystem::path> getPresetLibraryDataFolder() override;
     void presetDatabaseBecameReady() override { setPresetDatabaseReady(true); }
+    // The editor's window gained the keyboard focus: the preset library follows what other instances
+    // changed meanwhile.
+    void editorGainedFocus();
     // The engine's "PCore" texts, the undo step of a load, the engine's load and its InterCom, for the
     // preset lists.
     std::optional<std::string> getCoreText(const char* name) override;

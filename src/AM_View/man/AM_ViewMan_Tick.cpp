@@ -171,6 +171,11 @@ void AM_ViewMan::sendInterComToEngine(const char* message) {
     if (bridge != nullptr) bridge->sendInterComMessage("AudioMan", message, "");
 }
 
+void AM_ViewMan::editorGainedFocus() {
+    if (ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr)
+        list->pollDatabase();
+}
+
 void AM_ViewMan::showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) {
     if (box) messageBoxQueue.push_back(std::move(box));
 }

@@ -1,13 +1,11 @@
 #include "presets/library/AM_PresetManager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
-#include <pthread.h>
 #include <sqlite3.h>
 
 #include "AM_Files/folders/AM_DataFolder.h"
@@ -15,6 +13,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
+#include "platform/posix/ProcessId.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
 
@@ -140,13 +139,6 @@ template <typename Folder> Folder* attach(PresetFolder& root, std::unique_ptr<Fo
     return folder != nullptr ? static_cast<Folder*>(root.adoptChild(std::move(folder))) : nullptr;
 }
 
-// Set in a child process made by fork, which has none of the parent's threads.
-std::atomic<bool> inForkedChild{false};
-
-void noteForkedChild() {
-    inForkedChild.store(true);
-}
-
 } // namespace
 
 void sqliteLogCallback(void*, int resultCode, const char* message) {
@@ -169,14 +161,15 @@ AM_PresetManager& AM_PresetManager::getInstance() {
             AM_STD::debugPrint("sqlite log installed.\n");
         return result == SQLITE_OK;
     }();
-    static const bool forkNoted = ::pthread_atfork(nullptr, nullptr, noteForkedChild) == 0;
+    // From now on a forked child is told apart (see the destructor).
+    static const bool forkWatched = !platform::isForkedChild();
     static_cast<void>(logRouted);
-    static_cast<void>(forkNoted);
+    static_cast<void>(forkWatched);
     return manager;
 }
 
 AM_PresetManager::~AM_PresetManager() {
-    if (inForkedChild.load()) {
+    if (platform::isForkedChild()) {
         // A child made by fork (a host's scanner, say) that ends with exit has none of the parent's scan
         // threads, which could not be joined: the databases stay to the end and the system closes their
         // files and locks.

@@ -13,6 +13,7 @@
 
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
@@ -199,6 +200,33 @@ TEST(PresetLibraryEditor, TheShowJunkCommandListsTheCurrentFolderAgain) {
     editor.viewMan->runCommand(kToggleShowJunk, nullptr);
     EXPECT_TRUE(list.showsJunk());
     EXPECT_EQ(list.getPresets().size(), shown) << "listed again at once";
+}
+
+TEST(PresetLibraryEditor, GainingTheFocusFollowsAPresetAddedByAnotherProcess) {
+    LibraryInstalledProduct product;
+    // Another process holds the library's database: its own object on the file, which scanned first.
+    const fs::path factory = product.data / "FactoryPresets/Wendelgram";
+    fs::create_directories(product.data / "PresetDatabase");
+    auto other = AM_Presets::Database::create(product.data / "PresetDatabase/Wendelgram_Presets.presetsdb");
+    other->addRootFolder("\\Factory", factory);
+    ASSERT_TRUE(other->getImpl().open(product.data / "Data/Wendelgram_Presets.tags",
+                                      product.data / "Data/Wendelgram.nksmap", {}));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*other));
+    other->getImpl().onTimer();
+
+    LibraryEditorInstance editor(product.data);
+    ASSERT_TRUE(editor.tickUntil([&] { return editor.viewMan->isPresetDatabaseReady(); }));
+    ModulePresetList& list = *editor.presets();
+    ASSERT_FALSE(list.getDatabase()->getImpl().holdsLock());
+    list.showFolder(list.getRootFolder()->findFolderByName("Stereo", true), false);
+    const std::size_t shown = list.getPresets().size();
+    ASSERT_GT(shown, 0u);
+
+    fs::copy_file(factory / "Stereo/Offset Taps.h2p", factory / "Stereo/Offset Taps 2.h2p");
+    ASSERT_TRUE(other->getImpl().addPresetFile(factory / "Stereo/Offset Taps 2.h2p").second);
+    EXPECT_EQ(list.getPresets().size(), shown);
+    editor.viewMan->editorGainedFocus();
+    EXPECT_EQ(list.getPresets().size(), shown + 1);
 }
 
 } // namespace
