@@ -141,29 +141,17 @@ template <typename Folder> Folder* attach(PresetFolder& root, std::unique_ptr<Fo
 
 } // namespace
 
-void sqliteLogCallback(void*, int resultCode, const char* message) {
-    // The recovery of a write-ahead log and SQLite's automatic indexes are routine, not worth a line.
-    if (resultCode == SQLITE_NOTICE_RECOVER_WAL || resultCode == SQLITE_WARNING_AUTOINDEX) return;
-    AM_STD::debugPrintf("sqlite log: (%d) %s\n", resultCode, message != nullptr ? message : "");
-}
-
 const std::map<std::string, std::string>& moduleGroupShortNames() {
     return groupShortNames();
 }
 
 AM_PresetManager& AM_PresetManager::getInstance() {
+    // SQLite's error log is not routed here: its hook is one for the whole process, shared with the host
+    // and every other plug-in that uses SQLite, and would point into this library after the host unloads
+    // it. Our own calls log what fails with SQLite's message.
     static AM_PresetManager manager;
-    static const bool logRouted = [] {
-        const int result = sqlite3_config(SQLITE_CONFIG_LOG, sqliteLogCallback, nullptr);
-        if (result != SQLITE_OK)
-            AM_STD::debugPrintf("sqlite log install error: %d.\n", result);
-        else
-            AM_STD::debugPrint("sqlite log installed.\n");
-        return result == SQLITE_OK;
-    }();
     // From now on a forked child is told apart (see the destructor).
     static const bool forkWatched = !platform::isForkedChild();
-    static_cast<void>(logRouted);
     static_cast<void>(forkWatched);
     return manager;
 }

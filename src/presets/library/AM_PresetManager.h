@@ -21,10 +21,6 @@ std::string stripModuleSubPath(const char* name);
 // installation finds module folders by it. [GUI thread]
 const std::map<std::string, std::string>& moduleGroupShortNames();
 
-// Routes SQLite's own log into the program log, all but its WAL-recovery notice and automatic-index
-// warning. [any thread]
-void sqliteLogCallback(void* userData, int resultCode, const char* message);
-
 // The files and folders of one preset library: its database, its tag vocabulary and the preset folders
 // of the three domains, each optional.
 struct AM_PresetLibraryFolders {

@@ -215,14 +215,4 @@ TEST(AM_PresetLibraryStartUp, AModuleFolderWithPresetsOfItsOwnOrWithoutFactoryFo
     }
 }
 
-TEST(AM_PresetLibraryStartUp, SqlitesOwnLogReachesTheProgramLogButItsRoutineNotices) {
-    AM_PresetManager::getInstance();
-    LogCapture log;
-    sqliteLogCallback(nullptr, 283, "recovered frames");
-    sqliteLogCallback(nullptr, 284, "automatic index");
-    EXPECT_EQ(log.text(), "");
-    sqliteLogCallback(nullptr, 11, "database disk image is malformed");
-    EXPECT_TRUE(log.contains("sqlite log: (11) database disk image is malformed")) << log.text();
-}
-
 } // namespace
