@@ -166,6 +166,9 @@ TEST_F(Vst2EditorGui, AHostWithoutSizeWindowStillReadsTheRightSize) {
 }
 
 TEST_F(Vst2EditorGui, AHostThatDestroysItsWindowBeforeEffEditCloseSeesNoError) {
+    // The first opening sets up the preset library, whose database stays open while the plug-in is loaded.
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    call(vst2::effEditClose);
     const int descriptors = openDescriptorCount();
     ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
     idle(3);

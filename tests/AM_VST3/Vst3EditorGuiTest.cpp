@@ -368,6 +368,10 @@ TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
 }
 
 TEST_F(BundleEditorGui, AHostThatDestroysItsWindowBeforeRemovedSeesNoErrorAndKeepsNothingOfOurs) {
+    // The first opening sets up the preset library, whose database stays open while the plug-in is loaded.
+    attach();
+    frame.turn();
+    EXPECT_EQ(view->removed(), vst3::kResultOk);
     frame.turn();
     const int descriptors = openDescriptorCount();
     attach();

@@ -397,16 +397,16 @@ void AM_View_Interface::deliverInterCom(const AM_InterComParts& parts) {
 }
 
 ModulePresetList* AM_View_Interface::addModulePresetList(const char* name, const char* shortName,
-                                                         PresetListKind kind) {
-    AM_AudioMan* engine = getAudioMan();
-    const char* product = engine != nullptr ? engine->getProcessDescription()->productName : "";
-    presetLists.push_back(
-        AM_PresetManager::getInstance().createModulePresetList(viewMan, product, name, shortName, kind, 64));
+                                                         PresetListKind kind, int32_t maxNameLength) {
+    presetLists.push_back(AM_PresetManager::getInstance().createModulePresetList(viewMan, name, shortName,
+                                                                                 kind, maxNameLength));
     return presetLists.back().get();
 }
 
 ModulePresetList* AM_View_Interface::adoptModulePresetList(std::unique_ptr<ModulePresetList> list) {
     if (list == nullptr) return nullptr;
+    // One list per name: the editor's own list takes the place of the one made as the editor opened.
+    std::erase_if(presetLists, [&list](const auto& kept) { return kept->getName() == list->getName(); });
     presetLists.push_back(std::move(list));
     return presetLists.back().get();
 }

@@ -184,8 +184,10 @@ public:
 
     // ---- Preset lists [GUI thread]
     // Asks the preset manager for a new list of this editor and keeps it.
-    ModulePresetList* addModulePresetList(const char* name, const char* shortName, PresetListKind kind);
-    // Keeps `list`, made elsewhere (an editor's own kind of list), as addModulePresetList keeps its own.
+    ModulePresetList* addModulePresetList(const char* name, const char* shortName, PresetListKind kind,
+                                          int32_t maxNameLength = 64);
+    // Keeps `list`, made elsewhere (an editor's own kind of list), as addModulePresetList keeps its own, in
+    // place of a list of the same name.
     ModulePresetList* adoptModulePresetList(std::unique_ptr<ModulePresetList> list);
     // The first list named `name`; null for an empty name or none.
     ModulePresetList* getModulePresetList(const char* name) const;

@@ -136,6 +136,9 @@ bool AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
     case x11::X11EventKind::windowGone:
         buttonDown = false;
         break;
+    case x11::X11EventKind::focusIn:
+        viewMan->editorGainedFocus();
+        break;
     }
     return true;
 }

@@ -274,6 +274,23 @@ public:
     void sendPresetListMessage(int32_t message, int32_t value, void* data) override;
     // Queued as a message box with an "OK" button.
     void showPresetListMessageBox(const char* title, const char* text) override;
+    // The engine's identity; null without an engine.
+    const ProcessDescription* getPresetLibraryIdentity() override;
+    // The data folder's "Data" folder, which holds the tag list and the NKS map; none while the skin's
+    // scripts folder is not set (an editor without a data folder).
+    std::optional<std::filesystem::path> getPresetLibraryDataFolder() override;
+    void presetDatabaseBecameReady() override { setPresetDatabaseReady(true); }
+    // The editor's window gained the keyboard focus: the preset library follows what other instances
+    // changed meanwhile.
+    void editorGainedFocus();
+    // The engine's "PCore" texts, the undo step of a load, the engine's load and its InterCom, for the
+    // preset lists.
+    std::optional<std::string> getCoreText(const char* name) override;
+    bool setCoreText(const char* name, const std::string& text) override;
+    void beginPresetUndo() override;
+    void endPresetUndo() override { endUndo(); }
+    bool loadPresetIntoEngine(const std::filesystem::path& file) override;
+    void sendInterComToEngine(const char* message) override;
     // Queues `box`; the tick shows one box at a time, in order.
     void showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
     bool isInterfaceUpdatePending() const override { return interfaceUpdatePending; }
@@ -615,6 +632,8 @@ private:
     void paintOverlays(const AM_Rect& area, const AM_Rect& clip);
     void countEditorOpening();
     void applyInitialGuiScale();
+    // The list "Presets" with its library, when the engine stores a skin file name ("PCore"/"GFile").
+    void createPresetList();
     void loadEditorSetup();
     void setGuiScaleIndex(int32_t index);
     void setDefaultPath(int32_t id, const char* fileName);

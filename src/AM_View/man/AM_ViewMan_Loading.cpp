@@ -110,6 +110,8 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
     const auto start = std::chrono::steady_clock::now();
     AM_STD::debugPrint("AM_ViewMan::initialize");
     registerBuiltInTypes();
+    // The skin's preset controls find the library's list as they are made.
+    createPresetList();
 
     // The gamma is read from the preferences wherever it is needed: a missing one becomes the default here.
     getPreferenceString("AllViews", "Graphics Gamma", "neutral", 0);
@@ -164,6 +166,13 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
     if (bridge != nullptr) bridge->warnUnconnectedParameters();
     AM_STD::debugPrintf("AM_ViewMan::initialize ended %f", elapsedMs(start));
     setEditPaneVisible(editorSetupLoaded);
+}
+
+void AM_ViewMan::createPresetList() {
+    const ParamInfo* file = bridge != nullptr ? bridge->findParameter("PCore", "GFile") : nullptr;
+    if (file == nullptr || bridge->getModulePresetList("Presets") != nullptr) return;
+    bridge->addModulePresetList("Presets", "main", PresetListKind::plugin,
+                                static_cast<int32_t>(file->maxValue));
 }
 
 bool AM_ViewMan::isSkinEditingBuild() const {

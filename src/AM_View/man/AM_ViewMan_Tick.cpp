@@ -1,8 +1,11 @@
 // The view manager's periodic tick and its paint pass.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "AM_Files/folders/AM_DataFolder.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/man/AM_ViewMan.h"
@@ -123,6 +126,54 @@ void AM_ViewMan::sendPresetListMessage(int32_t message, int32_t value, void* dat
 
 void AM_ViewMan::showPresetListMessageBox(const char* title, const char* text) {
     queueMessageBox(title, text, "OK");
+}
+
+const ProcessDescription* AM_ViewMan::getPresetLibraryIdentity() {
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    return engine != nullptr ? engine->getProcessDescription() : nullptr;
+}
+
+std::optional<std::filesystem::path> AM_ViewMan::getPresetLibraryDataFolder() {
+    if (!getPath(kPathScripts)) return std::nullopt;
+    return SFindPluginDirectory(AM_FolderType::kData, 0, getPresetLibraryIdentity(), AM_LookupMode::kCreate);
+}
+
+std::optional<std::string> AM_ViewMan::getCoreText(const char* name) {
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    const ParamInfo* info = engine != nullptr ? bridge->findParameter("PCore", name) : nullptr;
+    if (info == nullptr || !(info->maxValue >= 1)) return std::nullopt;
+    const auto* block = static_cast<const char*>(engine->getParameterValueComplex(info->ParamID));
+    if (block == nullptr) return std::string();
+    // The block holds maxValue bytes and need not end in a zero.
+    return std::string(block, strnlen(block, static_cast<std::size_t>(info->maxValue)));
+}
+
+bool AM_ViewMan::setCoreText(const char* name, const std::string& text) {
+    const ParamInfo* info = bridge != nullptr ? bridge->findParameter("PCore", name) : nullptr;
+    if (info == nullptr) return false;
+    bridge->setStringParameter(info, text.c_str());
+    return true;
+}
+
+void AM_ViewMan::beginPresetUndo() {
+    beginUndo(new AM_ViewControl_StateUndo(this, "preset", getRootControl()));
+}
+
+bool AM_ViewMan::loadPresetIntoEngine(const std::filesystem::path& file) {
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    std::string failure;
+    if (engine != nullptr && engine->loadPreset(file, &failure)) return true;
+    AM_STD::debugPrintf("AM_ViewMan: preset %s not loaded: %s", file.string(), failure);
+    return false;
+}
+
+void AM_ViewMan::sendInterComToEngine(const char* message) {
+    if (bridge != nullptr) bridge->sendInterComMessage("AudioMan", message, "");
+}
+
+void AM_ViewMan::editorGainedFocus() {
+    if (ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr)
+        list->pollDatabase();
 }
 
 void AM_ViewMan::showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) {

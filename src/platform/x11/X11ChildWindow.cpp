@@ -265,6 +265,9 @@ void X11ChildWindow::translate(void* raw) {
         if (event.xkey.keycode < impl->passedKeys.size() && impl->passedKeys.test(event.xkey.keycode))
             passKeyOn(&event);
         return;
+    case FocusIn:
+        out.kind = X11EventKind::focusIn;
+        break;
     case DestroyNotify:
         gone = true;
         out.kind = X11EventKind::windowGone;

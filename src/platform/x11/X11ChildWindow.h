@@ -19,7 +19,7 @@ constexpr uint32_t kModAlt = 8;
 // `state` is an X event's modifier and button mask. [any thread]
 uint32_t editorModifiers(unsigned int state);
 
-enum class X11EventKind { buttonDown, buttonUp, motion, wheel, keyDown, expose, windowGone };
+enum class X11EventKind { buttonDown, buttonUp, motion, wheel, keyDown, expose, windowGone, focusIn };
 
 // One translated event, in window pixels. [GUI thread]
 struct X11Event {

@@ -262,6 +262,8 @@ public:
     void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
     // Erases `delegate`; when none is left, a running scan is aborted (nobody would see it). [GUI thread]
     void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
+    // The delegates in the order they were added (a copy: a delegate told something may leave). [GUI thread]
+    std::vector<DatabaseUpdatesDelegate*> updatesDelegates() const { return delegates; }
     // The GUI tick: follows the scan of this object (a finished scan thread is joined) or of the lock
     // holder elsewhere, and tells the delegates when the state changed. Takes no lock the scan holds.
     // Always true: the object stays registered. [GUI thread]

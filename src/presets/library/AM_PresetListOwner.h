@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 class AM_Graphic;
 class AM_IPreferencesStorage;
 class AM_TimerClient;
 class AM_View_IPreferenceListener;
+struct ProcessDescription;
 
 // What a preset list and its folders ask of the editor that shows them: the tick, messages to every
 // control, message boxes, the skin's graphics and the product's preferences. The editor's view manager
@@ -31,6 +35,31 @@ public:
     // has no record.
     virtual void addPreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
     virtual void removePreferenceListener(const char*, const char*, int32_t, AM_View_IPreferenceListener*) {}
+
+    // ---- The preset library
+    // The plug-in's identity (maker, product and sub-product names) the library's folders are found by;
+    // null without an engine.
+    virtual const ProcessDescription* getPresetLibraryIdentity() { return nullptr; }
+    // The folder that holds the product's tag list and NKS map; none when the editor has no data folder,
+    // and the list "Presets" then gets an empty tree and no database.
+    virtual std::optional<std::filesystem::path> getPresetLibraryDataFolder() { return std::nullopt; }
+    // The preset database has become ready: the editor may start loading its graphics.
+    virtual void presetDatabaseBecameReady() {}
+
+    // ---- The engine (the list "Presets" keeps the engine's record of the current preset and folders)
+    // The text of the engine's core text parameter `name` ("PFile", "PFold", "DFold"); none when the engine
+    // has no such parameter.
+    virtual std::optional<std::string> getCoreText(const char*) { return std::nullopt; }
+    // Writes it, cut to fit; false when the engine has no such parameter.
+    virtual bool setCoreText(const char*, const std::string&) { return false; }
+    // Begins an undo step that brings back the plug-in's whole state and current preset as they are now;
+    // endPresetUndo closes it with the state after the change.
+    virtual void beginPresetUndo() {}
+    virtual void endPresetUndo() {}
+    // Hands `file` to the engine to load; false when it was not loaded.
+    virtual bool loadPresetIntoEngine(const std::filesystem::path&) { return false; }
+    // Sends the InterCom message `message` with empty data to the engine.
+    virtual void sendInterComToEngine(const char*) {}
 
 protected:
     ~AM_PresetListOwner() = default;

@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTexts.h"
+#include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/PresetFileFolder.h"
 
@@ -219,18 +220,49 @@ void ModulePresetList::applyQueuedPresetChange() {
     const std::string extension = queuedPresetExtension;
     presetChangeQueued.exchange(false);
     lock.unlock();
+    // The host's change of preset leaves the folder the user chose alone.
+    flags.keepDisplayFolder = true;
     setCurrentPreset(presetName.c_str(), extension.c_str());
+    flags.keepDisplayFolder = false;
     if (owner != nullptr) owner->requestInterfaceUpdate();
 }
 
 void ModulePresetList::setCurrentPreset(const char* presetName, const char* extension,
                                         std::optional<int64_t> presetId) {
     if (busyCount > 0) return;
+    restoreFoldersFromState();
     currentPresetName = textOrEmpty(presetName);
     const std::string given = textOrEmpty(extension);
     currentPresetExtension =
         given.empty() || given.front() == '.' ? given : std::string(1, '.').append(given);
-    if (presetId) currentPresetId = presetId;
+    if (presetId)
+        currentPresetId = presetId;
+    else if (isDatabaseUsable())
+        findCurrentPresetInDatabase();
+    if (const auto [item, index] = findCurrentPreset(); item != nullptr) {
+        currentPresetFolderPath = item->getEntry()->dbFolder;
+        selectOnlyPreset(item);
+    }
+    notifyListChanged(0);
+}
+
+void ModulePresetList::findCurrentPresetInDatabase() {
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    if (!currentFolderPath.empty() && rootFolder != nullptr &&
+        rootFolder->findFolderByPath(currentFolderPath, true) != nullptr) {
+        currentPresetId =
+            impl.findPresetID(currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
+                              currentFolderPath);
+        return;
+    }
+    if (currentPresetId) return;
+    const std::vector<std::int64_t> ids = impl.getPresetIDsByName(currentPresetName, currentPresetExtension);
+    if (ids.empty()) return;
+    currentPresetId = ids.front();
+    const bool listed = std::any_of(presets.begin(), presets.end(), [this](const PresetListItem& item) {
+        return item.getEntry() != nullptr && item.getEntry()->presetID == *currentPresetId;
+    });
+    if (!listed) currentFolderPath = impl.getPresetPath(*currentPresetId);
 }
 
 // ---- Commands
@@ -250,12 +282,17 @@ void ModulePresetList::toggleShowJunk() {
 
 void ModulePresetList::hideEmptyFolders() {
     (*preferences)[PresetBrowserPreference::showEmptyFolders].set(false);
-    readCurrentFolder();
+    reloadCurrentFolder(true);
+    if (!database) {
+        onFolderCacheChanged(true);
+        return;
+    }
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+        delegate->folderCacheChanged(*database, true);
 }
 
 void ModulePresetList::toggleTagInspector() {
-    auto& inspector = (*preferences)[PresetBrowserPreference::showTagInspector];
-    inspector.set(!inspector.get());
+    (*preferences)[PresetBrowserPreference::showTagInspector].set(!isTagInspectorVisible());
     notifyBrowser(AM_PresetListMessage::kTagInspectorToggled);
 }
 
@@ -278,6 +315,7 @@ void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> atta
 
 bool ModulePresetList::onTimer() {
     applyQueuedPresetChange();
+    applyDiskChanges();
     if (!database) return true;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     const std::int64_t counter = impl.getCachedChangeCounter();
@@ -297,48 +335,111 @@ void ModulePresetList::requestRefresh() {
     if (owner != nullptr) owner->requestInterfaceUpdate();
 }
 
-void ModulePresetList::contentChanged() {
-    countState = 1;
-    requestRefresh();
-}
-
-void ModulePresetList::databaseStateChanged(AM_Presets::Database&, int state, int) {
-    if (state == databaseState) return;
+void ModulePresetList::databaseStateChanged(AM_Presets::Database& changed, int state, int announce) {
+    // A repeated report still tells the browser (a ready report announces readiness).
+    if (state != databaseState) requestRefresh();
     databaseState = state;
-    // While the database is busy the counts it would give are about to change again.
-    const bool busy = state >= static_cast<int>(AM_Presets::DatabaseState::rescanning) &&
-                      state <= static_cast<int>(AM_Presets::DatabaseState::rebuilding);
-    if (busy)
-        requestRefresh();
-    else
-        contentChanged();
+    switch (state) {
+    case 2:
+    case 3:
+    case 4:
+        // The browser shows "scan", "scan", "wait".
+        refreshOnReady = true;
+        notifyBrowser(AM_PresetListMessage::kDatabaseBusy, state - 2);
+        return;
+    case 5:
+        refreshOnReady = true;
+        notifyBrowser(AM_PresetListMessage::kDatabaseRefreshing);
+        return;
+    case 6:
+        databaseReady(changed, announce != 0);
+        return;
+    default:
+        return;
+    }
 }
 
 void ModulePresetList::presetsChanged(AM_Presets::Database&) {
-    contentChanged();
+    onPresetsChanged();
 }
 
 void ModulePresetList::foldersChanged(AM_Presets::Database&) {
-    contentChanged();
+    onFoldersChanged();
 }
 
-void ModulePresetList::folderCacheChanged(AM_Presets::Database&, bool) {
-    contentChanged();
+void ModulePresetList::onPresetsChanged() {
+    requestRefresh();
+    notifyBrowser(AM_PresetListMessage::kPresetsChanged, 0);
+    countState = 1;
+}
+
+void ModulePresetList::onFoldersChanged() {
+    requestRefresh();
+    reloadCurrentFolder(false);
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onFoldersChanged(); });
+    notifyBrowser(AM_PresetListMessage::kFoldersChanged);
+    countState = 1;
+}
+
+void ModulePresetList::folderCacheChanged(AM_Presets::Database&, bool rebuild) {
+    onFolderCacheChanged(rebuild);
+}
+
+void ModulePresetList::onFolderCacheChanged(bool rebuild) {
+    if (rebuild) rebuildFolderTree();
+    requestRefresh();
+    reloadCurrentFolder(false);
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onFoldersChanged(); });
+    notifyBrowser(AM_PresetListMessage::kFolderCacheChanged);
+    countState = 1;
 }
 
 void ModulePresetList::tagsChanged(AM_Presets::Database&) {
-    contentChanged();
+    requestRefresh();
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onTagsChanged(0, 0); });
+    if (database)
+        database->getImpl().notifyPresetsChanged(this);
+    else
+        onPresetsChanged();
+    reloadCurrentFolder(true);
+    countState = 1;
 }
 
-void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int) {
-    contentChanged();
+void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int field) {
+    requestRefresh();
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([field](PresetFolder* folder) { folder->onPresetFieldChanged(field); });
+    if (database) {
+        for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+            delegate->folderCacheChanged(*database, true);
+        database->getImpl().notifyFoldersChanged(this);
+        database->getImpl().notifyPresetsChanged(this);
+    } else {
+        onFolderCacheChanged(true);
+        onFoldersChanged();
+        onPresetsChanged();
+    }
+    reloadCurrentFolder(true);
+    countState = 1;
 }
 
 void ModulePresetList::searchesChanged(AM_Presets::Database&) {
+    // The search folders rebuild their item folders; the browser stays on the folder it shows, which
+    // a search folder that is gone gives back to "Local".
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onSearchesChanged(); });
+    notifyBrowser(AM_PresetListMessage::kSearchesChanged);
+    if (getCurrentFolder() == nullptr && rootFolder != nullptr)
+        showFolder(rootFolder->findFolderByName("Local", true), true);
     countState = 1;
 }
 
 void ModulePresetList::searchItemsChanged(AM_Presets::Database&) {
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* folder) { folder->onSearchItemsChanged(); });
     countState = 1;
 }
 
@@ -348,6 +449,7 @@ void ModulePresetList::detachDatabase(AM_Presets::Database& changed) {
 
 void ModulePresetList::contentInstalled(AM_Presets::Database&) {
     requestRefresh();
+    notifyBrowser(AM_PresetListMessage::kContentInstalled);
 }
 
 bool ModulePresetList::savePreset(const std::string& presetName) {

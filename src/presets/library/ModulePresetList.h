@@ -7,11 +7,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_TimerClient.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
+#include "presets/db/AM_FilesystemObserver.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
@@ -92,7 +94,9 @@ struct PresetListFlags {
 //
 // Threads: everything on the editor's GUI thread, except queuePresetChange, which hands a preset change
 // over from any thread for the next tick.
-class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate, public AM_TimerClient {
+class ModulePresetList : public AM_Presets::DatabaseUpdatesDelegate,
+                         public AM_TimerClient,
+                         public AM_FilesystemObserver::Listener {
 public:
     // `owner` may be null (no tick, no messages, default preferences). The current preset starts as "..."
     // with the extension "host": the state came from the host, not from a file. The folder tree is made
@@ -189,6 +193,94 @@ public:
     // While above 0 the list does not follow the current preset it is told (its own changes).
     int32_t getBusyCount() const { return busyCount; }
 
+    // ---- The folder shown
+    // The folder at the current folder path; null without one, or when it is a file folder whose
+    // directory is gone.
+    PresetFolder* getCurrentFolder();
+    // Makes `folder` the current folder and lists its presets. On the folder already current the selected
+    // presets still listed stay selected; on another folder the selection holds at most the current
+    // preset (message 116). With `notify` every list of the database hears that folders and presets
+    // changed (message 126 follows). Nothing while a folder is being shown (a folder notice that shows a
+    // folder in turn), and nothing but `folderMissing` for a file-system folder whose directory is gone.
+    void showFolder(PresetFolder* folder, bool notify);
+    // Shows the current folder again (else the root's first child, else the root); with a database that
+    // is not usable, empties the listed presets instead and forgets the current preset's ID.
+    void reloadCurrentFolder(bool notify);
+    // Rebuilds the domain folders' sub-folders, from the database's folder cache or, without a database,
+    // "Local" from the disk; the file folders expanded before are expanded again.
+    void rebuildFolderTree();
+    // The listed item of the current preset (name, extension and, when known, ID) with its index;
+    // {null, -1} when it is not listed.
+    std::pair<PresetListItem*, int> findCurrentPreset();
+    // ---- The current preset, the folders the engine keeps and the selection (list "Presets": the engine's
+    // core texts "PFile", "PFold" and "DFold" restore the browser with the host's project)
+    // Writes "PFile": the name (the current one for null), "." unless the extension starts with one, and
+    // the extension (the current one for null). The engine's report of it back is not followed.
+    void sendPresetNameToAudioMan(const char* presetName = nullptr, const char* extension = nullptr);
+    // "PFold" := the tree path of `folder` (the current folder for null).
+    void storePresetFolder(PresetFolder* folder = nullptr);
+    // "DFold" := the display folder's path, when there is one.
+    void storeDisplayFolder();
+    // Brings the current and the display folder back to "PFold" and "DFold", unless the user browses a
+    // folder that is not a file folder; then clears the selection (message 126).
+    void restoreFoldersFromState();
+    // Loads the preset file `file` (one of the listed items goes through loadPreset) as an undoable step.
+    void loadPresetFile(const std::filesystem::path& file);
+    // Loads the listed preset `item` as an undoable step and makes it the current, selected preset.
+    void loadPreset(const PresetListItem& item);
+    // The one entry point of every load: checks the file exists (telling the user when not), then hands it
+    // to the engine. False when it was not loaded.
+    bool loadFile(const std::filesystem::path& file);
+    // Makes `folder` (a directory folder other than the display folder) the display folder; other folders
+    // are shown with showFolder.
+    void selectFolder(PresetFolder* folder);
+    void selectAllPresets();
+    void deselectPreset(const PresetListItem* item);
+    bool isPresetSelected(const PresetListItem* item) const;
+    // The selection becomes `item` alone (message 126).
+    void selectOnlyPreset(const PresetListItem* item);
+    PresetListItem* findPresetItem(const std::filesystem::path& file);
+    std::vector<PresetListItem*> getSelectedPresets();
+    // Message 70 with `value`; for the list "Presets" then 63 with the current preset's name.
+    void notifyListChanged(int32_t value);
+    // False while a usable database's tag catalogue has at most one tag group, else "ShowTagInspector".
+    bool isTagInspectorVisible();
+    // With a ready database: the preset of each item gets `mark` (0 junk, 1 up favourites, -1 none); every
+    // list of the database hears that tags changed.
+    void setFavouriteMark(const std::vector<PresetListItem*>& items, int mark);
+    // With a ready database: every preset file at or below `paths` the database knows gets `mark`; a
+    // directory already on the walk's path (a link back up) is not entered again. Answers their number.
+    int setFavouriteMarkOfPaths(const std::vector<std::filesystem::path>& paths, int mark);
+
+    // The database became ready: the first time (and after a busy or refresh-needed state) the tree is
+    // rebuilt from the folder cache, the expanded folders stay expanded and the current folder is shown
+    // again; message 120 then, or only with `announce` when nothing was to refresh.
+    void databaseReady(AM_Presets::Database& changed, bool announce);
+
+    // ---- Refresh
+    // Rebuilds the folder tree (timed in the log) and forgets a missing folder.
+    void updateFolderList();
+    // The full refresh: the tree, then a scan of the database (without one, "Local" is shown).
+    void refreshLibrary();
+    // The editor gained the focus: an interrupted scan of the database this list's object holds starts
+    // again, and changes another object or process made reach every list of the database.
+    void pollDatabase();
+    // Counts the stale folders the folder view asked for (`requested`), in folder order, for about 10 ms
+    // per call with a ready database; the rest wait for later calls. True when a count was updated.
+    bool updateFolderCounts(bool requested);
+    // File-system notices, from any thread: they only note what changed. The batch between beginChanges
+    // and endChanges is applied by endChanges on the GUI thread, or, when it ends on another thread, by
+    // the next tick; a folder (kind 1) changed rebuilds the tree, a file (kind 0) tells the lists.
+    void fileCreated(const std::filesystem::path& path, int kind) override;
+    void fileRemoved(const std::filesystem::path& path, int kind) override;
+    void fileModified(const std::filesystem::path& path, int kind) override;
+    void fileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                     int kind) override;
+    void fileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
+                   int kind) override;
+    void beginChanges() override;
+    void endChanges(bool inconclusive) override;
+
     // ---- Preferences
     PresetBrowserPreferences& getPreferences() { return *preferences; }
     bool showsJunk() const { return preferences->get(PresetBrowserPreference::showJunk); }
@@ -251,8 +343,12 @@ public:
 
 private:
     void requestRefresh();
-    // What the database holds changed: a refresh, and the folder counts are due again.
-    void contentChanged();
+    // What presetsChanged and foldersChanged do, also for a list without a database.
+    void onPresetsChanged();
+    void onFoldersChanged();
+    void onFolderCacheChanged(bool rebuild);
+    // setCurrentPreset's ID of the current preset from the database, by the current folder or by name.
+    void findCurrentPresetInDatabase();
 
     AM_PresetListOwner* owner;
     std::string lastSaveRequest;
@@ -292,4 +388,11 @@ private:
     std::string queuedPresetName;
     std::string queuedPresetExtension;
     std::atomic<bool> presetChangeQueued{false};
+    // The file-system notices' batch, written from any thread: bits of what changed, collected since
+    // beginChanges, and those of ended batches the next tick applies.
+    std::atomic<uint32_t> diskChangesCollected{0};
+    std::atomic<uint32_t> diskChangesEnded{0};
+    std::thread::id guiThread = std::this_thread::get_id();
+    // Applies the ended batches' changes. [GUI thread]
+    void applyDiskChanges();
 };

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "AudioModulesFrame/prefs/AM_View_IPreferenceListener.h"
+#include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 
 class AM_PresetListOwner;
-struct PreferenceGUIInfo;
 
 template <typename T> class PreferencesSyncedValue;
 
@@ -17,7 +17,8 @@ template <> class PreferencesSyncedValue<bool> final : public AM_View_IPreferenc
 public:
     using Callback = std::function<void(bool)>;
 
-    // `entry` outlives the value. When the preference has no record yet, one is made in memory with the
+    // `entry` is copied: a host may close an editor from an exit handler, after the table of known
+    // preferences is gone. When the preference has no record yet, one is made in memory with the
     // entry's default, so that a change made through another editor reaches this one too.
     PreferencesSyncedValue(AM_PresetListOwner* owner, const PreferenceGUIInfo& entry, Callback onChange = {});
     ~PreferencesSyncedValue();
@@ -40,7 +41,7 @@ private:
     bool isTrue(const char* text) const;
 
     AM_PresetListOwner* owner;
-    const PreferenceGUIInfo& entry;
+    const PreferenceGUIInfo entry;
     bool value = false;
     Callback onChange;
 };

@@ -149,7 +149,9 @@ TEST_F(X11ChildWindowGui, ButtonsWheelMotionAndKeysArriveTranslated) {
     });
     std::vector<x11::X11Event> seen;
     for (const auto& e : sink.events)
-        if (e.kind != x11::X11EventKind::motion && e.kind != x11::X11EventKind::expose) seen.push_back(e);
+        if (e.kind != x11::X11EventKind::motion && e.kind != x11::X11EventKind::expose &&
+            e.kind != x11::X11EventKind::focusIn)
+            seen.push_back(e);
     ASSERT_EQ(seen.size(), 8u);
     EXPECT_EQ(seen[0].kind, x11::X11EventKind::buttonDown);
     EXPECT_EQ(seen[0].x, 20);

@@ -28,7 +28,7 @@ TEST(AM_PresetManager, EveryLibraryOnOneFileSharesOneDatabaseWithTheThreeDomainR
     EXPECT_EQ(manager.openDatabase(rig.folder.path / "." / "Wendelgram_Presets.db"), first);
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
     EXPECT_EQ(rig.sqlite("SELECT name, path FROM presets ORDER BY name;"),
-              "a|Local\nb|User\nc|Factory\\Slap\n");
+              "a|\\Local\nb|\\User\nc|\\Factory\\Slap\n");
 }
 
 TEST(AM_PresetManager, AFileThatCannotBeOpenedFallsBackToMemoryWithAMessage) {

@@ -1,0 +1,313 @@
+// The current preset of a list and what the engine keeps of it (its file name and the folders, which a
+// host's project restores), loading presets, the display folder, the selection and favourite marks.
+#include <algorithm>
+#include <deque>
+#include <system_error>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/OutputFile.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
+
+namespace {
+
+constexpr const char* kPresetFileText = "PFile";
+constexpr const char* kPresetFolderText = "PFold";
+constexpr const char* kDisplayFolderText = "DFold";
+
+// Raises a count for the life of a scope, so that it comes down on every way out, a throw included.
+class CountRaise {
+public:
+    explicit CountRaise(int32_t& count) : count(count) { ++count; }
+    ~CountRaise() { --count; }
+    CountRaise(const CountRaise&) = delete;
+    CountRaise& operator=(const CountRaise&) = delete;
+
+private:
+    int32_t& count;
+};
+
+// An undo step of the owner's, closed on every way out.
+class PresetUndoStep {
+public:
+    explicit PresetUndoStep(AM_PresetListOwner* owner) : owner(owner) {
+        if (owner != nullptr) owner->beginPresetUndo();
+    }
+    ~PresetUndoStep() {
+        if (owner != nullptr) owner->endPresetUndo();
+    }
+    PresetUndoStep(const PresetUndoStep&) = delete;
+    PresetUndoStep& operator=(const PresetUndoStep&) = delete;
+
+private:
+    AM_PresetListOwner* owner;
+};
+
+} // namespace
+
+// ---- What the engine keeps
+
+void ModulePresetList::sendPresetNameToAudioMan(const char* presetName, const char* extension) {
+    if (owner == nullptr) return;
+    const std::string given = extension != nullptr ? std::string(extension) : currentPresetExtension;
+    std::string text = presetName != nullptr ? std::string(presetName) : currentPresetName;
+    if (given.empty() || given.front() != '.') text += '.';
+    text += given;
+    const CountRaise busy(busyCount);
+    if (owner->setCoreText(kPresetFileText, text))
+        AM_STD::debugPrintf("AM_View_Interface::sendPresetNameToAudioMan() %s", text);
+}
+
+void ModulePresetList::storePresetFolder(PresetFolder* folder) {
+    if (folder == nullptr) folder = getCurrentFolder();
+    if (owner != nullptr && folder != nullptr) owner->setCoreText(kPresetFolderText, folder->getPath());
+}
+
+void ModulePresetList::storeDisplayFolder() {
+    if (owner != nullptr && !displayFolderPath.empty())
+        owner->setCoreText(kDisplayFolderText, displayFolderPath);
+}
+
+void ModulePresetList::restoreFoldersFromState() {
+    if (busyCount > 0) return;
+    const auto folderAt = [this](const std::string& treePath) -> PresetFolder* {
+        if (rootFolder == nullptr || treePath.empty()) return nullptr;
+        if (treePath == rootFolder->getPath()) return rootFolder.get();
+        return rootFolder->findFolderByPath(treePath, false);
+    };
+    const std::string stored = owner != nullptr ? owner->getCoreText(kPresetFolderText).value_or("") : "";
+    PresetFolder* scope = nullptr;
+    if (flags.keepDisplayFolder) {
+        scope = folderAt(displayFolderPath);
+    } else {
+        const std::string display =
+            owner != nullptr ? owner->getCoreText(kDisplayFolderText).value_or("") : "";
+        scope = folderAt(display);
+        if (scope == nullptr) scope = rootFolder.get();
+    }
+    PresetFolder* folder = folderAt(stored);
+    if (folder == nullptr && !stored.empty() && stored.front() != '/') folder = folderAt("/" + stored);
+    if (folder == nullptr && rootFolder != nullptr && !stored.empty()) {
+        const std::string last = stored.substr(stored.find_last_of("\\/") + 1);
+        folder = rootFolder->findFolderByName(last.c_str(), true);
+    }
+    // While the user browses a virtual folder, a restore does not move the list away from it.
+    if (folder != nullptr && scope != nullptr && scope->contains(folder)) {
+        const bool browsingFiles = dynamic_cast<PresetFileFolder*>(folderAt(currentFolderPath)) != nullptr;
+        if (folder->getPath() != currentFolderPath && browsingFiles) showFolder(folder, true);
+        if (scope->isDirectoryFolder() && !flags.keepDisplayFolder && scope->getPath() != displayFolderPath) {
+            displayFolderPath = scope->getPath();
+            if (!scope->isExpanded()) scope->setExpanded(true);
+            rootFolder->forEachFolder([](PresetFolder* each) { each->onFolderSelected(); });
+            countState = 1;
+        }
+    }
+    selection.clear();
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}
+
+// ---- Loads
+
+bool ModulePresetList::loadFile(const std::filesystem::path& file) {
+    const std::lock_guard<std::recursive_mutex> lock(listMutex);
+    if (!checkFileExists(file, true)) return false;
+    const std::string extension = file.extension().string();
+    if (extension != ".h2p" && extension != ".fxp" && extension != ".nksf" && extension != ".nksfx") {
+        AM_STD::debugPrintf("ModulePresetList::loadFile: no loader for %s", file.string());
+        return false;
+    }
+    return owner != nullptr && owner->loadPresetIntoEngine(file);
+}
+
+void ModulePresetList::loadPresetFile(const std::filesystem::path& file) {
+    if (database) {
+        if (const PresetListItem* item = findPresetItem(file)) {
+            loadPreset(*item);
+            return;
+        }
+    }
+    const PresetUndoStep undo(owner);
+    if (database) {
+        AM_Presets::DatabaseImpl& impl = database->getImpl();
+        currentPresetId = impl.getPresetID(file);
+        currentPresetFolderPath = currentPresetId ? impl.toDatabasePath(file.parent_path()) : std::string();
+    }
+    currentPresetName = file.stem().string();
+    currentPresetExtension = file.extension().string();
+    if (currentFolderPath != currentPresetFolderPath) {
+        const bool listed =
+            currentPresetId && std::any_of(presets.begin(), presets.end(), [this](const auto& item) {
+                return item.getEntry() != nullptr && item.getEntry()->presetID == *currentPresetId;
+            });
+        if (!listed) currentFolderPath = currentPresetFolderPath;
+    }
+    {
+        const CountRaise busy(busyCount);
+        loadFile(file);
+        selection.clear();
+        notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+    }
+    if (name == "Presets") {
+        sendPresetNameToAudioMan();
+        storePresetFolder();
+    }
+    notifyListChanged(1);
+    if (owner != nullptr) owner->sendInterComToEngine("PRESET_CHANGED_VIA_GUI");
+}
+
+void ModulePresetList::loadPreset(const PresetListItem& item) {
+    const AM_Presets::PresetEntry* entry = item.getEntry();
+    if (entry == nullptr) return;
+    // The item lives in `presets`, which the load may list anew: what is needed is copied first.
+    const std::filesystem::path file = item.getPath();
+    const AM_Presets::PresetEntry loaded = *entry;
+    const PresetUndoStep undo(owner);
+    currentPresetName = loaded.name;
+    currentPresetExtension = loaded.extension;
+    currentPresetFolderPath = loaded.dbFolder;
+    currentPresetId = loaded.presetID;
+    if (currentFolderPath != currentPresetFolderPath) {
+        const bool listed =
+            std::any_of(presets.begin(), presets.end(), [&loaded](const PresetListItem& each) {
+                return each.getEntry() != nullptr && each.getEntry()->presetID == loaded.presetID;
+            });
+        if (currentFolderPath.empty() || !listed) currentFolderPath = currentPresetFolderPath;
+    }
+    const CountRaise busy(busyCount);
+    loadFile(file);
+    selection.assign(1, file);
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+    if (name == "Presets") {
+        sendPresetNameToAudioMan();
+        storePresetFolder();
+    }
+    notifyListChanged(1);
+    if (owner != nullptr) owner->sendInterComToEngine("PRESET_CHANGED_VIA_GUI");
+}
+
+// ---- The display folder and the selection
+
+void ModulePresetList::selectFolder(PresetFolder* folder) {
+    if (folder == nullptr || !folder->isDirectoryFolder() || folder->getPath() == displayFolderPath) return;
+    displayFolderPath = folder->getPath();
+    storeDisplayFolder();
+    if (!folder->isExpanded()) folder->setExpanded(true);
+    if (rootFolder != nullptr)
+        rootFolder->forEachFolder([](PresetFolder* each) { each->onFolderSelected(); });
+    reloadCurrentFolder(true);
+    notifyBrowser(AM_PresetListMessage::kFolderCacheChanged);
+    countState = 1;
+}
+
+void ModulePresetList::selectAllPresets() {
+    selection.clear();
+    for (const PresetListItem& item : presets)
+        selection.push_back(item.getPath());
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}
+
+void ModulePresetList::deselectPreset(const PresetListItem* item) {
+    if (item != nullptr) {
+        const auto found = std::find(selection.begin(), selection.end(), item->getPath());
+        if (found != selection.end()) selection.erase(found);
+    }
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}
+
+bool ModulePresetList::isPresetSelected(const PresetListItem* item) const {
+    return item != nullptr && isSelected(*item);
+}
+
+void ModulePresetList::selectOnlyPreset(const PresetListItem* item) {
+    selection.clear();
+    if (item != nullptr) selection.push_back(item->getPath());
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}
+
+PresetListItem* ModulePresetList::findPresetItem(const std::filesystem::path& file) {
+    const auto found = std::find_if(presets.begin(), presets.end(),
+                                    [&file](const PresetListItem& item) { return item.getPath() == file; });
+    return found != presets.end() ? &*found : nullptr;
+}
+
+std::vector<PresetListItem*> ModulePresetList::getSelectedPresets() {
+    std::vector<PresetListItem*> found;
+    for (const std::filesystem::path& selected : selection)
+        if (PresetListItem* item = findPresetItem(selected)) found.push_back(item);
+    return found;
+}
+
+void ModulePresetList::notifyListChanged(int32_t value) {
+    notifyBrowser(AM_PresetListMessage::kPresetsChanged, value);
+    if (name == "Presets") notifyBrowser(AM_PresetListMessage::kCurrentPresetName);
+}
+
+bool ModulePresetList::isTagInspectorVisible() {
+    if (isDatabaseUsable() && database->getImpl().tagCatalogue().groups.size() <= 1) return false;
+    return preferences->get(PresetBrowserPreference::showTagInspector);
+}
+
+// ---- Favourite marks
+
+void ModulePresetList::setFavouriteMark(const std::vector<PresetListItem*>& items, int mark) {
+    if (!database || database->getImpl().getState() != AM_Presets::DatabaseState::ready) return;
+    for (PresetListItem* item : items) {
+        AM_Presets::PresetEntry* entry = item != nullptr ? item->getEntry() : nullptr;
+        if (entry == nullptr) continue;
+        database->getImpl().setFavouriteMark(entry->presetID, mark);
+        entry->favouriteMark = mark;
+    }
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+        delegate->tagsChanged(*database);
+}
+
+namespace {
+
+// The regular files at or below `start`, in walk order. A directory that is already on the path down to
+// it (the same device and inode: a link back up) is not entered again; unreadable entries are skipped.
+void collectPresetFiles(const std::filesystem::path& start, std::vector<platform::FileIdentity>& walkPath,
+                        std::vector<std::filesystem::path>& files) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(start, error)) {
+        files.push_back(start);
+        return;
+    }
+    if (!std::filesystem::is_directory(start, error)) return;
+    const platform::FileIdentity identity = platform::identifyFile(start);
+    if (std::any_of(walkPath.begin(), walkPath.end(),
+                    [&identity](const platform::FileIdentity& above) { return above.sameFileAs(identity); }))
+        return;
+    walkPath.push_back(identity);
+    for (std::filesystem::directory_iterator entries(start, error), end; !error && entries != end;
+         entries.increment(error))
+        collectPresetFiles(entries->path(), walkPath, files);
+    walkPath.pop_back();
+}
+
+} // namespace
+
+int ModulePresetList::setFavouriteMarkOfPaths(const std::vector<std::filesystem::path>& paths, int mark) {
+    if (!database || database->getImpl().getState() != AM_Presets::DatabaseState::ready) return 0;
+    std::vector<std::filesystem::path> files;
+    for (const std::filesystem::path& path : paths) {
+        std::vector<platform::FileIdentity> walkPath;
+        collectPresetFiles(path, walkPath, files);
+    }
+    int marked = 0;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    for (const std::filesystem::path& file : files) {
+        const std::optional<std::int64_t> id = impl.getPresetID(file);
+        if (!id) continue;
+        database->setFavouriteMark(*id, mark);
+        ++marked;
+        for (PresetListItem& item : presets)
+            if (item.getEntry() != nullptr && item.getEntry()->presetID == *id)
+                item.getEntry()->favouriteMark = mark;
+    }
+    if (marked > 0)
+        for (AM_Presets::DatabaseUpdatesDelegate* delegate : impl.updatesDelegates())
+            delegate->tagsChanged(*database);
+    return marked;
+}

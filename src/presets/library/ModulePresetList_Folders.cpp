@@ -1,0 +1,193 @@
+// The folder a preset list shows and how it follows its database: showing a folder, reading the current
+// one again, rebuilding the tree from the folder cache and the full refresh when the database is ready.
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/files/AM_PresetTypes.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
+
+namespace {
+
+// Clears a flag on every way out of a scope.
+class FlagReset {
+public:
+    explicit FlagReset(bool& flag) : flag(flag) { flag = true; }
+    ~FlagReset() { flag = false; }
+    FlagReset(const FlagReset&) = delete;
+    FlagReset& operator=(const FlagReset&) = delete;
+
+private:
+    bool& flag;
+};
+
+// The tree paths of the expanded folders below and with `root`.
+std::vector<std::string> expandedFolderPaths(PresetFolder& root) {
+    std::vector<std::string> paths;
+    root.forEachFolder([&paths](PresetFolder* folder) {
+        if (folder->isExpanded()) paths.push_back(folder->getPath());
+    });
+    return paths;
+}
+
+} // namespace
+
+PresetFolder* ModulePresetList::getCurrentFolder() {
+    if (currentFolderPath.empty() || rootFolder == nullptr) return nullptr;
+    PresetFolder* folder = currentFolderPath == rootFolder->getPath()
+                               ? rootFolder.get()
+                               : rootFolder->findFolderByPath(currentFolderPath, false);
+    const auto* fileFolder = dynamic_cast<const PresetFileFolder*>(folder);
+    return fileFolder != nullptr && !fileFolder->exists() ? nullptr : folder;
+}
+
+void ModulePresetList::showFolder(PresetFolder* folder, bool notify) {
+    if (folder == nullptr || flags.showingFolder) return;
+    const FlagReset showing(flags.showingFolder);
+    if (auto* onDisk = dynamic_cast<PresetFSFolder*>(folder); onDisk != nullptr && !onDisk->exists()) {
+        checkFileExists(onDisk->getDirectory(), false);
+        return;
+    }
+    const bool same = folder->getPath() == currentFolderPath;
+    presets.clear();
+    currentFolderPath = folder->getPath();
+    for (PresetFolder* above = folder->getParent(); above != nullptr; above = above->getParent())
+        if (!above->isExpanded()) above->setExpanded(true);
+    presets = folder->getPresets();
+    if (same) {
+        std::erase_if(selection, [this](const std::filesystem::path& selected) {
+            return std::none_of(presets.begin(), presets.end(), [&selected](const PresetListItem& item) {
+                return item.getPath() == selected;
+            });
+        });
+    } else {
+        selection.clear();
+        if (currentPresetId) {
+            const bool onDisk = dynamic_cast<PresetFSFolder*>(folder) != nullptr;
+            const auto current =
+                std::find_if(presets.begin(), presets.end(), [&](const PresetListItem& item) {
+                    const AM_Presets::PresetEntry* entry = item.getEntry();
+                    if (entry == nullptr) return false;
+                    return onDisk ? folder->getPath() == currentPresetFolderPath &&
+                                        entry->name == currentPresetName
+                                  : entry->presetID == *currentPresetId;
+                });
+            if (current != presets.end()) selection.push_back(current->getPath());
+        }
+        notifyBrowser(AM_PresetListMessage::kFolderShown);
+    }
+    if (!notify) return;
+    if (database) {
+        database->getImpl().notifyFoldersChanged(this);
+        database->getImpl().notifyPresetsChanged(this);
+    } else {
+        onFoldersChanged();
+        onPresetsChanged();
+    }
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}
+
+void ModulePresetList::reloadCurrentFolder(bool notify) {
+    if (database && !isDatabaseUsable()) {
+        presets.clear();
+        currentPresetId.reset();
+        return;
+    }
+    PresetFolder* folder = getCurrentFolder();
+    if (folder == nullptr && rootFolder != nullptr)
+        folder = rootFolder->firstChild() != nullptr ? rootFolder->firstChild() : rootFolder.get();
+    showFolder(folder, notify);
+}
+
+void ModulePresetList::rebuildFolderTree() {
+    if (rootFolder == nullptr) return;
+    std::set<std::filesystem::path> expanded;
+    rootFolder->forEachFolder([&expanded](PresetFolder* folder) {
+        if (const auto* file = dynamic_cast<PresetFileFolder*>(folder);
+            file != nullptr && folder->isExpanded())
+            expanded.insert(file->getDirectory());
+    });
+    const auto ensure = [](PresetFileFolder& folder) {
+        try {
+            folder.ensureDirectory();
+        } catch (const std::exception& e) {
+            AM_STD::debugPrintf("ERROR:%s\n", e.what());
+        }
+    };
+    if (database) {
+        const auto cache = database->getImpl().publishedFolders();
+        for (PresetFileFolder* domain : getDomainFolders()) {
+            ensure(*domain);
+            auto* fromDatabase = dynamic_cast<PresetDBFolder*>(domain);
+            if (fromDatabase != nullptr && cache != nullptr && !cache->children.empty())
+                fromDatabase->buildFromFolderCache(cache->findChild(domain->getName()));
+        }
+    } else if (auto* local = dynamic_cast<PresetFileFolder*>(rootFolder->findFolderByName("Local", true))) {
+        ensure(*local);
+        local->rescanChildren();
+    }
+    countState = 1;
+    if (expanded.empty()) return;
+    rootFolder->forEachFolder([&expanded](PresetFolder* folder) {
+        const auto* file = dynamic_cast<PresetFileFolder*>(folder);
+        if (file != nullptr && !folder->isExpanded() && expanded.count(file->getDirectory()) != 0)
+            folder->setExpanded(true);
+    });
+}
+
+std::pair<PresetListItem*, int> ModulePresetList::findCurrentPreset() {
+    for (std::size_t index = 0; index < presets.size(); ++index) {
+        const AM_Presets::PresetEntry* entry = presets[index].getEntry();
+        if (entry == nullptr || entry->name != currentPresetName ||
+            entry->extension != currentPresetExtension)
+            continue;
+        if (currentPresetId && entry->presetID != *currentPresetId) continue;
+        return {&presets[index], static_cast<int>(index)};
+    }
+    return {nullptr, -1};
+}
+
+void ModulePresetList::databaseReady(AM_Presets::Database&, bool announce) {
+    if (refreshOnReady) {
+        const auto start = std::chrono::steady_clock::now();
+        rebuildFolderTree();
+        const std::string keptFolderPath = currentFolderPath;
+        refreshOnReady = false;
+        applyFolderExpansionLevel();
+        restoreFoldersFromState();
+        const bool fromFile = database && currentPresetExtension != "host";
+        if (fromFile)
+            currentPresetId = database->getImpl().findPresetID(
+                currentPresetName, AM_Presets::presetTypeFromExtension(currentPresetExtension),
+                currentFolderPath);
+        if (rootFolder != nullptr) {
+            const std::vector<std::string> expanded = expandedFolderPaths(*rootFolder);
+            rootFolder->forEachFolder([](PresetFolder* folder) { folder->onDatabaseReady(); });
+            for (const std::string& path : expanded)
+                if (PresetFolder* folder = rootFolder->findFolderByPath(path, false))
+                    folder->setExpanded(true);
+            if (!keptFolderPath.empty()) {
+                PresetFolder* kept = keptFolderPath == rootFolder->getPath()
+                                         ? rootFolder.get()
+                                         : rootFolder->findFolderByPath(keptFolderPath, false);
+                showFolder(kept, true);
+            }
+        }
+        // The rebuild dropped the listed items: the current preset is selected among those listed again.
+        if (const auto [item, index] = findCurrentPreset(); fromFile && item != nullptr && !isSelected(*item))
+            selectOnlyPreset(item);
+        notifyBrowser(AM_PresetListMessage::kDatabaseReady);
+        if (preferences->get(PresetBrowserPreference::profilePresetScan))
+            AM_STD::debugPrintf(
+                "database ready update in %.3f sec.\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    } else if (announce) {
+        notifyBrowser(AM_PresetListMessage::kDatabaseReady);
+    }
+    if (owner != nullptr) owner->presetDatabaseBecameReady();
+    countState = 1;
+}

@@ -1,0 +1,157 @@
+// Keeping a preset list in step with the disk and with other users of its database: the full refresh,
+// the poll when the editor gains the focus, and the file-system notices.
+#include <chrono>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
+
+namespace {
+
+// What a batch of file-system notices changed.
+constexpr uint32_t kFoldersChangedOnDisk = 1;
+constexpr uint32_t kPresetsChangedOnDisk = 2;
+constexpr uint32_t kRescanNeeded = 4;
+constexpr uint32_t kBatchEnded = 8;
+
+constexpr int kDirectoryNotice = 1;
+
+// A file created, removed, renamed or moved changes the listed presets and the folder counts; a
+// directory anything happens to changes the tree.
+uint32_t changeOfNotice(int kind) {
+    return kind == kDirectoryNotice ? kRescanNeeded : kFoldersChangedOnDisk | kPresetsChangedOnDisk;
+}
+
+} // namespace
+
+void ModulePresetList::updateFolderList() {
+    const auto start = std::chrono::steady_clock::now();
+    folderMissing = false;
+    rebuildFolderTree();
+    AM_STD::debugPrintf("update folder list in %.3f sec.\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+
+void ModulePresetList::refreshLibrary() {
+    updateFolderList();
+    if (database)
+        database->getImpl().startScan(preferences->get(PresetBrowserPreference::profilePresetScan),
+                                      preferences->get(PresetBrowserPreference::slowPresetScan), false);
+    else if (rootFolder != nullptr)
+        showFolder(rootFolder->findFolderByName("Local", true), true);
+    countState = 1;
+}
+
+void ModulePresetList::pollDatabase() {
+    if (!database) return;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    if (impl.holdsLock()) {
+        if (impl.getScanState() == static_cast<int>(AM_Presets::StoredScanState::aborted)) {
+            refreshLibrary();
+            return;
+        }
+        if (!impl.canStartScan() || !database->checkForExternalChange()) return;
+    } else if (!database->checkForExternalChange()) {
+        return;
+    }
+    updateFolderList();
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : impl.updatesDelegates())
+        delegate->folderCacheChanged(*database, true);
+    impl.notifyFoldersChanged(this);
+    impl.notifyPresetsChanged(this);
+    impl.reloadSearchLists();
+}
+
+bool ModulePresetList::updateFolderCounts(bool requested) {
+    if (!requested || countState == 0 || !database ||
+        database->getImpl().getState() != AM_Presets::DatabaseState::ready || rootFolder == nullptr)
+        return false;
+    if (countState == 1) {
+        countEntries.clear();
+        for (PresetFolder* folder = rootFolder->next(true); folder != nullptr; folder = folder->next(true))
+            countEntries.push_back({folder->getLevel(), folder});
+        countState = 2;
+    }
+    constexpr auto kBudget = std::chrono::milliseconds(10);
+    const auto start = std::chrono::steady_clock::now();
+    bool updated = false;
+    bool pending = false;
+    bool outOfTime = false;
+    for (const PresetFolderMenuEntry& entry : countEntries) {
+        if (!entry.folder->isCountStale()) continue;
+        if (!entry.folder->isCountRequested()) {
+            pending = true;
+            continue;
+        }
+        entry.folder->updateCount();
+        updated = true;
+        if (std::chrono::steady_clock::now() - start > kBudget) {
+            outOfTime = true;
+            break;
+        }
+    }
+    if (!pending && !outOfTime) countState = 0;
+    return updated;
+}
+
+// ---- File-system notices
+
+void ModulePresetList::fileCreated(const std::filesystem::path&, int kind) {
+    diskChangesCollected.fetch_or(changeOfNotice(kind));
+}
+
+void ModulePresetList::fileRemoved(const std::filesystem::path&, int kind) {
+    diskChangesCollected.fetch_or(changeOfNotice(kind));
+}
+
+void ModulePresetList::fileModified(const std::filesystem::path&, int kind) {
+    diskChangesCollected.fetch_or(kind == kDirectoryNotice ? kRescanNeeded : kPresetsChangedOnDisk);
+}
+
+void ModulePresetList::fileRenamed(const std::filesystem::path&, const std::filesystem::path&, int kind) {
+    diskChangesCollected.fetch_or(changeOfNotice(kind));
+}
+
+void ModulePresetList::fileMoved(const std::filesystem::path&, const std::filesystem::path&, int kind) {
+    diskChangesCollected.fetch_or(changeOfNotice(kind));
+}
+
+void ModulePresetList::beginChanges() {
+    diskChangesCollected.store(0);
+}
+
+void ModulePresetList::endChanges(bool inconclusive) {
+    uint32_t changes = diskChangesCollected.exchange(0);
+    if (inconclusive) changes = kFoldersChangedOnDisk | kPresetsChangedOnDisk | kRescanNeeded;
+    // The tree belongs to the GUI thread: a batch that ends elsewhere waits for the next tick.
+    diskChangesEnded.fetch_or(changes | kBatchEnded);
+    if (std::this_thread::get_id() == guiThread) applyDiskChanges();
+}
+
+void ModulePresetList::applyDiskChanges() {
+    const uint32_t changes = diskChangesEnded.exchange(0);
+    if (changes == 0) return;
+    if ((changes & kRescanNeeded) != 0) {
+        if (isDatabaseUsable()) database->getImpl().recreateFolderCache();
+        rebuildFolderTree();
+        if (database) {
+            for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+                delegate->folderCacheChanged(*database, true);
+        } else {
+            onFolderCacheChanged(true);
+        }
+    }
+    if ((changes & kFoldersChangedOnDisk) != 0) {
+        if (database)
+            database->getImpl().notifyFoldersChanged(this);
+        else
+            onFoldersChanged();
+    }
+    if ((changes & kPresetsChangedOnDisk) != 0) {
+        if (database)
+            database->getImpl().notifyPresetsChanged(this);
+        else
+            onPresetsChanged();
+    }
+}

@@ -1,0 +1,273 @@
+// The current preset of the list "Presets" over a real library: what the engine keeps of it, loads, the
+// folders a project brings back, showing and selecting folders, the selection and favourite marks.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetLibraryRig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A started library whose "Local" holds "Pads" (Pad, Soft) and "Bass" (Deep), scanned and ready.
+struct CurrentPresetLibrary {
+    CurrentPresetLibrary() {
+        for (const char* preset : {"Pads/Pad.h2p", "Pads/Soft.h2p", "Bass/Deep.h2p"})
+            rig.writePreset(fs::path("Presets/Wendelgram") / preset);
+        list = rig.create("Presets", "main");
+        ready = PresetLibraryRig::tickUntilReady(*list);
+    }
+    PresetFolder* folder(const std::string& treePath) const {
+        return list->getRootFolder()->findFolderByPath(treePath, false);
+    }
+    fs::path file(const std::string& relative) const { return rig.data / "Presets/Wendelgram" / relative; }
+    std::vector<int32_t> messageNumbers(std::size_t from) const {
+        std::vector<int32_t> numbers;
+        for (std::size_t i = from; i < rig.messages.size(); ++i)
+            numbers.push_back(rig.messages[i].message);
+        return numbers;
+    }
+
+    PresetLibraryRig rig;
+    std::unique_ptr<ModulePresetList> list;
+    bool ready = false;
+};
+
+TEST(ModulePresetListCurrent, TheCurrentPresetsExtensionAndItsFileNameForTheEngine) {
+    const struct {
+        const char* extension;
+        const char* stored;
+        const char* file;
+    } cases[] = {{"h2p", ".h2p", "Pad.h2p"},
+                 {".fxp", ".fxp", "Pad.fxp"},
+                 {"", "", "Pad."},
+                 {"host", ".host", "Pad.host"}};
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        library.list->setCurrentPreset("Pad", c.extension);
+        EXPECT_EQ(library.list->getCurrentPresetExtension(), c.stored);
+        library.list->sendPresetNameToAudioMan();
+        EXPECT_EQ(library.rig.coreTexts["PFile"], c.file);
+    }
+    // The list starts with the extension "host" without its dot: the state came from the host.
+    auto fresh = library.rig.create("Presets", "main");
+    fresh->sendPresetNameToAudioMan("Pad", nullptr);
+    EXPECT_EQ(library.rig.coreTexts["PFile"], "Pad.host");
+    library.list->sendPresetNameToAudioMan("Pad", ".h2p");
+    EXPECT_EQ(library.rig.coreTexts["PFile"], "Pad.h2p");
+}
+
+TEST(ModulePresetListCurrent, AHostsPresetIsFoundInTheDatabaseAndSelected) {
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    // Browsing the root, which is no file folder: the preset is looked up by name.
+    library.list->showFolder(library.list->getRootFolder(), false);
+    library.list->queuePresetChange("Deep", "h2p");
+    library.list->queuePresetChange("Soft", ".h2p");
+    library.list->onTimer();
+    EXPECT_EQ(library.list->getCurrentPresetName(), "Soft") << "the later of two changes between two ticks";
+    const auto id = library.list->getDatabase()->getImpl().getPresetID(library.file("Pads/Soft.h2p"));
+    ASSERT_TRUE(id.has_value());
+    EXPECT_EQ(library.list->getCurrentPresetId(), id);
+    EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Pads") << "its folder, as it was not listed";
+
+    library.list->showFolder(library.folder("\\Local\\Pads"), true);
+    library.list->setCurrentPreset("Soft", "h2p");
+    EXPECT_EQ(library.list->getSelection(), std::vector<fs::path>{library.file("Pads/Soft.h2p")});
+    EXPECT_EQ(library.list->getCurrentPresetFolderPath(), "\\Local\\Pads");
+}
+
+TEST(ModulePresetListCurrent, AProjectsFoldersComeBackUnlessTheUserBrowsesAVirtualFolder) {
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    library.rig.coreTexts["PFold"] = "\\Local\\Bass";
+    library.rig.coreTexts["DFold"] = "\\Local";
+    library.list->setCurrentPreset("Deep", "h2p");
+    EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Bass");
+    EXPECT_EQ(library.list->getDisplayFolderPath(), "\\Local");
+
+    // A virtual folder (a search, a tag) is left alone by a restore.
+    PresetFolder* search = library.list->getRootFolder()->adoptChild(
+        std::make_unique<PresetVirtualFolder>("Search", std::nullopt));
+    library.list->showFolder(search, false);
+    library.rig.coreTexts["PFold"] = "\\Local\\Pads";
+    library.list->setCurrentPreset("Pad", "h2p");
+    EXPECT_EQ(library.list->getCurrentFolderPath(), search->getPath());
+
+    // A folder outside the stored display folder does not move the list either.
+    library.list->showFolder(library.folder("\\Local\\Bass"), false);
+    library.rig.coreTexts["DFold"] = "\\Local\\Bass";
+    library.list->setCurrentPreset("Pad", "h2p");
+    EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Bass");
+}
+
+TEST(ModulePresetListCurrent, LoadingAListedPresetTellsTheEngineAndTheBrowserInOrder) {
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    library.list->showFolder(library.folder("\\Local\\Pads"), false);
+    const PresetListItem* soft = library.list->findPresetItem(library.file("Pads/Soft.h2p"));
+    ASSERT_NE(soft, nullptr);
+    const std::int64_t id = soft->getEntry()->presetID;
+    // The engine reports the new preset back while it loads: the list does not follow its own load.
+    library.rig.duringLoad = [&] { library.list->setCurrentPreset("Other", "fxp"); };
+    const std::size_t before = library.rig.messages.size();
+    library.list->loadPreset(*soft);
+
+    EXPECT_EQ(library.list->getCurrentPresetName(), "Soft");
+    EXPECT_EQ(library.list->getCurrentPresetExtension(), ".h2p");
+    EXPECT_EQ(library.list->getCurrentPresetId(), id);
+    EXPECT_EQ(library.list->getCurrentPresetFolderPath(), "\\Local\\Pads");
+    EXPECT_EQ(library.list->getBusyCount(), 0);
+    EXPECT_EQ(library.rig.coreTexts["PFile"], "Soft.h2p");
+    EXPECT_EQ(library.rig.coreTexts["PFold"], "\\Local\\Pads");
+    EXPECT_EQ(library.rig.journal, (std::vector<std::string>{"undo begin", "load Soft.h2p",
+                                                             "com PRESET_CHANGED_VIA_GUI", "undo end"}));
+    EXPECT_EQ(library.messageNumbers(before), (std::vector<int32_t>{126, 70, 63}));
+    EXPECT_EQ(library.rig.messages[before + 1].value, 1);
+    EXPECT_EQ(library.list->getSelection(), std::vector<fs::path>{library.file("Pads/Soft.h2p")});
+
+    // A file that vanished is reported and the folder marked missing; nothing reaches the engine.
+    library.rig.journal.clear();
+    fs::remove(library.file("Bass/Deep.h2p"));
+    library.list->loadPresetFile(library.file("Bass/Deep.h2p"));
+    ASSERT_FALSE(library.rig.boxes.empty());
+    EXPECT_EQ(library.rig.boxes.back(), "Files/Folder Changed Error|File at " +
+                                            library.file("Bass/Deep.h2p").string() +
+                                            " could not be found. Will refresh now.");
+    EXPECT_TRUE(library.list->isFolderMissing());
+    EXPECT_EQ(std::count(library.rig.journal.begin(), library.rig.journal.end(), "load Deep.h2p"), 0);
+    EXPECT_EQ(library.list->getCurrentPresetName(), "Deep") << "set before the load, and kept";
+}
+
+TEST(ModulePresetListCurrent, ALoadThatThrowsLeavesTheListUnlockedAndNotBusy) {
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    library.rig.duringLoad = [] { throw std::runtime_error("engine failure"); };
+    EXPECT_THROW(library.list->loadPresetFile(library.file("Pads/Pad.h2p")), std::runtime_error);
+    EXPECT_EQ(library.list->getBusyCount(), 0);
+    EXPECT_TRUE(library.list->getListMutex().try_lock());
+    library.list->getListMutex().unlock();
+    EXPECT_EQ(library.rig.journal.back(), "undo end");
+}
+
+TEST(ModulePresetListCurrent, ShowingAndSelectingFolders) {
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    ModulePresetList& list = *library.list;
+    list.showFolder(library.folder("\\Local\\Pads"), false);
+    list.selectAllPresets();
+    ASSERT_EQ(list.getSelection().size(), 2u);
+    // The same folder again: the selected presets still listed stay selected.
+    AM_Presets::DatabaseImpl& impl = list.getDatabase()->getImpl();
+    impl.deletePreset(*impl.getPresetID(library.file("Pads/Pad.h2p")), false);
+    list.showFolder(library.folder("\\Local\\Pads"), false);
+    EXPECT_EQ(list.getSelection(), std::vector<fs::path>{library.file("Pads/Soft.h2p")});
+    // Another folder: the selection holds at most the current preset.
+    list.setCurrentPreset("Deep", "h2p", impl.getPresetID(library.file("Bass/Deep.h2p")));
+    list.showFolder(library.folder("\\Local\\Bass"), false);
+    EXPECT_EQ(list.getSelection(), std::vector<fs::path>{library.file("Bass/Deep.h2p")});
+    list.showFolder(library.folder("\\Local\\Pads"), false);
+    EXPECT_TRUE(list.getSelection().empty());
+
+    // The display folder: a directory folder other than the display folder itself.
+    list.selectFolder(library.folder("\\Local\\Bass"));
+    EXPECT_EQ(list.getDisplayFolderPath(), "\\Local\\Bass");
+    EXPECT_EQ(library.rig.coreTexts["DFold"], "\\Local\\Bass");
+    const std::size_t before = library.rig.messages.size();
+    list.selectFolder(library.folder("\\Local\\Bass"));
+    PresetFolder* search =
+        list.getRootFolder()->adoptChild(std::make_unique<PresetVirtualFolder>("Search", std::nullopt));
+    list.selectFolder(search);
+    EXPECT_EQ(list.getDisplayFolderPath(), "\\Local\\Bass");
+    EXPECT_EQ(library.rig.messages.size(), before) << "nothing changed";
+}
+
+TEST(ModulePresetListCurrent, AShowFolderFromInsideAFolderNoticeDoesNothing) {
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    // Another delegate of the database that shows a folder of this list when told folders changed.
+    struct ShowingDelegate : AM_Presets::DatabaseUpdatesDelegate {
+        ModulePresetList* list = nullptr;
+        PresetFolder* target = nullptr;
+        void foldersChanged(AM_Presets::Database&) override { list->showFolder(target, true); }
+        void databaseStateChanged(AM_Presets::Database&, int, int) override {}
+        void presetsChanged(AM_Presets::Database&) override {}
+        void folderCacheChanged(AM_Presets::Database&, bool) override {}
+        void tagsChanged(AM_Presets::Database&) override {}
+        void presetFieldChanged(AM_Presets::Database&, int) override {}
+        void searchesChanged(AM_Presets::Database&) override {}
+        void searchItemsChanged(AM_Presets::Database&) override {}
+        void detachDatabase(AM_Presets::Database&) override {}
+        void contentInstalled(AM_Presets::Database&) override {}
+    } delegate;
+    delegate.list = library.list.get();
+    delegate.target = library.folder("\\Local\\Bass");
+    library.list->getDatabase()->addUpdatesDelegate(delegate);
+    library.list->showFolder(library.folder("\\Local\\Pads"), true);
+    library.list->getDatabase()->removeUpdatesDelegate(delegate);
+    EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Pads");
+}
+
+TEST(ModulePresetListCurrent, ADatabaseThatWaitsForAnotherObjectsScanListsNothing) {
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    ModulePresetList waiting(&library.rig, "Wendelgram", "Presets", "main", PresetListKind::plugin);
+    waiting.createRootFolder();
+    auto* local = static_cast<PresetDBFolder*>(
+        waiting.getRootFolder()->adoptChild(std::make_unique<PresetDBFolder>("Local", library.file(""))));
+    local->rescanChildren();
+    waiting.attachDatabase(library.list->getDatabase());
+    waiting.showFolder(local->findFolderByName("Pads", true), false);
+    waiting.setCurrentPreset("Pad", "h2p", 1);
+    ASSERT_FALSE(waiting.getPresets().empty());
+
+    // A second object on the file, as another process has it: the lock is held elsewhere (state 4).
+    auto follower = AM_Presets::Database::create(library.rig.databaseFile());
+    follower->addRootFolder("\\Local", library.file(""));
+    EXPECT_FALSE(follower->getImpl().open(library.rig.data / "Data/Wendelgram_Presets.tags",
+                                          library.rig.data / "Data/Wendelgram.nksmap", {}));
+    waiting.attachDatabase(follower);
+    EXPECT_EQ(follower->getImpl().getState(), AM_Presets::DatabaseState::lockedElsewhere);
+    waiting.reloadCurrentFolder(true);
+    EXPECT_TRUE(waiting.getPresets().empty());
+    EXPECT_FALSE(waiting.getCurrentPresetId().has_value());
+}
+
+TEST(ModulePresetListCurrent, MarkingAFolderMarksEveryPresetBelowItAndSurvivesALinkLoop) {
+    CurrentPresetLibrary library;
+    library.rig.writePreset("Presets/Wendelgram/Pads/Deeper/Still/Far.h2p");
+    ModulePresetList& list = *library.list;
+    ASSERT_TRUE(library.ready);
+    ASSERT_TRUE(list.getDatabase()->getImpl().startRescan(true));
+    EXPECT_EQ(list.setFavouriteMarkOfPaths({library.file("Pads")}, 2), 0) << "the database is not ready";
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(list));
+    fs::create_directory_symlink(library.file("Pads"), library.file("Pads/Deeper/Loop"));
+    const int before = static_cast<int>(library.rig.messages.size());
+    EXPECT_EQ(list.setFavouriteMarkOfPaths({library.file("Pads")}, 2), 3);
+    AM_Presets::DatabaseImpl& impl = list.getDatabase()->getImpl();
+    for (const char* preset : {"Pads/Pad.h2p", "Pads/Soft.h2p", "Pads/Deeper/Still/Far.h2p"})
+        EXPECT_EQ(impl.getFavouriteMark(*impl.getPresetID(library.file(preset))), 2) << preset;
+    EXPECT_FALSE(impl.getFavouriteMark(*impl.getPresetID(library.file("Bass/Deep.h2p"))).has_value());
+    EXPECT_GT(static_cast<int>(library.rig.messages.size()), before) << "the lists heard of the tags";
+}
+
+TEST(ModulePresetListCurrent, HidingEmptyFoldersAndTheTagInspectorSwitch) {
+    CurrentPresetLibrary library;
+    ASSERT_TRUE(library.ready);
+    library.list->hideEmptyFolders();
+    EXPECT_EQ((library.rig.values[{"PresetBrowser", "ShowEmptyFolders"}]), "NO");
+    const bool shown = library.list->isTagInspectorVisible();
+    library.list->toggleTagInspector();
+    EXPECT_EQ(library.list->isTagInspectorVisible(), !shown);
+    EXPECT_EQ(library.rig.messages.back().message, AM_PresetListMessage::kTagInspectorToggled);
+}
+
+} // namespace

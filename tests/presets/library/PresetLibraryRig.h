@@ -1,0 +1,94 @@
+#pragma once
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/PresetDatabaseRig.h"
+#include "presets/library/AM_PresetManager.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/RecordingListOwner.h"
+#include "support/TempHome.h"
+
+// An editor with the product's identity whose data folder is "Wendelgram.data" beside the plug-in of a
+// home of its own, holding the product's tag list and NKS map in "Data". Its engine keeps the "PCore"
+// texts "PFile", "PFold" and "DFold" and records the loads, undo steps and InterCom messages, in one
+// journal.
+struct PresetLibraryRig : RecordingListOwner {
+    using path = std::filesystem::path;
+    PresetLibraryRig() {
+        std::strcpy(identity.makerName, "ZIVO");
+        std::strcpy(identity.componentName, "Wendelgram");
+        std::strcpy(identity.productName, "Wendelgram");
+        for (const char* file : {"Wendelgram_Presets.tags", "Wendelgram.nksmap"})
+            std::filesystem::copy_file(PresetDatabaseRig::productData() / file, data / "Data" / file);
+    }
+    ~PresetLibraryRig() { AM_PresetManager::getInstance().releaseDatabases(); }
+
+    const ProcessDescription* getPresetLibraryIdentity() override { return &identity; }
+    std::optional<std::filesystem::path> getPresetLibraryDataFolder() override { return dataFolder; }
+    void presetDatabaseBecameReady() override { ++readyReports; }
+    std::optional<std::string> getCoreText(const char* name) override {
+        const auto found = coreTexts.find(name);
+        if (found == coreTexts.end()) return std::nullopt;
+        return found->second;
+    }
+    bool setCoreText(const char* name, const std::string& text) override {
+        const auto found = coreTexts.find(name);
+        if (found == coreTexts.end()) return false;
+        found->second = text;
+        return true;
+    }
+    void beginPresetUndo() override { journal.push_back("undo begin"); }
+    void endPresetUndo() override { journal.push_back("undo end"); }
+    bool loadPresetIntoEngine(const std::filesystem::path& file) override {
+        journal.push_back("load " + file.filename().string());
+        if (duringLoad) duringLoad();
+        return true;
+    }
+    void sendInterComToEngine(const char* message) override {
+        journal.push_back(std::string("com ") + message);
+    }
+
+    void writePreset(const std::filesystem::path& relative) const {
+        std::filesystem::create_directories((data / relative).parent_path());
+        std::ofstream(data / relative, std::ios::binary)
+            << "/*@Meta\nAuthor:\n'A'\n*/\n#AM=Wendelgram\n#cm=main\n";
+    }
+    std::unique_ptr<ModulePresetList> create(const char* name, const char* shortName,
+                                             PresetListKind kind = PresetListKind::plugin) {
+        return AM_PresetManager::getInstance().createModulePresetList(this, name, shortName, kind, 64);
+    }
+    // Ticks `list` until its database is ready (at most a minute).
+    static bool tickUntilReady(ModulePresetList& list) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (list.getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready)) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            list.onTimer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    std::filesystem::path databaseFile() const {
+        return data / "PresetDatabase" / "Wendelgram_Presets.presetsdb";
+    }
+
+    TempHome home;
+    std::filesystem::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
+    std::optional<std::filesystem::path> dataFolder = data / "Data";
+    ProcessDescription identity{};
+    int readyReports = 0;
+    std::map<std::string, std::string> coreTexts{{"PFile", ""}, {"PFold", ""}, {"DFold", ""}};
+    std::vector<std::string> journal;
+    std::function<void()> duringLoad;
+};
