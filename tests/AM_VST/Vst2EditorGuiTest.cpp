@@ -169,26 +169,26 @@ TEST_F(Vst2EditorGui, AHostThatDestroysItsWindowBeforeEffEditCloseSeesNoError) {
     // The first opening sets up the preset library, whose database stays open while the plug-in is loaded.
     ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
     call(vst2::effEditClose);
-    const int descriptors = openDescriptorCount();
+    const int descriptors = settledDescriptorCount();
     ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
     idle(3);
     host.destroyWindow();
     idle(5);
     call(vst2::effEditClose);
     EXPECT_EQ(X11TestHost::errors, 0);
-    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(settledDescriptorCount(), descriptors);
 }
 
 TEST_F(Vst2EditorGui, AHundredOpeningsLeaveTheSameResources) {
     ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
     call(vst2::effEditClose);
-    const int descriptors = openDescriptorCount();
+    const int descriptors = settledDescriptorCount();
     for (int i = 0; i < 100; ++i) {
         ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
         call(vst2::effEditIdle);
         call(vst2::effEditClose);
     }
-    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(settledDescriptorCount(), descriptors);
     EXPECT_EQ(host.childCount(), 0);
     EXPECT_EQ(X11TestHost::errors, 0);
 }

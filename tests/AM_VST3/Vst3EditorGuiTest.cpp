@@ -373,7 +373,7 @@ TEST_F(BundleEditorGui, AHostThatDestroysItsWindowBeforeRemovedSeesNoErrorAndKee
     frame.turn();
     EXPECT_EQ(view->removed(), vst3::kResultOk);
     frame.turn();
-    const int descriptors = openDescriptorCount();
+    const int descriptors = settledDescriptorCount();
     attach();
     frame.turn();
     host.destroyWindow();
@@ -384,20 +384,20 @@ TEST_F(BundleEditorGui, AHostThatDestroysItsWindowBeforeRemovedSeesNoErrorAndKee
     EXPECT_EQ(view->removed(), vst3::kResultOk);
     EXPECT_EQ(X11TestHost::errors, 0);
     EXPECT_TRUE(frame.timers.empty());
-    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(settledDescriptorCount(), descriptors);
 }
 
 TEST_F(BundleEditorGui, AHundredOpeningsOfOneViewLeaveTheSameResources) {
     attach();
     frame.turn();
     view->removed();
-    const int descriptors = openDescriptorCount();
+    const int descriptors = settledDescriptorCount();
     for (int i = 0; i < 100; ++i) {
         attach();
         frame.turn();
         ASSERT_EQ(view->removed(), vst3::kResultOk);
     }
-    EXPECT_EQ(openDescriptorCount(), descriptors);
+    EXPECT_EQ(settledDescriptorCount(), descriptors);
     EXPECT_EQ(host.childCount(), 0);
     EXPECT_TRUE(frame.timers.empty());
     EXPECT_TRUE(frame.handlers.empty());

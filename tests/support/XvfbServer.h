@@ -92,6 +92,19 @@ inline int openDescriptorCount() {
     return count;
 }
 
+// The count once it holds still: the preset library's scan, started by an editor's first opening, opens
+// files and folders for a while on its own thread. Five equal counts 20 ms apart, within 10 s.
+inline int settledDescriptorCount() {
+    int count = openDescriptorCount();
+    for (int same = 0, tries = 0; same < 5 && tries < 500; ++tries) {
+        usleep(20000);
+        const int now = openDescriptorCount();
+        same = now == count ? same + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
 // The host's side for the editor tests: a top-level window of a connection of its own, screenshots of it,
 // XTest input, and an error handler that records every X error the host's connection sees (an error of the
 // plug-in's calls must never reach it).
