@@ -173,6 +173,10 @@ void DatabaseImpl::setAsideWhenUnusable() {
         // newer format, or is damaged so) is not ours.
         if (!std::fstream(databasePath, std::ios::in | std::ios::out | std::ios::binary).is_open()) throw;
         setAside("SQLite can only read it");
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        // Damage the checks above did not read shows when the first page is written.
+        if (!isDamage(e) && !isFullWithRoomLeft(e, databasePath)) throw;
+        setAside(std::string("it cannot be written: ") + e.what());
     }
 }
 

@@ -123,6 +123,13 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
                  bytes[at] = '\x5a';
              std::ofstream(rig.databaseFile, std::ios::binary | std::ios::trunc) << bytes;
          }},
+        {"damage that shows when the journal mode is written",
+         [](const PresetDatabaseRig& rig) {
+             fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) /
+                               "fuzz/PresetDatabaseFileFuzz/damage-shows-at-journal-mode",
+                           rig.databaseFile, fs::copy_options::overwrite_existing);
+         },
+         100},
         {"a header that makes SQLite answer that the disk is full",
          [](const PresetDatabaseRig& rig) {
              fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) /
