@@ -176,7 +176,7 @@ TEST_F(Vst2EditorGui, AHostThatDestroysItsWindowBeforeEffEditCloseSeesNoError) {
     idle(5);
     call(vst2::effEditClose);
     EXPECT_EQ(X11TestHost::errors, 0);
-    EXPECT_EQ(settledDescriptorCount(), descriptors);
+    EXPECT_LE(settledDescriptorCount(), descriptors);
 }
 
 TEST_F(Vst2EditorGui, AHundredOpeningsLeaveTheSameResources) {
@@ -188,7 +188,7 @@ TEST_F(Vst2EditorGui, AHundredOpeningsLeaveTheSameResources) {
         call(vst2::effEditIdle);
         call(vst2::effEditClose);
     }
-    EXPECT_EQ(settledDescriptorCount(), descriptors);
+    EXPECT_LE(settledDescriptorCount(), descriptors);
     EXPECT_EQ(host.childCount(), 0);
     EXPECT_EQ(X11TestHost::errors, 0);
 }

@@ -384,7 +384,7 @@ TEST_F(BundleEditorGui, AHostThatDestroysItsWindowBeforeRemovedSeesNoErrorAndKee
     EXPECT_EQ(view->removed(), vst3::kResultOk);
     EXPECT_EQ(X11TestHost::errors, 0);
     EXPECT_TRUE(frame.timers.empty());
-    EXPECT_EQ(settledDescriptorCount(), descriptors);
+    EXPECT_LE(settledDescriptorCount(), descriptors);
 }
 
 TEST_F(BundleEditorGui, AHundredOpeningsOfOneViewLeaveTheSameResources) {
@@ -397,7 +397,7 @@ TEST_F(BundleEditorGui, AHundredOpeningsOfOneViewLeaveTheSameResources) {
         frame.turn();
         ASSERT_EQ(view->removed(), vst3::kResultOk);
     }
-    EXPECT_EQ(settledDescriptorCount(), descriptors);
+    EXPECT_LE(settledDescriptorCount(), descriptors);
     EXPECT_EQ(host.childCount(), 0);
     EXPECT_TRUE(frame.timers.empty());
     EXPECT_TRUE(frame.handlers.empty());

@@ -92,11 +92,12 @@ inline int openDescriptorCount() {
     return count;
 }
 
-// The count once it holds still: the preset library's scan, started by an editor's first opening, opens
-// files and folders for a while on its own thread. Five equal counts 20 ms apart, within 10 s.
+// The count once it holds still for half a second (within 10 s): the preset library's scan, started by an
+// editor's first opening, holds a connection and opens files for a while on its own thread, at idle
+// priority. Compare with at most: the scan may still have been running when the first count was taken.
 inline int settledDescriptorCount() {
     int count = openDescriptorCount();
-    for (int same = 0, tries = 0; same < 5 && tries < 500; ++tries) {
+    for (int same = 0, tries = 0; same < 25 && tries < 500; ++tries) {
         usleep(20000);
         const int now = openDescriptorCount();
         same = now == count ? same + 1 : 0;

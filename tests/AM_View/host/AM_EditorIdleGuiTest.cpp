@@ -55,8 +55,12 @@ TEST(EditorIdleGui, AnOpenEditorWithNothingChangingPaintsNothingAndRunsTheEngine
     ASSERT_TRUE(idle.opened);
     ASSERT_EQ(idle.editor.getViewMan()->getMissingResourcesLabel(), nullptr) << "our skin opened";
     const int32_t latency = idle.product.engine.getProcessDescription()->latency;
-    // The exposure's delayed full redraw comes and goes.
+    // The preset library's first scan runs on its own thread and tells the editor when it is done (at
+    // most 30 s, for a starved machine), then the exposure's delayed full redraw comes and goes.
     int32_t due = 0;
+    for (int32_t call = 0; call < 1200 && !idle.editor.getViewMan()->isPresetDatabaseReady(); ++call)
+        due += idle.hostCall();
+    ASSERT_TRUE(idle.editor.getViewMan()->isPresetDatabaseReady());
     for (int32_t call = 0; call < 20; ++call)
         due += idle.hostCall();
     const int64_t paints = idle.editor.getViewMan()->getPaintCount();
