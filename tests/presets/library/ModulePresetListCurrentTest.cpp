@@ -15,28 +15,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A started library whose "Local" holds "Pads" (Pad, Soft) and "Bass" (Deep), scanned and ready.
-struct CurrentPresetLibrary {
-    CurrentPresetLibrary() {
-        for (const char* preset : {"Pads/Pad.h2p", "Pads/Soft.h2p", "Bass/Deep.h2p"})
-            rig.writePreset(fs::path("Presets/Wendelgram") / preset);
-        list = rig.create("Presets", "main");
-        ready = PresetLibraryRig::tickUntilReady(*list);
-    }
-    PresetFolder* folder(const std::string& treePath) const {
-        return list->getRootFolder()->findFolderByPath(treePath, false);
-    }
-    fs::path file(const std::string& relative) const { return rig.data / "Presets/Wendelgram" / relative; }
+// The started library with what these tests read of its messages.
+struct CurrentPresetLibrary : StartedPresetLibrary {
     std::vector<int32_t> messageNumbers(std::size_t from) const {
         std::vector<int32_t> numbers;
         for (std::size_t i = from; i < rig.messages.size(); ++i)
             numbers.push_back(rig.messages[i].message);
         return numbers;
     }
-
-    PresetLibraryRig rig;
-    std::unique_ptr<ModulePresetList> list;
-    bool ready = false;
 };
 
 TEST(ModulePresetListCurrent, TheCurrentPresetsExtensionAndItsFileNameForTheEngine) {

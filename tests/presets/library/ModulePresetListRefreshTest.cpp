@@ -18,27 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A started library whose "Local" holds "Pads" (Pad, Soft) and "Bass" (Deep), scanned and ready.
-struct RefreshLibrary {
-    RefreshLibrary() {
-        for (const char* preset : {"Pads/Pad.h2p", "Pads/Soft.h2p", "Bass/Deep.h2p"})
-            rig.writePreset(fs::path("Presets/Wendelgram") / preset);
-        list = rig.create("Presets", "main");
-        ready = PresetLibraryRig::tickUntilReady(*list);
-    }
-    PresetFolder* folder(const std::string& treePath) const {
-        return list->getRootFolder()->findFolderByPath(treePath, false);
-    }
-    fs::path file(const std::string& relative) const { return rig.data / "Presets/Wendelgram" / relative; }
+// The started library with what these tests read of its messages.
+struct RefreshLibrary : StartedPresetLibrary {
     int count(int32_t message, std::size_t from) const {
         return static_cast<int>(
             std::count_if(rig.messages.begin() + static_cast<std::ptrdiff_t>(from), rig.messages.end(),
                           [message](const auto& sent) { return sent.message == message; }));
     }
-
-    PresetLibraryRig rig;
-    std::unique_ptr<ModulePresetList> list;
-    bool ready = false;
 };
 
 std::vector<std::string> refreshListedNames(const ModulePresetList& list) {

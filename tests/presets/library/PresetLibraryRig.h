@@ -17,6 +17,7 @@
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFolder.h"
 #include "presets/library/RecordingListOwner.h"
 #include "support/TempHome.h"
 
@@ -91,4 +92,24 @@ struct PresetLibraryRig : RecordingListOwner {
     std::map<std::string, std::string> coreTexts{{"PFile", ""}, {"PFold", ""}, {"DFold", ""}};
     std::vector<std::string> journal;
     std::function<void()> duringLoad;
+};
+
+// A started library whose "Local" holds "Pads" (Pad, Soft) and "Bass" (Deep), scanned and ready.
+struct StartedPresetLibrary {
+    StartedPresetLibrary() {
+        for (const char* preset : {"Pads/Pad.h2p", "Pads/Soft.h2p", "Bass/Deep.h2p"})
+            rig.writePreset(std::filesystem::path("Presets/Wendelgram") / preset);
+        list = rig.create("Presets", "main");
+        ready = PresetLibraryRig::tickUntilReady(*list);
+    }
+    PresetFolder* folder(const std::string& treePath) const {
+        return list->getRootFolder()->findFolderByPath(treePath, false);
+    }
+    std::filesystem::path file(const std::string& relative) const {
+        return rig.data / "Presets/Wendelgram" / relative;
+    }
+
+    PresetLibraryRig rig;
+    std::unique_ptr<ModulePresetList> list;
+    bool ready = false;
 };
