@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/FileReplacement.h"
+#include "render/DemoPattern.h"
+#include "render/WavFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
@@ -21,10 +24,19 @@ std::string readBytes(const std::filesystem::path& path) {
 
 TEST(FactoryBank, EveryFactoryPresetLoadsInTheRenderToolAndSoundsUnlikeTheDefault) {
     TempFolder folder("factory");
+    // The first second of the demo's drums and half a second of tail: enough for every setting a preset
+    // changes to be heard, and the bank renders in a quarter of the time the whole demo takes.
     const auto input = folder / "in.wav";
-    ASSERT_EQ(runProgram(WENDELGRAM_DEMO_INPUT_PROGRAM, {input.string()}).status, 0);
+    platform::FileReplacement inputFile(input);
+    writeFloatWav(inputFile, makeDemoPattern(44100, 1.0));
+    inputFile.commit();
+    const auto renderArgs = [&](const std::filesystem::path& output, std::vector<std::string> more) {
+        std::vector<std::string> args{input.string(), output.string(), "--tail", "0.5"};
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
     const auto defaultOutput = folder / "default.wav";
-    ASSERT_EQ(runProgram(WENDELGRAM_RENDER_PROGRAM, {input.string(), defaultOutput.string()}).status, 0);
+    ASSERT_EQ(runProgram(WENDELGRAM_RENDER_PROGRAM, renderArgs(defaultOutput, {})).status, 0);
     const std::string defaultBytes = readBytes(defaultOutput);
 
     int presets = 0;
@@ -32,8 +44,8 @@ TEST(FactoryBank, EveryFactoryPresetLoadsInTheRenderToolAndSoundsUnlikeTheDefaul
         if (entry.path().extension() != ".h2p") continue;
         ++presets;
         const auto output = folder / "preset.wav";
-        const ProgramRun run = runProgram(
-            WENDELGRAM_RENDER_PROGRAM, {input.string(), output.string(), "--preset", entry.path().string()});
+        const ProgramRun run =
+            runProgram(WENDELGRAM_RENDER_PROGRAM, renderArgs(output, {"--preset", entry.path().string()}));
         ASSERT_EQ(run.status, 0) << entry.path() << ": " << run.err;
         EXPECT_NE(readBytes(output), defaultBytes) << entry.path() << " renders as the default settings do";
     }
