@@ -119,20 +119,27 @@ void BM_LibraryReadyRefresh(benchmark::State& state) {
 BENCHMARK(BM_LibraryReadyRefresh)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // A folder counted with one query of the database, as the counting virtual folders are: the presets of
-// one database folder.
+// one database folder. It notes the longest query in `longestQuery` (milliseconds).
 class LibraryCountedFolder : public PresetFolderWithCountInName {
 public:
-    LibraryCountedFolder(std::string name, const std::string& treePath)
-        : PresetFolderWithCountInName(std::move(name)), condition("p.path = '" + treePath + "'") {}
+    LibraryCountedFolder(std::string name, const std::string& treePath, double& longestQuery)
+        : PresetFolderWithCountInName(std::move(name)), condition("p.path = '" + treePath + "'"),
+          longestQuery(longestQuery) {}
     int getPresetCount() override {
+        const auto start = std::chrono::steady_clock::now();
         ModulePresetList* list = getModulePresetList();
-        return static_cast<int>(list->getDatabase()->getImpl().queryInt64(
-            AM_Presets::buildFolderCountSql(list->showsJunk(), condition, std::nullopt)));
+        const auto count = list->getDatabase()->getImpl().queryInt64(
+            AM_Presets::buildFolderCountSql(list->showsJunk(), condition, std::nullopt));
+        longestQuery = std::max(
+            longestQuery,
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return static_cast<int>(count);
     }
     void markStale() { countStale = true; }
 
 private:
     std::string condition;
+    double& longestQuery;
 };
 
 void BM_LibraryFolderCountCall(benchmark::State& state) {
@@ -142,13 +149,14 @@ void BM_LibraryFolderCountCall(benchmark::State& state) {
     PresetFolder* counted =
         list->getRootFolder()->adoptChild(std::make_unique<PresetVirtualFolder>("Counted", std::nullopt));
     std::vector<LibraryCountedFolder*> folders;
+    double longestQuery = 0;
     for (int bank = 0; bank < kLibraryBanks; ++bank)
         for (int set = 0; set < kLibrarySets; ++set) {
             const std::string name = "Bank " + std::to_string(bank) + " Set " + std::to_string(set);
             const std::string treePath =
                 "\\Local\\Bank " + std::to_string(bank) + "\\Set " + std::to_string(set);
             folders.push_back(static_cast<LibraryCountedFolder*>(
-                counted->adoptChild(std::make_unique<LibraryCountedFolder>(name, treePath))));
+                counted->adoptChild(std::make_unique<LibraryCountedFolder>(name, treePath, longestQuery))));
         }
     // Every folder is on screen.
     list->getRootFolder()->forEachFolder([](PresetFolder* folder) { folder->setCountRequested(true); });
@@ -172,6 +180,7 @@ void BM_LibraryFolderCountCall(benchmark::State& state) {
     state.counters["counted folders"] = static_cast<double>(folders.size());
     state.counters["calls per pass"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
     state.counters["longest call ms"] = longest;
+    state.counters["longest query ms"] = longestQuery;
 }
 BENCHMARK(BM_LibraryFolderCountCall)->Iterations(10)->Unit(benchmark::kMillisecond);
 
@@ -202,6 +211,6 @@ void BM_LibraryEditorOpen(benchmark::State& state) {
     }
     state.counters["ms to 120"] = toReady / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_LibraryEditorOpen)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryEditorOpen)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
