@@ -164,6 +164,10 @@ public:
     // The engine's state text as bytes; for a module preset list (`moduleName` names one) the state of that
     // module, selected through "PCore" "SelMod" while the state is taken. Empty without an engine.
     std::vector<uint8_t> getModuleState(const char* moduleName);
+    // Hands `state` to the engine (`mode` as the engine's setStateInfo takes it), for a module preset list
+    // with that module selected as getModuleState does, and shows the new values in the controls. Nothing
+    // without an engine or for an empty state.
+    void setStateInfo(const std::vector<uint8_t>& state, const char* moduleName, int32_t mode);
     // The name of the tuning list, creating it (bound to `tuning`) on first use; "not applicable" without
     // one.
     const char* getTuningName(const ParamInfo* tuning);
@@ -224,6 +228,10 @@ private:
     void performForHost(int32_t index, const float* value);
     void updatePageAndLed(int32_t index, float value);
     int32_t findCoreParameter(const char* name);
+    // Selects the module of the module preset list `moduleName` through "PCore" "SelMod" for a state
+    // transfer; answers the selector's index, or -1 when nothing was selected (then deselect does nothing).
+    int32_t selectStateModule(const char* moduleName);
+    void deselectStateModule(int32_t selector);
     int32_t findMetaParameter(const char* prefix, int32_t meta, int32_t slot);
     void deliverInterCom(const AM_InterComParts& parts);
     int32_t internalIndexOf(int32_t index, bool byAutomationIndex) const;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -89,29 +90,51 @@ const char* AM_View_Interface::getTuningName(const ParamInfo* tuning) {
     return list->getName().c_str();
 }
 
+int32_t AM_View_Interface::selectStateModule(const char* moduleName) {
+    const ModulePresetList* list = getModulePresetList(moduleName);
+    if (list == nullptr || list->getKind() != PresetListKind::module) return -1;
+    const ModuleInfo* module = findModule(moduleName);
+    const int32_t selector = findCoreParameter("SelMod");
+    if (module == nullptr) {
+        AM_STD::debugPrintf("getStateInfo Module not found: %s/n", moduleName);
+        return -1;
+    }
+    if (selector < 0) {
+        AM_STD::debugPrint("findParameter ( PCore, SelMod ) FAILED\n");
+        return -1;
+    }
+    const auto index = static_cast<float>(module->moduleIndex);
+    AM_STD::debugPrintf("setting ModuleSelect %f - %s\n", static_cast<double>(index), moduleName);
+    view_setParameter(selector, &index);
+    return selector;
+}
+
+void AM_View_Interface::deselectStateModule(int32_t selector) {
+    if (selector < 0) return;
+    const float none = 0.0f;
+    view_setParameter(selector, &none);
+}
+
 std::vector<uint8_t> AM_View_Interface::getModuleState(const char* moduleName) {
     AM_AudioMan* engine = getAudioMan();
     if (engine == nullptr) return {};
-    const ModulePresetList* list = getModulePresetList(moduleName);
-    const ModuleInfo* module = findModule(moduleName);
-    const int32_t selector = findCoreParameter("SelMod");
-    bool selected = false;
-    if (list != nullptr && list->getKind() == PresetListKind::module) {
-        if (module == nullptr) {
-            AM_STD::debugPrintf("getStateInfo Module not found: %s/n", moduleName);
-        } else if (selector < 0) {
-            AM_STD::debugPrint("findParameter ( PCore, SelMod ) FAILED\n");
-        } else {
-            const auto index = static_cast<float>(module->moduleIndex);
-            AM_STD::debugPrintf("setting ModuleSelect %f - %s\n", static_cast<double>(index), moduleName);
-            view_setParameter(selector, &index);
-            selected = true;
-        }
-    }
+    const int32_t selector = selectStateModule(moduleName);
     const std::string state = engine->copyStateInfo(0, nullptr);
-    if (selected) {
-        const float none = 0.0f;
-        view_setParameter(selector, &none);
-    }
+    deselectStateModule(selector);
     return {state.begin(), state.end()};
+}
+
+void AM_View_Interface::setStateInfo(const std::vector<uint8_t>& state, const char* moduleName,
+                                     int32_t mode) {
+    AM_AudioMan* engine = getAudioMan();
+    if (engine == nullptr || state.empty()) return;
+    if (state.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) {
+        AM_STD::debugPrint("setStateInfo: a state too large for the engine is refused");
+        return;
+    }
+    const int32_t selector = selectStateModule(moduleName);
+    engine->setStateInfo(reinterpret_cast<const char*>(state.data()), static_cast<int32_t>(state.size()),
+                         mode);
+    deselectStateModule(selector);
+    refreshAllControls();
 }

@@ -290,6 +290,8 @@ public:
     void beginPresetUndo() override;
     void endPresetUndo() override { endUndo(); }
     bool loadPresetIntoEngine(const std::filesystem::path& file) override;
+    std::vector<uint8_t> getPresetListState(const char* listName) override;
+    void setPresetListState(const char* listName, const std::vector<uint8_t>& state) override;
     void sendInterComToEngine(const char* message) override;
     // Queues `box`; the tick shows one box at a time, in order.
     void showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);

@@ -167,6 +167,16 @@ bool AM_ViewMan::loadPresetIntoEngine(const std::filesystem::path& file) {
     return false;
 }
 
+std::vector<uint8_t> AM_ViewMan::getPresetListState(const char* listName) {
+    return bridge != nullptr ? bridge->getModuleState(listName) : std::vector<uint8_t>();
+}
+
+void AM_ViewMan::setPresetListState(const char* listName, const std::vector<uint8_t>& state) {
+    if (bridge == nullptr) return;
+    bridge->setStateInfo(state, listName, 0);
+    requestInterfaceUpdate();
+}
+
 void AM_ViewMan::sendInterComToEngine(const char* message) {
     if (bridge != nullptr) bridge->sendInterComMessage("AudioMan", message, "");
 }

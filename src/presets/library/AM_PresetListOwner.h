@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 class AM_Graphic;
 class AM_IPreferencesStorage;
@@ -58,6 +59,12 @@ public:
     virtual void endPresetUndo() {}
     // Hands `file` to the engine to load; false when it was not loaded.
     virtual bool loadPresetIntoEngine(const std::filesystem::path&) { return false; }
+    // The engine's state for the list `listName`: a module list's module alone, else the whole plug-in's;
+    // empty without an engine.
+    virtual std::vector<uint8_t> getPresetListState(const char*) { return {}; }
+    // Hands `state` (as getPresetListState took it) to the engine for the list `listName`; the controls
+    // show the new values.
+    virtual void setPresetListState(const char*, const std::vector<uint8_t>&) {}
     // Sends the InterCom message `message` with empty data to the engine.
     virtual void sendInterComToEngine(const char*) {}
 

@@ -243,6 +243,11 @@ void ModulePresetList::setCurrentPreset(const char* presetName, const char* exte
         currentPresetFolderPath = item->getEntry()->dbFolder;
         selectOnlyPreset(item);
     }
+    // The first preset the list is told of is the one the editor opened with.
+    if (!loadedStateTaken) {
+        loadedStateTaken = true;
+        snapshotLoadedState();
+    }
     notifyListChanged(0);
 }
 

@@ -188,6 +188,13 @@ public:
     bool isLoadedStateTaken() const { return loadedStateTaken; }
     // The preset as loaded; null until it is taken.
     const LoadedStateSnapshot* getLoadedState() const { return loadedState.get(); }
+    // Takes the current preset (name, extension, the folder that lists it, ID) with the engine's state of
+    // the list as the preset "RESTORE" goes back to, in place of the one taken before.
+    void snapshotLoadedState();
+    // "RESTORE", as an undoable step: the engine gets the taken state back, the taken preset becomes the
+    // current one, its folder the current folder, and it is selected when listed (else nothing is, message
+    // 126); message 70 with value 1 then. False when nothing was taken.
+    bool revertToLoadedState();
     // The loaders' lock; the queued preset change has a lock of its own.
     std::recursive_mutex& getListMutex() { return listMutex; }
     // While above 0 the list does not follow the current preset it is told (its own changes).

@@ -10,40 +10,13 @@
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetListGuards.h"
 
 namespace {
 
 constexpr const char* kPresetFileText = "PFile";
 constexpr const char* kPresetFolderText = "PFold";
 constexpr const char* kDisplayFolderText = "DFold";
-
-// Raises a count for the life of a scope, so that it comes down on every way out, a throw included.
-class CountRaise {
-public:
-    explicit CountRaise(int32_t& count) : count(count) { ++count; }
-    ~CountRaise() { --count; }
-    CountRaise(const CountRaise&) = delete;
-    CountRaise& operator=(const CountRaise&) = delete;
-
-private:
-    int32_t& count;
-};
-
-// An undo step of the owner's, closed on every way out.
-class PresetUndoStep {
-public:
-    explicit PresetUndoStep(AM_PresetListOwner* owner) : owner(owner) {
-        if (owner != nullptr) owner->beginPresetUndo();
-    }
-    ~PresetUndoStep() {
-        if (owner != nullptr) owner->endPresetUndo();
-    }
-    PresetUndoStep(const PresetUndoStep&) = delete;
-    PresetUndoStep& operator=(const PresetUndoStep&) = delete;
-
-private:
-    AM_PresetListOwner* owner;
-};
 
 } // namespace
 
@@ -55,7 +28,7 @@ void ModulePresetList::sendPresetNameToAudioMan(const char* presetName, const ch
     std::string text = presetName != nullptr ? std::string(presetName) : currentPresetName;
     if (given.empty() || given.front() != '.') text += '.';
     text += given;
-    const CountRaise busy(busyCount);
+    const PresetListCountRaise busy(busyCount);
     if (owner->setCoreText(kPresetFileText, text))
         AM_STD::debugPrintf("AM_View_Interface::sendPresetNameToAudioMan() %s", text);
 }
@@ -128,7 +101,7 @@ void ModulePresetList::loadPresetFile(const std::filesystem::path& file) {
             return;
         }
     }
-    const PresetUndoStep undo(owner);
+    const PresetListUndoStep undo(owner);
     if (database) {
         AM_Presets::DatabaseImpl& impl = database->getImpl();
         currentPresetId = impl.getPresetID(file);
@@ -144,7 +117,7 @@ void ModulePresetList::loadPresetFile(const std::filesystem::path& file) {
         if (!listed) currentFolderPath = currentPresetFolderPath;
     }
     {
-        const CountRaise busy(busyCount);
+        const PresetListCountRaise busy(busyCount);
         loadFile(file);
         selection.clear();
         notifyBrowser(AM_PresetListMessage::kSelectionChanged);
@@ -163,7 +136,7 @@ void ModulePresetList::loadPreset(const PresetListItem& item) {
     // The item lives in `presets`, which the load may list anew: what is needed is copied first.
     const std::filesystem::path file = item.getPath();
     const AM_Presets::PresetEntry loaded = *entry;
-    const PresetUndoStep undo(owner);
+    const PresetListUndoStep undo(owner);
     currentPresetName = loaded.name;
     currentPresetExtension = loaded.extension;
     currentPresetFolderPath = loaded.dbFolder;
@@ -175,7 +148,7 @@ void ModulePresetList::loadPreset(const PresetListItem& item) {
             });
         if (currentFolderPath.empty() || !listed) currentFolderPath = currentPresetFolderPath;
     }
-    const CountRaise busy(busyCount);
+    const PresetListCountRaise busy(busyCount);
     loadFile(file);
     selection.assign(1, file);
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);

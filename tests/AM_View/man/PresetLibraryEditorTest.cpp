@@ -186,6 +186,35 @@ TEST(PresetLibraryEditor, ALoadedPresetIsUndoneAndAMarkReachesTheOtherInstance) 
     EXPECT_EQ(other.getPresets().front().getEntry()->favouriteMark, 2) << "the other instance's list";
 }
 
+TEST(PresetLibraryEditor, RestoreBringsBackTheSoundTheBrowserOpenedWith) {
+    LibraryInstalledProduct product;
+    LibraryEditorInstance editor(product.data);
+    ASSERT_TRUE(editor.tickUntil([&] { return editor.viewMan->isPresetDatabaseReady(); }));
+    ModulePresetList& list = *editor.presets();
+    list.showFolder(list.getRootFolder()->findFolderByName("Dub & Tape", true), false);
+    ASSERT_FALSE(list.getPresets().empty());
+    const fs::path loaded = list.getPresets().front().getPath();
+    list.loadPreset(list.getPresets().front());
+    list.snapshotLoadedState();
+    const std::vector<uint8_t> opened = editor.bridge.getModuleState("Presets");
+
+    const ParamInfo* mix = editor.bridge.findParameter("Delay", "Mix");
+    ASSERT_NE(mix, nullptr);
+    const float turned = mix->minValue + 0.25f * (mix->maxValue - mix->minValue);
+    editor.bridge.view_setParameter(mix->ParamID, &turned);
+    const std::vector<uint8_t> changed = editor.bridge.getModuleState("Presets");
+    ASSERT_NE(changed, opened) << "the knob reached the engine";
+    list.showFolder(list.getRootFolder()->findFolderByName("Stereo", true), false);
+
+    ASSERT_TRUE(list.revertToLoadedState());
+    EXPECT_EQ(editor.bridge.getModuleState("Presets"), opened);
+    EXPECT_EQ(list.getCurrentPresetName(), loaded.stem().string());
+    EXPECT_EQ(list.getCurrentFolderPath(), "\\Factory\\Dub & Tape");
+    EXPECT_EQ(list.getSelection(), std::vector<fs::path>{loaded});
+    editor.viewMan->undo();
+    EXPECT_EQ(editor.bridge.getModuleState("Presets"), changed) << "the revert is one undo step";
+}
+
 TEST(PresetLibraryEditor, TheShowJunkCommandListsTheCurrentFolderAgain) {
     LibraryInstalledProduct product;
     LibraryEditorInstance editor(product.data);

@@ -2,6 +2,7 @@
 // folders a project brings back, showing and selecting folders, the selection and favourite marks.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,22 @@ TEST(ModulePresetListCurrent, HidingEmptyFoldersAndTheTagInspectorSwitch) {
     library.list->toggleTagInspector();
     EXPECT_EQ(library.list->isTagInspectorVisible(), !shown);
     EXPECT_EQ(library.rig.messages.back().message, AM_PresetListMessage::kTagInspectorToggled);
+}
+
+TEST(ModulePresetListCurrent, WithOneTagGroupTheTagInspectorStaysHiddenWhateverTheSwitch) {
+    // A tag list of the favourites group alone: there is nothing to inspect.
+    PresetLibraryRig rig;
+    std::ofstream(rig.data / "Data/Wendelgram_Presets.tags", std::ios::trunc) << "Favourites: 10\n";
+    rig.writePreset("Presets/Wendelgram/Pads/Pad.h2p");
+    auto list = rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+    ASSERT_EQ(list->getDatabase()->getImpl().tagCatalogue().groups.size(), 1u);
+
+    EXPECT_FALSE(list->isTagInspectorVisible());
+    list->toggleTagInspector();
+    EXPECT_EQ((rig.values[{"PresetBrowser", "ShowTagInspector"}]), "YES");
+    EXPECT_FALSE(list->isTagInspectorVisible());
+    EXPECT_EQ(rig.messages.back().message, AM_PresetListMessage::kTagInspectorToggled);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
-// A preset list following its database and the disk over a real library: the ready report, notices
-// shared by two lists, the rebuild that keeps folders expanded, file-system notice batches, the poll that
-// follows another database object and the restart of an interrupted scan.
+// A preset list following its database and the disk over a real library: the ready report, a list that
+// waits for another object's scan, notices shared by two lists, the rebuild that keeps folders expanded,
+// file-system notice batches, the poll that follows another database object and the restart of an
+// interrupted scan.
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -58,6 +59,48 @@ TEST(ModulePresetListRefresh, AReadyReportWithNothingBusyOnlyAnnounces) {
     EXPECT_NE(library.folder("\\Local\\Pads"), pads) << "rebuilt from the folder cache";
     EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Pads");
     EXPECT_EQ(library.list->getSelection(), std::vector<fs::path>{library.file("Pads/Soft.h2p")});
+}
+
+TEST(ModulePresetListRefresh, AListWaitingForAnotherObjectsScanFollowsItToReady) {
+    RefreshLibrary library;
+    ASSERT_TRUE(library.ready);
+    // The holder's scan runs (as stored in the file) while another process opens the library.
+    AM_Presets::DatabaseImpl& holder = library.list->getDatabase()->getImpl();
+    holder.setScanState(static_cast<int>(AM_Presets::StoredScanState::rescan));
+    auto follower = AM_Presets::Database::create(library.rig.databaseFile());
+    follower->addRootFolder("\\Local", library.file(""));
+    follower->getImpl().open(library.rig.data / "Data/Wendelgram_Presets.tags",
+                             library.rig.data / "Data/Wendelgram.nksmap", {});
+    ModulePresetList theirs(&library.rig, "Wendelgram", "Presets", "main", PresetListKind::plugin);
+    auto* local = static_cast<PresetDBFolder*>(
+        theirs.createRootFolder()->adoptChild(std::make_unique<PresetDBFolder>("Local", library.file(""))));
+    local->rescanChildren();
+    theirs.showFolder(local->findFolderByName("Pads", true), false);
+    theirs.setCurrentPreset("Soft", "h2p");
+    library.rig.coreTexts["PFold"] = "\\Local\\Pads";
+    library.rig.coreTexts["DFold"] = "\\Local\\Pads";
+
+    const std::size_t before = library.rig.messages.size();
+    theirs.attachDatabase(follower);
+    theirs.onTimer();
+    const auto waiting = std::find_if(
+        library.rig.messages.begin() + static_cast<std::ptrdiff_t>(before), library.rig.messages.end(),
+        [](const auto& sent) { return sent.message == AM_PresetListMessage::kDatabaseBusy; });
+    ASSERT_NE(waiting, library.rig.messages.end());
+    EXPECT_EQ(waiting->value, 2) << "the browser shows \"wait\"";
+
+    holder.setScanState(static_cast<int>(AM_Presets::StoredScanState::complete));
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(theirs));
+    const auto readyFromTheirs =
+        std::find_if(library.rig.messages.rbegin(), library.rig.messages.rend(), [&theirs](const auto& sent) {
+            return sent.message == AM_PresetListMessage::kDatabaseReady &&
+                   sent.data == theirs.getName().data();
+        });
+    EXPECT_NE(readyFromTheirs, library.rig.messages.rend());
+    EXPECT_EQ(theirs.getCurrentFolderPath(), "\\Local\\Pads");
+    EXPECT_EQ(theirs.getDisplayFolderPath(), "\\Local\\Pads") << "restored from the project";
+    EXPECT_EQ(theirs.getCurrentPresetId(), holder.getPresetID(library.file("Pads/Soft.h2p")));
+    EXPECT_EQ(theirs.getSelection(), std::vector<fs::path>{library.file("Pads/Soft.h2p")});
 }
 
 TEST(ModulePresetListRefresh, ATagChangeOfOneListRefreshesTheOther) {

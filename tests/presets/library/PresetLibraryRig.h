@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,8 +24,8 @@
 
 // An editor with the product's identity whose data folder is "Wendelgram.data" beside the plug-in of a
 // home of its own, holding the product's tag list and NKS map in "Data". Its engine keeps the "PCore"
-// texts "PFile", "PFold" and "DFold" and records the loads, undo steps and InterCom messages, in one
-// journal.
+// texts "PFile", "PFold" and "DFold" and a state, and records the loads, the states handed back, undo steps
+// and InterCom messages, in one journal.
 struct PresetLibraryRig : RecordingListOwner {
     using path = std::filesystem::path;
     PresetLibraryRig() {
@@ -56,6 +57,12 @@ struct PresetLibraryRig : RecordingListOwner {
         journal.push_back("load " + file.filename().string());
         if (duringLoad) duringLoad();
         return true;
+    }
+    std::vector<uint8_t> getPresetListState(const char*) override { return engineState; }
+    void setPresetListState(const char*, const std::vector<uint8_t>& state) override {
+        journal.push_back("state " + std::string(state.begin(), state.end()));
+        engineState = state;
+        if (duringStateChange) duringStateChange();
     }
     void sendInterComToEngine(const char* message) override {
         journal.push_back(std::string("com ") + message);
@@ -92,6 +99,9 @@ struct PresetLibraryRig : RecordingListOwner {
     std::map<std::string, std::string> coreTexts{{"PFile", ""}, {"PFold", ""}, {"DFold", ""}};
     std::vector<std::string> journal;
     std::function<void()> duringLoad;
+    // The engine's state the lists take and hand back, and what happens while it is handed back.
+    std::vector<uint8_t> engineState;
+    std::function<void()> duringStateChange;
 };
 
 // A started library whose "Local" holds "Pads" (Pad, Soft) and "Bass" (Deep), scanned and ready.
