@@ -115,10 +115,12 @@ bool copyRecursive(const fs::path& source, const fs::path& destination) {
             copyEntry(source, destination);
             return true;
         }
-        if (!fs::create_directory(destination)) return false;
+        // The listing is taken before the first write: a destination inside the source is not copied
+        // into itself.
         std::vector<fs::path> folders;
         std::vector<std::pair<fs::path, fs::path>> files;
         collectTree(source, destination, folders, files);
+        if (!fs::create_directory(destination)) return false;
         for (const fs::path& folder : folders)
             fs::create_directory(folder);
         for (const auto& [from, to] : files)

@@ -23,6 +23,8 @@ std::optional<std::filesystem::path> resolveLink(const std::filesystem::path& pa
 // Copies a file, a symbolic link (as a link) or a whole folder tree to `destination`, which must not
 // exist. Links inside the tree are copied as links, never followed, so a link to a parent folder cannot
 // make the copy endless. All folders are created before the first file is copied; no file is overwritten.
+// The source is listed before anything is written, so a destination inside the source holds the source as
+// it was, never a copy of the copy.
 bool copyRecursive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Moves `source` to `destination` without ever replacing an existing destination. Across volumes, where a

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "presets/db/AM_PresetDatabase.h"
 
@@ -19,6 +20,9 @@ enum class Result {
     failed = 4,         // the disk refused (logged); nothing changed in the database
 };
 
+// `from` (a file or folder) becomes `to` on disk alone, under the same rule; `error` receives the
+// system's error of a failure.
+Result renamePath(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 // The preset's file gets the name `newName` (same folder and extension).
 Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const std::string& newName);
 // The preset's file moves into `targetFolder` under the same name; across volumes it is copied, then the
