@@ -49,7 +49,8 @@ public:
 
     // A question whose buttons carry `options` (one to four texts); the index of the chosen one, or nothing
     // when the box was closed another way. The default shows a message box with as many buttons (OK; OK and
-    // Cancel; Yes, No and Cancel) and maps its answer back; four options it cannot show (nothing). [the thread that asks; blocks until answered]
+    // Cancel; Yes, No and Cancel) and maps its answer back; four options it cannot show (nothing). [the
+    // thread that asks; blocks until answered]
     virtual std::optional<std::size_t> showOptions(const std::string& title, const std::string& text,
                                                    const std::vector<std::string>& options, DialogIcon icon);
     // Lets the user pick a file, offering `filter` when given; nothing when cancelled, on failure, or (the
