@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,46 @@ TEST(ModulePresetListFileOps, ReplaceNeverLosesWhatCannotGoToTheTrashOrHoldsASou
     EXPECT_EQ(contentOf(library.local("F/Pad.h2p")), before);
     EXPECT_EQ(library.rows(), rows);
     EXPECT_EQ(library.rig.boxes.size(), 2u) << "told once";
+}
+
+// Keeps a question's answer function until the test answers, as an editor does until a later tick.
+class LaterDialogProvider : public ScriptedDialogProvider {
+public:
+    void askOptions(const std::string& title, const std::string& text,
+                    const std::vector<std::string>& options, platform::DialogIcon,
+                    platform::OptionAnswer then) override {
+        questions.push_back({title, text, options});
+        pending = std::move(then);
+    }
+    platform::OptionAnswer pending;
+};
+
+TEST(ModulePresetListFileOps, ALaterAnswerRunsWithTheSourcesThatStillExistOfAListThatStillExists) {
+    FileOpsLibrary library({"F/Pad.h2p", "F/Soft.h2p"});
+    ASSERT_TRUE(library.ready);
+    LaterDialogProvider later;
+    std::optional<bool> outcome;
+    EXPECT_TRUE(library.list->copyIntoFolder(
+        {library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p")}, *library.folder("\\Local\\F"),
+        [&](bool done, const std::vector<fs::path>&) { outcome = done; }))
+        << "the question is open";
+    ASSERT_TRUE(later.pending);
+    EXPECT_FALSE(outcome.has_value());
+    EXPECT_FALSE(fs::exists(library.rig.home.trash() / "files")) << "nothing before the answer";
+    fs::rename(library.local("Pads/Soft.h2p"), library.rig.home.path() / "Soft.h2p");
+    const std::string softBefore = contentOf(library.local("F/Soft.h2p"));
+    later.pending(kReplace);
+    EXPECT_EQ(outcome, true);
+    EXPECT_TRUE(fs::exists(library.trashed("Pad.h2p")));
+    EXPECT_FALSE(fs::exists(library.trashed("Soft.h2p"))) << "its source went meanwhile: it stays";
+    EXPECT_EQ(contentOf(library.local("F/Soft.h2p")), softBefore);
+
+    // The list goes before the answer comes: the answer does nothing.
+    EXPECT_TRUE(library.list->moveIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    library.list.reset();
+    later.pending(kReplace);
+    EXPECT_TRUE(fs::exists(library.local("Pads/Pad.h2p")));
+    EXPECT_TRUE(fs::exists(library.local("F/Pad.h2p")));
 }
 
 // ---- Renames
