@@ -263,6 +263,7 @@ bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) 
     }
     const bool ready = isDatabaseReady();
     std::vector<std::string> kept;
+    std::vector<int64_t> trashed;
     for (const fs::path& file : files) {
         const std::optional<int64_t> presetId = ready ? database->getImpl().getPresetID(file) : std::nullopt;
         if (!AM_FilesystemSupport::moveToRecycleBin(file)) {
@@ -272,8 +273,10 @@ bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) 
         std::erase(selection, file);
         if (!presetId) continue;
         if (currentPresetId == presetId) currentPresetId.reset();
-        database->deletePreset(*presetId);
+        trashed.push_back(*presetId);
     }
+    // The rows of every file that went, in one transaction.
+    if (!trashed.empty()) database->getImpl().deletePresets(trashed, false);
     if (!kept.empty() && owner != nullptr) {
         const std::string text =
             "Could not move " + joinedNames(kept) + " to the Trash. They stay where they are.";

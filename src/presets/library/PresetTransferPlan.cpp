@@ -209,15 +209,19 @@ bool TransferPlan::copyWithDatabase(TransferAnswer answer, bool& copiedFolder) {
         if (error) AM_STD::debugPrintf("ERROR: Could not create folder %s - %s.", folder, error.message());
         copiedFolder = copiedFolder || !error;
     }
+    std::vector<fs::path> written;
+    std::vector<std::optional<std::int64_t>> sourceIds;
     for (TransferItem& file : expanded) {
         if (file.makeUnique) file.makeUniqueTarget(list.getMaxNameLength());
         if (!AM_FilesystemSupport::copyRecursive(file.source, file.target)) continue;
         copied = true;
-        const auto [added, copyId] = database.getImpl().addPresetFileByName(
-            file.target.parent_path(), file.target.stem().string(), file.target.extension().string());
-        const auto& sourceId = std::get<std::optional<std::int64_t>>(file.sourceInfo);
-        if (added && sourceId) database.copyFavouriteMark(*sourceId, copyId);
+        written.push_back(file.target);
+        sourceIds.push_back(std::get<std::optional<std::int64_t>>(file.sourceInfo));
     }
+    // The copies' rows in one transaction; each copy gets a new ID and its source's mark.
+    const auto added = database.getImpl().addPresetFiles(written);
+    for (std::size_t i = 0; i < added.size(); ++i)
+        if (added[i].second && sourceIds[i]) database.copyFavouriteMark(*sourceIds[i], added[i].first);
     for (const auto& [index, item] : planned)
         item->target = expanded[index].target;
     return copied || copiedFolder;
