@@ -204,6 +204,23 @@ bool moveToRecycleBin(const fs::path& path) {
     }
 }
 
+std::vector<bool> moveAllToRecycleBin(const std::vector<fs::path>& paths) {
+    std::vector<bool> moved(paths.size(), false);
+    try {
+        const std::vector<std::error_code> errors = platform::moveAllToTrash(paths);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            moved[i] = !errors[i];
+            if (errors[i])
+                AM_STD::debugPrintf("Error: Could not move %s to the trash - %s.", paths[i],
+                                    errors[i].message());
+        }
+    } catch (const std::exception& error) {
+        AM_STD::debugPrintf("Error: Could not move %d entries to the trash - %s.",
+                            static_cast<int>(paths.size()), error.what());
+    }
+    return moved;
+}
+
 bool revealFileOrFolder(const fs::path& path) {
     try {
         if (!linkExists(path)) {

@@ -48,6 +48,9 @@ bool fixPermissions(const std::filesystem::path& path);
 // Moves the entry into the desktop's trash (freedesktop.org), from where the user can restore it. When
 // that is not possible the entry stays where it is: this never deletes instead.
 bool moveToRecycleBin(const std::filesystem::path& path);
+// The same for many entries at once, with one flush of the disk per trash rather than one per entry: per
+// entry whether it went (a log line for each that did not).
+std::vector<bool> moveAllToRecycleBin(const std::vector<std::filesystem::path>& paths);
 
 // Opens the folder that holds the entry in the desktop's file browser. False when the entry does not
 // exist or no file browser could be started.

@@ -262,15 +262,19 @@ bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) 
         files.push_back(item->getPath());
     }
     const bool ready = isDatabaseReady();
+    std::vector<std::optional<int64_t>> presetIds;
+    for (const fs::path& file : files)
+        presetIds.push_back(ready ? database->getImpl().getPresetID(file) : std::nullopt);
+    const std::vector<bool> moved = AM_FilesystemSupport::moveAllToRecycleBin(files);
     std::vector<std::string> kept;
     std::vector<int64_t> trashed;
-    for (const fs::path& file : files) {
-        const std::optional<int64_t> presetId = ready ? database->getImpl().getPresetID(file) : std::nullopt;
-        if (!AM_FilesystemSupport::moveToRecycleBin(file)) {
-            kept.push_back(file.filename().string());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!moved[i]) {
+            kept.push_back(files[i].filename().string());
             continue;
         }
-        std::erase(selection, file);
+        std::erase(selection, files[i]);
+        const std::optional<int64_t>& presetId = presetIds[i];
         if (!presetId) continue;
         if (currentPresetId == presetId) currentPresetId.reset();
         trashed.push_back(*presetId);
