@@ -11,8 +11,10 @@
 
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetLibraryRig.h"
+#include "presets/library/RecordingListOwner.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SqliteShell.h"
+#include "support/TempHome.h"
 
 namespace module_preset_list_file_ops {
 
@@ -270,6 +272,44 @@ TEST(ModulePresetListFileOps, ALaterAnswerRunsWithTheSourcesThatStillExistOfALis
     later.pending(kReplace);
     EXPECT_TRUE(fs::exists(library.local("Pads/Pad.h2p")));
     EXPECT_TRUE(fs::exists(library.local("F/Pad.h2p")));
+}
+
+TEST(ModulePresetListFileOps, WithoutADatabaseTheDiskAloneChanges) {
+    TempHome home;
+    ScriptedDialogProvider dialogs;
+    RecordingListOwner owner;
+    const fs::path lib = home.path() / "lib";
+    for (const char* file : {"Drums/Kick.h2p", "Drums/Sub/Snare.h2p", "Keys/Drums/Old.h2p"}) {
+        fs::create_directories((lib / file).parent_path());
+        std::ofstream(lib / file) << "/*@Meta\n*/\n#AM=Wendelgram\n";
+    }
+    ModulePresetList list(&owner, "Wendelgram", "Delay", "d", PresetListKind::module);
+    list.setMaxNameLength(64);
+    list.createRootFolder()->adoptChild(std::make_unique<PresetFSFolder>("Local", lib));
+    const auto folderAt = [&list](const fs::path& directory) {
+        return dynamic_cast<PresetFileFolder*>(list.getRootFolder()->findFileFolderByDirectory(directory));
+    };
+
+    // A copy into its own subtree holds the folder as it was.
+    EXPECT_TRUE(list.copyIntoFolder({lib / "Drums"}, *folderAt(lib / "Drums/Sub")));
+    EXPECT_TRUE(fs::exists(lib / "Drums/Sub/Drums/Kick.h2p"));
+    EXPECT_TRUE(fs::exists(lib / "Drums/Sub/Drums/Sub/Snare.h2p"));
+    EXPECT_FALSE(fs::exists(lib / "Drums/Sub/Drums/Sub/Drums"));
+    EXPECT_NE(folderAt(lib / "Drums/Sub/Drums"), nullptr) << "the tree shows the copy";
+
+    dialogs.optionAnswers = {kKeepBoth};
+    EXPECT_TRUE(list.copyIntoFolder({lib / "Drums"}, *folderAt(lib / "Keys")));
+    EXPECT_TRUE(fs::exists(lib / "Keys/Drums 2/Kick.h2p"));
+    EXPECT_TRUE(fs::exists(lib / "Keys/Drums/Old.h2p"));
+
+    list.showFolder(folderAt(lib / "Drums"), false);
+    ASSERT_TRUE(list.renamePreset(*list.findPresetItem(lib / "Drums/Kick.h2p"), "Boom"));
+    EXPECT_TRUE(fs::exists(lib / "Drums/Boom.h2p"));
+    ASSERT_TRUE(list.deletePresets({list.findPresetItem(lib / "Drums/Boom.h2p")}));
+    EXPECT_TRUE(fs::exists(home.trash() / "files/Boom.h2p"));
+    EXPECT_TRUE(list.moveIntoFolder({lib / "Keys/Drums 2"}, *folderAt(lib / "Drums")));
+    EXPECT_TRUE(fs::exists(lib / "Drums/Drums 2/Kick.h2p"));
+    EXPECT_TRUE(owner.boxes.empty());
 }
 
 // ---- Renames
