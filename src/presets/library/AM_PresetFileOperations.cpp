@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fmt/format.h>
 
+#include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
 
@@ -117,12 +118,8 @@ Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& f
 Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder) {
     const std::string databaseFolder = database.getImpl().toDatabasePath(folder);
     if (databaseFolder.empty()) return Result::notFound;
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    if (error) {
-        logFailure("remove", folder, folder, error);
-        return Result::failed;
-    }
+    // The library never erases a user's file: the folder goes to the Trash, from where it can come back.
+    if (!AM_FilesystemSupport::moveToRecycleBin(folder)) return Result::failed;
     database.getImpl().removeFolder(databaseFolder);
     return Result::done;
 }

@@ -33,7 +33,8 @@ Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
 // and marks.
 Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
                   const std::filesystem::path& target);
-// The folder and its presets go from the disk and the database.
+// The folder goes to the desktop's Trash, then its presets' rows go; a folder that cannot go to the Trash
+// stays with its rows (failed).
 Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder);
 
 } // namespace AM_PresetFileOperations

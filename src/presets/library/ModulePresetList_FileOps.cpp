@@ -369,7 +369,10 @@ bool ModulePresetList::removeExistingTarget(const fs::path& path) {
             rootFolder != nullptr)
             next = rootFolder->findFolderByName("Local", true);
         if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
-        if (database) database->getImpl().removeFolder(database->getImpl().toDatabasePath(path));
+        // A path outside the library has no rows; an empty folder path would name them all.
+        const std::string databaseFolder =
+            database ? database->getImpl().toDatabasePath(path) : std::string();
+        if (!databaseFolder.empty()) database->getImpl().removeFolder(databaseFolder);
         if (next != nullptr) showFolder(next, false);
         if (folder != nullptr && folder->getParent() != nullptr) folder->getParent()->removeChild(folder);
     } else {

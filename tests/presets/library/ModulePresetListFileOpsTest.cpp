@@ -309,6 +309,14 @@ TEST(ModulePresetListFileOps, WithoutADatabaseTheDiskAloneChanges) {
     EXPECT_TRUE(fs::exists(home.trash() / "files/Boom.h2p"));
     EXPECT_TRUE(list.moveIntoFolder({lib / "Keys/Drums 2"}, *folderAt(lib / "Drums")));
     EXPECT_TRUE(fs::exists(lib / "Drums/Drums 2/Kick.h2p"));
+
+    // A file folder renames and deletes itself through its list.
+    folderAt(lib / "Keys")->rename(nullptr, "Pianos");
+    EXPECT_TRUE(fs::exists(lib / "Pianos/Drums/Old.h2p"));
+    EXPECT_FALSE(folderAt(lib / "Pianos")->performMenuAction("Rename", {}));
+    EXPECT_TRUE(folderAt(lib / "Pianos")->performMenuAction("Move to Recycle Bin", {}));
+    EXPECT_TRUE(fs::exists(home.trash() / "files/Pianos/Drums/Old.h2p"));
+    EXPECT_EQ(folderAt(lib / "Pianos"), nullptr);
     EXPECT_TRUE(owner.boxes.empty());
 }
 
