@@ -223,15 +223,26 @@ TEST(ModulePresetListFileOps, ReplaceNeverLosesWhatCannotGoToTheTrashOrHoldsASou
     ASSERT_EQ(library.rig.boxes.size(), 1u);
     EXPECT_NE(library.rig.boxes[0].find("Replace Error|Could not replace 'Drums'"), std::string::npos);
 
-    library.breakTrash();
+    // A database that is not ready (a sound set is being installed) replaces nothing.
     const std::string before = contentOf(library.local("F/Pad.h2p"));
     const std::string rows = library.rows();
+    library.list->getDatabase()->getImpl().beginExternalChange();
+    library.dialogs.optionAnswers = {kReplace};
+    EXPECT_FALSE(
+        library.list->copyIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    library.list->getDatabase()->getImpl().endExternalChange();
+    EXPECT_EQ(contentOf(library.local("F/Pad.h2p")), before);
+    EXPECT_FALSE(fs::exists(library.trashed("Pad.h2p")));
+    ASSERT_EQ(library.rig.boxes.size(), 2u);
+    EXPECT_NE(library.rig.boxes[1].find("Could not replace 'Pad.h2p'"), std::string::npos);
+
+    library.breakTrash();
     library.dialogs.optionAnswers = {kReplace};
     EXPECT_FALSE(
         library.list->copyIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
     EXPECT_EQ(contentOf(library.local("F/Pad.h2p")), before);
     EXPECT_EQ(library.rows(), rows);
-    EXPECT_EQ(library.rig.boxes.size(), 2u) << "told once";
+    EXPECT_EQ(library.rig.boxes.size(), 3u) << "told once";
 }
 
 // Keeps a question's answer function until the test answers, as an editor does until a later tick.
