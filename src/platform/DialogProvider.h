@@ -47,9 +47,10 @@ public:
     virtual std::optional<std::filesystem::path>
     chooseFolder(const std::string& title, const std::optional<std::filesystem::path>& start) = 0;
 
-    // A question whose buttons carry `options` (one to three texts); the index of the chosen one, or nothing
+    // A question whose buttons carry `options` (one to four texts); the index of the chosen one, or nothing
     // when the box was closed another way. The default shows a message box with as many buttons (OK; OK and
-    // Cancel; Yes, No and Cancel) and maps its answer back. [the thread that asks; blocks until answered]
+    // Cancel; Yes, No and Cancel) and maps its answer back; four options it cannot show (nothing). [the
+    // thread that asks; blocks until answered]
     virtual std::optional<std::size_t> showOptions(const std::string& title, const std::string& text,
                                                    const std::vector<std::string>& options, DialogIcon icon);
     // Lets the user pick a file, offering `filter` when given; nothing when cancelled, on failure, or (the

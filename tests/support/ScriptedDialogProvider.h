@@ -30,13 +30,30 @@ public:
         boxes.push_back({title, text, buttons, icon});
         return next(answers);
     }
+    // A question is answered from `optionAnswers` (the index of the option chosen) while it holds any;
+    // otherwise as the message box of as many buttons would be (the default).
+    std::optional<std::size_t> showOptions(const std::string& title, const std::string& text,
+                                           const std::vector<std::string>& options,
+                                           platform::DialogIcon icon) override {
+        questions.push_back({title, text, options});
+        if (optionAnswers.empty()) return DialogProvider::showOptions(title, text, options, icon);
+        return next(optionAnswers);
+    }
     std::optional<std::filesystem::path>
     chooseFolder(const std::string& title, const std::optional<std::filesystem::path>& start) override {
         folderRequests.emplace_back(title, start);
         return next(folders);
     }
 
+    struct Question {
+        std::string title;
+        std::string text;
+        std::vector<std::string> options;
+    };
+
     std::deque<std::optional<platform::DialogAnswer>> answers;
+    std::deque<std::optional<std::size_t>> optionAnswers;
+    std::vector<Question> questions;
     std::deque<std::optional<std::filesystem::path>> folders;
     std::vector<MessageBox> boxes;
     std::vector<std::pair<std::string, std::optional<std::filesystem::path>>> folderRequests;

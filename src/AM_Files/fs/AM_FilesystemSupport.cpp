@@ -115,10 +115,12 @@ bool copyRecursive(const fs::path& source, const fs::path& destination) {
             copyEntry(source, destination);
             return true;
         }
-        if (!fs::create_directory(destination)) return false;
+        // The listing is taken before the first write: a destination inside the source is not copied
+        // into itself.
         std::vector<fs::path> folders;
         std::vector<std::pair<fs::path, fs::path>> files;
         collectTree(source, destination, folders, files);
+        if (!fs::create_directory(destination)) return false;
         for (const fs::path& folder : folders)
             fs::create_directory(folder);
         for (const auto& [from, to] : files)
@@ -200,6 +202,23 @@ bool moveToRecycleBin(const fs::path& path) {
         AM_STD::debugPrintf("Error: Could not move %s to the trash - %s.", path, error.what());
         return false;
     }
+}
+
+std::vector<bool> moveAllToRecycleBin(const std::vector<fs::path>& paths) {
+    std::vector<bool> moved(paths.size(), false);
+    try {
+        const std::vector<std::error_code> errors = platform::moveAllToTrash(paths);
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            moved[i] = !errors[i];
+            if (errors[i])
+                AM_STD::debugPrintf("Error: Could not move %s to the trash - %s.", paths[i],
+                                    errors[i].message());
+        }
+    } catch (const std::exception& error) {
+        AM_STD::debugPrintf("Error: Could not move %d entries to the trash - %s.",
+                            static_cast<int>(paths.size()), error.what());
+    }
+    return moved;
 }
 
 bool revealFileOrFolder(const fs::path& path) {

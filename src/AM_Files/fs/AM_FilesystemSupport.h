@@ -23,6 +23,8 @@ std::optional<std::filesystem::path> resolveLink(const std::filesystem::path& pa
 // Copies a file, a symbolic link (as a link) or a whole folder tree to `destination`, which must not
 // exist. Links inside the tree are copied as links, never followed, so a link to a parent folder cannot
 // make the copy endless. All folders are created before the first file is copied; no file is overwritten.
+// The source is listed before anything is written, so a destination inside the source holds the source as
+// it was, never a copy of the copy.
 bool copyRecursive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Moves `source` to `destination` without ever replacing an existing destination. Across volumes, where a
@@ -46,6 +48,9 @@ bool fixPermissions(const std::filesystem::path& path);
 // Moves the entry into the desktop's trash (freedesktop.org), from where the user can restore it. When
 // that is not possible the entry stays where it is: this never deletes instead.
 bool moveToRecycleBin(const std::filesystem::path& path);
+// The same for many entries at once, with one flush of the disk per trash rather than one per entry: per
+// entry whether it went (a log line for each that did not).
+std::vector<bool> moveAllToRecycleBin(const std::vector<std::filesystem::path>& paths);
 
 // Opens the folder that holds the entry in the desktop's file browser. False when the entry does not
 // exist or no file browser could be started.

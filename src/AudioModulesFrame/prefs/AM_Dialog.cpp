@@ -48,7 +48,7 @@ int32_t codeOf(platform::DialogAnswer answer) {
     return kAnswerOk;
 }
 
-constexpr std::size_t kMaxOptions = 3;
+constexpr std::size_t kMaxOptions = 4;
 
 std::mutex& optionDialogMutex() {
     static std::mutex mutex;
@@ -56,7 +56,7 @@ std::mutex& optionDialogMutex() {
 }
 
 std::vector<std::string> offered(const std::vector<std::string>& options) {
-    if (options.size() > kMaxOptions) AM_STD::debugPrintf("AM_Dialog offers the first %d options only", 3);
+    if (options.size() > kMaxOptions) AM_STD::debugPrintf("AM_Dialog offers the first %d options only", 4);
     return {options.begin(),
             options.begin() + static_cast<std::ptrdiff_t>(std::min(options.size(), kMaxOptions))};
 }

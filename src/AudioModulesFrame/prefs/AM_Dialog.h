@@ -37,9 +37,10 @@ std::optional<int32_t> showMessageBox(const std::string& title, const std::strin
 std::optional<std::filesystem::path> chooseFolder(const std::string& title,
                                                   const std::optional<std::filesystem::path>& start);
 
-// A question whose buttons read `options` (one to three texts; more are not offered); the chosen text. A box
-// closed another way answers the last option (logged); no options answer an empty text. At most one such
-// question is open per process: a second caller waits. [the thread that asks; blocks until answered]
+// A question whose buttons read `options` (one to four texts; more are not offered); the chosen text. A box
+// closed another way answers the last option (logged); no options answer an empty text. A provider that
+// cannot show four buttons (a plain message box) ends such a question as closed: the last option. At most one
+// such question is open per process: a second caller waits. [the thread that asks; blocks until answered]
 std::string show(const std::string& title, const std::string& message,
                  const std::vector<std::string>& options, int32_t icon);
 

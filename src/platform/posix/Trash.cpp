@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/KnownFolders.h"
@@ -131,8 +133,10 @@ int claimName(const fs::path& trash, const std::string& base, std::string& name)
     fail(EEXIST, "no free name in the trash for " + base);
 }
 
-// Writes the info file of the claimed name, then moves the entry; a failure removes the info file again.
-void moveInto(const fs::path& trash, const fs::path& entry, const std::string& recordedPath) {
+// Claims a name in the trash and writes the entry's info file; with `flush` the file is on the disk before
+// this returns. Returns the claimed name.
+std::string writeInfo(const fs::path& trash, const fs::path& entry, const std::string& recordedPath,
+                      bool flush) {
     makeFolder(trash / "files");
     makeFolder(trash / "info");
     std::string name;
@@ -143,22 +147,32 @@ void moveInto(const fs::path& trash, const fs::path& entry, const std::string& r
                  "[Trash Info]\nPath=" + escapedPath(recordedPath) + "\nDeletionDate=" + localDateTime() +
                      "\n",
                  info);
-        if (::fsync(fd) != 0) fail(errno, "cannot write " + info.string());
+        if (flush && ::fsync(fd) != 0) fail(errno, "cannot write " + info.string());
         if (::close(fd) != 0) fail(errno, "cannot write " + info.string());
     } catch (...) {
         ::close(fd);
         ::unlink(info.c_str());
         throw;
     }
+    return name;
+}
+
+// Moves the entry under its claimed name; a failure removes the info file again.
+void moveClaimed(const fs::path& trash, const fs::path& entry, const std::string& name) {
     const std::error_code moved = renameNoReplace(entry, trash / "files" / name);
     if (!moved) return;
-    ::unlink(info.c_str());
+    ::unlink((trash / "info" / (name + kInfoExtension)).c_str());
     fail(moved.value(), "cannot move " + entry.string() + " into " + trash.string());
 }
 
-} // namespace
+// Where an entry goes: the entry itself (a link stays a link), its trash and the path its info records.
+struct TrashPlace {
+    fs::path entry;
+    fs::path trash;
+    std::string recordedPath;
+};
 
-void moveToTrash(const fs::path& path) {
+TrashPlace placeInTrash(const fs::path& path) {
     const fs::path absolute = fs::absolute(path).lexically_normal();
     const fs::path name = absolute.filename();
     if (name.empty() || name == "." || name == "..") fail(EINVAL, "cannot trash " + path.string());
@@ -171,12 +185,63 @@ void moveToTrash(const fs::path& path) {
     fs::path homeSide = data ? *data : fs::path("/");
     while (!linkStatus(homeSide) && homeSide.has_relative_path())
         homeSide = homeSide.parent_path();
-    if (volumeOf(homeSide) == entryVolume) {
-        moveInto(homeTrash(), entry, entry.string());
-        return;
-    }
+    if (volumeOf(homeSide) == entryVolume) return {entry, homeTrash(), entry.string()};
     const fs::path top = topOfVolume(entry.parent_path(), *entryVolume);
-    moveInto(volumeTrash(top), entry, entry.lexically_relative(top).string());
+    return {entry, volumeTrash(top), entry.lexically_relative(top).string()};
+}
+
+// Flushes the volume of the trash's info folder; a failure names the folder.
+std::error_code flushInfoFolder(const fs::path& trash) {
+    const int fd = ::open((trash / "info").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {errno, std::generic_category()};
+    const int flushed = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    return flushed == 0 ? std::error_code() : std::error_code(error, std::generic_category());
+}
+
+} // namespace
+
+void moveToTrash(const fs::path& path) {
+    const TrashPlace place = placeInTrash(path);
+    moveClaimed(place.trash, place.entry, writeInfo(place.trash, place.entry, place.recordedPath, true));
+}
+
+std::vector<std::error_code> moveAllToTrash(const std::vector<fs::path>& paths) {
+    std::vector<std::error_code> errors(paths.size());
+    std::vector<std::optional<std::pair<TrashPlace, std::string>>> claimed(paths.size());
+    std::vector<fs::path> trashes;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        try {
+            TrashPlace place = placeInTrash(paths[i]);
+            std::string name = writeInfo(place.trash, place.entry, place.recordedPath, false);
+            if (std::find(trashes.begin(), trashes.end(), place.trash) == trashes.end())
+                trashes.push_back(place.trash);
+            claimed[i].emplace(std::move(place), std::move(name));
+        } catch (const std::system_error& e) {
+            errors[i] = e.code();
+        }
+    }
+    // Every info file is on the disk before its entry moves, as with one entry, with one flush per trash.
+    for (const fs::path& trash : trashes) {
+        const std::error_code flushed = flushInfoFolder(trash);
+        if (!flushed) continue;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (!claimed[i] || claimed[i]->first.trash != trash) continue;
+            ::unlink((trash / "info" / (claimed[i]->second + kInfoExtension)).c_str());
+            claimed[i].reset();
+            errors[i] = flushed;
+        }
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!claimed[i]) continue;
+        try {
+            moveClaimed(claimed[i]->first.trash, claimed[i]->first.entry, claimed[i]->second);
+        } catch (const std::system_error& e) {
+            errors[i] = e.code();
+        }
+    }
+    return errors;
 }
 
 } // namespace platform

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
+#include <vector>
 
 // The desktop's trash, laid out as the freedesktop.org Trash standard has it: a trashed entry moves into
 // the trash's "files" folder and a "<name>.trashinfo" file in its "info" folder records where it came from
@@ -14,5 +16,9 @@ namespace platform {
 // into a trash it stays where it is and the failure is thrown as std::system_error naming the reason.
 // [any thread] Touches the disk.
 void moveToTrash(const std::filesystem::path& path);
+// Moves each entry into the trash as moveToTrash does, with one flush of the disk per trash for all their
+// info files instead of one per entry. An entry that could not go stays where it is, and its error stands
+// at its place in the answer (empty for those that went). [any thread] Touches the disk.
+std::vector<std::error_code> moveAllToTrash(const std::vector<std::filesystem::path>& paths);
 
 } // namespace platform

@@ -310,6 +310,14 @@ public:
     // that presets and folders changed. {0, false} for a "._" file or a failure.
     std::pair<std::int64_t, bool> addPresetFile(const std::filesystem::path& file,
                                                 std::optional<std::int64_t> presetID = std::nullopt);
+    // Indexes the files under new IDs in one transaction (a file that cannot be read is left out alone),
+    // telling no delegate; per file {id, true} when it was written, else {0, false}. [GUI thread, while
+    // no scan runs]
+    std::vector<std::pair<std::int64_t, bool>>
+    addPresetFiles(const std::vector<std::filesystem::path>& files);
+    // Deletes the rows of the presets (with their marks unless `keepMarks`) in one transaction; false, with
+    // nothing deleted, when it failed.
+    bool deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks);
     std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& extension);
     // The name and folder are compared exactly, as the file system names them: "Pad" and "pad" are two
     // presets. [any thread]

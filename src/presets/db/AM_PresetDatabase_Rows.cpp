@@ -181,6 +181,52 @@ std::pair<bool, std::int64_t> DatabaseImpl::addPresetFileByName(const std::files
     return {done, id};
 }
 
+std::vector<std::pair<std::int64_t, bool>>
+DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
+    std::vector<std::pair<std::int64_t, bool>> added(files.size(), {0, false});
+    if (files.empty() || scanRunning.load() || !lockHeld) return added;
+    try {
+        // One commit for all: a commit waits for the disk, per file that was most of a copy's time.
+        AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (!isNotAppleDoubleFile(files[i])) continue;
+            AM_Sqlite::execute(connection, "SAVEPOINT addedFile;");
+            try {
+                added[i] = {insertPresetFile(connection, files[i], rootOfFile(files[i]), std::nullopt), true};
+            } catch (const std::exception& e) {
+                AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", files[i].c_str(), e.what());
+                AM_Sqlite::execute(connection, "ROLLBACK TO addedFile;");
+            }
+            AM_Sqlite::execute(connection, "RELEASE addedFile;");
+        }
+        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        bumpChangeCounter(connection);
+    } catch (const std::exception& e) {
+        AM_STD::debugPrintf("ERROR: could not index %d preset files - %s\n", static_cast<int>(files.size()),
+                            e.what());
+        std::fill(added.begin(), added.end(), std::pair<std::int64_t, bool>{0, false});
+    }
+    return added;
+}
+
+bool DatabaseImpl::deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks) {
+    try {
+        AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+        try {
+            for (const std::int64_t presetID : presetIDs)
+                removePresetRows(connection, presetID, keepMarks);
+            return transaction.end() == SQLITE_OK;
+        } catch (const std::runtime_error&) {
+            transaction.rollback();
+            throw;
+        }
+    } catch (const std::runtime_error& e) {
+        AM_STD::debugPrintf("could not delete %d presets, error: %s\n", static_cast<int>(presetIDs.size()),
+                            e.what());
+        return false;
+    }
+}
+
 std::vector<std::int64_t> DatabaseImpl::getPresetIDsByName(const std::string& name,
                                                            const std::string& extension) {
     AM_Sqlite::Statement query(connection, "SELECT presetID FROM main.presets WHERE name=? AND format=?;");

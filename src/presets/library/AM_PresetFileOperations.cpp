@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fmt/format.h>
 
+#include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
 
@@ -25,18 +26,28 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 // Renames without replacing. A target that is the source itself (a case-only rename on a file system that
 // ignores case) is renamed through a temporary name; a move across volumes copies, then removes.
-Result moveOnDisk(const std::filesystem::path& from, const std::filesystem::path& to) {
-    std::error_code error = platform::renameNoReplace(from, to);
+Result moveOnDisk(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::error_code& error) {
+    error = platform::renameNoReplace(from, to);
     if (!error) return Result::done;
     if (error == std::errc::file_exists) {
         if (!sameFile(from, to)) return Result::targetExists;
         const std::filesystem::path step = from.string() + ".renaming";
-        if (!platform::renameNoReplace(from, step) && !platform::renameNoReplace(step, to))
-            return Result::done;
+        error = platform::renameNoReplace(from, step);
+        if (!error) {
+            error = platform::renameNoReplace(step, to);
+            if (!error) return Result::done;
+            // Two names of one file (hard links): the file goes back under its old name.
+            std::error_code back = platform::renameNoReplace(step, from);
+            if (back) logFailure("rename back", step, from, back);
+        }
         logFailure("rename", from, to, error);
         return Result::failed;
     }
     if (error == std::errc::cross_device_link) {
+        // The copy would merge into an existing folder: across volumes the check is ours.
+        if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) return Result::targetExists;
+        error.clear();
         std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
         if (!error) {
             std::filesystem::remove_all(from, error);
@@ -45,6 +56,11 @@ Result moveOnDisk(const std::filesystem::path& from, const std::filesystem::path
     }
     logFailure("move", from, to, error);
     return Result::failed;
+}
+
+Result moveOnDisk(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code error;
+    return moveOnDisk(from, to, error);
 }
 
 std::filesystem::path presetFile(AM_Presets::Database& database, std::int64_t presetID,
@@ -63,6 +79,11 @@ bool isBelow(const std::filesystem::path& inner, const std::filesystem::path& ou
 }
 
 } // namespace
+
+Result renamePath(const std::filesystem::path& from, const std::filesystem::path& to,
+                  std::error_code& error) {
+    return moveOnDisk(from, to, error);
+}
 
 Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const std::string& newName) {
     const std::filesystem::path file = presetFile(database, presetID);
@@ -97,12 +118,8 @@ Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& f
 Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder) {
     const std::string databaseFolder = database.getImpl().toDatabasePath(folder);
     if (databaseFolder.empty()) return Result::notFound;
-    std::error_code error;
-    std::filesystem::remove_all(folder, error);
-    if (error) {
-        logFailure("remove", folder, folder, error);
-        return Result::failed;
-    }
+    // The library never erases a user's file: the folder goes to the Trash, from where it can come back.
+    if (!AM_FilesystemSupport::moveToRecycleBin(folder)) return Result::failed;
     database.getImpl().removeFolder(databaseFolder);
     return Result::done;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "presets/db/AM_PresetDatabase.h"
 
@@ -19,6 +20,9 @@ enum class Result {
     failed = 4,         // the disk refused (logged); nothing changed in the database
 };
 
+// `from` (a file or folder) becomes `to` on disk alone, under the same rule; `error` receives the
+// system's error of a failure.
+Result renamePath(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 // The preset's file gets the name `newName` (same folder and extension).
 Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const std::string& newName);
 // The preset's file moves into `targetFolder` under the same name; across volumes it is copied, then the
@@ -29,7 +33,8 @@ Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
 // and marks.
 Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
                   const std::filesystem::path& target);
-// The folder and its presets go from the disk and the database.
+// The folder goes to the desktop's Trash, then its presets' rows go; a folder that cannot go to the Trash
+// stays with its rows (failed).
 Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder);
 
 } // namespace AM_PresetFileOperations

@@ -91,6 +91,15 @@ bool PresetFileFolder::canCreateSubFolder() {
     return exists() && level < kDeepestParentLevel;
 }
 
+void PresetFileFolder::rename(AM_PresetListOwner*, const std::string& newName) {
+    if (ModulePresetList* list = getModulePresetList()) list->renameFolder(*this, newName);
+}
+
+bool PresetFileFolder::performMenuAction(const std::string& action, const std::vector<std::string>&) {
+    ModulePresetList* list = getModulePresetList();
+    return action == getDeleteLabel() && list != nullptr && list->deleteFolder(*this, false);
+}
+
 bool PresetFileFolder::exists() const {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(directory, error);

@@ -363,6 +363,13 @@ void PresetFolder::removeChildren() {
     children.clear();
 }
 
+void PresetFolder::removeChild(const PresetFolder* child) {
+    const std::size_t index = indexOf(child);
+    if (index >= children.size()) return;
+    if (ModulePresetList* list = getModulePresetList()) list->releaseFoldersBelow(*this);
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 void PresetFolder::sortChildren() {
     std::sort(children.begin(), children.end(),
               [](const auto& a, const auto& b) { return naturalLess(a->name, b->name); });

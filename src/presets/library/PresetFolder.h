@@ -128,6 +128,9 @@ public:
     PresetFolder* adoptChild(std::unique_ptr<PresetFolder> child);
     // Destroys every child; the list first drops whatever it holds of them.
     void removeChildren();
+    // Destroys the child `child` (nothing when it is none of the children); the list first drops whatever
+    // it holds of it.
+    void removeChild(const PresetFolder* child);
     // Sorts the children by name in natural order.
     void sortChildren();
     std::size_t getNumChildren() const { return children.size(); }

@@ -58,6 +58,17 @@ TEST(CopyRecursive, CopiesATreeWithLinksAsLinksAndRefusesAnExistingDestination) 
     EXPECT_FALSE(fs::exists(folder.path / "new"));
 }
 
+TEST(CopyRecursive, ACopyIntoItsOwnSourceHoldsTheSourceAsItWas) {
+    TempFolder folder;
+    fs::create_directories(folder.path / "source/inner");
+    folder.write("source/one.txt", "one");
+    folder.write("source/inner/two.txt", "two");
+    ASSERT_TRUE(copyRecursive(folder.path / "source", folder.path / "source/inner/copy"));
+    EXPECT_EQ(read(folder.path / "source/inner/copy/one.txt"), "one");
+    EXPECT_EQ(read(folder.path / "source/inner/copy/inner/two.txt"), "two");
+    EXPECT_FALSE(fs::exists(folder.path / "source/inner/copy/inner/copy")) << "never a copy of the copy";
+}
+
 TEST(CopyRecursive, CopiesASingleFileOrLink) {
     TempFolder folder;
     folder.write("file.txt", "content");

@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,28 @@ TEST(Trash, AFailedMoveLeavesTheEntryAndNoInfoBehind) {
     EXPECT_TRUE(fs::is_empty(home.trash() / "info"));
     EXPECT_THROW(platform::moveToTrash(home.path() / "missing"), std::system_error);
     EXPECT_THROW(platform::moveToTrash(home.path() / ".."), std::system_error);
+}
+
+TEST(Trash, ManyEntriesGoAtOnceAndThoseThatCannotStayWithTheirErrors) {
+    TempHome home;
+    const fs::path share = home.path() / ".local/share";
+    fs::create_directories(share);
+    fs::create_directories(home.path() / "a");
+    fs::create_directories(home.path() / "b");
+    std::ofstream(home.path() / "a/take.h2p") << "a";
+    std::ofstream(home.path() / "b/take.h2p") << "b";
+    const std::vector<std::error_code> errors = platform::moveAllToTrash(
+        {home.path() / "a/take.h2p", home.path() / "missing", share, home.path() / "b/take.h2p"});
+    ASSERT_EQ(errors.size(), 4u);
+    EXPECT_FALSE(errors[0]);
+    EXPECT_EQ(errors[1], std::errc::no_such_file_or_directory);
+    EXPECT_TRUE(errors[2]) << "the folder that holds the trash stays";
+    EXPECT_FALSE(errors[3]);
+    EXPECT_TRUE(fs::is_directory(share));
+    EXPECT_EQ(readFileBytes(home.trash() / "files/take.h2p"), "a");
+    EXPECT_EQ(readFileBytes(home.trash() / "files/take.h2p.2"), "b");
+    expectInfo(home.trash() / "info/take.h2p.2.trashinfo", (home.path() / "b/take.h2p").string());
+    EXPECT_FALSE(fs::exists(home.trash() / "info/share.trashinfo")) << "no info without its entry";
 }
 
 TEST(Trash, AnEntryOnAnotherVolumeGoesToTheTrashAtTheTopOfThatVolume) {

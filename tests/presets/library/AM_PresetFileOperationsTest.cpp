@@ -9,6 +9,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/AM_PresetFileOperations.h"
+#include "support/TempHome.h"
 
 namespace {
 
@@ -82,8 +83,11 @@ TEST(AM_PresetFileOperations, FoldersMoveWithTheirMarksButNeverIntoThemselvesOrO
               "A|User\\Keys\\Pads\nB|User\\Keys\\Pads\\Soft\nK|User\\Keys\n");
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap WHERE tagID=1;"), "3\n");
 
+    const TempHome home;
     EXPECT_EQ(AM_PresetFileOperations::removeFolder(*database, rig.presets / "Keys" / "Pads"), Result::done);
     EXPECT_FALSE(std::filesystem::exists(rig.presets / "Keys" / "Pads"));
+    EXPECT_TRUE(std::filesystem::exists(home.trash() / "files" / "Pads" / "Soft" / "B.h2p"))
+        << "never erased";
     EXPECT_EQ(rig.sqlite("SELECT name FROM presets;"), "K\n");
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM tagMap;"), "1\n");
 }

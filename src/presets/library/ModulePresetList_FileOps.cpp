@@ -1,0 +1,425 @@
+// Renaming and deleting presets and folders, new folders, the Replace step of a move or copy, and how the
+// list's current preset, folders and selection follow files that moved. Deleting never erases: what goes,
+// goes to the desktop's Trash, from where the user can restore it.
+#include <algorithm>
+#include <system_error>
+
+#include "AM_Files/fs/AM_FilesystemSupport.h"
+#include "AM_Files/fs/AM_PathUtils.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/AM_PresetFileOperations.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNameField = 4;
+
+bool hasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+std::string stripBlanks(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\n\v\f\r");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\n\v\f\r") - first + 1);
+}
+
+std::size_t characterCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(
+        text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// Whether `path` is `tree` or lies below it, by whole components ("\Local\Bass2" is not below "\Local\Bass").
+bool isAtOrBelowTree(const std::string& path, const std::string& tree) {
+    if (path == tree) return true;
+    if (tree.empty() || path.size() <= tree.size() || path.compare(0, tree.size(), tree) != 0) return false;
+    return tree.back() == '\\' || path[tree.size()] == '\\';
+}
+
+// `path` with its beginning `fromTree` replaced by `toTree`, when it begins with it by whole components.
+bool retargetTree(std::string& path, const std::string& fromTree, const std::string& toTree) {
+    if (!isAtOrBelowTree(path, fromTree)) return false;
+    path = toTree + path.substr(fromTree.size());
+    return true;
+}
+
+// Whether `path` is `directory` or lies below it, by whole components.
+bool isAtOrBelowPath(const fs::path& path, const fs::path& directory) {
+    auto [end, unused] = std::mismatch(directory.begin(), directory.end(), path.begin(), path.end());
+    return end == directory.end();
+}
+
+// `path` with its beginning `from` replaced by `to`, when it begins with it by whole components.
+void retargetPath(fs::path& path, const fs::path& from, const fs::path& to) {
+    auto [fromEnd, rest] = std::mismatch(from.begin(), from.end(), path.begin(), path.end());
+    if (fromEnd != from.end()) return;
+    fs::path moved = to;
+    for (; rest != path.end(); ++rest)
+        moved /= *rest;
+    path = moved;
+}
+
+bool existsOrLink(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+bool isSameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const bool same = fs::equivalent(a, b, error);
+    return !error && same;
+}
+
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& each : names)
+        text += (text.empty() ? "'" : ", '") + each + "'";
+    return text;
+}
+
+} // namespace
+
+// ---- Shared steps
+
+bool ModulePresetList::isDatabaseReady() const {
+    return database && database->getImpl().getState() == AM_Presets::DatabaseState::ready;
+}
+
+void ModulePresetList::announceFoldersChanged() {
+    if (database)
+        database->getImpl().notifyFoldersChanged(this);
+    else
+        onFoldersChanged();
+}
+
+void ModulePresetList::announceFolderCacheChanged() {
+    if (!database) {
+        onFolderCacheChanged(true);
+        return;
+    }
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+        delegate->folderCacheChanged(*database, true);
+}
+
+std::optional<std::string> ModulePresetList::checkTypedName(const std::string& typed, const char* title) {
+    const std::string stripped = stripBlanks(AM_STD::replaceIllegalFileNameChars(typed));
+    const bool usable = AM_STD::isLegalFileName(typed) && !hasControlCharacter(typed) && !stripped.empty() &&
+                        stripped != "." && stripped != "..";
+    if (usable) return stripped;
+    const std::string text = "The name '" + typed + "' can't be used.";
+    if (owner != nullptr) owner->showPresetListMessageBox(title, text.c_str());
+    return std::nullopt;
+}
+
+void ModulePresetList::followMovedFolder(const fs::path& from, const fs::path& to,
+                                         const std::string& fromTree, const std::string& toTree) {
+    if (!fromTree.empty() && !toTree.empty()) {
+        retargetTree(currentFolderPath, fromTree, toTree);
+        retargetTree(displayFolderPath, fromTree, toTree);
+        retargetTree(currentPresetFolderPath, fromTree, toTree);
+    }
+    for (fs::path& selected : selection)
+        retargetPath(selected, from, to);
+}
+
+void ModulePresetList::followMovedPreset(const fs::path& from, const fs::path& to,
+                                         std::optional<int64_t> presetId, const std::string& toTree) {
+    std::replace(selection.begin(), selection.end(), from, to);
+    if (!presetId || currentPresetId != presetId) return;
+    currentPresetName = to.stem().string();
+    if (!toTree.empty()) currentPresetFolderPath = toTree;
+}
+
+PresetFolder* ModulePresetList::folderOutside(PresetFolder& folder, bool& holdsCurrent) {
+    holdsCurrent = isAtOrBelowTree(currentFolderPath, folder.getPath());
+    if (!holdsCurrent) return nullptr;
+    if (PresetFolder* before = folder.previous(false)) return before;
+    PresetFolder* last = &folder;
+    while (last->lastChild() != nullptr)
+        last = last->lastChild();
+    return last->next(true);
+}
+
+// ---- Renaming
+
+bool ModulePresetList::renamePreset(const PresetListItem& item, const std::string& newName) {
+    constexpr const char* kRefusedTitle = "Renaming preset failed";
+    const std::optional<std::string> stripped = checkTypedName(newName, kRefusedTitle);
+    const AM_Presets::PresetEntry* listed = item.getEntry();
+    if (!stripped || listed == nullptr) return false;
+    if (maxNameLength > 0 && characterCount(*stripped) >= static_cast<std::size_t>(maxNameLength)) {
+        const std::string text = "The name '" + *stripped + "' is too long. A maximum of " +
+                                 std::to_string(maxNameLength - 1) + " characters are allowed.";
+        if (owner != nullptr) owner->showPresetListMessageBox(kRefusedTitle, text.c_str());
+        return false;
+    }
+    // The item lives in `presets`, which the rename lists anew.
+    const AM_Presets::PresetEntry entry = *listed;
+    const fs::path oldPath = item.getPath();
+    const fs::path newPath = entry.fsFolder / (*stripped + entry.extension);
+    if (!checkFileExists(oldPath, true) || newPath == oldPath) return false;
+    const std::string refusal =
+        "Can not rename preset from '" + oldPath.filename().string() + "' to '" + *stripped + "'.";
+    // Only the same file under another case (a volume that ignores case) may stand at the new path.
+    if (existsOrLink(newPath) && !isSameFile(oldPath, newPath)) {
+        const std::string text = refusal + " Preset already exists.";
+        if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Error", text.c_str());
+        return true;
+    }
+    const auto selected = std::find(selection.begin(), selection.end(), oldPath);
+    const bool wasSelected = selected != selection.end();
+    if (wasSelected) selection.erase(selected);
+    const std::optional<int64_t> presetId =
+        isDatabaseReady() ? database->getImpl().getPresetID(oldPath) : std::nullopt;
+    std::error_code error;
+    const auto renamed = AM_PresetFileOperations::renamePath(oldPath, newPath, error);
+    if (renamed != AM_PresetFileOperations::Result::done) {
+        const std::string reason = renamed == AM_PresetFileOperations::Result::targetExists
+                                       ? std::string("Preset already exists.")
+                                       : "OS Error: '" + error.message() + "'.";
+        AM_STD::debugPrintf("Rename preset from '%s' to '%s' error: %s", entry.dbFolder, *stripped, reason);
+        const std::string text = refusal + " " + reason;
+        if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Error", text.c_str());
+        return true;
+    }
+    if (presetId) database->renamePreset(*presetId, *stripped);
+    const bool isCurrent = presetId ? currentPresetId == presetId
+                                    : entry.name == currentPresetName &&
+                                          entry.extension == currentPresetExtension &&
+                                          entry.dbFolder == currentPresetFolderPath;
+    if (isCurrent) {
+        currentPresetName = *stripped;
+        if (name == "Presets") sendPresetNameToAudioMan();
+    }
+    reloadCurrentFolder(false);
+    if (database) {
+        database->notifyPresetFieldChanged(kNameField);
+        database->getImpl().notifyPresetsChanged(this);
+    } else {
+        onPresetsChanged();
+    }
+    notifyListChanged(0);
+    if (const PresetListItem* renamedItem = findPresetItem(newPath); wasSelected && renamedItem != nullptr) {
+        if (!isSelected(*renamedItem)) selection.push_back(newPath);
+        notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+    }
+    return true;
+}
+
+bool ModulePresetList::renameFolder(PresetFileFolder& folder, const std::string& newName) {
+    const std::optional<std::string> stripped = checkTypedName(newName, "Renaming folder failed");
+    if (!stripped || folder.getParent() == nullptr) return false;
+    const fs::path oldDirectory = folder.getDirectory();
+    const fs::path newDirectory = oldDirectory.parent_path() / *stripped;
+    const std::string oldTree = folder.getPath();
+    const std::string parentTree = folder.getParent()->getPath();
+    const std::string newTree = parentTree + (parentTree.ends_with('\\') ? "" : "\\") + *stripped;
+    if (!checkFileExists(oldDirectory, true) || newDirectory == oldDirectory) return false;
+    if (existsOrLink(newDirectory) && !isSameFile(oldDirectory, newDirectory)) {
+        const std::string text = "Can not rename folder from '" + oldDirectory.filename().string() +
+                                 "' to '" + newName + "'. Folder already exists.";
+        if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Folder Error", text.c_str());
+        return true;
+    }
+    // With a ready database the landed move renames the rows with the directory, else the disk alone
+    // changes and the next scan follows.
+    std::error_code error;
+    auto renamed = AM_PresetFileOperations::Result::notFound;
+    if (isDatabaseReady())
+        renamed = AM_PresetFileOperations::moveFolder(*database, oldDirectory, newDirectory);
+    if (renamed == AM_PresetFileOperations::Result::notFound)
+        renamed = AM_PresetFileOperations::renamePath(oldDirectory, newDirectory, error);
+    if (renamed != AM_PresetFileOperations::Result::done) {
+        AM_STD::debugPrintf("Rename preset folder from '%s' to '%s' error: %s", oldDirectory, newDirectory,
+                            error ? error.message() : std::string("the target exists"));
+        return true;
+    }
+    const std::string shownBefore = currentFolderPath;
+    const std::string displayedBefore = displayFolderPath;
+    followMovedFolder(oldDirectory, newDirectory, oldTree, newTree);
+    updateFolderList();
+    announceFolderCacheChanged();
+    if (name == "Presets" && currentFolderPath != shownBefore) storePresetFolder();
+    if (name == "Presets" && displayFolderPath != displayedBefore) storeDisplayFolder();
+    return true;
+}
+
+// ---- Deleting
+
+bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) {
+    std::vector<fs::path> files;
+    for (const PresetListItem* item : items) {
+        if (item == nullptr) continue;
+        if (!checkFileExists(item->getPath(), true)) return false;
+        files.push_back(item->getPath());
+    }
+    const bool ready = isDatabaseReady();
+    std::vector<std::optional<int64_t>> presetIds;
+    for (const fs::path& file : files)
+        presetIds.push_back(ready ? database->getImpl().getPresetID(file) : std::nullopt);
+    const std::vector<bool> moved = AM_FilesystemSupport::moveAllToRecycleBin(files);
+    std::vector<std::string> kept;
+    std::vector<int64_t> trashed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!moved[i]) {
+            kept.push_back(files[i].filename().string());
+            continue;
+        }
+        std::erase(selection, files[i]);
+        const std::optional<int64_t>& presetId = presetIds[i];
+        if (!presetId) continue;
+        if (currentPresetId == presetId) currentPresetId.reset();
+        trashed.push_back(*presetId);
+    }
+    // The rows of every file that went, in one transaction.
+    if (!trashed.empty()) database->getImpl().deletePresets(trashed, false);
+    if (!kept.empty() && owner != nullptr) {
+        const std::string text =
+            "Could not move " + joinedNames(kept) + " to the Trash. They stay where they are.";
+        owner->showPresetListMessageBox("Move to Recycle Bin failed", text.c_str());
+    }
+    if (kept.size() == files.size()) return false;
+    announceFoldersChanged();
+    announceFolderCacheChanged();
+    return true;
+}
+
+bool ModulePresetList::deleteFolder(PresetFileFolder& folder, bool alreadyGone) {
+    const fs::path directory = folder.getDirectory();
+    if (!alreadyGone && !checkFileExists(directory, true)) return false;
+    bool holdsCurrent = false;
+    PresetFolder* next = folderOutside(folder, holdsCurrent);
+    if (holdsCurrent && next == nullptr) return false;
+    const std::string tree = folder.getPath();
+    if (!alreadyGone && !AM_FilesystemSupport::moveToRecycleBin(directory)) {
+        const std::string text =
+            "Could not move '" + directory.filename().string() + "' to the Trash. It stays where it is.";
+        if (owner != nullptr) owner->showPresetListMessageBox("Move to Recycle Bin failed", text.c_str());
+        return false;
+    }
+    if (isDatabaseReady()) {
+        database->getImpl().removeFolder(tree);
+        if (isAtOrBelowTree(currentPresetFolderPath, tree)) currentPresetId.reset();
+    }
+    if (next != nullptr) showFolder(next, false);
+    std::erase_if(selection,
+                  [&directory](const fs::path& selected) { return isAtOrBelowPath(selected, directory); });
+    if (PresetFolder* parent = folder.getParent()) parent->removeChild(&folder);
+    announceFoldersChanged();
+    announceFolderCacheChanged();
+    return true;
+}
+
+bool ModulePresetList::removeVanishedAfterDrag(const std::vector<fs::path>& paths, bool fromFolderView) {
+    // Only a path reported missing (ENOENT, ENOTDIR) has vanished: one whose status cannot be read keeps
+    // its folder, rows and marks.
+    const auto vanished = [](const fs::path& path) {
+        std::error_code error;
+        return fs::symlink_status(path, error).type() == fs::file_type::not_found;
+    };
+    if (fromFolderView) {
+        if (!isDatabaseReady()) {
+            announceFolderCacheChanged();
+            return false;
+        }
+        for (const fs::path& path : paths) {
+            if (!vanished(path) || rootFolder == nullptr) continue;
+            if (auto* gone = dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(path)))
+                deleteFolder(*gone, true);
+        }
+        return true;
+    }
+    if (!database) {
+        onFoldersChanged();
+        return true;
+    }
+    if (!isDatabaseReady()) return false;
+    bool deleted = false;
+    for (const fs::path& path : paths) {
+        if (!vanished(path)) continue;
+        if (const std::optional<int64_t> presetId = database->getImpl().getPresetID(path))
+            deleted = database->deletePreset(*presetId) || deleted;
+    }
+    if (deleted) announceFoldersChanged();
+    return deleted;
+}
+
+bool ModulePresetList::removeExistingTarget(const fs::path& path) {
+    if (database && !isDatabaseReady()) return false;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_type::not_found) return true;
+    if (error) return false;
+    if (fs::is_directory(status)) {
+        auto* folder = rootFolder != nullptr
+                           ? dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(path))
+                           : nullptr;
+        bool holdsCurrent = false;
+        PresetFolder* next = folder != nullptr ? folderOutside(*folder, holdsCurrent) : nullptr;
+        if (holdsCurrent && next == nullptr) return false;
+        if (!holdsCurrent && database && !currentFolderPath.empty() && getCurrentFolder() == nullptr &&
+            rootFolder != nullptr)
+            next = rootFolder->findFolderByName("Local", true);
+        if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
+        // A path outside the library has no rows; an empty folder path would name them all.
+        const std::string databaseFolder =
+            database ? database->getImpl().toDatabasePath(path) : std::string();
+        if (!databaseFolder.empty()) database->getImpl().removeFolder(databaseFolder);
+        if (next != nullptr) showFolder(next, false);
+        if (folder != nullptr && folder->getParent() != nullptr) folder->getParent()->removeChild(folder);
+    } else {
+        const std::optional<int64_t> presetId =
+            database ? database->getImpl().getPresetID(path) : std::nullopt;
+        if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
+        if (presetId) {
+            if (currentPresetId == presetId) currentPresetId.reset();
+            database->deletePreset(*presetId);
+        }
+    }
+    announceFoldersChanged();
+    announceFolderCacheChanged();
+    return true;
+}
+
+// ---- New folders
+
+PresetFileFolder* ModulePresetList::createFolder(PresetFileFolder& parent, const std::string& folderName) {
+    constexpr const char* kErrorTitle = "Create Folder Error";
+    if (!checkTypedName(folderName, "Creating folder failed")) return nullptr;
+    const fs::path parentDirectory = parent.getDirectory();
+    const fs::path directory = parentDirectory / folderName;
+    if (existsOrLink(directory)) {
+        const std::string text = "Folder '" + folderName + "' already exists.";
+        if (owner != nullptr) owner->showPresetListMessageBox(kErrorTitle, text.c_str());
+        return nullptr;
+    }
+    std::error_code error;
+    if (!fs::create_directory(directory, error)) {
+        AM_STD::debugPrintf("Error: Could not create folder: %s",
+                            error ? error.message() : std::string("it exists"));
+        const std::string text = "Could not access directory " + parentDirectory.string() + ".";
+        if (owner != nullptr) owner->showPresetListMessageBox(kErrorTitle, text.c_str());
+        return nullptr;
+    }
+    if (database) database->getImpl().recreateFolderCache();
+    countState = 1;
+    announceFolderCacheChanged();
+    if (rootFolder == nullptr) return nullptr;
+    auto* made = dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(directory));
+    if (made == nullptr) {
+        // The folder cache could not be written now (a scan runs): the folder joins the tree by hand.
+        if (auto* above =
+                dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(parentDirectory)))
+            made = dynamic_cast<PresetFileFolder*>(above->addChildFolder(directory.filename().string()));
+    }
+    if (made != nullptr) showFolder(made, true);
+    return made;
+}
