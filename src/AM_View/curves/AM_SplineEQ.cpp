@@ -1,7 +1,5 @@
 #include "AM_View/curves/AM_SplineEQ.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,12 +9,6 @@
 namespace AM_SplineEQ {
 
 namespace {
-
-// The processor's reciprocal square root estimate, unrefined: the low shelf's pre-warp divides by the
-// square root of its gain factor, and a display needs no more than the estimate's twelve bits.
-float reciprocalSqrtEstimate(float x) {
-    return _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
-}
 
 // tan(d) for d = pi * fn in [0, pi/2): a rational approximation that holds over the audible range.
 float prewarp(float d) {
@@ -67,7 +59,9 @@ void SvfCoefficients::setup(int32_t type, float gain, float q, float A) {
         k = reciprocalQ, m0 = A, m1 = -k * A, m2 = -2 * A;
         break;
     case kLowShelfType:
-        k = reciprocalQ, g = gain * reciprocalSqrtEstimate(A);
+        // The exact reciprocal square root, not the processor's estimate: the estimate's low bits differ
+        // between processor makers, and the picture must be the same on every machine.
+        k = reciprocalQ, g = gain / std::sqrt(A);
         m0 = 1, m1 = (A - 1) * k, m2 = A * A - 1;
         break;
     case kHighShelfType:
