@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
 #include "support/ViewManRig.h"
 
 namespace {
@@ -287,4 +290,24 @@ TEST(SplineEQView, TheHoveredBandsLabelShowsItsFrequencyBesideItsHandleFlippedAt
     rig.paint();
     EXPECT_EQ(rig.eq->getHoveredBand(), -1);
     EXPECT_STREQ(rig.eq->getHoverLabelText(), "");
+}
+
+TEST(SplineEQView, AControlTooSmallForItsMarginsDrawsNothingAndTakesNoPress) {
+    ControlRig rig;
+    AM_Colour ink{nullptr, "ink", 0xFFFFFFFFu};
+    for (const AM_Rect& bounds : {AM_Rect{0, 0, 16, 60}, AM_Rect{0, 0, 60, 12}}) {
+        auto* eq = static_cast<AM_View_SplineEQ*>(AM_View_SplineEQ::create(&rig.host, &bounds));
+        rig.root->addChildControl(eq, 0xFFFFFFFFu, false);
+        for (int32_t slot = 0; slot < AM_View_SplineEQ::kNumColours; ++slot)
+            eq->setColour(&ink, slot);
+        AM_AGG_Context context(64, 64);
+        eq->draw(&context);
+        EXPECT_TRUE(eq->getHandles().empty());
+        EXPECT_TRUE(eq->getMixedCurve().empty());
+        int32_t painted = 0;
+        for (int32_t i = 0; i < 64 * 64; ++i)
+            painted += context.getPixel32()[i].alpha != 0;
+        EXPECT_EQ(painted, 0) << bounds.width << " x " << bounds.height;
+        EXPECT_FALSE(eq->mouseDown({8, 8}, 0));
+    }
 }
