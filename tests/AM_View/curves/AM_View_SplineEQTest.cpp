@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "support/ViewManRig.h"
@@ -310,4 +311,26 @@ TEST(SplineEQView, AControlTooSmallForItsMarginsDrawsNothingAndTakesNoPress) {
         EXPECT_EQ(painted, 0) << bounds.width << " x " << bounds.height;
         EXPECT_FALSE(eq->mouseDown({8, 8}, 0));
     }
+}
+
+TEST(SplineEQView, MenuCommandsWithoutAnItemFromItsOwnMenuOrTheEditMenusFifthAreTakenWithoutAction) {
+    ControlRig rig;
+    const AM_Rect bounds{0, 0, 221, 117};
+    auto* eq = static_cast<AM_View_SplineEQ*>(AM_View_SplineEQ::create(&rig.host, &bounds));
+    rig.root->addChildControl(eq, 0xFFFFFFFFu, false);
+    const std::string name = eq->getName();
+    AM_MenuEntry editFifth;
+    editFifth.value = 5;
+    AM_MenuEntry unknown;
+    unknown.value = 0x77;
+    struct Case {
+        int32_t tag;
+        const AM_MenuEntry* entry;
+        bool handled;
+    };
+    for (const Case& c : {Case{7, nullptr, true}, Case{0, &unknown, true},
+                          Case{AM_ViewControl::kEditMenuTag, &editFifth, true}, Case{7, &unknown, false}})
+        EXPECT_EQ(eq->performMenuCommand(0, c.tag, 0, c.entry), c.handled) << "menu " << c.tag;
+    EXPECT_EQ(eq->getName(), name);
+    EXPECT_EQ(name.rfind("EQ_Spline_View ", 0), 0u) << name;
 }
