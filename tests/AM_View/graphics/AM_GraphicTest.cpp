@@ -15,7 +15,7 @@
 
 namespace {
 
-class Owner : public AM_ViewOwner {
+class GraphicTestOwner : public AM_ViewOwner {
 public:
     int32_t nextUniqueId() override { return ++lastId; }
     AM_Colour* getColour(const char*) override { return nullptr; }
@@ -77,7 +77,7 @@ struct FrameSet {
         set->draw(context, AM_Rect{0, 0, 10, 10}, value, 0, 1, nullptr, nullptr);
         return calls;
     }
-    Owner owner;
+    GraphicTestOwner owner;
     AM_AGG_Context context{10, 10};
     std::vector<DrawCall> calls;
     AM_MultiFrameGraphic* set;
@@ -128,7 +128,7 @@ TEST(AM_MultiFrameGraphic, AnLedSetChoosesByItsLevelAndUsesTheValueAsBrightness)
 }
 
 TEST(AM_MultiFrameGraphic, TheLevelTravelsTheSiblingChainToEveryLedSet) {
-    Owner owner;
+    GraphicTestOwner owner;
     auto* plain = new AM_MultiFrameGraphic(&owner, 0);
     plain->setName("plain");
     auto* led = new AM_MultiFrameGraphic(&owner, 0);
@@ -149,7 +149,7 @@ TEST(AM_MultiFrameGraphic, NamesGiveRotationAndLedFromTheRotPositionOn) {
                  {"lamp_LED", 0, true},       {"knob_rot0", 0, false},       {"knob_rotx", 0, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Owner owner;
+        GraphicTestOwner owner;
         AM_MultiFrameGraphic set(&owner, 0);
         set.setName(c.name);
         EXPECT_EQ(set.getRotation(), c.rotation);
@@ -158,7 +158,7 @@ TEST(AM_MultiFrameGraphic, NamesGiveRotationAndLedFromTheRotPositionOn) {
 }
 
 TEST(AM_MultiFrameGraphic, FramesAreKeptInNameOrderAndEqualNamesInInsertionOrder) {
-    Owner owner;
+    GraphicTestOwner owner;
     std::vector<DrawCall> calls;
     AM_MultiFrameGraphic set(&owner, 0);
     auto* firstB = new RecordingFrame(&owner, "b", &calls);
@@ -187,7 +187,7 @@ TEST(AM_MultiFrameGraphic, FramesAreKeptInNameOrderAndEqualNamesInInsertionOrder
 }
 
 TEST(AM_Graphic, OnlyGraphicsBecomeChildrenButAFrameSetCountsEveryAdd) {
-    Owner owner;
+    GraphicTestOwner owner;
     LogCapture log;
     AM_MultiFrameGraphic set(&owner, 0);
     AM_Colour colour(&owner, "red");
@@ -198,7 +198,7 @@ TEST(AM_Graphic, OnlyGraphicsBecomeChildrenButAFrameSetCountsEveryAdd) {
 }
 
 TEST(AM_Graphic, NewGraphicsAreNumberedShapesWithTheGraphicBit) {
-    Owner owner;
+    GraphicTestOwner owner;
     AM_MultiFrameGraphic second(&owner, 0);
     int a = -1;
     int b = -1;
@@ -210,7 +210,7 @@ TEST(AM_Graphic, NewGraphicsAreNumberedShapesWithTheGraphicBit) {
 }
 
 TEST(AM_Graphic, FindMatchesNameAndImageSetThroughChildrenAndSiblings) {
-    Owner owner;
+    GraphicTestOwner owner;
     auto* root = new AM_MultiFrameGraphic(&owner, 0);
     root->setName("root");
     auto* sibling = new AM_MultiFrameGraphic(&owner, 1);
@@ -227,7 +227,7 @@ TEST(AM_Graphic, FindMatchesNameAndImageSetThroughChildrenAndSiblings) {
 }
 
 TEST(AM_Graphic, TheFirstUseUsesTheChildrenAndAFrameSetTakesTheFirstFramesSize) {
-    Owner owner;
+    GraphicTestOwner owner;
     std::vector<DrawCall> calls;
     AM_MultiFrameGraphic set(&owner, 0);
     auto* frame = new RecordingFrame(&owner, "a", &calls);
@@ -251,7 +251,7 @@ std::string setupText(AM_Graphic& graphic) {
 }
 
 TEST(AM_Graphic, SetupLinesGiveSizeScalabilityAndTheAdjustmentsThatDifferFromTheirDefaults) {
-    Owner owner;
+    GraphicTestOwner owner;
     CountingBitmap bitmap(&owner);
     bitmap.setName("panel");
     bitmap.setPath(3);
@@ -270,7 +270,7 @@ TEST(AM_Graphic, SetupLinesGiveSizeScalabilityAndTheAdjustmentsThatDifferFromThe
 }
 
 TEST(AM_Graphic, PropertyLinesSetSizeScalabilityAndAdjustments) {
-    Owner owner;
+    GraphicTestOwner owner;
     CountingBitmap bitmap(&owner);
     const struct {
         const char* name;
@@ -289,7 +289,7 @@ TEST(AM_Graphic, PropertyLinesSetSizeScalabilityAndAdjustments) {
 }
 
 TEST(AM_PngGraphic, ProcessPixelsWithoutAdjustmentsOnlyUpdatesTheAlphaFlag) {
-    Owner owner;
+    GraphicTestOwner owner;
     CountingBitmap bitmap(&owner);
     std::vector<Pixel32> pixels = {{10, 20, 30, 255}, {5, 6, 7, 8}};
     const std::vector<Pixel32> before = pixels;
@@ -302,7 +302,7 @@ TEST(AM_PngGraphic, ProcessPixelsWithoutAdjustmentsOnlyUpdatesTheAlphaFlag) {
 }
 
 TEST(AM_PngGraphic, ExposureOfThreeDoublesColoursAndClampsThemAlsoWhenItComesFromAParent) {
-    Owner owner;
+    GraphicTestOwner owner;
     AM_MultiFrameGraphic parent(&owner, 0);
     auto* bitmap = new CountingBitmap(&owner);
     parent.add(bitmap);
@@ -314,7 +314,7 @@ TEST(AM_PngGraphic, ExposureOfThreeDoublesColoursAndClampsThemAlsoWhenItComesFro
 }
 
 TEST(AM_PngGraphic, AdjustmentsWorkOnStraightColoursOfPremultipliedPixels) {
-    Owner owner;
+    GraphicTestOwner owner;
     CountingBitmap bitmap(&owner);
     bitmap.setAdjustment(Adjustment::exposure, 3);
     // Half-transparent grey 100 premultiplied is 50; doubled straight it is 200, premultiplied 100.
@@ -339,7 +339,7 @@ TEST(AM_PngGraphic, HueSaturationAndValueShiftEveryPixel) {
         {Adjustment::value, -50, {0, 0, 255, 255}, {0, 0, 128, 255}},
     };
     for (const auto& c : cases) {
-        Owner owner;
+        GraphicTestOwner owner;
         CountingBitmap bitmap(&owner);
         bitmap.setAdjustment(c.which, c.amount);
         Pixel32 pixel = c.in;
@@ -349,7 +349,7 @@ TEST(AM_PngGraphic, HueSaturationAndValueShiftEveryPixel) {
 }
 
 TEST(AM_PngGraphic, PendingLoadsRunOnlyForUsedImagesAndAtMostTenPerPass) {
-    Owner owner;
+    GraphicTestOwner owner;
     CountingBitmap unused(&owner);
     CountingBitmap used(&owner);
     used.use();
@@ -368,7 +368,7 @@ TEST(AM_PngGraphic, PendingLoadsRunOnlyForUsedImagesAndAtMostTenPerPass) {
 }
 
 TEST(AM_PngGraphic, FindByFileNameWalksTheSiblings) {
-    Owner owner;
+    GraphicTestOwner owner;
     auto* first = new CountingBitmap(&owner);
     first->setFileName("a.png");
     auto* second = new CountingBitmap(&owner);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::filesystem::path kFixtures = std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "png";
+const std::filesystem::path kPngFixtures = std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "png";
 
 // Every valid fixture, each with the straight RGBA bytes an independent decoder made of it
 // (scripts/make-png-fixtures), for a screen gamma of 2.2.
@@ -38,9 +38,9 @@ TEST(AM_PngImage, EveryKindDecodesToTheIndependentDecodersPixelsWithinTheGammaSt
         SCOPED_TRACE(name);
         AM_PixelMap map;
         std::string error;
-        ASSERT_TRUE(AM_PngImage::loadFile(kFixtures / (std::string(name) + ".png"), 2.2, map, error))
+        ASSERT_TRUE(AM_PngImage::loadFile(kPngFixtures / (std::string(name) + ".png"), 2.2, map, error))
             << error;
-        const std::string expected = readFileBytes(kFixtures / (std::string(name) + ".rgba"));
+        const std::string expected = readFileBytes(kPngFixtures / (std::string(name) + ".rgba"));
         ASSERT_EQ(expected.size(), map.pixels.size() * 4);
         int worst = 0;
         for (size_t i = 0; i < map.pixels.size(); ++i) {
@@ -63,7 +63,7 @@ TEST(AM_PngImage, TransparencyIsReportedOnlyForImagesWithAlphaBelowOpaque) {
         SCOPED_TRACE(c.name);
         AM_PixelMap map;
         std::string error;
-        ASSERT_TRUE(AM_PngImage::loadFile(kFixtures / (std::string(c.name) + ".png"), 2.2, map, error));
+        ASSERT_TRUE(AM_PngImage::loadFile(kPngFixtures / (std::string(c.name) + ".png"), 2.2, map, error));
         EXPECT_EQ(AM_PngImage::hasTransparency(map), c.transparent);
     }
 }
@@ -72,8 +72,8 @@ TEST(AM_PngImage, ScreenGammaBrightensMidTonesOfAFileWithoutGamma) {
     AM_PixelMap plain;
     AM_PixelMap darkScreen;
     std::string error;
-    ASSERT_TRUE(AM_PngImage::loadFile(kFixtures / "grey.png", 2.2, plain, error));
-    ASSERT_TRUE(AM_PngImage::loadFile(kFixtures / "grey.png", 2.6, darkScreen, error));
+    ASSERT_TRUE(AM_PngImage::loadFile(kPngFixtures / "grey.png", 2.2, plain, error));
+    ASSERT_TRUE(AM_PngImage::loadFile(kPngFixtures / "grey.png", 2.6, darkScreen, error));
     bool anyBrighter = false;
     for (size_t i = 0; i < plain.pixels.size(); ++i) {
         EXPECT_GE(darkScreen.pixels[i].red, plain.pixels[i].red);
@@ -90,7 +90,7 @@ TEST(AM_PngImage, BrokenFilesAreRefusedWithAReasonAndAnEmptyMap) {
         AM_PixelMap map;
         map.width = 3;
         std::string error;
-        EXPECT_FALSE(AM_PngImage::loadFile(kFixtures / (std::string(name) + ".png"), 2.2, map, error));
+        EXPECT_FALSE(AM_PngImage::loadFile(kPngFixtures / (std::string(name) + ".png"), 2.2, map, error));
         EXPECT_FALSE(error.empty());
         EXPECT_EQ(map.width, 0);
         EXPECT_TRUE(map.pixels.empty());
@@ -98,7 +98,7 @@ TEST(AM_PngImage, BrokenFilesAreRefusedWithAReasonAndAnEmptyMap) {
 }
 
 TEST(AM_PngImage, EveryPrefixOfAValidFileIsRefusedOrDecodedWithoutCrashing) {
-    const std::string bytes = readFileBytes(kFixtures / "rgba-interlaced-16bit.png");
+    const std::string bytes = readFileBytes(kPngFixtures / "rgba-interlaced-16bit.png");
     for (size_t length = 0; length < bytes.size(); ++length) {
         AM_PixelMap map;
         std::string error;
