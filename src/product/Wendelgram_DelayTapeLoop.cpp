@@ -6,8 +6,11 @@
 // the input stage (wet, interleaved) and hands on the taps in their place, for the output stage to bring
 // back to the host rate; the tape, history and scope rings and the voice's states carry on to the next
 // block. At high tape speeds it writes only the entries it reads and, at the end, those later blocks can
-// read (LazyTape). Either way every output bit is what one pass writing every entry gives. Built for SSE2
-// and for AVX2 with FMA (in 16 or 32 vector registers), as the plan is.
+// read (LazyTape). While the tape plays back only entries written before the block, each modulation step
+// runs the playback halves of its samples (playback to feedback) before their record halves (record path
+// to scopes), which leaves each half short chains from one sample to the next. Every output bit is what one
+// sample after another, writing every entry, gives. Built for SSE2 and for AVX2 with FMA (in 16 or 32
+// vector registers), as the plan is.
 #include <algorithm>
 #include <type_traits>
 
@@ -411,8 +414,9 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
     // The playback halves of a step may run ahead of its record halves when every playback read takes an
     // entry written before the block: the reads lie at least n - 1 entries behind the write point, so
     // that holds while each side writes fewer than n - 1 entries in the block. Apart, each half's samples
-    // overlap in the processor, where one whole sample after another wait for the one before.
-    const bool splitHalves = totals[0] < n - 1 && totals[1] < n - 1;
+    // overlap in the processor, where one whole sample after another wait for the one before. (Tests turn
+    // it off to compare the two orders, see useDelayPlaybackAhead.)
+    const bool splitHalves = delayPlaybackAhead() && totals[0] < n - 1 && totals[1] < n - 1;
     const auto run = [&](auto moving) __attribute__((always_inline)) {
         if (lazy())
             audio(moving, std::true_type{}, std::false_type{});
