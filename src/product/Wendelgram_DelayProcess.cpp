@@ -42,6 +42,7 @@ std::atomic<DelayInstructionSet> chosenSet{avx2FmaAvailable ? DelayInstructionSe
                                                             : DelayInstructionSet::Sse2};
 const bool avx512VlAvailable = processorHasAvx512Vl();
 std::atomic<bool> wideRegistersChosen{avx512VlAvailable};
+std::atomic<bool> halvesChosen{true};
 
 // The wet signal counts as faded out for a ring change below -80 dB (about 15 ms of the mute smoothers).
 constexpr double kRingChangeFloor = 1e-4;
@@ -423,6 +424,14 @@ bool useDelayWideRegisters(bool use) {
     if (use && !avx512VlAvailable) return false;
     wideRegistersChosen.store(use, std::memory_order_relaxed);
     return true;
+}
+
+bool delayPlaybackAhead() {
+    return halvesChosen.load(std::memory_order_relaxed);
+}
+
+void useDelayPlaybackAhead(bool use) {
+    halvesChosen.store(use, std::memory_order_relaxed);
 }
 
 void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* entry, RenderContext* ctx) {

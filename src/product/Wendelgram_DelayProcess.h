@@ -54,3 +54,13 @@ bool delayWideRegisters();
 // Chooses between the two register builds of the AVX2/FMA build, so that tests and the benchmark can run
 // both on a processor that has AVX-512VL; true is refused (false) where it does not. [set-up thread]
 bool useDelayWideRegisters(bool use);
+
+// Whether the audio loop may run the playback halves of a modulation step's samples ahead of their record
+// halves, where every playback read takes an entry written before the block: the same operations on the
+// same values, in another order, so the same output bit for bit. On unless useDelayPlaybackAhead(false)
+// chose one sample after another. [any thread]
+bool delayPlaybackAhead();
+
+// Chooses between the two orders of the audio loop, so that tests can compare them in one run.
+// [set-up thread]
+void useDelayPlaybackAhead(bool use);

@@ -6,8 +6,11 @@
 // the input stage (wet, interleaved) and hands on the taps in their place, for the output stage to bring
 // back to the host rate; the tape, history and scope rings and the voice's states carry on to the next
 // block. At high tape speeds it writes only the entries it reads and, at the end, those later blocks can
-// read (LazyTape). Either way every output bit is what one pass writing every entry gives. Built for SSE2
-// and for AVX2 with FMA (in 16 or 32 vector registers), as the plan is.
+// read (LazyTape). While the tape plays back only entries written before the block, each modulation step
+// runs the playback halves of its samples (playback to feedback) before their record halves (record path
+// to scopes), which leaves each half short chains from one sample to the next. Every output bit is what one
+// sample after another, writing every entry, gives. Built for SSE2 and for AVX2 with FMA (in 16 or 32
+// vector registers), as the plan is.
 #include <algorithm>
 #include <type_traits>
 
@@ -112,6 +115,19 @@ private:
     const TapeStep* plan;
     const EntryPair* latest;
 };
+
+// What the playback half of a sample hands on to its record half (see DelayBlock::runTapeFor): the new
+// input pair on its way to the tape, the playback filters' outputs {tape, new input}, the feedback pair and
+// the ducking gains.
+struct PlayedBack {
+    AM_Vec4 newInput;
+    AM_Vec4 filtered;
+    AM_Vec4 fed;
+    AM_Vec4 ducking;
+};
+
+// The samples of one modulation step at the highest oversampling.
+constexpr int32_t kMaxSpan = kModulationStepFrames * kMaxDelayOversampling;
 
 } // namespace
 
@@ -236,10 +252,44 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
     const bool matrixStands = sameBits(steppedMatrix, matrixPeek.process(matrixTarget));
     if (matrixStands) matrixSmoother.state = steppedMatrix;
 
+    // A sample's work in two halves. The playback half reads the tape a ring length behind and runs the
+    // playback colour, compander and saturator and the feedback with its ducking: none of it depends on
+    // what earlier samples recorded while the tape plays back entries written before the block. The record
+    // half records (the record compander's levels carry on from sample to sample), writes the tape, reads
+    // the taps and feeds the scopes. `k` are the sample's ramps.
+    const auto playbackHalf = [&](const TapeStep* s, const float* pair, const TapeControls& k,
+                                  const EntryPair& played) __attribute__((always_inline)) {
+        const AM_Vec4 inverse = k.inverseLevels();
+        const AM_Vec4 sides = k.sides();
+        const AM_Vec4 fresh = loadPair(pair) * k.drive() + s->hissed * c.hissLevel;
+        const PlaybackColour colourOut =
+            playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
+
+        // Playback compander and saturator on the tape pair. The playback levels (lanes 0 and 1) come from
+        // a follower of their own: in the compander follower they share a vector with the record levels,
+        // which are known only at the end of the sample, so every sample would wait for the whole sample
+        // before. The expansion's lanes 2 and 3 are not used.
+        const AM_Vec4 playbackLevels = playedLevels.value();
+        const AM_Vec4 expanderDenominators = reciprocal(playbackLevels + k.playbackKnee());
+        const AM_Vec4 expansion = expanderGain(playbackLevels, expanderDenominators,
+                                               storedCompander(played.left, sides), k.playbackKnee());
+        const AM_Vec4 playback = playbackSaturator(colourOut, expansion, k, inverse, c);
+
+        const AM_Vec4 matrix =
+            (matrixStands ? matrixSmoother.state : matrixSmoother.process(matrixTarget)) * k.regeneration();
+        const Feedback fed = feedback(playback, matrix, colourOut.newInput, duckTo, k.duckingGain(),
+                                      inverse[0], selfLimit, duckingFollower);
+        playedLevels.process(colourOut.filtered);
+        return PlayedBack{colourOut.newInput, colourOut.filtered, fed.signal, fed.ducking};
+    };
+
     // The loop is built twice: for ramps that move in this block and for ramps that stand (the usual case
     // once parameters rest), where everything worked out from the ramps alone is taken out of the loop.
-    const auto audio = [&](auto moving, auto lazyWrites) __attribute__((always_inline)) {
+    // `layout`: each modulation step's samples run their playback halves first, then their record halves
+    // (see splitHalves), or each sample runs both halves in turn.
+    const auto audio = [&](auto moving, auto lazyWrites, auto layout) __attribute__((always_inline)) {
         constexpr bool kLazy = decltype(lazyWrites)::value;
+        constexpr bool kHalves = decltype(layout)::value;
         const TapeStep* s = plan;
         LazyTape<0> lazyLeft(left, plan, latestEntries);
         LazyTape<1> lazyRight(right, plan, latestEntries);
@@ -249,6 +299,60 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
         EntryPair* history = latestEntries;
         *history = latest;
         float* pair = wet; // this sample's tape inputs in, its taps out
+
+        const auto recordHalf = [&](const TapeStep* s, float* pair, const TapeControls& k,
+                                    const PlayedBack& back) __attribute__((always_inline)) {
+            const AM_Vec4 inverse = k.inverseLevels();
+            const AM_Vec4 sides = k.sides();
+            const AM_Vec4 levels = companders.value();
+            const AM_Vec4 tapLevels = tapAndScope.value();
+            const AM_Vec4 tapDenominators = reciprocal(tapLevels + k.playbackKnee());
+            const Recorded recorded =
+                record(back.newInput, back.fed, levels, s->hissed, k, inverse, c, f, tuning, recordSignal);
+            companders.process(joinPairs(back.filtered, recorded.compressed));
+
+            // Onto the tape, with the side values, the entries each side's write phase passed.
+            const EntryPair previous = latest;
+            latest = {_mm_move_ss(sides, recorded.signal),
+                      _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
+            *++history = latest;
+            EntryPair tapped;
+            if constexpr (kLazy) {
+                left.tape.skip(s->counts[0]);
+                right.tape.skip(s->counts[1]);
+                tapped = {lazyLeft.readBetween(s->wholes[2], s->fractions[2], s->starts[0] + s->counts[0],
+                                               tapCursors[0]),
+                          lazyRight.readBetween(s->wholes[3], s->fractions[3], s->starts[1] + s->counts[1],
+                                                tapCursors[1])};
+            } else {
+                if (s->counts[0] > 0)
+                    writeEntries<kSet>(left, s->counts[0], s->entries[0], s->entries[2], latest.left,
+                                       previous.left, s->freeze, n);
+                if (s->counts[1] > 0)
+                    writeEntries<kSet>(right, s->counts[1], s->entries[1], s->entries[3], latest.right,
+                                       previous.right, s->freeze, n);
+                tapped = {left.tape.readBetween(s->wholes[2], s->fractions[2]),
+                          right.tape.readBetween(s->wholes[3], s->fractions[3])};
+            }
+            if ((s->scopeSteps[0] | s->scopeSteps[1]) != 0) {
+                const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
+                feedScope<kSet>(left, s->scopeSteps[0], scopeLevels[2]);
+                feedScope<kSet>(right, s->scopeSteps[1], scopeLevels[3]);
+            }
+
+            storePair(pair, tapOutput(tapped, tapLevels, tapDenominators, sides, k.playbackKnee(),
+                                      s->amplitude, highPairs(back.ducking)));
+            tapAndScope.process(joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
+        };
+        const auto advanceRamps = [&]() __attribute__((always_inline)) {
+            if constexpr (decltype(moving)::value) {
+                ramp0 += step0;
+                ramp1 += step1;
+                ramp2 += step2;
+                ramp3 += step3;
+            }
+        };
+
         for (int32_t step = 0; step < steps / span; ++step) {
             // Control rate: the playback filters tuned to the speeds and ramps of the step's first sample
             // (its ramps one increment on, as its own step takes them), ahead of the loop over its samples,
@@ -260,17 +364,35 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
                 tuning.retune(tuner.tune(first.tapeSpeed() / s->writing, s->writing, first.brightness(),
                                          tuning.cutoffB, tuning.highpassB));
             }
-            for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
-                if constexpr (decltype(moving)::value) {
-                    ramp0 += step0;
-                    ramp1 += step1;
-                    ramp2 += step2;
-                    ramp3 += step3;
+            if constexpr (kHalves) {
+                // The ramps of the step go through twice, the same additions each time.
+                const AM_Vec4 startRamps[4] = {ramp0, ramp1, ramp2, ramp3};
+                PlayedBack halves[kMaxSpan];
+                // The write points stand where the step's first sample finds them until the record halves
+                // move them on: each read reaches back as many entries fewer as the step wrote before it.
+                for (int32_t j = 0; j < span; ++j) {
+                    advanceRamps();
+                    const TapeStep* t = s + j;
+                    const EntryPair played = {
+                        left.tape.readBetween(t->wholes[0] - (t->starts[0] - s->starts[0]), t->fractions[0]),
+                        right.tape.readBetween(t->wholes[1] - (t->starts[1] - s->starts[1]),
+                                               t->fractions[1])};
+                    halves[j] =
+                        playbackHalf(t, pair + 2 * j, TapeControls{ramp0, ramp1, ramp2, ramp3}, played);
                 }
+                ramp0 = startRamps[0];
+                ramp1 = startRamps[1];
+                ramp2 = startRamps[2];
+                ramp3 = startRamps[3];
+                for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
+                    advanceRamps();
+                    recordHalf(s, pair, TapeControls{ramp0, ramp1, ramp2, ramp3}, halves[j]);
+                }
+                continue;
+            }
+            for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
+                advanceRamps();
                 const TapeControls k{ramp0, ramp1, ramp2, ramp3};
-                const AM_Vec4 inverse = k.inverseLevels();
-                const AM_Vec4 sides = k.sides();
-
                 // Playback: the tape a ring length behind, and the new input.
                 EntryPair played;
                 if constexpr (kLazy)
@@ -280,66 +402,7 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
                 else
                     played = {left.tape.readBetween(s->wholes[0], s->fractions[0]),
                               right.tape.readBetween(s->wholes[1], s->fractions[1])};
-                const AM_Vec4 fresh = loadPair(pair) * k.drive() + s->hissed * c.hissLevel;
-                const PlaybackColour colourOut =
-                    playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
-
-                // Playback compander and saturator on the tape pair. The playback levels (lanes 0 and 1)
-                // come from a follower of their own: in the compander follower they share a vector with the
-                // record levels, which are known only at the end of the sample, so every sample would wait
-                // for the whole sample before. The expansion's lanes 2 and 3 are not used.
-                const AM_Vec4 levels = companders.value();
-                const AM_Vec4 playbackLevels = playedLevels.value();
-                const AM_Vec4 tapLevels = tapAndScope.value();
-                const AM_Vec4 expanderDenominators = reciprocal(playbackLevels + k.playbackKnee());
-                const AM_Vec4 tapDenominators = reciprocal(tapLevels + k.playbackKnee());
-                const AM_Vec4 expansion = expanderGain(playbackLevels, expanderDenominators,
-                                                       storedCompander(played.left, sides), k.playbackKnee());
-                const AM_Vec4 playback = playbackSaturator(colourOut, expansion, k, inverse, c);
-
-                const AM_Vec4 matrix =
-                    (matrixStands ? matrixSmoother.state : matrixSmoother.process(matrixTarget)) *
-                    k.regeneration();
-                const Feedback fed = feedback(playback, matrix, colourOut.newInput, duckTo, k.duckingGain(),
-                                              inverse[0], selfLimit, duckingFollower);
-                const Recorded recorded = record(colourOut.newInput, fed.signal, levels, s->hissed, k,
-                                                 inverse, c, f, tuning, recordSignal);
-                companders.process(joinPairs(colourOut.filtered, recorded.compressed));
-                playedLevels.process(colourOut.filtered);
-
-                // Onto the tape, with the side values, the entries each side's write phase passed.
-                const EntryPair previous = latest;
-                latest = {_mm_move_ss(sides, recorded.signal),
-                          _mm_move_ss(sides, AM_vec4::broadcast<1>(recorded.signal))};
-                *++history = latest;
-                EntryPair tapped;
-                if constexpr (kLazy) {
-                    left.tape.skip(s->counts[0]);
-                    right.tape.skip(s->counts[1]);
-                    tapped = {lazyLeft.readBetween(s->wholes[2], s->fractions[2], s->starts[0] + s->counts[0],
-                                                   tapCursors[0]),
-                              lazyRight.readBetween(s->wholes[3], s->fractions[3],
-                                                    s->starts[1] + s->counts[1], tapCursors[1])};
-                } else {
-                    if (s->counts[0] > 0)
-                        writeEntries<kSet>(left, s->counts[0], s->entries[0], s->entries[2], latest.left,
-                                           previous.left, s->freeze, n);
-                    if (s->counts[1] > 0)
-                        writeEntries<kSet>(right, s->counts[1], s->entries[1], s->entries[3], latest.right,
-                                           previous.right, s->freeze, n);
-                    tapped = {left.tape.readBetween(s->wholes[2], s->fractions[2]),
-                              right.tape.readBetween(s->wholes[3], s->fractions[3])};
-                }
-                if ((s->scopeSteps[0] | s->scopeSteps[1]) != 0) {
-                    const AM_Vec4 scopeLevels = tapLevels * c.scopeScale;
-                    feedScope<kSet>(left, s->scopeSteps[0], scopeLevels[2]);
-                    feedScope<kSet>(right, s->scopeSteps[1], scopeLevels[3]);
-                }
-
-                storePair(pair, tapOutput(tapped, tapLevels, tapDenominators, sides, k.playbackKnee(),
-                                          s->amplitude, highPairs(fed.ducking)));
-                tapAndScope.process(
-                    joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
+                recordHalf(s, pair, k, playbackHalf(s, pair, k, played));
             }
         }
         if constexpr (kLazy) {
@@ -348,11 +411,19 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
         }
         pushHistory();
     };
+    // The playback halves of a step may run ahead of its record halves when every playback read takes an
+    // entry written before the block: the reads lie at least n - 1 entries behind the write point, so
+    // that holds while each side writes fewer than n - 1 entries in the block. Apart, each half's samples
+    // overlap in the processor, where one whole sample after another wait for the one before. (Tests turn
+    // it off to compare the two orders, see useDelayPlaybackAhead.)
+    const bool splitHalves = delayPlaybackAhead() && totals[0] < n - 1 && totals[1] < n - 1;
     const auto run = [&](auto moving) __attribute__((always_inline)) {
         if (lazy())
-            audio(moving, std::true_type{});
+            audio(moving, std::true_type{}, std::false_type{});
+        else if (splitHalves)
+            audio(moving, std::false_type{}, std::true_type{});
         else
-            audio(moving, std::false_type{});
+            audio(moving, std::false_type{}, std::false_type{});
     };
     if (ramps.moving())
         run(std::true_type{});

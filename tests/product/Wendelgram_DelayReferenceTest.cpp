@@ -277,10 +277,10 @@ uint64_t hashOf(const StereoSignal& s) {
 }
 
 // One line per case: "<case>: <hash>", in the build chosen now.
-std::string bitsLines() {
+std::string bitsLines(const std::vector<Case>& table = allCases()) {
     std::string text;
     char line[160];
-    for (const Case& c : allCases()) {
+    for (const Case& c : table) {
         std::snprintf(line, sizeof line, "%s: %016llx\n", c.name,
                       static_cast<unsigned long long>(hashOf(renderOutput(c))));
         text += line;
@@ -304,4 +304,40 @@ TEST(DelayReference, AvxBuildGivesTheSameBitsInSixteenAndThirtyTwoRegisters) {
     useDelayWideRegisters(true);
     useDelayInstructionSet(chosen);
     EXPECT_EQ(wide, narrow);
+}
+
+// Where the tape plays back entries written before the block, the audio loop runs a modulation step's
+// playback halves ahead of its record halves: the same operations in another order, which must give the
+// same bits as one sample after another in every build.
+TEST(DelayReference, PlaybackAheadGivesTheSameBitsAsOneSampleAfterAnother) {
+    // The table, and ramps that move while the playback halves run ahead: a regeneration and a tape speed
+    // changed after the burst.
+    std::vector<Case> table = allCases();
+    const Case typicalNormal = table[0], typicalHigh = table[1];
+    table.push_back({"typical Normal, then more regeneration",
+                     typicalNormal.settings,
+                     0.0f,
+                     {kBurstFrames * 2, DelayKey::Regeneration, 80}});
+    table.push_back({"typical High, then a faster tape",
+                     typicalHigh.settings,
+                     0.0f,
+                     {kBurstFrames * 2, DelayKey::DelayRate, 30}});
+    const DelayInstructionSet chosen = delayInstructionSet();
+    const bool wide = delayWideRegisters();
+    struct Build {
+        DelayInstructionSet set;
+        bool wideRegisters;
+        const char* name;
+    };
+    for (const Build build : {Build{DelayInstructionSet::Sse2, false, "SSE2"},
+                              Build{DelayInstructionSet::Avx2Fma, false, "AVX2/FMA"},
+                              Build{DelayInstructionSet::Avx2Fma, true, "AVX2/FMA, 32 registers"}}) {
+        if (!useDelayInstructionSet(build.set) || !useDelayWideRegisters(build.wideRegisters)) continue;
+        useDelayPlaybackAhead(false);
+        const std::string oneAfterAnother = bitsLines(table);
+        useDelayPlaybackAhead(true);
+        EXPECT_EQ(bitsLines(table), oneAfterAnother) << build.name;
+    }
+    useDelayWideRegisters(wide);
+    useDelayInstructionSet(chosen);
 }
