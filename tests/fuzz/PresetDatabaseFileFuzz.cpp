@@ -60,9 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     database->addRootFolder("User", library.presets);
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     if (!impl.open(library.tagList, library.mapping, {})) __builtin_trap();
-    for (int tick = 0;
-         tick < 1000 && (impl.isScanRunning() || impl.getState() != AM_Presets::DatabaseState::ready);
-         ++tick) {
+    // The scan thread runs at idle priority: on a machine busy with other work it may get little time, so
+    // the bound is a deadline below libFuzzer's ten-second hang limit, not a count of ticks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while ((impl.isScanRunning() || impl.getState() != AM_Presets::DatabaseState::ready) &&
+           std::chrono::steady_clock::now() < deadline) {
         impl.onTimer();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
