@@ -418,6 +418,18 @@ bool AM_View_Pane::coversRect(const AM_Rect& area) const {
     return background != nullptr && !background->hasTransparency(false);
 }
 
+bool AM_View_Pane::hidesParentIn(const AM_Rect& area) const {
+    if (zLayer > 0 || collapsed || useOffscreen || offscreen != nullptr || !isVisible(true)) return false;
+    if (blendMode != static_cast<int32_t>(BlendMode::normal)) return false;
+    if (getGraphic(currentLayer) != nullptr || getGraphic(0) != nullptr) return false;
+    if (getColour(kBackHighlight) != nullptr && highlightedLayer < kNoHighlight) return false;
+    const AM_Colour* background = getColour(kBackground);
+    if (background == nullptr || background->hasTransparency(false)) return false;
+    const AM_Rect& b = getBounds();
+    return area.x >= b.x + inset && area.y >= b.y + inset && area.x + area.width <= b.x + b.width - inset &&
+           area.y + area.height <= b.y + b.height - inset;
+}
+
 AM_Context* AM_View_Pane::getOffScreenContext() const {
     return offscreen.get();
 }

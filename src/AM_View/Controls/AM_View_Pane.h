@@ -101,6 +101,10 @@ public:
     // As an overlay: a visible pane with a Z layer covers `area` inside its bounds where it is opaque
     // (its graphic has no alpha; without one, its "Background" colour has no transparency).
     bool coversRect(const AM_Rect& area) const override;
+    // In the tree: a visible pane drawn straight into its target, composing normally, with neither
+    // graphic nor highlight, hides `area` inside its (inset) rectangle when its "Background" colour has
+    // no transparency: it fills that rectangle with it.
+    bool hidesParentIn(const AM_Rect& area) const override;
     void boundsChanged() override;
     // The composing context; null while useOffscreen is off and none was made.
     AM_Context* getOffScreenContext() const override;

@@ -297,6 +297,9 @@ public:
     // As an overlay: whether this control paints every pixel of `area` itself, so that nothing under it
     // needs painting there. The base covers nothing.
     virtual bool coversRect(const AM_Rect&) const { return false; }
+    // In the tree: whether painting this control sets every pixel of `area` to an opaque colour, so that
+    // its parent's own drawing there cannot be seen and is left out. The base hides nothing.
+    virtual bool hidesParentIn(const AM_Rect&) const { return false; }
     // As an overlay: paints this control and its subtree within `area`, above the tree.
     virtual void drawOverlay(AM_Context* context, const AM_Rect& area);
     virtual void drawEditFrame(AM_Context* context);
@@ -536,6 +539,8 @@ private:
     void drawHandles(AM_Context* context);
     // The control's name at the top left inside the edit frame `frame`.
     void drawEditName(AM_Context* context, const AM_Rect& frame);
+    // Whether a child paints all of `area` (inside our bounds) opaquely over what we would draw.
+    bool childHidesSelfIn(const AM_Rect& area) const;
     void invalidateArea(const AM_Rect& area);
     bool restartTyping(int32_t character, uint32_t modifiers);
     bool typeChoice(int32_t character, uint32_t modifiers, const ParamInfo& info);

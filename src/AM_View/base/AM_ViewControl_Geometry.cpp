@@ -377,8 +377,9 @@ void AM_ViewControl::paintTree(AM_Context* context, const AM_Rect& clip, bool dr
     if (isVisible(true)) {
         AM_ViewControl* child = getFirstChildControl();
         if (bounds.touches(clip)) {
-            if (drawSelf) draw(context);
-            if (drawEdit) drawEditFrame(context);
+            const bool hidden = child != nullptr && childHidesSelfIn(clip);
+            if (drawSelf && !hidden) draw(context);
+            if (drawEdit && !hidden) drawEditFrame(context);
             if (child != nullptr) {
                 // A container outside edit mode shows its children inside its bounds only, where its clipped
                 // bounds (and so its invalidations) put them.
@@ -398,6 +399,17 @@ void AM_ViewControl::paintTree(AM_Context* context, const AM_Rect& clip, bool dr
     if (withSiblings)
         if (AM_ViewControl* sibling = getNextSiblingControl())
             sibling->paintTree(context, clip, drawSelf, drawEdit, true);
+}
+
+// Only an area inside our bounds counts: a child's pixels there are not cut by our clip.
+bool AM_ViewControl::childHidesSelfIn(const AM_Rect& area) const {
+    if (area.x < bounds.x || area.y < bounds.y || area.x + area.width > bounds.x + bounds.width ||
+        area.y + area.height > bounds.y + bounds.height)
+        return false;
+    for (const AM_ViewControl* child = getFirstChildControl(); child != nullptr;
+         child = child->getNextSiblingControl())
+        if (child->hidesParentIn(area)) return true;
+    return false;
 }
 
 void AM_ViewControl::drawOverlay(AM_Context* context, const AM_Rect& area) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include <agg_conv_stroke.h>
 #include <agg_path_storage.h>
@@ -35,6 +37,7 @@ struct AM_AGG_Context::Engine {
     agg::scanline_u8 unpacked;
     agg::scanline_p8 packed;
     agg::conv_stroke<agg::path_storage> stroke{path};
+    std::vector<std::pair<double, double>> arcTurns; // fillArc's cosines and sines, kept between calls
 
     void attach(uint8_t* pixels, int32_t w, int32_t h) {
         buffer.attach(pixels, static_cast<unsigned>(w), static_cast<unsigned>(h), w * 4);
@@ -286,18 +289,26 @@ void AM_AGG_Context::fillArc(const AM_Point* centre, float inner, float outer, f
     const double step = sweep * M_PI / 180.0 / m;
     const double ri = double{inner} * scale;
     const double ro = double{outer} * scale;
-    auto point = [&](double radius, double angle) {
-        return std::pair{c.x + radius * std::cos(angle), c.y - radius * std::sin(angle)};
+    // The inner edge walks back over the outer edge's angles: each angle's cosine and sine are taken once.
+    std::vector<std::pair<double, double>>& turn = e.arcTurns;
+    turn.resize(static_cast<std::size_t>(m) + 1);
+    for (int32_t k = 0; k <= m; ++k) {
+        const double angle = start + k * step;
+        turn[static_cast<std::size_t>(k)] = {std::cos(angle), std::sin(angle)};
+    }
+    auto point = [&](double radius, int32_t k) {
+        const auto [cosine, sine] = turn[static_cast<std::size_t>(k)];
+        return std::pair{c.x + radius * cosine, c.y - radius * sine};
     };
     e.path.remove_all();
-    auto [x0, y0] = point(ri, start);
+    auto [x0, y0] = point(ri, 0);
     e.path.move_to(x0, y0);
     for (int32_t k = 0; k <= m; ++k) {
-        auto [x, y] = point(ro, start + k * step);
+        auto [x, y] = point(ro, k);
         e.path.line_to(x, y);
     }
     for (int32_t k = m; k >= 1; --k) {
-        auto [x, y] = point(ri, start + k * step);
+        auto [x, y] = point(ri, k);
         e.path.line_to(x, y);
     }
     e.path.close_polygon();

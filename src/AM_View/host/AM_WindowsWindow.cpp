@@ -69,33 +69,46 @@ void AM_WindowsWindow::forceTick() {
 
 void AM_WindowsWindow::presentPainted() {
     viewMan->takePaintedRects(painted);
-    painted.insert(painted.end(), exposed.begin(), exposed.end());
+    present(painted, exposed);
     exposed.clear();
-    present(painted);
 }
 
 void AM_WindowsWindow::presentExposed() {
     if (exposed.empty()) return;
-    present(exposed);
+    painted.clear();
+    present(painted, exposed);
     exposed.clear();
 }
 
 // Rectangles inside another of the list are left out: an exposure of the whole window and the first
-// paint of it are one copy, not two.
-void AM_WindowsWindow::present(const std::vector<AM_IntRect>& rects) {
+// paint of it are one copy, not two. A rectangle that meets an exposed one is marked exposed: the window
+// lost pixels there that may not have changed in the buffer.
+void AM_WindowsWindow::present(const std::vector<AM_IntRect>& paintedRects,
+                               const std::vector<AM_IntRect>& exposedRects) {
     const AM_AGG_Context* context = viewMan->getOffscreenContext();
-    if (rects.empty() || context == nullptr || context->getPixels() == nullptr) return;
+    if ((paintedRects.empty() && exposedRects.empty()) || context == nullptr ||
+        context->getPixels() == nullptr)
+        return;
     const auto inside = [](const AM_IntRect& a, const AM_IntRect& b) {
         return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
     };
+    const auto meets = [](const AM_IntRect& a, const AM_IntRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    presented.assign(paintedRects.begin(), paintedRects.end());
+    presented.insert(presented.end(), exposedRects.begin(), exposedRects.end());
     std::vector<x11::X11Rect> list;
-    list.reserve(rects.size());
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-        const AM_IntRect& r = rects[i];
+    list.reserve(presented.size());
+    for (std::size_t i = 0; i < presented.size(); ++i) {
+        const AM_IntRect& r = presented[i];
         bool covered = false;
-        for (std::size_t j = 0; j < rects.size() && !covered; ++j)
-            covered = j != i && inside(r, rects[j]) && (!inside(rects[j], r) || j < i);
-        if (!covered) list.push_back(x11::X11Rect{r.left, r.top, r.width(), r.height()});
+        for (std::size_t j = 0; j < presented.size() && !covered; ++j)
+            covered = j != i && inside(r, presented[j]) && (!inside(presented[j], r) || j < i);
+        if (covered) continue;
+        bool exposedHere = false;
+        for (const AM_IntRect& e : exposedRects)
+            exposedHere = exposedHere || meets(r, e);
+        list.push_back(x11::X11Rect{r.left, r.top, r.width(), r.height(), exposedHere});
     }
     window->present(context->getPixels(), context->getStride() * 4, context->getBufferWidth(),
                     context->getBufferHeight(), list.data(), static_cast<int32_t>(list.size()));

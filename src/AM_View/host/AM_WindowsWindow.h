@@ -66,7 +66,7 @@ private:
     // Presents what the view manager painted together with what was exposed since.
     void presentPainted();
     void presentExposed();
-    void present(const std::vector<AM_IntRect>& rects);
+    void present(const std::vector<AM_IntRect>& paintedRects, const std::vector<AM_IntRect>& exposedRects);
     static AM_Point windowPoint(int32_t x, int32_t y);
 
     std::unique_ptr<x11::X11ChildWindow> window;
@@ -78,5 +78,6 @@ private:
     int64_t tickCount = 0;
     bool buttonDown = false;
     std::vector<AM_IntRect> painted;
-    std::vector<AM_IntRect> exposed; // window areas the server asked for, not presented yet
+    std::vector<AM_IntRect> exposed;   // window areas the server asked for, not presented yet
+    std::vector<AM_IntRect> presented; // the painted and exposed rectangles of one present
 };

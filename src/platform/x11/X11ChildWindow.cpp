@@ -308,6 +308,7 @@ void X11ChildWindow::releaseImage() {
     }
     impl->image = nullptr;
     sharedMemory = false;
+    mirroredWidth = mirroredHeight = 0;
 }
 
 bool X11ChildWindow::ensureImage(int32_t width, int32_t height) {
@@ -405,7 +406,6 @@ void X11ChildWindow::present(const uint8_t* pixels, int32_t strideBytes, int32_t
     const int32_t w = std::min(width, windowWidth), h = std::min(height, windowHeight);
     if (w < 1 || h < 1) return;
     Display* display = impl->display;
-    X11ErrorTrap trap(display);
     std::vector<X11Rect> clipped;
     clipped.reserve(static_cast<std::size_t>(count));
     int64_t area = 0;
@@ -418,15 +418,34 @@ void X11ChildWindow::present(const uint8_t* pixels, int32_t strideBytes, int32_t
     if (clipped.empty()) return;
     // The trap's closing round trip also means the server is done with the pixels.
     if (impl->image == nullptr && area > kLargePresentPixels &&
-        largePresentsInStrips < kLargePresentsInStrips &&
-        putInStrips(pixels, strideBytes, width, height, clipped)) {
-        ++largePresentsInStrips;
-        ++presentCount;
-        return;
+        largePresentsInStrips < kLargePresentsInStrips) {
+        X11ErrorTrap trap(display);
+        if (putInStrips(pixels, strideBytes, width, height, clipped)) {
+            ++largePresentsInStrips;
+            ++presentCount;
+            return;
+        }
     }
     if (!ensureImage(width, height)) return;
+    std::vector<X11Rect> changed;
+    bool wholeWindow = false;
     for (const X11Rect& r : clipped) {
+        wholeWindow = wholeWindow || (r.x == 0 && r.y == 0 && r.width == w && r.height == h);
+        if (!r.exposed && mirrors(r)) {
+            copyChangedRows(pixels, strideBytes, r, changed);
+            continue;
+        }
         convertRect(pixels, strideBytes, r);
+        changed.push_back(r);
+    }
+    if (wholeWindow) {
+        mirroredWidth = w;
+        mirroredHeight = h;
+    }
+    ++presentCount;
+    if (changed.empty()) return;
+    X11ErrorTrap trap(display);
+    for (const X11Rect& r : changed) {
         if (sharedMemory)
             XShmPutImage(display, window, impl->gc, impl->image, r.x, r.y, r.x, r.y,
                          static_cast<unsigned>(r.width), static_cast<unsigned>(r.height), False);
@@ -434,7 +453,34 @@ void X11ChildWindow::present(const uint8_t* pixels, int32_t strideBytes, int32_t
             XPutImage(display, window, impl->gc, impl->image, r.x, r.y, r.x, r.y,
                       static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
     }
-    ++presentCount;
+}
+
+bool X11ChildWindow::mirrors(const X11Rect& r) const {
+    return directPixels && r.x + r.width <= mirroredWidth && r.y + r.height <= mirroredHeight;
+}
+
+void X11ChildWindow::copyChangedRows(const uint8_t* pixels, int32_t strideBytes, const X11Rect& r,
+                                     std::vector<X11Rect>& changed) {
+    // Runs closer than this many unchanged rows go as one request: a request costs more than a few rows.
+    constexpr int32_t kJoinedGap = 8;
+    XImage* image = impl->image;
+    const auto bytes = static_cast<std::size_t>(r.width) * 4;
+    int32_t first = -1, last = -1;
+    for (int32_t y = r.y; y < r.y + r.height; ++y) {
+        const uint8_t* from =
+            pixels + static_cast<std::ptrdiff_t>(y) * strideBytes + static_cast<std::ptrdiff_t>(r.x) * 4;
+        char* to = image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line +
+                   static_cast<std::ptrdiff_t>(r.x) * 4;
+        if (std::memcmp(to, from, bytes) == 0) continue;
+        std::memcpy(to, from, bytes);
+        if (first >= 0 && y - last > kJoinedGap) {
+            changed.push_back(X11Rect{r.x, first, r.width, last + 1 - first});
+            first = -1;
+        }
+        if (first < 0) first = y;
+        last = y;
+    }
+    if (first >= 0) changed.push_back(X11Rect{r.x, first, r.width, last + 1 - first});
 }
 
 bool X11ChildWindow::putInStrips(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,

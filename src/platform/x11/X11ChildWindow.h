@@ -55,9 +55,11 @@ protected:
     ~X11EventFilter() = default;
 };
 
-// A rectangle of window pixels.
+// A rectangle of window pixels. `exposed`: the server lost these pixels of the window (an exposure), so
+// a present sends them even where they did not change.
 struct X11Rect {
     int32_t x = 0, y = 0, width = 0, height = 0;
+    bool exposed = false;
 };
 
 // Our window inside a host's: one X connection of its own (so nothing of ours runs on the host's), a child
@@ -94,7 +96,10 @@ public:
     // delayed redraw) go over the connection in strips straight from `pixels`: a fresh shared segment costs
     // this process and the server a page fault for each of its pages (tens of milliseconds for an editor at
     // scale 2), which the connection does not. The image comes with the next present, and its pages fill as
-    // the rectangles reach them; large frames that keep coming are cheaper through it.
+    // the rectangles reach them; large frames that keep coming are cheaper through it. Once a present has
+    // covered the whole window through the image, the image holds what the window shows: later presents
+    // send only the rows that differ from it (a repaint that changed nothing costs the server nothing and
+    // needs no round trip), except in exposed rectangles.
     void present(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
                  const X11Rect* rects, int32_t count);
     // The connection (a Display*), for the protocols that share it.
@@ -124,6 +129,11 @@ private:
     void releaseImage();
     bool ensureImage(int32_t width, int32_t height);
     void convertRect(const uint8_t* pixels, int32_t strideBytes, const X11Rect& r);
+    // Copies the rows of `r` that differ from the image into it and appends each run of them to `changed`.
+    void copyChangedRows(const uint8_t* pixels, int32_t strideBytes, const X11Rect& r,
+                         std::vector<X11Rect>& changed);
+    // Whether the image holds the window's pixels of `r`, so that unchanged rows need not go again.
+    bool mirrors(const X11Rect& r) const;
     // Sends `rects` (cut to the window) of `pixels` with XPutImage, at most kStripBytes a request so that
     // the server's request buffer stays small; false when the visual does not take our bytes unchanged.
     bool putInStrips(const uint8_t* pixels, int32_t strideBytes, int32_t width, int32_t height,
@@ -137,6 +147,9 @@ private:
     bool directPixels = false; // the visual takes our B, G, R, A bytes unchanged
     int64_t presentCount = 0;
     int32_t largePresentsInStrips = 0;
+    // The area from the origin where the image holds what the window shows; empty until a present covers
+    // the window through the image.
+    int32_t mirroredWidth = 0, mirroredHeight = 0;
 };
 
 } // namespace x11

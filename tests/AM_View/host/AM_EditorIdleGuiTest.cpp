@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "AM_View/host/AM_EditorBase.h"
 #include "platform/posix/TimerService.h"
@@ -83,4 +84,30 @@ TEST(EditorIdleGui, AnOpenEditorWithNothingChangingPaintsNothingAndRunsTheEngine
     // Closed, the editor hands the work back to the engine's 50 ms timer.
     idle.editor.close();
     EXPECT_EQ(TimerService::instance().tick(TimerService::Clock::now() + std::chrono::milliseconds(60)), 1);
+}
+
+// What the window shows is known to the editor, so repaints send only what changed; an exposure is the
+// server saying it lost pixels, and they come back even though nothing changed in the editor.
+TEST(EditorIdleGui, AnExposureBringsBackPixelsAnotherClientDrewOver) {
+    IdleEditor idle;
+    ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
+    ASSERT_TRUE(idle.opened);
+    for (int32_t call = 0; call < 1200 && !idle.editor.getViewMan()->isPresetDatabaseReady(); ++call)
+        idle.hostCall();
+    for (int32_t call = 0; call < 8; ++call)
+        idle.hostCall();
+    const std::vector<uint32_t> before = idle.host.screenshot(400, 300);
+    const unsigned long ours = idle.editor.getWindow()->getHandle();
+    Display* display = idle.host.display;
+    GC gc = XCreateGC(display, ours, 0, nullptr);
+    XSetForeground(display, gc, 0x00FF00);
+    XFillRectangle(display, ours, gc, 100, 100, 50, 20);
+    XFreeGC(display, gc);
+    XClearArea(display, ours, 100, 100, 50, 20, True); // no background: only the exposure
+    XSync(display, False);
+    ASSERT_EQ(idle.host.screenshot(400, 300)[110 * 400 + 110], 0x00FF00u);
+    for (int32_t call = 0; call < 4; ++call)
+        idle.hostCall();
+    EXPECT_EQ(idle.host.screenshot(400, 300), before);
+    EXPECT_EQ(X11TestHost::errors, 0);
 }

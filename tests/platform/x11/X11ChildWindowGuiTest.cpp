@@ -91,6 +91,57 @@ TEST_F(X11ChildWindowGui, PresentsOnlyTheGivenRectanglesOfTheBuffer) {
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 
+// Once the whole window went through the image, a present sends only the rows that differ from what the
+// window shows, and everything in an exposed rectangle: pixels another client drew over our window stay
+// until either says they must go.
+TEST_F(X11ChildWindowGui, PresentsSendChangedRowsAndExposedAreasOnly) {
+    auto window = x11::X11ChildWindow::open(host.window, 200, 100, &sink);
+    ASSERT_TRUE(window);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::expose); });
+    std::vector<uint8_t> pixels(200 * 100 * 4, 0);
+    const auto paint = [&](int32_t firstRow, int32_t rows, uint8_t red) {
+        for (int32_t y = firstRow; y < firstRow + rows; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                uint8_t* p = &pixels[static_cast<std::size_t>(y * 200 + x) * 4];
+                p[0] = 0x30;
+                p[1] = 0x60;
+                p[2] = red;
+                p[3] = 0xFF;
+            }
+    };
+    paint(0, 100, 0x90);
+    const x11::X11Rect full{0, 0, 200, 100};
+    window->present(pixels.data(), 200 * 4, 200, 100, &full, 1);
+    // Another client's pixels over ours (rows 10-19 and 60-69), as the window's content.
+    GC gc = XCreateGC(host.display, window->getWindow(), 0, nullptr);
+    XSetForeground(host.display, gc, 0x00FF00);
+    XFillRectangle(host.display, window->getWindow(), gc, 0, 10, 200, 10);
+    XFillRectangle(host.display, window->getWindow(), gc, 0, 60, 200, 10);
+    XFreeGC(host.display, gc);
+    XSync(host.display, False);
+
+    window->present(pixels.data(), 200 * 4, 200, 100, &full, 1); // nothing changed
+    EXPECT_EQ(host.screenshot(200, 100)[15 * 200 + 5], 0x00FF00u);
+
+    paint(12, 4, 0x10); // rows 12-15 change
+    window->present(pixels.data(), 200 * 4, 200, 100, &full, 1);
+    std::vector<uint32_t> shot = host.screenshot(200, 100);
+    EXPECT_EQ(shot[11 * 200 + 5], 0x00FF00u);
+    EXPECT_EQ(shot[12 * 200 + 5], 0x106030u);
+    EXPECT_EQ(shot[15 * 200 + 199], 0x106030u);
+    EXPECT_EQ(shot[65 * 200 + 5], 0x00FF00u);
+    EXPECT_EQ(shot[0], 0x906030u);
+
+    x11::X11Rect exposed{0, 50, 200, 30};
+    exposed.exposed = true;
+    window->present(pixels.data(), 200 * 4, 200, 100, &exposed, 1);
+    shot = host.screenshot(200, 100);
+    EXPECT_EQ(shot[65 * 200 + 5], 0x906030u);
+    EXPECT_EQ(shot[11 * 200 + 5], 0x00FF00u);
+    EXPECT_EQ(window->getPresentCount(), 4);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
 // Our window takes the keyboard with a click; the keys the editor does not use, the ones it has no code
 // for and those it declines, reach the host's window with their releases, as if ours had not taken them.
 TEST_F(X11ChildWindowGui, KeysTheSinkDoesNotUseGoOnToTheParentWithTheirReleases) {
