@@ -20,15 +20,17 @@ const std::filesystem::path kProductData = std::filesystem::path(WENDELGRAM_DATA
 
 constexpr int kPresets = 50000;
 
+// Each header in parentheses: clang takes adjacent literals in an array for a missing comma.
 const char* const kHeaders[] = {
-    "Author:\n'Ada Lovelace'\n\nBank:\n'Studio Echoes'\n\nDescription:\n'A short slap with a warm tape "
-    "tone, good on vocals and snare.'\n\nUsage:\n'Mod wheel opens the feedback.'\n\nCategories:\n'Echo:Tape "
-    "Echo, Echo:Slapback, Rhythm:Quarter Note'\n\nFeatures:\n'Vocals, Drums'\n\nCharacter:\n'Warm, Subtle'\n",
-    "Author:\n'Ben'\n\nBank:\n'Dub Sirens'\n\nDescription:\n'Runaway feedback through a dark filter.'\n\n"
-    "Categories:\n'Echo:Dub Echo, Space:Ambient Wash, Modulation:Wow & Flutter'\n\nFeatures:\n'Synth, Sound "
-    "Design'\n\nCharacter:\n'Dark, Saturated, Extreme'\n",
-    "Author:\n'Cleo'\n\nBank:\n'Rhythms'\n\nCategories:\n'Rhythm:Dotted Eighth, Echo:Ping-Pong'\n\n"
-    "Features:\n'Guitar, Keys'\n\nCharacter:\n'Wide, Bright, Clean'\n",
+    ("Author:\n'Ada Lovelace'\n\nBank:\n'Studio Echoes'\n\nDescription:\n'A short slap with a warm tape "
+     "tone, good on vocals and snare.'\n\nUsage:\n'Mod wheel opens the feedback.'\n\nCategories:\n'Echo:Tape "
+     "Echo, Echo:Slapback, Rhythm:Quarter Note'\n\nFeatures:\n'Vocals, Drums'\n\nCharacter:\n'Warm, "
+     "Subtle'\n"),
+    ("Author:\n'Ben'\n\nBank:\n'Dub Sirens'\n\nDescription:\n'Runaway feedback through a dark filter.'\n\n"
+     "Categories:\n'Echo:Dub Echo, Space:Ambient Wash, Modulation:Wow & Flutter'\n\nFeatures:\n'Synth, Sound "
+     "Design'\n\nCharacter:\n'Dark, Saturated, Extreme'\n"),
+    ("Author:\n'Cleo'\n\nBank:\n'Rhythms'\n\nCategories:\n'Rhythm:Dotted Eighth, Echo:Ping-Pong'\n\n"
+     "Features:\n'Guitar, Keys'\n\nCharacter:\n'Wide, Bright, Clean'\n"),
 };
 
 // The body of a preset after its header: parameter lines up to `bytes` in all, as a saved preset has.
