@@ -90,7 +90,10 @@ using FileChangeProgress = std::function<void(int lastIndex, int index)>;
 // One file found by the walk. Type 0 means that the record is not written.
 struct ScanRecord {
     PresetType type = kNoPreset;
-    std::filesystem::path file;
+    // The file's path as text: a std::filesystem::path holds each of its parts besides, several times the
+    // text's size for every preset a scan holds.
+    std::string file;
+    std::string name; // the file's name without its extension: the preset's name
     std::string databaseFolder;
     std::int64_t lastWrite = 0;
     std::uint64_t byteSize = 0;

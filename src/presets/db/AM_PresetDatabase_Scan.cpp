@@ -195,7 +195,8 @@ private:
         if (std::find(record.tags.begin(), record.tags.end(), tag->tagID) != record.tags.end()) {
             AM_STD::debugPrintf(
                 "Tag '%s' found twice in meta data of '%s/%s'. Will merge tags in database.\n",
-                keyText.c_str(), record.databaseFolder.c_str(), record.file.filename().string().c_str());
+                keyText.c_str(), record.databaseFolder.c_str(),
+                std::filesystem::path(record.file).filename().c_str());
             return;
         }
         record.tags.push_back(tag->tagID);
@@ -427,7 +428,8 @@ void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const st
     }
     ScanRecord record;
     record.type = type;
-    record.file = file;
+    record.file = file.native();
+    record.name = file.stem().native();
     record.databaseFolder = databaseFolder;
     record.lastWrite = status.modifiedSeconds;
     record.byteSize = status.byteSize;
@@ -521,14 +523,15 @@ void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profi
     std::map<std::string, int> droppedTags;
     std::size_t done = 0;
     // The walk gives the files folder by folder: each folder is held open while its files are read.
-    std::filesystem::path openPath;
+    std::string openPath;
     std::optional<platform::OpenFolder> open;
     for (ScanRecord& record : records) {
         ++done;
         if (record.type == kNoPreset) continue;
         const auto start = Clock::now();
-        if (!open || record.file.parent_path() != openPath) {
-            openPath = record.file.parent_path();
+        const std::string_view folder = std::string_view(record.file).substr(0, record.file.rfind('/'));
+        if (!open || folder != openPath) {
+            openPath = folder;
             open.emplace(openPath);
         }
         const auto [load, parse] = readHeader(record, droppedTags, open->descriptor());
@@ -538,8 +541,7 @@ void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profi
         statistics.parse.add(parse);
         if (profile)
             AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", secondsSinceOrigin(),
-                                ("scan h2p preset '" + record.file.string() + "'").c_str(), whole, load,
-                                parse);
+                                ("scan h2p preset '" + record.file + "'").c_str(), whole, load, parse);
         scanProgress = static_cast<float>(done) / static_cast<float>(records.size());
         if (abortRequested.load()) {
             AM_STD::debugPrint("terminate during scan presets detected.\n");

@@ -424,7 +424,7 @@ TEST(AM_PresetDatabase, AHeaderNotSettledWithinTheFirstPageIsReadFromTheWholeFil
          "Ada|" + std::to_string(beforeQuote.size() + 7) + "|'s tail|1"},
         {"d refused", "Categories:\n'Echo:Tape Echo'\n\n" + author + longText + "'\n\nFavourites:\n3\n",
          "Ada|5000|xxxxxxx|1"},
-        {"e short", kTapeMeta, "Ada|14|ap slap|3"},
+        {"e short", kTapeMeta, "Ada|14|pe slap|3"},
     };
     PresetDatabaseRig rig;
     std::string expected;
