@@ -253,7 +253,6 @@ struct TagLists {
     std::vector<std::int64_t> marks;
     std::vector<std::int64_t> any;
     std::vector<std::int64_t> all;
-    bool anyOnlyOfGroups = true; // `any` holds only the tags of "Group:any" filters
 };
 
 TagLists sortTags(const SearchQuery& query, const AM_Tags::Description& catalogue,
@@ -271,7 +270,6 @@ TagLists sortTags(const SearchQuery& query, const AM_Tags::Description& catalogu
         else
             lists.any.push_back(id);
     }
-    lists.anyOnlyOfGroups = lists.any.empty();
     for (const std::int64_t groupID : query.allInGroup)
         if (const AM_Tags::TagGroup* group = findGroupByID(catalogue, groupID))
             for (const std::int64_t id : tagsOfGroup(catalogue, *group))
@@ -295,21 +293,6 @@ private:
     std::string& sql;
     bool written = false;
 };
-
-std::string groupNarrowedWordLookup(const SearchQuery& query, const TagLists& tags, bool inFolder) {
-    // Any tag of a group narrows little: a group's tags together hold a good share of the library. One
-    // word the text index looks up has fewer presets than that, each then asked for the group's tags
-    // through its own tag rows, where LIKE would test every preset of the group.
-    if (!query.textIndex || inFolder || tags.any.empty() || !tags.anyOnlyOfGroups || !tags.marks.empty() ||
-        !tags.all.empty() || !query.searchPath.empty())
-        return {};
-    const std::vector<std::string> tokens = tokenizeSearch(query.searchString);
-    if (tokens.size() != 1) return {};
-    std::string lookup = buildTermsCondition(tokens, TextIndexUse::lookup);
-    // A word too short for the index gives the same LIKE conditions either way.
-    if (lookup == buildTermsCondition(tokens, TextIndexUse::none)) return {};
-    return lookup;
-}
 
 } // namespace
 
@@ -628,13 +611,8 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
         return " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
                joinIds(ids, ",") + "))";
     };
-    const std::string wordLookup = groupNarrowedWordLookup(*this, tags, folder.has_value());
     if (!tags.marks.empty()) where.add(anyOf(tags.marks));
-    if (!tags.any.empty() && !wordLookup.empty())
-        where.add(" EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID = p.presetID AND tm.tagID IN (" +
-                  joinIds(tags.any, ",") + "))");
-    else if (!tags.any.empty())
-        where.add(anyOf(tags.any));
+    if (!tags.any.empty()) where.add(anyOf(tags.any));
     // Every one of the tags, each counted once however many rows hold it; one tag needs no grouping,
     // which would make SQLite read and sort all of its rows before the first is listed.
     if (tags.all.size() == 1)
@@ -661,11 +639,9 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     const bool narrowed =
         folder || !tags.marks.empty() || !tags.any.empty() || !tags.all.empty() || !searchPath.empty();
     const std::string terms =
-        !wordLookup.empty()
-            ? wordLookup
-            : buildTermsCondition(tokenizeSearch(searchString), !textIndex || narrowed ? TextIndexUse::none
-                                                                : forList              ? TextIndexUse::filter
-                                                                          : TextIndexUse::lookup);
+        buildTermsCondition(tokenizeSearch(searchString), !textIndex || narrowed ? TextIndexUse::none
+                                                          : forList              ? TextIndexUse::filter
+                                                                                 : TextIndexUse::lookup);
     // On the row itself rather than through a sub-select of the same table: the same presets, but the
     // sorted list can walk the name index and stop after its first page.
     if (!terms.empty()) where.add(" " + terms);
