@@ -13,8 +13,8 @@ namespace {
 
 constexpr std::size_t kReadPiece = 1 << 20;
 
-[[noreturn]] void fail(int error, const std::filesystem::path& path) {
-    throw std::system_error(error, std::generic_category(), path.string());
+[[noreturn]] void failOnFile(int error, const std::string& path) {
+    throw std::system_error(error, std::generic_category(), path);
 }
 
 class Descriptor {
@@ -31,28 +31,58 @@ private:
     int fd;
 };
 
-} // namespace
-
-std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+// `path` by its name (what follows its last slash) in the open folder `folder`, or as it stands when
+// `folder` is AT_FDCWD.
+int openForReading(int folder, const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const char* name =
+        folder == AT_FDCWD || slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1;
     // Non-blocking, so that opening a FIFO does not wait for a writer; plain files ignore the flag.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0) fail(errno, path);
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) failOnFile(errno, path);
+    return fd;
+}
+
+// The size of the open file, with the refusals readWholeFile lists.
+std::uint64_t plainFileSize(const Descriptor& file, const std::string& path, std::uint64_t maxBytes) {
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0) fail(errno, path);
-    if (!S_ISREG(status.st_mode)) fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, path);
-    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) fail(EFBIG, path);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+    if (::fstat(file.get(), &status) != 0) failOnFile(errno, path);
+    if (!S_ISREG(status.st_mode)) failOnFile(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, path);
+    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) failOnFile(EFBIG, path);
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+// Reads up to `size` bytes from the start of the file into `into`; fewer when the file is shorter now.
+std::size_t readStart(const Descriptor& file, std::uint8_t* into, std::size_t size, const std::string& path) {
     std::size_t have = 0;
-    while (have < bytes.size()) {
-        const std::size_t want = std::min(kReadPiece, bytes.size() - have);
-        const ssize_t got = ::pread(file.get(), bytes.data() + have, want, static_cast<off_t>(have));
+    while (have < size) {
+        const std::size_t want = std::min(kReadPiece, size - have);
+        const ssize_t got = ::pread(file.get(), into + have, want, static_cast<off_t>(have));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail(errno, path);
+        if (got < 0) failOnFile(errno, path);
         if (got == 0) break; // the file shrank since fstat
         have += static_cast<std::size_t>(got);
     }
-    bytes.resize(have);
+    return have;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+    const Descriptor file(openForReading(AT_FDCWD, path.native()));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(plainFileSize(file, path.native(), maxBytes)));
+    bytes.resize(readStart(file, bytes.data(), bytes.size(), path.native()));
     return bytes;
+}
+
+FileStart readFileStart(const std::string& path, std::uint8_t* into, std::size_t size, std::uint64_t maxBytes,
+                        int folder) {
+    const Descriptor file(openForReading(folder < 0 ? AT_FDCWD : folder, path));
+    FileStart start;
+    start.fileBytes = plainFileSize(file, path, maxBytes);
+    start.bytesRead =
+        readStart(file, into, static_cast<std::size_t>(std::min<std::uint64_t>(size, start.fileBytes)), path);
+    return start;
 }
 
 std::FILE* openOwnFileForWriting(const std::filesystem::path& path) {

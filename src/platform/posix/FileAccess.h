@@ -16,6 +16,18 @@ namespace platform {
 // `maxBytes`. Throws std::system_error naming the path and the reason.
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
+// The first bytes of the plain file at `path`: up to `size` of them read with pread into `into`, how many
+// that were, and the file's size when it was opened. For a reader that needs only a file's start, without
+// a buffer for the whole file. With `folder`, a descriptor of the file's folder held open, the file is
+// looked up by its name (what follows the last slash of `path`) there instead of by every folder of its
+// path. The same refusals and errors as readWholeFile.
+struct FileStart {
+    std::size_t bytesRead = 0;
+    std::uint64_t fileBytes = 0;
+};
+FileStart readFileStart(const std::string& path, std::uint8_t* into, std::size_t size, std::uint64_t maxBytes,
+                        int folder = -1);
+
 // Opens the plain file at `path` for writing from its start, emptied, creating it (permissions 0666 less
 // the umask) when missing. Never writes through another name: a symbolic link as the last element, a file
 // with more than one name (a hard link), a FIFO, a device or a folder at `path` is refused (null, errno

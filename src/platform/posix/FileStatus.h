@@ -19,4 +19,23 @@ struct FileStatus {
 // One stat of `path`; a missing or unreadable path gives exists false. [any thread] Touches the disk.
 FileStatus statPath(const std::filesystem::path& path);
 
+// One stat of the entry `name` of the open folder `folder` (a descriptor), symbolic links followed: the
+// kernel looks up one name instead of every folder of a path, which is most of a stat's cost in a walk of
+// many files. Gives exists false as statPath does. [any thread] Touches the disk.
+FileStatus statInFolder(int folder, const char* name);
+
+// A folder held open for statInFolder, closed with the object; descriptor() is negative when the folder
+// could not be opened. [any thread]
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::filesystem::path& folder);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int descriptor() const { return fd; }
+
+private:
+    int fd;
+};
+
 } // namespace platform

@@ -64,6 +64,9 @@ constexpr const char* kDropTextIndex =
 constexpr const char* kCreateTextIndex =
     "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
     "tokenize='trigram case_sensitive 1');"
+    // Texts pending up to 8 MiB before a segment is written (1 MiB by default): a fill from every row
+    // then writes and merges far fewer segments.
+    "INSERT INTO presetText(presetText, rank) VALUES('hashsize', 8388608);"
     "CREATE TRIGGER main.presetTextInsert AFTER INSERT ON presets BEGIN "
     "DELETE FROM presetText WHERE rowid=new.presetID;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "

@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/posix/FileAccess.h"
 #include "platform/posix/FileLock.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
@@ -89,7 +90,10 @@ using FileChangeProgress = std::function<void(int lastIndex, int index)>;
 // One file found by the walk. Type 0 means that the record is not written.
 struct ScanRecord {
     PresetType type = kNoPreset;
-    std::filesystem::path file;
+    // The file's path as text: a std::filesystem::path holds each of its parts besides, several times the
+    // text's size for every preset a scan holds.
+    std::string file;
+    std::string name; // the file's name without its extension: the preset's name
     std::string databaseFolder;
     std::int64_t lastWrite = 0;
     std::uint64_t byteSize = 0;
@@ -112,9 +116,10 @@ constexpr std::size_t kMaxHeaderTextBytes = 16 * 1024;
 // each unescaped and cut to kMaxHeaderTextBytes without splitting a UTF-8 sequence, and the tags the
 // catalogue knows); values no tag matches are counted in `droppedTags` by
 // "key[:sub-key]:value". Throws std::runtime_error for a header the scan refuses (one that defines
-// favourites, or names a sub-group under another category). [any thread] Reentrant; reads only `size`
-// bytes.
-void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
+// favourites, or names a sub-group under another category). Answers whether the header's closing "*/"
+// lay within the bytes: then the bytes after them could not have changed the record. [any thread]
+// Reentrant; reads only `size` bytes.
+bool readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
                       ScanRecord& record, std::map<std::string, int>& droppedTags);
 
 // What an incremental scan found by comparing the walked files with the stored rows: the rows whose
@@ -493,13 +498,22 @@ private:
     bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
                        const std::string& databaseFolder, FolderWalk& walk) const;
     // One entry of a listed folder: a folder is walked, a preset file collected (as FolderWalk says).
+    // `folder` is the listed folder held open (negative when it could not be opened).
     void scanEntry(FolderCacheNode& node, const std::filesystem::directory_entry& entry,
-                   const std::string& databaseFolder, FolderWalk& walk) const;
+                   const std::string& databaseFolder, int folder, FolderWalk& walk) const;
+    // `folder` is the file's folder held open, whose entry is looked up by name; negative: the whole
+    // path is.
     void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
-                           std::vector<ScanRecord>& records) const;
+                           std::vector<ScanRecord>& records, int folder = -1) const;
     void parseScanRecords(std::vector<ScanRecord>& records, bool profile, ScanFileStatistics& statistics);
-    // Reads and parses one file's header; answers the seconds spent reading and parsing.
-    std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags) const;
+    // Reads and parses one file's header; answers the seconds spent reading and parsing. `folder` is the
+    // file's folder held open, or negative.
+    std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
+                                         int folder = -1) const;
+    // Reads the header from the start of a file; false when the start does not settle it (the header
+    // runs on past it, or was refused where more bytes may follow), so that the whole file is read.
+    bool readHeaderFromStart(const std::uint8_t* data, const platform::FileStart& read, ScanRecord& record,
+                             std::map<std::string, int>& droppedTags) const;
     // The counts of the library's rows, one line each, in the log. [the scan thread]
     void logStatistics(const AM_Sqlite::Connection& on) const;
     // Compares the walked files with the stored rows: an unchanged file's record gets type 0, a changed

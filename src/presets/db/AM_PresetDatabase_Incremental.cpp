@@ -87,8 +87,7 @@ IncrementalPlan DatabaseImpl::matchStoredRows(const AM_Sqlite::Connection& on,
     std::vector<StoredIdentity*> identities(records.size(), nullptr);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ScanRecord& record = records[i];
-        const auto found =
-            stored.find(identityKey(record.databaseFolder, record.file.stem().string(), record.type));
+        const auto found = stored.find(identityKey(record.databaseFolder, record.name, record.type));
         if (found == stored.end()) continue;
         identities[i] = &found->second;
         ++found->second.files;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -18,6 +20,8 @@ namespace {
 // A preset larger than this is indexed without its header: no header is anywhere near this size.
 constexpr std::uint64_t kMaxPresetBytes = 64u * 1024 * 1024;
 constexpr std::size_t kReservedRecords = 30000;
+// The first read of a preset: one page, which holds the whole header of any preset the plug-in writes.
+constexpr std::size_t kHeaderReadBytes = 4096;
 constexpr int kSlowScanSeconds = 60;
 
 using Clock = std::chrono::steady_clock;
@@ -40,6 +44,15 @@ std::string headerText(std::string_view value) {
         --end;
     text.resize(end);
     return text;
+}
+
+// Forgets what a header read gave, before the header is read again from more bytes.
+void clearHeader(ScanRecord& record) {
+    record.author.clear();
+    record.description.clear();
+    record.usage.clear();
+    record.bank.clear();
+    record.tags.clear();
 }
 
 bool hasAltName(const AM_Tags::TagGroup& group, const std::string& name) {
@@ -182,7 +195,8 @@ private:
         if (std::find(record.tags.begin(), record.tags.end(), tag->tagID) != record.tags.end()) {
             AM_STD::debugPrintf(
                 "Tag '%s' found twice in meta data of '%s/%s'. Will merge tags in database.\n",
-                keyText.c_str(), record.databaseFolder.c_str(), record.file.filename().string().c_str());
+                keyText.c_str(), record.databaseFolder.c_str(),
+                std::filesystem::path(record.file).filename().c_str());
             return;
         }
         record.tags.push_back(tag->tagID);
@@ -198,7 +212,7 @@ private:
 
 } // namespace
 
-void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
+bool readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
                       ScanRecord& record, std::map<std::string, int>& droppedTags) {
     // The plug-in's preset writer puts a line break before the header; skip blank space up to it.
     std::size_t start = 0;
@@ -206,7 +220,9 @@ void readPresetHeader(const char* data, std::size_t size, const AM_Tags::Descrip
            (data[start] == '\n' || data[start] == '\r' || data[start] == ' ' || data[start] == '\t'))
         ++start;
     PresetParseDelegate delegate(catalogue, record, droppedTags);
-    AM_Parser::parseMetaData(data + start, size - start, delegate);
+    bool closed = false;
+    AM_Parser::parseMetaData(data + start, size - start, delegate, closed);
+    return closed;
 }
 
 bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldMarkLists) {
@@ -354,6 +370,8 @@ bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem:
                             error.message().c_str());
         return false;
     }
+    // Opened beside the listing, so that each file is looked up by its name in it.
+    const platform::OpenFolder open(folder);
     walk.listed.insert(canonical.string());
     parent.children.emplace_back(folder, databaseFolder, canonical);
     FolderCacheNode& node = parent.children.back();
@@ -366,18 +384,18 @@ bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem:
         if (entry.is_symlink(entryError))
             links.push_back(entry);
         else if (!entryError)
-            scanEntry(node, entry, databaseFolder, walk);
+            scanEntry(node, entry, databaseFolder, open.descriptor(), walk);
         if (abortRequested.load()) return false;
     }
     for (const std::filesystem::directory_entry& entry : links) {
-        scanEntry(node, entry, databaseFolder, walk);
+        scanEntry(node, entry, databaseFolder, open.descriptor(), walk);
         if (abortRequested.load()) return false;
     }
     return true;
 }
 
 void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::directory_entry& entry,
-                             const std::string& databaseFolder, FolderWalk& walk) const {
+                             const std::string& databaseFolder, int folder, FolderWalk& walk) const {
     const std::filesystem::path& path = entry.path();
     std::error_code error;
     if (entry.is_directory(error)) {
@@ -391,12 +409,13 @@ void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::direc
         const auto target = std::filesystem::canonical(path, error);
         if (error || !isInsideAny(target, walk.canonicalRoots)) return;
     }
-    collectPresetFile(path, databaseFolder, walk.records);
+    collectPresetFile(path, databaseFolder, walk.records, folder);
 }
 
 void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
-                                     std::vector<ScanRecord>& records) const {
-    const platform::FileStatus status = platform::statPath(file);
+                                     std::vector<ScanRecord>& records, int folder) const {
+    const platform::FileStatus status =
+        folder >= 0 ? platform::statInFolder(folder, file.filename().c_str()) : platform::statPath(file);
     if (!status.exists || status.byteSize == 0) {
         AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", file.c_str());
         return;
@@ -409,7 +428,8 @@ void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const st
     }
     ScanRecord record;
     record.type = type;
-    record.file = file;
+    record.file = file.native();
+    record.name = file.stem().native();
     record.databaseFolder = databaseFolder;
     record.lastWrite = status.modifiedSeconds;
     record.byteSize = status.byteSize;
@@ -417,23 +437,49 @@ void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const st
     records.push_back(std::move(record));
 }
 
-std::pair<double, double> DatabaseImpl::readHeader(ScanRecord& record,
-                                                   std::map<std::string, int>& droppedTags) const {
+std::pair<double, double>
+DatabaseImpl::readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags, int folder) const {
     const auto start = Clock::now();
     auto loaded = start;
+    std::map<std::string, int> dropped;
     try {
-        // Read, never mapped: a file truncated while mapped would end the process with SIGBUS.
-        const std::vector<std::uint8_t> bytes = platform::readWholeFile(record.file, kMaxPresetBytes);
+        // Read, never mapped: a file truncated while mapped would end the process with SIGBUS. Its start
+        // first, into no buffer of its own: a header ends long before, and the rest is read only when
+        // this one does not.
+        std::array<std::uint8_t, kHeaderReadBytes> first;
+        const platform::FileStart read =
+            platform::readFileStart(record.file, first.data(), first.size(), kMaxPresetBytes, folder);
         loaded = Clock::now();
-        readPresetHeader(reinterpret_cast<const char*>(bytes.data()), bytes.size(), catalogue, record,
-                         droppedTags);
+        if (!readHeaderFromStart(first.data(), read, record, dropped)) {
+            clearHeader(record);
+            dropped.clear();
+            const std::vector<std::uint8_t> bytes = platform::readWholeFile(record.file, kMaxPresetBytes);
+            readPresetHeader(reinterpret_cast<const char*>(bytes.data()), bytes.size(), catalogue, record,
+                             dropped);
+        }
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: file not found during scan '%s' - %s\n", record.file.c_str(), e.what());
     }
+    for (const auto& [key, count] : dropped)
+        droppedTags[key] += count;
     const auto end = Clock::now();
     if (loaded == start) loaded = end;
     return {std::chrono::duration<double>(loaded - start).count(),
             std::chrono::duration<double>(end - loaded).count()};
+}
+
+bool DatabaseImpl::readHeaderFromStart(const std::uint8_t* data, const platform::FileStart& read,
+                                       ScanRecord& record, std::map<std::string, int>& droppedTags) const {
+    const bool whole = read.fileBytes <= kHeaderReadBytes || read.bytesRead < kHeaderReadBytes;
+    try {
+        const bool closed = readPresetHeader(reinterpret_cast<const char*>(data), read.bytesRead, catalogue,
+                                             record, droppedTags);
+        return closed || whole;
+    } catch (const std::runtime_error&) {
+        // Refused within the start, but perhaps only for want of the bytes after it.
+        if (whole) throw;
+        return false;
+    }
 }
 
 void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
@@ -476,19 +522,26 @@ void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profi
                                     ScanFileStatistics& statistics) {
     std::map<std::string, int> droppedTags;
     std::size_t done = 0;
+    // The walk gives the files folder by folder: each folder is held open while its files are read.
+    std::string openPath;
+    std::optional<platform::OpenFolder> open;
     for (ScanRecord& record : records) {
         ++done;
         if (record.type == kNoPreset) continue;
         const auto start = Clock::now();
-        const auto [load, parse] = readHeader(record, droppedTags);
+        const std::string_view folder = std::string_view(record.file).substr(0, record.file.rfind('/'));
+        if (!open || folder != openPath) {
+            openPath = folder;
+            open.emplace(openPath);
+        }
+        const auto [load, parse] = readHeader(record, droppedTags, open->descriptor());
         const double whole = scanSecondsSince(start);
         statistics.scan.add(whole);
         statistics.load.add(load);
         statistics.parse.add(parse);
         if (profile)
             AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", secondsSinceOrigin(),
-                                ("scan h2p preset '" + record.file.string() + "'").c_str(), whole, load,
-                                parse);
+                                ("scan h2p preset '" + record.file + "'").c_str(), whole, load, parse);
         scanProgress = static_cast<float>(done) / static_cast<float>(records.size());
         if (abortRequested.load()) {
             AM_STD::debugPrint("terminate during scan presets detected.\n");

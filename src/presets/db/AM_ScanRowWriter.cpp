@@ -54,7 +54,7 @@ ScanRowWriter::ScanRowWriter(const AM_Sqlite::Connection& on)
 
 bool ScanRowWriter::insert(std::int64_t id, const ScanRecord& record) {
     presetInsert.bindInt64(1, id);
-    bindText(presetInsert, 2, record.file.stem().string());
+    bindText(presetInsert, 2, record.name);
     presetInsert.bindInt64(3, record.type);
     bindText(presetInsert, 4, record.databaseFolder);
     presetInsert.bindInt64(5, record.lastWrite);
@@ -131,7 +131,7 @@ void ScanRowWriter::insertTags(std::int64_t id, const ScanRecord& record) {
 void ScanRowWriter::insertFileStatus(std::int64_t id, const ScanRecord& record) {
     statusInsert.bindInt64(1, id);
     bindText(statusInsert, 2, record.databaseFolder);
-    bindText(statusInsert, 3, record.file.stem().string());
+    bindText(statusInsert, 3, record.name);
     statusInsert.bindInt64(4, record.type);
     statusInsert.bindInt64(5, static_cast<std::int64_t>(record.byteSize));
     statusInsert.bindInt64(6, record.modifiedNanoseconds);

@@ -60,6 +60,8 @@ public:
         : data(data), size(size), delegate(delegate) {}
 
     bool run();
+    // Whether run() stopped at the "*/" that ends the header.
+    bool closed() const { return headerClosed; }
 
 private:
     bool quoteStandsAtLineEdge(std::size_t at) const {
@@ -88,6 +90,7 @@ private:
     long valueStart = -1;
     bool escaped = false;
     bool inComment = false;
+    bool headerClosed = false;
 };
 
 bool Reader::run() {
@@ -105,6 +108,7 @@ bool Reader::run() {
         }
         if (c == '*' && at + 1 < size && data[at + 1] == '/') {
             if (version == 0) return false;
+            headerClosed = true;
             break;
         }
         if (mode == Mode::number) {
@@ -236,6 +240,14 @@ void Reader::onQuote(std::size_t at) {
 bool parseMetaData(const char* data, std::size_t size, Delegate& delegate) {
     if (data == nullptr) size = 0;
     return Reader(data, size, delegate).run();
+}
+
+bool parseMetaData(const char* data, std::size_t size, Delegate& delegate, bool& headerClosed) {
+    if (data == nullptr) size = 0;
+    Reader reader(data, size, delegate);
+    const bool read = reader.run();
+    headerClosed = reader.closed();
+    return read;
 }
 
 std::string unescapedFreeText(std::string_view value) {

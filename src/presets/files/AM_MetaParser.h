@@ -44,6 +44,10 @@ public:
 // "*/" stands in a text without header; true otherwise, also for an unterminated header or value (a value
 // whose closing quote is missing is not reported). [any thread]
 bool parseMetaData(const char* data, std::size_t size, Delegate& delegate);
+// The same, telling in `headerClosed` whether the reader stopped at the "*/" that ends the header: then
+// every byte it looked at lies before the end of the given bytes, and whatever follows them could not
+// change what it reported. [any thread]
+bool parseMetaData(const char* data, std::size_t size, Delegate& delegate, bool& headerClosed);
 
 // A free-text value (Author, Description, Usage, Bank) as onValue reports it, with the escapes the header
 // writer puts in ("O\\'Brien" for O'Brien) undone exactly as the preset reader undoes them.

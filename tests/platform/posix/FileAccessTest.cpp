@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/FileStatus.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -34,6 +36,40 @@ TEST(ReadWholeFile, ReadsPlainFilesAndRefusesEverythingElse) {
     EXPECT_EQ(readError(folder.path / "missing", 100), std::errc::no_such_file_or_directory);
     EXPECT_EQ(readError(folder.path, 100), std::errc::is_a_directory);
     EXPECT_EQ(readError(folder.path / "fifo", 100), std::errc::invalid_argument); // and does not block
+}
+
+// The first bytes of a file, by its whole path or by its name in its folder held open: a file longer
+// than the buffer fills it, a shorter one gives what it holds, and the refusals are readWholeFile's.
+TEST(ReadFileStart, ReadsAtMostTheBufferByPathOrByNameInItsFolder) {
+    TempFolder folder;
+    const fs::path file = folder.write("data", "abcdef");
+    const platform::OpenFolder open(folder.path);
+    ASSERT_GE(open.descriptor(), 0);
+    for (const int in : {-1, open.descriptor()}) {
+        SCOPED_TRACE(in);
+        std::array<std::uint8_t, 4> buffer{};
+        auto start = platform::readFileStart(file.string(), buffer.data(), buffer.size(), 100, in);
+        EXPECT_EQ(start.fileBytes, 6u);
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(start.bytesRead)), "abcd");
+        std::array<std::uint8_t, 16> larger{};
+        start = platform::readFileStart(file.string(), larger.data(), larger.size(), 100, in);
+        EXPECT_EQ(std::string(larger.begin(), larger.begin() + static_cast<long>(start.bytesRead)), "abcdef");
+        const auto refusal = [&](const fs::path& path, std::uint64_t maxBytes) {
+            try {
+                platform::readFileStart(path.string(), buffer.data(), buffer.size(), maxBytes, in);
+            } catch (const std::system_error& error) {
+                return error.code();
+            }
+            return std::error_code();
+        };
+        EXPECT_EQ(refusal(file, 5), std::errc::file_too_large);
+        EXPECT_EQ(refusal(folder.path / "missing", 100), std::errc::no_such_file_or_directory);
+    }
+    const auto status = platform::statInFolder(open.descriptor(), "data");
+    EXPECT_TRUE(status.exists && status.isRegularFile);
+    EXPECT_EQ(status.modifiedNanoseconds, platform::statPath(file).modifiedNanoseconds);
+    EXPECT_FALSE(platform::statInFolder(open.descriptor(), "missing").exists);
+    EXPECT_LT(platform::OpenFolder(folder.path / "missing").descriptor(), 0);
 }
 
 TEST(RenameNoReplace, RefusesAnExistingDestination) {

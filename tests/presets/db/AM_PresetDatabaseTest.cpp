@@ -400,6 +400,48 @@ TEST(AM_PresetDatabase, TheFactoryBankIndexesWithItsAuthorBankDescriptionAndKnow
         "0\n");
 }
 
+// The scan reads a preset's first page, and the whole file only when the header is not settled within it.
+// Each preset's row is what a read of the whole file gives: a header that runs on, ends across the page's
+// end, has a quote as the page's last byte, or is refused past it, and a short header before a long body.
+TEST(AM_PresetDatabase, AHeaderNotSettledWithinTheFirstPageIsReadFromTheWholeFile) {
+    constexpr std::size_t kPage = 4096;
+    const std::string opening = "/*@Meta\n";
+    const std::string author = "Author:\n'Ada'\n\nDescription:\n'";
+    const std::string longText(5000, 'x');
+    // The writer ends the header with "\n*/": its '*' is the page's last byte.
+    const std::string acrossEnd(kPage - 1 - 1 - opening.size() - author.size() - 1, 'x');
+    // A quote at the page's end that, with the byte after it, stands inside the text.
+    const std::string beforeQuote(kPage - 1 - opening.size() - author.size(), 'x');
+    struct Case {
+        const char* name;
+        std::string meta;
+        std::string row; // author, description's length, its last seven bytes, tag count
+    };
+    const Case cases[] = {
+        {"a long", author + longText + "'\n\nCategories:\n'Echo:Tape Echo'\n", "Ada|5000|xxxxxxx|1"},
+        {"b across", author + acrossEnd + "'", "Ada|" + std::to_string(acrossEnd.size()) + "|xxxxxxx|0"},
+        {"c quote", author + beforeQuote + "'s tail'\n\nCategories:\n'Echo:Tape Echo'\n",
+         "Ada|" + std::to_string(beforeQuote.size() + 7) + "|'s tail|1"},
+        {"d refused", "Categories:\n'Echo:Tape Echo'\n\n" + author + longText + "'\n\nFavourites:\n3\n",
+         "Ada|5000|xxxxxxx|1"},
+        {"e short", kTapeMeta, "Ada|14|pe slap|3"},
+    };
+    PresetDatabaseRig rig;
+    std::string expected;
+    for (const Case& c : cases) {
+        const auto file = rig.writePreset(std::string(c.name) + ".h2p", c.meta);
+        std::ofstream(file, std::ios::binary | std::ios::app) << std::string(20000, '#');
+        expected += std::string(c.name) + "|" + c.row + "\n";
+    }
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(
+        rig.sqlite("SELECT name, author, length(desc), substr(desc, -7), (SELECT count(*) FROM tagMap m "
+                   "WHERE m.presetID = p.presetID) FROM presets p ORDER BY name;"),
+        expected);
+}
+
 TEST(AM_PresetDatabase, TenThousandPresetsAndTheFactoryBankIndexCompletely) {
     PresetDatabaseRig rig;
     for (int i = 0; i < 10000; ++i) {

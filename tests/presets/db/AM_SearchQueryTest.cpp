@@ -112,6 +112,10 @@ const OracleCase kOracleCases[] = {
     {"desc:ta", "f('desc', 'ta')"},
     {"bank:tist OR use:mix", "f('bank', 'tist') or f('use', 'mix')"},
     {"NOT slap", "not c('slap')"},
+    // A word with any tag of a group: the text index looks the word up first, unless it is too short.
+    {"dub #Echo:any", "c('dub') and group('Echo')"},
+    {"ub #Echo:any", "c('ub') and group('Echo')"},
+    {"\"tape slap\" #Echo:any", "c('tape slap') and group('Echo')"},
 };
 
 // The cases up to here predate the text index.
