@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/posix/DebugOutput.h"
 
-// Collects what the debug log writes to its debugger-output channel while the object lives.
+// Collects what the debug log writes to its debugger-output channel while the object lives, from every
+// thread: a background thread (a preset scan) may write while the test reads.
 class LogCapture {
 public:
     LogCapture() { platform::setDebugOutputSink(&LogCapture::append, this); }
@@ -15,20 +17,31 @@ public:
     LogCapture& operator=(const LogCapture&) = delete;
 
     // Everything written so far, pieces joined.
-    const std::string& text() const { return all; }
+    std::string text() const {
+        const std::scoped_lock hold(lock);
+        return all;
+    }
     // Whether any written text contains `needle`.
-    bool contains(const std::string& needle) const { return all.find(needle) != std::string::npos; }
+    bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
     // Everything written so far, with the line end the debugger channel adds after each message taken out
     // again.
     std::string messages() const {
-        std::string text = all;
+        std::string text = this->text();
         for (std::size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 1))
             text.erase(at, 1);
         return text;
     }
-    void clear() { all.clear(); }
+    void clear() {
+        const std::scoped_lock hold(lock);
+        all.clear();
+    }
 
 private:
-    static void append(const char* piece, void* user) { static_cast<LogCapture*>(user)->all += piece; }
+    static void append(const char* piece, void* user) {
+        auto* capture = static_cast<LogCapture*>(user);
+        const std::scoped_lock hold(capture->lock);
+        capture->all += piece;
+    }
+    mutable std::mutex lock;
     std::string all;
 };

@@ -4,13 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace platform {
 namespace {
 
-// Both are set by tests while no other thread logs; atomic so that a late writer reads a whole pair.
+// Set by tests. Another thread may still be logging then (a background scan a previous test started), so
+// a writer announces itself before it reads the pair, and a change of sink waits until the writers that
+// may hold the old one have left it.
 std::atomic<DebugOutputSink> currentSink{nullptr};
 std::atomic<void*> currentUser{nullptr};
+std::atomic<int> writersInSink{0};
 
 bool stderrWanted() {
     static const bool wanted = [] {
@@ -23,14 +27,20 @@ bool stderrWanted() {
 } // namespace
 
 void debugOutput(const char* text) {
+    writersInSink.fetch_add(1);
     if (const DebugOutputSink sink = currentSink.load()) {
         sink(text, currentUser.load());
+        writersInSink.fetch_sub(1);
         return;
     }
+    writersInSink.fetch_sub(1);
     if (stderrWanted()) std::fputs(text, stderr);
 }
 
 void setDebugOutputSink(DebugOutputSink sink, void* user) {
+    currentSink = nullptr;
+    while (writersInSink.load() != 0)
+        std::this_thread::yield();
     currentUser = user;
     currentSink = sink;
 }

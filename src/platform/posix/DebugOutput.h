@@ -9,7 +9,8 @@ using DebugOutputSink = void (*)(const char* text, void* user);
 // [any thread] Writes one piece of log text. Never blocks on anything but the stderr write.
 void debugOutput(const char* text);
 
-// [test set-up only] Routes every later piece to `sink` (null restores the default). Not thread-safe.
+// [test set-up only] Routes every later piece to `sink` (null restores the default). Returns once no
+// writer is still inside the previous sink, so its owner may go; the sink may be called from any thread.
 void setDebugOutputSink(DebugOutputSink sink, void* user);
 
 // [any thread] Whether debugOutput writes anywhere: a sink is installed or stderr was asked for.
