@@ -1,22 +1,16 @@
 #include "presets/db/AM_MetaHeaderRewrite.h"
 
-#include <chrono>
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
 
 #include "AM_Files/fs/AM_FileView.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_TextUtils.h"
+#include "platform/posix/FileReplacement.h"
 #include "presets/db/AM_TagCatalogue.h"
 
 namespace AM_Presets {
 
 namespace {
-
-constexpr int kRemoveAttempts = 100;
-constexpr auto kRemovePause = std::chrono::milliseconds(100);
 
 void appendEntry(std::string& header, const std::string& key, const std::string& quoted) {
     header += key + ":\n'" + quoted + "'\n\n";
@@ -56,61 +50,23 @@ std::string_view bodyAfterMetaHeader(std::string_view file) {
     return file.substr(rest);
 }
 
-BackupGuard::~BackupGuard() {
-    restore();
-}
-
-void BackupGuard::commit() {
-    if (!backup) return;
-    for (int attempt = 1;; ++attempt) {
-        std::error_code error;
-        std::filesystem::remove(*backup, error);
-        if (!error) break;
-        if (attempt == kRemoveAttempts)
-            throw std::filesystem::filesystem_error("remove backup", *backup, error);
-        std::this_thread::sleep_for(kRemovePause);
-    }
-    backup.reset();
-}
-
-void BackupGuard::restore() noexcept {
-    if (!backup) return;
-    std::error_code error;
-    if (std::filesystem::exists(preset, error)) std::filesystem::remove(preset, error);
-    std::filesystem::rename(*backup, preset, error);
-    backup.reset();
-}
-
 bool rewriteMetaHeader(const std::filesystem::path& path, const PresetMeta& meta,
                        const AM_Tags::Description& catalogue) {
-    std::filesystem::path backupPath = path;
-    backupPath += ".bkp";
-    std::optional<BackupGuard> guard;
     try {
-        if (std::filesystem::exists(backupPath)) std::filesystem::remove(backupPath);
-        std::filesystem::rename(path, backupPath);
-        guard.emplace(path, backupPath);
-
-        const AM_FileView::FileMap old(backupPath);
+        const AM_FileView::FileMap old(path);
         // A file that has bytes but reads as none must not be rewritten as a header alone.
-        if (old.size() == 0 && std::filesystem::file_size(backupPath) != 0)
-            throw std::runtime_error("can't read " + backupPath.string());
+        if (old.size() == 0 && std::filesystem::file_size(path) != 0)
+            throw std::runtime_error("can't read " + path.string());
         const std::string_view body = bodyAfterMetaHeader(
             {reinterpret_cast<const char*>(old.data()), static_cast<std::size_t>(old.size())});
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        const std::string header = buildMetaHeader(meta, catalogue);
-        out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        out.close();
-        if (!out) throw std::runtime_error("can't write " + path.string());
+        // The new version is written beside the preset and renamed over it: a failure or a killed process
+        // leaves the old file or the new one, never a part of either.
+        platform::FileReplacement replacement(path);
+        replacement.write(buildMetaHeader(meta, catalogue));
+        replacement.write(body);
+        replacement.commit();
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("Error: failed to rewrite preset data: %s", e.what());
-        return false; // the guard puts the backup back
-    }
-    try {
-        guard->commit();
-    } catch (const std::exception& e) {
-        AM_STD::debugPrintf("Error: failed to cleanup after rewrite preset data: %s", e.what());
         return false;
     }
     return true;
