@@ -12,8 +12,8 @@
 namespace {
 
 // A base context with a buffer of its own, painted in opaque black unless a test says otherwise.
-struct Canvas {
-    explicit Canvas(int32_t w, int32_t h) {
+struct RasterCanvas {
+    explicit RasterCanvas(int32_t w, int32_t h) {
         context.setSize(w, h);
         context.setPaintColour(0, 0, 0, 1);
     }
@@ -57,7 +57,7 @@ class EachFill : public ::testing::TestWithParam<Fill> {};
 INSTANTIATE_TEST_SUITE_P(Fills, EachFill, ::testing::Values(Fill::rows, Fill::columns, Fill::coverage));
 
 TEST_P(EachFill, AUnitSquareCoversExactlyItsPixelAndNoNeighbour) {
-    Canvas canvas(6, 6);
+    RasterCanvas canvas(6, 6);
     canvas.context.setPaintColour(1.0f, 0.5f, 0.25f, 1.0f);
     fillWith(GetParam(), canvas.context, rect(2, 3, 3, 4));
     for (int32_t y = 0; y < 6; ++y)
@@ -69,7 +69,7 @@ TEST_P(EachFill, AUnitSquareCoversExactlyItsPixelAndNoNeighbour) {
 
 TEST_P(EachFill, AnEdgeAtTenAndAHalfGivesHalfCoverageThenFull) {
     // Over white: dest = ((255 * (255 - A) + 127) >> 8) + int(0 * A) for black paint.
-    Canvas canvas(16, 4);
+    RasterCanvas canvas(16, 4);
     canvas.fill(Pixel32{255, 255, 255, 255});
     fillWith(GetParam(), canvas.context, rect(10.5f, 0, 16, 4));
     for (int32_t y = 0; y < 4; ++y) {
@@ -82,7 +82,7 @@ TEST_P(EachFill, AnEdgeAtTenAndAHalfGivesHalfCoverageThenFull) {
 }
 
 TEST_P(EachFill, APolygonCoveringTheBufferPaintsItsLastRowAndColumn) {
-    Canvas canvas(8, 8);
+    RasterCanvas canvas(8, 8);
     fillWith(GetParam(), canvas.context, rect(-1, -1, 9, 9));
     for (int32_t y = 0; y < 8; ++y)
         for (int32_t x = 0; x < 8; ++x)
@@ -104,7 +104,7 @@ TEST(AM_Rasteriser, NormalCompositingFollowsTheRoundedFormula) {
         {0.2f, 0.8f, 255, ((255 * 51 + 127) >> 8) + int(0.2f * 204.0f), 255},
     };
     for (const Case& c : cases) {
-        Canvas canvas(4, 4);
+        RasterCanvas canvas(4, 4);
         canvas.fill(Pixel32{0, 0, c.dest, c.dest});
         canvas.context.setPaintColour(c.k, 0, 0, c.alpha);
         const auto square = rect(1, 1, 2, 2);
@@ -122,7 +122,7 @@ TEST(AM_Rasteriser, SameDirectionContoursMergeAndOppositeOnesCutAHole) {
         const auto inner = rect(2, 2, 6, 6);
         for (AM_Point p : opposite ? reversed(inner) : inner)
             points.push_back(p);
-        Canvas canvas(8, 8);
+        RasterCanvas canvas(8, 8);
         canvas.context.fillPolygon(points.data(), count(points), nullptr);
         EXPECT_EQ(canvas.at(4, 4).alpha, opposite ? 0 : 255) << opposite;
         EXPECT_EQ(canvas.at(1, 1).alpha, 255);
@@ -130,7 +130,7 @@ TEST(AM_Rasteriser, SameDirectionContoursMergeAndOppositeOnesCutAHole) {
 }
 
 TEST(AM_Rasteriser, ThePointListIsOnlyRead) {
-    Canvas canvas(8, 8);
+    RasterCanvas canvas(8, 8);
     std::vector<AM_Point> points = rect(1, 1, 5, 5);
     points.reserve(8);
     const std::vector<AM_Point> before = points;
@@ -140,7 +140,7 @@ TEST(AM_Rasteriser, ThePointListIsOnlyRead) {
 }
 
 TEST(AM_Rasteriser, APaintAlphaBelowOneLevelDrawsNothing) {
-    Canvas canvas(4, 4);
+    RasterCanvas canvas(4, 4);
     canvas.context.setPaintColour(1, 1, 1, 0.9f / 255.0f);
     const auto square = rect(0, 0, 4, 4);
     canvas.context.fillPolygon(square.data(), 4, nullptr);
@@ -148,7 +148,7 @@ TEST(AM_Rasteriser, APaintAlphaBelowOneLevelDrawsNothing) {
 }
 
 TEST(AM_Rasteriser, TheClipAndTheOriginPlaceTheFill) {
-    Canvas canvas(10, 10);
+    RasterCanvas canvas(10, 10);
     AM_Rect clip{2, 2, 4, 4};
     canvas.context.setClipRect(&clip);
     canvas.context.setOrigin(1, 0);
@@ -160,7 +160,7 @@ TEST(AM_Rasteriser, TheClipAndTheOriginPlaceTheFill) {
 }
 
 TEST(AM_Rasteriser, AlphaModeKeepsTheBufferOnlyInsideThePolygon) {
-    Canvas canvas(8, 8);
+    RasterCanvas canvas(8, 8);
     canvas.fill(Pixel32{10, 20, 30, 200});
     canvas.context.setBlendMode(static_cast<int32_t>(BlendMode::alpha));
     const auto square = rect(2, 2, 4, 4);
@@ -175,7 +175,7 @@ TEST(AM_Rasteriser, AlphaModeKeepsTheBufferOnlyInsideThePolygon) {
 }
 
 TEST(AM_Rasteriser, OtherBlendModesGoThroughPixel32) {
-    Canvas canvas(4, 4);
+    RasterCanvas canvas(4, 4);
     canvas.fill(Pixel32{100, 100, 100, 255});
     canvas.context.setPaintColour(0.5f, 0.5f, 0.5f, 1);
     canvas.context.setBlendMode(static_cast<int32_t>(BlendMode::multiply));
@@ -187,7 +187,7 @@ TEST(AM_Rasteriser, OtherBlendModesGoThroughPixel32) {
 }
 
 TEST(AM_Rasteriser, AVerticalGradientRunsFromThePolygonsTopToItsBottom) {
-    Canvas canvas(4, 100);
+    RasterCanvas canvas(4, 100);
     AM_Colour gradient(nullptr, "g", 0xFF0000FFu);
     auto* stop = new AM_Colour(nullptr, "g2", 0x0000FFFFu);
     stop->setLocation(1);
@@ -205,7 +205,7 @@ TEST(AM_Rasteriser, AShaderColoursEachPixelByItsCentre) {
     struct ByColumn : PathShader {
         void shade(float x, float, AM_Colour& colour) override { colour.setRGBAFloat(x / 10.0f, 0, 0, 1); }
     } shader;
-    Canvas canvas(10, 2);
+    RasterCanvas canvas(10, 2);
     const auto strip = rect(0, 0, 10, 2);
     canvas.context.fillPolygon(strip.data(), 4, &shader);
     EXPECT_EQ(canvas.at(0, 0).red, int(0.05f * 255));
@@ -221,8 +221,8 @@ TEST(AM_Rasteriser, ManySteepEdgesGiveTheSameImageThroughTheColumnSweep) {
     }
     comb.push_back({120, 39.5f});
     comb.push_back({0, 39.5f});
-    Canvas byRows(124, 40);
-    Canvas byColumns(124, 40);
+    RasterCanvas byRows(124, 40);
+    RasterCanvas byColumns(124, 40);
     byRows.context.fillPolygon(comb.data(), count(comb), nullptr);
     byColumns.context.fillPolygonScanline(comb.data(), count(comb));
     for (int32_t i = 0; i < 124 * 40; ++i)
@@ -236,7 +236,7 @@ TEST(AM_Rasteriser, TheThreeFillsAgreeOnRandomPolygons) {
         std::vector<AM_Point> polygon;
         for (int i = 0; i < 7; ++i)
             polygon.push_back({coordinate(random), coordinate(random)});
-        Canvas rows(40, 40), columns(40, 40), coverage(40, 40);
+        RasterCanvas rows(40, 40), columns(40, 40), coverage(40, 40);
         fillWith(Fill::rows, rows.context, polygon);
         fillWith(Fill::columns, columns.context, polygon);
         fillWith(Fill::coverage, coverage.context, polygon);
@@ -249,7 +249,7 @@ TEST(AM_Rasteriser, TheThreeFillsAgreeOnRandomPolygons) {
 }
 
 TEST(AM_Rasteriser, APolygonBeyondTheEdgeTableIsRefusedWithALogLine) {
-    Canvas canvas(64, 64);
+    RasterCanvas canvas(64, 64);
     std::vector<AM_Point> zigzag;
     for (int32_t i = 0; i <= AM_Rasteriser::kMaxEdges + 1; ++i)
         zigzag.push_back({i * 0.001f, static_cast<float>(i % 2) * 60});
@@ -260,7 +260,7 @@ TEST(AM_Rasteriser, APolygonBeyondTheEdgeTableIsRefusedWithALogLine) {
 }
 
 TEST(AM_Rasteriser, ABufferWiderThanTheWorkLineIsPaintedUpToItWithALogLine) {
-    Canvas canvas(AM_Rasteriser::kMaxLine + 100, 2);
+    RasterCanvas canvas(AM_Rasteriser::kMaxLine + 100, 2);
     const auto strip = rect(0, 0, AM_Rasteriser::kMaxLine + 100.0f, 2);
     LogCapture log;
     canvas.context.fillPolygon(strip.data(), 4, nullptr);
@@ -284,21 +284,21 @@ TEST(AM_Rasteriser, HostileCoordinatesAndSizesNeverCrash) {
     for (auto [w, h] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{7, 3}}) {
         for (const auto& polygon : polygons)
             for (Fill fill : {Fill::rows, Fill::columns, Fill::coverage}) {
-                Canvas canvas(w, h);
+                RasterCanvas canvas(w, h);
                 fillWith(fill, canvas.context, polygon);
                 canvas.context.strokePolyline(polygon.data(), count(polygon), 2, true);
                 canvas.context.setScale(nan, 0, 0);
                 fillWith(fill, canvas.context, polygon);
             }
     }
-    Canvas canvas(8, 8);
+    RasterCanvas canvas(8, 8);
     const auto huge = rect(-1e30f, -1e30f, 1e30f, 1e30f);
     canvas.context.fillPolygon(huge.data(), 4, nullptr);
     EXPECT_EQ(canvas.at(7, 7).alpha, 255);
 }
 
 TEST(AM_Rasteriser, PaintComponentsOutsideTheUnitRangeAreLimited) {
-    Canvas canvas(4, 4);
+    RasterCanvas canvas(4, 4);
     canvas.context.setPaintColour(NAN, 2.0f, -1.0f, 5.0f);
     const auto square = rect(0, 0, 4, 4);
     canvas.context.fillPolygon(square.data(), 4, nullptr);

@@ -16,7 +16,7 @@ namespace {
 
 // Three shapes of the skin: one outside the folders, one under "Shapes" (1), one under "Panes" (3); a
 // colour of the skin, one named as a default colour, and a shape read as fixed (not listed).
-const char* const kSkin = R"(COLOUR name='panel' rgba='203040ff'
+const char* const kSlotMenuSkin = R"(COLOUR name='panel' rgba='203040ff'
 COLOUR name='defaultText' rgba='e0e0e0ff'
 GRAPHIC name='dial' path='0' type='circ'
 GRAPHIC name='pointer' path='1' type='rotate tri'
@@ -54,7 +54,7 @@ public:
 struct SlotMenuRig : ViewManRig {
     SlotMenuRig() {
         read(kFixedSkin, false);
-        read(kSkin);
+        read(kSlotMenuSkin);
         control("Panel")->addChildControl(slots, 0xFFFFFFFFu, true);
     }
     const AM_MenuTable& table() const { return viewMan->getMenuTable(); }
