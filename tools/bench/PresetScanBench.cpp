@@ -27,8 +27,8 @@ const char* const kHeaders[] = {
     "Author:\n'Ben'\n\nBank:\n'Dub Sirens'\n\nDescription:\n'Runaway feedback through a dark filter.'\n\n"
     "Categories:\n'Echo:Dub Echo, Space:Ambient Wash, Modulation:Wow & Flutter'\n\nFeatures:\n'Synth, Sound "
     "Design'\n\nCharacter:\n'Dark, Saturated, Extreme'\n",
-    "Author:\n'Cleo'\n\nBank:\n'Rhythms'\n\nCategories:\n'Rhythm:Dotted Eighth, Echo:Ping-Pong'\n\n"
-    "Features:\n'Guitar, Keys'\n\nCharacter:\n'Wide, Bright, Clean'\n",
+    ("Author:\n'Cleo'\n\nBank:\n'Rhythms'\n\nCategories:\n'Rhythm:Dotted Eighth, Echo:Ping-Pong'\n\n"
+     "Features:\n'Guitar, Keys'\n\nCharacter:\n'Wide, Bright, Clean'\n"),
 };
 
 // The body of a preset after its header: parameter lines up to `bytes` in all, as a saved preset has.
