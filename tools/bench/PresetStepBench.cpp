@@ -17,7 +17,8 @@
 
 // Stepping and consolidation over a library of 50,000 presets. Goals: "next" from the last preset of a
 // folder over 1,000 empty folders to the next preset under 100 ms; consolidating 10,000 presets in slices
-// of which none holds the editor's tick much beyond 10 ms (the counters report the longest slice).
+// of which none holds the editor's tick beyond about 10 ms (the counters report the longest slice; the
+// files are written on a thread of their own).
 namespace {
 
 const std::filesystem::path kStepProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
@@ -124,6 +125,8 @@ void consolidateTenThousandPresets(benchmark::State& state) {
             longestSlice = std::max(longestSlice, slice);
             overBudget += slice > 15.0 ? 1 : 0;
             ++slices;
+            // The editor ticks every few milliseconds; the writing thread works in between.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     state.counters["collect_ms"] = collect;

@@ -1,6 +1,7 @@
 #include "presets/db/AM_MetaHeaderRewrite.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "AM_Files/fs/AM_FileView.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -52,6 +53,10 @@ std::string_view bodyAfterMetaHeader(std::string_view file) {
 
 bool rewriteMetaHeader(const std::filesystem::path& path, const PresetMeta& meta,
                        const AM_Tags::Description& catalogue) {
+    return replaceMetaHeader(path, buildMetaHeader(meta, catalogue));
+}
+
+bool replaceMetaHeader(const std::filesystem::path& path, std::string_view header) {
     try {
         const AM_FileView::FileMap old(path);
         // A file that has bytes but reads as none must not be rewritten as a header alone.
@@ -62,7 +67,7 @@ bool rewriteMetaHeader(const std::filesystem::path& path, const PresetMeta& meta
         // The new version is written beside the preset and renamed over it: a failure or a killed process
         // leaves the old file or the new one, never a part of either.
         platform::FileReplacement replacement(path);
-        replacement.write(buildMetaHeader(meta, catalogue));
+        replacement.write(header);
         replacement.write(body);
         replacement.commit();
     } catch (const std::exception& e) {
@@ -70,6 +75,45 @@ bool rewriteMetaHeader(const std::filesystem::path& path, const PresetMeta& meta
         return false;
     }
     return true;
+}
+
+MetaHeaderWriter::MetaHeaderWriter() : worker([this] { run(); }) {}
+
+MetaHeaderWriter::~MetaHeaderWriter() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_one();
+    worker.join();
+}
+
+void MetaHeaderWriter::add(std::filesystem::path path, std::string header) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        jobs.emplace_back(std::move(path), std::move(header));
+        ++unfinished;
+    }
+    wake.notify_one();
+}
+
+std::size_t MetaHeaderWriter::pending() const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return unfinished;
+}
+
+void MetaHeaderWriter::run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) return;
+        const auto [path, header] = std::move(jobs.front());
+        jobs.pop_front();
+        lock.unlock();
+        replaceMetaHeader(path, header);
+        lock.lock();
+        --unfinished;
+    }
 }
 
 } // namespace AM_Presets

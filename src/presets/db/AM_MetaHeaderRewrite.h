@@ -1,8 +1,13 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <utility>
 
 #include "presets/files/AM_PresetMeta.h"
 
@@ -28,5 +33,33 @@ std::string_view bodyAfterMetaHeader(std::string_view file);
 // file or the whole new one. True when rewritten; on a failure one "Error:" line is logged.
 bool rewriteMetaHeader(const std::filesystem::path& path, const PresetMeta& meta,
                        const AM_Tags::Description& catalogue);
+// The same with the header text already built. [any thread] Touches the disk.
+bool replaceMetaHeader(const std::filesystem::path& path, std::string_view header);
+
+// Rewrites headers on a thread of its own, in the order given, so that a caller with a tick to keep (a
+// consolidation of thousands of presets) never waits for the disk: each rewrite flushes its file. The
+// destruction finishes the headers already given, then ends the thread.
+class MetaHeaderWriter {
+public:
+    MetaHeaderWriter();
+    ~MetaHeaderWriter();
+    MetaHeaderWriter(const MetaHeaderWriter&) = delete;
+    MetaHeaderWriter& operator=(const MetaHeaderWriter&) = delete;
+
+    // Queues the rewrite of `path` with `header` (replaceMetaHeader). [one thread, the owner's]
+    void add(std::filesystem::path path, std::string header);
+    // The rewrites given that have not finished yet. [the owner's thread]
+    std::size_t pending() const;
+
+private:
+    void run();
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::pair<std::filesystem::path, std::string>> jobs;
+    std::size_t unfinished = 0;
+    bool stopping = false;
+    std::thread worker; // last: it starts once everything it uses is made
+};
 
 } // namespace AM_Presets

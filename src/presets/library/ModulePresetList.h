@@ -17,6 +17,7 @@
 #include "AudioModulesFrame/base/AM_TimerClient.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FilesystemObserver.h"
+#include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
@@ -424,11 +425,11 @@ public:
     void consolidateLibrary(const std::vector<PresetFolder*>& folders);
     // Adds the IDs of the ".h2p" presets `folder` lists and those of every folder below it.
     static void collectH2PPresetIDs(std::unordered_set<int64_t>& presetIds, PresetFolder& folder);
-    // Whether presets wait for their headers; continueConsolidation writes for at most `budget` and
-    // answers whether any still wait.
+    // Whether presets wait for their headers; continueConsolidation hands headers to the writing thread
+    // for at most `budget` (keeping a few dozen queued) and answers whether any still wait.
     bool isConsolidating() const { return consolidation.has_value(); }
     bool continueConsolidation(std::chrono::steady_clock::duration budget);
-    // What a tick spends on a consolidation at most (one header more may finish after it).
+    // What a tick spends on a consolidation at most (one header more may be built after it).
     static constexpr std::chrono::milliseconds kConsolidationSlice{10};
     // Applies a favourites file of this product to the favourite marks (with `singleMark`, as the mark
     // `mark`); with `clearFirst` the marks (that one, or every favourite mark) are replaced. The file is
@@ -502,6 +503,8 @@ private:
         std::vector<int64_t> presetIds;
         std::size_t next = 0;
         std::chrono::steady_clock::time_point start;
+        // The files are written on a thread of their own: a flush that stalls never holds a tick.
+        std::unique_ptr<AM_Presets::MetaHeaderWriter> writer;
     };
     std::optional<ConsolidationRun> consolidation;
     // Held by the answers of questions asked on the way: an answer that comes after the list is gone does

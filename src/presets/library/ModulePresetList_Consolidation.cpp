@@ -8,11 +8,15 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace {
+
+// The headers queued for the writing thread at most.
+constexpr std::size_t kConsolidationQueue = 32;
 
 double consolidationSeconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -66,11 +70,18 @@ bool ModulePresetList::continueConsolidation(std::chrono::steady_clock::duration
     if (database->getImpl().getState() != AM_Presets::DatabaseState::ready) return true;
     const auto until = std::chrono::steady_clock::now() + budget;
     ConsolidationRun& run = *consolidation;
-    while (run.next < run.presetIds.size()) {
-        rewriteMetaOfPreset(run.presetIds[run.next++]);
+    if (run.writer == nullptr) run.writer = std::make_unique<AM_Presets::MetaHeaderWriter>();
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    // A short queue: the list's end waits for what is queued, and the headers stay close to the database.
+    while (run.next < run.presetIds.size() && run.writer->pending() < kConsolidationQueue) {
+        const int64_t id = run.presetIds[run.next++];
+        const std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(id);
+        if (entry && entry->extension == ".h2p")
+            run.writer->add(entry->fsFolder / (entry->name + entry->extension),
+                            AM_Presets::buildMetaHeader(impl.getPresetMeta(id), impl.tagCatalogue()));
         if (std::chrono::steady_clock::now() >= until) break;
     }
-    if (run.next < run.presetIds.size()) return true;
+    if (run.next < run.presetIds.size() || run.writer->pending() > 0) return true;
     AM_STD::debugPrint(
         fmt::format("Finished consolidating in {:.6f} seconds.", consolidationSeconds(run.start)).c_str());
     consolidation.reset();

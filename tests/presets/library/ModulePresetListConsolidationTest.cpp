@@ -1,8 +1,10 @@
 // Consolidation of a real library's headers in slices, and favourites files imported into its marks.
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,10 +36,13 @@ TEST(ModulePresetListConsolidation, AFolderAndItsParentAreWrittenOncePerPresetIn
     list.consolidateLibrary({tags, local});
     EXPECT_TRUE(log.contains("Found 5 presets to consolidate in ")) << "p1, p2, p3, q1 and a1, each once";
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), p1Before) << "collected, not yet written";
-    // A slice without time writes one header.
+    // A slice without time hands one header on; the ticks write the rest.
     EXPECT_TRUE(list.continueConsolidation(std::chrono::steady_clock::duration::zero()));
-    for (int tick = 0; tick < 100 && list.isConsolidating(); ++tick)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (list.isConsolidating() && std::chrono::steady_clock::now() < until) {
         list.onTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     EXPECT_FALSE(list.isConsolidating());
     EXPECT_TRUE(log.contains("Finished consolidating in "));
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Tags/p3.h2p", "Bob/q1.h2p", "Ann/a1.h2p"}) {
