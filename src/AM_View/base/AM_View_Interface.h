@@ -3,7 +3,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_IParameterProvider.h"
@@ -195,6 +197,12 @@ public:
     ModulePresetList* adoptModulePresetList(std::unique_ptr<ModulePresetList> list);
     // The first list named `name`; null for an empty name or none.
     ModulePresetList* getModulePresetList(const char* name) const;
+    // The current preset's name as the engine's state keeps it (the core text "PFile", at most 255 bytes,
+    // cut between characters), without its extension: the text after the last "." goes with the dot; a
+    // text without a dot stays whole. None when the engine has no such text. (AM_View_Interface_Presets.cpp)
+    std::optional<std::string> getPresetnameFromState();
+    // The same for a stored text. [any thread]
+    static std::string presetNameFromStateText(std::string_view stored);
     // Applies the preset changes handed over to every list (the tick's part).
     void applyQueuedPresetChanges();
     void clearPresetLists() { presetLists.clear(); }

@@ -1,22 +1,17 @@
 #include "presets/db/AM_MetaHeaderRewrite.h"
 
-#include <chrono>
-#include <fstream>
 #include <stdexcept>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 #include "AM_Files/fs/AM_FileView.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_TextUtils.h"
+#include "platform/posix/FileReplacement.h"
 #include "presets/db/AM_TagCatalogue.h"
 
 namespace AM_Presets {
 
 namespace {
-
-constexpr int kRemoveAttempts = 100;
-constexpr auto kRemovePause = std::chrono::milliseconds(100);
 
 void appendEntry(std::string& header, const std::string& key, const std::string& quoted) {
     header += key + ":\n'" + quoted + "'\n\n";
@@ -56,64 +51,69 @@ std::string_view bodyAfterMetaHeader(std::string_view file) {
     return file.substr(rest);
 }
 
-BackupGuard::~BackupGuard() {
-    restore();
-}
-
-void BackupGuard::commit() {
-    if (!backup) return;
-    for (int attempt = 1;; ++attempt) {
-        std::error_code error;
-        std::filesystem::remove(*backup, error);
-        if (!error) break;
-        if (attempt == kRemoveAttempts)
-            throw std::filesystem::filesystem_error("remove backup", *backup, error);
-        std::this_thread::sleep_for(kRemovePause);
-    }
-    backup.reset();
-}
-
-void BackupGuard::restore() noexcept {
-    if (!backup) return;
-    std::error_code error;
-    if (std::filesystem::exists(preset, error)) std::filesystem::remove(preset, error);
-    std::filesystem::rename(*backup, preset, error);
-    backup.reset();
-}
-
 bool rewriteMetaHeader(const std::filesystem::path& path, const PresetMeta& meta,
                        const AM_Tags::Description& catalogue) {
-    std::filesystem::path backupPath = path;
-    backupPath += ".bkp";
-    std::optional<BackupGuard> guard;
-    try {
-        if (std::filesystem::exists(backupPath)) std::filesystem::remove(backupPath);
-        std::filesystem::rename(path, backupPath);
-        guard.emplace(path, backupPath);
+    return replaceMetaHeader(path, buildMetaHeader(meta, catalogue));
+}
 
-        const AM_FileView::FileMap old(backupPath);
+bool replaceMetaHeader(const std::filesystem::path& path, std::string_view header) {
+    try {
+        const AM_FileView::FileMap old(path);
         // A file that has bytes but reads as none must not be rewritten as a header alone.
-        if (old.size() == 0 && std::filesystem::file_size(backupPath) != 0)
-            throw std::runtime_error("can't read " + backupPath.string());
+        if (old.size() == 0 && std::filesystem::file_size(path) != 0)
+            throw std::runtime_error("can't read " + path.string());
         const std::string_view body = bodyAfterMetaHeader(
             {reinterpret_cast<const char*>(old.data()), static_cast<std::size_t>(old.size())});
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        const std::string header = buildMetaHeader(meta, catalogue);
-        out.write(header.data(), static_cast<std::streamsize>(header.size()));
-        out.write(body.data(), static_cast<std::streamsize>(body.size()));
-        out.close();
-        if (!out) throw std::runtime_error("can't write " + path.string());
+        // The new version is written beside the preset and renamed over it: a failure or a killed process
+        // leaves the old file or the new one, never a part of either.
+        platform::FileReplacement replacement(path);
+        replacement.write(header);
+        replacement.write(body);
+        replacement.commit();
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("Error: failed to rewrite preset data: %s", e.what());
-        return false; // the guard puts the backup back
-    }
-    try {
-        guard->commit();
-    } catch (const std::exception& e) {
-        AM_STD::debugPrintf("Error: failed to cleanup after rewrite preset data: %s", e.what());
         return false;
     }
     return true;
+}
+
+MetaHeaderWriter::MetaHeaderWriter() : worker([this] { run(); }) {}
+
+MetaHeaderWriter::~MetaHeaderWriter() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stopping = true;
+    }
+    wake.notify_one();
+    worker.join();
+}
+
+void MetaHeaderWriter::add(std::filesystem::path path, std::string header) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        jobs.emplace_back(std::move(path), std::move(header));
+        ++unfinished;
+    }
+    wake.notify_one();
+}
+
+std::size_t MetaHeaderWriter::pending() const {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return unfinished;
+}
+
+void MetaHeaderWriter::run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+        if (jobs.empty()) return;
+        const auto [path, header] = std::move(jobs.front());
+        jobs.pop_front();
+        lock.unlock();
+        replaceMetaHeader(path, header);
+        lock.lock();
+        --unfinished;
+    }
 }
 
 } // namespace AM_Presets

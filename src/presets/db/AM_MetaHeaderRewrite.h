@@ -1,8 +1,13 @@
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
-#include <optional>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 
 #include "presets/files/AM_PresetMeta.h"
 
@@ -23,29 +28,38 @@ std::string buildMetaHeader(const PresetMeta& meta, const AM_Tags::Description& 
 // not closed.
 std::string_view bodyAfterMetaHeader(std::string_view file);
 
-// While it remembers a backup, its destruction puts the backup back in place of the preset file.
-class BackupGuard {
-public:
-    BackupGuard(std::filesystem::path preset, std::filesystem::path backup)
-        : preset(std::move(preset)), backup(std::move(backup)) {}
-    ~BackupGuard();
-    BackupGuard(const BackupGuard&) = delete;
-    BackupGuard& operator=(const BackupGuard&) = delete;
-
-    // Removes the backup, trying up to 100 times 100 ms apart; the last failure throws
-    // std::filesystem::filesystem_error. Then forgets it.
-    void commit();
-    // Removes the preset file if it exists and renames the backup back; then forgets it.
-    void restore() noexcept;
-
-private:
-    std::filesystem::path preset;
-    std::optional<std::filesystem::path> backup;
-};
-
-// Writes a new header in front of the file's body through the backup `path`.bkp. True when rewritten;
-// on any failure the earlier file is back in place, no backup is left, and one "Error:" line is logged.
+// Writes a new header in front of the file's body: the new file is written beside the preset and renamed
+// over it (platform::FileReplacement), so that a failure or a killed process leaves either the whole old
+// file or the whole new one. True when rewritten; on a failure one "Error:" line is logged.
 bool rewriteMetaHeader(const std::filesystem::path& path, const PresetMeta& meta,
                        const AM_Tags::Description& catalogue);
+// The same with the header text already built. [any thread] Touches the disk.
+bool replaceMetaHeader(const std::filesystem::path& path, std::string_view header);
+
+// Rewrites headers on a thread of its own, in the order given, so that a caller with a tick to keep (a
+// consolidation of thousands of presets) never waits for the disk: each rewrite flushes its file. The
+// destruction finishes the headers already given, then ends the thread.
+class MetaHeaderWriter {
+public:
+    MetaHeaderWriter();
+    ~MetaHeaderWriter();
+    MetaHeaderWriter(const MetaHeaderWriter&) = delete;
+    MetaHeaderWriter& operator=(const MetaHeaderWriter&) = delete;
+
+    // Queues the rewrite of `path` with `header` (replaceMetaHeader). [one thread, the owner's]
+    void add(std::filesystem::path path, std::string header);
+    // The rewrites given that have not finished yet. [the owner's thread]
+    std::size_t pending() const;
+
+private:
+    void run();
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::pair<std::filesystem::path, std::string>> jobs;
+    std::size_t unfinished = 0;
+    bool stopping = false;
+    std::thread worker; // last: it starts once everything it uses is made
+};
 
 } // namespace AM_Presets

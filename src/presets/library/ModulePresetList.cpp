@@ -272,14 +272,6 @@ void ModulePresetList::findCurrentPresetInDatabase() {
 
 // ---- Commands
 
-void ModulePresetList::loadNextPreset() {
-    AM_STD::debugPrintf("ModulePresetList %s: next preset (no preset database yet)", name.c_str());
-}
-
-void ModulePresetList::loadPreviousPreset() {
-    AM_STD::debugPrintf("ModulePresetList %s: previous preset (no preset database yet)", name.c_str());
-}
-
 void ModulePresetList::toggleShowJunk() {
     auto& showJunk = (*preferences)[PresetBrowserPreference::showJunk];
     showJunk.set(!showJunk.get());
@@ -321,6 +313,7 @@ void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> atta
 bool ModulePresetList::onTimer() {
     applyQueuedPresetChange();
     applyDiskChanges();
+    if (consolidation) continueConsolidation(kConsolidationSlice);
     if (!database) return true;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     const std::int64_t counter = impl.getCachedChangeCounter();

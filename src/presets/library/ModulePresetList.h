@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,12 +10,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_TimerClient.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FilesystemObserver.h"
+#include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
@@ -391,9 +394,108 @@ public:
     void setCurrentPreset(const char* presetName, const char* extension,
                           std::optional<int64_t> presetId = std::nullopt);
 
-    // The editor's commands on the list. [GUI thread]
-    virtual void loadNextPreset();
-    virtual void loadPreviousPreset();
+    // ---- Stepping through the library and lookups (ModulePresetList_Navigation.cpp). [GUI thread]
+    // The editor's "next" command: loads the preset after the current one, on into the following folders
+    // of the tree (a folder is asked for its count, not listed, until one holds presets). Answers the
+    // index loaded in the listed presets (0 when it came from a following folder), or -1 when it wrapped
+    // round to the first preset from "Local" on, or when nothing could be loaded (a database that is not
+    // usable loads nothing). Holds the loaders' lock throughout.
+    virtual int loadNextPreset();
+    // The same backwards: the last preset of the first preceding folder that has any; at the start of
+    // the tree the last preset of the last folder that has any (-1).
+    virtual int loadPreviousPreset();
+    // The first preset of the file folders from "Local" on in tree order (shown); null when none has one.
+    PresetListItem* firstLocalPreset();
+    // The last preset of the tree (of its file folders only, with `fileFoldersOnly`), searched backwards
+    // from its end; the folder found is shown. Null when none.
+    PresetListItem* lastPresetInTree(bool fileFoldersOnly);
+    // Whether the current preset's ID is among the listed presets.
+    bool isCurrentPresetListed() const;
+    // The listed preset whose name, extension and directory are those of `path`; null when none.
+    PresetListItem* findPresetByPath(const std::filesystem::path& path);
+    // The first listed preset whose name and extension are those of `path`, in any directory, with its
+    // index; {null, -1} when none.
+    std::pair<PresetListItem*, int> findPresetIndexByPath(const std::filesystem::path& path);
+    // The paths that are directories of file folders of the tree, and the files `accepts` takes that lie
+    // directly in such a directory.
+    int countKnownPaths(const std::vector<std::filesystem::path>& paths,
+                        const std::function<bool(const std::filesystem::path&)>& accepts);
+    // The rows of the folder menu: the folders below the display folder (levels counted from it), then,
+    // when the display folder is not the root, every virtual top-level folder with what is expanded below
+    // it (absolute levels). "Junk" only with "ShowJunk". Expands the display folder.
+    std::vector<PresetFolderMenuEntry> getFolderMenuEntries(bool all);
+
+    // ---- Tags of presets (ModulePresetList_Tags.cpp). [GUI thread]
+    // Adds the tag in the database; false when it refuses (the category-tag limit). Mode 0 does only that,
+    // mode 1 also rewrites the preset file's header, mode 2 also refreshes the current preset's tag texts
+    // and tells every list of the database that tags changed.
+    bool addPresetTag(int64_t presetId, int64_t tagId, int mode);
+    // Sets a tag of an ".h2p" preset with a ready database (else false) by the rules of its group: a tag of
+    // a pair group replaces its partner; with the catalogue's displaysGroups a sub-group's first (generic)
+    // tag replaces the sub-group's other tags and another tag replaces the generic one. Then addPresetTag;
+    // when that fails in mode 2 the user is told.
+    bool setPresetTag(int64_t presetId, int64_t tagId, int mode);
+    // Removes the tag; with `update` also rewrites the header and tells as addPresetTag's mode 2 does.
+    void removePresetTag(int64_t presetId, int64_t tagId, bool update);
+    // setPresetTag (mode 1) on the ".h2p" preset of every path the database knows; the user is told of
+    // presets that were at the category-tag limit. Answers the number of presets tried.
+    int setTagOnPresets(const std::vector<std::filesystem::path>& paths, int64_t tagId);
+    // Removes the tags first..last from the ".h2p" preset of every path the database knows; with `update`
+    // rewrites their headers and tells. Answers the number of presets changed.
+    int removeTagRangeFromPresets(const std::vector<std::filesystem::path>& paths, int64_t first,
+                                  int64_t last, bool update);
+    // With a ready database, the paths whose preset has the tag; else 0.
+    int countPresetsWithTag(const std::vector<std::filesystem::path>& paths, int64_t tagId);
+    // The engine's texts of the current preset's meta data (core texts, names joined by ", "): the one of
+    // the tag's top-level group, "MetaCat" (the sub-groups of "Categories"), "MetaF" ("Features"),
+    // "MetaCha" ("Character") and "MetaB" (the bank). Nothing without a usable database or current ID.
+    void updateTagStateString(int64_t tagId);
+    void updateCategoriesString();
+    void updateFeaturesString();
+    void updateCharacterString();
+    void refreshCurrentPresetMeta();
+    // Writes the database's meta data of ".h2p" presets into their files' headers (other formats keep
+    // theirs): by preset ID, by listed item, by file (a file the database does not know is left alone).
+    bool rewriteMetaOfPreset(int64_t presetId);
+    void rewriteMetaOfItems(const std::vector<PresetListItem*>& items);
+    void rewriteMetaOfFiles(const std::vector<std::filesystem::path>& paths);
+
+    // ---- Author (field 1) and bank (field 7) values (ModulePresetList_MetaValues.cpp). [GUI thread]
+    // Renames the value in the whole database and in the header of every ".h2p" preset that had it; the
+    // list's folder paths under the field's branch that end in the old value follow. When presets in the
+    // display folder have the new value already, the user is asked ("Cancel" or "Merge"); the rename
+    // continues once the answer comes. True when renamed now; false for another field, without a ready
+    // database, on "Cancel", and while the question waits.
+    bool renameMetaValue(int field, const std::string& oldValue, const std::string& newValue);
+    // Gives the ".h2p" presets at or below `paths` the value (asking first with `ask` when presets in the
+    // display folder have it: "Cancel" or "Add"). True when assigned now; false as renameMetaValue.
+    bool assignMetaField(int field, const std::vector<std::filesystem::path>& paths, const std::string& value,
+                         bool ask);
+    // Sets the field of the ".h2p" preset of every path the database knows (the empty value removes it)
+    // and rewrites their headers; answers their number.
+    int setMetaField(const std::vector<std::filesystem::path>& paths, int field, const std::string& value);
+    // Indexes `file` again under the preset's ID; its marks stay.
+    void reindexPreset(int64_t presetId, const std::filesystem::path& file);
+
+    // ---- Consolidation and favourites import (ModulePresetList_Consolidation.cpp). [GUI thread]
+    // Writes the database's meta data into the header of every ".h2p" preset at or below `folders` (each
+    // once), on the list "Presets" with a ready database only. The presets are collected now and written
+    // by the ticks, each tick for at most about 10 ms, so that a large library does not hold the editor.
+    void consolidateLibrary(const std::vector<PresetFolder*>& folders);
+    // Adds the IDs of the ".h2p" presets `folder` lists and those of every folder below it.
+    static void collectH2PPresetIDs(std::unordered_set<int64_t>& presetIds, PresetFolder& folder);
+    // Whether presets wait for their headers; continueConsolidation hands headers to the writing thread
+    // for at most `budget` (keeping a few dozen queued) and answers whether any still wait.
+    bool isConsolidating() const { return consolidation.has_value(); }
+    bool continueConsolidation(std::chrono::steady_clock::duration budget);
+    // What a tick spends on a consolidation at most (one header more may be built after it).
+    static constexpr std::chrono::milliseconds kConsolidationSlice{10};
+    // Applies a favourites file of this product to the favourite marks (with `singleMark`, as the mark
+    // `mark`); with `clearFirst` the marks (that one, or every favourite mark) are replaced. The file is
+    // read and checked before anything changes, and the marks change in one transaction: a file that
+    // cannot be read or names another product leaves every mark as it was and is reported in a box.
+    void importFavouritesFile(const std::filesystem::path& file, bool clearFirst, int mark, bool singleMark);
+
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
     // Sets "ShowEmptyFolders" to NO and lists the current folder again.
@@ -466,4 +568,22 @@ private:
                   TransferDone done);
     // Lets the answer to a question that comes on a later tick find out whether the list still exists.
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
+    // A consolidation under way: the presets whose headers are still to be written.
+    struct ConsolidationRun {
+        std::vector<int64_t> presetIds;
+        std::size_t next = 0;
+        std::chrono::steady_clock::time_point start;
+        // The files are written on a thread of their own: a flush that stalls never holds a tick.
+        std::unique_ptr<AM_Presets::MetaHeaderWriter> writer;
+    };
+    std::optional<ConsolidationRun> consolidation;
+    // What renameMetaValue and assignMetaField do once the question, if any, was answered.
+    void applyMetaValueRename(int field, const std::string& oldValue, const std::string& newValue);
+    void applyMetaFieldAssignment(int field, const std::vector<std::filesystem::path>& paths,
+                                  const std::string& value);
+    // Sets the core text `parameter` to the names of the current preset's tags of the top-level group
+    // `groupName` (of its sub-groups when it has any).
+    void updateGroupString(const char* groupName, const char* parameter);
+    // The notices after a tag change: tagsChanged on every list of the database.
+    void notifyTagsChanged();
 };

@@ -88,6 +88,8 @@ public:
     using PresetFileFolder::PresetFileFolder;
 
     int getPresetCount() override;
+    // By the count query: nothing is listed.
+    bool hasPresets() override { return getPresetCount() > 0; }
     std::vector<PresetListItem> getPresets() override;
     void setPath(const std::string& treePath) override;
     void rescanChildren() override;

@@ -16,8 +16,14 @@ class CountingPresetList : public ModulePresetList {
 public:
     explicit CountingPresetList(const char* name)
         : ModulePresetList(nullptr, "Wendelgram", name, name, PresetListKind::plugin) {}
-    void loadNextPreset() override { ++calls["next"]; }
-    void loadPreviousPreset() override { ++calls["previous"]; }
+    int loadNextPreset() override {
+        ++calls["next"];
+        return -1;
+    }
+    int loadPreviousPreset() override {
+        ++calls["previous"];
+        return -1;
+    }
     void toggleShowJunk() override { ++calls["junk"]; }
     void hideEmptyFolders() override { ++calls["empty"]; }
     void toggleTagInspector() override { ++calls["tags"]; }

@@ -1,11 +1,19 @@
 #include "presets/db/AM_MetaHeaderRewrite.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "platform/posix/FileReplacement.h"
 #include "presets/db/AM_TagCatalogue.h"
 #include "presets/db/AM_TagsDatabase.h"
 #include "presets/files/AM_MetaParser.h"
@@ -89,12 +97,14 @@ TEST(AM_MetaHeaderRewrite, TheWrittenTextsReadBackAsTheyWere) {
     }
 }
 
-TEST(AM_MetaHeaderRewrite, AnOldBackupIsReplaced) {
+TEST(AM_MetaHeaderRewrite, TheRewriteLeavesNoFileBesideThePresetAndKeepsOthersAlone) {
     Fixture f;
+    // A backup an earlier version of the rewrite left is the user's now: it stays as it is.
     f.folder.write("p.h2p.bkp", "stale");
     const auto path = f.folder.write("p.h2p", "#cm=main\n");
     ASSERT_TRUE(AM_Presets::rewriteMetaHeader(path, sampleMeta(), f.catalogue));
-    EXPECT_EQ(f.folder.listing(), std::vector<std::string>{"p.h2p"});
+    EXPECT_EQ(f.folder.listing(), (std::vector<std::string>{"p.h2p", "p.h2p.bkp"}));
+    EXPECT_EQ(readFileBytes(f.folder / "p.h2p.bkp"), "stale");
 }
 
 TEST(AM_MetaHeaderRewrite, AFileThatCantBeWrittenKeepsItsEarlierContentAndLeavesNoBackup) {
@@ -124,6 +134,56 @@ TEST(AM_MetaHeaderRewrite, AMissingFileIsReportedAndNothingIsCreated) {
     EXPECT_FALSE(AM_Presets::rewriteMetaHeader(f.folder / "missing.h2p", sampleMeta(), f.catalogue));
     EXPECT_TRUE(log.contains("Error: failed to rewrite preset data: "));
     EXPECT_EQ(f.folder.listing(), std::vector<std::string>{});
+}
+
+// A consolidation rewrites thousands of headers in a row; a process killed at any moment of it must leave
+// each preset as it was or as it was to become, and nothing that looks like a preset beside it.
+TEST(AM_MetaHeaderRewrite, AProcessKilledWhileRewritingLeavesEveryPresetWhole) {
+    Fixture f;
+    constexpr int kPresets = 40;
+    constexpr int kTrials = 20;
+    const std::string original = "/*@Meta\nBank:\n'Old'\n*/\n#cm=main\n" + std::string(64 * 1024, 'x') + "\n";
+    AM_Presets::PresetMeta first = sampleMeta();
+    AM_Presets::PresetMeta second = sampleMeta();
+    second.bank = "Second";
+    const std::string body(AM_Presets::bodyAfterMetaHeader(original));
+    const std::vector<std::string> whole{original, AM_Presets::buildMetaHeader(first, f.catalogue) + body,
+                                         AM_Presets::buildMetaHeader(second, f.catalogue) + body};
+    std::mt19937 random(71);
+    std::uniform_int_distribution<int> delayMicroseconds(500, 20000);
+    std::vector<std::filesystem::path> presets;
+    std::vector<std::string> names;
+    for (int i = 0; i < kPresets; ++i) {
+        names.push_back("p" + std::to_string(i) + ".h2p");
+        presets.push_back(f.folder / names.back());
+    }
+    std::sort(names.begin(), names.end());
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE(trial);
+        for (const auto& preset : presets)
+            f.folder.write(preset.filename().string(), original);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int round = 0;; ++round)
+                for (const auto& preset : presets)
+                    AM_Presets::rewriteMetaHeader(preset, round % 2 == 0 ? first : second, f.catalogue);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        for (const auto& preset : presets) {
+            const std::string bytes = readFileBytes(preset);
+            EXPECT_NE(std::find(whole.begin(), whole.end(), bytes), whole.end())
+                << preset.filename() << " holds " << bytes.size() << " bytes that no version has";
+        }
+        // What the killed writer left are its hidden temporary files, which the next writer clears away.
+        for (const auto& preset : presets)
+            platform::removeStaleTemporaries(preset);
+        EXPECT_EQ(f.folder.listing(), names);
+    }
 }
 
 } // namespace

@@ -1,0 +1,209 @@
+// Tags of presets: adding, setting by the rules of the tag groups and removing them in the database, the
+// preset files' headers written from the database, and the engine's texts of the current preset's meta.
+#include <algorithm>
+
+#include "presets/db/AM_MetaHeaderRewrite.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/files/AM_PresetTypes.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+
+namespace {
+
+constexpr const char* kTagNotSetTitle = "Tag could not be set.";
+constexpr const char* kOneOverLimit = "Preset exceeded maximum number of category tags.";
+constexpr const char* kSomeOverLimit = "Some presets exceeded maximum number of category tags.";
+
+bool isReady(const std::shared_ptr<AM_Presets::Database>& database) {
+    return database && database->getImpl().getState() == AM_Presets::DatabaseState::ready;
+}
+
+// The preset's tags of `group` as the database holds them.
+std::vector<int64_t> presetTagsOfGroup(AM_Presets::DatabaseImpl& impl, int64_t presetId,
+                                       const AM_Tags::TagGroup& group) {
+    const AM_Presets::PresetMeta meta = impl.getPresetMeta(presetId);
+    const auto found = meta.tags.find(group.tagGroupID);
+    return found != meta.tags.end() ? found->second : std::vector<int64_t>{};
+}
+
+} // namespace
+
+void ModulePresetList::notifyTagsChanged() {
+    if (!database) return;
+    for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
+        delegate->tagsChanged(*database);
+}
+
+bool ModulePresetList::addPresetTag(int64_t presetId, int64_t tagId, int mode) {
+    if (!database || !database->getImpl().addTag(presetId, tagId)) return false;
+    if (mode == 0) return true;
+    rewriteMetaOfPreset(presetId);
+    if (mode == 1) return true;
+    updateTagStateString(tagId);
+    notifyTagsChanged();
+    return true;
+}
+
+void ModulePresetList::removePresetTag(int64_t presetId, int64_t tagId, bool update) {
+    if (!database) return;
+    database->getImpl().removeTag(presetId, tagId);
+    if (!update) return;
+    rewriteMetaOfPreset(presetId);
+    updateTagStateString(tagId);
+    notifyTagsChanged();
+}
+
+bool ModulePresetList::setPresetTag(int64_t presetId, int64_t tagId, int mode) {
+    if (!isReady(database)) return false;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(presetId);
+    if (!entry || entry->extension != ".h2p") return false;
+    const AM_Tags::Description& catalogue = impl.tagCatalogue();
+    if (const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagId)) {
+        const std::vector<int64_t> had = presetTagsOfGroup(impl, presetId, *group);
+        const auto has = [&had](int64_t tag) { return std::find(had.begin(), had.end(), tag) != had.end(); };
+        if (group->mode == 1) {
+            const int64_t partner = tagId % 2 == 0 ? tagId + 1 : tagId - 1;
+            if (has(partner)) removePresetTag(presetId, partner, false);
+        } else if (group->parentID && catalogue.displaysGroups) {
+            // The sub-group's first tag is its generic one: it stands alone, and a specific tag replaces it.
+            const int64_t generic = group->lowTagID;
+            if (tagId == generic) {
+                for (const int64_t other : had)
+                    if (other != generic) removePresetTag(presetId, other, false);
+            } else if (has(generic)) {
+                removePresetTag(presetId, generic, false);
+            }
+        }
+    }
+    if (addPresetTag(presetId, tagId, mode)) return true;
+    if (mode == 2 && owner != nullptr) owner->showPresetListMessageBox(kTagNotSetTitle, kOneOverLimit);
+    return false;
+}
+
+int ModulePresetList::setTagOnPresets(const std::vector<std::filesystem::path>& paths, int64_t tagId) {
+    if (!database) return 0;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    int tried = 0;
+    int failed = 0;
+    bool currentAmong = false;
+    for (const std::filesystem::path& path : paths) {
+        if (!AM_Presets::isH2pPresetFile(path)) continue;
+        const std::optional<int64_t> id = impl.getPresetID(path);
+        if (!id) continue;
+        ++tried;
+        if (!setPresetTag(*id, tagId, 1)) ++failed;
+        currentAmong = currentAmong || id == currentPresetId;
+    }
+    if (currentAmong) updateTagStateString(tagId);
+    notifyTagsChanged();
+    if (failed > 0 && owner != nullptr)
+        owner->showPresetListMessageBox(kTagNotSetTitle, failed == 1 ? kOneOverLimit : kSomeOverLimit);
+    return tried;
+}
+
+int ModulePresetList::removeTagRangeFromPresets(const std::vector<std::filesystem::path>& paths,
+                                                int64_t first, int64_t last, bool update) {
+    if (!database) return 0;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    int changed = 0;
+    bool currentAmong = false;
+    for (const std::filesystem::path& path : paths) {
+        if (!AM_Presets::isH2pPresetFile(path)) continue;
+        const std::optional<int64_t> id = impl.getPresetID(path);
+        if (!id) continue;
+        impl.removeTagsInRange(*id, first, last);
+        ++changed;
+        currentAmong = currentAmong || id == currentPresetId;
+    }
+    if (!update) return changed;
+    rewriteMetaOfFiles(paths);
+    if (currentAmong) {
+        updateCategoriesString();
+        updateFeaturesString();
+        updateCharacterString();
+    }
+    notifyTagsChanged();
+    return changed;
+}
+
+int ModulePresetList::countPresetsWithTag(const std::vector<std::filesystem::path>& paths, int64_t tagId) {
+    if (!isReady(database)) return 0;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    return static_cast<int>(std::count_if(paths.begin(), paths.end(), [&](const std::filesystem::path& path) {
+        const std::optional<int64_t> id = impl.getPresetID(path);
+        return id && impl.hasTag(*id, tagId);
+    }));
+}
+
+// ---- The engine's texts of the current preset's meta data
+
+void ModulePresetList::updateTagStateString(int64_t tagId) {
+    if (!isDatabaseUsable() || !currentPresetId) return;
+    const AM_Tags::Description& catalogue = database->getImpl().tagCatalogue();
+    const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagId);
+    if (group != nullptr && group->parentID) group = catalogue.findTopGroupForTag(tagId);
+    if (group == nullptr) return;
+    if (group->name == "Categories") updateCategoriesString();
+    if (group->name == "Features") updateFeaturesString();
+    if (group->name == "Character") updateCharacterString();
+}
+
+void ModulePresetList::updateGroupString(const char* groupName, const char* parameter) {
+    if (!isDatabaseUsable() || !currentPresetId || owner == nullptr) return;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const AM_Tags::Description& catalogue = impl.tagCatalogue();
+    const AM_Tags::TagGroup* top = catalogue.findGroupByName(groupName, AM_Tags::compareExactly);
+    if (top == nullptr) return;
+    const AM_Presets::PresetMeta meta = impl.getPresetMeta(*currentPresetId);
+    std::vector<const AM_Tags::TagGroup*> groups = catalogue.getSubGroups(*top);
+    if (groups.empty()) groups.push_back(top);
+    std::vector<int64_t> tags;
+    for (const AM_Tags::TagGroup* group : groups)
+        if (const auto found = meta.tags.find(group->tagGroupID); found != meta.tags.end())
+            tags.insert(tags.end(), found->second.begin(), found->second.end());
+    owner->setCoreText(parameter, catalogue.joinTagNames(tags));
+}
+
+void ModulePresetList::updateCategoriesString() {
+    updateGroupString("Categories", "MetaCat");
+}
+
+void ModulePresetList::updateFeaturesString() {
+    updateGroupString("Features", "MetaF");
+}
+
+void ModulePresetList::updateCharacterString() {
+    updateGroupString("Character", "MetaCha");
+}
+
+void ModulePresetList::refreshCurrentPresetMeta() {
+    if (!isDatabaseUsable() || !currentPresetId || owner == nullptr) return;
+    owner->setCoreText("MetaB", database->getImpl().getPresetMeta(*currentPresetId).bank);
+}
+
+// ---- Headers written from the database
+
+bool ModulePresetList::rewriteMetaOfPreset(int64_t presetId) {
+    if (!database) return false;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(presetId);
+    if (!entry || entry->extension != ".h2p") return false;
+    return AM_Presets::rewriteMetaHeader(entry->fsFolder / (entry->name + entry->extension),
+                                         impl.getPresetMeta(presetId), impl.tagCatalogue());
+}
+
+void ModulePresetList::rewriteMetaOfItems(const std::vector<PresetListItem*>& items) {
+    for (const PresetListItem* item : items)
+        if (item != nullptr && item->getEntry() != nullptr) rewriteMetaOfPreset(item->getEntry()->presetID);
+}
+
+void ModulePresetList::rewriteMetaOfFiles(const std::vector<std::filesystem::path>& paths) {
+    if (!database) return;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    for (const std::filesystem::path& path : paths) {
+        if (!AM_Presets::isH2pPresetFile(path)) continue;
+        if (const std::optional<int64_t> id = impl.getPresetID(path))
+            AM_Presets::rewriteMetaHeader(path, impl.getPresetMeta(*id), impl.tagCatalogue());
+    }
+}

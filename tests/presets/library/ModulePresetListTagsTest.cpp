@@ -1,0 +1,141 @@
+// Tags set by the rules of their groups on a real library: the database, the preset files' headers (byte
+// for byte) and the engine's meta texts of the current preset.
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "presets/library/MetaLibraryRig.h"
+
+namespace {
+
+const AM_Tags::TagGroup& groupNamed(const AM_Tags::Description& catalogue, const char* name) {
+    const AM_Tags::TagGroup* group = catalogue.findGroupByName(name, AM_Tags::compareExactly);
+    if (group == nullptr) throw std::runtime_error(std::string("no tag group ") + name);
+    return *group;
+}
+
+std::vector<int64_t> tagsHeld(MetaLibrary& library, const std::string& relative) {
+    std::vector<int64_t> held;
+    for (const auto& [group, tags] : library.impl().getPresetMeta(library.id(relative)).tags)
+        held.insert(held.end(), tags.begin(), tags.end());
+    std::sort(held.begin(), held.end());
+    return held;
+}
+
+TEST(ModulePresetListTags, SettingATagFollowsTheRulesOfItsGroupAndKeepsFileAndMetaTextsInStep) {
+    MetaLibrary library;
+    ASSERT_TRUE(library.ready);
+    ModulePresetList& list = *library.list;
+    const AM_Tags::Description& catalogue = library.catalogue();
+    ASSERT_TRUE(catalogue.displaysGroups);
+    const AM_Tags::TagGroup& character = groupNamed(catalogue, "Character");
+    ASSERT_EQ(character.mode, 1) << "the pair group";
+    const AM_Tags::TagGroup& echo = groupNamed(catalogue, "Echo");
+    ASSERT_GE(echo.tags.size(), 3u);
+    const int64_t generic = echo.lowTagID;
+    const int64_t tape = echo.tags[1].tagID;
+    const int64_t slap = echo.tags[2].tagID;
+    const int64_t even = character.lowTagID + character.lowTagID % 2;
+    const int64_t feature = groupNamed(catalogue, "Features").lowTagID;
+
+    library.makeCurrent("Tags/p1.h2p");
+    EXPECT_FALSE(list.setPresetTag(library.id("Tags/sound.nksf"), tape, 2)) << "only native presets";
+    const std::string nksBefore = MetaLibrary::bytes(library.file("Tags/sound.nksf"));
+
+    const struct {
+        int64_t tag;
+        std::vector<int64_t> held;
+    } steps[] = {
+        {tape, {tape}},
+        {slap, {tape, slap}},
+        {generic, {generic}}, // the generic tag stands alone in its sub-group
+        {tape, {tape}},       // and a specific one replaces it
+        {even, {tape, even}}, // a pair's partner is replaced
+        {even + 1, {tape, even + 1}},
+        {feature, {tape, feature, even + 1}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(catalogue.getTagName(step.tag, 1));
+        EXPECT_TRUE(list.setPresetTag(library.id("Tags/p1.h2p"), step.tag, 2));
+        std::vector<int64_t> expected = step.held;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), expected);
+        EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), library.rewritten("Tags/p1.h2p"));
+        const auto joined = [&](const AM_Tags::TagGroup& top) {
+            std::vector<int64_t> names;
+            for (const int64_t tag : step.held)
+                if (catalogue.findTopGroupForTag(tag) == &top) names.push_back(tag);
+            return catalogue.joinTagNames(names);
+        };
+        EXPECT_EQ(library.rig.coreTexts["MetaCat"], joined(groupNamed(catalogue, "Categories")));
+        EXPECT_EQ(library.rig.coreTexts["MetaCha"], joined(character));
+        EXPECT_EQ(library.rig.coreTexts["MetaF"], joined(groupNamed(catalogue, "Features")));
+    }
+    EXPECT_EQ(library.rig.coreTexts["MetaCha"], catalogue.getTagName(even + 1, 1));
+    EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/sound.nksf")), nksBefore);
+
+    // What the header carries survives a new reading of the file.
+    const int64_t p1 = library.id("Tags/p1.h2p");
+    library.impl().removeTagsInRange(p1, 0, std::numeric_limits<int64_t>::max());
+    list.reindexPreset(p1, library.file("Tags/p1.h2p"));
+    EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), (std::vector<int64_t>{tape, feature, even + 1}));
+
+    EXPECT_EQ(list.removeTagRangeFromPresets({library.file("Tags/p1.h2p"), library.file("Tags/ours.fxp")},
+                                             echo.lowTagID, echo.highTagID, true),
+              1);
+    EXPECT_EQ(tagsHeld(library, "Tags/p1.h2p"), (std::vector<int64_t>{feature, even + 1}));
+    EXPECT_EQ(library.rig.coreTexts["MetaCat"], "");
+    EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), library.rewritten("Tags/p1.h2p"));
+}
+
+TEST(ModulePresetListTags, TaggingSeveralPresetsReportsThoseAtTheCategoryLimit) {
+    MetaLibrary library;
+    ASSERT_TRUE(library.ready);
+    const AM_Tags::Description& catalogue = library.catalogue();
+    // Ten category tags that leave a tag of another sub-group free, none of them that sub-group's generic.
+    std::vector<int64_t> ten;
+    const AM_Tags::TagGroup* spare = nullptr;
+    for (const AM_Tags::TagGroup* sub : catalogue.getSubGroups(groupNamed(catalogue, "Categories"))) {
+        if (ten.size() + sub->tags.size() > 10 && spare == nullptr) {
+            spare = sub;
+            continue;
+        }
+        for (const AM_Tags::Tag& tag : sub->tags)
+            if (ten.size() < 10) ten.push_back(tag.tagID);
+    }
+    ASSERT_EQ(ten.size(), 10u);
+    ASSERT_NE(spare, nullptr);
+    const int64_t tag = spare->tags.back().tagID;
+    for (const char* full : {"Tags/p2.h2p", "Tags/p3.h2p"})
+        for (const int64_t each : ten)
+            ASSERT_TRUE(library.impl().addTag(library.id(full), each));
+    const std::string fxpBefore = MetaLibrary::bytes(library.file("Tags/ours.fxp"));
+    const std::string p2Before = MetaLibrary::bytes(library.file("Tags/p2.h2p"));
+
+    const std::vector<std::filesystem::path> paths{library.file("Tags/p1.h2p"), library.file("Tags/p2.h2p"),
+                                                   library.file("Tags/p3.h2p"),
+                                                   library.file("Tags/ours.fxp")};
+    EXPECT_EQ(library.list->setTagOnPresets(paths, tag), 3);
+    EXPECT_EQ(library.rig.boxes,
+              std::vector<std::string>{
+                  "Tag could not be set.|Some presets exceeded maximum number of category tags."});
+    EXPECT_TRUE(library.impl().hasTag(library.id("Tags/p1.h2p"), tag));
+    EXPECT_FALSE(library.impl().hasTag(library.id("Tags/p2.h2p"), tag));
+    EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), library.rewritten("Tags/p1.h2p"));
+    EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p2.h2p")), p2Before);
+    EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/ours.fxp")), fxpBefore);
+    EXPECT_EQ(library.list->countPresetsWithTag(paths, tag), 1);
+
+    library.rig.boxes.clear();
+    EXPECT_EQ(library.list->setTagOnPresets({library.file("Tags/p2.h2p")}, tag), 1);
+    EXPECT_EQ(
+        library.rig.boxes,
+        std::vector<std::string>{"Tag could not be set.|Preset exceeded maximum number of category tags."});
+}
+
+} // namespace
