@@ -166,11 +166,9 @@ void AM_View_Interface::assignMetaTarget(int32_t meta, int32_t parameter, int32_
     } ranges[] = {{"ML", maximum - current}, {"MR", minimum - current}};
     for (const auto& range : ranges) {
         const int32_t index = findMetaParameter(range.prefix, meta, slot);
-        ParamInfo* info = index >= 0 ? getParameterInfo(index, false) : nullptr;
-        if (info == nullptr) continue;
-        info->minValue = -(maximum - minimum);
-        info->maxValue = maximum - minimum;
-        info->defaultValue = 0.0f;
+        AM_AudioMan* engine = getAudioMan();
+        if (index < 0 || engine == nullptr || getParameterInfo(index, false) == nullptr) continue;
+        engine->setParameterRange(index, false, -(maximum - minimum), maximum - minimum, 0.0f);
         view_setParameter(index, &range.value);
     }
 }

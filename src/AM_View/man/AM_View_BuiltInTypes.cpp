@@ -28,6 +28,8 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
+#include "AM_View/xy/AM_View_MetaRange.h"
+#include "AM_View/xy/AM_View_XY.h"
 
 namespace {
 
@@ -177,6 +179,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"ShapeEditView", &AM_View_ShapeView::create, sizeof(AM_View_ShapeView)},
     {"TextField", &AM_View_TextField::create, sizeof(AM_View_TextField)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, sizeof(AM_View_SplineEQ)},
+    {"XY", &AM_View_XY::create, sizeof(AM_View_XY)},
+    {"MetaRange", &AM_View_MetaRange::create, sizeof(AM_View_MetaRange)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -14,6 +14,10 @@ void copyCut(char* target, const char* source, std::size_t maxLength) {
     std::memcpy(target, source, strnlen(source, maxLength));
 }
 
+// Odd while a range publication is being written; every publication adds 2. One counter for all
+// parameters: ranges change rarely, and a reader needs no more than its own parameter's turn.
+std::atomic<uint32_t> paramRangeSequence{0};
+
 } // namespace
 
 ParamInfo::ParamInfo(const char* shortNameText, const char* longNameText, int32_t typeValue, float minimum,
@@ -36,15 +40,41 @@ float ParamInfo::snapToStep(float plain) const {
     return isStepped() ? std::floor(plain + 0.5f) : plain;
 }
 
+ParamInfo::Range ParamInfo::readRange() const {
+    for (;;) {
+        const uint32_t before = paramRangeSequence.load(std::memory_order_acquire);
+        if ((before & 1u) != 0) continue;
+        const Range range{loadCell(minValue), loadCell(maxValue), loadCell(defaultValue)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (paramRangeSequence.load(std::memory_order_relaxed) == before) return range;
+    }
+}
+
+void ParamInfo::publishRange(float minimum, float maximum, float defaultValueIn) {
+    uint32_t sequence = paramRangeSequence.load(std::memory_order_relaxed) & ~1u;
+    while (!paramRangeSequence.compare_exchange_weak(sequence, sequence + 1, std::memory_order_acquire,
+                                                     std::memory_order_relaxed))
+        sequence &= ~1u;
+    std::atomic_thread_fence(std::memory_order_release);
+    storeCell(minValue, minimum);
+    storeCell(maxValue, maximum);
+    storeCell(defaultValue, defaultValueIn);
+    paramRangeSequence.store(sequence + 2, std::memory_order_release);
+}
+
 float ParamInfo::toPlain(double normalized) const {
     const auto unit = static_cast<float>(std::isnan(normalized) ? 0.0 : std::clamp(normalized, 0.0, 1.0));
-    return snapToStep(minValue == maxValue ? minValue : minValue + (maxValue - minValue) * unit);
+    const Range range = readRange();
+    return snapToStep(range.minimum == range.maximum
+                          ? range.minimum
+                          : range.minimum + (range.maximum - range.minimum) * unit);
 }
 
 double ParamInfo::toNormalized(double plain) const {
-    const double range = static_cast<double>(maxValue) - static_cast<double>(minValue);
-    if (!(range > 0.0) || std::isnan(plain)) return 0.0;
-    return std::clamp((plain - static_cast<double>(minValue)) / range, 0.0, 1.0);
+    const Range range = readRange();
+    const double span = static_cast<double>(range.maximum) - static_cast<double>(range.minimum);
+    if (!(span > 0.0) || std::isnan(plain)) return 0.0;
+    return std::clamp((plain - static_cast<double>(range.minimum)) / span, 0.0, 1.0);
 }
 
 bool ParamInfo::matchesName(const char* name) const {

@@ -141,13 +141,29 @@ struct ParamInfo {
     // any other is returned unchanged.
     float snapToStep(float plain) const;
     // The plain value of a host's normalised value: minimum + (maximum - minimum) * normalized in single
-    // precision, as the engine keeps its values (the minimum when both are equal), snapped to a step. The
+    // precision, as the engine keeps its values (the minimum when both are equal), snapped to a step; the
+    // range is read as one publication (readRange), as in toNormalized. The
     // normalised value is clamped to [0, 1] first; one that is not a number counts as 0, so no host value
     // ever gives a plain value that is not a number.
     float toPlain(double normalized) const;
     // The normalised value of a plain one, in double precision: clamp((plain - minimum) / (maximum -
     // minimum), 0, 1); 0 when `plain` is not a number or the maximum is not above the minimum.
     double toNormalized(double plain) const;
+
+    // The minimum, maximum and default as one publication left them. [any thread]
+    struct Range {
+        float minimum = 0;
+        float maximum = 0;
+        float defaultValue = 0;
+    };
+    // Never mixes the fields of two publications, also while `publishRange` runs on another thread: the
+    // reader retries while a publication is being written (three stores), and never waits otherwise.
+    // [any thread]
+    Range readRange() const;
+    // Replaces minimum, maximum and default as one publication, for a range that changes while other
+    // threads convert the parameter's values (an XY controller's depths follow their target's span).
+    // Publications of all parameters take turns. [any thread]
+    void publishRange(float minimum, float maximum, float defaultValue);
 
     // Whether `name` is this parameter's short name, or any name of its alias list when `hasAliases` is set.
     bool matchesName(const char* name) const;

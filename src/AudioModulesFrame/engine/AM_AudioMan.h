@@ -221,6 +221,10 @@ public:
     // Rounds stepped and reference parameters (and has the root's run list rebuilt), refuses meters, and
     // hands a changed value to the state handler with the context's sample rate. [any thread]
     void setParameterValue(int32_t index, float value, bool published) override;
+    // Gives the parameter a new minimum, maximum and default as one publication of the parameter manager,
+    // which readers on other threads (the render, the hosts' value conversions) see whole or not at all.
+    // An index out of range is logged and ignored. [any thread]
+    void setParameterRange(int32_t index, bool published, float minimum, float maximum, float defaultValue);
 
     // ---- AM_IAudioEngine and AM_IParaManEngine
     int32_t findParameterIndex(int32_t moduleIndex, int32_t localIndex) override;

@@ -108,6 +108,15 @@ ParamInfo* AM_AudioMan::getParameterInfo(int32_t index, bool published) {
     return paraMan->getParamInfo(toInternal(index, published));
 }
 
+void AM_AudioMan::setParameterRange(int32_t index, bool published, float minimum, float maximum,
+                                    float defaultValue) {
+    if (!indexInRange(index, published)) {
+        AM_STD::debugPrintf("ALERT! Something is setting the range of unknown parameter %d", index);
+        return;
+    }
+    paraMan->setParameterRange(toInternal(index, published), minimum, maximum, defaultValue);
+}
+
 int32_t AM_AudioMan::getHostParameterIndex(int32_t internalIndex) {
     if (paraMan == nullptr) return -1;
     const ParamInfo* info = paraMan->getParamInfo(internalIndex);

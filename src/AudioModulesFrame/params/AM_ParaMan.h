@@ -350,6 +350,10 @@ public:
     int32_t getNumPublished() const { return numPublished; }
     // The manager's record of parameter `index`, or null before set-up and outside the table.
     ParamInfo* getParamInfo(int32_t index);
+    // Gives parameter `index` a new minimum, maximum and default as one publication
+    // (ParamInfo::publishRange), so that no reader on another thread sees half of it; nothing outside the
+    // table. [any thread]
+    void setParameterRange(int32_t index, float minimum, float maximum, float defaultValue);
     // The modulation-source table: record 0 "none", then one record per source number.
     const ModSourceName* getModSourceNames() const { return sourceNames; }
     int32_t getNumModSourceNames() const { return numSources; }

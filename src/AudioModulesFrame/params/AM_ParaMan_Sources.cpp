@@ -99,6 +99,11 @@ void AM_ParaMan::updateModSourceUsage(bool resetInactive) {
 // The target's range and values are set on the calling thread; the record itself, which the render reads,
 // is handed to the audio thread once that runs: the latest target asked for is kept in the record's request
 // cell, and the process function applies it at the start of the next chunk.
+void AM_ParaMan::setParameterRange(int32_t index, float minimum, float maximum, float defaultValue) {
+    if (table == nullptr || index < 0 || index >= numParams) return;
+    table[index].publishRange(minimum, maximum, defaultValue);
+}
+
 void AM_ParaMan::setMetaTarget(int32_t controller, int32_t record, int32_t target) {
     if (controller < 0 || controller >= numXY || record < 0 || record >= targetsPerXY ||
         metaRecords == nullptr)
@@ -115,10 +120,8 @@ void AM_ParaMan::setMetaTarget(int32_t controller, int32_t record, int32_t targe
             setParam(target, getParam(target, false), kReapplySampleRate, false);
             const float span = table[target].maxValue - table[target].minValue;
             const int32_t depthBase = firstParameterIndex + numXY + slot * kRecordsPerXYTarget;
-            for (const int32_t depth : {depthBase + 1, depthBase + 2}) {
-                table[depth].minValue = -span;
-                table[depth].maxValue = span;
-            }
+            for (const int32_t depth : {depthBase + 1, depthBase + 2})
+                setParameterRange(depth, -span, span, table[depth].readRange().defaultValue);
         }
         const int32_t previous = asked.exchange(target, std::memory_order_relaxed);
         if (target != previous && previous >= 0)

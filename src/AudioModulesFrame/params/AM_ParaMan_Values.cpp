@@ -40,18 +40,20 @@ bool AM_ParaMan::isImmediate(bool requested) const {
            rampList.isHoldingImmediate();
 }
 
-// Clamps `value` into the parameter's range; false for a value that is not a number.
+// Clamps `value` into the parameter's range, read whole (a depth's range may change on another thread);
+// false for a value that is not a number.
 bool AM_ParaMan::clampValue(const ParamInfo& info, float& value) const {
     if (std::isnan(value)) return false;
-    if (value > info.maxValue) value = info.maxValue;
-    if (value >= info.minValue) return true;
+    const ParamInfo::Range range = info.readRange();
+    if (value > range.maximum) value = range.maximum;
+    if (value >= range.minimum) return true;
     if (std::strcmp(info.longName, "Revision") == 0)
         AM_STD::debugPrintf("Preset for rev %d loaded into rev %d, %s", static_cast<int32_t>(value),
-                            static_cast<int32_t>(info.minValue), info.longName);
+                            static_cast<int32_t>(range.minimum), info.longName);
     else
         AM_STD::debugPrintf("value < params_Info[ id ].minValue %s %f < %f", info.longName,
-                            static_cast<double>(value), static_cast<double>(info.minValue));
-    value = info.minValue;
+                            static_cast<double>(value), static_cast<double>(range.minimum));
+    value = range.minimum;
     return true;
 }
 
