@@ -16,7 +16,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 bool tableExists(const AM_Sqlite::Connection& connection, const char* name) {
-    AM_Sqlite::Statement query(connection, "SELECT 1 FROM main.sqlite_master WHERE type='table' AND name=?;");
+    AM_Sqlite::Statement query(
+        connection, "SELECT 1 FROM main.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE;");
     query.bindText(1, name);
     return query.step() == SQLITE_ROW;
 }

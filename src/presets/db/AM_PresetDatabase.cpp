@@ -91,7 +91,9 @@ constexpr const char* kFavouriteMarkSql =
     "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;";
 
 bool schemaHas(const AM_Sqlite::Connection& connection, const char* type, const char* name) {
-    AM_Sqlite::Statement query(connection, "SELECT 1 FROM main.sqlite_master WHERE type=? AND name=?;");
+    // Names compare as SQLite compares them: without regard to ASCII case.
+    AM_Sqlite::Statement query(connection,
+                               "SELECT 1 FROM main.sqlite_master WHERE type=? AND name=? COLLATE NOCASE;");
     query.bindText(1, type);
     query.bindText(2, name);
     return query.step() == SQLITE_ROW;

@@ -30,7 +30,8 @@ double secondsSince(Clock::time_point start) {
 }
 
 bool favDumpExists(const AM_Sqlite::Connection& on) {
-    AM_Sqlite::Statement query(on, "SELECT 1 FROM main.sqlite_master WHERE type='table' AND name='favDump';");
+    AM_Sqlite::Statement query(
+        on, "SELECT 1 FROM main.sqlite_master WHERE type='table' AND name='favDump' COLLATE NOCASE;");
     return query.step() == SQLITE_ROW;
 }
 

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <fstream>
 #include <set>
+#include <strings.h>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
@@ -27,8 +28,20 @@ constexpr std::array<const char*, 9> kPresetsColumns = {"presetID", "name", "for
                                                         "author",   "desc", "use",    "bank"};
 constexpr std::array<const char*, 2> kTagMapColumns = {"presetID", "tagID"};
 
-std::set<std::string> namesOf(const AM_Sqlite::Connection& on, const char* type) {
-    std::set<std::string> names;
+// SQLite compares the names of tables, columns, indexes and triggers without regard to ASCII case: so do
+// we, or a table "pResets" would pass for missing and the open would try to make "presets" beside it.
+bool sameSqlName(const std::string& a, const char* b) {
+    return ::strcasecmp(a.c_str(), b) == 0;
+}
+struct SqlNameLess {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return ::strcasecmp(a.c_str(), b.c_str()) < 0;
+    }
+};
+using SqlNames = std::set<std::string, SqlNameLess>;
+
+SqlNames namesOf(const AM_Sqlite::Connection& on, const char* type) {
+    SqlNames names;
     AM_Sqlite::Statement rows(on, "SELECT name FROM main.sqlite_master WHERE type=?;");
     rows.bindText(1, type);
     while (rows.step() == SQLITE_ROW)
@@ -39,25 +52,27 @@ std::set<std::string> namesOf(const AM_Sqlite::Connection& on, const char* type)
 // A trigger, index or view the file's own code did not make, or empty.
 std::string foreignCode(const AM_Sqlite::Connection& on) {
     for (const std::string& trigger : namesOf(on, "trigger"))
-        if (std::find(std::begin(kOwnTriggers), std::end(kOwnTriggers), trigger) == std::end(kOwnTriggers))
+        if (std::none_of(std::begin(kOwnTriggers), std::end(kOwnTriggers),
+                         [&](const char* own) { return sameSqlName(trigger, own); }))
             return "the trigger '" + trigger + "'";
     for (const std::string& index : namesOf(on, "index"))
         if (!index.starts_with("sqlite_autoindex_") &&
-            std::find(std::begin(kOwnIndexes), std::end(kOwnIndexes), index) == std::end(kOwnIndexes))
+            std::none_of(std::begin(kOwnIndexes), std::end(kOwnIndexes),
+                         [&](const char* own) { return sameSqlName(index, own); }))
             return "the index '" + index + "'";
-    const std::set<std::string> views = namesOf(on, "view");
+    const SqlNames views = namesOf(on, "view");
     return views.empty() ? std::string() : "the view '" + *views.begin() + "'";
 }
 
 bool isOwnTable(const std::string& name) {
     if (name.starts_with("sqlite_") || name.starts_with("presetText_")) return true;
     for (const char* own : kOwnTables)
-        if (name == own) return true;
+        if (sameSqlName(name, own)) return true;
     return false;
 }
 
-std::set<std::string> columnsOf(const AM_Sqlite::Connection& on, const char* table) {
-    std::set<std::string> columns;
+SqlNames columnsOf(const AM_Sqlite::Connection& on, const char* table) {
+    SqlNames columns;
     AM_Sqlite::Statement rows(on, std::string("PRAGMA main.table_info(") + table + ");");
     while (rows.step() == SQLITE_ROW)
         columns.insert(rows.columnText(1));
@@ -67,7 +82,7 @@ std::set<std::string> columnsOf(const AM_Sqlite::Connection& on, const char* tab
 template <std::size_t N>
 bool hasColumns(const AM_Sqlite::Connection& on, const char* table,
                 const std::array<const char*, N>& wanted) {
-    const std::set<std::string> columns = columnsOf(on, table);
+    const SqlNames columns = columnsOf(on, table);
     return std::all_of(wanted.begin(), wanted.end(),
                        [&](const char* column) { return columns.count(column) != 0; });
 }
@@ -138,7 +153,7 @@ bool DatabaseImpl::noteDamage(const std::exception& failure) {
 std::string DatabaseImpl::unusableReason() const {
     if (damaged.load()) return "it is no database or it is damaged";
     try {
-        const std::set<std::string> tables = namesOf(connection, "table");
+        const SqlNames tables = namesOf(connection, "table");
         if (const std::string code = foreignCode(connection); !code.empty())
             return "it holds " + code + " of another program";
         if (tables.count("globals") == 0) {

@@ -508,7 +508,7 @@ void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
             const bool exists =
                 AM_Sqlite::queryInt64(
                     on, fmt::format("SELECT count(*) FROM main.sqlite_master WHERE type='table' "
-                                    "AND name='{}';",
+                                    "AND name='{}' COLLATE NOCASE;",
                                     count.table)) != 0;
             AM_STD::debugPrintf("%s%s:%d\n", count.indent, count.label,
                                 exists ? static_cast<int>(AM_Sqlite::queryInt64(on, count.sql)) : 0);
@@ -613,7 +613,8 @@ void DatabaseImpl::writeAllRows(const AM_Sqlite::Connection& on, const std::vect
 
 void DatabaseImpl::analyseTagIndex(const AM_Sqlite::Connection& on) {
     if (AM_Sqlite::queryInt64(
-            on, "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND name='idt';") != 0)
+            on,
+            "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND name='idt' COLLATE NOCASE;") != 0)
         AM_Sqlite::execute(on, "ANALYZE idt;");
     else
         AM_STD::debugPrint("Performane Warning: index 'idt' does not exist. Operations might be slow.\n");
