@@ -116,6 +116,9 @@ TEST(ViewKeyboard, TheTimerFollowsTheEngineOnlyWhileVisibleAndIgnoresValuesThatA
     EXPECT_FLOAT_EQ(rig.keyboard->getMeterVelocity(), 90);
     EXPECT_TRUE(rig.keyboard->isHeld(36));
     EXPECT_TRUE(rig.keyboard->isHeld(96));
+    const int32_t afterChange = rig.keyboard->getRedrawCount();
+    rig.tick();
+    EXPECT_EQ(rig.keyboard->getRedrawCount(), afterChange) << "an idle keyboard paints nothing";
 
     rig.setMeter(KeysRig::kKeyMeter, std::numeric_limits<float>::quiet_NaN());
     rig.tick();
