@@ -15,6 +15,7 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "support/KeysRig.h"
 #include "support/StackRig.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -178,4 +179,18 @@ TEST(ViewKeyboardV2, ReportedVelocitiesFadeHeldKeysAndValuesThatAreNotFiniteChan
     rig.keyboard->setParameterValue(AM_View_KeyboardV2::kQuantizePort, &nan);
     EXPECT_FLOAT_EQ(rig.keyboard->getNoteAlpha(60), 1);
     EXPECT_EQ(rig.keyboard->getQuantizeMask(), 4085);
+}
+
+TEST(ViewKeyboardV2, ItsPropertyLinesAreReadAndWrittenBack) {
+    KeysRig rig("KeyboardV2", 720, 108,
+                "PROPERTY control='Under' name='controlMode' id='0' value='0'\n"
+                "PROPERTY control='Under' name='RelHeightSeparation' id='0' value='0.500000'\n"
+                "PROPERTY control='Under' name='cs_pos_norm' id='0' value='0.2'\n");
+    auto* keyboard = dynamic_cast<AM_View_KeyboardV2*>(rig.control);
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_EQ(keyboard->getControlMode(), 0);
+    const std::string written = writtenText([&](std::FILE* file) { rig.viewMan->writeSetup(file); });
+    for (const char* line : {"name='controlMode' id='0' value='0'",
+                             "name='RelHeightSeparation' id='0' value='0.500000'", "name='cs_pos_norm'"})
+        EXPECT_NE(written.find(line), std::string::npos) << line;
 }
