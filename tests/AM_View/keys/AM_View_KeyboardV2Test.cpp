@@ -59,6 +59,21 @@ struct KeyboardV2Rig : KeysRig {
     AM_View_KeyboardV2* keyboard = nullptr;
 };
 
+// A held-key graphic that notes the opacity of each key it draws.
+class AlphaGraphic : public FillGraphic {
+public:
+    explicit AlphaGraphic(AM_ViewOwner* owner) : FillGraphic(owner, "alpha", 0x808080FFu) {
+        setWidth(20);
+        setHeight(108);
+    }
+    void draw(AM_Context& context, const AM_Rect& rect, float value, float rotation, float alpha,
+              const AM_Colour* fill, const AM_Colour* frame) override {
+        alphas.push_back(alpha);
+        FillGraphic::draw(context, rect, value, rotation, alpha, fill, frame);
+    }
+    std::vector<float> alphas;
+};
+
 } // namespace
 
 TEST(ViewKeyboardV2, ADragPlaysEachKeyItCrossesAndTheReleaseEndsTheLastOne) {
@@ -193,4 +208,31 @@ TEST(ViewKeyboardV2, ItsPropertyLinesAreReadAndWrittenBack) {
     for (const char* line : {"name='controlMode' id='0' value='0'",
                              "name='RelHeightSeparation' id='0' value='0.500000'", "name='cs_pos_norm'"})
         EXPECT_NE(written.find(line), std::string::npos) << line;
+}
+
+TEST(ViewKeyboardV2, VelocityEffectOnAlphaFadesHeldKeysByTheirReportedVelocity) {
+    struct Case {
+        const char* effect;
+        float reported; // a negative velocity: none reported
+        float alpha;
+    };
+    for (const Case& c : {Case{"0", -1, 1}, Case{"1", -1, 0}, Case{"1", 63.5f, 0.5f}, Case{"0.5", 0, 0.5f}}) {
+        SCOPED_TRACE(std::string(c.effect) + " " + std::to_string(c.reported));
+        KeyboardV2Rig rig(false);
+        rig.keyboard->setProperty("velocityEffectOnAlpha", 0, c.effect);
+        AlphaGraphic d4(&rig.owner);
+        rig.keyboard->setGraphic(&d4, AM_View_KeyControl::kFirstSemitoneGraphic + 2);
+        if (c.reported >= 0) {
+            rig.setMeter(KeysRig::kKeyMeter, 62);
+            rig.setMeter(KeysRig::kVelMeter, c.reported);
+        }
+        rig.setHeld({62});
+        rig.tick();
+        AM_AGG_Context context(720, 108);
+        d4.alphas.clear();
+        rig.keyboard->draw(&context);
+        ASSERT_EQ(d4.alphas.size(), 1u);
+        EXPECT_NEAR(d4.alphas[0], c.alpha, 1e-6f);
+        rig.keyboard->setGraphic(nullptr, AM_View_KeyControl::kFirstSemitoneGraphic + 2);
+    }
 }
