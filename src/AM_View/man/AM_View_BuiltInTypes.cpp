@@ -25,6 +25,9 @@
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
+#include "AM_View/keys/AM_View_Keyboard.h"
+#include "AM_View/keys/AM_View_KeyboardV2.h"
+#include "AM_View/keys/AM_View_SegmentSelector.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
@@ -181,6 +184,9 @@ constexpr OwnClass kOwnClasses[] = {
     {"SplineEQ_View", &AM_View_SplineEQ::create, sizeof(AM_View_SplineEQ)},
     {"XY", &AM_View_XY::create, sizeof(AM_View_XY)},
     {"MetaRange", &AM_View_MetaRange::create, sizeof(AM_View_MetaRange)},
+    {"Keyboard", &AM_View_Keyboard::create, sizeof(AM_View_Keyboard)},
+    {"KeyboardV2", &AM_View_KeyboardV2::create, sizeof(AM_View_KeyboardV2)},
+    {"SegmentSelector", &AM_View_SegmentSelector::create, sizeof(AM_View_SegmentSelector)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
