@@ -99,8 +99,10 @@ wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioMod
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The curve editors: the spline EQ display and the arithmetic of its curves.
 wendelgram_layer(AM_View/curves                   USES AM_View/Controls)
+# The step rows: the sixteen-fader box and the step editor.
+wendelgram_layer(AM_View/steps                    USES AM_View/Controls)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
-wendelgram_layer(AM_View/man                      USES AM_View/curves)
+wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/steps)
 # The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)

@@ -28,6 +28,8 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
+#include "AM_View/steps/AM_View_FaderBox.h"
+#include "AM_View/steps/AM_View_GenericStep.h"
 
 namespace {
 
@@ -177,6 +179,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"ShapeEditView", &AM_View_ShapeView::create, sizeof(AM_View_ShapeView)},
     {"TextField", &AM_View_TextField::create, sizeof(AM_View_TextField)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, sizeof(AM_View_SplineEQ)},
+    {"GenericStep", &AM_View_GenericStep::create, sizeof(AM_View_GenericStep)},
+    {"FaderBox16", &AM_View_FaderBox::create, sizeof(AM_View_FaderBox)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
