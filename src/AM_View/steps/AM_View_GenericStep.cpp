@@ -178,7 +178,10 @@ void AM_View_GenericStep::grabPlayingStep() {
 
 bool AM_View_GenericStep::mouseDown(AM_Point point, uint32_t modifiers) {
     if (!showSteps || !stepsConnected()) return false;
-    if ((modifiers & kSecondary) != 0) return false;
+    if ((modifiers & kSecondary) != 0) {
+        openMenu(point);
+        return false;
+    }
     grabbedStep = -1;
     pixelToStep(pickPoint(point), anchorStep, anchorValue);
     downStep = hoveredStep = anchorStep;

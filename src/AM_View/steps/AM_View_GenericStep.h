@@ -54,6 +54,8 @@ public:
     bool hoverEnter(AM_Point previous, AM_Point point) override;
     void hoverMove(AM_Point previous, AM_Point point) override;
     void hoverLeave() override;
+    // Context 0, tag 5: the step menu's commands, each one undo step; the edit menu's tag 5 is taken.
+    bool performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) override;
     // Follows "WaveMode", the playing step and the wave view's position.
     void timer() override;
     void draw(AM_Context* context) override;
@@ -89,6 +91,11 @@ private:
     // A point moved half a step right in the line style, so that a click picks the nearest line point.
     AM_Point pickPoint(AM_Point point) const;
     void grabPlayingStep();
+    // The context menu and its commands (in AM_View_GenericStep_Menu.cpp).
+    void openMenu(AM_Point point);
+    bool performStepCommand(int32_t index);
+    // Sends the steps with an undo record of the block, closed as one undo step unless `closeUndo` is false.
+    void sendWithUndo(bool closeUndo = true);
     // Drawing (in AM_View_GenericStep_Draw.cpp).
     bool paintWith(AM_Context* context, int32_t slot) const;
     void paintMark(AM_Context* context, int32_t index, int32_t baseSlot) const;
