@@ -36,11 +36,12 @@ constexpr float kDragHalf = 30;
 // A real engine with the module "Seq": "Steps" (a block of `blockBytes` bytes), "Meter", "NumSteps" (0..
 // `numStepsMax`) and "StepMode"; the editor read from a script, out of edit mode, in the staircase style.
 struct GenericStepRig {
-    explicit GenericStepRig(int32_t blockBytes = 64, float numStepsMax = 128, int32_t height = 70)
+    explicit GenericStepRig(int32_t blockBytes = 64, float numStepsMax = 128, int32_t height = 70,
+                            int32_t width = 132)
         : bridge(engine) {
         module = new RecordingModule(&engine, "Seq: Seq");
-        std::string script = "CONTROL type='GenericStep' name='Step' bounds='20 20 132 " +
-                             std::to_string(height) + "' parent='editRootControl'\n";
+        std::string script = "CONTROL type='GenericStep' name='Step' bounds='20 20 " + std::to_string(width) +
+                             " " + std::to_string(height) + "' parent='editRootControl'\n";
         const auto declare = [&](const char* name, int32_t type, float low, float high, float initial) {
             module->declare(ParamInfo(name, name, type, low, high, initial), 0x4);
             script += std::string("PARAMETER control='Step' port='") + name + "' module='Seq' parameter='" +
@@ -303,4 +304,24 @@ TEST(GenericStep, EngineValuesAreLimitedAndNonFiniteOnesBecomeZero) {
     EXPECT_EQ(rig.step->getPlayingStep(), 100);
     rig.viewMan->getRootControl()->redraw();
     rig.tick();
+}
+
+TEST(GenericStep, InTheBarStyleAClickNearTheNarrowPlayingStepEditsIt) {
+    // 32 steps of 4 pixels: the area is 128 pixels wide.
+    GenericStepRig rig(128, 128, 70, 138);
+    const float count = 32;
+    rig.step->setParameterValue(AM_View_GenericStep::kNumStepsPort, &count);
+    rig.engineSets("StepMode", 2);
+    ASSERT_EQ(rig.step->getStepWidth(), 4);
+    std::vector<float> values(32, 0);
+    values[10] = 0.3f;
+    rig.setSteps(values);
+    *static_cast<float*>(rig.module->getParameterPointer(1)) = 10;
+    rig.tick();
+    ASSERT_EQ(rig.step->getPlayingStep(), 10);
+    const AM_Point click{kStepAreaX + 12 * 4 + 1, kDragZero - 0.1f * kDragHalf};
+    rig.press(click);
+    rig.release(click);
+    EXPECT_NEAR(rig.value(10), 0.1f, 1e-5f);
+    EXPECT_FLOAT_EQ(rig.value(12), 0);
 }
