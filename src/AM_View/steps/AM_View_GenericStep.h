@@ -96,6 +96,8 @@ private:
     bool performStepCommand(int32_t index);
     // Sends the steps with an undo record of the block, closed as one undo step unless `closeUndo` is false.
     void sendWithUndo(bool closeUndo = true);
+    // Sends a "NumSteps" value with an undo record of its parameter (left open for the caller to close).
+    void sendStepCount(float value);
     // Drawing (in AM_View_GenericStep_Draw.cpp).
     bool paintWith(AM_Context* context, int32_t slot) const;
     void paintMark(AM_Context* context, int32_t index, int32_t baseSlot) const;

@@ -123,6 +123,14 @@ void AM_View_GenericStep::sendWithUndo(bool closeUndo) {
     redraw();
 }
 
+void AM_View_GenericStep::sendStepCount(float value) {
+    const AM_ViewControl_Port* numSteps = getPortRecord(kNumStepsPort);
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    if (services != nullptr && numSteps != nullptr && numSteps->parameter != nullptr)
+        services->beginParameterUndo(this, "Change Parameter", numSteps->parameter);
+    setValueFromUser(kNumStepsPort, &value);
+}
+
 bool AM_View_GenericStep::performMenuCommand(int32_t a, int32_t context, int32_t c,
                                              const AM_MenuEntry* entry) {
     if (entry == nullptr) return true;
@@ -164,12 +172,7 @@ bool AM_View_GenericStep::performStepCommand(int32_t index) {
         return true;
     }
     if (index >= kCountFirst && index < kCountFirst + AM_StepRow::kListEntries) {
-        const AM_ViewControl_Port* numSteps = getPortRecord(kNumStepsPort);
-        AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
-        if (services != nullptr && numSteps != nullptr && numSteps->parameter != nullptr)
-            services->beginParameterUndo(this, "Change Parameter", numSteps->parameter);
-        const auto listIndex = static_cast<float>(index - kCountFirst);
-        setValueFromUser(kNumStepsPort, &listIndex);
+        sendStepCount(static_cast<float>(index - kCountFirst));
         if (AM_ViewControlHost* host = getControlHost()) host->endUndo();
         return true;
     }
@@ -210,8 +213,7 @@ bool AM_View_GenericStep::performStepCommand(int32_t index) {
         row.restoreUnselected();
         sendWithUndo(false);
         // The count of 128 steps, as the list's last index or directly; in the same undo step.
-        const float allSteps = stepCountFromList ? AM_StepRow::kListEntries - 1 : AM_StepRow::kMaxSteps;
-        setValueFromUser(kNumStepsPort, &allSteps);
+        sendStepCount(stepCountFromList ? AM_StepRow::kListEntries - 1 : AM_StepRow::kMaxSteps);
         if (AM_ViewControlHost* host = getControlHost()) host->endUndo();
         return true;
     }

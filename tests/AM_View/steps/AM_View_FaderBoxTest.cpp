@@ -151,6 +151,13 @@ TEST(FaderBox, ASweepWritesEveryFaderItCrossesAndASecondClickAtOnePlaceSendsNoth
     const std::size_t sent = rig.module->sets.size();
     rig.click(FaderBoxRig::inFader(4, kFaderBoxY + 1));
     EXPECT_EQ(rig.module->sets.size(), sent);
+
+    // The sweep and the click are two gestures: one undo takes back the click (which changed nothing),
+    // the next the whole sweep.
+    rig.viewMan->undo();
+    rig.viewMan->undo();
+    for (const char* name : {"F1", "F2", "F3", "F4", "F5"})
+        EXPECT_FLOAT_EQ(rig.engineValue(name), -1) << name;
 }
 
 TEST(FaderBox, ASecondaryClickDoesNothing) {

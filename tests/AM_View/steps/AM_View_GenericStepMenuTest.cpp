@@ -235,4 +235,11 @@ TEST(GenericStepMenu, SpectralizeOfTheFirstHarmonicGivesOneSinePeriodWithPeakOne
     for (int32_t i = 0; i < 128; ++i)
         if (rig.value(i) < 0 && rig.value((i + 1) % 128) >= 0) ++rising;
     EXPECT_EQ(rising, 1);
+
+    // The row and its count come back in one undo step.
+    rig.viewMan->undo();
+    rig.viewMan->timerTick();
+    EXPECT_FLOAT_EQ(rig.value(0), 1);
+    EXPECT_FLOAT_EQ(rig.value(1), 0);
+    EXPECT_EQ(rig.engine.getParameterValue(rig.bridge.findParameter("Menu", "NumSteps")->ParamID, false), 16);
 }
