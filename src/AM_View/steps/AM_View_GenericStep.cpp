@@ -88,7 +88,8 @@ void AM_View_GenericStep::setParameterValue(int32_t port, const float* value) {
             const AM_ViewControl_Port* record = getPortRecord(kStepsPort);
             const float bytes =
                 record != nullptr && record->parameter != nullptr ? record->parameter->maxValue : 0;
-            row.loadBlock(value, AM_StepRow::limitCount(bytes / 4) * (bytes >= 4 ? 1 : 0));
+            // As many whole floats as the block holds, at most the 128 steps.
+            row.loadBlock(value, bytes >= 4 ? AM_StepRow::limitCount(bytes / 4) : 0);
         } else if (port == kNumStepsPort) {
             const int32_t c =
                 stepCountFromList ? AM_StepRow::countFromList(*value) : AM_StepRow::limitCount(*value);
