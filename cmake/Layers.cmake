@@ -101,11 +101,13 @@ wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 wendelgram_layer(AM_View/curves                   USES AM_View/Controls)
 # The XY controls: pads that move two or more parameters with one gesture, and the meta range control.
 wendelgram_layer(AM_View/xy                       USES AM_View/Controls)
-# The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
 # The on-screen keyboards and the step cells: controls that map a pointer across a row of keys or cells to
 # notes, masks and stepped values.
 wendelgram_layer(AM_View/keys                     USES AM_View/Controls)
-wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/keys AM_View/xy)
+# The step rows: the sixteen-fader box and the step editor.
+wendelgram_layer(AM_View/steps                    USES AM_View/Controls)
+# The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
+wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/keys AM_View/steps AM_View/xy)
 # The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)

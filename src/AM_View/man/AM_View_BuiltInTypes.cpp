@@ -31,6 +31,8 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
+#include "AM_View/steps/AM_View_FaderBox.h"
+#include "AM_View/steps/AM_View_GenericStep.h"
 #include "AM_View/xy/AM_View_MetaRange.h"
 #include "AM_View/xy/AM_View_XY.h"
 
@@ -187,6 +189,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"Keyboard", &AM_View_Keyboard::create, sizeof(AM_View_Keyboard)},
     {"KeyboardV2", &AM_View_KeyboardV2::create, sizeof(AM_View_KeyboardV2)},
     {"SegmentSelector", &AM_View_SegmentSelector::create, sizeof(AM_View_SegmentSelector)},
+    {"GenericStep", &AM_View_GenericStep::create, sizeof(AM_View_GenericStep)},
+    {"FaderBox16", &AM_View_FaderBox::create, sizeof(AM_View_FaderBox)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
