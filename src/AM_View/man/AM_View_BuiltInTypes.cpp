@@ -24,6 +24,7 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
@@ -177,6 +178,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"ShapeEditView", &AM_View_ShapeView::create, sizeof(AM_View_ShapeView)},
     {"TextField", &AM_View_TextField::create, sizeof(AM_View_TextField)},
     {"SplineEQ_View", &AM_View_SplineEQ::create, sizeof(AM_View_SplineEQ)},
+    {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
