@@ -5,8 +5,11 @@
 #include "AM_View/curves/AM_View_GenericEQ.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -268,4 +271,37 @@ TEST(GenericEQView, BandValuesOutsideTheirRangesAndNaNPaintWithinTheCurve) {
     rig.paint();
     for (const AM_Point& p : rig.eq->getValueCurve())
         ASSERT_TRUE(std::isfinite(p.y));
+}
+
+namespace {
+
+std::string genericEQPropertyLines(AM_View_GenericEQ* eq) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = open_memstream(&buffer, &size);
+    eq->outputProperties(file);
+    std::fclose(file);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+} // namespace
+
+TEST(GenericEQView, PropertyLinesReadBackUnchanged) {
+    GenericEQRig first;
+    first.eq->setProperty("HandleSize", 0, "12.5");
+    first.eq->setProperty("BandOutlineCompleteEQ", 0, "Yes");
+    first.eq->setProperty("HandleHighlightAlpha", 0, "0");
+    const std::string written = genericEQPropertyLines(first.eq);
+    // The control starts at 1.0 against its default 0.1, so the line is written.
+    EXPECT_NE(written.find("name='MeterLineWidth'"), std::string::npos) << written;
+    EXPECT_NE(written.find("name='HandleSize'"), std::string::npos) << written;
+
+    GenericEQRig second;
+    const std::regex line("name='([^']+)' id='(-?\\d+)' value='([^']*)'");
+    for (auto it = std::sregex_iterator(written.begin(), written.end(), line); it != std::sregex_iterator();
+         ++it)
+        second.eq->setProperty((*it)[1].str().c_str(), std::stoi((*it)[2].str()), (*it)[3].str().c_str());
+    EXPECT_EQ(genericEQPropertyLines(second.eq), written);
 }
