@@ -242,11 +242,10 @@ TEST(GenericEQView, DoubleClickResetsTheGainInOneUndoStep) {
     EXPECT_NEAR(rig.engineValue("G4"), 12, 0.01);
 }
 
-TEST(GenericEQView, PasteBeforeAnyCopyGivesZerosAndCopyCarriesToAnotherView) {
+// The copy buffer lives as long as the process, so what a Paste before any Copy gives (zeros) depends on
+// what ran before; the test covers the transfer between two views and Clear.
+TEST(GenericEQView, CopyInOneViewPastesIntoAnotherAndClearRestoresDefaults) {
     GenericEQRig first;
-    EXPECT_TRUE(first.menu(1));
-    for (const char* name : {"F1", "F5", "G2", "Q8", "Out"})
-        EXPECT_EQ(first.engineValue(name), 0) << name;
     GenericEQRig second({}, 221, "EQ2");
     second.hostSets("G2", -7);
     second.hostSets("Q5", 80);
