@@ -24,6 +24,7 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
 #include "AM_View/keys/AM_View_Keyboard.h"
 #include "AM_View/keys/AM_View_KeyboardV2.h"
@@ -191,6 +192,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"SegmentSelector", &AM_View_SegmentSelector::create, sizeof(AM_View_SegmentSelector)},
     {"GenericStep", &AM_View_GenericStep::create, sizeof(AM_View_GenericStep)},
     {"FaderBox16", &AM_View_FaderBox::create, sizeof(AM_View_FaderBox)},
+    {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-Pixel32 at(const AM_Context& c, int32_t x, int32_t y) {
+Pixel32 contextPixelAt(const AM_Context& c, int32_t x, int32_t y) {
     return c.getPixel32()[y * c.getStride() + x];
 }
 
@@ -59,11 +59,11 @@ TEST(AM_Context, SetSizeKeepsPixelsWhenSmallerAndZeroesAGrownBuffer) {
     c.setSize(4, 4);
     c.getPixel32()[0] = Pixel32{1, 2, 3, 4};
     c.setSize(2, 2);
-    EXPECT_EQ(at(c, 0, 0), (Pixel32{1, 2, 3, 4}));
+    EXPECT_EQ(contextPixelAt(c, 0, 0), (Pixel32{1, 2, 3, 4}));
     AM_Rect clip;
     EXPECT_EQ(*c.getClipRect(&clip), (AM_Rect{0, 0, 2, 2}));
     c.setSize(8, 8);
-    EXPECT_EQ(at(c, 0, 0), Pixel32{});
+    EXPECT_EQ(contextPixelAt(c, 0, 0), Pixel32{});
     LogCapture log;
     c.setSize(-1, 5);
     c.setSize(100000, 100000);
@@ -191,16 +191,16 @@ TEST(AM_Context, FillRectThresholdsAndFrameRect) {
     const AM_Rect thin{5, 5, 10, 2};
     c.frameRect(&thin, 4); // wider than high: the grown rectangle (3, 3, 14, 6) is filled
     EXPECT_EQ(paintedPixels(c), 14 * 6);
-    EXPECT_EQ(at(c, 3, 3).alpha, 255);
+    EXPECT_EQ(contextPixelAt(c, 3, 3).alpha, 255);
     AM_Context ring;
     ring.setSize(20, 20);
     ring.setPaintColour(0, 0, 0, 1);
     const AM_Rect square{4, 4, 10, 10};
     ring.frameRect(&square, 2);
-    EXPECT_EQ(at(ring, 9, 9).alpha, 0) << "a frame leaves the inside";
-    EXPECT_EQ(at(ring, 4, 9).alpha, 255);
-    EXPECT_EQ(at(ring, 3, 9).alpha, 255);
-    EXPECT_EQ(at(ring, 2, 9).alpha, 0);
+    EXPECT_EQ(contextPixelAt(ring, 9, 9).alpha, 0) << "a frame leaves the inside";
+    EXPECT_EQ(contextPixelAt(ring, 4, 9).alpha, 255);
+    EXPECT_EQ(contextPixelAt(ring, 3, 9).alpha, 255);
+    EXPECT_EQ(contextPixelAt(ring, 2, 9).alpha, 0);
 }
 
 TEST(AM_Context, StrokesTable) {
@@ -214,8 +214,8 @@ TEST(AM_Context, StrokesTable) {
     const AM_Point a{5, 10}, b{15, 10};
     c.drawLine(&a, &b, 2);
     EXPECT_EQ(paintedPixels(c), 20);
-    EXPECT_EQ(at(c, 5, 9).alpha, 255);
-    EXPECT_EQ(at(c, 14, 10).alpha, 255);
+    EXPECT_EQ(contextPixelAt(c, 5, 9).alpha, 255);
+    EXPECT_EQ(contextPixelAt(c, 14, 10).alpha, 255);
     // At scale 2 a width of 1 covers 2 device pixels.
     AM_Context scaled;
     scaled.setSize(30, 30);
@@ -247,8 +247,9 @@ TEST(AM_Context, FillPathPaintsOverlappingRunsTwiceAndSkipsTooLongRuns) {
     const std::vector<AM_Point> path = {{0, 0}, {0, 6}, {6, 6}, {6, 0}, kBreakMarker,
                                         {3, 3}, {3, 9}, {9, 9}, {9, 3}};
     c.fillPath(path);
-    EXPECT_EQ(at(c, 1, 1).alpha, 127);
-    EXPECT_EQ(at(c, 4, 4).alpha, 127 + ((127 * 128 + 127) >> 8)) << "no hole where the runs overlap";
+    EXPECT_EQ(contextPixelAt(c, 1, 1).alpha, 127);
+    EXPECT_EQ(contextPixelAt(c, 4, 4).alpha, 127 + ((127 * 128 + 127) >> 8))
+        << "no hole where the runs overlap";
     std::vector<AM_Point> tooLong(AM_Context::kScratchPoints + 1, AM_Point{1, 1});
     LogCapture log;
     c.fillPath(tooLong);
@@ -340,7 +341,8 @@ TEST(AM_Context, TheTiledFillIgnoresClipAndScaleAndSharesNothingBetweenTiles) {
     big.fillPolygonCoverage(triangle.data(), 3);
     for (int32_t y = 0; y < 40; ++y)
         for (int32_t x = 0; x < 40; ++x)
-            ASSERT_NEAR(at(small, x, y).alpha, at(big, x + 236, y + 236).alpha, 1) << x << "," << y;
+            ASSERT_NEAR(contextPixelAt(small, x, y).alpha, contextPixelAt(big, x + 236, y + 236).alpha, 1)
+                << x << "," << y;
 }
 
 TEST(AM_Context, BlendContextTable) {
@@ -358,20 +360,20 @@ TEST(AM_Context, BlendContextTable) {
     const AM_Rect exact{2, 2, 4, 4};
     source.blendContext(&target, &exact, 1);
     const uint8_t over = static_cast<uint8_t>(((200 * 127 + 127) >> 8) + 50);
-    EXPECT_EQ(at(target, 2, 2).blue, over);
-    EXPECT_EQ(at(target, 5, 5).blue, over);
-    EXPECT_EQ(at(target, 6, 6).blue, 200);
-    EXPECT_EQ(at(target, 1, 1).blue, 200);
+    EXPECT_EQ(contextPixelAt(target, 2, 2).blue, over);
+    EXPECT_EQ(contextPixelAt(target, 5, 5).blue, over);
+    EXPECT_EQ(contextPixelAt(target, 6, 6).blue, 200);
+    EXPECT_EQ(contextPixelAt(target, 1, 1).blue, 200);
     // 0.15 larger: the nearest-pixel path through Pixel32::blend gives the same pixels here.
     fresh();
     const AM_Rect larger{2, 2, 4.15f, 4.15f};
     source.blendContext(&target, &larger, 1);
-    EXPECT_EQ(at(target, 3, 3).blue, over);
+    EXPECT_EQ(contextPixelAt(target, 3, 3).blue, over);
     // Twice the size: bilinear, uniform source inside stays near the source-over colour.
     fresh();
     const AM_Rect doubled{0, 0, 8, 8};
     source.blendContext(&target, &doubled, 1);
-    EXPECT_NEAR(at(target, 2, 2).blue, over, 2);
+    EXPECT_NEAR(contextPixelAt(target, 2, 2).blue, over, 2);
     // The target's clip limits it; drawContext with mode 0 takes the target's mode.
     fresh();
     const AM_Rect clip{0, 0, 3, 3};
@@ -380,8 +382,8 @@ TEST(AM_Context, BlendContextTable) {
     source.drawContext(&target, &exact, 0);
     Pixel32 multiplied{200, 200, 200, 255};
     multiplied.blend(source.getPixel32()[0].toWord(), 2);
-    EXPECT_EQ(at(target, 2, 2), multiplied);
-    EXPECT_EQ(at(target, 3, 3).blue, 200);
+    EXPECT_EQ(contextPixelAt(target, 2, 2), multiplied);
+    EXPECT_EQ(contextPixelAt(target, 3, 3).blue, 200);
     // Hostile rectangles.
     for (AM_Rect r : {AM_Rect{NAN, 0, 4, 4}, AM_Rect{0, 0, 0, 0}, AM_Rect{-1e30f, -1e30f, 2e30f, 2e30f},
                       AM_Rect{0, 0, 1e-30f, 4}})
