@@ -489,7 +489,7 @@ void AM_View_GenericEQ::drawBandHandle(AM_Context* context, int32_t band, float 
     context->setFont(font);
     context->setFontSize(fontSize);
     if (!paintWith(context, kGenericEQHandleTextColour)) context->setPaintColour(0, 0, 0, 1);
-    char number[8];
+    char number[12];
     std::snprintf(number, sizeof number, "%d", band + 1);
     const AM_Point t = handleCentre(band);
     const float w = 1.15f * handleSize * sx;

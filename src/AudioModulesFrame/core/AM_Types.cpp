@@ -40,12 +40,25 @@ float ParamInfo::snapToStep(float plain) const {
     return isStepped() ? std::floor(plain + 0.5f) : plain;
 }
 
+namespace {
+
+float rangeCell(const float& cell) {
+    return std::atomic_ref<float>(const_cast<float&>(cell)).load(std::memory_order_acquire);
+}
+
+void publishRangeCell(float& cell, float value) {
+    std::atomic_ref<float>(cell).store(value, std::memory_order_release);
+}
+
+} // namespace
+
 ParamInfo::Range ParamInfo::readRange() const {
     for (;;) {
         const uint32_t before = paramRangeSequence.load(std::memory_order_acquire);
         if ((before & 1u) != 0) continue;
-        const Range range{loadCell(minValue), loadCell(maxValue), loadCell(defaultValue)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads of the cells keep the second look at the sequence after them (a fence would do the
+        // same, but ThreadSanitizer cannot follow fences).
+        const Range range{rangeCell(minValue), rangeCell(maxValue), rangeCell(defaultValue)};
         if (paramRangeSequence.load(std::memory_order_relaxed) == before) return range;
     }
 }
@@ -55,10 +68,10 @@ void ParamInfo::publishRange(float minimum, float maximum, float defaultValueIn)
     while (!paramRangeSequence.compare_exchange_weak(sequence, sequence + 1, std::memory_order_acquire,
                                                      std::memory_order_relaxed))
         sequence &= ~1u;
-    std::atomic_thread_fence(std::memory_order_release);
-    storeCell(minValue, minimum);
-    storeCell(maxValue, maximum);
-    storeCell(defaultValue, defaultValueIn);
+    // Release stores keep the odd sequence before them: a reader that sees a new cell sees the odd number.
+    publishRangeCell(minValue, minimum);
+    publishRangeCell(maxValue, maximum);
+    publishRangeCell(defaultValue, defaultValueIn);
     paramRangeSequence.store(sequence + 2, std::memory_order_release);
 }
 

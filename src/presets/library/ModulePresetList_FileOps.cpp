@@ -177,8 +177,8 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     const auto selected = std::find(selection.begin(), selection.end(), oldPath);
     const bool wasSelected = selected != selection.end();
     if (wasSelected) selection.erase(selected);
-    const std::optional<int64_t> presetId =
-        isDatabaseReady() ? database->getImpl().getPresetID(oldPath) : std::nullopt;
+    std::optional<int64_t> presetId;
+    if (isDatabaseReady()) presetId = database->getImpl().getPresetID(oldPath);
     std::error_code error;
     const auto renamed = AM_PresetFileOperations::renamePath(oldPath, newPath, error);
     if (renamed != AM_PresetFileOperations::Result::done) {
@@ -376,8 +376,8 @@ bool ModulePresetList::removeExistingTarget(const fs::path& path) {
         if (next != nullptr) showFolder(next, false);
         if (folder != nullptr && folder->getParent() != nullptr) folder->getParent()->removeChild(folder);
     } else {
-        const std::optional<int64_t> presetId =
-            database ? database->getImpl().getPresetID(path) : std::nullopt;
+        std::optional<int64_t> presetId;
+        if (database) presetId = database->getImpl().getPresetID(path);
         if (!AM_FilesystemSupport::moveToRecycleBin(path)) return false;
         if (presetId) {
             if (currentPresetId == presetId) currentPresetId.reset();

@@ -15,9 +15,13 @@ TEST(AM_MetaHeaderWriterThreads, EveryHeaderGivenIsWrittenBeforeTheWriterGoes) {
     constexpr int kPresets = 60;
     const std::string body = "#AM=Wendelgram\n#cm=main\n";
     std::vector<std::filesystem::path> presets;
-    for (int i = 0; i < kPresets; ++i)
-        presets.push_back(
-            folder.write("p" + std::to_string(i) + ".h2p", "/*@Meta\nBank:\n'Old'\n*/\n" + body));
+    for (int i = 0; i < kPresets; ++i) {
+        // Appended piece by piece: GCC 12 at -O3 misreads "p" + to_string(i) as an oversized copy.
+        std::string name = "p";
+        name += std::to_string(i);
+        name += ".h2p";
+        presets.push_back(folder.write(name, "/*@Meta\nBank:\n'Old'\n*/\n" + body));
+    }
     {
         AM_Presets::MetaHeaderWriter writer;
         // Each preset twice: the later header must win, as the order given says.

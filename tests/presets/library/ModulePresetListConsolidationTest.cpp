@@ -100,8 +100,9 @@ TEST(ModulePresetListConsolidation, AFavouritesImportReplacesTheChosenMarksAndAB
         list.importFavouritesFile(c.file, true, 3, c.singleMark);
         EXPECT_EQ(marksOf(library), c.after);
         ASSERT_EQ(library.rig.boxes.size(), c.reported ? 1u : 0u);
-        if (c.reported)
+        if (c.reported) {
             EXPECT_TRUE(library.rig.boxes[0].starts_with("Error during importing Favourites file|"));
+        }
     }
 }
 
