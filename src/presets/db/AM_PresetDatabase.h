@@ -614,6 +614,9 @@ private:
     std::thread scanThread;
     std::atomic<float> scanProgress{0};
     std::atomic<bool> scanRunning{false};
+    // The highest ID whose rows this object deleted: a file indexed afterwards gets a higher one, so a
+    // preset replaced by a copy is never confused with it (its list rows, its selection, the current one).
+    std::atomic<std::int64_t> highestRemovedID{0};
     std::atomic<bool> abortRequested{false};
     // Guards the scan and the folder rebuild (held by the scan for its whole run; GUI calls only try it).
     std::mutex scanMutex;

@@ -134,6 +134,9 @@ bool DatabaseImpl::removePresetRows(const AM_Sqlite::Connection& on, std::int64_
     AM_Sqlite::Statement preset(on, "DELETE FROM main.presets WHERE presetID=?;");
     preset.bindInt64(1, presetID);
     if (!stepDone(preset)) return false;
+    for (std::int64_t highest = highestRemovedID.load();
+         presetID > highest && !highestRemovedID.compare_exchange_weak(highest, presetID);) {
+    }
     bumpChangeCounter(on);
     return true;
 }

@@ -634,7 +634,9 @@ std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
         readHeader(record, droppedTags);
     }
     const std::int64_t id =
-        presetID.value_or(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1);
+        presetID.value_or(std::max(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;"),
+                                   highestRemovedID.load()) +
+                          1);
     if (!ScanRowWriter(on).insert(id, record)) throw std::runtime_error("the row was not written");
     return id;
 }

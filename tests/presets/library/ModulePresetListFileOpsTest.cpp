@@ -162,12 +162,14 @@ TEST(ModulePresetListFileOps, ReplaceTrashesTheOldFileAndTheCopyGetsANewIdWithTh
     EXPECT_EQ(contentOf(library.trashed("Pad.h2p")), oldContent);
     EXPECT_NE(library.trashInfo("Pad.h2p").find("Path=" + library.local("F/Pad.h2p").string()),
               std::string::npos);
-    // The old rows went: one row, without the old preset's tag (the number may be taken again).
+    // The old rows went: one row, under a number of its own (the replaced preset held the highest), without
+    // the old preset's tag.
     EXPECT_EQ(library.sql("SELECT COUNT(*) FROM presets WHERE path='\\Local\\F';"), "1\n");
     const std::string newId = library.idOf("Pad", "\\Local\\F");
     ASSERT_NE(newId, "");
     EXPECT_EQ(library.sql("SELECT COUNT(*) FROM tagMap WHERE tagID=1 AND presetID=" + newId + ";"), "0\n");
     EXPECT_NE(newId, sourceId);
+    EXPECT_NE(newId, oldId);
     EXPECT_EQ(library.list->getDatabase()->getImpl().getFavouriteMark(std::stoll(newId)),
               library.list->getDatabase()->getImpl().getFavouriteMark(std::stoll(sourceId)));
     EXPECT_TRUE(library.list->getDatabase()->getImpl().getFavouriteMark(std::stoll(newId)).has_value());
