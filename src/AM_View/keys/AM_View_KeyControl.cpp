@@ -8,6 +8,23 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 
+const AM_Name32 AM_View_KeyControl::kGraphicNames[kNumGraphics] = {"KeyboardBackground",
+                                                                   "KeyboardValue",
+                                                                   "KeyboardHandle",
+                                                                   "key_wp",
+                                                                   "key_cp",
+                                                                   "key_csp",
+                                                                   "key_dp",
+                                                                   "key_dsp",
+                                                                   "key_ep",
+                                                                   "key_fp",
+                                                                   "key_fsp",
+                                                                   "key_gp",
+                                                                   "key_gsp",
+                                                                   "key_ap",
+                                                                   "key_asp",
+                                                                   "key_hp"};
+
 AM_View_KeyControl::AM_View_KeyControl(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {}
 

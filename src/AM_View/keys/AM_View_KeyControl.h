@@ -33,6 +33,8 @@ public:
     static constexpr int32_t kValueGraphic = 1;
     static constexpr int32_t kTopKeyGraphic = 3;
     static constexpr int32_t kFirstSemitoneGraphic = 4;
+    // The names of those graphics, in slot order, for `setup`.
+    static const AM_Name32 kGraphicNames[kNumGraphics];
 
     // The semitone of the white keys C ... B, and whether a semitone is a black key.
     static constexpr int32_t kWhiteSemitones[7] = {0, 2, 4, 5, 7, 9, 11};

@@ -19,22 +19,6 @@ const AM_ViewControl_PortDescription kKeyboardPorts[] = {{0, "KeyMeter", 1, kKey
                                                          {3, "InternalVel", 1, kKeyboardSteppedTypes},
                                                          {4, "KeyPressed", 1, kKeyboardMaskTypes}};
 const AM_Name32 kKeyboardColourNames[] = {"Background", "Border", "Value"};
-const AM_Name32 kKeyboardGraphicNames[] = {"KeyboardBackground",
-                                           "KeyboardValue",
-                                           "KeyboardHandle",
-                                           "key_wp",
-                                           "key_cp",
-                                           "key_csp",
-                                           "key_dp",
-                                           "key_dsp",
-                                           "key_ep",
-                                           "key_fp",
-                                           "key_fsp",
-                                           "key_gp",
-                                           "key_gsp",
-                                           "key_ap",
-                                           "key_asp",
-                                           "key_hp"};
 constexpr int32_t kBackgroundColour = 0;
 constexpr int32_t kBorderColour = 1;
 // White and black keys among the first r keys of an octave.
@@ -52,7 +36,7 @@ AM_View_Keyboard::AM_View_Keyboard(AM_ViewControlHost* host, const AM_Rect& boun
     : AM_View_KeyControl(host, bounds) {
     setNumberedName("Keyboard");
     setup(0, kNumCommonPorts, kKeyboardPorts, 0, nullptr, kNumColours, kKeyboardColourNames, kNumGraphics,
-          kKeyboardGraphicNames, true);
+          kGraphicNames, true);
     layOut();
 }
 

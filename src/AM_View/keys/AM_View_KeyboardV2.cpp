@@ -24,22 +24,6 @@ const AM_ViewControl_PortDescription kKeyboardV2Ports[] = {
     {2, "InternalKey", 1, kKeyboardV2SteppedTypes}, {3, "InternalVel", 1, kKeyboardV2SteppedTypes},
     {4, "KeyPressed", 1, kKeyboardV2MaskTypes},     {5, "QuantizeBits", 1, kKeyboardV2SteppedTypes}};
 const AM_Name32 kKeyboardV2ColourNames[] = {"Background", "Border", "Value", "Quantize"};
-const AM_Name32 kKeyboardV2GraphicNames[] = {"KeyboardBackground",
-                                             "KeyboardValue",
-                                             "KeyboardHandle",
-                                             "key_wp",
-                                             "key_cp",
-                                             "key_csp",
-                                             "key_dp",
-                                             "key_dsp",
-                                             "key_ep",
-                                             "key_fp",
-                                             "key_fsp",
-                                             "key_gp",
-                                             "key_gsp",
-                                             "key_ap",
-                                             "key_asp",
-                                             "key_hp"};
 constexpr int32_t kQuantizeColour = 3;
 constexpr int32_t kBlackKeyGraphic = AM_View_KeyControl::kFirstSemitoneGraphic + 1;
 constexpr int32_t kBlackSemitoneIndex[5] = {1, 3, 6, 8, 10};
@@ -102,7 +86,7 @@ AM_View_KeyboardV2::AM_View_KeyboardV2(AM_ViewControlHost* host, const AM_Rect& 
     setNumberedName("KeyboardV2");
     allKeys.fill(0xFF);
     setup(0, kNumCommonPorts + 1, kKeyboardV2Ports, 0, nullptr, kNumColours, kKeyboardV2ColourNames,
-          kNumGraphics, kKeyboardV2GraphicNames, true);
+          kNumGraphics, kGraphicNames, true);
     updateGeometry();
 }
 
