@@ -13,12 +13,14 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
 // Stepping and consolidation over a library of 50,000 presets. Goals: "next" from the last preset of a
 // folder over 1,000 empty folders to the next preset under 100 ms; consolidating 10,000 presets in slices
-// of which none holds the editor's tick beyond about 10 ms (the counters report the longest slice; the
-// files are written on a thread of their own).
+// of which none holds the editor's tick beyond about 10 ms, from the call that starts it and collects the
+// presets to the last header (the counters report the longest tick, of all and of the collecting ones;
+// the files are written on a thread of their own).
 namespace {
 
 const std::filesystem::path kStepProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
@@ -105,34 +107,52 @@ void nextPresetOverEmptyFolders(benchmark::State& state) {
 
 BENCHMARK(nextPresetOverEmptyFolders)->Unit(benchmark::kMillisecond);
 
+double millisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Every tick counts, the menu's call that starts the consolidation too: the presets are collected in
+// slices, then written in slices.
 void consolidateTenThousandPresets(benchmark::State& state) {
     SteppingBenchLibrary library;
     ModulePresetList& list = library.list;
-    double longestSlice = 0;
-    double collect = 0;
-    int slices = 0;
+    double longestTick = 0;
+    double longestCollectingTick = 0;
+    double collectMs = 0;
+    int ticks = 0;
+    int collectingTicks = 0;
     int overBudget = 0;
     for (auto _ : state) {
+        LogCapture log;
+        bool collecting = true;
         const auto start = std::chrono::steady_clock::now();
+        const auto countTick = [&](double tick) {
+            longestTick = std::max(longestTick, tick);
+            overBudget += tick > 15.0 ? 1 : 0;
+            ++ticks;
+            if (!collecting) return;
+            longestCollectingTick = std::max(longestCollectingTick, tick);
+            ++collectingTicks;
+            if (!log.contains("Found ")) return;
+            collecting = false;
+            collectMs = millisecondsSince(start);
+        };
         list.consolidateLibrary({library.consolidated});
-        collect = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        countTick(millisecondsSince(start));
         while (list.isConsolidating()) {
-            const auto sliceStart = std::chrono::steady_clock::now();
-            list.continueConsolidation(ModulePresetList::kConsolidationSlice);
-            const double slice =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sliceStart)
-                    .count();
-            longestSlice = std::max(longestSlice, slice);
-            overBudget += slice > 15.0 ? 1 : 0;
-            ++slices;
             // The editor ticks every few milliseconds; the writing thread works in between.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto tickStart = std::chrono::steady_clock::now();
+            list.continueConsolidation(ModulePresetList::kConsolidationSlice);
+            countTick(millisecondsSince(tickStart));
         }
     }
-    state.counters["collect_ms"] = collect;
-    state.counters["longest_slice_ms"] = longestSlice;
-    state.counters["slices"] = slices;
-    state.counters["slices_over_15ms"] = overBudget;
+    state.counters["collect_ms"] = collectMs;
+    state.counters["collecting_ticks"] = collectingTicks;
+    state.counters["longest_collecting_tick_ms"] = longestCollectingTick;
+    state.counters["longest_tick_ms"] = longestTick;
+    state.counters["ticks"] = ticks;
+    state.counters["ticks_over_15ms"] = overBudget;
 }
 
 BENCHMARK(consolidateTenThousandPresets)->Unit(benchmark::kSecond)->Iterations(1);

@@ -81,6 +81,15 @@ std::string buildFolderCountSql(bool includeJunk, const std::string& extraCondit
            folderWhere(includeJunk, extraCondition, folder) + ";";
 }
 
+std::string buildFolderIdsAfterSql(bool includeJunk, const std::string& extraCondition) {
+    const std::string after = "p.presetID > ?1";
+    std::string sql = "SELECT p.presetID FROM main.presets p";
+    sql += folderWhere(includeJunk, extraCondition.empty() ? after : "(" + extraCondition + ") AND " + after,
+                       std::nullopt);
+    sql += " ORDER BY p.presetID;";
+    return sql;
+}
+
 std::string buildDuplicateNamesListSql(const std::optional<std::string>& folder) {
     std::string sql =
         "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM presets p LEFT JOIN tagMap m ON "

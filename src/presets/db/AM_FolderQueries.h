@@ -27,6 +27,9 @@ std::string buildFolderListSql(bool includeJunk, const std::string& extraConditi
                                const std::optional<std::string>& folder, bool orderByName);
 std::string buildFolderCountSql(bool includeJunk, const std::string& extraCondition,
                                 const std::optional<std::string>& folder);
+// The IDs alone of the presets the same listing holds (with `extraCondition`, no folder), those above the
+// ID bound to ?1, in ID order: a large folder read a part at a time.
+std::string buildFolderIdsAfterSql(bool includeJunk, const std::string& extraCondition);
 // Presets whose name (compared exactly) another preset of the whole database has too, in the folder
 // given, sorted by name without regard to case.
 std::string buildDuplicateNamesListSql(const std::optional<std::string>& folder);

@@ -61,6 +61,7 @@ PresetRootFolder* ModulePresetList::createRootFolder() {
     presets.clear();
     countEntries.clear();
     countState = 1;
+    if (rootFolder != nullptr) releaseConsolidationFolders(*rootFolder, true);
     rootFolder = std::make_unique<PresetRootFolder>(this);
     rootFolder->setParent(nullptr);
     currentFolderPath = rootFolder->getPath();
@@ -95,6 +96,7 @@ void ModulePresetList::releaseFoldersBelow(const PresetFolder& folder) {
     if (listedBelow) presets.clear();
     countEntries.clear();
     countState = 1;
+    releaseConsolidationFolders(folder, false);
 }
 
 bool ModulePresetList::checkFileExists(const std::filesystem::path& path, bool report) {

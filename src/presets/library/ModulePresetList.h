@@ -164,7 +164,8 @@ public:
     // The file folders "Local", "User" and "Factory" of the tree, in that order, those that exist.
     std::vector<PresetFileFolder*> getDomainFolders();
     // Called by a folder whose children are about to go: the presets listed from a folder below it and
-    // the count work list are dropped, so that nothing refers to a destroyed folder.
+    // the count work list are dropped, and a consolidation looks its folders up again, so that nothing
+    // refers to a destroyed folder.
     void releaseFoldersBelow(const PresetFolder& folder);
     // Whether `path` exists. When not: a link whose target is gone answers false quietly; otherwise, with
     // `report`, the user is told "File at <path> could not be found. Will refresh now." and the list marks
@@ -479,13 +480,15 @@ public:
 
     // ---- Consolidation and favourites import (ModulePresetList_Consolidation.cpp). [GUI thread]
     // Writes the database's meta data into the header of every ".h2p" preset at or below `folders` (each
-    // once), on the list "Presets" with a ready database only. The presets are collected now and written
-    // by the ticks, each tick for at most about 10 ms, so that a large library does not hold the editor.
-    void consolidateLibrary(const std::vector<PresetFolder*>& folders);
-    // Adds the IDs of the ".h2p" presets `folder` lists and those of every folder below it.
-    static void collectH2PPresetIDs(std::unordered_set<int64_t>& presetIds, PresetFolder& folder);
-    // Whether presets wait for their headers; continueConsolidation hands headers to the writing thread
-    // for at most `budget` (keeping a few dozen queued) and answers whether any still wait.
+    // once), on the list "Presets" with a ready database only. The presets are collected, then written,
+    // a slice at a time: this call collects for at most `budget`, each tick goes on for at most about
+    // 10 ms, so that a large library does not hold the editor.
+    void consolidateLibrary(const std::vector<PresetFolder*>& folders,
+                            std::chrono::steady_clock::duration budget = kConsolidationSlice);
+    // Whether presets wait to be collected or for their headers; continueConsolidation collects, then
+    // hands headers to the writing thread (keeping a few dozen queued), for at most `budget`, and answers
+    // whether any still wait. Each call makes progress, also without time: one folder or preset collected,
+    // or one header handed on.
     bool isConsolidating() const { return consolidation.has_value(); }
     bool continueConsolidation(std::chrono::steady_clock::duration budget);
     // What a tick spends on a consolidation at most (one header more may be built after it).
@@ -568,8 +571,20 @@ private:
                   TransferDone done);
     // Lets the answer to a question that comes on a later tick find out whether the list still exists.
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
-    // A consolidation under way: the presets whose headers are still to be written.
+    // A folder a consolidation still has to collect from.
+    struct ConsolidationFolder {
+        // Null once its tree went (a rebuild): it is looked for again by its tree path.
+        PresetFolder* folder = nullptr;
+        std::string path;
+        // A database folder collected in parts: the IDs up to this one are taken.
+        std::optional<int64_t> collectedUpTo;
+    };
+    // A consolidation under way: the folders still to collect from (the next one last) and the presets
+    // found in them, then the presets whose headers are still to be written.
     struct ConsolidationRun {
+        std::vector<ConsolidationFolder> folders;
+        std::unordered_set<int64_t> found;
+        bool collected = false;
         std::vector<int64_t> presetIds;
         std::size_t next = 0;
         std::chrono::steady_clock::time_point start;
@@ -577,6 +592,19 @@ private:
         std::unique_ptr<AM_Presets::MetaHeaderWriter> writer;
     };
     std::optional<ConsolidationRun> consolidation;
+    // Adds the IDs of the ".h2p" presets of the run's folders and of every folder below them to its set,
+    // until `until`; true once every folder was collected.
+    bool collectH2PPresetIDs(ConsolidationRun& run, std::chrono::steady_clock::time_point until);
+    // Collects from one folder of the run: all of it, or from a database folder as many IDs as `until`
+    // allows (at least one); true when the folder is done.
+    static bool collectFromFolder(ConsolidationFolder& pending, std::unordered_set<int64_t>& found,
+                                  std::chrono::steady_clock::time_point until);
+    // Collects until `until` when the run is still collecting; once all is collected the IDs are sorted
+    // for writing (logged) and the answer is true.
+    bool collectConsolidation(std::chrono::steady_clock::time_point until);
+    // The run forgets the folders below `below` (and `below` itself with `itself`) before they go; they
+    // are found again by their paths.
+    void releaseConsolidationFolders(const PresetFolder& below, bool itself);
     // What renameMetaValue and assignMetaField do once the question, if any, was answered.
     void applyMetaValueRename(int field, const std::string& oldValue, const std::string& newValue);
     void applyMetaFieldAssignment(int field, const std::vector<std::filesystem::path>& paths,

@@ -1,17 +1,24 @@
 // Two bulk operations between the preset database and files: consolidation writes what the database knows
-// of every ".h2p" preset below some folders into the files' headers, a few at a time per tick; the
-// favourites import reads a favourites file into the favourite marks.
+// of every ".h2p" preset below some folders into the files' headers, collecting the presets and then
+// writing them a few at a time per tick; the favourites import reads a favourites file into the favourite
+// marks.
 #include <algorithm>
 #include <cstring>
+#include <limits>
+
+#include <sqlite3.h>
 
 #include <fmt/format.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
 
 namespace {
 
@@ -28,36 +35,102 @@ std::string identityName(const char* text) {
 
 } // namespace
 
-void ModulePresetList::collectH2PPresetIDs(std::unordered_set<int64_t>& presetIds, PresetFolder& folder) {
-    for (const PresetListItem& item : folder.getPresets())
-        if (item.getEntry() != nullptr && item.getEntry()->extension == ".h2p")
-            presetIds.insert(item.getEntry()->presetID);
-    for (PresetFolder* child : folder.getChildren())
-        collectH2PPresetIDs(presetIds, *child);
+bool ModulePresetList::collectFromFolder(ConsolidationFolder& pending, std::unordered_set<int64_t>& found,
+                                         std::chrono::steady_clock::time_point until) {
+    auto* databaseFolder = dynamic_cast<PresetDBFolder*>(pending.folder);
+    if (databaseFolder == nullptr) {
+        for (const PresetListItem& item : pending.folder->getPresets())
+            if (item.getEntry() != nullptr && item.getEntry()->extension == ".h2p")
+                found.insert(item.getEntry()->presetID);
+        return true;
+    }
+    // The rows the folder's listing holds, by ID only and a part at a time: listing a folder of ten
+    // thousand presets whole (entries, paths, the sort) holds a tick for a tenth of a second.
+    ModulePresetList* list = databaseFolder->getModulePresetList();
+    if (list == nullptr || !list->isDatabaseUsable() || databaseFolder->getPathCondition().empty())
+        return true;
+    if (!pending.collectedUpTo && !list->checkFileExists(databaseFolder->getDirectory(), true)) return true;
+    try {
+        const std::string sql = AM_Presets::buildFolderIdsAfterSql(
+            list->showsJunk(),
+            databaseFolder->getPathCondition() + " AND p.format = " + std::to_string(AM_Presets::kH2p));
+        AM_Sqlite::Statement query(list->getDatabase()->getImpl().writeConnection(), sql);
+        query.bindInt64(1, pending.collectedUpTo.value_or(std::numeric_limits<int64_t>::min()));
+        while (query.step() == SQLITE_ROW) {
+            pending.collectedUpTo = query.columnInt64(0);
+            found.insert(*pending.collectedUpTo);
+            if (std::chrono::steady_clock::now() >= until) return false;
+        }
+    } catch (const std::exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    return true;
 }
 
-void ModulePresetList::consolidateLibrary(const std::vector<PresetFolder*>& folders) {
+bool ModulePresetList::collectH2PPresetIDs(ConsolidationRun& run,
+                                           std::chrono::steady_clock::time_point until) {
+    while (!run.folders.empty()) {
+        ConsolidationFolder& next = run.folders.back();
+        if (next.folder == nullptr && rootFolder != nullptr)
+            next.folder = next.path == rootFolder->getPath() ? rootFolder.get()
+                                                             : rootFolder->findFolderByPath(next.path, false);
+        PresetFolder* folder = next.folder;
+        if (folder == nullptr) {
+            run.folders.pop_back();
+        } else if (collectFromFolder(next, run.found, until)) {
+            run.folders.pop_back();
+            // Tree order: the first child is collected next.
+            const std::vector<PresetFolder*> children = folder->getChildren();
+            for (auto child = children.rbegin(); child != children.rend(); ++child)
+                run.folders.push_back({*child, (*child)->getPath(), std::nullopt});
+        }
+        if (std::chrono::steady_clock::now() >= until) break;
+    }
+    return run.folders.empty();
+}
+
+void ModulePresetList::releaseConsolidationFolders(const PresetFolder& below, bool itself) {
+    if (!consolidation) return;
+    for (ConsolidationFolder& pending : consolidation->folders)
+        if ((itself || pending.folder != &below) && below.contains(pending.folder)) pending.folder = nullptr;
+}
+
+void ModulePresetList::consolidateLibrary(const std::vector<PresetFolder*>& folders,
+                                          std::chrono::steady_clock::duration budget) {
     if (folders.empty() || name != "Presets" || !database ||
         database->getImpl().getState() != AM_Presets::DatabaseState::ready)
         return;
     const auto start = std::chrono::steady_clock::now();
     AM_STD::debugPrint("Starting to consolidate presets...");
-    std::unordered_set<int64_t> presetIds(8);
-    presetIds.max_load_factor(1.0f);
-    // A consolidation still under way joins the new one: its presets are written once.
-    if (consolidation)
-        presetIds.insert(consolidation->presetIds.begin() + static_cast<std::ptrdiff_t>(consolidation->next),
-                         consolidation->presetIds.end());
-    for (PresetFolder* folder : folders)
-        if (folder != nullptr) collectH2PPresetIDs(presetIds, *folder);
-    AM_STD::debugPrint(fmt::format("Found {} presets to consolidate in {:.6f} seconds.", presetIds.size(),
-                                   consolidationSeconds(start))
-                           .c_str());
     ConsolidationRun run;
-    run.presetIds.assign(presetIds.begin(), presetIds.end());
-    std::sort(run.presetIds.begin(), run.presetIds.end());
     run.start = start;
+    // A consolidation still under way joins the new one: its presets are written once, and what its
+    // writer holds is finished by the same writer.
+    if (consolidation) {
+        run.found = std::move(consolidation->found);
+        run.found.insert(consolidation->presetIds.begin() + static_cast<std::ptrdiff_t>(consolidation->next),
+                         consolidation->presetIds.end());
+        run.folders = std::move(consolidation->folders);
+        run.writer = std::move(consolidation->writer);
+    }
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        if (*folder != nullptr) run.folders.push_back({*folder, (*folder)->getPath(), std::nullopt});
     consolidation = std::move(run);
+    collectConsolidation(start + budget);
+}
+
+bool ModulePresetList::collectConsolidation(std::chrono::steady_clock::time_point until) {
+    ConsolidationRun& run = *consolidation;
+    if (run.collected) return true;
+    if (!collectH2PPresetIDs(run, until)) return false;
+    AM_STD::debugPrint(fmt::format("Found {} presets to consolidate in {:.6f} seconds.", run.found.size(),
+                                   consolidationSeconds(run.start))
+                           .c_str());
+    run.presetIds.assign(run.found.begin(), run.found.end());
+    std::sort(run.presetIds.begin(), run.presetIds.end());
+    run.found = {};
+    run.collected = true;
+    return true;
 }
 
 bool ModulePresetList::continueConsolidation(std::chrono::steady_clock::duration budget) {
@@ -69,6 +142,7 @@ bool ModulePresetList::continueConsolidation(std::chrono::steady_clock::duration
     // While the database scans, the headers wait: a file written now could be read half-way by the scan.
     if (database->getImpl().getState() != AM_Presets::DatabaseState::ready) return true;
     const auto until = std::chrono::steady_clock::now() + budget;
+    if (!collectConsolidation(until)) return true;
     ConsolidationRun& run = *consolidation;
     if (run.writer == nullptr) run.writer = std::make_unique<AM_Presets::MetaHeaderWriter>();
     AM_Presets::DatabaseImpl& impl = database->getImpl();

@@ -33,7 +33,8 @@ TEST(ModulePresetListConsolidation, AFolderAndItsParentAreWrittenOncePerPresetIn
     EXPECT_FALSE(module.isConsolidating()) << "only the list \"Presets\" consolidates";
 
     LogCapture log;
-    list.consolidateLibrary({tags, local});
+    // Time enough to collect everything in the call, also on a busy machine.
+    list.consolidateLibrary({tags, local}, std::chrono::seconds(60));
     EXPECT_TRUE(log.contains("Found 5 presets to consolidate in ")) << "p1, p2, p3, q1 and a1, each once";
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), p1Before) << "collected, not yet written";
     // A slice without time hands one header on; the ticks write the rest.
@@ -52,6 +53,36 @@ TEST(ModulePresetListConsolidation, AFolderAndItsParentAreWrittenOncePerPresetIn
     EXPECT_NE(MetaLibrary::bytes(library.file("Tags/p1.h2p")).find("Vault"), std::string::npos);
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/ours.fxp")), fxpBefore);
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/sound.nksf")), nksBefore);
+}
+
+// Slices without time collect one folder or one preset each; the tree rebuilt between two of them (a
+// folder read in part among the folders that went) is followed by the folders' paths.
+TEST(ModulePresetListConsolidation, CollectingRunsInSlicesAndFollowsATreeRebuiltMeanwhile) {
+    MetaLibrary library;
+    ASSERT_TRUE(library.ready);
+    ModulePresetList& list = *library.list;
+    PresetFolder* local = list.getRootFolder()->findFolderByPath("\\Local", false);
+    ASSERT_NE(local, nullptr);
+    constexpr auto kNoTime = std::chrono::steady_clock::duration::zero();
+
+    LogCapture log;
+    list.consolidateLibrary({local}, kNoTime);
+    EXPECT_TRUE(list.continueConsolidation(kNoTime));
+    EXPECT_FALSE(log.contains("Found ")) << "\\Local and one preset below it collected so far";
+    list.rebuildFolderTree();
+    while (list.isConsolidating() && !log.contains("Found "))
+        list.continueConsolidation(kNoTime);
+    EXPECT_TRUE(log.contains("Found 5 presets to consolidate in ")) << "p1, p2, p3, q1 and a1, each once";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (list.isConsolidating() && std::chrono::steady_clock::now() < until) {
+        list.onTimer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(list.isConsolidating());
+    for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Tags/p3.h2p", "Bob/q1.h2p", "Ann/a1.h2p"}) {
+        SCOPED_TRACE(preset);
+        EXPECT_EQ(MetaLibrary::bytes(library.file(preset)), library.rewritten(preset));
+    }
 }
 
 // The marks of the presets p1, p2, p3 and q1 (-1 for none).
