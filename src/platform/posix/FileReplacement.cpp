@@ -1,5 +1,6 @@
 #include "platform/posix/FileReplacement.h"
 
+#include "platform/posix/FileAccess.h"
 #include "platform/posix/TemporaryFileCleanup.h"
 
 #include <fcntl.h>
@@ -114,6 +115,14 @@ std::filesystem::path folderOf(const std::filesystem::path& target) {
     return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 }
 
+// Flushes the folder's entries, so that a new name survives a power loss.
+void flushFolderOf(const std::filesystem::path& target) {
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return;
+    ::fsync(folder);
+    ::close(folder);
+}
+
 } // namespace
 
 void removeStaleTemporaries(const std::filesystem::path& target) noexcept {
@@ -185,10 +194,19 @@ void FileReplacement::publish() {
     temporary.clear();
     forgetTemporaryFile(cleanupSlot);
     cleanupSlot = -1;
-    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return;
-    ::fsync(folder);
-    ::close(folder);
+    flushFolderOf(target);
+}
+
+bool FileReplacement::publishWithoutReplacing() {
+    if (fd >= 0 || temporary.empty()) fail(EBADF, "cannot write " + target.string());
+    const std::error_code renamed = renameNoReplace(temporary, target);
+    if (renamed == std::errc::file_exists) return false;
+    if (renamed) fail(renamed.value(), "cannot write " + target.string());
+    temporary.clear();
+    forgetTemporaryFile(cleanupSlot);
+    cleanupSlot = -1;
+    flushFolderOf(target);
+    return true;
 }
 
 void FileReplacement::discard() noexcept {

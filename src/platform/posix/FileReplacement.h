@@ -40,6 +40,9 @@ public:
     void finish();
     // Renames the finished temporary file over the target, then flushes the folder.
     void publish();
+    // The same for a new file: the finished temporary file takes the target's name only when nothing has
+    // it. False, with the target as it was, when something has (the temporary file goes with the object).
+    bool publishWithoutReplacing();
 
 private:
     void discard() noexcept;

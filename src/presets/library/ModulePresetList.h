@@ -499,6 +499,23 @@ public:
     // cannot be read or names another product leaves every mark as it was and is reported in a box.
     void importFavouritesFile(const std::filesystem::path& file, bool clearFirst, int mark, bool singleMark);
 
+    // ---- Duplicates and files brought in by a drop (ModulePresetList_Duplicate.cpp). [GUI thread]
+    // Copies each item's file beside it under a counted name ("Pad" gives "Pad 2", "Pad 2" gives "Pad 3");
+    // with "Always Save Into User Folder" on, the list "Presets" puts the copies of presets from outside
+    // "User" into "User". A copy is indexed, and gets its source's favourite mark, only when it was
+    // written whole. Afterwards the first copy listed is loaded and the others listed are selected with
+    // it; the copies' folder is shown when they all went to one. False only for no items.
+    bool duplicatePresets(const std::vector<PresetListItem*>& items);
+    // Indexes the files a drag source wrote for a drop: a file the database knows is indexed again under
+    // its ID (its marks stay); a new preset file is added and gets the mark of the preset `origins[i]`
+    // names, when given and known (a missing origin is none). Files whose names begin with "._" are never
+    // indexed. Every list of the database hears that folders changed (this one alone without a database).
+    void registerUnpackedPresets(const std::vector<std::filesystem::path>& paths,
+                                 const std::vector<std::optional<std::filesystem::path>>& origins);
+    // Indexes one dropped file: a preset file the database knows is indexed again under its ID (its marks
+    // stay), another preset file is added ("._" files never). False when `path` is no regular file.
+    bool addDroppedFile(const std::filesystem::path& path);
+
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
     // Sets "ShowEmptyFolders" to NO and lists the current folder again.

@@ -54,6 +54,38 @@ TEST(FileReplacement, DroppedBeforeCommitItLeavesTheFolderAsItWas) {
     EXPECT_EQ(folder.listing(), std::vector<std::string>{"out.txt"});
 }
 
+// A new file published without replacing: it takes a free name, and leaves a name that was taken
+// meanwhile (a file, or a dangling link) as it was, with no temporary file behind.
+TEST(FileReplacement, PublishedWithoutReplacingANewFileNeverTakesANameInUse) {
+    TempFolder folder("replace");
+    const struct {
+        const char* name;
+        const char* existing; // written at the target before the publish; null for none
+        bool link;
+        bool published;
+    } cases[] = {
+        {"a free name", nullptr, false, true},
+        {"a file took the name", "theirs", false, false},
+        {"a dangling link took the name", nullptr, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto target = folder / (std::string(c.name) + ".txt");
+        platform::FileReplacement replacement(target);
+        replacement.write("ours");
+        replacement.finish();
+        if (c.existing != nullptr) folder.write(target.filename().string(), c.existing);
+        if (c.link) std::filesystem::create_symlink(folder / "nowhere", target);
+        EXPECT_EQ(replacement.publishWithoutReplacing(), c.published);
+        if (c.link)
+            EXPECT_TRUE(std::filesystem::is_symlink(target));
+        else
+            EXPECT_EQ(readFileBytes(target), c.existing != nullptr ? c.existing : "ours");
+    }
+    EXPECT_EQ(folder.listing(), (std::vector<std::string>{"a dangling link took the name.txt",
+                                                          "a file took the name.txt", "a free name.txt"}));
+}
+
 TEST(FileReplacement, AnExistingTargetKeepsItsPermissionsANewOneFollowsTheUmask) {
     TempFolder folder("replace");
     const auto existing = folder.write("kept.txt", "old");

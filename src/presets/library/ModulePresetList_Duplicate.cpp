@@ -1,0 +1,166 @@
+// New preset files outside the move and copy plan: duplicates of listed presets, and the files a drop
+// brings into a folder, put into the preset database.
+#include <climits>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "AM_Files/fs/AM_PathUtils.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/midi/AM_MidiPrograms.h"
+#include "platform/posix/FileAccess.h"
+#include "platform/posix/FileReplacement.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/files/AM_PresetTypes.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a duplicate needs of its source, taken before anything can list the presets anew.
+struct DuplicateSource {
+    fs::path directory;
+    std::string name;
+    std::string extension;
+    std::string treePath;
+    int64_t presetId = 0;
+};
+
+// The folder duplicates of presets from elsewhere go to: "User" of the list "Presets" while "Always Save
+// Into User Folder" is on; null otherwise or when the tree has no "User".
+PresetFileFolder* duplicateUserFolder(ModulePresetList& list) {
+    if (list.getName() != "Presets" ||
+        !list.getPreferences().get(PresetBrowserPreference::alwaysSaveIntoUserFolder))
+        return nullptr;
+    for (PresetFileFolder* domain : list.getDomainFolders())
+        if (domain->getName() == "User") return domain;
+    return nullptr;
+}
+
+// Copies `from` to `to`, which must not exist yet. The copy is written beside `to` and takes its name
+// only when complete and only when nothing has that name by then: a failure or a crash leaves no part of a
+// preset under a preset's name, and never replaces a file. Only a plain preset file is read (a pipe would
+// hold the editor), up to the size a preset may have.
+bool copyDuplicateFile(const fs::path& from, const fs::path& to) {
+    try {
+        const std::vector<std::uint8_t> bytes = platform::readWholeFile(from, kMaxPresetFileBytes);
+        platform::FileReplacement copy(to);
+        copy.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        copy.finish();
+        if (copy.publishWithoutReplacing()) return true;
+        AM_STD::debugPrintf("ERROR: could not duplicate '%s' as '%s' - the name was taken meanwhile\n",
+                            from.c_str(), to.c_str());
+    } catch (const std::exception& e) {
+        AM_STD::debugPrintf("ERROR: could not duplicate '%s' as '%s' - %s\n", from.c_str(), to.c_str(),
+                            e.what());
+    }
+    return false;
+}
+
+} // namespace
+
+bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& items) {
+    if (items.empty()) return false;
+    std::vector<DuplicateSource> sources;
+    for (const PresetListItem* item : items)
+        if (item != nullptr && item->getEntry() != nullptr) {
+            const AM_Presets::PresetEntry& entry = *item->getEntry();
+            sources.push_back({entry.fsFolder, entry.name, entry.extension, entry.dbFolder, entry.presetID});
+        }
+    PresetFileFolder* user = duplicateUserFolder(*this);
+    const int limit = maxNameLength > 0 ? maxNameLength : INT_MAX;
+    std::vector<fs::path> targets;
+    PresetFileFolder* targetsFolder = nullptr;
+    bool oneFolder = true;
+    for (const DuplicateSource& source : sources) {
+        auto* sourceFolder =
+            rootFolder != nullptr
+                ? dynamic_cast<PresetFileFolder*>(rootFolder->findFolderByPath(source.treePath, true))
+                : nullptr;
+        PresetFileFolder* targetFolder = sourceFolder;
+        fs::path target = AM_STD::uniqueCountedPath(source.directory, source.name, limit, source.extension);
+        if (user != nullptr && sourceFolder != nullptr && !user->contains(sourceFolder)) {
+            target = AM_STD::uniqueCountedPath(user->getDirectory(), target.stem().string(), limit,
+                                               target.extension().string());
+            targetFolder = user;
+        }
+        if (targets.empty())
+            targetsFolder = targetFolder;
+        else if (targetFolder != targetsFolder)
+            oneFolder = false;
+        const fs::path from = AM_STD::buildFilePath(source.directory, source.name, source.extension);
+        // Only a whole copy is indexed and marked: a failed copy must not bring the source's mark to a
+        // file that was there before, or to nothing.
+        if (checkFileExists(from, true) && copyDuplicateFile(from, target) && database) {
+            const auto [added, id] = database->getImpl().addPresetFileByName(
+                target.parent_path(), target.stem().string(), target.extension().string());
+            if (added) database->copyFavouriteMark(source.presetId, id);
+        }
+        targets.push_back(target);
+    }
+    announceFoldersChanged();
+    selection.clear();
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+    bool loaded = false;
+    for (const fs::path& target : targets) {
+        PresetListItem* item = findPresetItem(target);
+        if (item == nullptr) continue;
+        if (!loaded) {
+            loadPreset(*item);
+            loaded = true;
+            continue;
+        }
+        if (!isSelected(*item)) selection.push_back(target);
+        notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+    }
+    auto* current = dynamic_cast<PresetFileFolder*>(getCurrentFolder());
+    if (oneFolder && targetsFolder != nullptr && current != nullptr && current->exists())
+        showFolder(targetsFolder, false);
+    else
+        reloadCurrentFolder(false);
+    return true;
+}
+
+void ModulePresetList::registerUnpackedPresets(const std::vector<fs::path>& paths,
+                                               const std::vector<std::optional<fs::path>>& origins) {
+    if (database) {
+        AM_Presets::DatabaseImpl& impl = database->getImpl();
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            const fs::path& path = paths[i];
+            if (const std::optional<int64_t> known = impl.getPresetID(path)) {
+                database->reloadPreset(*known, path);
+                continue;
+            }
+            if (!PresetFolder::isPresetFileExtension(path) || !AM_Presets::isNotAppleDoubleFile(path))
+                continue;
+            const auto [added, id] =
+                impl.addPresetFileByName(path.parent_path(), path.stem().string(), path.extension().string());
+            // The drag source may name fewer origins than files: the others have none.
+            if (!added || i >= origins.size() || !origins[i]) continue;
+            if (const std::optional<int64_t> origin = impl.getPresetID(*origins[i]))
+                database->copyFavouriteMark(*origin, id);
+        }
+    }
+    announceFoldersChanged();
+}
+
+bool ModulePresetList::addDroppedFile(const fs::path& path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return false;
+    if (!database || !PresetFolder::isPresetFileExtension(path) || !AM_Presets::isNotAppleDoubleFile(path))
+        return true;
+    // A file dropped over a preset of the same name replaces it: it stays that preset, under its ID and
+    // with its marks, rather than becoming a second row for the same file.
+    if (const std::optional<int64_t> known = database->getImpl().getPresetID(path))
+        database->reloadPreset(*known, path);
+    else
+        database->getImpl().addPresetFileByName(path.parent_path(), path.stem().string(),
+                                                path.extension().string());
+    return true;
+}
