@@ -242,8 +242,23 @@ TEST(GenericEQView, DoubleClickResetsTheGainInOneUndoStep) {
     EXPECT_NEAR(rig.engineValue("G4"), 12, 0.01);
 }
 
-// The copy buffer lives as long as the process, so what a Paste before any Copy gives (zeros) depends on
-// what ran before; the test covers the transfer between two views and Clear.
+// The copy buffer lives as long as the process: what a Paste before any Copy gives is checked in a process
+// of its own.
+TEST(GenericEQView, PasteBeforeAnyCopySetsEveryValueToZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GenericEQRig rig;
+            rig.hostSets("G2", -7);
+            rig.hostSets("Out", 9);
+            rig.menu(1);
+            for (const char* name : {"F1", "F3", "G2", "Q5", "Q8", "Out"})
+                EXPECT_NEAR(rig.engineValue(name), 0, 0.01) << name;
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(GenericEQView, CopyInOneViewPastesIntoAnotherAndClearRestoresDefaults) {
     GenericEQRig first;
     GenericEQRig second({}, 221, "EQ2");
