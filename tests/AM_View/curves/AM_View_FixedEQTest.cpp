@@ -345,8 +345,9 @@ TEST(FixedEQView, InThePassModesTheLiveOutputGainLiftsTheMeterCurveButTheSetValu
             }
             // Every band rises by 2 pixels per unit: the band-pass tops and the pass plateaus.
             EXPECT_NEAR(meter[10].y, meterBefore[10].y - 12, 1e-3) << type << " mode " << mode;
-            if (mode != 2)
+            if (mode != 2) {
                 EXPECT_FLOAT_EQ(meter[100].y, meterBefore[100].y) << "no band-pass reaches the end";
+            }
         }
 }
 
