@@ -24,6 +24,7 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
 #include "AM_View/keys/AM_View_Keyboard.h"
@@ -193,6 +194,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"GenericStep", &AM_View_GenericStep::create, sizeof(AM_View_GenericStep)},
     {"FaderBox16", &AM_View_FaderBox::create, sizeof(AM_View_FaderBox)},
     {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
+    {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
+    {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

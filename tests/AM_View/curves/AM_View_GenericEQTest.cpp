@@ -197,6 +197,25 @@ TEST(GenericEQView, APressInPlaceChangesNothingAndADragMovesPositionAndGain) {
     }
 }
 
+TEST(GenericEQView, AHandleDragRepaintsOnlyTheView) {
+    GenericEQRig rig;
+    AM_Point p = genericEqPixel(rig.eq->handleCentre(2));
+    rig.viewMan->handleMouseDown(p, 0);
+    AM_Point to{p.x + 10, p.y - 10};
+    rig.viewMan->handleMouseDrag(to);
+    const AM_DirtyRects& dirty = rig.viewMan->getDirtyRects();
+    ASSERT_GE(dirty.count(), 1);
+    for (int32_t i = 0; i < AM_DirtyRects::kSlots; ++i) {
+        const AM_Rect& r = dirty.slot(i);
+        if (r.width <= 0) continue;
+        EXPECT_GE(r.x, 19);
+        EXPECT_GE(r.y, 19);
+        EXPECT_LE(r.x + r.width, 20 + 221 + 1);
+        EXPECT_LE(r.y + r.height, 20 + 117 + 1);
+    }
+    rig.viewMan->handleMouseUp(to);
+}
+
 TEST(GenericEQView, RightButtonDragChangesOnlyQ) {
     GenericEQRig rig;
     AM_Point p = genericEqPixel(rig.eq->handleCentre(1));
@@ -242,8 +261,27 @@ TEST(GenericEQView, DoubleClickResetsTheGainInOneUndoStep) {
     EXPECT_NEAR(rig.engineValue("G4"), 12, 0.01);
 }
 
-// The copy buffer lives as long as the process, so what a Paste before any Copy gives (zeros) depends on
-// what ran before; the test covers the transfer between two views and Clear.
+// The copy buffer lives as long as the process: what a Paste before any Copy gives is checked in a process
+// of its own.
+TEST(GenericEQView, PasteBeforeAnyCopySetsEveryValueToZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            GenericEQRig rig;
+            rig.hostSets("G2", -7);
+            rig.hostSets("Out", 9);
+            rig.menu(1);
+            for (const char* word : {"F", "G", "Q"})
+                for (int32_t band = 1; band <= 8; ++band) {
+                    const std::string name = word + std::to_string(band);
+                    EXPECT_NEAR(rig.engineValue(name.c_str()), 0, 0.01) << name;
+                }
+            EXPECT_NEAR(rig.engineValue("Out"), 0, 0.01);
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(GenericEQView, CopyInOneViewPastesIntoAnotherAndClearRestoresDefaults) {
     GenericEQRig first;
     GenericEQRig second({}, 221, "EQ2");
