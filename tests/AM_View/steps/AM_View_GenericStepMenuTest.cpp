@@ -243,3 +243,35 @@ TEST(GenericStepMenu, SpectralizeOfTheFirstHarmonicGivesOneSinePeriodWithPeakOne
     EXPECT_FLOAT_EQ(rig.value(1), 0);
     EXPECT_EQ(rig.engine.getParameterValue(rig.bridge.findParameter("Menu", "NumSteps")->ParamID, false), 16);
 }
+
+TEST(GenericStepMenu, EveryOtherCommandThatChangesTheStepsIsOneUndoStepByteForByte) {
+    const std::vector<float> mixed = {0.3f, -0.9f, 0.5f, -0.2f, 0.7f, 0.1f, -0.6f, 0.9f,
+                                      -1,   0.4f,  0.2f, -0.4f, 0.6f, 0,    0.8f,  -0.3f};
+    const struct {
+        const char* name;
+        int32_t command;
+    } cases[] = {{"cosine", 53},     {"root", 54},        {"quadric", 55},     {"quantise 6", 21},
+                 {"quantise 8", 22}, {"quantise 12", 23}, {"quantise 16", 24}, {"quantise 24", 25},
+                 {"randomize", 10},  {"reset", 14},       {"reverse", 15},     {"invert", 16}};
+    for (const auto& c : cases) {
+        StepMenuRig rig(16);
+        rig.setSteps(mixed);
+        const std::vector<uint8_t> before = rig.block();
+        EXPECT_TRUE(rig.command(c.command)) << c.name;
+        EXPECT_NE(rig.block(), before) << c.name << " reaches the engine";
+        rig.viewMan->undo();
+        EXPECT_EQ(rig.block(), before) << c.name << " undoes in one step";
+    }
+
+    // Paste over another row, then undo.
+    StepMenuRig from(16);
+    from.setSteps(mixed);
+    from.command(1); // Copy
+    StepMenuRig into(16);
+    into.setSteps(std::vector<float>(16, -0.4f));
+    const std::vector<uint8_t> before = into.block();
+    into.command(2); // Paste
+    EXPECT_NE(into.block(), before);
+    into.viewMan->undo();
+    EXPECT_EQ(into.block(), before);
+}
