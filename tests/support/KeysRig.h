@@ -9,6 +9,7 @@
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/keys/AM_View_KeyControl.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "support/ViewManRig.h"
 
@@ -124,6 +125,21 @@ inline std::string keyboardConnections(bool withScale) {
                                  "InternalVel", "KeyPressed", "QuantizeBits"};
     for (int32_t i = 0; i < (withScale ? 6 : 5); ++i)
         lines += KeysRig::connect(ports[i], KeysRig::kNames[i]);
+    return lines;
+}
+
+// The key images of the tests (tests/fixtures/keys/make-images.py), for KeysRig's `images`.
+inline std::filesystem::path keyImagesFolder() {
+    return std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "keys" / "Images";
+}
+
+// PROPERTY lines giving the control "Under" each keyboard graphic by its name; the key images have no
+// "KeyboardValue" or "KeyboardHandle", whose slots stay empty.
+inline std::string keyImageLines() {
+    std::string lines;
+    for (int32_t slot = 0; slot < AM_View_KeyControl::kNumGraphics; ++slot)
+        lines += "PROPERTY control='Under' name='graphics' id='" + std::to_string(slot) + "' value='" +
+                 AM_View_KeyControl::kGraphicNames[slot].text + "'\n";
     return lines;
 }
 

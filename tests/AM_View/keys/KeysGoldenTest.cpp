@@ -108,15 +108,11 @@ TEST(KeysPaint, TheScaleKeyboardWithFadedHeldKeysAndMarkersMatchesItsReferenceIm
 // The skin's key images (tests/fixtures/keys/make-images.py), drawn at twice the size they are shown: a
 // keyboard of five octaves and the top C at rest, and the twelve semitones and the top C held.
 TEST(KeysPaint, TheScaleKeyboardWithItsKeyImagesShowsHeldKeysFadedByVelocityAndTheScaleMarkers) {
-    std::string lines = keyboardConnections(true) +
-                        "PROPERTY control='Under' name='velocityEffectOnAlpha' id='0' value='0.6'\n";
-    // Every graphic by its name; the skin has no "KeyboardValue" or "KeyboardHandle".
-    for (int32_t slot = 0; slot < AM_View_KeyControl::kNumGraphics; ++slot)
-        lines += "PROPERTY control='Under' name='graphics' id='" + std::to_string(slot) + "' value='" +
-                 AM_View_KeyControl::kGraphicNames[slot].text + "'\n";
+    const std::string lines = keyboardConnections(true) + keyImageLines() +
+                              "PROPERTY control='Under' name='velocityEffectOnAlpha' id='0' value='0.6'\n";
     for (const auto& [scale, golden] :
          {std::pair{1.0f, "KeyboardV2Keys.png"}, std::pair{2.0f, "KeyboardV2KeysScale2.png"}}) {
-        KeysRig rig("KeyboardV2", 720, 108, lines, std::string(WENDELGRAM_TEST_FIXTURES) + "/keys/Images");
+        KeysRig rig("KeyboardV2", 720, 108, lines, keyImagesFolder());
         auto* keyboard = static_cast<AM_View_KeyboardV2*>(rig.control);
         ASSERT_EQ(keyboard->getKeyCount(), 61) << "the images were not found";
         AM_Colour quantize(nullptr, "quantize", 0xE04020FFu);
