@@ -114,7 +114,10 @@ TEST(KeysPaint, TheScaleKeyboardWithItsKeyImagesShowsHeldKeysFadedByVelocityAndT
          {std::pair{1.0f, "KeyboardV2Keys.png"}, std::pair{2.0f, "KeyboardV2KeysScale2.png"}}) {
         KeysRig rig("KeyboardV2", 720, 108, lines, keyImagesFolder());
         auto* keyboard = static_cast<AM_View_KeyboardV2*>(rig.control);
-        ASSERT_EQ(keyboard->getKeyCount(), 61) << "the images were not found";
+        for (const int32_t slot :
+             {AM_View_KeyControl::kBackgroundGraphic, AM_View_KeyControl::kTopKeyGraphic})
+            ASSERT_NE(keyboard->getGraphic(slot), nullptr) << "the key images were not found";
+        EXPECT_EQ(keyboard->getKeyCount(), 61);
         AM_Colour quantize(nullptr, "quantize", 0xE04020FFu);
         rig.control->setColour(&quantize, 3);
         const float mask = 2774;

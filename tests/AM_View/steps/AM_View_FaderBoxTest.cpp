@@ -37,7 +37,9 @@ struct FaderBoxRig {
         module->declare(ParamInfo("Hilite", "Hilite", ParamKind::Display, -100, 100, 0), 0x4);
         script += "PARAMETER control='Box' port='Hilite Step' module='Steps' parameter='Hilite'\n";
         for (int32_t fader = 1; fader <= 16; ++fader) {
-            const std::string name = "F" + std::to_string(fader);
+            // Appended piece by piece: GCC 12 at -O3 misreads "F" + to_string(fader) as an oversized copy.
+            std::string name = "F";
+            name += std::to_string(fader);
             const float low = fader == 16 ? 0.5f : faderLow;
             const float high = fader == 16 ? 0.5f : 1.0f;
             module->declare(ParamInfo(name.c_str(), name.c_str(), ParamKind::Continuous, low, high, low),

@@ -152,8 +152,9 @@ TEST(GenericStepMenu, CommandsGiveTheirRowsAndUndoInOneStepByteForByte) {
         const std::vector<uint8_t> before = rig.block();
         EXPECT_TRUE(rig.command(c.command)) << c.name;
         c.check(rig);
-        if (std::string(c.name) != "soften")
+        if (std::string(c.name) != "soften") {
             EXPECT_NE(rig.block(), before) << c.name << " reaches the engine";
+        }
         rig.viewMan->undo();
         EXPECT_EQ(rig.block(), before) << c.name << " undoes in one step";
     }
@@ -183,7 +184,9 @@ TEST(GenericStepMenu, SoftenKeepsTheEndsAndSelectionsRestrictReverseAndRandomize
     rig.setSteps(row);
     rig.command(10); // Randomize
     for (int32_t k = 0; k < 8; ++k)
-        if (k != 2 && k != 5) EXPECT_FLOAT_EQ(rig.value(k), row[static_cast<std::size_t>(k)]) << k;
+        if (k != 2 && k != 5) {
+            EXPECT_FLOAT_EQ(rig.value(k), row[static_cast<std::size_t>(k)]) << k;
+        }
     EXPECT_TRUE(rig.value(2) != 0.3f || rig.value(5) != 0.6f);
 }
 
@@ -227,7 +230,9 @@ TEST(GenericStepMenu, SpectralizeOfTheFirstHarmonicGivesOneSinePeriodWithPeakOne
     float peak = 0;
     for (int32_t i = 0; i < 128; ++i) {
         peak = std::max(peak, std::fabs(rig.value(i)));
-        if (i < 64) EXPECT_NEAR(rig.value(i + 64), -rig.value(i), 1e-5f) << i;
+        if (i < 64) {
+            EXPECT_NEAR(rig.value(i + 64), -rig.value(i), 1e-5f) << i;
+        }
     }
     EXPECT_NEAR(peak, 1, 1e-5f);
     // One period: the row crosses zero going up exactly once.
