@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/keys/AM_View_KeyControl.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "support/ViewManRig.h"
 
@@ -26,10 +29,10 @@ public:
 };
 
 // A real engine whose test module "Keys" has the ports of the keyboards and the segment selector: the
-// meters "KeyMeter" and "VelMeter", the stepped "NoteKey" and "NoteVel" (0..127), the 16-byte "Pressed",
-// the scale mask "Scale" (0..4095) and the selector's rows "Select0" ... "Select3" (0..255); a view
-// manager, and one control of `type` named "Under" at 0, 0 read from a script with its ports connected,
-// out of edit mode. The journal of writes reads as "NoteKey 60" lines.
+// meters "KeyMeter" and "VelMeter", the stepped "NoteKey" and "NoteVel" (0..127), the held-key block
+// "Pressed" (16 bytes unless told), the scale mask "Scale" (0..4095) and the selector's rows "Select0" ...
+// "Select3" (0..255); a view manager, and one control of `type` named "Under" at 0, 0 read from a script with
+// its ports connected, out of edit mode. The journal of writes reads as "NoteKey 60" lines.
 struct KeysRig {
     static constexpr int32_t kKeyMeter = 0;
     static constexpr int32_t kVelMeter = 1;
@@ -39,13 +42,17 @@ struct KeysRig {
                                                 "Scale",    "Select0",  "Select1", "Select2", "Select3"};
 
     // `lines`: PARAMETER and PROPERTY lines of the script after the control's own line (naming it "Under").
-    KeysRig(const std::string& type, float width, float height, const std::string& lines) : bridge(engine) {
+    // `images`: a folder whose PNG files become the skin's graphics before the script is read.
+    // `pressedBytes`: the size of the held-key block.
+    KeysRig(const std::string& type, float width, float height, const std::string& lines,
+            const std::filesystem::path& images = {}, int32_t pressedBytes = 16)
+        : bridge(engine) {
         module = new RecordingModule(&engine, "Keys: Keys");
         module->declare(ParamInfo("KeyMeter", "KeyMeter", ParamKind::Display, 0, 127, 60));
         module->declare(ParamInfo("VelMeter", "VelMeter", ParamKind::Display, 0, 127, 64));
         module->declare(ParamInfo("NoteKey", "NoteKey", ParamKind::Integer, 0, 127, 0), 0x4);
         module->declare(ParamInfo("NoteVel", "NoteVel", ParamKind::Integer, 0, 127, 0), 0x4);
-        module->declare(ParamInfo("Pressed", "Pressed", 0x104, 0, 16, 0));
+        module->declare(ParamInfo("Pressed", "Pressed", 0x104, 0, static_cast<float>(pressedBytes), 0));
         module->declare(ParamInfo("Scale", "Scale", ParamKind::Integer, 0, 4095, 0), 0x4);
         for (int32_t row = 0; row < 4; ++row)
             module->declare(ParamInfo(kNames[6 + row], kNames[6 + row], ParamKind::Integer, 0, 255, 0), 0x4);
@@ -55,6 +62,7 @@ struct KeysRig {
         viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         initializeForScripts(*viewMan);
+        if (!images.empty()) viewMan->scanImageFolder(images, 0);
         const std::string script = "CONTROL type='" + type + "' name='Under' bounds='0 0 " +
                                    std::to_string(width) + " " + std::to_string(height) +
                                    "' parent='editRootControl'\n" + lines;
@@ -80,12 +88,14 @@ struct KeysRig {
     void setMeter(int32_t local, float value) {
         std::memcpy(module->cells[local].data(), &value, sizeof value);
     }
+    // Notes past the end of the module's held-key block are left out.
     void setHeld(std::initializer_list<int32_t> notes) {
         auto* bytes = static_cast<uint8_t*>(
             engine.getParameterValueComplex(engine.findParameter("Keys", "Pressed")->ParamID));
-        std::fill(bytes, bytes + 16, 0);
+        const auto size = static_cast<int32_t>(module->cells[kKeyPressed].size());
+        std::fill(bytes, bytes + size, 0);
         for (int32_t n : notes)
-            bytes[n / 8] = static_cast<uint8_t>(bytes[n / 8] | 1 << (n % 8));
+            if (n / 8 < size) bytes[n / 8] = static_cast<uint8_t>(bytes[n / 8] | 1 << (n % 8));
     }
     // The writes of the controls since the last call, as "name value" lines.
     std::vector<std::string> writes() {
@@ -116,4 +126,28 @@ inline std::string keyboardConnections(bool withScale) {
     for (int32_t i = 0; i < (withScale ? 6 : 5); ++i)
         lines += KeysRig::connect(ports[i], KeysRig::kNames[i]);
     return lines;
+}
+
+// The key images of the tests (tests/fixtures/keys/make-images.py), for KeysRig's `images`.
+inline std::filesystem::path keyImagesFolder() {
+    return std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "keys" / "Images";
+}
+
+// PROPERTY lines giving the control "Under" each keyboard graphic by its name; the key images have no
+// "KeyboardValue" or "KeyboardHandle", whose slots stay empty.
+inline std::string keyImageLines() {
+    std::string lines;
+    for (int32_t slot = 0; slot < AM_View_KeyControl::kNumGraphics; ++slot)
+        lines += "PROPERTY control='Under' name='graphics' id='" + std::to_string(slot) + "' value='" +
+                 AM_View_KeyControl::kGraphicNames[slot].text + "'\n";
+    return lines;
+}
+
+// Whether every pixel of `context` is the colour of its first.
+inline bool isOneColour(const AM_AGG_Context& context) {
+    const Pixel32* pixels = context.getPixel32();
+    for (int32_t y = 0; y < context.getHeight(); ++y)
+        for (int32_t x = 0; x < context.getWidth(); ++x)
+            if (std::memcmp(&pixels[y * context.getStride() + x], pixels, sizeof(Pixel32)) != 0) return false;
+    return true;
 }

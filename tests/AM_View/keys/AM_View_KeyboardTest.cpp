@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_View/draw/AM_Colour.h"
 #include "support/KeysRig.h"
+#include "support/StackRig.h"
 
 namespace {
 
@@ -126,4 +128,49 @@ TEST(ViewKeyboard, TheTimerFollowsTheEngineOnlyWhileVisibleAndIgnoresValuesThatA
     const float infinite = std::numeric_limits<float>::infinity();
     rig.keyboard->setParameterValue(AM_View_KeyControl::kVelMeterPort, &infinite);
     EXPECT_FLOAT_EQ(rig.keyboard->getMeterVelocity(), 90);
+}
+
+TEST(ViewKeyboard, OnlyHeldKeysFrom36To96ShowAndTheOutlinesNeedABorderColour) {
+    KeyboardRig rig;
+    StackOwner owner;
+    std::vector<std::string> drawn;
+    rig.keyboard->setGraphic(owner.addFill("top", 0x4080FFFFu, &drawn), AM_View_KeyControl::kTopKeyGraphic);
+    for (int32_t k = 0; k < 12; ++k)
+        rig.keyboard->setGraphic(owner.addFill(("k" + std::to_string(k)).c_str(), 0x4080FFFFu, &drawn),
+                                 AM_View_KeyControl::kFirstSemitoneGraphic + k);
+    AM_Colour background(nullptr, "background", 0xF0F0E8FFu);
+    AM_Colour border(nullptr, "border", 0x202020FFu);
+    rig.keyboard->setColour(&background, 0);
+    rig.setHeld({35, 97});
+    rig.tick();
+    drawn.clear();
+    AM_AGG_Context unbordered(720, 108);
+    rig.keyboard->draw(&unbordered);
+    EXPECT_EQ(drawn, Lines{}) << "B below the first C and C sharp above the top C";
+    EXPECT_TRUE(isOneColour(unbordered)) << "no outlines without a border colour";
+
+    rig.setHeld({35, 36, 96, 97});
+    rig.tick();
+    rig.keyboard->setColour(&border, 1);
+    drawn.clear(); // the tick's own paint pass drew them as well
+    AM_AGG_Context bordered(720, 108);
+    rig.keyboard->draw(&bordered);
+    EXPECT_EQ(drawn, (Lines{"k0", "top"}));
+    EXPECT_FALSE(isOneColour(bordered));
+    for (int32_t slot = 0; slot < rig.keyboard->getNumGraphics(); ++slot)
+        rig.keyboard->setGraphic(nullptr, slot);
+    rig.keyboard->setColour(nullptr, 0);
+    rig.keyboard->setColour(nullptr, 1);
+}
+
+TEST(ViewKeyboard, AHeldKeyBlockShorterThanSixteenBytesIsReadOnlyToItsEnd) {
+    // Five bytes: notes 0 to 39.
+    KeysRig rig("Keyboard", 720, 108, keyboardConnections(false), {}, 5);
+    auto* keyboard = dynamic_cast<AM_View_Keyboard*>(rig.control);
+    ASSERT_NE(keyboard, nullptr);
+    rig.setHeld({36, 39});
+    rig.tick();
+    EXPECT_TRUE(keyboard->isHeld(36));
+    EXPECT_TRUE(keyboard->isHeld(39));
+    EXPECT_FALSE(keyboard->isHeld(40));
 }

@@ -3,6 +3,7 @@
 // modes, velocities within 1..127, the scale markers and named scales, and keys that never pass note 127.
 #include "AM_View/keys/AM_View_KeyboardV2.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -234,5 +235,50 @@ TEST(ViewKeyboardV2, VelocityEffectOnAlphaFadesHeldKeysByTheirReportedVelocity) 
         ASSERT_EQ(d4.alphas.size(), 1u);
         EXPECT_NEAR(d4.alphas[0], c.alpha, 1e-6f);
         rig.keyboard->setGraphic(nullptr, AM_View_KeyControl::kFirstSemitoneGraphic + 2);
+    }
+}
+
+TEST(ViewKeyboardV2, SixtyOneKeysDrawNotes36To95WithTheirSemitonesAndTheTopCWithKeyWp) {
+    KeyboardV2Rig rig(false);
+    std::vector<std::string> drawn;
+    const auto journalled = [&](const char* name, int32_t slot, float width, float height) {
+        FillGraphic* fill = rig.owner.addFill(name, 0x4080FFFFu, &drawn);
+        fill->setWidth(width);
+        fill->setHeight(height);
+        rig.keyboard->setGraphic(fill, slot);
+    };
+    journalled("top", AM_View_KeyControl::kTopKeyGraphic, 20, 108);
+    for (int32_t k = 0; k < 12; ++k) {
+        const bool black = AM_View_KeyControl::kBlackSemitone[k];
+        journalled(("k" + std::to_string(k)).c_str(), AM_View_KeyControl::kFirstSemitoneGraphic + k,
+                   black ? 12 : 20, black ? 70 : 108);
+    }
+    rig.keyboard->boundsChanged();
+    rig.setHeld({35, 36, 47, 95, 96, 97});
+    rig.tick();
+    drawn.clear(); // the tick's own paint pass drew them as well
+    AM_AGG_Context context(720, 108);
+    rig.keyboard->draw(&context);
+    EXPECT_EQ(drawn, (Lines{"k0", "k11", "k11", "top"}));
+
+    // In edit mode every key is drawn as held.
+    drawn.clear();
+    rig.keyboard->setEditMode(true, false);
+    rig.keyboard->draw(&context);
+    rig.keyboard->setEditMode(false, false);
+    EXPECT_EQ(drawn.size(), 61u);
+    for (const char* name : {"k0", "k1", "k11"})
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), name), 5) << name;
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "top"), 1);
+}
+
+TEST(ViewKeyboardV2, WithoutAScaleParameterNeitherMarkersNorTheLockMarkerAreDrawn) {
+    for (const bool withScale : {false, true}) {
+        KeyboardV2Rig rig(withScale);
+        // A locked parameter on one of its ports: the control base would mark the lock.
+        rig.bridge.setParameterLocked(rig.engine.findParameter("Keys", "NoteKey"), true);
+        AM_AGG_Context context(720, 108);
+        rig.keyboard->draw(&context);
+        EXPECT_EQ(isOneColour(context), !withScale) << "only the background without a scale parameter";
     }
 }

@@ -32,6 +32,25 @@ struct SelectorRig : KeysRig {
     AM_View_SegmentSelector* selector = nullptr;
 };
 
+// A row button as the selector's listener ports hear it: pressing it sends its value to its listeners,
+// and it keeps the last value it was told.
+class RowButtonProbe : public AM_ViewControl {
+public:
+    explicit RowButtonProbe(AM_ViewControlHost* host) : AM_ViewControl(host, {300, 0, 20, 10}) {
+        setup(0, 1, kRowProbePorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    }
+    const char* getTypeName() const override { return "RowButtonProbe"; }
+    void setParameterValue(int32_t port, const float* value) override {
+        if (value != nullptr) told = *value;
+        AM_ViewControl::setParameterValue(port, value);
+    }
+    void press(float value) { setValueFromUser(0, &value); }
+
+    static constexpr int32_t kSteppedType[] = {0};
+    static constexpr AM_ViewControl_PortDescription kRowProbePorts[] = {{0, "Row Value", 1, kSteppedType}};
+    float told = -1;
+};
+
 } // namespace
 
 TEST(ViewSegmentSelector, ARowsMaskSetsItsCellsAndValuesThatAreNotFiniteChangeNothing) {
@@ -115,4 +134,32 @@ TEST(ViewSegmentSelector, RowsSwitchedThroughTheListenersDecideWhichRowIsEdited)
     rig.click({5, 5});
     rig.click({40, 60});
     EXPECT_EQ(rig.writes(), (Lines{"Select2 1", "Select2 3"}));
+}
+
+TEST(ViewSegmentSelector, TheRowButtonsAreToldWhichRowsAreOnAfterEachChoice) {
+    SelectorRig rig;
+    RowButtonProbe* buttons[4] = {};
+    for (int32_t k = 0; k < 4; ++k) {
+        buttons[k] = new RowButtonProbe(rig.viewMan.get());
+        rig.viewMan->getRootControl()->addChildControl(buttons[k], 0xFFFFFFFFu, false);
+        rig.selector->setListener(k, buttons[k]->getPortRecord(0));
+    }
+    const struct {
+        const char* what;
+        int32_t button;
+        float value;
+        std::vector<float> told;
+    } steps[] = {
+        {"row 2 on: only it", 1, 1, {0, 1, 0, 0}},
+        {"row 3 off while row 2 is selected: row 3 is selected", 2, 0, {0, 0, 1, 0}},
+        {"the selected row off: all rows", 2, 0, {1, 1, 1, 1}},
+        {"row 4 on", 3, 1, {0, 0, 0, 1}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        buttons[step.button]->press(step.value);
+        for (int32_t k = 0; k < 4; ++k)
+            EXPECT_EQ(buttons[k]->told, step.told[static_cast<std::size_t>(k)]) << "button " << k + 1;
+    }
+    EXPECT_EQ(rig.selector->getSelectedRow(), 3);
 }

@@ -105,6 +105,40 @@ TEST(KeysPaint, TheScaleKeyboardWithFadedHeldKeysAndMarkersMatchesItsReferenceIm
     }
 }
 
+// The skin's key images (tests/fixtures/keys/make-images.py), drawn at twice the size they are shown: a
+// keyboard of five octaves and the top C at rest, and the twelve semitones and the top C held.
+TEST(KeysPaint, TheScaleKeyboardWithItsKeyImagesShowsHeldKeysFadedByVelocityAndTheScaleMarkers) {
+    const std::string lines = keyboardConnections(true) + keyImageLines() +
+                              "PROPERTY control='Under' name='velocityEffectOnAlpha' id='0' value='0.6'\n";
+    for (const auto& [scale, golden] :
+         {std::pair{1.0f, "KeyboardV2Keys.png"}, std::pair{2.0f, "KeyboardV2KeysScale2.png"}}) {
+        KeysRig rig("KeyboardV2", 720, 108, lines, keyImagesFolder());
+        auto* keyboard = static_cast<AM_View_KeyboardV2*>(rig.control);
+        for (const int32_t slot :
+             {AM_View_KeyControl::kBackgroundGraphic, AM_View_KeyControl::kTopKeyGraphic})
+            ASSERT_NE(keyboard->getGraphic(slot), nullptr) << "the key images were not found";
+        EXPECT_EQ(keyboard->getKeyCount(), 61);
+        AM_Colour quantize(nullptr, "quantize", 0xE04020FFu);
+        rig.control->setColour(&quantize, 3);
+        const float mask = 2774;
+        keyboard->setParameterValue(AM_View_KeyboardV2::kQuantizePort, &mask);
+        // The engine reports a chord, its top note played softly; the black keys and the top C were never
+        // reported.
+        for (const auto& [note, velocity] :
+             {std::pair{60.0f, 127.0f}, std::pair{64.0f, 100.0f}, std::pair{67.0f, 30.0f}}) {
+            rig.setMeter(KeysRig::kKeyMeter, note);
+            rig.setMeter(KeysRig::kVelMeter, velocity);
+            rig.viewMan->timerTick();
+        }
+        rig.setHeld({37, 60, 64, 67, 70, 96});
+        rig.tick();
+        AM_AGG_Context placing(720, 108);
+        keyboard->draw(&placing);
+        expectKeysGolden(rig.control, scale, golden);
+        KeyFills::release(rig.control);
+    }
+}
+
 TEST(KeysPaint, TheSelectorInBothLayoutsAndShapesWithAHoveredCellAndALitStepMatchesItsReferenceImages) {
     struct Case {
         const char* layout;

@@ -15,6 +15,8 @@
 
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
 #include "support/ViewManRig.h"
 
 namespace {
@@ -24,18 +26,21 @@ constexpr float kFaderBoxX = 20;
 constexpr float kFaderBoxY = 20;
 constexpr float kFaderBoxStep = 159.0f / 16;
 
-// A real engine with the module "Steps": "Hilite" (a meter), "F1".."F16" from -1 to 1 except "F16", whose
-// range is empty (0.5..0.5); a view manager with the box read from a script, out of edit mode.
+// A real engine with the module "Steps": "Hilite" (a meter), "F1".."F16" from `low` (-1 unless told) to 1
+// at their minimum, except "F16", whose range is empty (0.5..0.5); a view manager with the box read from a
+// script, out of edit mode.
 struct FaderBoxRig {
-    explicit FaderBoxRig(const std::string& extraLines = "") : bridge(engine) {
+    explicit FaderBoxRig(const std::string& extraLines = "", float faderLow = -1) : bridge(engine) {
         module = new RecordingModule(&engine, "Steps: Steps");
         std::string script = "CONTROL type='FaderBox16' name='Box' bounds='20 20 161 103' "
                              "parent='editRootControl'\n";
         module->declare(ParamInfo("Hilite", "Hilite", ParamKind::Display, -100, 100, 0), 0x4);
         script += "PARAMETER control='Box' port='Hilite Step' module='Steps' parameter='Hilite'\n";
         for (int32_t fader = 1; fader <= 16; ++fader) {
-            const std::string name = "F" + std::to_string(fader);
-            const float low = fader == 16 ? 0.5f : -1.0f;
+            // Appended piece by piece: GCC 12 at -O3 misreads "F" + to_string(fader) as an oversized copy.
+            std::string name = "F";
+            name += std::to_string(fader);
+            const float low = fader == 16 ? 0.5f : faderLow;
             const float high = fader == 16 ? 0.5f : 1.0f;
             module->declare(ParamInfo(name.c_str(), name.c_str(), ParamKind::Continuous, low, high, low),
                             0x4);
@@ -253,4 +258,41 @@ TEST(FaderBox, TheEditMenusVerticalItemTogglesTheOrientation) {
     EXPECT_TRUE(rig.box->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, &item));
     EXPECT_TRUE(rig.box->isVertical());
     EXPECT_TRUE(rig.box->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, nullptr));
+}
+
+TEST(FaderBox, AHighlightedFaderAtItsMinimumShowsAOnePixelBarOnlyStanding) {
+    for (const auto& [direction, shown] : {std::pair{"vertical", true}, std::pair{"horizontal", false}}) {
+        SCOPED_TRACE(direction);
+        // Faders from 0 to 1, all at their minimum; only the highlight has a colour.
+        FaderBoxRig rig(
+            std::string("PROPERTY control='Box' name='direction' id='0' value='") + direction + "'\n", 0);
+        AM_Colour hilite(nullptr, "hilite", 0x50A0E0FFu);
+        rig.box->setColour(&hilite, 3);
+        rig.playingStep(16);
+        ASSERT_EQ(rig.box->getHiliteStep(), 0);
+        AM_AGG_Context context(200, 140);
+        rig.box->draw(&context);
+        int32_t inkedRows = 0;
+        int32_t inkedColumns = 0;
+        for (int32_t y = 0; y < context.getHeight(); ++y) {
+            bool inked = false;
+            for (int32_t x = 0; x < context.getWidth(); ++x)
+                inked = inked || context.getPixel32()[y * context.getStride() + x].alpha != 0;
+            inkedRows += inked ? 1 : 0;
+        }
+        for (int32_t x = 0; x < context.getWidth(); ++x) {
+            bool inked = false;
+            for (int32_t y = 0; y < context.getHeight(); ++y)
+                inked = inked || context.getPixel32()[y * context.getStride() + x].alpha != 0;
+            inkedColumns += inked ? 1 : 0;
+        }
+        if (shown) {
+            EXPECT_GE(inkedRows, 1);
+            EXPECT_LE(inkedRows, 2) << "one pixel high, over two rows at most where it falls between them";
+            EXPECT_GE(inkedColumns, 7) << "across the fader's cell";
+        } else {
+            EXPECT_EQ(inkedRows, 0);
+        }
+        rig.box->setColour(nullptr, 3);
+    }
 }

@@ -152,8 +152,9 @@ TEST(GenericStepMenu, CommandsGiveTheirRowsAndUndoInOneStepByteForByte) {
         const std::vector<uint8_t> before = rig.block();
         EXPECT_TRUE(rig.command(c.command)) << c.name;
         c.check(rig);
-        if (std::string(c.name) != "soften")
+        if (std::string(c.name) != "soften") {
             EXPECT_NE(rig.block(), before) << c.name << " reaches the engine";
+        }
         rig.viewMan->undo();
         EXPECT_EQ(rig.block(), before) << c.name << " undoes in one step";
     }
@@ -183,7 +184,9 @@ TEST(GenericStepMenu, SoftenKeepsTheEndsAndSelectionsRestrictReverseAndRandomize
     rig.setSteps(row);
     rig.command(10); // Randomize
     for (int32_t k = 0; k < 8; ++k)
-        if (k != 2 && k != 5) EXPECT_FLOAT_EQ(rig.value(k), row[static_cast<std::size_t>(k)]) << k;
+        if (k != 2 && k != 5) {
+            EXPECT_FLOAT_EQ(rig.value(k), row[static_cast<std::size_t>(k)]) << k;
+        }
     EXPECT_TRUE(rig.value(2) != 0.3f || rig.value(5) != 0.6f);
 }
 
@@ -227,7 +230,9 @@ TEST(GenericStepMenu, SpectralizeOfTheFirstHarmonicGivesOneSinePeriodWithPeakOne
     float peak = 0;
     for (int32_t i = 0; i < 128; ++i) {
         peak = std::max(peak, std::fabs(rig.value(i)));
-        if (i < 64) EXPECT_NEAR(rig.value(i + 64), -rig.value(i), 1e-5f) << i;
+        if (i < 64) {
+            EXPECT_NEAR(rig.value(i + 64), -rig.value(i), 1e-5f) << i;
+        }
     }
     EXPECT_NEAR(peak, 1, 1e-5f);
     // One period: the row crosses zero going up exactly once.
@@ -242,4 +247,36 @@ TEST(GenericStepMenu, SpectralizeOfTheFirstHarmonicGivesOneSinePeriodWithPeakOne
     EXPECT_FLOAT_EQ(rig.value(0), 1);
     EXPECT_FLOAT_EQ(rig.value(1), 0);
     EXPECT_EQ(rig.engine.getParameterValue(rig.bridge.findParameter("Menu", "NumSteps")->ParamID, false), 16);
+}
+
+TEST(GenericStepMenu, EveryOtherCommandThatChangesTheStepsIsOneUndoStepByteForByte) {
+    const std::vector<float> mixed = {0.3f, -0.9f, 0.5f, -0.2f, 0.7f, 0.1f, -0.6f, 0.9f,
+                                      -1,   0.4f,  0.2f, -0.4f, 0.6f, 0,    0.8f,  -0.3f};
+    const struct {
+        const char* name;
+        int32_t command;
+    } cases[] = {{"cosine", 53},     {"root", 54},        {"quadric", 55},     {"quantise 6", 21},
+                 {"quantise 8", 22}, {"quantise 12", 23}, {"quantise 16", 24}, {"quantise 24", 25},
+                 {"randomize", 10},  {"reset", 14},       {"reverse", 15},     {"invert", 16}};
+    for (const auto& c : cases) {
+        StepMenuRig rig(16);
+        rig.setSteps(mixed);
+        const std::vector<uint8_t> before = rig.block();
+        EXPECT_TRUE(rig.command(c.command)) << c.name;
+        EXPECT_NE(rig.block(), before) << c.name << " reaches the engine";
+        rig.viewMan->undo();
+        EXPECT_EQ(rig.block(), before) << c.name << " undoes in one step";
+    }
+
+    // Paste over another row, then undo.
+    StepMenuRig from(16);
+    from.setSteps(mixed);
+    from.command(1); // Copy
+    StepMenuRig into(16);
+    into.setSteps(std::vector<float>(16, -0.4f));
+    const std::vector<uint8_t> before = into.block();
+    into.command(2); // Paste
+    EXPECT_NE(into.block(), before);
+    into.viewMan->undo();
+    EXPECT_EQ(into.block(), before);
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/steps/AM_StepTransforms.h"
 #include "support/ControlRig.h"
 #include "support/ViewManRig.h"
 
@@ -263,10 +264,13 @@ TEST(GenericStep, EmptyWorkbenchesAndShortOnesChangeNothing) {
         EXPECT_FLOAT_EQ(row.steps[0], 0.1f);
         EXPECT_FLOAT_EQ(row.steps[2], 0.3f);
     }
-    // Warp with one entry.
+    // Warp and Straighten with one entry.
     row.selected[1] = 1;
     row.beginGesture();
     row.applyTool(AM_StepRow::Tool::warp, 0, 0, 3, 0.5f);
+    EXPECT_FLOAT_EQ(row.steps[1], 0.2f);
+    row.beginGesture();
+    AM_StepTransforms::straighten(row);
     EXPECT_FLOAT_EQ(row.steps[1], 0.2f);
 }
 
