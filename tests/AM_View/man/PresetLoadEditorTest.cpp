@@ -126,8 +126,9 @@ TEST(PresetLoadEditor, FilesThatDoNotLoadLeaveTheEngineAsItWasAndSayWhy) {
         LogCapture log;
         EXPECT_EQ(editor.list->loadFile(kPresetFormats / c.file), c.result);
         EXPECT_TRUE(log.contains(c.logged)) << log.messages();
-        if (std::string_view(c.file).ends_with(".tfx"))
+        if (std::string_view(c.file).ends_with(".tfx")) {
             EXPECT_TRUE(log.contains("Error reading " + (kPresetFormats / c.file).string() + ": "));
+        }
         EXPECT_EQ(editor.coreText("PFile"), fs::path(c.file).filename().string());
         EXPECT_EQ(editor.state(), before);
     }
