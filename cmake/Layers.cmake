@@ -85,7 +85,9 @@ wendelgram_layer(presets/db                       USES presets/files            
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's hook into the preset database.
 wendelgram_layer(AM_Files/soundset                USES AM_Files/archive presets/db AudioModulesFrame/engine)
-wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs)
+# The tuning list reads tuning files into tables with the reusable objects' tuning helpers.
+wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs
+                                                       ObjectLibrary)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
 wendelgram_layer(AM_View                          USES AudioModulesFrame/core)
 # AGG's font engine (a static library) needs AGG's own, so it comes first on the link line. The noise filters

@@ -96,3 +96,13 @@ int parseTuningNoteLines(AM_TuningTable& table, const char* text) {
     }
     return 0;
 }
+
+AM_TuningTable readTuningFileText(const char* text) {
+    AM_TuningTable table;
+    fillIdentityTuningTable(table);
+    for (const char* section : {"[Tuning]", "[Exact Tuning]"})
+        if (const char* lines = findAfterSubstring(text, section)) parseTuningNoteLines(table, lines);
+    for (float& pitch : table)
+        pitch = std::min(pitch, kMaxTuningPitch);
+    return table;
+}

@@ -21,3 +21,11 @@ void fillIdentityTuningTable(AM_TuningTable& table);
 // not a finite number (inf, nan, out of float range) is logged and ignored, so it never reaches the
 // audio path. Returns 0 when the text ended, non-zero when a section header stopped it.
 int parseTuningNoteLines(AM_TuningTable& table, const char* text);
+
+// The highest pitch a tuning file may give a note; higher values are stored as this.
+constexpr float kMaxTuningPitch = 150.0f;
+
+// The table a tuning file's text gives: the identity table, the lines after "[Tuning]", then those after
+// "[Exact Tuning]" (so that exact values win), every pitch limited to at most kMaxTuningPitch. Every entry
+// is finite. `text` ends at its first zero byte; null reads as an empty text.
+AM_TuningTable readTuningFileText(const char* text);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
@@ -289,7 +290,12 @@ public:
     bool setCoreText(const char* name, const std::string& text) override;
     void beginPresetUndo() override;
     void endPresetUndo() override { endUndo(); }
-    bool loadPresetIntoEngine(const std::filesystem::path& file) override;
+    // The preset lists' loads (AM_ViewMan_PresetLoads.cpp).
+    bool loadPresetIntoEngine(const std::filesystem::path& file, std::string& failure) override;
+    bool loadPresetStateIntoEngine(std::string_view state, std::string& failure) override;
+    std::optional<float> getCoreValue(const char* name) override;
+    std::optional<uint32_t> getPluginId() override;
+    bool setParameterTable(int32_t parameter, const float* values, std::size_t count) override;
     std::vector<uint8_t> getPresetListState(const char* listName) override;
     void setPresetListState(const char* listName, const std::vector<uint8_t>& state) override;
     void sendInterComToEngine(const char* message) override;

@@ -159,14 +159,6 @@ void AM_ViewMan::beginPresetUndo() {
     beginUndo(new AM_ViewControl_StateUndo(this, "preset", getRootControl()));
 }
 
-bool AM_ViewMan::loadPresetIntoEngine(const std::filesystem::path& file) {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    std::string failure;
-    if (engine != nullptr && engine->loadPreset(file, &failure)) return true;
-    AM_STD::debugPrintf("AM_ViewMan: preset %s not loaded: %s", file.string(), failure);
-    return false;
-}
-
 std::vector<uint8_t> AM_ViewMan::getPresetListState(const char* listName) {
     return bridge != nullptr ? bridge->getModuleState(listName) : std::vector<uint8_t>();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AudioModulesFrame/core/AM_EventChain.h"
@@ -317,6 +318,11 @@ public:
     // version or sizes do not fit the file), or holds no state text; the instance is then unchanged.
     // Needs the preset files service (setPresetFiles).
     virtual bool loadPreset(const std::filesystem::path& path, std::string* failure = nullptr);
+    // Loads the state text `state` that a preset file of a host format held (its container read by the
+    // preset library), refused as loadPreset refuses a file's state: false, with the reason in `failure`
+    // when given, for a state larger than the preset size limit or without a state text; the instance is
+    // then unchanged.
+    bool loadPresetState(std::string_view state, std::string* failure = nullptr);
     // Rebuilds the program list that MIDI program changes choose from: the preset files (".h2p", ".fxp")
     // lying in the "MIDI Programs" folder are bank 0, those of its sub-folders, in natural order, banks 1,
     // 2 and so on, each numbered from 0 in natural order. Every file is loaded once to take its binary

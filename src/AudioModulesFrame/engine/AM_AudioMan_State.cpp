@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -42,8 +43,8 @@ PresetType presetTypeOf(const std::filesystem::path& path) {
 
 // Every state text names its product in a "#AM=" line; bytes without one are no preset of any product, and
 // a file that holds none must leave the instance as it was.
-bool isStateText(const std::string& state) {
-    return state.rfind("#AM=", 0) == 0 || state.find("\n#AM=") != std::string::npos;
+bool isStateText(std::string_view state) {
+    return state.rfind("#AM=", 0) == 0 || state.find("\n#AM=") != std::string_view::npos;
 }
 
 // `text` less a trailing preset extension, at most `limit` characters.
@@ -91,6 +92,13 @@ std::string programChunkOf(const std::string& file) {
                                        "bytes after the header)",
                                        chunk, file.size() - kFxpHeaderBytes));
     return file.substr(kFxpHeaderBytes, static_cast<std::size_t>(chunk));
+}
+
+// What every preset's state must be, whatever file held it; throws AM_Exception with the reason.
+void checkPresetState(std::string_view state) {
+    if (state.size() > kMaxPresetFileBytes)
+        throw AM_Exception(fmt::format("Preset larger than {} bytes", kMaxPresetFileBytes));
+    if (!isStateText(state)) throw AM_Exception("Not a preset (it has no \"#AM=\" line)");
 }
 
 void copyText(const std::string& text, char* buffer, int32_t size) {
@@ -229,9 +237,7 @@ std::string AM_AudioMan::presetStateOf(const std::filesystem::path& path) {
         state = files->readFile(path);
         if (type == PresetType::ProgramChunk) state = programChunkOf(state);
     }
-    if (state.size() > kMaxPresetFileBytes)
-        throw AM_Exception(fmt::format("Preset larger than {} bytes", kMaxPresetFileBytes));
-    if (!isStateText(state)) throw AM_Exception("Not a preset (it has no \"#AM=\" line)");
+    checkPresetState(state);
     return state;
 }
 
@@ -247,6 +253,19 @@ bool AM_AudioMan::loadPreset(const std::filesystem::path& path, std::string* fai
         return false;
     }
     setStateInfo(state.data(), static_cast<int32_t>(state.size()), 0);
+    return true;
+}
+
+bool AM_AudioMan::loadPresetState(std::string_view state, std::string* failure) {
+    try {
+        checkPresetState(state);
+    } catch (const std::exception& error) {
+        if (failure != nullptr) *failure = error.what();
+        return false;
+    }
+    // The state parser is handed a terminated copy, as it is given a file's state.
+    const std::string text(state);
+    setStateInfo(text.data(), static_cast<int32_t>(text.size()), 0);
     return true;
 }
 

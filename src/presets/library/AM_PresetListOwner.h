@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class AM_Graphic;
@@ -57,8 +59,21 @@ public:
     // endPresetUndo closes it with the state after the change.
     virtual void beginPresetUndo() {}
     virtual void endPresetUndo() {}
-    // Hands `file` to the engine to load; false when it was not loaded.
-    virtual bool loadPresetIntoEngine(const std::filesystem::path&) { return false; }
+    // Hands `file` (".h2p", ".fxp", ".nksf", ".nksfx") to the engine to load as it reads preset files;
+    // false when it was not loaded, with the reason in `failure`.
+    virtual bool loadPresetIntoEngine(const std::filesystem::path&, std::string&) { return false; }
+    // Hands the state text `state` that a host format's preset file held to the engine as a loaded preset
+    // of the whole plug-in, refused as the engine refuses a preset file's state (none, or too large): false
+    // then, with the reason in `failure`, and the engine's state is unchanged.
+    virtual bool loadPresetStateIntoEngine(std::string_view, std::string&) { return false; }
+    // The value of the engine's core parameter `name` ("outDtd"); none when the engine has no such
+    // parameter.
+    virtual std::optional<float> getCoreValue(const char*) { return std::nullopt; }
+    // The plug-in's four-character id (first character in the high byte); none without an engine.
+    virtual std::optional<uint32_t> getPluginId() { return std::nullopt; }
+    // Sets the table parameter `parameter` (a block of values, as the tuning parameter is) to the `count`
+    // values, cut to the block's size; false when there is no such table parameter.
+    virtual bool setParameterTable(int32_t, const float*, std::size_t) { return false; }
     // The engine's state for the list `listName`: a module list's module alone, else the whole plug-in's;
     // empty without an engine.
     virtual std::vector<uint8_t> getPresetListState(const char*) { return {}; }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -240,9 +241,17 @@ public:
     void loadPresetFile(const std::filesystem::path& file);
     // Loads the listed preset `item` as an undoable step and makes it the current, selected preset.
     void loadPreset(const PresetListItem& item);
-    // The one entry point of every load: checks the file exists (telling the user when not), then hands it
-    // to the engine. False when it was not loaded.
+    // The one entry point of every load (ModulePresetList_Load.cpp), under the loaders' lock: the plug-in's
+    // lists load by the file's extension (loadFileByType), a module's list hands the file to its module,
+    // the tuning list reads a tuning file (loadTuning); other kinds load nothing. A file that is missing
+    // is reported (checkFileExists) and not loaded. After a load the user is told when the engine finds
+    // the preset made by a newer version (core value "outDtd"). False when nothing was loaded; why is
+    // logged.
     bool loadFile(const std::filesystem::path& file);
+    // Reads the tuning file `file` into a table of 128 pitches (at most 150 semitones each; "[Exact
+    // Tuning]" wins over "[Tuning]", notes without a line keep their own pitch) and sets the list's tune
+    // parameter to it. False, and nothing set, without a tune parameter or a readable file.
+    bool loadTuning(const std::filesystem::path& file);
     // Makes `folder` (a directory folder other than the display folder) the display folder; other folders
     // are shown with showFolder.
     void selectFolder(PresetFolder* folder);
@@ -577,6 +586,23 @@ private:
     std::thread::id guiThread = std::this_thread::get_id();
     // Applies the ended batches' changes. [GUI thread]
     void applyDiskChanges();
+    // The loaders of loadFile (ModulePresetList_Load.cpp). By the extension, exactly: ".h2p", ".fxp",
+    // ".nksf" and ".nksfx" go to the engine's own preset reader; of a ".vstpreset" the component chunk's
+    // state (a file without one loads nothing and answers true), of a ".tfx" the state after its checked
+    // header goes to the engine; any other extension loads nothing. "PFile" and "PFold" name the file
+    // afterwards, also when it did not load.
+    bool loadFileByType(const std::filesystem::path& file);
+    bool loadH2PPreset(const std::filesystem::path& file);
+    bool loadFXPPreset(const std::filesystem::path& file);
+    bool loadVSTPreset(const std::filesystem::path& file);
+    bool loadNKSFPreset(const std::filesystem::path& file);
+    bool loadTFXPreset(const std::filesystem::path& file);
+    // The module list's loader: the whole file goes to the list's module.
+    bool loadModulePreset(const std::filesystem::path& file);
+    // The shared steps: a file the engine reads, a state text for the engine; on failure `failureLine`
+    // is logged with the reason.
+    bool loadThroughEngine(const std::filesystem::path& file, const char* failureLine);
+    bool loadStateThroughEngine(std::string_view state, const char* failureLine);
     // The file operations' shared steps (ModulePresetList_FileOps.cpp).
     // `name` checked for a preset or folder: the stripped name, or none after telling the user under
     // `title`.

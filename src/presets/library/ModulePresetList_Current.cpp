@@ -83,17 +83,6 @@ void ModulePresetList::restoreFoldersFromState() {
 
 // ---- Loads
 
-bool ModulePresetList::loadFile(const std::filesystem::path& file) {
-    const std::lock_guard<std::recursive_mutex> lock(listMutex);
-    if (!checkFileExists(file, true)) return false;
-    const std::string extension = file.extension().string();
-    if (extension != ".h2p" && extension != ".fxp" && extension != ".nksf" && extension != ".nksfx") {
-        AM_STD::debugPrintf("ModulePresetList::loadFile: no loader for %s", file.string());
-        return false;
-    }
-    return owner != nullptr && owner->loadPresetIntoEngine(file);
-}
-
 void ModulePresetList::loadPresetFile(const std::filesystem::path& file) {
     if (database) {
         if (const PresetListItem* item = findPresetItem(file)) {

@@ -11,6 +11,7 @@
 
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetLibraryRig.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -138,7 +139,9 @@ TEST(ModulePresetListCurrent, ALoadThatThrowsLeavesTheListUnlockedAndNotBusy) {
     CurrentPresetLibrary library;
     ASSERT_TRUE(library.ready);
     library.rig.duringLoad = [] { throw std::runtime_error("engine failure"); };
-    EXPECT_THROW(library.list->loadPresetFile(library.file("Pads/Pad.h2p")), std::runtime_error);
+    LogCapture log;
+    EXPECT_NO_THROW(library.list->loadPresetFile(library.file("Pads/Pad.h2p")));
+    EXPECT_TRUE(log.contains("Error: could not load path " + library.file("Pads/Pad.h2p").string()));
     EXPECT_EQ(library.list->getBusyCount(), 0);
     EXPECT_TRUE(library.list->getListMutex().try_lock());
     library.list->getListMutex().unlock();

@@ -53,7 +53,7 @@ struct PresetLibraryRig : RecordingListOwner {
     }
     void beginPresetUndo() override { journal.push_back("undo begin"); }
     void endPresetUndo() override { journal.push_back("undo end"); }
-    bool loadPresetIntoEngine(const std::filesystem::path& file) override {
+    bool loadPresetIntoEngine(const std::filesystem::path& file, std::string&) override {
         journal.push_back("load " + file.filename().string());
         if (duringLoad) duringLoad();
         return true;
