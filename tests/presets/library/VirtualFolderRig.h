@@ -15,7 +15,8 @@
 //   Bass2/c1.h2p Bob / Roots, Bass2/c2.h2p - / -,
 //   O'Neil [*]/q1.h2p Cy / Dubs (a folder whose path needs quoting and escaping),
 //   Misc/m1.h2p "[no Author]" / - (an author named like the folder of the presets without one; a scan
-//   reads that name as no author, so it is given as a typed name would be).
+//   reads that name as no author, so it is given as a typed name would be), Misc/m2.h2p "_Echo" / "zed",
+//   Misc/m3.h2p "Émile" / "Zed" (values that show the order of letters, signs and other scripts).
 struct VirtualFolderLibrary {
     using path = std::filesystem::path;
 
@@ -28,6 +29,8 @@ struct VirtualFolderLibrary {
         writeH2p("Bass2/c2.h2p", "", "");
         writeH2p("O'Neil [*]/q1.h2p", "Cy", "Dubs");
         writeH2p("Misc/m1.h2p", "", "");
+        writeH2p("Misc/m2.h2p", "_Echo", "zed");
+        writeH2p("Misc/m3.h2p", "\xC3\x89mile", "Zed");
         list = rig.create("Presets", "main");
         ready = PresetLibraryRig::tickUntilReady(*list);
         if (ready) impl().setPresetField(id("Misc/m1.h2p"), 1, "[no Author]");
