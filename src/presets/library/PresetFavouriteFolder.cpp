@@ -151,7 +151,8 @@ void askAndImportFavourites(PresetFolder& folder, FavouritesDropState& state, AM
         ModulePresetList* owner = target->getModulePresetList();
         if (owner == nullptr) return;
         if (onMarkFolder || ownMark)
-            owner->importFavouritesFile(imported, answer == replace, onMarkFolder ? targetMark : *single, true);
+            owner->importFavouritesFile(imported, answer == replace, onMarkFolder ? targetMark : *single,
+                                        true);
         else
             owner->importFavouritesFile(imported, answer == replace, 0, false);
     };

@@ -95,8 +95,8 @@ void expectChildrenAsTheDatabaseHasThem(VirtualFolderLibrary& library, PresetMet
         SCOPED_TRACE(scope + " " + child->getName());
         EXPECT_EQ(std::to_string(child->getPresetCount()) + "\n",
                   library.sqlite("SELECT count(*) FROM presets WHERE " + where + ";"));
-        EXPECT_EQ(listedNames(*child),
-                  sqliteLinesOf(library.sqlite("SELECT name FROM presets WHERE " + where + " ORDER BY name;")));
+        EXPECT_EQ(listedNames(*child), sqliteLinesOf(library.sqlite("SELECT name FROM presets WHERE " +
+                                                                    where + " ORDER BY name;")));
     }
 }
 

@@ -29,11 +29,12 @@ constexpr AM_Clipboard::Type kFavouritesType = 9;
 struct FavouritesLibrary : VirtualFolderLibrary {
     FavouritesLibrary() {
         if (!ready) return;
-        for (const auto& [relative, number] : std::vector<std::pair<std::string, int>>{{"Bass/b1.h2p", 2},
-                                                                                     {"Bass/b2.h2p", 2},
-                                                                                     {"Bass2/c1.h2p", 3},
-                                                                                     {"O'Neil [*]/q1.h2p", 1},
-                                                                                     {"Bass2/c2.h2p", 0}})
+        for (const auto& [relative, number] :
+             std::vector<std::pair<std::string, int>>{{"Bass/b1.h2p", 2},
+                                                      {"Bass/b2.h2p", 2},
+                                                      {"Bass2/c1.h2p", 3},
+                                                      {"O'Neil [*]/q1.h2p", 1},
+                                                      {"Bass2/c2.h2p", 0}})
             impl().setFavouriteMark(id(relative), number);
         favourites = attach(std::make_unique<PresetFavouriteParentFolder>());
         for (int number = 1; number <= 4; ++number)
