@@ -676,7 +676,8 @@ public:
     void renamePreset(std::int64_t presetID, const std::string& newName) {
         impl->renamePreset(presetID, newName);
     }
-    // Column 0 of the first row of a SELECT with the texts bound to ?1..; 0 without a row or for NULL.
+    // Column 0 of the first row of a SELECT with the texts bound to ?1.. (an empty text as '', never NULL); 0
+    // without a row or for NULL.
     std::int64_t queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts);
     void setFavouriteMark(std::int64_t presetID, int index) { impl->setFavouriteMark(presetID, index); }
     std::int64_t countTags(std::int64_t presetID) { return impl->countTags(presetID); }

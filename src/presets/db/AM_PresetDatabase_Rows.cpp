@@ -584,8 +584,10 @@ void Database::addPresetFolder(const std::filesystem::path& folder) {
 
 std::int64_t Database::queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts) {
     AM_Sqlite::Statement query(impl->writeConnection(), sql);
+    // Bound as queryPresetsWithParams binds them: an empty text is '', so that a count and a listing of
+    // the same condition agree (an empty value is stored as '', never as NULL).
     for (std::size_t i = 0; i < texts.size(); ++i)
-        query.bindText(static_cast<int>(i) + 1, texts[i]);
+        query.bindTextAsIs(static_cast<int>(i) + 1, texts[i]);
     return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
 }
 

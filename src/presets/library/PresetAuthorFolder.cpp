@@ -1,0 +1,175 @@
+#include "presets/library/PresetAuthorFolder.h"
+
+#include <memory>
+#include <unordered_map>
+
+#include "presets/db/AM_FolderQueries.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/files/AM_PresetTypes.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetMetaDataFolder.h"
+#include "presets/library/VirtualFolderSupport.h"
+
+namespace {
+
+constexpr int kAuthorBranchField = 1;
+constexpr int kBankBranchField = 7;
+
+} // namespace
+
+PresetMetaParentFolder::PresetMetaParentFolder(std::string folderName, int metaField)
+    : PresetFolder(std::move(folderName)), field(metaField) {}
+
+PresetMetaDataFolder* PresetMetaParentFolder::findValueFolder(const std::string& value) {
+    for (const auto& child : children)
+        if (auto* valueFolder = dynamic_cast<PresetMetaDataFolder*>(child.get());
+            valueFolder != nullptr && valueFolder->getValue() == value)
+            return valueFolder;
+    return nullptr;
+}
+
+// Every value is matched and shown as it is stored: "Ann" and "ann" are two children, and an author
+// literally named "[no Author]" gets a child of its own beside the one of the presets without an author.
+// The scope goes through the folder queries' path condition, which takes the display folder and what lies
+// below it by whole components, whatever characters its path holds.
+std::vector<std::string> PresetMetaParentFolder::queryValues(ModulePresetList& list) {
+    const std::string column = field == kBankBranchField ? "p.bank" : "p.author";
+    std::string sql = "SELECT DISTINCT " + column + " FROM main.presets p WHERE " + column + " <> ''";
+    if (const std::optional<std::string> scope = AM_VirtualFolder::queryScope(list))
+        sql += " AND " + AM_Presets::buildPathCondition(*scope, "p.path");
+    sql += " ORDER BY " + column + " COLLATE NOCASE, " + column + ";";
+    return list.getDatabase()->getImpl().queryStrings(sql);
+}
+
+void PresetMetaParentFolder::rebuildChildren() {
+    ModulePresetList* list = getModulePresetList();
+    if (list == nullptr || !list->isDatabaseUsable()) return;
+    std::vector<std::string> values = queryValues(*list);
+    values.emplace_back();
+    std::unordered_map<std::string, std::unique_ptr<PresetFolder>> previous;
+    previous.reserve(children.size());
+    bool dropsChildren = false;
+    for (auto& child : children) {
+        const auto* valueFolder = dynamic_cast<const PresetMetaDataFolder*>(child.get());
+        if (valueFolder != nullptr && valueFolder->getField() == field)
+            previous.emplace(valueFolder->getValue(), std::move(child));
+        else
+            dropsChildren = true;
+    }
+    std::vector<std::unique_ptr<PresetFolder>> rebuilt;
+    rebuilt.reserve(values.size());
+    for (std::string& value : values) {
+        if (auto kept = previous.find(value); kept != previous.end()) {
+            rebuilt.push_back(std::move(kept->second));
+            previous.erase(kept);
+            continue;
+        }
+        auto child = std::make_unique<PresetMetaDataFolder>(field, std::move(value));
+        child->setParent(this, true);
+        rebuilt.push_back(std::move(child));
+    }
+    // The list lets go of what it holds of the children that go, while they still exist.
+    if (dropsChildren || !previous.empty()) list->releaseFoldersBelow(*this);
+    previous.clear();
+    children = std::move(rebuilt);
+}
+
+AM_DragDrop::DropAction PresetMetaParentFolder::getDropAction(AM_DragDrop::Session& session) {
+    AM_DragDrop::DropAction answer;
+    ModulePresetList* list = getModulePresetList();
+    const std::optional<AM_Clipboard::Type> type =
+        list ? AM_VirtualFolder::presetFileType(*list) : std::nullopt;
+    if (!type) return answer;
+    const bool bank = field == kBankBranchField;
+    if (AM_Clipboard::Item* folderItem = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeFolder)) {
+        if (folderItem->isPromised()) {
+            // A folder of this branch dropped back onto it would only give its presets the value they have.
+            const PresetFolder* dragged = AM_VirtualFolder::draggedFolder(session, list);
+            if (dragged == nullptr || contains(dragged)) return answer;
+        } else if (list->countKnownPaths(AM_VirtualFolder::pathsOf(*folderItem),
+                                         AM_Presets::isH2pPresetFile) == 0) {
+            return answer;
+        }
+        answer.itemCount = 1;
+        if (AM_VirtualFolder::selectLabelOperation(answer, session) != 0)
+            answer.actionText =
+                bank ? "Create New Bank with Folder Content" : "Assign New Author to Folder Content";
+        return answer;
+    }
+    const AM_Clipboard::Item* item = AM_VirtualFolder::findPathItem(session, *type);
+    if (item == nullptr) return answer;
+    const int count = list->countKnownPaths(AM_VirtualFolder::pathsOf(*item), AM_Presets::isH2pPresetFile);
+    if (count == 0) return answer;
+    answer.itemCount += count;
+    if (AM_VirtualFolder::selectLabelOperation(answer, session) != 0)
+        answer.actionText = bank ? "Create New Bank with Presets" : "Assign New Author to Presets";
+    return answer;
+}
+
+bool PresetMetaParentFolder::performDrop(AM_DragDrop::Session& session) {
+    droppedPaths.clear();
+    ModulePresetList* list = getModulePresetList();
+    const std::optional<AM_Clipboard::Type> type =
+        list ? AM_VirtualFolder::presetFileType(*list) : std::nullopt;
+    if (!type) return false;
+    if (AM_Clipboard::Item* folderItem = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeFolder)) {
+        if (!folderItem->isPromised())
+            droppedPaths = AM_VirtualFolder::pathsOf(*folderItem);
+        else if (const PresetFolder* dragged = AM_VirtualFolder::draggedFolder(session, list);
+                 dragged != nullptr && !contains(dragged))
+            droppedPaths = collectDraggedFolderPresetPaths(session, list);
+    } else if (const AM_Clipboard::Item* item = AM_VirtualFolder::findPathItem(session, *type)) {
+        droppedPaths = AM_VirtualFolder::pathsOf(*item);
+    }
+    return !droppedPaths.empty();
+}
+
+AM_Graphic* PresetMetaParentFolder::getIcon(AM_PresetListOwner& owner, bool wantIcon) {
+    if (!wantIcon) return nullptr;
+    return owner.getGraphic(field == kBankBranchField ? "BrowserIcon-BankFolder"
+                                                      : "BrowserIcon-AuthorFolder");
+}
+
+void PresetMetaParentFolder::updatePathAndLevel() {
+    PresetFolder::updatePathAndLevel();
+    rebuildChildren();
+}
+
+void PresetMetaParentFolder::onPresetFieldChanged(int changed) {
+    if (changed == field) rebuildChildren();
+}
+
+void PresetMetaParentFolder::onFolderSelected() {
+    countStale = true;
+    rebuildChildren();
+}
+
+bool PresetMetaParentFolder::performMenuAction(const std::string& action,
+                                               const std::vector<std::string>& arguments) {
+    ModulePresetList* list = getModulePresetList();
+    if (list == nullptr || action != getNewValueAction() || arguments.size() != 1 || droppedPaths.empty())
+        return false;
+    if (!acceptsTypedMetaValue(list->getOwner(), arguments.front())) return false;
+    return list->assignMetaField(field, droppedPaths, arguments.front(), true);
+}
+
+std::optional<std::string> PresetMetaParentFolder::getNewValueAction() {
+    return field == kBankBranchField ? "New Bank..." : "New Author...";
+}
+
+PresetAuthorParentFolder::PresetAuthorParentFolder(std::string folderName)
+    : PresetMetaParentFolder(std::move(folderName), kAuthorBranchField) {}
+
+void PresetAuthorParentFolder::onPresetFieldChanged(int changed) {
+    PresetMetaParentFolder::onPresetFieldChanged(changed);
+    ModulePresetList* list = getModulePresetList();
+    if (changed != kAuthorBranchField || list == nullptr || !list->isDatabaseUsable() ||
+        !list->getCurrentPresetId() || list->getOwner() == nullptr)
+        return;
+    list->getOwner()->setCoreText("MetaA",
+                                  list->getDatabase()->getPresetMeta(*list->getCurrentPresetId()).author);
+}
+
+PresetBankParentFolder::PresetBankParentFolder(std::string folderName)
+    : PresetMetaParentFolder(std::move(folderName), kBankBranchField) {}
