@@ -1,105 +1,24 @@
 #include <algorithm>
 #include <chrono>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/library/AM_PresetListOwner.h"
-#include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
-#include "support/TempHome.h"
 
-// The preset library in the editor over a generated library of 50,000 presets in 2,000 folders below
-// "Local" (hard links of a few preset files, so that it costs directory entries, not data). Goals: the full
-// refresh when the database reports ready under 100 ms; one call of the folder counts never above 10 ms of
-// work plus one query; the list "Presets" of an opening editor costs at most 30 ms of GUI-thread time more
-// than without a library (the scan runs on its own thread); the time from opening to message 120 is
-// reported. Each benchmark builds the library and its database first (a few seconds).
+// The preset library in the editor over the generated library of 50,000 presets (GeneratedPresetLibrary.h).
+// Goals: the full refresh when the database reports ready under 100 ms; one call of the folder counts
+// never above 10 ms of work plus one query; the list "Presets" of an opening editor costs at most 30 ms of
+// GUI-thread time more than without a library (the scan runs on its own thread); the time from opening to
+// message 120 is reported. Each benchmark builds the library and its database first (a few seconds).
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr int kLibraryBanks = 50;
-constexpr int kLibrarySets = 40;
-constexpr int kLibraryPresetsPerSet = 25;
-constexpr auto kLibraryWait = std::chrono::minutes(5);
-
-// An editor as the preset list sees it: the product's identity, a data folder, and the readiness notices.
-class LibraryBenchOwner : public AM_PresetListOwner {
-public:
-    LibraryBenchOwner() {
-        std::strcpy(identity.makerName, "ZIVO");
-        std::strcpy(identity.componentName, "Wendelgram");
-        std::strcpy(identity.productName, "Wendelgram");
-    }
-    void requestInterfaceUpdate() override {}
-    void sendPresetListMessage(int32_t message, int32_t, void*) override {
-        if (message == AM_PresetListMessage::kDatabaseReady) ++readyMessages;
-    }
-    const ProcessDescription* getPresetLibraryIdentity() override { return &identity; }
-    std::optional<fs::path> getPresetLibraryDataFolder() override { return dataFolder; }
-
-    ProcessDescription identity{};
-    std::optional<fs::path> dataFolder;
-    int readyMessages = 0;
-};
-
-std::string libraryFolderName(int bank, int set) {
-    return "Bank " + std::to_string(bank) + "/Set " + std::to_string(set);
-}
-
-// The product's data folder in a home of its own, its "Local" presets generated, and its database built by
-// a first opening.
-struct GeneratedPresetLibrary {
-    GeneratedPresetLibrary() {
-        const fs::path productData = fs::path(WENDELGRAM_DATA_DIR) / "Data";
-        for (const char* file : {"Wendelgram_Presets.tags", "Wendelgram.nksmap"})
-            fs::copy_file(productData / file, data / "Data" / file);
-        const fs::path local = data / "Presets/Wendelgram";
-        for (int bank = 0; bank < kLibraryBanks; ++bank) {
-            const fs::path seed = data / ("seed " + std::to_string(bank) + ".h2p");
-            std::ofstream(seed, std::ios::binary)
-                << "/*@Meta\nAuthor:\n'Ann'\n*/\n#AM=Wendelgram\n#cm=main\n";
-            for (int set = 0; set < kLibrarySets; ++set) {
-                const fs::path folder = local / libraryFolderName(bank, set);
-                fs::create_directories(folder);
-                for (int preset = 0; preset < kLibraryPresetsPerSet; ++preset)
-                    fs::create_hard_link(seed, folder / ("Echo " + std::to_string(preset) + ".h2p"));
-            }
-        }
-        owner.dataFolder = data / "Data";
-        auto first = open();
-        waitForReady(*first);
-    }
-    ~GeneratedPresetLibrary() { AM_PresetManager::getInstance().releaseDatabases(); }
-
-    std::unique_ptr<ModulePresetList> open() {
-        return AM_PresetManager::getInstance().createModulePresetList(&owner, "Presets", "main",
-                                                                      PresetListKind::plugin, 64);
-    }
-    // Ticks `list` as the editor does until it announced the ready database.
-    void waitForReady(ModulePresetList& list) {
-        const auto until = std::chrono::steady_clock::now() + kLibraryWait;
-        while (owner.readyMessages == 0 && std::chrono::steady_clock::now() < until) {
-            list.onTimer();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    TempHome home;
-    fs::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
-    LibraryBenchOwner owner;
-};
 
 void BM_LibraryReadyRefresh(benchmark::State& state) {
     GeneratedPresetLibrary library;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/AM_PresetManager.h"
+#include "presets/library/ModulePresetList.h"
+#include "support/TempHome.h"
+
+// A generated library of 50,000 presets in 2,000 folders below "Local": 50 banks of 40 sets of 25 presets,
+// hard links of one seed file per bank, so that it costs directory entries, not data. Building it and its
+// database takes a few seconds.
+constexpr int kLibraryBanks = 50;
+constexpr int kLibrarySets = 40;
+constexpr int kLibraryPresetsPerSet = 25;
+constexpr auto kLibraryWait = std::chrono::minutes(5);
+
+// An editor as the preset list sees it: the product's identity, a data folder, and the readiness notices.
+class LibraryBenchOwner : public AM_PresetListOwner {
+public:
+    LibraryBenchOwner() {
+        std::strcpy(identity.makerName, "ZIVO");
+        std::strcpy(identity.componentName, "Wendelgram");
+        std::strcpy(identity.productName, "Wendelgram");
+    }
+    void requestInterfaceUpdate() override {}
+    void sendPresetListMessage(int32_t message, int32_t, void*) override {
+        if (message == AM_PresetListMessage::kDatabaseReady) ++readyMessages;
+    }
+    const ProcessDescription* getPresetLibraryIdentity() override { return &identity; }
+    std::optional<std::filesystem::path> getPresetLibraryDataFolder() override { return dataFolder; }
+
+    ProcessDescription identity{};
+    std::optional<std::filesystem::path> dataFolder;
+    int readyMessages = 0;
+};
+
+inline std::string libraryFolderName(int bank, int set) {
+    return "Bank " + std::to_string(bank) + "/Set " + std::to_string(set);
+}
+
+// The product's data folder in a home of its own, its "Local" presets generated, and its database built by
+// a first opening. `seedMeta` gives the meta lines of each bank's presets (an author "Ann" when not
+// given); `tagList` replaces the product's tag list when not empty.
+struct GeneratedPresetLibrary {
+    explicit GeneratedPresetLibrary(const std::function<std::string(int bank)>& seedMeta = {},
+                                    const std::string& tagList = {}) {
+        namespace fs = std::filesystem;
+        const fs::path productData = fs::path(WENDELGRAM_DATA_DIR) / "Data";
+        for (const char* file : {"Wendelgram_Presets.tags", "Wendelgram.nksmap"})
+            fs::copy_file(productData / file, data / "Data" / file);
+        if (!tagList.empty())
+            std::ofstream(data / "Data" / "Wendelgram_Presets.tags", std::ios::binary) << tagList;
+        const fs::path local = data / "Presets/Wendelgram";
+        for (int bank = 0; bank < kLibraryBanks; ++bank) {
+            const fs::path seed = data / ("seed " + std::to_string(bank) + ".h2p");
+            std::ofstream(seed, std::ios::binary)
+                << "/*@Meta\n"
+                << (seedMeta ? seedMeta(bank) : std::string("Author:\n'Ann'\n"))
+                << "*/\n#AM=Wendelgram\n#cm=main\n";
+            for (int set = 0; set < kLibrarySets; ++set) {
+                const fs::path folder = local / libraryFolderName(bank, set);
+                fs::create_directories(folder);
+                for (int preset = 0; preset < kLibraryPresetsPerSet; ++preset)
+                    fs::create_hard_link(seed, folder / ("Echo " + std::to_string(preset) + ".h2p"));
+            }
+        }
+        owner.dataFolder = data / "Data";
+        auto first = open();
+        waitForReady(*first);
+    }
+    ~GeneratedPresetLibrary() { AM_PresetManager::getInstance().releaseDatabases(); }
+
+    std::unique_ptr<ModulePresetList> open() {
+        return AM_PresetManager::getInstance().createModulePresetList(&owner, "Presets", "main",
+                                                                      PresetListKind::plugin, 64);
+    }
+    // Ticks `list` as the editor does until it announced the ready database.
+    void waitForReady(ModulePresetList& list) {
+        const auto until = std::chrono::steady_clock::now() + kLibraryWait;
+        while (owner.readyMessages == 0 && std::chrono::steady_clock::now() < until) {
+            list.onTimer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    TempHome home;
+    std::filesystem::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
+    LibraryBenchOwner owner;
+};
