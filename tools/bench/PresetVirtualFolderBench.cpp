@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_FolderQueries.h"
@@ -24,24 +25,31 @@ namespace {
 constexpr int kBenchTagCount = 200;
 constexpr int kBenchTagsPerBank = kBenchTagCount / kLibraryBanks;
 
+// Built piece by piece: GCC 12 warns falsely (restrict) about a literal added to a number's text.
 std::string benchTagName(int tag) {
-    return "F" + std::to_string(tag);
+    std::string name(1, 'F');
+    name += std::to_string(tag);
+    return name;
 }
 
 // The product's groups, with "Features" holding 200 tags.
 std::string manyTagsList() {
     std::string tags =
         "Favourites: 10\nCategories:\n'Echo:Tape Echo, Slapback,\nSpace:Shimmer'\nFeatures:\n'";
-    for (int tag = 0; tag < kBenchTagCount; ++tag)
-        tags += (tag == 0 ? "" : ", ") + benchTagName(tag);
+    for (int tag = 0; tag < kBenchTagCount; ++tag) {
+        if (tag > 0) tags += ", ";
+        tags += benchTagName(tag);
+    }
     return tags + "'\nCharacter:\n'Warm, Dark'\n";
 }
 
 // The presets of a bank carry four of the 200 tags: every tag has the 1,000 presets of one bank.
 std::string manyTagsMeta(int bank) {
     std::string meta = "Author:\n'Ann'\n\nFeatures:\n'";
-    for (int index = 0; index < kBenchTagsPerBank; ++index)
-        meta += (index == 0 ? "" : ", ") + benchTagName(bank * kBenchTagsPerBank + index);
+    for (int index = 0; index < kBenchTagsPerBank; ++index) {
+        if (index > 0) meta += ", ";
+        meta += benchTagName(bank * kBenchTagsPerBank + index);
+    }
     return meta + "'\n";
 }
 

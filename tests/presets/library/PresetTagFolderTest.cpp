@@ -268,7 +268,9 @@ TEST(PresetTagFolder, DropAnswersFollowWhatTheDroppedPresetsCarry) {
         EXPECT_EQ(answer.itemCount, c.items);
         EXPECT_EQ(answer.actionText, c.text);
         EXPECT_EQ(answer.operation, c.operation);
-        if (answer.actionText.find("Tag %1") != std::string::npos) EXPECT_EQ(answer.insertText, "Warm");
+        if (answer.actionText.find("Tag %1") != std::string::npos) {
+            EXPECT_EQ(answer.insertText, "Warm");
+        }
     }
 }
 
@@ -300,8 +302,10 @@ TEST(PresetTagFolder, DropsAddChangeAndRemoveTagsInTheDatabaseAndTheFiles) {
     const auto ids = [](std::vector<int64_t> tags) {
         std::sort(tags.begin(), tags.end());
         std::string text;
-        for (const int64_t tag : tags)
-            text += (text.empty() ? "" : ",") + std::to_string(tag);
+        for (const int64_t tag : tags) {
+            if (!text.empty()) text += ',';
+            text += std::to_string(tag);
+        }
         return text + "\n";
     };
 
