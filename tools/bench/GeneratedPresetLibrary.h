@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,13 +16,9 @@
 #include "presets/library/ModulePresetList.h"
 #include "support/TempHome.h"
 
-// A generated library of 50,000 presets in 2,000 folders below "Local" (hard links of a few preset files,
-// so that it costs directory entries, not data), with its database built by a first opening, for the
-// preset library's benchmarks. Building it takes a few seconds.
-namespace generated_library {
-
-namespace fs = std::filesystem;
-
+// A generated library of 50,000 presets in 2,000 folders below "Local": 50 banks of 40 sets of 25 presets,
+// hard links of one seed file per bank, so that it costs directory entries, not data. Building it and its
+// database takes a few seconds.
 constexpr int kLibraryBanks = 50;
 constexpr int kLibrarySets = 40;
 constexpr int kLibraryPresetsPerSet = 25;
@@ -40,10 +37,10 @@ public:
         if (message == AM_PresetListMessage::kDatabaseReady) ++readyMessages;
     }
     const ProcessDescription* getPresetLibraryIdentity() override { return &identity; }
-    std::optional<fs::path> getPresetLibraryDataFolder() override { return dataFolder; }
+    std::optional<std::filesystem::path> getPresetLibraryDataFolder() override { return dataFolder; }
 
     ProcessDescription identity{};
-    std::optional<fs::path> dataFolder;
+    std::optional<std::filesystem::path> dataFolder;
     int readyMessages = 0;
 };
 
@@ -52,17 +49,24 @@ inline std::string libraryFolderName(int bank, int set) {
 }
 
 // The product's data folder in a home of its own, its "Local" presets generated, and its database built by
-// a first opening.
+// a first opening. `seedMeta` gives the meta lines of each bank's presets (an author "Ann" when not
+// given); `tagList` replaces the product's tag list when not empty.
 struct GeneratedPresetLibrary {
-    GeneratedPresetLibrary() {
+    explicit GeneratedPresetLibrary(const std::function<std::string(int bank)>& seedMeta = {},
+                                    const std::string& tagList = {}) {
+        namespace fs = std::filesystem;
         const fs::path productData = fs::path(WENDELGRAM_DATA_DIR) / "Data";
         for (const char* file : {"Wendelgram_Presets.tags", "Wendelgram.nksmap"})
             fs::copy_file(productData / file, data / "Data" / file);
+        if (!tagList.empty())
+            std::ofstream(data / "Data" / "Wendelgram_Presets.tags", std::ios::binary) << tagList;
         const fs::path local = data / "Presets/Wendelgram";
         for (int bank = 0; bank < kLibraryBanks; ++bank) {
             const fs::path seed = data / ("seed " + std::to_string(bank) + ".h2p");
             std::ofstream(seed, std::ios::binary)
-                << "/*@Meta\nAuthor:\n'Ann'\n*/\n#AM=Wendelgram\n#cm=main\n";
+                << "/*@Meta\n"
+                << (seedMeta ? seedMeta(bank) : std::string("Author:\n'Ann'\n"))
+                << "*/\n#AM=Wendelgram\n#cm=main\n";
             for (int set = 0; set < kLibrarySets; ++set) {
                 const fs::path folder = local / libraryFolderName(bank, set);
                 fs::create_directories(folder);
@@ -90,8 +94,6 @@ struct GeneratedPresetLibrary {
     }
 
     TempHome home;
-    fs::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
+    std::filesystem::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
     LibraryBenchOwner owner;
 };
-
-} // namespace generated_library

@@ -7,22 +7,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 
-// The preset library in the editor over a generated library of 50,000 presets in 2,000 folders below
-// "Local" (hard links of a few preset files, so that it costs directory entries, not data). Goals: the full
-// refresh when the database reports ready under 100 ms; one call of the folder counts never above 10 ms of
-// work plus one query; the list "Presets" of an opening editor costs at most 30 ms of GUI-thread time more
-// than without a library (the scan runs on its own thread); the time from opening to message 120 is
-// reported. Each benchmark builds the library and its database first (a few seconds).
+// The preset library in the editor over the generated library of 50,000 presets (GeneratedPresetLibrary.h).
+// Goals: the full refresh when the database reports ready under 100 ms; one call of the folder counts
+// never above 10 ms of work plus one query; the list "Presets" of an opening editor costs at most 30 ms of
+// GUI-thread time more than without a library (the scan runs on its own thread); the time from opening to
+// message 120 is reported. Each benchmark builds the library and its database first (a few seconds).
 namespace {
-
-using generated_library::GeneratedPresetLibrary;
-using generated_library::kLibraryBanks;
-using generated_library::kLibrarySets;
 
 void BM_LibraryReadyRefresh(benchmark::State& state) {
     GeneratedPresetLibrary library;

@@ -16,6 +16,7 @@
 #include "platform/posix/ProcessId.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/PresetLibraryTree.h"
 
 namespace fs = std::filesystem;
 
@@ -296,6 +297,7 @@ void AM_PresetManager::setUpPresetLibrary(ModulePresetList& list, PresetListKind
     list.attachDatabase(setUpPresetLibrary(folders, options));
     const auto cache = list.getDatabase()->getImpl().publishedFolders();
     if (cache != nullptr && !cache->children.empty()) list.rebuildFolderTree();
+    addVirtualFolders(list);
     list.showFolder(firstShownFolder(shownLocal, shownUser, shownFactory), true);
     list.applyFolderExpansionLevel();
 }

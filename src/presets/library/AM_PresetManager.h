@@ -64,8 +64,9 @@ public:
                                                              const AM_Presets::OpenOptions& options);
     // Builds the tree of the list "Presets" of group `group`: the domain folders "Local", "User" and
     // "Factory" (those found) below a new root, the database of the data folder's preset database folder
-    // (an old ".db" file of the library becomes it) with the tag list and NKS map of `dataFolder`, and the
-    // folder shown first. Without a preset database folder the list keeps an empty root. [GUI thread]
+    // (an old ".db" file of the library becomes it) with the tag list and NKS map of `dataFolder`, the
+    // folders that database computes (addVirtualFolders), and the folder shown first. Without a preset
+    // database folder the list keeps an empty root. [GUI thread]
     void setUpPresetLibrary(ModulePresetList& list, PresetListKind kind, const std::string& group,
                             const ProcessDescription* identity, const std::filesystem::path& dataFolder);
 

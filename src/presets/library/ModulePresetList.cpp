@@ -428,12 +428,17 @@ void ModulePresetList::presetFieldChanged(AM_Presets::Database&, int field) {
 
 void ModulePresetList::searchesChanged(AM_Presets::Database&) {
     // The search folders rebuild their item folders; the browser stays on the folder it shows, which
-    // a search folder that is gone gives back to "Local".
+    // a search folder that is gone gives back to "Local". A search shown is listed again from its new
+    // item folder: the rebuild took the items of the old one.
     if (rootFolder != nullptr)
         rootFolder->forEachFolder([](PresetFolder* folder) { folder->onSearchesChanged(); });
     notifyBrowser(AM_PresetListMessage::kSearchesChanged);
-    if (getCurrentFolder() == nullptr && rootFolder != nullptr)
-        showFolder(rootFolder->findFolderByName("Local", true), true);
+    if (rootFolder != nullptr) {
+        if (getCurrentFolder() == nullptr)
+            showFolder(rootFolder->findFolderByName("Local", true), true);
+        else if (presets.empty() && isDatabaseUsable())
+            reloadCurrentFolder(false);
+    }
     countState = 1;
 }
 

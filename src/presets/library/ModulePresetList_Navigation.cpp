@@ -8,6 +8,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetSearchFolder.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ int ModulePresetList::loadNextPreset() {
                 return index + 1;
             }
             PresetFolder* from = getCurrentFolder() != nullptr ? getCurrentFolder() : presetFolder;
+            // The browser drops the search whose result the step leaves.
+            if (dynamic_cast<PresetSearchItemFolder*>(from) != nullptr) {
+                notifyBrowser(AM_PresetListMessage::kSearchResultLeft);
+                notifyBrowser(AM_PresetListMessage::kFolderShown);
+            }
             for (PresetFolder* folder = from->next(true); folder != nullptr; folder = folder->next(true)) {
                 if (!folder->hasPresets()) continue;
                 showFolder(folder, true);

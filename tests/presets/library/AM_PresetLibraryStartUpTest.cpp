@@ -27,10 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file folders among the children: the domain folders below the root, which the folders the database
+// computes follow.
 std::vector<std::string> domainChildNames(PresetFolder& folder) {
     std::vector<std::string> names;
     for (PresetFolder* child : folder.getChildren())
-        names.push_back(child->getName());
+        if (dynamic_cast<PresetFileFolder*>(child) != nullptr) names.push_back(child->getName());
     return names;
 }
 

@@ -18,9 +18,11 @@ namespace {
 namespace fs = std::filesystem;
 
 // "Local" holds A (a1, a2) and B (b1) with the empty Empty1 and Empty2 after them, "User" is empty, the
-// factory bank holds Dub (f1, f2); `withLocal` false leaves "Local" without presets.
+// factory bank holds Dub (f1, f2); `withLocal` false leaves "Local" without presets. Unless
+// `withVirtualFolders`, the tree holds the domain folders only: a step past the last domain folder would go
+// on into the folders the database computes.
 struct SteppingLibrary {
-    explicit SteppingLibrary(bool withLocal = true) {
+    explicit SteppingLibrary(bool withLocal = true, bool withVirtualFolders = false) {
         if (withLocal)
             for (const char* preset : {"A/a1.h2p", "A/a2.h2p", "B/b1.h2p"})
                 rig.writePreset(fs::path("Presets/Wendelgram") / preset);
@@ -30,6 +32,7 @@ struct SteppingLibrary {
             rig.writePreset(fs::path("FactoryPresets/Wendelgram") / preset);
         list = rig.create("Presets", "main");
         ready = PresetLibraryRig::tickUntilReady(*list);
+        if (!withVirtualFolders) keepDomainFoldersOnly(*list);
     }
     // Loads the preset at `file` as the current one.
     void loadCurrent(const fs::path& file) {
@@ -90,6 +93,17 @@ TEST(ModulePresetListNavigation, WithEmptyLocalAndUserFoldersNextWrapsToTheFacto
     library.loadCurrent(library.factory("Dub/f2.h2p"));
     EXPECT_EQ(library.list->loadNextPreset(), -1);
     EXPECT_EQ(library.loads(), std::vector<std::string>{"f1.h2p"});
+}
+
+TEST(ModulePresetListNavigation, PastTheLastDomainFolderNextStepsIntoTheFoldersTheDatabaseComputes) {
+    SteppingLibrary library(true, true);
+    ASSERT_TRUE(library.ready);
+    library.loadCurrent(library.factory("Dub/f2.h2p"));
+    EXPECT_EQ(library.list->loadNextPreset(), 0);
+    EXPECT_EQ(library.loads(), std::vector<std::string>{"a1.h2p"}) << "the first of a listing by name";
+    PresetFolder* shown = library.list->getCurrentFolder();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(dynamic_cast<PresetFileFolder*>(shown), nullptr) << shown->getPath();
 }
 
 TEST(ModulePresetListNavigation, ADatabaseThatIsNotUsableLoadsNothing) {
@@ -166,6 +180,7 @@ TEST(ModulePresetListNavigation, TheFolderMenuListsTheDisplayFoldersSubtreeThenT
     rig.writePreset("Presets/Wendelgram/Mine.h2p");
     auto list = rig.create("Presets", "main");
     ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+    keepDomainFoldersOnly(*list);
     PresetFolder* root = list->getRootFolder();
     PresetFolder* favourites =
         root->adoptChild(std::make_unique<PresetVirtualFolder>("Favourites", std::nullopt));

@@ -206,6 +206,7 @@ public:
 TEST(ModulePresetListRefresh, ManyFoldersOnScreenAreCountedOverSeveralCalls) {
     RefreshLibrary library;
     ASSERT_TRUE(library.ready);
+    keepDomainFoldersOnly(*library.list);
     std::vector<PresetFolder*> folders;
     for (int i = 0; i < 500; ++i) {
         PresetFolder* folder = library.list->getRootFolder()->adoptChild(

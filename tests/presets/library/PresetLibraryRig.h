@@ -18,6 +18,7 @@
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/RecordingListOwner.h"
 #include "support/TempHome.h"
@@ -103,6 +104,14 @@ struct PresetLibraryRig : RecordingListOwner {
     std::vector<uint8_t> engineState;
     std::function<void()> duringStateChange;
 };
+
+// Leaves the root of `list` with its domain folders, without the folders the database computes, for tests
+// of the file folders alone.
+inline void keepDomainFoldersOnly(ModulePresetList& list) {
+    PresetFolder& root = *list.getRootFolder();
+    for (PresetFolder* child : root.getChildren())
+        if (dynamic_cast<PresetFileFolder*>(child) == nullptr) root.removeChild(child);
+}
 
 // A started library whose "Local" holds "Pads" (Pad, Soft) and "Bass" (Deep), scanned and ready.
 struct StartedPresetLibrary {
