@@ -131,7 +131,10 @@ void ModulePresetList::applyMetaValueRename(int field, const std::string& oldVal
     impl.updateBankName(field, newValue, oldValue);
     for (const AM_Presets::PresetEntry& entry : changed)
         if (entry.extension == ".h2p") rewriteMetaOfPreset(entry.presetID);
-    const std::string branch = "\\" + presetFieldName(field) + "\\";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (stringop-overflow) about "\\" + text.
+    std::string branch = "\\";
+    branch += presetFieldName(field);
+    branch += '\\';
     for (std::string* treePath : {&displayFolderPath, &currentFolderPath, &currentPresetFolderPath})
         *treePath = followRenamedValue(*treePath, branch, oldValue, newValue);
     refreshCurrentPresetMeta();
