@@ -77,10 +77,11 @@ TEST(FileReplacement, PublishedWithoutReplacingANewFileNeverTakesANameInUse) {
         if (c.existing != nullptr) folder.write(target.filename().string(), c.existing);
         if (c.link) std::filesystem::create_symlink(folder / "nowhere", target);
         EXPECT_EQ(replacement.publishWithoutReplacing(), c.published);
-        if (c.link)
+        if (c.link) {
             EXPECT_TRUE(std::filesystem::is_symlink(target));
-        else
+        } else {
             EXPECT_EQ(readFileBytes(target), c.existing != nullptr ? c.existing : "ours");
+        }
     }
     EXPECT_EQ(folder.listing(), (std::vector<std::string>{"a dangling link took the name.txt",
                                                           "a file took the name.txt", "a free name.txt"}));

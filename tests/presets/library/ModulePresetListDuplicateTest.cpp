@@ -176,13 +176,17 @@ TEST(ModulePresetListDuplicate, ACopyThatCannotBeMadeIsNeitherIndexedNorMarked) 
         const fs::path source = library.local("Pads/Pad.h2p");
         std::vector<PresetListItem*> items = library.items("\\Local\\Pads", {source});
         fs::remove(source);
-        if (c.pipe) ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(source.c_str(), 0644), 0);
+        }
         library.rig.boxes.clear();
         EXPECT_TRUE(library.list->duplicatePresets(items));
         EXPECT_FALSE(fs::exists(fs::symlink_status(library.local("Pads/Pad 2.h2p"))));
         EXPECT_EQ(library.rows("Pad 2"), "");
         ASSERT_EQ(library.rig.boxes.size(), c.told ? 1u : 0u);
-        if (c.told) EXPECT_TRUE(library.rig.boxes[0].starts_with("Files/Folder Changed Error|"));
+        if (c.told) {
+            EXPECT_TRUE(library.rig.boxes[0].starts_with("Files/Folder Changed Error|"));
+        }
     }
 }
 
