@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "AM_View/base/AM_ControlMenuEntry.h"
+#include "AM_View/base/AM_Menu.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 
@@ -31,6 +32,9 @@ public:
     // Shows `entries` as a popup menu at `point`; the chosen item comes back to the control's
     // performMenuCommand.
     virtual void showControlMenu(AM_ViewControl*, AM_Point, const AM_ControlMenu&) {}
+    // Shows `menu` as a popup menu at `point` and keeps it until the next popup: the chosen action's
+    // callback runs. Without a window the menu is dropped.
+    virtual void showObjectMenu(AM_Point, AM_Menu::Menu&&) {}
     // Adds `entries` under item `parent` of the menu being built (AM_ViewControlHost::beginMenu), their
     // items targeting the control.
     virtual void addControlMenu(int32_t, AM_ViewControl*, const AM_ControlMenu&) {}

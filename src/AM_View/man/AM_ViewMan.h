@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
@@ -468,6 +469,9 @@ public:
     bool isUndoHeld() const override { return undoHistory.keepOpen; }
     void setUndoHeld(bool on) override { undoHistory.keepOpen = on; }
     void showControlMenu(AM_ViewControl* control, AM_Point point, const AM_ControlMenu& entries) override;
+    void showObjectMenu(AM_Point point, AM_Menu::Menu&& menu) override {
+        popupMenu(point, 0, std::move(menu));
+    }
     // Links of the skin ('_web', '_lnk', '_dir'): only http(s) and file addresses reach the desktop's
     // opener; anything else is refused with a log line. False when refused or not started.
     virtual bool openLink(const char* address);
