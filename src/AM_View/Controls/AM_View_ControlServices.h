@@ -10,6 +10,7 @@
 
 class AM_Colour;
 class AM_Graphic;
+class AM_ValueToStringObject;
 class AM_ViewControl;
 class AM_ViewControlHost;
 
@@ -41,6 +42,8 @@ public:
     // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
     // `text`); its end comes back to the control as message 67. False when none opens.
     virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
+    // The first value formatter the editor knows; the others follow as its siblings. Null when none.
+    virtual AM_ValueToStringObject* getFirstValueToStringObject() { return nullptr; }
     // The last pointer position, in editor pixels.
     virtual AM_Point getLastMousePosition() const { return {}; }
 

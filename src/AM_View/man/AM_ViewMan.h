@@ -212,6 +212,7 @@ public:
     void attachTypeLabel(AM_ViewControl* control, const char* typeName) override;
     void registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object);
     AM_ValueToStringObject* getValueToStringObject(const char* name) override;
+    AM_ValueToStringObject* getFirstValueToStringObject() override;
 
     // ---- Colours and graphics of the skin, found by exact name, first match depth first.
     // Takes `colour` as the last of the list.

@@ -289,8 +289,27 @@ void AM_View_MetaXY::buildEditMenu(AM_Point point, bool open) {
             {Kind::Item, "Selection 2 Y", kSelectionToY, 0, nullptr},
         };
         services->addControlMenu(0, this, menu);
+        addFormatterMenu(*services, 0, "Value To String X", kFormatterToX);
+        addFormatterMenu(*services, kFirstYPort, "Value To String Y", kFormatterToY);
     }
     if (open) host->showPopupMenu(0, 0);
+}
+
+void AM_View_MetaXY::addFormatterMenu(AM_View_ControlServices& services, int32_t axisPort, const char* title,
+                                      int32_t command) {
+    AM_ViewControlHost* host = getControlHost();
+    const AM_ViewControl_Port* axis = getPortRecord(axisPort);
+    const AM_ValueToStringObject* current = axis != nullptr ? axis->valueToString : nullptr;
+    host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+    const int32_t menu = host->addSubMenu(0, title, this, false);
+    for (AM_Tree* node = services.getFirstValueToStringObject(); node != nullptr;
+         node = node->getNextSibling()) {
+        auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node);
+        if (formatter == nullptr) continue;
+        const bool chosen = current != nullptr && std::strcmp(current->getName(), formatter->getName()) == 0;
+        host->addMenuItem(menu, command, formatter->getName(), this,
+                          kMenuItemCheckable | (chosen ? kMenuItemChecked : 0u), formatter);
+    }
 }
 
 bool AM_View_MetaXY::performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) {
@@ -304,6 +323,13 @@ bool AM_View_MetaXY::performMenuCommand(int32_t a, int32_t context, int32_t c, c
     }
     if (entry->value == kSelectionToY) {
         takeFromSelection(kFirstYPort, 2, "assign Y from selection\n");
+        return true;
+    }
+    if (tag == kDisplayTag && index >= kFormatterToX >> 16 && entry->userData != nullptr) {
+        // The menu's items carry the formatters the editor listed.
+        AM_ViewControl_Port* axis = getPortRecord(index >= kFormatterToY >> 16 ? kFirstYPort : 0);
+        if (axis != nullptr) axis->valueToString = static_cast<AM_ValueToStringObject*>(entry->userData);
+        redraw();
         return true;
     }
     if (tag == kDisplayTag && index >= 3 && index <= 5) {

@@ -6,6 +6,8 @@
 
 #include "AM_View/base/AM_ViewControl.h"
 
+class AM_View_ControlServices;
+
 // The control of type "MetaXY": a small square that moves up to four parameters horizontally ("MetaX
 // Value1" .. "MetaX Value4", ports 0..3) and up to four vertically ("MetaY Value1" .. "MetaY Value4", ports
 // 4..7) with one drag. Every drag step is computed from the values at the press, so the values follow the
@@ -30,6 +32,10 @@ public:
     static constexpr int32_t kDisplayTag = 16;
     static constexpr int32_t kSelectionToX = (1 << 16) | kSelectionTag;
     static constexpr int32_t kSelectionToY = (2 << 16) | kSelectionTag;
+    // The formatter of the X ports' (port 0's) and of the Y ports' (port 4's) value info; the chosen item
+    // carries the formatter.
+    static constexpr int32_t kFormatterToX = (7 << 16) | kDisplayTag;
+    static constexpr int32_t kFormatterToY = (11 << 16) | kDisplayTag;
     // The message with which a selected control answers the "Selection 2 X/Y" roll call.
     static constexpr int32_t kMessageAssignAnswer = 87;
 
@@ -58,7 +64,8 @@ public:
     void doubleClick(AM_Point point, uint32_t modifiers) override;
     // Fades the feedback graphic in (display mode 2, not dragging): 0.58 .. 1 in seven ticks.
     void timer() override;
-    // The base's items, then "Display Mode", "Selection 2 X" and "Selection 2 Y".
+    // The base's items, then "Display Mode", "Selection 2 X", "Selection 2 Y" and the formatters of the
+    // editor for each axis ("Value To String X", "Value To String Y").
     void buildEditMenu(AM_Point point, bool open) override;
     bool performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) override;
     void draw(AM_Context* context) override;
@@ -93,6 +100,9 @@ private:
     bool currentValue(int32_t port, float& value);
     float limitToPort(int32_t port, float value) const;
     void takeFromSelection(int32_t firstPort, int32_t mode, const char* message);
+    // A separator and the submenu `title` of the editor's formatters, the one of `axisPort` checked.
+    void addFormatterMenu(AM_View_ControlServices& services, int32_t axisPort, const char* title,
+                          int32_t command);
     // The pan (-1..1) and width (0..1) of the display: the last connected X and Y ports.
     void panAndWidth(float& pan, float& width);
     void drawPanWidth(AM_Context* context);

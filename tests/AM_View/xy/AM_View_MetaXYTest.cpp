@@ -4,6 +4,7 @@
 // pan/width display, the grab feedback with its radius, fade and indicators, and its own setup lines.
 #include "AM_View/xy/AM_View_MetaXY.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -36,6 +37,24 @@ public:
     std::vector<AM_Rect> rects;
 };
 
+// "A1", "B4": built piece by piece, as GCC 12 at -O3 misreads "A" + std::to_string(n) as an oversized copy.
+std::string metaXYName(char prefix, int32_t number) {
+    std::string name(1, prefix);
+    name += std::to_string(number);
+    return name;
+}
+
+// A view manager that keeps the information records the controls publish.
+class MetaXYInfoViewMan : public AM_AGG_ViewMan {
+public:
+    using AM_AGG_ViewMan::AM_AGG_ViewMan;
+    AM_ViewInfoRecord* getInfoRecord(int32_t index) override { return index == 0 ? &record : nullptr; }
+    void publishInfoRecord(int32_t, bool) override { published.emplace_back(record.title); }
+
+    AM_ViewInfoRecord record;
+    std::vector<std::string> published;
+};
+
 // A real engine with the module "Meta": "A1".."A4" (-100..100 at 0), "B1".."B4" (0..100 at 50), "Unit"
 // (0..1 at 0.5), "Big" (0..3000), "Pan" (-100..100 at 0), "Wide" (0..100 at 100) and "Flat" (5..5). The
 // view sits at 20, 20 in `bounds` with no port connected.
@@ -55,7 +74,7 @@ struct MetaXYRig {
         module->declare(ParamInfo("Wide", "Wide", ParamKind::Continuous, 0, 100, 100), 0x4);
         module->declare(ParamInfo("Flat", "Flat", ParamKind::Continuous, 5, 5, 5), 0x4);
         engine.engageWith({module});
-        viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
+        viewMan = std::make_unique<MetaXYInfoViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         initializeForScripts(*viewMan);
         const std::string script = std::string("CONTROL type='MetaXY' name='Meta' bounds='") + bounds +
@@ -102,7 +121,7 @@ struct MetaXYRig {
 
     TestAudioMan engine;
     RecordingBridge bridge;
-    std::unique_ptr<AM_AGG_ViewMan> viewMan;
+    std::unique_ptr<MetaXYInfoViewMan> viewMan;
     AM_View_MetaXY* view = nullptr;
 };
 
@@ -169,18 +188,18 @@ TEST(MetaXYView, ADragMovesByTheStepFromThePressValues) {
 TEST(MetaXYView, AltAtAPressInModeZeroMovesTheAlternatePortsTheOtherWay) {
     MetaXYRig rig;
     for (int32_t i = 0; i < 4; ++i)
-        rig.connect(i, ("A" + std::to_string(i + 1)).c_str());
+        rig.connect(i, metaXYName('A', i + 1).c_str());
     rig.stroke(10, 0, AM_ViewInput::kAlt);
     const float expected[] = {20, -20, 20, -20};
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(rig.value(("A" + std::to_string(i + 1)).c_str()), expected[i]) << i;
+        EXPECT_FLOAT_EQ(rig.value(metaXYName('A', i + 1).c_str()), expected[i]) << i;
 
     // In another mode a press keeps the last mode-0 press's choice.
     rig.view->setDisplayMode(1);
     rig.stroke(5, 0, 0, {1, 1});
     const float later[] = {30, -30, 30, -30};
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(rig.value(("A" + std::to_string(i + 1)).c_str()), later[i]) << i;
+        EXPECT_FLOAT_EQ(rig.value(metaXYName('A', i + 1).c_str()), later[i]) << i;
 }
 
 TEST(MetaXYView, TheWheelMovesOnlyTheVerticalParameters) {
@@ -193,7 +212,7 @@ TEST(MetaXYView, TheWheelMovesOnlyTheVerticalParameters) {
         MetaXYRig rig;
         rig.connect(0, "A1");
         for (int32_t i = 0; i < 4; ++i)
-            rig.connect(4 + i, ("B" + std::to_string(i + 1)).c_str());
+            rig.connect(4 + i, metaXYName('B', i + 1).c_str());
         AM_Point at = rig.centre();
         rig.viewMan->handleMouseWheel(at, c.modifiers, 1);
         EXPECT_NEAR(rig.value("B1"), c.first, 1e-4f) << c.modifiers;
@@ -319,10 +338,10 @@ TEST(MetaXYView, TheIndicatorsLightTowardsWhereTheValuesLie) {
         for (int32_t i = 0; i < 4; ++i)
             rig.view->setGraphic(&indicators[i], 3 + i);
         for (int32_t i = 0; i < 4; ++i) {
-            rig.connect(i, ("A" + std::to_string(i + 1)).c_str());
-            rig.connect(4 + i, ("B" + std::to_string(i + 1)).c_str());
-            rig.set(("A" + std::to_string(i + 1)).c_str(), c.x);
-            rig.set(("B" + std::to_string(i + 1)).c_str(), c.y);
+            rig.connect(i, metaXYName('A', i + 1).c_str());
+            rig.connect(4 + i, metaXYName('B', i + 1).c_str());
+            rig.set(metaXYName('A', i + 1).c_str(), c.x);
+            rig.set(metaXYName('B', i + 1).c_str(), c.y);
         }
         rig.paint();
         for (int32_t i = 0; i < 4; ++i)
@@ -389,4 +408,34 @@ TEST(MetaXYView, SelectionTwoXTakesTheFirstParameterOfEachSelectedControl) {
     EXPECT_STREQ(rig.view->getParamInfo(1)->shortName, "B2");
     EXPECT_EQ(rig.view->getParamInfo(2), nullptr);
     EXPECT_FLOAT_EQ(rig.view->getStepX(), 1) << "the step of B2, connected last";
+}
+
+TEST(MetaXYView, TheFormatterChosenForAnAxisShowsEveryPortOfThatAxis) {
+    MetaXYRig rig;
+    rig.connect(0, "A1");
+    rig.connect(1, "A2");
+    rig.connect(4, "B1");
+    // Without formatters of their own: port 1 can show only through port 0's.
+    for (const int32_t port : {0, 1, 4})
+        rig.view->getPortRecord(port)->valueToString = nullptr;
+    rig.view->buildEditMenu(rig.centre(), true);
+    const AM_MenuTable& table = rig.viewMan->getMenuTable();
+    const AM_MenuEntry* choice = nullptr;
+    for (int32_t i = 0; i < table.getItemCount() && choice == nullptr; ++i) {
+        const AM_MenuEntry* entry = table.getEntry(i);
+        if (entry != nullptr && entry->value == AM_View_MetaXY::kFormatterToX && entry->userData != nullptr)
+            choice = entry;
+    }
+    ASSERT_NE(choice, nullptr) << "the editor's formatters are offered";
+    EXPECT_EQ(choice->flags & kMenuItemChecked, 0u);
+    ASSERT_TRUE(rig.view->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, choice));
+    EXPECT_EQ(rig.view->getPortRecord(0)->valueToString, choice->userData);
+    EXPECT_EQ(rig.view->getPortRecord(4)->valueToString, nullptr);
+
+    // Both X ports show through port 0's formatter; the Y port has none on port 4 and shows nothing.
+    rig.stroke(10, -10);
+    const std::vector<std::string>& shown = rig.viewMan->published;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "A1"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "A2"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "B1"), shown.end());
 }

@@ -154,7 +154,11 @@ TEST(AM_MetaHeaderRewrite, AProcessKilledWhileRewritingLeavesEveryPresetWhole) {
     std::vector<std::filesystem::path> presets;
     std::vector<std::string> names;
     for (int i = 0; i < kPresets; ++i) {
-        names.push_back("p" + std::to_string(i) + ".h2p");
+        // Appended piece by piece: GCC 12 at -O3 misreads "p" + to_string(i) as an oversized copy.
+        std::string name = "p";
+        name += std::to_string(i);
+        name += ".h2p";
+        names.push_back(name);
         presets.push_back(f.folder / names.back());
     }
     std::sort(names.begin(), names.end());
