@@ -4,11 +4,13 @@
 #include <filesystem>
 
 #include "AM_View/base/AM_ControlMenuEntry.h"
+#include "AM_View/base/AM_Menu.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 
 class AM_Colour;
 class AM_Graphic;
+class AM_ValueToStringObject;
 class AM_ViewControl;
 class AM_ViewControlHost;
 
@@ -31,12 +33,17 @@ public:
     // Shows `entries` as a popup menu at `point`; the chosen item comes back to the control's
     // performMenuCommand.
     virtual void showControlMenu(AM_ViewControl*, AM_Point, const AM_ControlMenu&) {}
+    // Shows `menu` as a popup menu at `point` and keeps it until the next popup: the chosen action's
+    // callback runs. Without a window the menu is dropped.
+    virtual void showObjectMenu(AM_Point, AM_Menu::Menu&&) {}
     // Adds `entries` under item `parent` of the menu being built (AM_ViewControlHost::beginMenu), their
     // items targeting the control.
     virtual void addControlMenu(int32_t, AM_ViewControl*, const AM_ControlMenu&) {}
     // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
     // `text`); its end comes back to the control as message 67. False when none opens.
     virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
+    // The first value formatter the editor knows; the others follow as its siblings. Null when none.
+    virtual AM_ValueToStringObject* getFirstValueToStringObject() { return nullptr; }
     // The last pointer position, in editor pixels.
     virtual AM_Point getLastMousePosition() const { return {}; }
 

@@ -199,6 +199,10 @@ AM_ValueToStringObject* AM_ViewMan::getValueToStringObject(const char* name) {
     return registrar.getValueToStringObject(name);
 }
 
+AM_ValueToStringObject* AM_ViewMan::getFirstValueToStringObject() {
+    return registrar.getFirstValueToStringObject();
+}
+
 void AM_ViewMan::addColour(AM_Colour* colour) {
     if (colour == nullptr) return;
     if (colours == nullptr) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
@@ -212,6 +213,7 @@ public:
     void attachTypeLabel(AM_ViewControl* control, const char* typeName) override;
     void registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object);
     AM_ValueToStringObject* getValueToStringObject(const char* name) override;
+    AM_ValueToStringObject* getFirstValueToStringObject() override;
 
     // ---- Colours and graphics of the skin, found by exact name, first match depth first.
     // Takes `colour` as the last of the list.
@@ -474,6 +476,9 @@ public:
     bool isUndoHeld() const override { return undoHistory.keepOpen; }
     void setUndoHeld(bool on) override { undoHistory.keepOpen = on; }
     void showControlMenu(AM_ViewControl* control, AM_Point point, const AM_ControlMenu& entries) override;
+    void showObjectMenu(AM_Point point, AM_Menu::Menu&& menu) override {
+        popupMenu(point, 0, std::move(menu));
+    }
     // Links of the skin ('_web', '_lnk', '_dir'): only http(s) and file addresses reach the desktop's
     // opener; anything else is refused with a log line. False when refused or not started.
     virtual bool openLink(const char* address);

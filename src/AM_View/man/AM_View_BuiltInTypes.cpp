@@ -36,6 +36,8 @@
 #include "AM_View/steps/AM_View_FaderBox.h"
 #include "AM_View/steps/AM_View_GenericStep.h"
 #include "AM_View/xy/AM_View_MetaRange.h"
+#include "AM_View/xy/AM_View_MetaXY.h"
+#include "AM_View/xy/AM_View_MultiXY.h"
 #include "AM_View/xy/AM_View_XY.h"
 
 namespace {
@@ -188,6 +190,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"SplineEQ_View", &AM_View_SplineEQ::create, sizeof(AM_View_SplineEQ)},
     {"XY", &AM_View_XY::create, sizeof(AM_View_XY)},
     {"MetaRange", &AM_View_MetaRange::create, sizeof(AM_View_MetaRange)},
+    {"MultiXY", &AM_View_MultiXY::create, sizeof(AM_View_MultiXY)},
+    {"MetaXY", &AM_View_MetaXY::create, sizeof(AM_View_MetaXY)},
     {"Keyboard", &AM_View_Keyboard::create, sizeof(AM_View_Keyboard)},
     {"KeyboardV2", &AM_View_KeyboardV2::create, sizeof(AM_View_KeyboardV2)},
     {"SegmentSelector", &AM_View_SegmentSelector::create, sizeof(AM_View_SegmentSelector)},

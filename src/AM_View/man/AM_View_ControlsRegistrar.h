@@ -40,6 +40,8 @@ public:
     void registerValueToStringObject(std::unique_ptr<AM_ValueToStringObject> object);
     // The formatter named `name`; null with a warning when there is none.
     AM_ValueToStringObject* getValueToStringObject(const char* name) const;
+    // The first formatter registered; the others follow as its siblings, in the order of registration.
+    AM_ValueToStringObject* getFirstValueToStringObject() const { return valueToStringRoot; }
 
     ~AM_View_ControlsRegistrar();
     AM_View_ControlsRegistrar(const AM_View_ControlsRegistrar&) = delete;
