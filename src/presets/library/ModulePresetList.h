@@ -538,6 +538,15 @@ public:
     // `reread`; null when none.
     PresetListItem* findPresetItemByID(int64_t presetId, bool reread);
 
+    // ---- Converting presets (ModulePresetList_Convert.cpp). [GUI thread]
+    // Converts `items` into the save format the owner holds: each preset is loaded into the plug-in and
+    // saved again under its name (over the file there). Targets that exist raise one question for all of
+    // them ("Replace", "Skip" unless all exist, "Cancel") whose answer may come on a later tick. A preset
+    // that does not load is not saved. Once a preset was loaded, the plug-in's state and current preset
+    // from before come back; for NKS the user is told how many presets were saved. True when it ran now;
+    // false for an empty selection, no NKS folder (told), ".repatch", "Cancel" and while the question waits.
+    bool convertPresets(const std::vector<PresetListItem*>& items);
+
     // Flips whether junk presets are shown (the preference "ShowJunk").
     virtual void toggleShowJunk();
     // Sets "ShowEmptyFolders" to NO and lists the current folder again.
@@ -647,4 +656,9 @@ private:
                           std::optional<int64_t> existingId);
     PresetFileFolder* fileFolderAt(const std::string& treePath);
     void tellSaveFailed();
+    // The conversion's steps (ModulePresetList_Convert.cpp).
+    struct ConversionPlan;
+    bool runConversion(const ConversionPlan& plan);
+    // The listed preset `presetId`, with the folder the selection was made in shown again first.
+    PresetListItem* findConvertedItem(const ConversionPlan& plan, int64_t presetId);
 };
