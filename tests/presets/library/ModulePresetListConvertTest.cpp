@@ -37,9 +37,8 @@ struct ConvertRig : PresetLibraryRig {
     int32_t getPresetSaveFormat() override { return format; }
     std::string getNativePresetExtension() override { return ".fxp"; }
     std::vector<uint8_t> getNativePresetData() override {
-        std::vector<uint8_t> data{'f', 'x', 'p', ':'};
-        data.insert(data.end(), engineState.begin(), engineState.end());
-        return data;
+        const std::string data = "fxp:" + std::string(engineState.begin(), engineState.end());
+        return {data.begin(), data.end()};
     }
     uint32_t getPresetPluginId() override { return 0x516D766B; }
     std::vector<AM_ControllerLayoutPage> getControllerLayout(int32_t, int32_t maxControls) override {
