@@ -317,17 +317,17 @@ void ModulePresetList::indexSavedPreset(const SaveRequest& request, PresetFileFo
             : rootFolder->findFolderByPath(displayFolderPath, false);
     PresetFileFolder* shown = fileFolderAt(folderPath);
     const bool displayHoldsSaveFolder = display != nullptr && shown != nullptr && display->contains(shown);
-    const PresetListItem* listed = savedId ? findPresetItemByID(*savedId, true) : nullptr;
+    // The database's notice of the new row listed the current folder anew: only a list that did not hear
+    // it reads the folder again.
+    const PresetListItem* listed = savedId ? findPresetItemByID(*savedId, false) : nullptr;
+    if (savedId && listed == nullptr) listed = findPresetItemByID(*savedId, true);
     if (displayHoldsSaveFolder && currentFolderPath != folderPath && !request.quiet && listed == nullptr) {
         showFolder(shown, false);
         notifyBrowser(AM_PresetListMessage::kSaveFolderShown);
     }
-    if (database) {
-        for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
-            delegate->folderCacheChanged(*database, true);
-    } else {
-        onFolderCacheChanged(true);
-    }
+    // With a database every list of it heard that presets and folders changed when the row was written;
+    // a file in a folder the tree has changes no folder, so the trees are not rebuilt.
+    if (!database) onFolderCacheChanged(true);
 }
 
 void ModulePresetList::tellSaveFailed() {
