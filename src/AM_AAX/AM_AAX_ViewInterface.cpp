@@ -3,8 +3,10 @@
 #include <cstring>
 
 #include "AM_AAX/AM_AAX_Parameters.h"
+#include "AM_View/host/AM_TfxImage.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "AudioModulesFrame/engine/AM_PlugInDefinition.h"
 #include "platform/aax/AAX_CEffectParameters.h"
 #include "platform/posix/ProcessId.h"
 
@@ -173,4 +175,13 @@ void AM_AAX_ViewInterface::parameterUpdated(AAX_CParamID id) {
     if (info == nullptr || info->kind() == ParamKind::Display || (info->flags & 0x10000000u) != 0) return;
     const float value = getParameterValue(info->ParamID, false);
     AM_View_Interface::extern_setParameter(info->ParamID, &value, false);
+}
+
+std::vector<uint8_t> AM_AAX_ViewInterface::getNativePresetData() {
+    const PlugInDefinition* definition =
+        engine != nullptr ? findPlugInDefinitionByID(engine->getPluginID()) : nullptr;
+    if (definition == nullptr) return {};
+    const AM_TfxCodes codes{definition->manufacturerCode, definition->pluginID, definition->pluginID,
+                            kAM_AAX_ChunkID};
+    return buildTfxImage(codes, getModuleState("Presets"));
 }

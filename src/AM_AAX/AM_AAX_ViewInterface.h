@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "AM_AAX/AM_AAX_EditorLink.h"
@@ -40,6 +41,10 @@ public:
     ModuleInfo* getModuleInfo(int32_t index) override;
     float getParameterValue(int32_t index, bool published) override;
     bool hostMouseDown(int32_t index, uint32_t modifiers) override;
+    // The host format's own preset file: a settings file (".tfx") whose header names this plug-in and
+    // whose data is the whole plug-in's state, as the effect's chunk holds it. Empty without the engine.
+    std::string getNativePresetExtension() const override { return ".tfx"; }
+    std::vector<uint8_t> getNativePresetData() override;
 
     // ---- AM_AAX_EditorLink [any thread]
     using AM_View_Interface::extern_setParameter;

@@ -1,12 +1,15 @@
 #include "AM_VST3/AM_VST3_ViewInterface.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
+#include "AM_VST3/AM_VST3_Factory.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_View/host/AM_FxpImage.h"
 #include "AM_View/host/AM_PresetFileName.h"
+#include "AM_View/host/AM_VstPresetImage.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/HostGuard.h"
 #include "platform/x11/X11ChildWindow.h"
@@ -233,6 +236,12 @@ std::vector<uint8_t> AM_VST3_ViewInterface::getProgramChunk() {
     const std::string name = list != nullptr ? list->getCurrentPresetName() : std::string();
     return buildFxpImage(engine->getPluginID(), engine->getNumParameters(true), name,
                          std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<uint8_t> AM_VST3_ViewInterface::getNativePresetData() {
+    std::array<uint8_t, 16> classId{};
+    std::memcpy(classId.data(), AM_VST3_Factory::kClassId.bytes, classId.size());
+    return buildVstPresetImage(classId, getModuleState("Presets"));
 }
 
 void AM_VST3_ViewInterface::externSetPresetName(const char* name) {

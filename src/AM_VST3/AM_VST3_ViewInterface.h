@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "AM_View/base/AM_View_Interface.h"
@@ -66,6 +67,10 @@ public:
     static uint32_t editorModifiers(int16_t modifiers);
     // The current state as a VST program image ("CcnK" ... "FPCh"); empty without state.
     std::vector<uint8_t> getProgramChunk();
+    // The host format's own preset file: a VST3 preset (".vstpreset") of this processor class whose
+    // component state is the whole plug-in's state.
+    std::string getNativePresetExtension() const override { return ".vstpreset"; }
+    std::vector<uint8_t> getNativePresetData() override;
     // Shows `name` as the current preset of the list "Presets".
     void externSetPresetName(const char* name);
     // Hands the preset that the engine's "PCore" "PFile" text names to the list "Presets" (applied at its

@@ -1,6 +1,7 @@
 #include "AM_VST/common/AM_VST_View_Interface.h"
 
 #include "AM_VST/common/AM_VST_base.h"
+#include "AM_View/host/AM_FxpImage.h"
 #include "product/Wendelgram_AudioMan.h"
 
 AM_AudioMan* AM_VST_View_Interface::getAudioMan() const {
@@ -26,4 +27,13 @@ void AM_VST_View_Interface::beginHostEdit(int32_t index) {
 
 void AM_VST_View_Interface::endHostEdit(int32_t index) {
     if (const int32_t host = hostIndexOf(index); host >= 0) effect.callHost(vst2::audioMasterEndEdit, host);
+}
+
+std::vector<uint8_t> AM_VST_View_Interface::getNativePresetData() {
+    AM_AudioMan* engine = getAudioMan();
+    if (engine == nullptr) return {};
+    const ModulePresetList* list = getModulePresetList("Presets");
+    return buildFxpImage(engine->getPluginID(), engine->getNumParameters(true),
+                         list != nullptr ? list->getCurrentPresetName() : std::string(),
+                         getModuleState("Presets"));
 }

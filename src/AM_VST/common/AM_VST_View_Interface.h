@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "AM_View/base/AM_View_Interface.h"
 
@@ -14,6 +16,10 @@ public:
     explicit AM_VST_View_Interface(AM_VST_base& effect) : effect(effect) {}
 
     AM_AudioMan* getAudioMan() const override;
+    // The host format's own preset file: a VST program file (".fxp") of the whole plug-in's state, named
+    // after the current preset.
+    std::string getNativePresetExtension() const override { return ".fxp"; }
+    std::vector<uint8_t> getNativePresetData() override;
 
 protected:
     void tellHost(int32_t index, const float* value) override;

@@ -206,6 +206,14 @@ public:
     // Applies the preset changes handed over to every list (the tick's part).
     void applyQueuedPresetChanges();
     void clearPresetLists() { presetLists.clear(); }
+    // The save format the preset saver chose (0 at first): 0 the host format's own file, 3 NKS, 45
+    // ".repatch", any other ".h2p".
+    int32_t getPresetFormat() const { return presetFormat; }
+    void setPresetFormat(int32_t format) { presetFormat = format; }
+    // The host format's own preset file: its extension (with its dot; empty in an editor of no host format)
+    // and its content for the current state (empty without an engine).
+    virtual std::string getNativePresetExtension() const { return {}; }
+    virtual std::vector<uint8_t> getNativePresetData() { return {}; }
 
 protected:
     // A host bridge tells its host about an edit of parameter `index` (perform-edit, automation); the base
@@ -255,6 +263,7 @@ private:
     // The number of pending cells, published after they and the automation table exist: the host's thread
     // reads it before it touches either.
     std::atomic<int32_t> numPending{0};
+    int32_t presetFormat = 0;
     int32_t selectedModuleId = -1;
     std::string selectedModuleName;
     int32_t selectedModuleValue = 0;

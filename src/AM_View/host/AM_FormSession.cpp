@@ -288,5 +288,5 @@ void AM_SavePresetSession::accepted() {
         AM_STD::debugPrintf("No preset list %s: preset '%s' not saved", list.c_str(), name.c_str());
         return;
     }
-    presets->savePreset(name);
+    presets->savePreset(name, false, false, nullptr);
 }

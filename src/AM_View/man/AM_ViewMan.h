@@ -301,6 +301,16 @@ public:
     std::vector<uint8_t> getPresetListState(const char* listName) override;
     void setPresetListState(const char* listName, const std::vector<uint8_t>& state) override;
     void sendInterComToEngine(const char* message) override;
+    // What a preset save asks of the editor: the engine's core values and text parameters, the bridge's
+    // save format and host preset file, the plug-in's id and the engine's NKS controller pages.
+    // (AM_ViewMan_PresetSave.cpp)
+    bool setCoreValue(const char* name, float value) override;
+    void setParameterText(int32_t index, const std::string& text) override;
+    int32_t getPresetSaveFormat() override;
+    std::string getNativePresetExtension() override;
+    std::vector<uint8_t> getNativePresetData() override;
+    uint32_t getPresetPluginId() override;
+    std::vector<AM_ControllerLayoutPage> getControllerLayout(int32_t kind, int32_t maxControls) override;
     // Queues `box`; the tick shows one box at a time, in order.
     void showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
     bool isInterfaceUpdatePending() const override { return interfaceUpdatePending; }

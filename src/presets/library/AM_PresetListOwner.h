@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "presets/nks/AM_ControllerLayout.h"
+
 class AM_Graphic;
 class AM_IPreferencesStorage;
 class AM_TimerClient;
@@ -82,6 +84,24 @@ public:
     virtual void setPresetListState(const char*, const std::vector<uint8_t>&) {}
     // Sends the InterCom message `message` with empty data to the engine.
     virtual void sendInterComToEngine(const char*) {}
+    // Sets the engine's core value `name` ("0Instnc"); false when the engine has no such parameter.
+    virtual bool setCoreValue(const char*, float) { return false; }
+    // Writes `text`, cut to fit, into the text parameter `index` (a module list's name parameter).
+    virtual void setParameterText(int32_t, const std::string&) {}
+
+    // ---- Saving presets
+    // The save format the preset saver chose: 0 the host format's own file, 3 NKS, 45 ".repatch", any other
+    // value ".h2p".
+    virtual int32_t getPresetSaveFormat() { return 1; }
+    // The host format's own preset file of the current state: its extension (with its dot; empty when the
+    // editor runs in no host format) and its bytes (empty without an engine).
+    virtual std::string getNativePresetExtension() { return {}; }
+    virtual std::vector<uint8_t> getNativePresetData() { return {}; }
+    // The plug-in's four-character id; 0 without an engine.
+    virtual uint32_t getPresetPluginId() { return 0; }
+    // The product's NKS controller pages, each for at most `maxControls` controls (`kind` the layout kind);
+    // none without an engine.
+    virtual std::vector<AM_ControllerLayoutPage> getControllerLayout(int32_t, int32_t) { return {}; }
 
 protected:
     ~AM_PresetListOwner() = default;

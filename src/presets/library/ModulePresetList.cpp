@@ -456,10 +456,3 @@ void ModulePresetList::contentInstalled(AM_Presets::Database&) {
     requestRefresh();
     notifyBrowser(AM_PresetListMessage::kContentInstalled);
 }
-
-bool ModulePresetList::savePreset(const std::string& presetName) {
-    lastSaveRequest = presetName;
-    AM_STD::debugPrintf("ModulePresetList::savePreset '%s' in %s: no preset library to write it yet",
-                        presetName.c_str(), name.c_str());
-    return false;
-}

@@ -1,0 +1,193 @@
+// Converting a selection of presets into the save format the editor holds: each preset is loaded into the
+// plug-in and saved again under its own name, one question covers the targets that exist already, and the
+// plug-in's state from before is put back at the end.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/prefs/AM_Dialog.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kConvertFormatNative = 0;
+constexpr int32_t kConvertFormatNks = 3;
+constexpr int32_t kConvertFormatRepatch = 45;
+
+bool conversionTargetExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// The plug-in's state and current preset as they were before the conversion, put back when the scope
+// ends, on every way out, once a preset was loaded.
+class ConversionStateSnapshot {
+public:
+    ConversionStateSnapshot(AM_PresetListOwner* owner, ModulePresetList& list)
+        : owner(owner), list(list), name(list.getCurrentPresetName()),
+          extension(list.getCurrentPresetExtension()) {
+        if (owner != nullptr) state = owner->getPresetListState(list.getName().c_str());
+    }
+    ~ConversionStateSnapshot() {
+        if (!loaded || owner == nullptr) return;
+        owner->setPresetListState(list.getName().c_str(), state);
+        list.setCurrentPreset(name.c_str(), extension.c_str());
+        owner->requestInterfaceUpdate();
+    }
+    ConversionStateSnapshot(const ConversionStateSnapshot&) = delete;
+    ConversionStateSnapshot& operator=(const ConversionStateSnapshot&) = delete;
+
+    void loadWillRun() { loaded = true; }
+
+private:
+    AM_PresetListOwner* owner;
+    ModulePresetList& list;
+    std::vector<uint8_t> state;
+    std::string name;
+    std::string extension;
+    bool loaded = false;
+};
+
+} // namespace
+
+// What a conversion works through, kept by value: the answer to its question may come on a later tick.
+struct ModulePresetList::ConversionPlan {
+    std::vector<int64_t> presetIds; // in selection order
+    std::string folderPath;         // the folder the selection was made in
+    int32_t format = 1;
+    std::string extension;
+};
+
+bool ModulePresetList::convertPresets(const std::vector<PresetListItem*>& items) {
+    ConversionPlan plan;
+    plan.folderPath = currentFolderPath;
+    plan.format = owner != nullptr ? owner->getPresetSaveFormat() : 1;
+    for (const PresetListItem* item : items)
+        if (item != nullptr && item->getEntry() != nullptr)
+            plan.presetIds.push_back(item->getEntry()->presetID);
+    if (plan.presetIds.empty()) return false;
+    if (plan.format == kConvertFormatRepatch) {
+        AM_STD::debugPrint(
+            "ModulePresetList::convertPresets: nothing converted: \".repatch\" files are not written");
+        return false;
+    }
+    std::vector<int64_t> conflicts;
+    std::optional<fs::path> lastConflict;
+    for (const int64_t presetId : plan.presetIds) {
+        const PresetListItem* item = findConvertedItem(plan, presetId);
+        auto* folder = item != nullptr
+                           ? dynamic_cast<PresetFileFolder*>(
+                                 rootFolder->findFileFolderByDirectory(item->getEntry()->fsFolder))
+                           : nullptr;
+        if (folder == nullptr) continue;
+        const PresetSaveTarget target = getSaveTarget(item->getEntry()->name, *folder, plan.format);
+        plan.extension = target.extension;
+        if (target.type == kConvertFormatNative && !target.path) {
+            AM_STD::debugPrint("ModulePresetList::convertPresets: nothing converted: no host preset format");
+            return false;
+        }
+        if (!target.path) {
+            AM_Dialog::ask("Error", "Can't access NKS directory", {"OK"}, AM_Dialog::kIconError,
+                           [](const std::string&) {});
+            return false;
+        }
+        if (conversionTargetExists(*target.path)) {
+            conflicts.push_back(presetId);
+            lastConflict = *target.path;
+        }
+    }
+    if (conflicts.empty()) return runConversion(plan);
+
+    const std::size_t total = plan.presetIds.size();
+    const std::string title = conflicts.size() == 1
+                                  ? fmt::format("{} already exists.", lastConflict->filename().string())
+                                  : fmt::format("{} presets already exists.", conflicts.size());
+    const std::string text =
+        conflicts.size() == 1
+            ? fmt::format("preset '{}' already exists at '{}'.", lastConflict->filename().string(),
+                          lastConflict->parent_path().string())
+            : fmt::format("{} of {} presets already exists.", conflicts.size(), total);
+    const std::vector<std::string> options = conflicts.size() == total
+                                                 ? std::vector<std::string>{"Replace", "Cancel"}
+                                                 : std::vector<std::string>{"Replace", "Skip", "Cancel"};
+    auto ran = std::make_shared<std::optional<bool>>();
+    const std::weak_ptr<bool> alive = lifetime;
+    AM_Dialog::ask(title, text + "\n" + "What to do?", options, 0,
+                   [this, alive, plan, conflicts, ran](const std::string& chosen) mutable {
+                       if (alive.expired()) return;
+                       if (chosen == "Skip") {
+                           std::erase_if(plan.presetIds, [&conflicts](int64_t id) {
+                               return std::find(conflicts.begin(), conflicts.end(), id) != conflicts.end();
+                           });
+                       } else if (chosen != "Replace") {
+                           *ran = false;
+                           return;
+                       }
+                       *ran = runConversion(plan);
+                   });
+    return ran->value_or(false);
+}
+
+bool ModulePresetList::runConversion(const ConversionPlan& plan) {
+    int processed = 0;
+    int saved = 0;
+    {
+        ConversionStateSnapshot snapshot(owner, *this);
+        for (const int64_t presetId : plan.presetIds) {
+            const PresetListItem* item = findConvertedItem(plan, presetId);
+            if (item == nullptr) continue;
+            // The item lives in the listed presets, which the load and the save list anew.
+            const AM_Presets::PresetEntry entry = *item->getEntry();
+            const fs::path file = item->getPath();
+            auto* folder =
+                dynamic_cast<PresetFileFolder*>(rootFolder->findFileFolderByDirectory(entry.fsFolder));
+            if (folder == nullptr) continue;
+            ++processed;
+            snapshot.loadWillRun();
+            // A preset that did not load would be saved with the sound of the one before under its name.
+            if (!loadFile(file)) {
+                AM_STD::debugPrintf("ModulePresetList::convertPresets: %s not converted: it did not load",
+                                    file.string());
+                continue;
+            }
+            if (savePreset(entry.name, true, true, folder)) ++saved;
+        }
+    }
+    notifyBrowser(AM_PresetListMessage::kFoldersChanged);
+    notifyBrowser(AM_PresetListMessage::kPresetsChanged);
+    if (plan.format == kConvertFormatNks && saved > 0 && owner != nullptr) {
+        const std::string text =
+            fmt::format("{} presets saved as {}. Please go to preferences in your NKS host "
+                        "and Rescan the {} preset directory.",
+                        saved, plan.extension, productName);
+        owner->showPresetListMessageBox("Preset Conversion", text.c_str());
+    }
+    AM_STD::debugPrintf("ModulePresetList::convertPresets: %d of %d presets converted", saved, processed);
+    if (database)
+        database->getImpl().notifyFoldersChanged();
+    else
+        onFoldersChanged();
+    return true;
+}
+
+PresetListItem* ModulePresetList::findConvertedItem(const ConversionPlan& plan, int64_t presetId) {
+    if (rootFolder == nullptr) return nullptr;
+    if (currentFolderPath != plan.folderPath) {
+        PresetFolder* kept = plan.folderPath == rootFolder->getPath()
+                                 ? rootFolder.get()
+                                 : rootFolder->findFolderByPath(plan.folderPath, false);
+        if (kept != nullptr) showFolder(kept, false);
+    }
+    return findPresetItemByID(presetId, false);
+}

@@ -1,0 +1,54 @@
+#include "presets/library/PresetStateFile.h"
+
+#include <exception>
+#include <memory>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/FileReplacement.h"
+
+namespace {
+
+void logStateFileLine(const std::string& line) {
+    AM_STD::debugPrint(line.c_str());
+}
+
+} // namespace
+
+bool testWriteFile(const std::filesystem::path& target) {
+    try {
+        // Dropped unpublished: the temporary file goes again and the target is never touched.
+        const platform::FileReplacement probe(target);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool writeStateFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                    const std::function<void()>& beforeReplace) {
+    if (bytes.empty()) {
+        logStateFileLine(fmt::format("ERROR: state of plugin empty on saving '{}'.", path.string()));
+        return false;
+    }
+    std::unique_ptr<platform::FileReplacement> replacement;
+    try {
+        replacement = std::make_unique<platform::FileReplacement>(path);
+    } catch (const std::exception&) {
+        logStateFileLine(
+            fmt::format("ERROR: could not open state info file '{}' for writing.", path.string()));
+        return false;
+    }
+    try {
+        replacement->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+        replacement->finish();
+        if (beforeReplace) beforeReplace();
+        replacement->publish();
+        return true;
+    } catch (const std::exception& error) {
+        logStateFileLine(fmt::format("ERROR: saving state info '{}': {}", path.string(), error.what()));
+        return false;
+    }
+}
