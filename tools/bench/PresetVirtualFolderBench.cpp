@@ -22,8 +22,8 @@
 // The folders the preset database computes, over the generated library of 50,000 presets. Goals: 200 tag
 // folders on screen counted within the 10 ms budget of each call of the folder counts, one query each on
 // indexes; the tree of the library "Presets" at start-up with the product's catalogue under 20 ms; the
-// "Author" branch with 5,000 distinct authors (ten presets each) rebuilt in under 20 ms, as it is whenever the
-// display folder or an author changes.
+// "Author" branch with 5,000 distinct authors (ten presets each) rebuilt in under 20 ms, as it is whenever
+// the display folder or an author changes.
 namespace {
 
 constexpr int kBenchTagCount = 200;

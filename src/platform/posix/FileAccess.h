@@ -43,6 +43,9 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
 // with the effective ids).
 bool mayWriteInto(const std::filesystem::path& folder);
 
+// Whether this process may read and write `path` (judged with the effective ids, not the owner's bits).
+bool mayReadAndWrite(const std::filesystem::path& path);
+
 // The id of the volume that holds `path` (symbolic links followed), or nothing when it cannot be queried.
 std::optional<std::uint64_t> volumeOf(const std::filesystem::path& path);
 

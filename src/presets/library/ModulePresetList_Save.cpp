@@ -1,9 +1,6 @@
 // Saving the engine's state as a preset file: the name, the save folder and format, the question about a
 // file that exists (answered on a later tick in an editor), a write that never destroys the file it
 // replaces, and the database and the browser brought up to date afterwards.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <exception>
 #include <initializer_list>
@@ -18,6 +15,7 @@
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
+#include "platform/posix/FileAccess.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/NKS_PresetConverter.h"
 #include "presets/files/AM_PresetTypes.h"
@@ -463,7 +461,7 @@ std::optional<fs::path> ModulePresetList::getNKSPresetFolder(const std::string& 
     const std::string permissions = permissionsText(fs::status(*folder, error).permissions());
     logSaveLine(fmt::format("{} - {}", folder->string(), permissions));
     // What the running user may do, not what the owner's bits say.
-    if (::faccessat(AT_FDCWD, folder->c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    if (!platform::mayReadAndWrite(*folder)) {
         logSaveLine(fmt::format("No permission to save in nks preset directory: '{}' - {}", folder->string(),
                                 permissions));
         return std::nullopt;

@@ -27,7 +27,7 @@ std::string convertedText(const fs::path& file) {
 // An editor whose engine takes a loaded file's bytes as its state (and refuses the files named in
 // `refused`), and whose host format writes ".fxp" files that hold the state.
 struct ConvertRig : PresetLibraryRig {
-    bool loadPresetIntoEngine(const fs::path& file) override {
+    bool loadPresetIntoEngine(const fs::path& file, std::string&) override {
         journal.push_back("load " + file.filename().string());
         if (refused.count(file.stem().string()) != 0) return false;
         const std::string text = convertedText(file);

@@ -104,9 +104,13 @@ TEST(PresetMetaBranches, ChildrenCountsAndListsAreTheDatabasesByValueWithTheNoVa
     VirtualFolderLibrary library;
     ASSERT_TRUE(library.ready);
     library.impl().setFavouriteMark(library.id("Bass2/c1.h2p"), 0);
+    // The branches attached here are built from the rows as the fixture left them (the start-up tree's own
+    // branches hear of the fixture's field change only on a later tick).
+    PresetMetaParentFolder* authors = nullptr;
     for (const MetaBranch& branch : kMetaBranches) {
         SCOPED_TRACE(branch.column);
         PresetMetaParentFolder* parent = library.attach(makeMetaBranch(branch.field));
+        if (branch.field == 1) authors = parent;
         expectChildrenAsTheDatabaseHasThem(library, *parent, branch, library.list->getDisplayFolderPath());
         EXPECT_TRUE(parent->containsPresets());
         PresetMetaDataFolder* noValue = parent->findValueFolder("");
@@ -115,7 +119,6 @@ TEST(PresetMetaBranches, ChildrenCountsAndListsAreTheDatabasesByValueWithTheNoVa
         EXPECT_FALSE(noValue->canRename());
         EXPECT_FALSE(noValue->canRunDeleteAction());
     }
-    auto* authors = dynamic_cast<PresetMetaParentFolder*>(library.folder("\\Author"));
     ASSERT_NE(authors, nullptr);
     const std::vector<std::string> names = childNamesOf(*authors);
     EXPECT_EQ(std::count(names.begin(), names.end(), "[no Author]"), 2)
