@@ -6,8 +6,9 @@
 //   knob changed by the host (tick and present), ten parameters of host automation per tick, and one host
 //   timer call on the open editor with nothing changing.
 // - Idle: the bundle's open editor with nothing changing, the host's timer at 40 calls a second, for five
-//   seconds: the CPU time of the whole process (and of the same five seconds before the editor opened) and
-//   that of the plug-in's own timer thread, with the number of times that thread woke.
+//   seconds once the preset library's first scan has ended: the CPU time of the whole process (and of the
+//   same five seconds before the editor opened) and that of the plug-in's own timer thread, with the number
+//   of times that thread woke.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -192,19 +193,32 @@ struct ThreadUse {
     double seconds = 0;
     long wakeUps = 0;
 };
-ThreadUse threadUse(const std::string& name) {
-    ThreadUse use;
+// Calls `visit` with the /proc folder of each of the process's threads named `name` (the kernel keeps 15
+// characters of a name).
+template <typename Visit> void visitThreads(const std::string& name, Visit visit) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::string comm;
         std::getline(std::ifstream(task.path() / "comm"), comm);
-        if (comm != name) continue;
+        if (comm == name) visit(task.path());
+    }
+}
+
+bool hasThread(const std::string& name) {
+    bool found = false;
+    visitThreads(name, [&found](const std::filesystem::path&) { found = true; });
+    return found;
+}
+
+ThreadUse threadUse(const std::string& name) {
+    ThreadUse use;
+    visitThreads(name, [&use](const std::filesystem::path& task) {
         unsigned long long runNanoseconds = 0;
-        std::ifstream(task.path() / "schedstat") >> runNanoseconds;
+        std::ifstream(task / "schedstat") >> runNanoseconds;
         use.seconds += static_cast<double>(runNanoseconds) * 1e-9;
-        std::ifstream status(task.path() / "status");
+        std::ifstream status(task / "status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0) use.wakeUps += std::stol(line.substr(24));
-    }
+    });
     return use;
 }
 
@@ -311,6 +325,12 @@ void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
     const double noEditor = loopSeconds();
     vst3::IPlugView* view = bundle.createView(1.0f);
     if (view == nullptr || !bundle.attach(view)) return state.SkipWithError("the editor did not open");
+    // The preset library's first scan after opening runs at idle priority: on a busy machine it can outlast
+    // the settling second below, and its work is not the idle editor's. At most 20 seconds.
+    for (int i = 0; i < 800 && hasThread("zivo preset sca"); ++i) {
+        bundle.frame.turn();
+        std::this_thread::sleep_for(kHostTimer);
+    }
     // The exposure's delayed full redraw comes and goes.
     for (int i = 0; i < 40; ++i) {
         bundle.frame.turn();

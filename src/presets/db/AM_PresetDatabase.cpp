@@ -662,7 +662,10 @@ bool DatabaseImpl::onTimer() {
     if (lockHeld && damaged.load() && !scanRunning.load()) rebuildDamagedFile();
     if (!lockHeld) {
         followLockHolder();
-    } else if (!scanRunning.load() && readStoredScanState(connection) == StoredScanState::complete) {
+    } else if (state.load() != DatabaseState::ready && !scanRunning.load() &&
+               readStoredScanState(connection) == StoredScanState::complete) {
+        // Only the lock holder writes the stored state, so once ready it stays so until this process
+        // changes it: no query (and file lock) on every tick of an idle editor.
         state = DatabaseState::ready;
     }
     if (state.load() == lastBroadcastState) return true;
