@@ -105,6 +105,13 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& item
         targets.push_back(target);
     }
     announceFoldersChanged();
+    // The copies' folder is shown before anything is loaded or selected: only listed items can be, and
+    // copies that went into "User" are not in the folder shown so far.
+    auto* current = dynamic_cast<PresetFileFolder*>(getCurrentFolder());
+    if (oneFolder && targetsFolder != nullptr && current != nullptr && current->exists())
+        showFolder(targetsFolder, false);
+    else
+        reloadCurrentFolder(false);
     selection.clear();
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     bool loaded = false;
@@ -119,11 +126,6 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& item
         if (!isSelected(*item)) selection.push_back(target);
         notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     }
-    auto* current = dynamic_cast<PresetFileFolder*>(getCurrentFolder());
-    if (oneFolder && targetsFolder != nullptr && current != nullptr && current->exists())
-        showFolder(targetsFolder, false);
-    else
-        reloadCurrentFolder(false);
     return true;
 }
 

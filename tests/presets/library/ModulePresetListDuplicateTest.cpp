@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,22 +107,40 @@ TEST(ModulePresetListDuplicate, ACopyIsCountedOnBesideItsSourceKeepsItsMarkAndIs
 }
 
 TEST(ModulePresetListDuplicate, ThreeDuplicatesLoadTheFirstCopyAndLeaveAllThreeSelected) {
-    DuplicateLibrary library;
-    ASSERT_TRUE(library.ready);
-    const std::vector<fs::path> sources{library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p"),
-                                        library.local("Pads/Warm.h2p")};
-    library.preferUserFolder(false);
-    library.rig.journal.clear();
-    ASSERT_TRUE(library.list->duplicatePresets(library.items("\\Local\\Pads", sources)));
-    const std::vector<fs::path> copies{library.local("Pads/Pad 2.h2p"), library.local("Pads/Soft 2.h2p"),
-                                       library.local("Pads/Warm 2.h2p")};
-    EXPECT_EQ(library.selection(), copies);
-    EXPECT_EQ(std::count_if(library.rig.journal.begin(), library.rig.journal.end(),
-                            [](const std::string& line) { return line.starts_with("load "); }),
-              1);
-    EXPECT_EQ(library.list->getCurrentPresetName(), "Pad 2");
-    EXPECT_EQ((std::vector<int>{library.mark(copies[0]), library.mark(copies[1]), library.mark(copies[2])}),
-              (std::vector<int>{2, 3, -1}));
+    const struct {
+        const char* name;
+        bool preferUser;
+        const char* copyTree;
+    } cases[] = {
+        {"copies beside their sources", false, "\\Local\\Pads"},
+        {"copies into User, which was not shown", true, "\\User"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DuplicateLibrary library;
+        ASSERT_TRUE(library.ready);
+        const std::vector<fs::path> sources{library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p"),
+                                            library.local("Pads/Warm.h2p")};
+        library.preferUserFolder(c.preferUser);
+        auto* copyFolder = dynamic_cast<PresetFileFolder*>(
+            library.list->getRootFolder()->findFolderByPath(c.copyTree, true));
+        ASSERT_NE(copyFolder, nullptr);
+        library.rig.journal.clear();
+        ASSERT_TRUE(library.list->duplicatePresets(library.items("\\Local\\Pads", sources)));
+        const fs::path into = copyFolder->getDirectory();
+        const std::vector<fs::path> copies{into / "Pad 2.h2p", into / "Soft 2.h2p", into / "Warm 2.h2p"};
+        EXPECT_EQ(library.list->getCurrentFolderPath(), c.copyTree);
+        EXPECT_EQ(library.selection(), copies);
+        EXPECT_EQ(library.list->getSelectedPresets().size(), 3u) << "the selected copies are listed";
+        std::vector<std::string> loads;
+        std::copy_if(library.rig.journal.begin(), library.rig.journal.end(), std::back_inserter(loads),
+                     [](const std::string& line) { return line.starts_with("load "); });
+        EXPECT_EQ(loads, std::vector<std::string>{"load Pad 2.h2p"});
+        EXPECT_EQ(library.list->getCurrentPresetName(), "Pad 2");
+        EXPECT_EQ(
+            (std::vector<int>{library.mark(copies[0]), library.mark(copies[1]), library.mark(copies[2])}),
+            (std::vector<int>{2, 3, -1}));
+    }
 }
 
 TEST(ModulePresetListDuplicate, WithTheUserPreferenceCopiesFromOutsideUserGoIntoIt) {
