@@ -43,8 +43,13 @@ struct SplineEQRig {
                     pitches[band - 1]);
         for (int32_t band = 1; band <= 8; ++band)
             declare("Gain" + std::to_string(band), "Gain Band " + std::to_string(band), -24, 24, 0);
-        for (int32_t band = 1; band <= 8; ++band)
-            declare("Q" + std::to_string(band), "Q Band " + std::to_string(band), 0, 100, 20.1f);
+        for (int32_t band = 1; band <= 8; ++band) {
+            // Built piece by piece: GCC 12 warns falsely (stringop-overflow) about a one-letter literal
+            // added to a number.
+            std::string q(1, 'Q');
+            q += std::to_string(band);
+            declare(q, "Q Band " + std::to_string(band), 0, 100, 20.1f);
+        }
         declare("GGain", "Global Gain", -24, 24, 0);
         declare("Morph", "Snapshot Morph", 0, 1, 0);
         declare("MGain", "Morph Gain 1", 0, 1, 0);

@@ -135,9 +135,13 @@ TEST(ViewKeyboard, OnlyHeldKeysFrom36To96ShowAndTheOutlinesNeedABorderColour) {
     StackOwner owner;
     std::vector<std::string> drawn;
     rig.keyboard->setGraphic(owner.addFill("top", 0x4080FFFFu, &drawn), AM_View_KeyControl::kTopKeyGraphic);
-    for (int32_t k = 0; k < 12; ++k)
-        rig.keyboard->setGraphic(owner.addFill(("k" + std::to_string(k)).c_str(), 0x4080FFFFu, &drawn),
+    for (int32_t k = 0; k < 12; ++k) {
+        // Built piece by piece: GCC 12 warns falsely (stringop-overflow) about a literal added to a number.
+        std::string name(1, 'k');
+        name += std::to_string(k);
+        rig.keyboard->setGraphic(owner.addFill(name.c_str(), 0x4080FFFFu, &drawn),
                                  AM_View_KeyControl::kFirstSemitoneGraphic + k);
+    }
     AM_Colour background(nullptr, "background", 0xF0F0E8FFu);
     AM_Colour border(nullptr, "border", 0x202020FFu);
     rig.keyboard->setColour(&background, 0);

@@ -250,8 +250,11 @@ TEST(ViewKeyboardV2, SixtyOneKeysDrawNotes36To95WithTheirSemitonesAndTheTopCWith
     journalled("top", AM_View_KeyControl::kTopKeyGraphic, 20, 108);
     for (int32_t k = 0; k < 12; ++k) {
         const bool black = AM_View_KeyControl::kBlackSemitone[k];
-        journalled(("k" + std::to_string(k)).c_str(), AM_View_KeyControl::kFirstSemitoneGraphic + k,
-                   black ? 12 : 20, black ? 70 : 108);
+        // Built piece by piece: GCC 12 warns falsely (stringop-overflow) about a literal added to a number.
+        std::string name(1, 'k');
+        name += std::to_string(k);
+        journalled(name.c_str(), AM_View_KeyControl::kFirstSemitoneGraphic + k, black ? 12 : 20,
+                   black ? 70 : 108);
     }
     rig.keyboard->boundsChanged();
     rig.setHeld({35, 36, 47, 95, 96, 97});
