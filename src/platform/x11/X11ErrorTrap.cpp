@@ -8,7 +8,9 @@ thread_local X11ErrorTrap* current = nullptr;
 } // namespace
 
 X11ErrorTrap::X11ErrorTrap(Display* display) : display(display), outer(current) {
-    XSync(display, False); // errors of earlier calls are not ours to swallow
+    // Errors of earlier calls are not ours to swallow: wait for the server to answer them first, unless
+    // it has already answered every request sent (a present after a present needs no round trip here).
+    if (XNextRequest(display) - 1 != LastKnownRequestProcessed(display)) XSync(display, False);
     previous = XSetErrorHandler(&X11ErrorTrap::handle);
     current = this;
 }
