@@ -25,17 +25,19 @@ function(wendelgram_precompiled_headers target)
   target_precompile_headers(${target} REUSE_FROM wendelgram_pch)
 endfunction()
 
-# A test program: the first one made precompiles GoogleTest's header and the standard library's, the
-# others reuse it.
-function(wendelgram_test_precompiled_headers target)
+# A test program: the first one made of its optimisation level (`level`, a name) precompiles GoogleTest's
+# header and the standard library's, the others of that level reuse it. A header precompiled at another
+# level than the file's is not refused by GCC, but miscompiles (failed inlining, even crashes of the
+# compiler).
+function(wendelgram_test_precompiled_headers target level)
   if(NOT WENDELGRAM_PRECOMPILED_HEADERS)
     return()
   endif()
-  get_property(owner GLOBAL PROPERTY WENDELGRAM_TEST_PCH_OWNER)
+  get_property(owner GLOBAL PROPERTY WENDELGRAM_TEST_PCH_OWNER_${level})
   if(owner)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   else()
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> ${WENDELGRAM_PCH_HEADERS})
-    set_property(GLOBAL PROPERTY WENDELGRAM_TEST_PCH_OWNER ${target})
+    set_property(GLOBAL PROPERTY WENDELGRAM_TEST_PCH_OWNER_${level} ${target})
   endif()
 endfunction()
