@@ -16,7 +16,7 @@ DEMO          := build/demo
 run: build
 	./scripts/render-demo $(BUILD_RELEASE) $(DEMO)
 
-# The tests run in four stages (scripts/test-stages says which and why), each in a build folder of its own;
+# The tests run in three stages (scripts/test-stages says which and why), each in a build folder of its own;
 # the last lines name each stage with its wall time.
 test: setup
 	JOBS=$(JOBS) ./scripts/test-stages
