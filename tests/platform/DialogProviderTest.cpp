@@ -88,7 +88,8 @@ TEST(DialogProvider, ADetailedQuestionPutsItsDetailsOnTheLineBelowAndAnswersAnOp
 
     dialogs.optionAnswers = {1};
     std::string chosen;
-    AM_Dialog::askWithDetails("T", "a", "", {"OK", "Show..."}, 1, [&](const std::string& text) { chosen = text; });
+    AM_Dialog::askWithDetails("T", "a", "", {"OK", "Show..."}, 1,
+                              [&](const std::string& text) { chosen = text; });
     EXPECT_EQ(chosen, "Show...");
     EXPECT_EQ(dialogs.questions.back().text, "a\n");
 }

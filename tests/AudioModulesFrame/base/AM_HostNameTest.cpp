@@ -24,5 +24,6 @@ TEST(HostName, OnlyTheWholeNameInAnyCaseOfItsLettersIsCakewalk) {
          "akewalk",
          false},
     };
-    for (const auto& c : cases) EXPECT_EQ(AM_STD::isCakewalkHost(c.name), c.cakewalk) << '"' << c.name << '"';
+    for (const auto& c : cases)
+        EXPECT_EQ(AM_STD::isCakewalkHost(c.name), c.cakewalk) << '"' << c.name << '"';
 }
