@@ -9,6 +9,7 @@
 #include "AM_View/draw/AM_Rect.h"
 #include "presets/library/AM_PresetListOwner.h"
 
+class AM_PreferencesView;
 class AM_ValueToStringObject;
 struct PreferenceGUIInfo;
 class AM_ViewControl;
@@ -144,6 +145,8 @@ public:
     void requestInterfaceUpdate() override {}
 
     // ---- Preferences and MIDI learn
+    // The preferences every editor of this product shares; null without them.
+    virtual AM_PreferencesView* getPreferencesView() const { return nullptr; }
     // Attaches the values of `description` to the preference (`section`, `name`, `id`).
     virtual void setPreferenceGUIInfo(const char*, const char*, int32_t, const PreferenceGUIInfo&) {}
     // Whether parameter `id` is among the current MIDI-learn targets.

@@ -529,7 +529,7 @@ public:
     // Takes the preferences of `identity`'s product, created on first use, and reads its preferences file
     // into them.
     void attachPreferences(const ProcessDescription& identity);
-    AM_PreferencesView* getPreferencesView() const { return preferencesView; }
+    AM_PreferencesView* getPreferencesView() const override { return preferencesView; }
     // Writes the product's preferences file (the last editor of the product does as it closes); false
     // without preferences or when the file could not be written.
     bool storePreferencesFile() const;

@@ -7,10 +7,7 @@
 #include "AM_View/AM_GuiObject.h"
 #include "AM_View/Controls/AM_View_PaneServices.h"
 #include "AM_View/base/AM_PreferencesView.h"
-#include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/core/AM_RenderContext.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 #include "presets/library/PresetBrowserPreferences.h"
@@ -76,10 +73,8 @@ AM_ViewControl* AM_View_PreferencesMenu::create(AM_ViewControlHost* host, const 
 // ---- The records and their groups
 
 AM_PreferencesView* AM_View_PreferencesMenu::preferences() const {
-    AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    const ProcessDescription* description = engine != nullptr ? engine->getProcessDescription() : nullptr;
-    return description != nullptr ? AM_PreferencesView::forProduct(description->productName) : nullptr;
+    AM_ViewControlHost* host = getControlHost();
+    return host != nullptr ? host->getPreferencesView() : nullptr;
 }
 
 AM_PreferenceEntry* AM_View_PreferencesMenu::find(const RecordKey& record) const {

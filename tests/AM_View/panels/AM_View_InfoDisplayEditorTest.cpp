@@ -1,6 +1,7 @@
 // The status panel in the product's editor, opened headless over the product's engine with its skin: a
 // knob of the skin reaches the panel through the view manager's information record, the popup sets the
 // channel layout, and the initial state (at once or confirmed in the editor's own box) is one undo step.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,7 +85,11 @@ TEST(InfoDisplayEditor, TheChannelPopupSetsTheLayout) {
     e.choose("stereo 5+6");
     const ParamInfo* layout = e.editor.bridge.findParameter("PCore", "ChLay");
     ASSERT_NE(layout, nullptr);
-    EXPECT_EQ(e.editor.bridge.getParameterValue(layout->ParamID, false), 4.0f);
+    // The engine takes an instance setting on its own thread; the host is told at once.
+    const std::string told = "host " + std::to_string(layout->ParamID) + "=" + std::to_string(4.0f);
+    EXPECT_NE(std::find_if(e.editor.bridge.journal.begin(), e.editor.bridge.journal.end(),
+                           [&](const std::string& line) { return line.starts_with(told); }),
+              e.editor.bridge.journal.end());
 }
 
 TEST(InfoDisplayEditor, TheInitialStateIsOneUndoStepAndItsConfirmationWaitsForOk) {

@@ -16,7 +16,6 @@
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
-#include "support/DialogEditor.h"
 #include "support/LogCapture.h"
 #include "support/PreferencesRig.h"
 
@@ -40,7 +39,7 @@ public:
 };
 
 struct PreferencesPage {
-    explicit PreferencesPage(DialogEditor& editor,
+    explicit PreferencesPage(EditorRig& editor,
                              const std::vector<std::pair<const char*, const char*>>& lines = {})
         : editor(editor) {
         // The editor's and the engine's preferences with their values, as an opened editor has them.
@@ -88,7 +87,7 @@ struct PreferencesPage {
         return record != nullptr ? record->value : "<none>";
     }
 
-    DialogEditor& editor;
+    EditorRig& editor;
     AM_View_PreferencesMenu* page = nullptr;
 };
 
@@ -97,7 +96,7 @@ struct PreferencesPage {
 TEST(PreferencesMenu, GroupsJoinUnderOneTitleAndRecordsWithoutValuesStayOutWithALogLine) {
     PreferencesSupport support;
     LogCapture log;
-    DialogEditor editor;
+    EditorRig editor(support.identity);
     PreferencesPage probe(editor);
     probe.addRecord("AudioPrefs", "Zeta", "YES", kPreferencesTestYesNo, 2);
     probe.addRecord("AllViews", "Alpha", "NO", kPreferencesTestYesNo, 2);
@@ -126,7 +125,7 @@ TEST(PreferencesMenu, GroupsJoinUnderOneTitleAndRecordsWithoutValuesStayOutWithA
 
 TEST(PreferencesMenu, AllRelabelsEveryValueAndAKeysOwnEntryWins) {
     PreferencesSupport support;
-    DialogEditor editor;
+    EditorRig editor(support.identity);
     PreferencesPage p(editor, {{"ValueDisplayName", "All:YES->On"},
                                {"ValueDisplayName", "BaseLatencyBuffer16:YES->16 samples"},
                                {"ValueDisplayName", "broken->x"}});
@@ -137,16 +136,14 @@ TEST(PreferencesMenu, AllRelabelsEveryValueAndAKeysOwnEntryWins) {
 
 TEST(PreferencesMenu, ChoicesApplyAtOnceAndReachEveryEditorsPage) {
     PreferencesSupport support;
-    DialogEditor editor;
-    DialogEditor second;
+    EditorRig editor(support.identity);
+    EditorRig second(support.identity);
     PreferencesPage p(editor);
     p.choose("AllViews", "DefaultUISize", "150%");
     EXPECT_FLOAT_EQ(editor.viewMan->getGuiScale(), 1.5f);
     EXPECT_EQ(p.value("AllViews", "DefaultUISize"), "150%");
-    std::string files;
-    for (const auto& file : std::filesystem::recursive_directory_iterator(support.folder.path))
-        if (file.is_regular_file()) files += readFileBytes(file.path());
-    EXPECT_NE(files.find("150%"), std::string::npos) << "stored in the preferences file";
+    EXPECT_NE(support.preferencesFile().find("value='AllViews:DefaultUISize:150%'"), std::string::npos)
+        << "stored in the preferences file";
 
     const float before = editor.viewMan->getGuiScale();
     p.page->openValuePopup({"AllViews", "DefaultUISize", 0});
@@ -164,9 +161,25 @@ TEST(PreferencesMenu, ChoicesApplyAtOnceAndReachEveryEditorsPage) {
     EXPECT_EQ(other.value("AllViews", "WireWeight"), "3") << "one store for every editor of the product";
 }
 
+TEST(PreferencesMenu, ADefaultSkinOfTheListSwitchesTheSkinAndAnyOtherIsStoredAsItIs) {
+    PreferencesSupport support;
+    EditorRig editor(support.identity, {"Dark", "Light"});
+    PreferencesPage p(editor);
+    const AM_Name32 skins[] = {"Dark", "Light", "Gone"};
+    p.addRecord("AllViews", "DefaultSkin", "Dark", skins, 3);
+    p.choose("AllViews", "DefaultSkin", "Light");
+    ASSERT_FALSE(editor.viewMan->switchedTo.empty());
+    EXPECT_EQ(editor.viewMan->switchedTo.back(), 1);
+    EXPECT_EQ(p.value("AllViews", "DefaultSkin"), "Light");
+    const std::size_t switches = editor.viewMan->switchedTo.size();
+    p.choose("AllViews", "DefaultSkin", "Gone");
+    EXPECT_EQ(editor.viewMan->switchedTo.size(), switches) << "no skin of that name: a plain preference";
+    EXPECT_EQ(p.value("AllViews", "DefaultSkin"), "Gone");
+}
+
 TEST(PreferencesMenu, ShortContentNeverScrollsAndTheThumbFillsTheTrack) {
     PreferencesSupport support;
-    DialogEditor editor;
+    EditorRig editor(support.identity);
     PreferencesPage p(editor, {{"AddToGroupIgnoreList", "AllViews"}, {"AddToGroupIgnoreList", "AudioPrefs"}});
     for (const auto& group : p.page->getGroups())
         for (const auto& record : group.records)
@@ -182,7 +195,7 @@ TEST(PreferencesMenu, ShortContentNeverScrollsAndTheThumbFillsTheTrack) {
 
 TEST(PreferencesMenu, SetupLinesReadBackUnchangedAndAlignmentsStopAtTwo) {
     PreferencesSupport support;
-    DialogEditor editor;
+    EditorRig editor(support.identity);
     const std::vector<std::pair<const char*, const char*>> lines = {
         {"nameTextAlignment", "5"},
         {"AddToGroup", "AudioPrefs->Audio"},
