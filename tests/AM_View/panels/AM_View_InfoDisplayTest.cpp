@@ -3,6 +3,7 @@
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,9 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "AM_Files/archive/AM_FileArchiveProgress.h"
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "presets/files/AM_MetaParser.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
 #include "support/ControlRig.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -48,6 +54,58 @@ struct InfoDisplayRig {
     AM_Rect bounds{0, 0, 200, 24};
     AM_View_InfoDisplay* display = nullptr;
     double seconds = 100;
+};
+
+// The editor side of the list "Presets": the preset files it was asked to load.
+class LoadRecordingOwner : public AM_PresetListOwner {
+public:
+    void requestInterfaceUpdate() override {}
+    bool loadPresetIntoEngine(const std::filesystem::path& file, std::string&) override {
+        loaded.push_back(file.filename().string());
+        return true;
+    }
+    std::vector<std::string> loaded;
+};
+
+// The list "Presets" over a folder of its own with two presets, showing that folder.
+struct DropListRig {
+    explicit DropListRig(InfoDisplayRig& r) {
+        std::filesystem::create_directories(folder / "Local");
+        std::filesystem::create_directories(folder / "outside");
+        folder.write("Local/Tape.h2p", "#cm=main\n");
+        folder.write("Local/Spring.h2p", "#cm=main\n");
+        folder.write("outside/Tape.h2p", "#cm=main\nCcOp=1\n");
+        folder.write("outside/Dub.h2p", "#cm=main\n");
+        auto owned =
+            std::make_unique<ModulePresetList>(&owner, "Wendelgram", "Presets", "P", PresetListKind::plugin);
+        list = owned.get();
+        list->createRootFolder();
+        PresetFolder* local =
+            list->getRootFolder()->adoptChild(std::make_unique<PresetFSFolder>("Local", folder / "Local"));
+        list->showFolder(local, false);
+        r.rig.bridge.adoptModulePresetList(std::move(owned));
+        bridge = &r.rig.bridge;
+    }
+    // The list goes before its owner.
+    ~DropListRig() { bridge->clearPresetLists(); }
+    AM_DragDrop::DropAction over(InfoDisplayRig& r, std::vector<std::filesystem::path> paths,
+                                 int32_t modifiers, AM_Clipboard::Type kind = 3) {
+        core.reset();
+        core.getClipboard().items.push_back(std::make_unique<AM_Clipboard::Item>(kind, std::move(paths)));
+        core.modifiers = modifiers;
+        AM_DragDrop::Session session(core);
+        return r.display->dragOver(session);
+    }
+    bool drop(InfoDisplayRig& r) {
+        AM_DragDrop::Session session(core);
+        return r.display->drop(session);
+    }
+
+    TempFolder folder{"info-drop"};
+    LoadRecordingOwner owner;
+    ModulePresetList* list = nullptr;
+    AM_View_Interface* bridge = nullptr;
+    AM_DragDrop::SessionCore core;
 };
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
@@ -203,4 +261,53 @@ TEST(InfoDisplay, TheInitialStatesAuthorCanNeitherEndItsQuotesNorTheHeader) {
             expected.replace(at, 1, "\r\n");
         EXPECT_EQ(meta.author, expected) << patch;
     }
+}
+
+TEST(InfoDisplay, OnePresetFileLoadsAndWithCtrlIsCopiedUnderAFreeNameFirst) {
+    InfoDisplayRig r;
+    DropListRig d(r);
+    const auto outside = d.folder / "outside";
+    AM_DragDrop::DropAction answer = d.over(r, {outside / "Dub.h2p"}, 0);
+    EXPECT_EQ(answer.actionText, "Load Preset");
+    EXPECT_EQ(answer.operation, 1);
+    EXPECT_TRUE(d.drop(r));
+    EXPECT_EQ(d.owner.loaded, std::vector<std::string>{"Dub.h2p"});
+
+    answer = d.over(r, {outside / "Tape.h2p"}, AM_DragDrop::kModifierCtrl);
+    EXPECT_EQ(answer.actionText, "Load & Copy to %1");
+    EXPECT_EQ(answer.insertText, "\\Local");
+    EXPECT_EQ(answer.operation, 4);
+    EXPECT_TRUE(d.drop(r));
+    EXPECT_EQ(readFileBytes(d.folder / "Local/Tape.h2p"), "#cm=main\n") << "a taken name is never replaced";
+    EXPECT_EQ(readFileBytes(d.folder / "Local/Tape 2.h2p"), "#cm=main\nCcOp=1\n");
+    EXPECT_EQ(d.owner.loaded.back(), "Tape 2.h2p");
+
+    for (const auto& refused : {std::vector<std::filesystem::path>{outside / "Dub.h2p", outside / "Tape.h2p"},
+                                std::vector<std::filesystem::path>{}}) {
+        answer = d.over(r, refused, 0);
+        EXPECT_EQ(answer.actionText, "Not Allowed");
+        EXPECT_EQ(answer.operation, 0);
+        EXPECT_FALSE(d.drop(r));
+    }
+    answer = d.over(r, {outside / "Dub.h2p"}, 0, 6);
+    EXPECT_EQ(answer.operation, 0) << "a tuning file is no preset";
+}
+
+TEST(InfoDisplay, ThePopupListsThePresetsAndLoadsOnlyARememberedPath) {
+    InfoDisplayRig r;
+    DropListRig d(r);
+    r.display->mouseDown({10, 10}, 0);
+    ASSERT_EQ(r.display->getPopupPaths().size(), 2u);
+    AM_MenuEntry chosen;
+    chosen.value = AM_View_InfoDisplay::kCommandPopup | (AM_View_InfoDisplay::kPopupPreset << 16);
+    chosen.userData = reinterpret_cast<void*>(static_cast<intptr_t>(5));
+    r.display->performMenuCommand(0, 0, 0, &chosen);
+    EXPECT_TRUE(d.owner.loaded.empty()) << "an index beyond the remembered paths loads nothing";
+    r.display->mouseDown({10, 10}, 0);
+    const std::string second = std::filesystem::path(r.display->getPopupPaths()[1]).filename().string();
+    chosen.userData = reinterpret_cast<void*>(static_cast<intptr_t>(1));
+    r.display->performMenuCommand(0, 0, 0, &chosen);
+    EXPECT_EQ(d.owner.loaded, std::vector<std::string>{second});
+    r.display->performMenuCommand(0, 0, 0, nullptr);
+    EXPECT_TRUE(r.display->getPopupPaths().empty()) << "nothing chosen forgets the paths";
 }
