@@ -171,7 +171,9 @@ TEST(InfoDisplay, ShortValuesDrawLargeAndTheHiddenPresetNamesShowTheProductTexts
     for (const char* hidden : {"-- INIT --", "initialize", ""}) {
         r.presetName(hidden);
         const std::vector<std::string> texts = r.paint();
-        if (*hidden != '\0') EXPECT_FALSE(contains(texts, hidden)) << hidden;
+        if (*hidden != '\0') {
+            EXPECT_FALSE(contains(texts, hidden)) << hidden;
+        }
         EXPECT_EQ(texts.size(), 2u) << "the two product texts";
     }
     r.presetName("Dub Spring");
