@@ -515,14 +515,10 @@ public:
     AM_ViewControl* getRootControl() const override { return rootView; }
     bool isClosing() const override { return closing; }
     void controlDestroyed(AM_ViewControl* control) override;
-    // The information records 0 (parameter) and 1 (edit); null for any other index. Publishing sends
-    // message '<' with the index to every control of the display chain, in tree order.
-    // (AM_ViewMan_InfoRecords.cpp)
+    // (AM_ViewMan_InfoRecords.cpp) Records 0 and 1 sent along the display chain; the init-state question.
     AM_ViewInfoRecord* getInfoRecord(int32_t index) override;
     void publishInfoRecord(int32_t index, bool) override;
-    // Sends `message` to every control of the display chain, in tree order.
     void sendAlongDisplayChain(int32_t message, int32_t argument, void* data);
-    // Queues the "Load Init Preset?" box for `display` (a status panel; anything else is ignored).
     void confirmInitPluginState(AM_ViewControl* display) override;
 
     // ---- Preferences (shared by every editor of the product), InterCom commands and object messages
