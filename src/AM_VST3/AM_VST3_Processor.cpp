@@ -13,8 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include <strings.h>
-
+#include "AudioModulesFrame/base/AM_HostName.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "platform/HostGuard.h"
 #include "platform/posix/ModulePath.h"
@@ -223,6 +222,7 @@ tresult AM_VST3_Processor::initialize(FUnknown* context) {
             }
         }
         cubase = lowerCase(applicationName).find("cubase") != std::string::npos;
+        hostApplicationName = applicationName;
         createEngine();
         declareBuses();
         attachRunLoop(context);
@@ -551,7 +551,9 @@ tresult AM_VST3_Processor::readState(IBStream* stream) {
 // restores the instance settings and locks too, which a preset the user loads into a running instance leaves
 // alone.
 bool AM_VST3_Processor::isProjectLoad(IBStream* stream) {
-    bool project = strcasecmp(engine->getHostName(), "Cakewalk") == 0 ||
+    debugPrintf("isCakewalkHost(\"%s\"): %d", hostApplicationName.c_str(),
+                AM_STD::isCakewalkHost(hostApplicationName.c_str()) ? 1 : 0);
+    bool project = AM_STD::isCakewalkHost(engine->getHostName()) ||
                    steadyMilliseconds() - createdAt < kProjectLoadMilliseconds;
     IStreamAttributes* owner = nullptr;
     if (IAttributeList* list = attributesOf(stream, owner)) project = isProjectStateType(*list) || project;

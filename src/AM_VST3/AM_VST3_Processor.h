@@ -209,6 +209,8 @@ private:
     AM_VST3_HostChangeMark hostChange;       // the audio thread's sets from the host's input changes
     AM_VST3_HostChangeMark controllerChange; // the edit controller's sets (setParamNormalized)
     bool cubase = false;
+    // The name the host gives itself (IHostApplication, UTF-8), logged with the Cakewalk test at state loads.
+    std::string hostApplicationName;
     int64_t creationTime = 0; // seconds of the wall clock, for the log
     int64_t createdAt = 0;    // milliseconds of the steady clock
 

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AM_Parser::parseMetaData(text, size, metaDelegate);
 
     const std::string_view body = AM_Presets::bodyAfterMetaHeader(std::string_view(text, size));
-    if (body.size() > size) __builtin_trap();
+    // What a rewrite keeps is always the file's own end, whatever quotes the header holds.
+    if (body.size() > size || body.data() + body.size() != text + size) __builtin_trap();
 
     NKS_Data nks;
     ConvertInput input;

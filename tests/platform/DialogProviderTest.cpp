@@ -72,6 +72,28 @@ TEST(DialogProvider, TheAskFormsAnswerAtOnceWithoutAnEditor) {
     EXPECT_EQ(chosen, "Go");
 }
 
+TEST(DialogProvider, ADetailedQuestionPutsItsDetailsOnTheLineBelowAndAnswersAnOption) {
+    ScriptedDialogProvider dialogs;
+    dialogs.optionAnswers = {1, 0, 5};
+    const std::string first = "Some modified files were found and have been backed up.";
+    EXPECT_EQ(AM_Dialog::showWithDetails("Installed", first, "", {"OK", "Show..."}, 1), "Show...");
+    EXPECT_EQ(AM_Dialog::showWithDetails("Installed", first, "Backups/2026", {"OK", "Show..."}, 1), "OK");
+    EXPECT_EQ(AM_Dialog::showWithDetails("Done", "a", "b", {"OK"}, 1), "OK") << "an unknown answer: the last";
+    EXPECT_EQ(AM_Dialog::showWithDetails("Done", "a", "b", {"OK"}, 1), "OK") << "closed: the last";
+    ASSERT_EQ(dialogs.questions.size(), 4u);
+    EXPECT_EQ(dialogs.questions[0].title, "Installed");
+    EXPECT_EQ(dialogs.questions[0].text, first + "\n") << "the line feed stays when the details are empty";
+    EXPECT_EQ(dialogs.questions[1].text, first + "\nBackups/2026");
+    EXPECT_EQ(dialogs.questions[0].options, (std::vector<std::string>{"OK", "Show..."}));
+
+    dialogs.optionAnswers = {1};
+    std::string chosen;
+    AM_Dialog::askWithDetails("T", "a", "", {"OK", "Show..."}, 1,
+                              [&](const std::string& text) { chosen = text; });
+    EXPECT_EQ(chosen, "Show...");
+    EXPECT_EQ(dialogs.questions.back().text, "a\n");
+}
+
 TEST(DialogProvider, AFilterOffersEachExtensionAsAPattern) {
     EXPECT_EQ(platform::filterPattern({"Images", {".png", ".jpg"}}), "*.png; *.jpg");
     EXPECT_EQ(platform::filterPattern({"Presets", {".h2p"}}), "*.h2p");

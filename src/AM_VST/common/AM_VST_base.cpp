@@ -13,6 +13,7 @@
 
 #include "AM_VST/common/AM_VST_Editor.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_HostName.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/posix/ModulePath.h"
@@ -55,13 +56,6 @@ void copyToHost(char* target, std::string_view text, int capacity) {
     const std::size_t length = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
     std::memcpy(target, text.data(), length);
     target[length] = '\0';
-}
-
-// ASCII letters compared without case.
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 } // namespace
@@ -368,7 +362,9 @@ double AM_VST_base::secondsSinceCreation() const {
 // A chunk that arrives within two seconds of creation and before the second processing call comes from a
 // project the host is opening. "Cakewalk" takes long to open projects, so its clock does not count.
 bool AM_VST_base::isProjectLoad(double seconds) const {
-    if (equalsIgnoringCase(engine->getHostName(), "Cakewalk")) seconds = 0.0;
+    const bool cakewalk = AM_STD::isCakewalkHost(engine->getHostName());
+    AM_STD::debugPrintf("isCakewalkHost(\"%s\"): %d", engine->getHostName(), cakewalk ? 1 : 0);
+    if (cakewalk) seconds = 0.0;
     return seconds < kProjectLoadSeconds && processCalls.load() < kProjectLoadProcessCalls;
 }
 

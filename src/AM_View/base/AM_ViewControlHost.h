@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "AM_View/AM_ViewOwner.h"
 #include "AM_View/base/AM_UndoObject.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "presets/library/AM_PresetListOwner.h"
 
+class AM_PreferencesView;
 class AM_ValueToStringObject;
 struct PreferenceGUIInfo;
 class AM_ViewControl;
@@ -103,7 +105,8 @@ public:
     // Closes the undo group a gesture opened.
     virtual void endUndo() {}
 
-    // The information record `index` (0 the parameter line, 1 the bounds line) and its publication.
+    // The information record `index` (0 the parameter line, 1 the edit line: bounds, shapes) and its
+    // publication: the view manager sends message '<' with the index along the display chain.
     virtual AM_ViewInfoRecord* getInfoRecord(int32_t) { return nullptr; }
     virtual void publishInfoRecord(int32_t, bool) {}
     // Fills and publishes information record 1.
@@ -115,6 +118,13 @@ public:
         std::snprintf(record->text, sizeof record->text, "%s", text != nullptr ? text : "");
         publishInfoRecord(1, true);
     }
+
+    // The name of this plug-in instance (UTF-8), empty when it has none.
+    virtual std::string getInstanceName() const { return {}; }
+    // Asks in the editor whether to reset the plug-in to its initial state; on OK the view manager calls
+    // `display`'s initPluginState (a status panel), on Cancel nothing happens. An editor without message
+    // boxes does nothing.
+    virtual void confirmInitPluginState(AM_ViewControl*) {}
 
     // The LED parameter's value changed: the frame of the editor's LED display.
     virtual void setLedFrame(float) {}
@@ -135,6 +145,8 @@ public:
     void requestInterfaceUpdate() override {}
 
     // ---- Preferences and MIDI learn
+    // The preferences every editor of this product shares; null without them.
+    virtual AM_PreferencesView* getPreferencesView() const { return nullptr; }
     // Attaches the values of `description` to the preference (`section`, `name`, `id`).
     virtual void setPreferenceGUIInfo(const char*, const char*, int32_t, const PreferenceGUIInfo&) {}
     // Whether parameter `id` is among the current MIDI-learn targets.

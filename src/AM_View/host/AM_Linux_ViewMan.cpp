@@ -173,12 +173,8 @@ void AM_Linux_ViewMan::publishPresetName() {
     if (bridge == nullptr || root == nullptr) return;
     const ModulePresetList* list = bridge->getModulePresetList("Presets");
     if (list == nullptr) return;
-    AM_ViewControl* head = nullptr;
-    AM_ViewControl** tail = &head;
-    AM_ViewControl::collectDisplayChain(root, tail);
     std::string name = list->getCurrentPresetName();
-    for (AM_ViewControl* control = head; control != nullptr; control = control->getDisplayNext())
-        control->receiveMessage(nullptr, kMessagePresetName, 0, name.data());
+    sendAlongDisplayChain(kMessagePresetName, 0, name.data());
 }
 
 void AM_Linux_ViewMan::presentPainted(const std::vector<AM_IntRect>& rects) {

@@ -2,6 +2,8 @@
 
 #include "AudioModulesFrame/base/AM_TimerClient.h"
 
+class AM_ViewControl;
+
 // A view that rebuilds and lays out its content when marked stale, once per tick before anything else.
 // [GUI thread]
 class AM_LayoutClient {
@@ -27,4 +29,6 @@ public:
     virtual void onDisagreeButtonClicked() {}
     virtual void onAbortButtonClicked() {}
     virtual void close() {}
+    // `control` goes: a box that refers to it lets go of it. The default refers to none.
+    virtual void forgetControl(const AM_ViewControl*) {}
 };

@@ -289,6 +289,9 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (positions.lastControl == control) positions.lastControl = rootView;
     if (positions.currentContainer == control) positions.currentContainer = rootView;
     undoHistory.forget(control);
+    if (currentMessageBox) currentMessageBox->forgetControl(control);
+    for (const auto& box : messageBoxQueue)
+        box->forgetControl(control);
     for (AM_ViewControl** held :
          {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl, &navigationAnchor, &selectionRoot})
         if (*held == control) *held = nullptr;

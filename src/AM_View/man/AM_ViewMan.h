@@ -515,12 +515,17 @@ public:
     AM_ViewControl* getRootControl() const override { return rootView; }
     bool isClosing() const override { return closing; }
     void controlDestroyed(AM_ViewControl* control) override;
+    // (AM_ViewMan_InfoRecords.cpp) Records 0 and 1 sent along the display chain; the init-state question.
+    AM_ViewInfoRecord* getInfoRecord(int32_t index) override;
+    void publishInfoRecord(int32_t index, bool) override;
+    void sendAlongDisplayChain(int32_t message, int32_t argument, void* data);
+    void confirmInitPluginState(AM_ViewControl* display) override;
 
     // ---- Preferences (shared by every editor of the product), InterCom commands and object messages
     // Takes the preferences of `identity`'s product, created on first use, and reads its preferences file
     // into them.
     void attachPreferences(const ProcessDescription& identity);
-    AM_PreferencesView* getPreferencesView() const { return preferencesView; }
+    AM_PreferencesView* getPreferencesView() const override { return preferencesView; }
     // Writes the product's preferences file (the last editor of the product does as it closes); false
     // without preferences or when the file could not be written.
     bool storePreferencesFile() const;
@@ -729,6 +734,7 @@ private:
     bool timerClientsIterating = false;
     std::deque<std::unique_ptr<AM_View_IModalMessageBox>> messageBoxQueue;
     std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;
+    std::array<AM_ViewInfoRecord, 2> infoRecords{};
 
     char author[128] = {};
 

@@ -33,6 +33,8 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
+#include "AM_View/panels/AM_View_InfoDisplay.h"
+#include "AM_View/panels/AM_View_PreferencesMenu.h"
 #include "AM_View/steps/AM_View_FaderBox.h"
 #include "AM_View/steps/AM_View_GenericStep.h"
 #include "AM_View/xy/AM_View_MetaRange.h"
@@ -198,6 +200,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"GenericStep", &AM_View_GenericStep::create, sizeof(AM_View_GenericStep)},
     {"FaderBox16", &AM_View_FaderBox::create, sizeof(AM_View_FaderBox)},
     {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
+    {"InfoDisplay", &AM_View_InfoDisplay::create, sizeof(AM_View_InfoDisplay)},
+    {"PreferencesMenu", &AM_View_PreferencesMenu::create, sizeof(AM_View_PreferencesMenu)},
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
 };

@@ -51,6 +51,7 @@ char simpleEscape(char c) {
     case '"':
     case '\'':
     case '\\':
+    case '/':
         return c;
     case 't':
         return '\t';
@@ -84,7 +85,11 @@ template <class Out> bool unescapeOne(char c, char& lineEscape, Out&& out) {
 std::string escapeString(const std::string& text) {
     std::string result;
     result.reserve(text.size());
+    char previous = 0;
     for (const char c : text) {
+        // An escaped slash after a star: a value never ends the comment it is written in.
+        if (c == '/' && previous == '*') result += '\\';
+        previous = c;
         switch (c) {
         case '\t':
             result += "\\t";

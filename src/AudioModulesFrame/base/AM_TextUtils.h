@@ -10,7 +10,9 @@
 // Narrow texts are UTF-8. [any thread] Each works on its arguments only.
 namespace AM_STD {
 
-// Tab, LF, CR, double quote, single quote and backslash become \t, \n, \r, \", \' and \\.
+// Tab, LF, CR, double quote, single quote and backslash become \t, \n, \r, \", \' and \\; a slash after a
+// star becomes \/, so that an escaped text never holds the "*/" that would end a comment around it. The
+// unescapes read \/ as a slash.
 std::string escapeString(const std::string& text);
 
 // Undoes the escapes in place. \n and \r each become CR LF, but an escaped pair \r\n or \n\r gives a

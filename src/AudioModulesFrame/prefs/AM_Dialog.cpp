@@ -67,6 +67,11 @@ std::string chosenText(const std::vector<std::string>& options, std::optional<st
     return options.back();
 }
 
+// The details go on the line below the first text.
+std::string detailedMessage(const std::string& first, const std::string& details) {
+    return first + "\n" + details;
+}
+
 } // namespace
 
 std::string show(const std::string& title, const std::string& message,
@@ -78,6 +83,11 @@ std::string show(const std::string& title, const std::string& message,
     const std::vector<std::string> texts = offered(options);
     const std::lock_guard<std::mutex> lock(optionDialogMutex());
     return chosenText(texts, platform::dialogProvider().showOptions(title, message, texts, iconOf(icon)));
+}
+
+std::string showWithDetails(const std::string& title, const std::string& first, const std::string& details,
+                            const std::vector<std::string>& options, int32_t icon) {
+    return show(title, detailedMessage(first, details), options, icon);
 }
 
 std::optional<std::filesystem::path> chooseFile(const std::string& title,
@@ -98,6 +108,12 @@ void ask(const std::string& title, const std::string& message, const std::vector
                                           [texts, then = std::move(then)](std::optional<std::size_t> index) {
                                               then(chosenText(texts, index));
                                           });
+}
+
+void askWithDetails(const std::string& title, const std::string& first, const std::string& details,
+                    const std::vector<std::string>& options, int32_t icon,
+                    std::function<void(const std::string&)> then) {
+    ask(title, detailedMessage(first, details), options, icon, std::move(then));
 }
 
 void askMessageBox(const std::string& title, const std::string& text, int32_t buttons, int32_t icon,

@@ -44,6 +44,11 @@ std::optional<std::filesystem::path> chooseFolder(const std::string& title,
 std::string show(const std::string& title, const std::string& message,
                  const std::vector<std::string>& options, int32_t icon);
 
+// The question of `show` whose message is `first`, a line feed and `details` (the line feed also when
+// `details` is empty); the chosen option. [the thread that asks; blocks until answered]
+std::string showWithDetails(const std::string& title, const std::string& first, const std::string& details,
+                            const std::vector<std::string>& options, int32_t icon);
+
 // A file chooser opened at `start`, offering `filter`'s extensions under its name when given; the chosen
 // file, or nothing when cancelled or on any failure. [the thread that asks; blocks until answered]
 std::optional<std::filesystem::path> chooseFile(const std::string& title,
@@ -53,6 +58,10 @@ std::optional<std::filesystem::path> chooseFile(const std::string& title,
 // ---- The ask forms: as above, the answer handed to `then` when the user gave it. [GUI thread]
 void ask(const std::string& title, const std::string& message, const std::vector<std::string>& options,
          int32_t icon, std::function<void(const std::string&)> then);
+// The same question as `showWithDetails`, answered as `ask` answers.
+void askWithDetails(const std::string& title, const std::string& first, const std::string& details,
+                    const std::vector<std::string>& options, int32_t icon,
+                    std::function<void(const std::string&)> then);
 void askMessageBox(const std::string& title, const std::string& text, int32_t buttons, int32_t icon,
                    std::function<void(std::optional<int32_t>)> then);
 void askFolder(const std::string& title, const std::optional<std::filesystem::path>& start,

@@ -13,6 +13,41 @@ namespace AM_Presets {
 
 namespace {
 
+constexpr std::size_t kMetaHeaderMarkLength = 7;
+
+bool isMetaLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// A quote opens or closes a value where it stands at the edge of a line, as the header's reader takes it.
+bool isValueQuote(std::string_view file, std::size_t at) {
+    if (file[at] != '\'') return false;
+    return isMetaLineEnd(file[at - 1]) || at + 1 == file.size() || isMetaLineEnd(file[at + 1]);
+}
+
+// The "*/" that ends the header, skipping those inside quoted values (older writers left "*/" in an
+// author's text as it stood, and a rewrite that stopped there kept the rest of the old header as preset
+// text). Writers escape line ends in values and put the close at the start of a line: a value still open at
+// a line end (quotes that do not pair up) or a close elsewhere answers npos, so that the search never runs on
+// into the preset text.
+std::size_t headerCloseOutsideValues(std::string_view file) {
+    bool inValue = false;
+    for (std::size_t at = kMetaHeaderMarkLength; at < file.size(); ++at) {
+        if (inValue && isMetaLineEnd(file[at])) return std::string_view::npos;
+        if (inValue && file[at] == '\\') {
+            ++at;
+            continue;
+        }
+        if (isValueQuote(file, at)) {
+            inValue = !inValue;
+            continue;
+        }
+        if (!inValue && file[at] == '*' && at + 1 < file.size() && file[at + 1] == '/')
+            return isMetaLineEnd(file[at - 1]) ? at : std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
 void appendEntry(std::string& header, const std::string& key, const std::string& quoted) {
     header += key + ":\n'" + quoted + "'\n\n";
 }
@@ -43,7 +78,9 @@ std::string buildMetaHeader(const PresetMeta& meta, const AM_Tags::Description& 
 std::string_view bodyAfterMetaHeader(std::string_view file) {
     // Only the header that opens the file ends at "*/": elsewhere the two characters are body text.
     if (!file.starts_with("/*@Meta") && !file.starts_with("/*@meta")) return file;
-    const std::size_t close = file.find("*/", 7);
+    std::size_t close = headerCloseOutsideValues(file);
+    // A header whose quotes do not pair up ends where a reader of it stops: at the first "*/".
+    if (close == std::string_view::npos) close = file.find("*/", kMetaHeaderMarkLength);
     if (close == std::string_view::npos) return file;
     std::size_t rest = close + 2;
     if (rest < file.size() && file[rest] == '\r') ++rest;

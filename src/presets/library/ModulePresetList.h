@@ -191,6 +191,16 @@ public:
     // Lists the presets of the current folder again (none when it is gone); message 70.
     void readCurrentFolder();
     const std::vector<std::filesystem::path>& getSelection() const { return selection; }
+    // The folder shown and the selected presets, taken before an operation that changes them and put back
+    // after it (ModulePresetList_Folders.cpp).
+    struct Position {
+        std::string folderPath;
+        std::vector<std::filesystem::path> selection;
+    };
+    Position takePosition() const { return {currentFolderPath, selection}; }
+    // Shows the taken folder again when it still exists (its tree path goes back into "PFold") and selects
+    // the taken presets it still lists, then tells the browser (message 126).
+    void restorePosition(const Position& position);
     // Whether the item's file is selected.
     bool isSelected(const PresetListItem& item) const;
     int32_t getCountState() const { return countState; }
@@ -529,6 +539,11 @@ public:
     // Indexes one dropped file: a preset file the database knows is indexed again under its ID (its marks
     // stay), another preset file is added ("._" files never). False when `path` is no regular file.
     bool addDroppedFile(const std::filesystem::path& path);
+    // Copies `file` into `folder` under its own name, or a counted one when that is taken (a file there is
+    // never replaced), indexes the copy and shows the folder again; the copy's path, or nothing when the
+    // copy failed (logged).
+    std::optional<std::filesystem::path> copyFileIntoFolder(const std::filesystem::path& file,
+                                                            PresetFileFolder& folder);
 
     // ---- Saving presets (ModulePresetList_Save.cpp). [GUI thread]
     // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"

@@ -166,3 +166,14 @@ bool ModulePresetList::addDroppedFile(const fs::path& path) {
                                                 path.extension().string());
     return true;
 }
+
+std::optional<fs::path> ModulePresetList::copyFileIntoFolder(const fs::path& file, PresetFileFolder& folder) {
+    const int limit = maxNameLength > 0 ? maxNameLength : INT_MAX;
+    const fs::path target = AM_STD::uniqueCountedPath(folder.getDirectory(), file.stem().string(), limit,
+                                                      file.extension().string());
+    if (!checkFileExists(file, true) || !copyDuplicateFile(file, target)) return std::nullopt;
+    addDroppedFile(target);
+    announceFoldersChanged();
+    reloadCurrentFolder(false);
+    return target;
+}

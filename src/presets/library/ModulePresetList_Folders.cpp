@@ -191,3 +191,18 @@ void ModulePresetList::databaseReady(AM_Presets::Database&, bool announce) {
     if (owner != nullptr) owner->presetDatabaseBecameReady();
     countState = 1;
 }
+
+void ModulePresetList::restorePosition(const Position& position) {
+    if (!rootFolder) return;
+    PresetFolder* folder = position.folderPath == rootFolder->getPath()
+                               ? rootFolder.get()
+                               : rootFolder->findFolderByPath(position.folderPath, false);
+    if (folder != nullptr) {
+        if (folder->getPath() != currentFolderPath) showFolder(folder, false);
+        if (name == "Presets") storePresetFolder(folder);
+    }
+    selection.clear();
+    for (const std::filesystem::path& selected : position.selection)
+        if (findPresetItem(selected) != nullptr) selection.push_back(selected);
+    notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}

@@ -104,6 +104,21 @@ TEST(ModalMessageBox, ThreeOptionsShowThreeButtonsAndTheSecondAnswersItsText) {
     EXPECT_EQ(answers.size(), 1u);
 }
 
+TEST(ModalMessageBox, ADetailedQuestionIsAskedInsideTheEditorAndAnsweredOnALaterTick) {
+    DialogEditor editor;
+    AM_EditorDialogProvider dialogs(*editor.viewMan, platform::ChooserTool::None);
+    std::vector<std::string> answers;
+    AM_Dialog::askWithDetails("Installed", "Backed up.", "", {"OK", "Show..."}, 1,
+                              [&](const std::string& text) { answers.push_back(text); });
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageHeadlineLabel"), "Installed");
+    EXPECT_EQ(editor.textOf("ModalMessageMessageLabel"), "Backed up.\n");
+    editor.click("ModalMessageAbortButton");
+    EXPECT_TRUE(answers.empty()) << "the editor keeps ticking; the answer follows";
+    editor.tick();
+    EXPECT_EQ(answers, std::vector<std::string>{"Show..."});
+}
+
 TEST(ModalMessageBox, MessageBoxButtonCodesAnswerYesAndNoInsideTheEditor) {
     DialogEditor editor;
     AM_EditorDialogProvider dialogs(*editor.viewMan, platform::ChooserTool::None);

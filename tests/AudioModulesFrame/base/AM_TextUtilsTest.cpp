@@ -49,6 +49,15 @@ TEST(Escapes, RoundTripExceptThatLineFeedsComeBackAsCrLf) {
     EXPECT_EQ(AM_STD::unescapeToString(escaped.data(), escaped.size()), "a\tb \"q\" 'x' \\ end\r\nnext");
 }
 
+TEST(Escapes, AnEscapedTextNeverEndsTheCommentItIsWrittenIn) {
+    const std::string text = "a */ b **/ c /* d /";
+    const std::string escaped = AM_STD::escapeString(text);
+    EXPECT_EQ(escaped.find("*/"), std::string::npos) << escaped;
+    EXPECT_EQ(escaped, "a *\\/ b **\\/ c /* d /");
+    EXPECT_EQ(unescapedInPlace(escaped), text);
+    EXPECT_EQ(AM_STD::unescapeToString(escaped.data(), escaped.size()), text);
+}
+
 TEST(Escapes, UnescapeLineEndsAndUnknownEscapes) {
     struct Case {
         const char* text;

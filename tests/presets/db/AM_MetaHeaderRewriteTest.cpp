@@ -82,7 +82,8 @@ TEST(AM_MetaHeaderRewrite, TheNewHeaderIsWrittenAndTheBodyKeptByteForByte) {
 
 TEST(AM_MetaHeaderRewrite, TheWrittenTextsReadBackAsTheyWere) {
     Fixture f;
-    const char* texts[] = {"O'Brien", "C:\\Presets\\", "say \"hi\"", "tab\there", "it's 'quoted'", "\\'"};
+    const char* texts[] = {"O'Brien",       "C:\\Presets\\", "say \"hi\"", "tab\there",
+                           "it's 'quoted'", "\\'",           "a */ b",     "**/ and /*"};
     for (const char* text : texts) {
         AM_Presets::PresetMeta meta = sampleMeta();
         meta.author = meta.description = meta.usage = meta.bank = text;
@@ -95,6 +96,31 @@ TEST(AM_MetaHeaderRewrite, TheWrittenTextsReadBackAsTheyWere) {
         for (const std::string* field : {&back.author, &back.description, &back.usage, &back.bank})
             EXPECT_EQ(*field, text) << written;
     }
+}
+
+// Older writers left "*/" inside an author's text as it stood; a rewrite that ended the old header there
+// kept the rest of it in front of the preset text.
+TEST(AM_MetaHeaderRewrite, AnAuthorHoldingTheCommentEndSurvivesTwoRewritesWithItsBodyWhole) {
+    Fixture f;
+    const std::string body = "#cm=main\nCcOp=100.00\n";
+    const std::string old = "/*@Meta\n\nAuthor:\n'tape */ head'\n\nBank:\n'Old'\n\n*/\n" + body;
+    EXPECT_EQ(AM_Presets::bodyAfterMetaHeader(old), body);
+    AM_Presets::PresetMeta meta = sampleMeta();
+    meta.author = "tape */ head";
+    const auto path = f.folder.write("p.h2p", old);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(AM_Presets::rewriteMetaHeader(path, meta, f.catalogue));
+        const std::string written = readFileBytes(path);
+        EXPECT_EQ(AM_Presets::bodyAfterMetaHeader(written), body) << written;
+        AM_Presets::PresetMeta back;
+        AM_Parser::MetaDelegate delegate(back);
+        ASSERT_TRUE(AM_Parser::parseMetaData(written.data(), written.size(), delegate));
+        EXPECT_EQ(back.author, "tape */ head") << written;
+        EXPECT_EQ(back.bank, "Factory") << written;
+    }
+    // Quotes that do not pair up: the header ends at its first "*/", as before.
+    const std::string unpaired = "/*@Meta\nAuthor:\n'x\n*/\n" + body + "'\n*/\n";
+    EXPECT_EQ(AM_Presets::bodyAfterMetaHeader(unpaired), body + "'\n*/\n");
 }
 
 TEST(AM_MetaHeaderRewrite, TheRewriteLeavesNoFileBesideThePresetAndKeepsOthersAlone) {
