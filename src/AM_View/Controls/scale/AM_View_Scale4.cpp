@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int32_t kScale4BlockTypes[] = {4};
+constexpr int32_t kScale4BlockTypes[] = {4, kParamTypeComplexBinary};
 constexpr int32_t kScale4MeterTypes[] = {0, 1, 3};
-const AM_ViewControl_PortDescription kScale4Ports[] = {{0, "Scale", 1, kScale4BlockTypes},
+const AM_ViewControl_PortDescription kScale4Ports[] = {{0, "Scale", 2, kScale4BlockTypes},
                                                        {1, "Meter", 3, kScale4MeterTypes}};
 const AM_Name32 kScale4ColourNames[] = {"Background", "Border",    "Dot",   "Line",
                                         "Text",       "SelectDot", "Meter", "Fill"};

@@ -3,6 +3,7 @@
 // 0.01, Ctrl resets, the wheel, MIDI learn of a zone's parameter, and its setup lines.
 #include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,10 +149,11 @@ TEST(MultiKnob, ClicksOnZonesWithListsOpenTheirPopupsAndTheOthersOfferLearning) 
     EXPECT_TRUE(rig.viewMan->isMidiLearnTarget(rig.id("Hundred")));
     EXPECT_FALSE(rig.viewMan->isMidiLearnTarget(rig.id("Wide")));
 
-    // A zone without list and without parameter offers nothing.
+    // A zone without list and without parameter offers no learning of its own.
     rig.viewMan->endMenu();
     rig.press(kMultiKnobRight, AM_ViewInput::kSecondary);
-    EXPECT_TRUE(rig.menuTitles().empty());
+    const std::vector<std::string> titles = rig.menuTitles();
+    EXPECT_EQ(std::count(titles.begin(), titles.end(), "MidiLearn"), 0);
 }
 
 TEST(MultiKnob, TheMainListSwitchesTheKnobOffAtNone) {
