@@ -299,7 +299,8 @@ void AM_View_MultiKnob::draw(AM_Context* context) {
         const float inset = b.width / 4;
         const AM_Rect face{b.x + inset, b.y + inset, b.width - 2 * inset, b.height - 2 * inset};
         const Slot& centre = slots[kValuePort];
-        foreground->drawPlain(*context, face, multiKnobPosition(centre.value, centre.minimum, centre.maximum));
+        foreground->drawPlain(*context, face,
+                              multiKnobPosition(centre.value, centre.minimum, centre.maximum));
     }
     if (getColour(kPositiveColour) != nullptr && getColour(kNegativeColour) != nullptr) {
         drawSideArc(context, kAux1Port, false);
