@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/buttons/AM_StateButton.h"
+#include "AM_View/Controls/scale/AM_View_Scale4.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -131,12 +132,15 @@ void prepareScale(FamilyRig& rig) {
     view.setProperty("dot shape", 0, "circle");
     rig.connect(0, "Curve");
     // Point 2 (key 80) dragged down to half height, then hovered.
-    AM_Point p{106, 25};
-    rig.press(p);
-    rig.drag({106, 54});
-    rig.release({106, 54});
-    AM_Point hover{106, 54};
-    rig.viewMan->handleMouseHover(hover);
+    auto& scale = dynamic_cast<AM_View_Scale4&>(view);
+    const AM_Point p = scale.keyToPoint(scale.getBlock()[0], scale.getBlock()[1], 2);
+    AM_Point from{std::round(p.x), std::round(p.y)};
+    AM_Point to{from.x, from.y + 29};
+    rig.press(from);
+    rig.drag(to);
+    rig.release(to);
+    rig.viewMan->handleMouseHover(to);
+    EXPECT_EQ(scale.getHovered(), 2);
 }
 
 void forgetFamilyResources(AM_ViewControl* control) {

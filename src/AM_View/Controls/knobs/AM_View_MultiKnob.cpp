@@ -330,7 +330,9 @@ void AM_View_MultiKnob::drawSideArc(AM_Context* context, int32_t port, bool righ
     const AM_Point centre{b.x + b.width / 2, b.y + b.height / 2};
     const float half = b.width / 2;
     context->setPaintColour(getColour(n > 0 ? kPositiveColour : kNegativeColour));
-    context->fillArc(&centre, half * 0.75f, half * 0.875f, start, end);
+    // The angles above are the knob's (0 at 12 o'clock, clockwise, as its pointer sweeps), which puts each
+    // side's arc at its side; the context counts from 3 o'clock counter-clockwise.
+    context->fillArc(&centre, half * 0.75f, half * 0.875f, 90 - start, 90 - end);
 }
 
 void AM_View_MultiKnob::drawMenuNames(AM_Context* context) {
