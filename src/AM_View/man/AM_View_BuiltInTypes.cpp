@@ -24,6 +24,11 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/buttons/AM_StateButton.h"
+#include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
+#include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
+#include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
+#include "AM_View/Controls/scale/AM_View_Scale4.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
@@ -138,6 +143,7 @@ constexpr TypeRow kTypes[] = {
     {"SegmentEnvelope", 256, 64, 0x1700},
     {"SegmentSelector", 256, 64, 0x1700},
     {"TextField", 160, 20, 0},
+    {"MultiKnob", 28, 28, 0x1700},
 };
 static_assert(std::size(kTypes) == kNumBuiltInControlTypes);
 
@@ -204,6 +210,11 @@ constexpr OwnClass kOwnClasses[] = {
     {"PreferencesMenu", &AM_View_PreferencesMenu::create, sizeof(AM_View_PreferencesMenu)},
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
+    {"MultiKnob", &AM_View_MultiKnob::create, sizeof(AM_View_MultiKnob)},
+    {"Rec_Knob", &AM_View_Rec_Knob::create, sizeof(AM_View_Rec_Knob)},
+    {"StateButton", &AM_StateButton::Control::create, sizeof(AM_StateButton::Control)},
+    {"EncoderRGB", &AM_View_EncoderRGB::create, sizeof(AM_View_EncoderRGB)},
+    {"Scale4", &AM_View_Scale4::create, sizeof(AM_View_Scale4)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

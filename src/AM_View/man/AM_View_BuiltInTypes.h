@@ -5,7 +5,7 @@
 class AM_View_ControlsRegistrar;
 
 // The number of control types every editor registers, in their registration order.
-constexpr int32_t kNumBuiltInControlTypes = 84;
+constexpr int32_t kNumBuiltInControlTypes = 85;
 
 // Registers the built-in control types in their fixed order. [GUI thread]
 void registerBuiltInControlTypes(AM_View_ControlsRegistrar& registrar);

@@ -72,6 +72,7 @@ TEST(ViewControlsRegistrar, TheTableHoldsTheProductTypeFirstThenTheBuiltInOnesIn
     EXPECT_EQ(names[0], "Sticker");
     EXPECT_EQ(names[1], "Knob");
     EXPECT_EQ(names[83], "SegmentSelector");
+    EXPECT_EQ(names[85], "MultiKnob") << "after the table's 83 types and the text field";
 
     struct Row {
         const char* name;
@@ -81,7 +82,8 @@ TEST(ViewControlsRegistrar, TheTableHoldsTheProductTypeFirstThenTheBuiltInOnesIn
     const Row rows[] = {{"Sticker", 64, 12, 0},       {"Rotary Switch", 28, 28, 0x1700},
                         {"Display", 64, 12, 0x1100},  {"Keyboard", 720, 108, 0x1700},
                         {"Rack", 200, 400, 0},        {"MidiAssignMenu", 430, 12, 0x1100},
-                        {"Layout-Spacer", 10, 10, 0}, {"WavetableSelector On-Off", 26, 12, 0x1700}};
+                        {"Layout-Spacer", 10, 10, 0}, {"WavetableSelector On-Off", 26, 12, 0x1700},
+                        {"MultiKnob", 28, 28, 0x1700}};
     for (const Row& row : rows) {
         const AM_View_ControlTypeInfo* type = AM_View_ControlsRegistrar::instance().findType(row.name);
         ASSERT_NE(type, nullptr) << row.name;

@@ -1,0 +1,185 @@
+#include "AM_View/Controls/buttons/AM_StateButton.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/AM_Context.h"
+#include "AM_View/graphics/AM_Graphic.h"
+
+namespace {
+
+constexpr uint32_t kStateButtonTextBlack = 0x000000FFu;
+constexpr float kStateButtonIconInset = 2;
+constexpr float kStateButtonTextClipShare = 1.5f;
+
+AM_Rect stateButtonIntersection(const AM_Rect& a, const AM_Rect& b) {
+    const float left = std::max(a.x, b.x);
+    const float top = std::max(a.y, b.y);
+    const float right = std::min(a.x + a.width, b.x + b.width);
+    const float bottom = std::min(a.y + a.height, b.y + b.height);
+    return {left, top, std::max(0.0f, right - left), std::max(0.0f, bottom - top)};
+}
+
+} // namespace
+
+namespace AM_StateButton {
+
+Control::Control(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_FontControl(host, bounds), states(1) {
+    setNumberedName("StateButton");
+    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+}
+
+AM_ViewControl* Control::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
+    return new Control(host, *bounds);
+}
+
+void Control::setNumStates(int32_t count) {
+    states.resize(static_cast<std::size_t>(std::max(1, count)));
+    redraw();
+}
+
+State& Control::getState(int32_t index) {
+    return states[static_cast<std::size_t>(std::clamp(index, 0, getNumStates() - 1))];
+}
+
+const State& Control::shownState() const {
+    return states[static_cast<std::size_t>(std::clamp(currentState, 0, getNumStates() - 1))];
+}
+
+void Control::setCurrentState(int32_t index) {
+    if (index == currentState) return;
+    currentState = index;
+    redraw();
+}
+
+void Control::setText(const char* newText) {
+    const char* given = newText != nullptr ? newText : "";
+    if (text == given) return;
+    text = given;
+    redraw();
+}
+
+void Control::setTextMargins(float horizontal, float vertical) {
+    marginX = horizontal;
+    marginY = vertical;
+    redraw();
+}
+
+void Control::setGraphicMode(uint8_t mode) {
+    graphicMode = mode;
+    redraw();
+}
+
+void Control::setProgressDelegate(AM_View_ProgressDelegate* delegate) {
+    progressDelegate = delegate;
+    redraw();
+}
+
+float Control::getProgress() const {
+    if (progressDelegate == nullptr) return 0;
+    const float p = progressDelegate->getProgress(*this);
+    return std::isnan(p) ? 0.0f : std::clamp(p, 0.0f, 1.0f);
+}
+
+// ---- Pointer: everything goes to the delegates.
+
+bool Control::mouseDown(AM_Point point, uint32_t modifiers) {
+    if ((modifiers & AM_ViewInput::kSecondary) != 0 && menuDelegate != nullptr) {
+        bool handled = false;
+        if (menuDelegate->contextClick(*this, point, modifiers, handled)) return handled;
+    }
+    return mouseDelegate != nullptr && mouseDelegate->mouseDown(*this, point, modifiers);
+}
+
+void Control::mouseDrag(int32_t, float, float, AM_Point point) {
+    if (mouseDelegate != nullptr) mouseDelegate->mouseDrag(*this, point);
+}
+
+void Control::mouseUp(AM_Point point) {
+    if (mouseDelegate != nullptr) mouseDelegate->mouseUp(*this, point);
+}
+
+void Control::doubleClick(AM_Point point, uint32_t modifiers) {
+    if (mouseDelegate != nullptr) mouseDelegate->doubleClick(*this, point, modifiers);
+}
+
+// ---- Painting
+
+void Control::draw(AM_Context* context) {
+    AM_Rect clip{};
+    context->getClipRect(&clip);
+    const AM_Rect visible = stateButtonIntersection(getBounds(), clip);
+    drawnProgressWidth = 0;
+    if (visible.width <= 0 || visible.height <= 0) return;
+    const State& state = shownState();
+    if (graphicMode == kGraphicFills && state.graphic != nullptr)
+        state.graphic->drawPlain(*context, visible, 1.0f);
+    drawProgress(context, visible, state);
+    if (state.frame != nullptr) {
+        const AM_Rect frame{visible.x + 1, visible.y + 1, visible.width - 2, visible.height - 2};
+        context->setPaintColour(state.frame);
+        context->frameRect(&frame, 1);
+    }
+    float textLeft = visible.x;
+    if (graphicMode == kGraphicIcon) {
+        const float side = visible.height - 2 * kStateButtonIconInset;
+        if (state.graphic != nullptr && side > 0) {
+            const AM_Rect icon{visible.x + kStateButtonIconInset, visible.y + kStateButtonIconInset, side,
+                               side};
+            state.graphic->drawPlain(*context, icon, 1.0f);
+        }
+        textLeft += visible.height;
+    }
+    drawCaption(context, visible, textLeft, state);
+}
+
+void Control::drawProgress(AM_Context* context, const AM_Rect& area, const State& state) {
+    if (progressDelegate == nullptr || state.progress == nullptr) {
+        if (state.fill == nullptr) return;
+        context->setPaintColour(state.fill);
+        context->fillRect(&area);
+        return;
+    }
+    const float p = getProgress();
+    const float done = p < 1 ? std::floor(p * area.width) : area.width;
+    if (done < area.width && state.fill != nullptr) {
+        const AM_Rect rest{area.x + done, area.y, area.width - done, area.height};
+        context->setPaintColour(state.fill);
+        context->fillRect(&rest);
+    }
+    if (done > 0) {
+        const AM_Rect bar{area.x, area.y, done, area.height};
+        context->setPaintColour(state.progress);
+        context->fillRect(&bar);
+    }
+    drawnProgressWidth = done;
+}
+
+void Control::drawCaption(AM_Context* context, const AM_Rect& visible, float textLeft, const State& state) {
+    if (text.empty()) return;
+    if (state.text != nullptr)
+        context->setPaintColour(state.text);
+    else
+        context->setPaintColourRGBA(kStateButtonTextBlack);
+    const float right = visible.x + visible.width;
+    AM_Rect area{textLeft + marginX, visible.y + marginY, right - textLeft - 2 * marginX,
+                 visible.height - 2 * marginY};
+    area.y += fontVOffset;
+    const AM_Rect clip = stateButtonIntersection(
+        {area.x, area.y, area.width, kStateButtonTextClipShare * area.height}, visible);
+    context->setFont(font);
+    context->setFontSize(fontSize);
+    context->pushClip();
+    context->intersectClipRect(&clip);
+    context->drawText(text.c_str(), &area, fontAlignment, fontVAlignment == 1);
+    context->popClip();
+}
+
+int32_t Control::getPropertyList(AM_View_PropertyInfo* list) {
+    const int32_t count = AM_FontControl::getPropertyList(list);
+    return count + getResizeProperties(list + count);
+}
+
+} // namespace AM_StateButton

@@ -1,0 +1,188 @@
+// The state button created by the registry and driven by code: its progress bar split by pixels, the state
+// beyond the list, the icon square and the text moved beside it, and a pointer that only its delegates
+// handle (the context hook first).
+#include "AM_View/Controls/buttons/AM_StateButton.h"
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/graphics/AM_Graphic.h"
+#include "support/ControlFamiliesRig.h"
+
+namespace {
+
+class StateButtonProgress : public AM_View_ProgressDelegate {
+public:
+    float getProgress(const AM_StateButton::Control&) const override { return progress; }
+    float progress = 0;
+};
+
+// Records what reaches it; `handles` is its answer to a press.
+class StateButtonMouse : public AM_View_MouseDelegate {
+public:
+    void doubleClick(AM_StateButton::Control&, AM_Point, uint32_t) override { calls.push_back("double"); }
+    bool mouseDown(AM_StateButton::Control&, AM_Point, uint32_t modifiers) override {
+        calls.push_back("down " + std::to_string(modifiers));
+        return handles;
+    }
+    void mouseDrag(AM_StateButton::Control&, AM_Point) override { calls.push_back("drag"); }
+    void mouseUp(AM_StateButton::Control&, AM_Point) override { calls.push_back("up"); }
+    bool handles = true;
+    std::vector<std::string> calls;
+};
+
+class StateButtonHook : public AM_View_MenuDelegate {
+public:
+    bool contextClick(AM_StateButton::Control&, AM_Point, uint32_t, bool& handled) override {
+        ++asked;
+        handled = false;
+        return consumes;
+    }
+    bool consumes = true;
+    int32_t asked = 0;
+};
+
+// A graphic that records where it was drawn.
+class StateButtonIcon : public AM_Graphic {
+public:
+    StateButtonIcon() : AM_Graphic(nullptr, 0) {}
+    void draw(AM_Context&, const AM_Rect& rect, float, float, float, const AM_Colour*,
+              const AM_Colour*) override {
+        rects.push_back(rect);
+    }
+    std::vector<AM_Rect> rects;
+};
+
+// A context that records the rectangles texts are drawn in.
+class StateButtonTextProbe : public AM_AGG_Context {
+public:
+    StateButtonTextProbe() : AM_AGG_Context(100, 20) {}
+    void drawText(const char* text, const AM_Rect* rect, int32_t alignment, bool centre) override {
+        rects.push_back(*rect);
+        AM_AGG_Context::drawText(text, rect, alignment, centre);
+    }
+    std::vector<AM_Rect> rects;
+};
+
+AM_StateButton::Control* stateButtonOf(FamilyRig& rig) {
+    return dynamic_cast<AM_StateButton::Control*>(rig.control);
+}
+
+// The columns of row 6 painted pure red and pure blue.
+std::pair<int32_t, int32_t> stateButtonRedAndBlue(const AM_Context& context) {
+    int32_t red = 0;
+    int32_t blue = 0;
+    for (int32_t x = 0; x < context.getWidth(); ++x) {
+        const Pixel32 p = context.getPixel32()[6 * context.getWidth() + x];
+        red += p.red == 255 && p.blue == 0;
+        blue += p.blue == 255 && p.red == 0;
+    }
+    return {red, blue};
+}
+
+} // namespace
+
+TEST(StateButton, TheProgressSplitsTheWidthAndIsLimitedToZeroToOne) {
+    FamilyRig rig("StateButton", "0 0 100 12");
+    AM_StateButton::Control* button = stateButtonOf(rig);
+    ASSERT_NE(button, nullptr);
+    EXPECT_STREQ(button->getTypeName(), "StateButton");
+    AM_Colour fill{nullptr, "fill", 0x0000FFFFu};
+    AM_Colour bar{nullptr, "bar", 0xFF0000FFu};
+    button->getState(0).fill = &fill;
+    button->getState(0).progress = &bar;
+    StateButtonProgress source;
+    button->setProgressDelegate(&source);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        float progress;
+        int32_t red;
+        int32_t blue;
+    } cases[] = {{0.25f, 25, 75}, {0, 0, 100}, {1, 100, 0}, {1.5f, 100, 0}, {-2, 0, 100}, {nan, 0, 100}};
+    for (const auto& c : cases) {
+        source.progress = c.progress;
+        AM_AGG_Context context(100, 12);
+        button->draw(&context);
+        EXPECT_EQ(stateButtonRedAndBlue(context), std::make_pair(c.red, c.blue)) << c.progress;
+        EXPECT_FLOAT_EQ(button->getDrawnProgressWidth(), static_cast<float>(c.red)) << c.progress;
+    }
+
+    // Without a progress source the fill colour fills it all; a state beyond the list draws the last one.
+    button->setProgressDelegate(nullptr);
+    button->setNumStates(2);
+    AM_Colour other{nullptr, "other", 0xFF0000FFu};
+    button->getState(1).fill = &other;
+    button->setCurrentState(7);
+    AM_AGG_Context context(100, 12);
+    button->draw(&context);
+    EXPECT_EQ(stateButtonRedAndBlue(context), std::make_pair(100, 0));
+    button->setNumStates(0);
+    EXPECT_EQ(button->getNumStates(), 1) << "at least one state";
+}
+
+TEST(StateButton, IconModeDrawsASquareAtTwoPixelsAndMovesTheTextOneHeightRight) {
+    FamilyRig rig("StateButton", "0 0 100 20");
+    AM_StateButton::Control* button = stateButtonOf(rig);
+    StateButtonIcon icon;
+    button->getState(0).graphic = &icon;
+    button->setText("Tag");
+    button->setGraphicMode(AM_StateButton::Control::kGraphicIcon);
+    StateButtonTextProbe context;
+    button->draw(&context);
+    ASSERT_EQ(icon.rects.size(), 1u);
+    EXPECT_EQ(icon.rects[0], (AM_Rect{2, 2, 16, 16}));
+    ASSERT_EQ(context.rects.size(), 1u);
+    EXPECT_FLOAT_EQ(context.rects[0].x, 20);
+
+    // Mode 0: the graphic fills the button and the text starts at its left edge; other modes: no graphic.
+    button->setGraphicMode(AM_StateButton::Control::kGraphicFills);
+    button->setTextMargins(3, 1);
+    button->draw(&context);
+    EXPECT_EQ(icon.rects.back(), (AM_Rect{0, 0, 100, 20}));
+    EXPECT_FLOAT_EQ(context.rects.back().x, 3);
+    button->setGraphicMode(2);
+    button->draw(&context);
+    EXPECT_EQ(icon.rects.size(), 2u);
+    button->getState(0).graphic = nullptr;
+}
+
+TEST(StateButton, ThePointerGoesOnlyToTheDelegatesAndTheHookDecidesContextClicksFirst) {
+    FamilyRig rig("StateButton", "0 0 60 12");
+    AM_StateButton::Control* button = stateButtonOf(rig);
+    EXPECT_FALSE(button->mouseDown({10, 6}, 0)) << "no delegate: not taken";
+
+    StateButtonMouse mouse;
+    StateButtonHook hook;
+    button->setMouseDelegate(&mouse);
+    button->setMenuDelegate(&hook);
+    rig.press({10, 6});
+    rig.drag({14, 6});
+    rig.release({14, 6});
+    EXPECT_EQ(mouse.calls, (std::vector<std::string>{"down 0", "drag", "up"}));
+    EXPECT_EQ(hook.asked, 0) << "a plain press does not ask the hook";
+
+    // A consuming hook keeps the click from the delegate and gives the answer.
+    mouse.calls.clear();
+    EXPECT_FALSE(button->mouseDown({10, 6}, AM_ViewInput::kSecondary));
+    EXPECT_EQ(hook.asked, 1);
+    EXPECT_TRUE(mouse.calls.empty());
+    // A hook that declines leaves the click to the delegate.
+    hook.consumes = false;
+    EXPECT_TRUE(button->mouseDown({10, 6}, AM_ViewInput::kSecondary));
+    EXPECT_EQ(mouse.calls, (std::vector<std::string>{"down 2"}));
+    button->doubleClick({10, 6}, 0);
+    EXPECT_EQ(mouse.calls.back(), "double");
+
+    // User data rides along for the delegates.
+    button->setUserData("tag", std::string("Ambient"));
+    EXPECT_EQ(button->getString("tag"), "Ambient");
+    button->setMouseDelegate(nullptr);
+    button->setMenuDelegate(nullptr);
+}

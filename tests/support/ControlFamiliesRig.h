@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/man/AM_AGG_ViewMan.h"
+#include "support/ViewManRig.h"
+
+// A view manager that keeps the information records the controls publish.
+class FamilyInfoViewMan : public AM_AGG_ViewMan {
+public:
+    using AM_AGG_ViewMan::AM_AGG_ViewMan;
+    AM_ViewInfoRecord* getInfoRecord(int32_t index) override { return index == 0 ? &record : nullptr; }
+    void publishInfoRecord(int32_t, bool) override {
+        published.push_back(std::string(record.title) + ":" + record.text);
+    }
+
+    AM_ViewInfoRecord record;
+    std::vector<std::string> published;
+};
+
+// A real engine whose module "Fam" has what the knobs, buttons and the scale view connect to:
+//   "Wide" and "Pan" (-100..100 at 0), "Mid" (0..150 at 0), "Hundred" (0..100 at 50), "Unit" (0..1 at 0.5),
+//   all continuous; "Menu" (0..3: "none", "Saw", "Square", "Noise"), "Side" (0..2: "Lo", "Mid", "Hi");
+//   "Row0".."Row15" (continuous 0..1, a record row), "Step" (display 0..7, a running step), "Word" (a text
+//   parameter, which a row does not take); "Curve" (a 16-byte block), "Long" (a 64-byte block);
+//   "Red", "Green", "Blue" (display 0..1), "Pos" (0..23), "Push" (0..1).
+// One control of `type` named "Ctl" sits at `bounds`, read from a script and out of edit mode. Presses are a
+// second apart, so two never make a double click.
+struct FamilyRig {
+    explicit FamilyRig(const std::string& type, const std::string& bounds = "20 20 48 48",
+                       uint32_t smallRangeFlags = 0)
+        : bridge(engine) {
+        module = new RecordingModule(&engine, "Fam: Fam");
+        declare(ParamInfo("Wide", "Wide", ParamKind::Continuous, -100, 100, 0));
+        declare(ParamInfo("Pan", "Pan", ParamKind::Continuous, -100, 100, 0));
+        declare(ParamInfo("Mid", "Mid", ParamKind::Continuous, 0, 150, 0));
+        declare(ParamInfo("Hundred", "Hundred", ParamKind::Continuous, 0, 100, 50));
+        declare(ParamInfo("Unit", "Unit", ParamKind::Continuous, 0, 1, 0.5f), smallRangeFlags);
+        locals["Menu"] = module->declareList(ParamInfo("Menu", "Menu", ParamKind::Integer, 0, 3, 1),
+                                             {"none", "Saw", "Square", "Noise"}, 0x4);
+        locals["Side"] = module->declareList(ParamInfo("Side", "Side", ParamKind::Integer, 0, 2, 0),
+                                             {"Lo", "Mid", "Hi"}, 0x4);
+        for (int32_t i = 0; i < 16; ++i) {
+            std::string name = "Row";
+            name += std::to_string(i);
+            declare(ParamInfo(name.c_str(), name.c_str(), ParamKind::Continuous, 0, 1, 0));
+        }
+        declare(ParamInfo("Step", "Step", ParamKind::Display, 0, 7, 0));
+        declare(ParamInfo("Word", "Word", kParamTypeComplexText, 0, 16, 0));
+        declare(ParamInfo("Curve", "Curve", kParamTypeComplexBinary, 0, 16, 0));
+        declare(ParamInfo("Long", "Long", kParamTypeComplexBinary, 0, 64, 0));
+        for (const char* name : {"Red", "Green", "Blue"})
+            declare(ParamInfo(name, name, ParamKind::Display, 0, 1, 0));
+        declare(ParamInfo("Pos", "Pos", ParamKind::Integer, 0, 23, 0));
+        declare(ParamInfo("Push", "Push", ParamKind::Integer, 0, 1, 0));
+        engine.engageWith({module});
+        viewMan = std::make_unique<FamilyInfoViewMan>(&bridge);
+        viewMan->setClock([this] { return clockMilliseconds += 1000; });
+        bridge.connectViewMan(viewMan.get());
+        initializeForScripts(*viewMan);
+        const std::string script =
+            "CONTROL type='" + type + "' name='Ctl' bounds='" + bounds + "' parent='editRootControl'\n";
+        read(script);
+        viewMan->getRootControl()->setEditMode(false, false);
+        control = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(viewMan->getRootControl(), "Ctl"));
+    }
+    ~FamilyRig() { viewMan.reset(); }
+
+    int32_t read(const std::string& script) {
+        return viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
+    }
+    std::string write() {
+        return writtenText([this](std::FILE* file) { viewMan->writeSetup(file); });
+    }
+    ParamInfo* parameter(const char* name) { return bridge.findParameter("Fam", name); }
+    int32_t id(const char* name) { return parameter(name)->ParamID; }
+    void connect(int32_t port, const char* name) { control->connectParameterPort(port, parameter(name)); }
+    float value(const char* name) { return engine.getParameterValue(id(name), false); }
+    // A value from the host, shown at once.
+    void set(const char* name, float v) {
+        engine.setParameterValue(id(name), v, false);
+        bridge.extern_setParameter(id(name), &v, false);
+        viewMan->timerTick();
+    }
+    // A display value as the signal processing writes it: into the module's cell, read by the view's timer.
+    void display(const char* name, float v) {
+        std::memcpy(module->cells[static_cast<std::size_t>(locals.at(name))].data(), &v, sizeof v);
+    }
+    // The engine's bytes of a block parameter.
+    const uint8_t* cell(const char* name) {
+        return static_cast<const uint8_t*>(engine.getParameterValueComplex(id(name)));
+    }
+    void press(AM_Point p, uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
+    void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
+    void release(AM_Point p) { viewMan->handleMouseUp(p); }
+    void wheel(AM_Point p, int32_t steps, uint32_t modifiers = 0) {
+        viewMan->handleMouseWheel(p, modifiers, steps);
+    }
+    void tick(int32_t ticks = 1) {
+        for (int32_t i = 0; i < ticks; ++i)
+            viewMan->timerTick();
+    }
+    // The titles of the popup menu the last press opened ("-" for separators).
+    std::vector<std::string> menuTitles() const {
+        std::vector<std::string> titles;
+        const AM_MenuTable& table = viewMan->getMenuTable();
+        for (int32_t i = 1; i <= table.getItemCount(); ++i)
+            titles.push_back(table.getEntry(i)->text != nullptr ? table.getEntry(i)->text : "-");
+        return titles;
+    }
+    // Chooses the item titled `title` of the menu the last press (or edit menu, `tag` kEditMenuTag) opened;
+    // false when it has none.
+    bool choose(const std::string& title, int32_t tag = 0) {
+        const AM_MenuTable& table = viewMan->getMenuTable();
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_MenuEntry* entry = table.getEntry(i);
+            if (entry->text == nullptr || title != entry->text) continue;
+            const AM_MenuEntry chosen = *entry;
+            return viewMan->handleMenuCommand(control, 0, tag, 1, &chosen);
+        }
+        return false;
+    }
+
+    TestAudioMan engine;
+    RecordingBridge bridge;
+    RecordingModule* module = nullptr;
+    std::map<std::string, int32_t> locals;
+    uint64_t clockMilliseconds = 0;
+    std::unique_ptr<FamilyInfoViewMan> viewMan;
+    AM_ViewControl* control = nullptr;
+
+private:
+    void declare(const ParamInfo& info, uint32_t extraFlags = 0) {
+        locals[info.shortName] = module->declare(info, 0x4 | extraFlags);
+    }
+};
