@@ -27,6 +27,8 @@
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
+#include "AM_View/graphs/AM_View_DataGraph.h"
+#include "AM_View/graphs/AM_View_MultiDataGraph.h"
 #include "AM_View/keys/AM_View_Keyboard.h"
 #include "AM_View/keys/AM_View_KeyboardV2.h"
 #include "AM_View/keys/AM_View_SegmentSelector.h"
@@ -200,6 +202,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
+    {"DataGraph", &AM_View_DataGraph::create, sizeof(AM_View_DataGraph)},
+    {"MultiDataGraph", &AM_View_MultiDataGraph::create, sizeof(AM_View_MultiDataGraph)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
