@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "AM_View/draw/AM_Context.h"
@@ -43,6 +44,9 @@ uint8_t premultipliedByte(float straight, int32_t alpha) {
 // passes, which then walk the buffer in memory order): per channel s := s + (p - s) * c, p := int(s),
 // with s starting at 0 and c moving by `cStep` per position (kept within 0..1, where the pass stays
 // within the byte range).
+//
+// A transparent pixel reached while its lane's state is still 0 stays as it is (0 + (0 - 0) * k is 0), so
+// it is skipped: the passes over a mostly empty picture (the data graphs' trails) cost little.
 void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, float c, float cStep,
                  std::vector<float>& state) {
     const size_t bytes = size_t(lanes) * kChannels;
@@ -50,9 +54,15 @@ void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, f
     uint8_t* p = first;
     for (int32_t i = 0; i < count; ++i, p += step) {
         const float k = std::clamp(c, 0.0f, 1.0f);
-        for (size_t j = 0; j < bytes; ++j) {
-            state[j] += (static_cast<float>(p[j]) - state[j]) * k;
-            p[j] = clampedByte(state[j], 255);
+        for (size_t j = 0; j < bytes; j += kChannels) {
+            uint32_t word;
+            std::memcpy(&word, p + j, sizeof word);
+            if (word == 0 && state[j] == 0 && state[j + 1] == 0 && state[j + 2] == 0 && state[j + 3] == 0)
+                continue;
+            for (size_t b = j; b < j + kChannels; ++b) {
+                state[b] += (static_cast<float>(p[b]) - state[b]) * k;
+                p[b] = clampedByte(state[b], 255);
+            }
         }
         c += cStep;
     }

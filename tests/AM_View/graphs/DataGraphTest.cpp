@@ -165,7 +165,9 @@ TEST(DataGraph, HorizontalPathsByModeGiveOpenLinesOrClosedOutlines) {
                 const AM_Point& top = f.point(first + k);
                 const AM_Point& bottom = f.point(first + count - 1 - k);
                 EXPECT_LE(top.y, bottom.y) << "mode " << c.mode << " column " << k;
-                if (k > 0) EXPECT_GT(top.x, f.point(first + k - 1).x);
+                if (k > 0) {
+                    EXPECT_GT(top.x, f.point(first + k - 1).x);
+                }
             }
         }
     }
@@ -326,5 +328,38 @@ TEST(DataGraph, APlayRangeMeterMovingByMoreThanItsStepRenders) {
         f.rig.meter("On", move.value);
         f.rig.tick(1);
         EXPECT_EQ(f.graph->getRenderCount() > before, move.renders) << move.value;
+    }
+}
+
+// An analyser range of 0 and a control of no size still give finite points (or none), never NaN.
+TEST(DataGraph, AZeroRangeAndAControlOfNoSizeGiveFinitePaths) {
+    const struct {
+        const char* label;
+        GraphRig::Declared record;
+        AM_Rect bounds;
+        const char* range;
+    } cases[] = {
+        {"spectrum, range 0", {"Spec", 4, 0, 8200, "Plain Spectrum"}, {0, 0, 128, 128}, "0"},
+        {"spectrum, no size", {"Spec", 4, 0, 8200, "Plain Spectrum"}, {0, 0, 0, 0}, "48"},
+        {"scope, no size", {"Scope", kDataGraphTestBinary, 0, 512, "Oscilloscope"}, {0, 0, 0, 0}, "48"},
+        {"paths, no size",
+         {"Paths", kDataGraphTestBinary, 0, 160 + 4 * 8, "DataGraph Value"},
+         {0, 0, 0, 0},
+         "48"},
+        {"cloud, no size", {"Cloud", kDataGraphTestCloud, 0, 64, "Points"}, {0, 0, 0, 0}, "48"},
+    };
+    for (const auto& c : cases) {
+        DataGraphFixture f({c.record}, c.bounds);
+        f.graph->setProperty("range dB", 0, c.range);
+        if (std::string(c.record.name) == "Spec") f.bytes("Spec", dataGraphSpectrum(2048, 48000, 300));
+        if (std::string(c.record.name) == "Paths")
+            f.bytes("Paths",
+                    dataGraphPaths(1, 8, [](int32_t, int32_t i) { return 0.1f * static_cast<float>(i); }));
+        f.graph->renderGraph(true);
+        for (int32_t g = 0; g < 4; ++g)
+            for (int32_t i = 0; i < f.graph->getPointCount(g); ++i) {
+                const AM_Point& p = f.point(f.graph->getFirstPoint(g) + i);
+                EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << c.label << " point " << i;
+            }
     }
 }

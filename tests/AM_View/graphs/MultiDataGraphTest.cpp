@@ -252,10 +252,11 @@ TEST(MultiDataGraph, WithoutABlurColourADecayingStyleErasesThePictureInOneFrame)
             for (int32_t y = 80; y < 110; ++y)
                 for (int32_t x = 10; x < 100; ++x)
                     left += f.at(x, y).alpha;
-            if (withBlur)
+            if (withBlur) {
                 EXPECT_GT(left, 0) << "style " << style;
-            else
+            } else {
                 EXPECT_EQ(left, 0) << "style " << style;
+            }
         }
     }
 }
