@@ -12,6 +12,8 @@
 #include "AM_View/graphs/AM_GraphStyles.h"
 #include "AM_View/graphs/AM_View_MultiDataGraph.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "AudioModulesFrame/dsp/AM_FastRandom.h"
+#include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "support/ControlRig.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"
@@ -28,7 +30,7 @@ constexpr int kScopeFeedFrames = 6000;
 
 // The product's engine, its bridge and a view manager with the two scopes of our skin's colours.
 struct ScopeGoldenRig {
-    ScopeGoldenRig() : host(kScopeRate), bridge(host.engine) {
+    explicit ScopeGoldenRig(int32_t style) : host(kScopeRate), bridge(host.engine) {
         viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         initializeForScripts(*viewMan);
@@ -39,6 +41,14 @@ struct ScopeGoldenRig {
             "CONTROL type='MultiDataGraph' name='ScopeRight' bounds='10 80 200 60' parent='editRootControl'\n"
             "PARAMETER control='ScopeRight' port='RenderData' module='Delay' parameter='ScopeDR'\n"
             "PARAMETER control='ScopeRight' port='RenderConfig' module='Delay' parameter='ScopeC'\n";
+        // The product's editors share their preferences for the whole process: the style is set there, as
+        // the style menu sets it, and put back to its default afterwards.
+        AM_View_MultiDataGraph::setStyle(style);
+        storage = viewMan->getPreferenceStorage();
+        if (storage != nullptr)
+            storage->setPreference("MultiDataGraph", "Graph Mode",
+                                   AM_GraphStyles::multiDataGraphList()[style].text, 1, kPreferenceEditor,
+                                   false);
         viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
         viewMan->getRootControl()->setEditMode(false, false);
         for (const char* name : {"ScopeLeft", "ScopeRight"}) {
@@ -52,7 +62,11 @@ struct ScopeGoldenRig {
             scopes.push_back(graph);
         }
     }
-    ~ScopeGoldenRig() { viewMan.reset(); }
+    ~ScopeGoldenRig() {
+        if (storage != nullptr)
+            storage->setPreference("MultiDataGraph", "Graph Mode", "glow", 1, kPreferenceEditor, false);
+        viewMan.reset();
+    }
 
     // A click into both inputs, then the delay's echoes of it for a while.
     void feed() {
@@ -75,6 +89,7 @@ struct ScopeGoldenRig {
     RecordingBridge bridge;
     std::unique_ptr<AM_AGG_ViewMan> viewMan;
     std::vector<AM_View_MultiDataGraph*> scopes;
+    AM_IPreferencesStorage* storage = nullptr;
 };
 
 void expectScopesGolden(int32_t scale, const char* golden) {
@@ -88,8 +103,9 @@ void expectScopesGolden(int32_t scale, const char* golden) {
     PngImage sheet = makeImageSheet(2, 2, scale * kScopeCellWidth, scale * kScopeCellHeight);
     int32_t index = 0;
     for (const auto& cell : cells) {
-        AM_View_MultiDataGraph::setStyle(cell.style);
-        ScopeGoldenRig rig;
+        // The tape's flutter noise starts from the same draw whatever ran before in the process.
+        fastRandomReset();
+        ScopeGoldenRig rig(cell.style);
         AM_AGG_Context context(scale * kScopeCellWidth, scale * kScopeCellHeight);
         context.setScale(static_cast<float>(scale), 0, 0);
         // The window's first paint tells the scopes the GUI scale they render at.
