@@ -322,9 +322,9 @@ void Wendelgram_Delay::updateScopes() {
         graph.points[0] = {0.0f, 0.0f};
         graph.points[kScopePoints - 1] = {1.0f, 0.0f};
         graph.numPoints = kScopePoints;
-        graph.kind = kScopeKind;
-        graph.channel = channel;
-        graph.changed = 1;
+        graph.drawStyle = kScopeKind;
+        graph.colourIndex = channel;
+        graph.enabled = 1;
     }
 }
 

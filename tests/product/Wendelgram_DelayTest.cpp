@@ -479,9 +479,9 @@ TEST(Delay, ScopesShowTheLevelOfTheLast512ScopeValues) {
     const Plot::StaticGraph<512>& graph = right->graphs[0];
     EXPECT_EQ(right->numGraphs, 1);
     EXPECT_EQ(graph.numPoints, 512);
-    EXPECT_EQ(graph.kind, 2);
-    EXPECT_EQ(graph.channel, 1);
-    EXPECT_EQ(graph.changed, 1);
+    EXPECT_EQ(graph.drawStyle, 2);
+    EXPECT_EQ(graph.colourIndex, 1);
+    EXPECT_EQ(graph.enabled, 1);
     // y = (dB - 12) / 72 + 1 within 0 ... 1: +12 dB at the top, -60 dB at the bottom.
     const auto height = [](double s) {
         return std::clamp((20 * std::log10(std::fabs(s)) - 12) / 72 + 1, 0.0, 1.0);
@@ -496,7 +496,7 @@ TEST(Delay, ScopesShowTheLevelOfTheLast512ScopeValues) {
     EXPECT_EQ(graph.points[511].x, 1.0f);
     EXPECT_EQ(graph.points[511].y, 0.0f);
 
-    EXPECT_EQ(left->graphs[0].channel, 0);
+    EXPECT_EQ(left->graphs[0].colourIndex, 0);
     EXPECT_NEAR(left->graphs[0].points[1].y, 1.0 - 12.0 / 72.0, 1e-6);
     EXPECT_NE(left, right);
 }

@@ -4,10 +4,13 @@
 // Every filter keeps the buffer premultiplied: a colour byte it writes is limited to 0..the pixel's alpha,
 // so values that a filter's arithmetic takes out of range are clamped instead of wrapped, and a pixel with
 // alpha 0 is never divided by.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "AM_View/draw/AM_Context.h"
@@ -38,6 +41,28 @@ uint8_t premultipliedByte(float straight, int32_t alpha) {
     return clampedByte(straight * static_cast<float>(alpha) + 0.5f, alpha);
 }
 
+// One pixel's step of a one-pole pass on all four channels at once: s := s + (p - s) * k, then p := s
+// truncated within 0..255. The same float operations in the same order as one channel at a time, so the
+// bytes are those of the scalar steps; a transparent pixel met while the lane's state is still 0 stays as it
+// is (0 + (0 - 0) * k is 0) and is skipped. SSE2, which every x86-64 processor has.
+inline void onePoleStep(uint8_t* p, float* s, __m128 k) {
+    uint32_t word;
+    std::memcpy(&word, p, sizeof word);
+    __m128 state = _mm_loadu_ps(s);
+    const __m128 zero = _mm_setzero_ps();
+    if (word == 0 && _mm_movemask_ps(_mm_cmpneq_ps(state, zero)) == 0) return;
+    const __m128i none = _mm_setzero_si128();
+    const __m128i wide =
+        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), none), none);
+    state = _mm_add_ps(state, _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(wide), state), k));
+    _mm_storeu_ps(s, state);
+    // max with 0 first: a state that is not a number becomes 0, as clampedByte makes it.
+    const __m128i whole = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(state, zero), _mm_set1_ps(255.0f)));
+    const __m128i words = _mm_packs_epi32(whole, whole);
+    word = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    std::memcpy(p, &word, sizeof word);
+}
+
 // One-pole smoothing passes along `count` positions `step` bytes apart, over `lanes` neighbouring lines at
 // once whose pixels lie next to each other in memory (one line for a row, every column for the column
 // passes, which then walk the buffer in memory order): per channel s := s + (p - s) * c, p := int(s),
@@ -49,11 +74,9 @@ void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, f
     state.assign(bytes, 0.0f);
     uint8_t* p = first;
     for (int32_t i = 0; i < count; ++i, p += step) {
-        const float k = std::clamp(c, 0.0f, 1.0f);
-        for (size_t j = 0; j < bytes; ++j) {
-            state[j] += (static_cast<float>(p[j]) - state[j]) * k;
-            p[j] = clampedByte(state[j], 255);
-        }
+        const __m128 k = _mm_set1_ps(std::clamp(c, 0.0f, 1.0f));
+        for (size_t j = 0; j < bytes; j += kChannels)
+            onePoleStep(p + j, &state[j], k);
         c += cStep;
     }
 }

@@ -32,6 +32,8 @@
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
+#include "AM_View/graphs/AM_View_DataGraph.h"
+#include "AM_View/graphs/AM_View_MultiDataGraph.h"
 #include "AM_View/keys/AM_View_Keyboard.h"
 #include "AM_View/keys/AM_View_KeyboardV2.h"
 #include "AM_View/keys/AM_View_SegmentSelector.h"
@@ -215,6 +217,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"StateButton", &AM_StateButton::Control::create, sizeof(AM_StateButton::Control)},
     {"EncoderRGB", &AM_View_EncoderRGB::create, sizeof(AM_View_EncoderRGB)},
     {"Scale4", &AM_View_Scale4::create, sizeof(AM_View_Scale4)},
+    {"DataGraph", &AM_View_DataGraph::create, sizeof(AM_View_DataGraph)},
+    {"MultiDataGraph", &AM_View_MultiDataGraph::create, sizeof(AM_View_MultiDataGraph)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

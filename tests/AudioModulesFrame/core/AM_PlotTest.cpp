@@ -26,9 +26,9 @@ TEST(Plot, MultiGraphBytesAsTheGraphControlsReadThem) {
     auto block = std::make_unique<Plot::StaticMultiGraph<1, 512>>();
     Plot::StaticGraph<512>& graph = block->graphs[0];
     graph.numPoints = 3;
-    graph.changed = 1;
-    graph.channel = 1;
-    graph.kind = 2;
+    graph.enabled = 1;
+    graph.colourIndex = 1;
+    graph.drawStyle = 2;
     graph.points[0] = {0.25f, 0.5f};
     graph.points[511] = {1.0f, 0.75f};
 
@@ -38,17 +38,17 @@ TEST(Plot, MultiGraphBytesAsTheGraphControlsReadThem) {
     EXPECT_EQ(wordAt(bytes, 4), 52);   // offset of the first graph
     EXPECT_EQ(wordAt(bytes, 8), 4124); // size of one graph
     for (std::size_t offset = 12; offset < 48; ++offset)
-        EXPECT_EQ(bytes[offset], 0) << offset; // cleared area, flag and word, padding included
-    EXPECT_EQ(wordAt(bytes, 48), block->identifier);
+        EXPECT_EQ(bytes[offset], 0) << offset; // cleared axes, flags, padding included
+    EXPECT_EQ(wordAt(bytes, 48), block->version);
 
     const uint8_t* first = bytes + wordAt(bytes, 4);
     EXPECT_EQ(wordAt(first, 0), 28);  // offset of the points
     EXPECT_EQ(wordAt(first, 4), 512); // capacity
     EXPECT_EQ(wordAt(first, 8), 3);   // point count
-    EXPECT_EQ(first[12], 1);          // changed
+    EXPECT_EQ(first[12], 1);          // enabled
     EXPECT_EQ(first[13] | first[14] | first[15], 0);
-    EXPECT_EQ(wordAt(first, 16), 1); // channel
-    EXPECT_EQ(wordAt(first, 20), 2); // kind
+    EXPECT_EQ(wordAt(first, 16), 1); // colour index
+    EXPECT_EQ(wordAt(first, 20), 2); // draw style
     const std::size_t points = static_cast<std::size_t>(wordAt(first, 0));
     EXPECT_EQ(floatAt(first, points), 0.25f);
     EXPECT_EQ(floatAt(first, points + 4), 0.5f);
