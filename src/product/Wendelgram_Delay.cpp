@@ -19,7 +19,6 @@ constexpr float kSyncFadeOutStart = 1.05f; // and fade out just above the whole 
 constexpr float kSyncFadeOutWidth = -0.049999952f;
 constexpr float kSyncHigh = 1.5f;
 constexpr float kSyncPositionScale = 0.9f;
-constexpr int32_t kScopePoints = 512;
 constexpr int32_t kScopeKind = 2;
 constexpr float kScopeTopDecibels = 12.0f;   // y = 1
 constexpr float kScopeRangeDecibels = 72.0f; // y = 0 at -60 dB
@@ -167,6 +166,7 @@ void Wendelgram_Delay::initVoices() {
         if (std::find(voices.begin(), voices.end(), reinterpret_cast<DelayVoice*>(area)) != voices.end())
             continue;
         voices.push_back(new (area) DelayVoice(tapeCapacityNeeded(params(), 0.0f)));
+        if (instance == 0) scopeVoice.store(voices.back(), std::memory_order_release);
     }
     if (heldNotes.capacity() < static_cast<std::size_t>(kMaxHeldNotes)) heldNotes.reserve(kMaxHeldNotes);
 }
@@ -308,16 +308,16 @@ void Wendelgram_Delay::updateTapSnap() {
     }
 }
 
-// The last 512 scope values of each tape channel, newest first, as levels from -60 dB (0) to +12 dB (1).
+// The last 512 scope values of each tape channel, newest first, as levels from -60 dB (0) to +12 dB (1): the
+// copies the audio thread made at the end of a block, and a request for fresh ones.
 void Wendelgram_Delay::updateScopes() {
-    DelayVoice* source = voice(0);
-    if (source == nullptr) return;
+    if (scopeVoice.load(std::memory_order_acquire) == nullptr) return;
     for (int32_t channel = 0; channel < 2; ++channel) {
         Plot::StaticGraph<kScopePoints>& graph = scopes[channel].graphs[0];
-        const AM_SampleDelay<float>& ring = source->tapes[channel].scope;
+        const auto& values = scopeSnapshot.values[channel];
         for (int32_t j = 0; j < kScopePoints; ++j) {
             graph.points[j].x = static_cast<float>(j) / kScopePoints;
-            graph.points[j].y = scopeHeight(ring.read(j));
+            graph.points[j].y = scopeHeight(values[j].load(std::memory_order_relaxed));
         }
         graph.points[0] = {0.0f, 0.0f};
         graph.points[kScopePoints - 1] = {1.0f, 0.0f};
@@ -326,6 +326,18 @@ void Wendelgram_Delay::updateScopes() {
         graph.colourIndex = channel;
         graph.enabled = 1;
     }
+    scopeSnapshot.wanted.store(true, std::memory_order_relaxed);
+}
+
+void Wendelgram_Delay::publishScopes(const DelayVoice& source) {
+    if (!scopeSnapshot.wanted.load(std::memory_order_relaxed)) return;
+    for (int32_t channel = 0; channel < 2; ++channel) {
+        const AM_SampleDelay<float>& ring = source.tapes[channel].scope;
+        auto& values = scopeSnapshot.values[channel];
+        for (int32_t j = 0; j < kScopePoints; ++j)
+            values[j].store(ring.read(j), std::memory_order_relaxed);
+    }
+    scopeSnapshot.wanted.store(false, std::memory_order_relaxed);
 }
 
 bool Wendelgram_Delay::readsSource(const AM_AudioObject* source, RenderContext*) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -161,6 +162,20 @@ public:
     // 0 before the first block.
     std::atomic<float> delaySeconds{0.0f};
     DelayMeters meters;
+    // The newest scope values of the first voice's two tape channels, newest first: the editor asks for
+    // them (`wanted`) and reads these copies, which the audio thread makes at the end of its next block,
+    // so that it never reads the rings while the audio thread writes them.
+    static constexpr int32_t kScopePoints = 512;
+    struct ScopeSnapshot {
+        std::array<std::atomic<float>, kScopePoints> values[2]{};
+        std::atomic<bool> wanted{false};
+    };
+    ScopeSnapshot scopeSnapshot;
+    // The voice whose scopes the editor shows (channel instance 0); null before initVoices built it.
+    std::atomic<DelayVoice*> scopeVoice{nullptr};
+    // Copies `voice`'s scope rings into `scopeSnapshot` when the editor has asked since the last copy.
+    // [audio thread] No allocation, no lock.
+    void publishScopes(const DelayVoice& voice);
     Wendelgram_ColorTable colours{};
     AM_MTSClientHandle tuningClient;
     int32_t lastReportedLatency = -1; // frames; -1 until the product engine first reports
