@@ -24,6 +24,8 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
@@ -198,6 +200,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"GenericStep", &AM_View_GenericStep::create, sizeof(AM_View_GenericStep)},
     {"FaderBox16", &AM_View_FaderBox::create, sizeof(AM_View_FaderBox)},
     {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
+    {"MidiAssignMenu", &AM_View_MidiAssignMenu::create, sizeof(AM_View_MidiAssignMenu)},
+    {"MidiLearnPane", &AM_View_MidiLearnPane::create, sizeof(AM_View_MidiLearnPane)},
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
 };
