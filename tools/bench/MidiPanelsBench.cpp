@@ -23,8 +23,8 @@ struct MidiTableBenchRig {
         table = dynamic_cast<AM_View_MidiAssignMenu*>(
             AM_GuiObject::findByName(editor.viewMan->getRootControl(), "MidiAssignMenu"));
         MidiAssignMap& map = editor.viewMan->getPreferencesView()->getMidiAssignMap();
-        const std::lock_guard<std::mutex> guard(map.lock());
         map.clear();
+        const std::lock_guard<std::mutex> guard(map.lock());
         for (int32_t i = 0; i < MidiAssignMap::kMaxAssigns; ++i) {
             AM_MidiAssign assign;
             assign.channel = static_cast<uint8_t>(1 + i % 16);

@@ -16,6 +16,7 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
+#include "AudioModulesFrame/prefs/AM_PreferencesAudio.h"
 #include "support/LogCapture.h"
 #include "support/PreferencesRig.h"
 
@@ -42,6 +43,12 @@ struct MidiTableRig {
         : editor(support.identity) {
         write(support, lines);
         EXPECT_TRUE(editor.engine.attachPreferencesOf(support.identity));
+        // The engine reads its copy of the file as its first instance starts; the preferences of a product
+        // outlive a test.
+        MidiAssignMap& engineMap = editor.engine.getAudioPreferences()->getMidiAssignMap();
+        engineMap.clear();
+        MidiAssignMap::readMidiAssignFile(support.folder.path / "com.zivo.Wendelgram.midiassign.txt",
+                                          engineMap, &editor.engine);
         editor.read("CONTROL type='MidiAssignMenu' name='MidiAssignMenu' bounds='10 10 430 12' "
                     "parent='editRootControl'\n");
         editor.viewMan->getRootControl()->setEditMode(false, false);
@@ -84,6 +91,29 @@ struct MidiTableRig {
                 table->getBounds().y + table->getHeaderOffsetY() +
                     static_cast<float>(line) * table->getRowPitch() + 2};
     }
+    // Hands the messages the editor sent since the last call to the engine's own "Preferences" receiver
+    // (the test engine only journals what its InterCom delivers there); the engine's answer reaches the
+    // editor at the next tick.
+    void deliverToEngine() {
+        for (; delivered < editor.engine.sent.size(); ++delivered) {
+            const std::string& text = editor.engine.sent[delivered];
+            const auto message = text.find("\\#");
+            const auto data = text.find("\\+");
+            if (text.rfind("\\@Preferences", 0) != 0 || message == std::string::npos ||
+                data == std::string::npos)
+                continue;
+            editor.engine.AM_AudioMan::receivePreferencesCom(
+                text.substr(message + 2, data - message - 2).c_str(), text.substr(data + 2).c_str());
+        }
+    }
+    void clearSent() {
+        deliverToEngine();
+        editor.engine.sent.clear();
+        delivered = 0;
+    }
+    void press(AM_Point p) { editor.viewMan->handleMouseDown(p, 0); }
+    void drag(AM_Point p) { editor.viewMan->handleMouseDrag(p); }
+    void release(AM_Point p) { editor.viewMan->handleMouseUp(p); }
     void choose(const char* text) {
         const AM_MenuTable& menu = editor.viewMan->getMenuTable();
         for (int32_t i = 1; i <= menu.getItemCount(); ++i) {
@@ -105,6 +135,7 @@ struct MidiTableRig {
 
     EditorRig editor;
     AM_View_MidiAssignMenu* table = nullptr;
+    std::size_t delivered = 0;
 };
 
 } // namespace
@@ -112,10 +143,7 @@ struct MidiTableRig {
 TEST(MidiAssignMenu, CellsShowFourteenBitPairsAndAQuestionMarkForValuesOutsideTheNames) {
     PreferencesSupport support;
     MidiTableRig rig(support);
-    {
-        const std::lock_guard<std::mutex> guard(rig.copy().lock());
-        rig.copy().clear();
-    }
+    rig.copy().clear();
     const ParamInfo* cutoff = rig.editor.parameter("Cont");
     const struct {
         uint8_t channel, controller, mode, type;
@@ -151,14 +179,14 @@ TEST(MidiAssignMenu, AChannelDragStopsAtItsLimitsAndItsReleaseSendsOneChange) {
         int32_t channel;
     } cases[] = {{200, 16}, {-400, 1}};
     for (const auto& c : cases) {
-        rig.editor.engine.sent.clear();
+        rig.clearSent();
         AM_Point p = rig.cell(AM_View_MidiAssignMenu::kChannelColumn, 0);
-        rig.editor.viewMan->handleMouseDown(p, 0);
+        rig.press(p);
         for (int32_t step = 1; step <= 10; ++step) {
             AM_Point moved{p.x, p.y - c.travel * static_cast<float>(step) / 10};
-            rig.editor.viewMan->handleMouseDrag(moved);
+            rig.drag(moved);
         }
-        rig.editor.viewMan->handleMouseUp(p);
+        rig.release(p);
         AM_MidiAssign entry;
         ASSERT_TRUE(rig.table->readEntry(0, entry));
         EXPECT_EQ(entry.channel, c.channel);
@@ -177,7 +205,7 @@ TEST(MidiAssignMenu, ThePendingRowTakesAParameterAndASelectedRowTurnsNormal) {
     ASSERT_EQ(rig.table->getRowCount(), 1);
 
     // A "selected" row given a parameter turns "normal".
-    rig.editor.viewMan->handleMouseDown(rig.cell(AM_View_MidiAssignMenu::kParameterColumn, 0), 0);
+    rig.press(rig.cell(AM_View_MidiAssignMenu::kParameterColumn, 0));
     rig.choose("Cutoff");
     AM_MidiAssign entry;
     ASSERT_TRUE(rig.table->readEntry(0, entry));
@@ -187,16 +215,17 @@ TEST(MidiAssignMenu, ThePendingRowTakesAParameterAndASelectedRowTurnsNormal) {
     EXPECT_EQ(rig.sent()[0].rfind("SINGLE_MIDI_ASSIGN_CHANGED\\+0->1:9=Knobs:Cont, normal", 0), 0u);
 
     // The pending row: a parameter adds the entry, with the pending line.
-    rig.editor.engine.sent.clear();
+    rig.clearSent();
     rig.table->setAddingRow(true);
-    rig.editor.viewMan->handleMouseDown(rig.cell(AM_View_MidiAssignMenu::kParameterColumn, 1), 0);
+    rig.press(rig.cell(AM_View_MidiAssignMenu::kParameterColumn, 1));
     AM_MidiAssign pending = rig.table->getPendingEntry();
     rig.choose("Resonance");
     pending.parameter = rig.editor.parameter("Other")->ParamID;
     EXPECT_FALSE(rig.table->isAddingRow());
     ASSERT_EQ(rig.sent().size(), 1u);
     EXPECT_EQ(rig.sent()[0], "ADD_MIDI_ASSIGN\\+" + MidiAssignMap::printLine(pending, &rig.editor.bridge));
-    // The engine took it and rewrote the file; the next tick's message reloads the table.
+    // The engine takes it and rewrites the file; the next tick's message reloads the table.
+    rig.deliverToEngine();
     rig.editor.viewMan->timerTick();
     EXPECT_EQ(rig.table->getRowCount(), 2);
 }
@@ -205,12 +234,12 @@ TEST(MidiAssignMenu, ModesOfferedFollowTheKindOfPlugIn) {
     PreferencesSupport support;
     MidiTableRig rig(support, {MidiTableRig::line(1, 7, "Cont")});
     const AM_Point mode = rig.cell(AM_View_MidiAssignMenu::kModeColumn, 0);
-    rig.editor.viewMan->handleMouseDown(mode, 0);
-    rig.editor.viewMan->handleMouseUp(mode);
+    rig.press(mode);
+    rig.release(mode);
     EXPECT_EQ(rig.menuTexts(), (std::vector<std::string>{"normal", "integer", "fine"}));
     rig.editor.engine.getProcessDescription()->isInstrument = 1;
-    rig.editor.viewMan->handleMouseDown(mode, 0);
-    rig.editor.viewMan->handleMouseUp(mode);
+    rig.press(mode);
+    rig.release(mode);
     EXPECT_EQ(rig.menuTexts(),
               (std::vector<std::string>{"normal", "integer", "fine", "octaves", "semitone"}));
     rig.choose("semitone");
@@ -229,14 +258,15 @@ TEST(MidiAssignMenu, DeletingRowsRemovesTheRightEntryAndTheFileAndASecondEditorF
 
     // The pending row's delete only ends the adding.
     rig.table->setAddingRow(true);
-    rig.editor.viewMan->handleMouseDown(rig.cell(AM_View_MidiAssignMenu::kDeleteColumn, 3), 0);
+    rig.press(rig.cell(AM_View_MidiAssignMenu::kDeleteColumn, 3));
     EXPECT_FALSE(rig.table->isAddingRow());
     EXPECT_TRUE(rig.sent().empty());
 
-    rig.editor.viewMan->handleMouseDown(rig.cell(AM_View_MidiAssignMenu::kDeleteColumn, 0), 0);
+    rig.press(rig.cell(AM_View_MidiAssignMenu::kDeleteColumn, 0));
     EXPECT_EQ(rig.controllers(), (std::vector<int32_t>{8, 9})) << "the first entry goes before any reload";
     EXPECT_EQ(rig.sent(), std::vector<std::string>{"SINGLE_MIDI_ASSIGN_DELETED\\+0"});
     EXPECT_EQ(rig.table->getSelectedRow(), -1);
+    rig.deliverToEngine();
     std::ifstream file(support.folder.path / "com.zivo.Wendelgram.midiassign.txt");
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("1:7="), std::string::npos);
@@ -256,7 +286,8 @@ TEST(MidiAssignMenu, ASecondEditorsTableFollowsTheFileWithinTwentyFiveTicks) {
     for (int32_t tick = 0; tick < AM_View_MidiAssignMenu::kPollTicks; ++tick)
         second.table->timer();
     ASSERT_EQ(second.table->getRowCount(), 2);
-    first.editor.viewMan->handleMouseDown(first.cell(AM_View_MidiAssignMenu::kDeleteColumn, 1), 0);
+    first.press(first.cell(AM_View_MidiAssignMenu::kDeleteColumn, 1));
+    first.deliverToEngine();
     for (int32_t tick = 0; tick < AM_View_MidiAssignMenu::kPollTicks; ++tick)
         second.table->timer();
     EXPECT_EQ(second.controllers(), std::vector<int32_t>{7});

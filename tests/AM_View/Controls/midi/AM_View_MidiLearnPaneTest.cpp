@@ -120,8 +120,7 @@ struct LearnPaneRig {
 };
 
 uint8_t learnPaneAlphaAt(const AM_AGG_Context& context, int32_t x, int32_t y) {
-    const auto* row = reinterpret_cast<const Pixel32*>(context.getPixels() + y * context.getStride());
-    return row[x].alpha;
+    return context.getPixel32()[y * context.getStride() + x].alpha;
 }
 
 } // namespace
@@ -183,9 +182,10 @@ TEST(MidiLearnPane, TheTintsHolesFollowClickThroughAlphaAndTheLayersAreBuiltOnce
     for (const auto& c : cases) {
         rig.pane->setProperty("clickThroughAlpha", 0, c.alpha);
         AM_AGG_Context context(400, 300);
+        AM_AGG_Context again(400, 300);
         const int32_t builds = rig.pane->getLayerBuilds();
         rig.pane->draw(&context);
-        rig.pane->draw(&context);
+        rig.pane->draw(&again);
         EXPECT_EQ(rig.pane->getLayerBuilds(), builds + 1) << "a second paint reuses the layers";
         EXPECT_NEAR(learnPaneAlphaAt(context, 200, 140), c.hole, 2) << "the hole's middle at " << c.alpha;
         EXPECT_NEAR(learnPaneAlphaAt(context, 60, 150), 0xFF, 2) << "tint away from the hole at " << c.alpha;

@@ -14,6 +14,7 @@
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/Pixel32.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"
 #include "support/PreferencesRig.h"
@@ -55,8 +56,8 @@ struct MidiGoldenRig {
         for (int32_t slot = 0; slot < 13; ++slot)
             table->setColour(&colours[slot], slot);
         MidiAssignMap& map = editor.viewMan->getPreferencesView()->getMidiAssignMap();
-        const std::lock_guard<std::mutex> guard(map.lock());
         map.clear();
+        const std::lock_guard<std::mutex> guard(map.lock());
         for (int32_t i = 0; i < 20; ++i) {
             AM_MidiAssign assign;
             assign.channel = static_cast<uint8_t>(1 + i % 16);
@@ -110,8 +111,8 @@ TEST(MidiPanelsGolden, ARepaintOfPartOfTheTableEqualsTheFullPaint) {
     rig.prepare();
     AM_AGG_Context context(kMidiGoldenWidth, kMidiGoldenHeight);
     rig.paint(context, {0, 0, kMidiGoldenWidth, kMidiGoldenHeight});
-    const std::vector<uint8_t> full(context.getPixels(),
-                                    context.getPixels() + context.getStride() * context.getHeight());
+    const std::vector<Pixel32> full(context.getPixel32(),
+                                    context.getPixel32() + context.getStride() * context.getHeight());
     // Rows 14 to 16 across the channel and controller cells, spoilt and painted again alone.
     const AM_Rect part{150, 60, 120, 70};
     context.setPaintColourRGBA(0xFF00FFFFu);
@@ -120,7 +121,7 @@ TEST(MidiPanelsGolden, ARepaintOfPartOfTheTableEqualsTheFullPaint) {
     context.setClipRect(&part);
     rig.paint(context, part);
     context.popClip();
-    EXPECT_EQ(std::memcmp(full.data(), context.getPixels(), full.size()), 0);
+    EXPECT_EQ(std::memcmp(full.data(), context.getPixel32(), full.size() * sizeof(Pixel32)), 0);
 }
 
 TEST(MidiPanelsGolden, TheLearnPaneMatchesItsReferencesAtBothScales) {
