@@ -21,8 +21,15 @@
 
 namespace {
 
-constexpr int32_t kMidiGoldenWidth = 560;
+constexpr int32_t kMidiGoldenWidth = 600;
 constexpr int32_t kMidiGoldenHeight = 250;
+
+// The editor of the tests has no skin: the pane that says so is not part of the pictures.
+void hideMissingSkinPane(SeamViewMan& viewMan) {
+    AM_ViewControl* label = viewMan.getMissingResourcesLabel();
+    AM_ViewControl* pane = label != nullptr ? label->getParentControl() : nullptr;
+    if (pane != nullptr && pane != viewMan.getRootControl()) pane->setVisible(false, kAllLayers, false);
+}
 
 class MidiGoldenLayerSelector final : public AM_ViewControl {
 public:
@@ -43,6 +50,8 @@ struct MidiGoldenRig {
         editor.read("CONTROL type='MidiAssignMenu' name='MidiAssignMenu' bounds='10 10 430 12' "
                     "parent='editRootControl'\n"
                     "PROPERTY control='MidiAssignMenu' name='maxDisplayedRows' id='0' value='8'\n"
+                    "PROPERTY control='MidiAssignMenu' name='headerOffsetY' id='0' value='22'\n"
+                    "PROPERTY control='MidiAssignMenu' name='offsetXRowIndex' id='0' value='40'\n"
                     "PROPERTY control='MidiAssignMenu' name='FontSize' id='0' value='11'\n"
                     "PROPERTY control='MidiAssignMenu' name='widthParamName' id='0' value='120'\n"
                     "PROPERTY control='MidiAssignMenu' name='widthChannel' id='0' value='40'\n"
@@ -52,6 +61,7 @@ struct MidiGoldenRig {
         AM_ViewControl* root = editor.viewMan->getRootControl();
         root->setEditMode(false, false);
         root->setVisible(true, kAllLayers, false);
+        hideMissingSkinPane(*editor.viewMan);
         table = dynamic_cast<AM_View_MidiAssignMenu*>(AM_GuiObject::findByName(root, "MidiAssignMenu"));
         for (int32_t slot = 0; slot < 13; ++slot)
             table->setColour(&colours[slot], slot);
@@ -73,7 +83,10 @@ struct MidiGoldenRig {
         table->selectRow(3, true, true);
         table->setScrollOffset(13);
     }
+    // The window's background under the clip, then the tree.
     void paint(AM_AGG_Context& context, const AM_Rect& clip) {
+        context.setPaintColourRGBA(0x0A0C0EFFu);
+        context.fillRect(&clip);
         editor.viewMan->getRootControl()->paintTree(&context, clip, true, false, false);
     }
 
@@ -143,6 +156,7 @@ TEST(MidiPanelsGolden, TheLearnPaneMatchesItsReferencesAtBothScales) {
         root->addChildControl(pane, kAllLayers, false);
         root->setEditMode(false, false);
         root->setVisible(true, kAllLayers, false);
+        hideMissingSkinPane(*editor.viewMan);
         pane->setColour(&tint, 0);
         pane->setProperty("clickThroughAlpha", 0, "0");
         pane->collectControls();
