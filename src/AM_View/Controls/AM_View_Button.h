@@ -37,6 +37,8 @@ public:
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
 
     const char* getTypeName() const override { return "Button On-Off"; }
+    // A button's parameters are learned and unlearned together.
+    bool learnsParametersTogether() const override { return true; }
     // For code that makes buttons itself: both texts, the command and the momentary mode.
     void setAction(int32_t newActionId, const char* text, bool newPushOnly);
     // The size of the button's text (9 unless set).

@@ -214,6 +214,15 @@ public:
     virtual bool isPane() const { return false; }
     // The button actions this control offers to buttons; none by default.
     virtual View_AbstractButtonActionProvider* getButtonActionProvider() { return nullptr; }
+    // An embedded part of the control that callers know by the control's kind (a table answers its
+    // button-action provider); none by default.
+    virtual void* getExtension() { return nullptr; }
+    // Whether a click on this control passes through the MIDI-learn pane to it (a layer selector marked
+    // "throughMidiLearn"); no by default.
+    virtual bool passesClicksThroughMidiLearn() const { return false; }
+    // Whether MIDI learn takes all of the control's learnable parameters together (a button, a control
+    // link) instead of asking which one; no by default.
+    virtual bool learnsParametersTogether() const { return false; }
 
     // ---- Colour and graphic slots; getters answer null beyond the slots.
     int32_t getNumColours() const { return static_cast<int32_t>(colours.size()); }
@@ -267,6 +276,8 @@ public:
     // Adds every visible control of this subtree with a z-order of at most `maxZ` that the root's hit test
     // at its centre answers.
     virtual void collectTopmost(std::vector<AM_ViewControl*>& list, int32_t maxZ);
+    // The nearest ancestor whose type name is "Rack", or null.
+    AM_ViewControl* findEnclosingRack() const;
 
     // ---- Visibility, layers and z-order
     virtual void setVisible(bool on, uint32_t layerMask, bool withSiblings);

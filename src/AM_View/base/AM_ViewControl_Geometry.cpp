@@ -2,6 +2,7 @@
 // timers and the default input handlers.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "AM_View/base/AM_ViewControl.h"
@@ -673,4 +674,10 @@ void AM_ViewControl::setEditMode(bool on, bool withSiblings) {
     if (AM_ViewControl* child = getFirstChildControl()) child->setEditMode(on, true);
     if (withSiblings)
         if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setEditMode(on, true);
+}
+
+AM_ViewControl* AM_ViewControl::findEnclosingRack() const {
+    for (AM_ViewControl* c = getParentControl(); c != nullptr; c = c->getParentControl())
+        if (std::strcmp(c->getTypeName(), "Rack") == 0) return c;
+    return nullptr;
 }

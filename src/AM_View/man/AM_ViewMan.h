@@ -15,6 +15,8 @@
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_PaneServices.h"
+#include "AM_View/Controls/midi/AM_View_MidiServices.h"
+#include "AM_View/Controls/tables/AM_View_TableServices.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -46,7 +48,9 @@ struct AM_SetupLine;
 class AM_ViewMan : public AM_ViewControlHost,
                    public AM_View_IPreferenceListener,
                    public AM_View_ControlServices,
-                   public AM_View_PaneServices {
+                   public AM_View_PaneServices,
+                   public AM_View_TableServices,
+                   public AM_View_MidiServices {
 public:
     // Modifier bits of pointer and key events.
     static constexpr uint32_t kModifierShift = AM_ViewInput::kShift;
@@ -575,11 +579,20 @@ public:
     void learnAdditionalMidiTarget(int32_t target);
     void sendMidiLearnTarget(int32_t target) override;
     void clearAllMidiAssigns();
-    void cancelMidiLearn();
+    void cancelMidiLearn() override;
     void clearMidiLearnTargets();
     void addMidiLearnTarget(int32_t target);
     bool isMidiLearnTarget(int32_t id) const override;
     int32_t getNumMidiLearnTargets() const { return numMidiLearnTargets; }
+
+    // ---- What the tables and the MIDI panels ask (AM_ViewMan_Panels.cpp)
+    void paintInvalidatedNow() override { draw(); }
+    MidiAssignMap* getEditorMidiAssignMap() override;
+    bool reloadMidiAssignMap() override { return loadMidiAssignFile(); }
+    void addMidiLearnParameter(int32_t id) override { learnAdditionalMidiTarget(id); }
+    // The engine's process description says whether the plug-in is an instrument.
+    bool isInstrumentPlugin() const override;
+    void endWheelGestureLater(AM_ViewControl* control) override { closeControlDelayed(control); }
 
 protected:
     // ---- What other parts of the editor provide; the defaults are an editor without them.

@@ -28,6 +28,8 @@
 #include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
 #include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
+#include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
@@ -210,6 +212,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
     {"InfoDisplay", &AM_View_InfoDisplay::create, sizeof(AM_View_InfoDisplay)},
     {"PreferencesMenu", &AM_View_PreferencesMenu::create, sizeof(AM_View_PreferencesMenu)},
+    {"MidiAssignMenu", &AM_View_MidiAssignMenu::create, sizeof(AM_View_MidiAssignMenu)},
+    {"MidiLearnPane", &AM_View_MidiLearnPane::create, sizeof(AM_View_MidiLearnPane)},
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
     {"MultiKnob", &AM_View_MultiKnob::create, sizeof(AM_View_MultiKnob)},
