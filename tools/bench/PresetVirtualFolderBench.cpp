@@ -21,9 +21,10 @@
 
 // The folders the preset database computes, over the generated library of 50,000 presets. Goals: 200 tag
 // folders on screen counted within the 10 ms budget of each call of the folder counts, one query each on
-// indexes; the tree of the library "Presets" at start-up with the product's catalogue under 20 ms; the
-// "Author" branch with 5,000 distinct authors (ten presets each) rebuilt in under 20 ms, as it is whenever
-// the display folder or an author changes.
+// indexes; the tree of the library "Presets" at start-up with the product's catalogue under 20 ms (the
+// author and bank branches list their children when first asked, measured on their own); the "Author"
+// branch with 5,000 distinct authors (ten presets each) rebuilt in under 20 ms, as it is whenever the
+// display folder or an author changes once it is built.
 namespace {
 
 constexpr int kBenchTagCount = 200;
@@ -166,6 +167,7 @@ void BM_AuthorBranchRebuild(benchmark::State& state) {
                                                    std::to_string(kDistinctAuthors) + ");");
     auto* authors = static_cast<PresetAuthorParentFolder*>(
         list->getRootFolder()->adoptChild(std::make_unique<PresetAuthorParentFolder>()));
+    authors->rebuildChildren();
     const bool anew = state.range(0) != 0;
     for (auto _ : state) {
         if (anew) {
@@ -178,5 +180,31 @@ void BM_AuthorBranchRebuild(benchmark::State& state) {
     state.counters["children"] = static_cast<double>(authors->getNumChildren());
 }
 BENCHMARK(BM_AuthorBranchRebuild)->Arg(0)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// What start-up leaves for later: the first listing of the "Author" and "Bank" branches of a list made as
+// in BM_LibraryTreeAtStartUp, each reading the field of the display folder's 50,000 presets once.
+void BM_LibraryTreeBranchesFirstListed(benchmark::State& state) {
+    GeneratedPresetLibrary library;
+    auto first = library.open();
+    library.waitForReady(*first);
+    std::size_t children = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = library.open();
+        PresetFolder* authors = list->getRootFolder()->findFolderByName("Author", false);
+        PresetFolder* banks = list->getRootFolder()->findFolderByName("Bank", false);
+        if (authors == nullptr || banks == nullptr || authors->getNumChildren() != 0) {
+            state.SkipWithError("no unbuilt branches at start-up");
+            return;
+        }
+        state.ResumeTiming();
+        children = authors->getChildren().size() + banks->getChildren().size();
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    state.counters["children"] = static_cast<double>(children);
+}
+BENCHMARK(BM_LibraryTreeBranchesFirstListed)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace

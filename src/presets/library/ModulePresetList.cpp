@@ -75,7 +75,10 @@ void ModulePresetList::applyFolderExpansionLevel() {
     const int level = expansionLevelOf(
         storage != nullptr ? storage->getPreference(kExpansionCategory, kExpansionKey, 0) : nullptr);
     rootFolder->setExpanded(true);
-    for (PresetFolder* folder = rootFolder->next(true); folder != nullptr; folder = folder->next(true))
+    // A branch whose children were never asked for stays unbuilt (they are leaves, collapsed when they
+    // come).
+    for (PresetFolder* folder = rootFolder->nextBuilt(true); folder != nullptr;
+         folder = folder->nextBuilt(true))
         folder->setExpanded(folder->getLevel() <= level);
 }
 

@@ -69,7 +69,10 @@ bool ModulePresetList::updateFolderCounts(bool requested) {
         return false;
     if (countState == 1) {
         countEntries.clear();
-        for (PresetFolder* folder = rootFolder->next(true); folder != nullptr; folder = folder->next(true))
+        // Children not built yet are on no screen: the pass does not build them (a branch that builds
+        // them asks for a new pass).
+        for (PresetFolder* folder = rootFolder->nextBuilt(true); folder != nullptr;
+             folder = folder->nextBuilt(true))
             countEntries.push_back({folder->getLevel(), folder});
         countState = 2;
     }

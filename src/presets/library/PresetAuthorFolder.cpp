@@ -1,10 +1,19 @@
 #include "presets/library/PresetAuthorFolder.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
+#include <sqlite3.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_Sqlite.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
@@ -16,12 +25,41 @@ namespace {
 constexpr int kAuthorBranchField = 1;
 constexpr int kBankBranchField = 7;
 
+// The values read in a rebuild, looked up by the text SQLite hands out, without a copy of it.
+struct MetaValueHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using MetaValueSet = std::unordered_set<std::string, MetaValueHash, std::equal_to<>>;
+
+// The order of "ORDER BY value COLLATE NOCASE, value": SQLite's NOCASE compares the bytes with only the
+// ASCII capitals folded (the shorter text first when one begins the other), and values equal so compare
+// by their bytes. Each value is paired with its folded text, so that the sort compares plain strings.
+std::vector<std::string> inMetaValueOrder(MetaValueSet values) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(values.size());
+    while (!values.empty()) {
+        std::string value = std::move(values.extract(values.begin()).value());
+        std::string folded = value;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        keyed.emplace_back(std::move(folded), std::move(value));
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::string> ordered;
+    ordered.reserve(keyed.size() + 1);
+    for (auto& entry : keyed)
+        ordered.push_back(std::move(entry.second));
+    return ordered;
+}
+
 } // namespace
 
 PresetMetaParentFolder::PresetMetaParentFolder(std::string folderName, int metaField)
     : PresetFolder(std::move(folderName)), field(metaField) {}
 
 PresetMetaDataFolder* PresetMetaParentFolder::findValueFolder(const std::string& value) {
+    prepareChildren();
     for (const auto& child : children)
         if (auto* valueFolder = dynamic_cast<PresetMetaDataFolder*>(child.get());
             valueFolder != nullptr && valueFolder->getValue() == value)
@@ -33,13 +71,41 @@ PresetMetaDataFolder* PresetMetaParentFolder::findValueFolder(const std::string&
 // literally named "[no Author]" gets a child of its own beside the one of the presets without an author.
 // The scope goes through the folder queries' path condition, which takes the display folder and what lies
 // below it by whole components, whatever characters its path holds.
+// The values are made distinct and ordered here, not by SQLite: over a display folder of 50,000 presets
+// its DISTINCT and ORDER BY (temporary B-trees) cost about twice the reading of the rows, a hash set and
+// the sort of the distinct values little. A value is copied only the first time it is read, and a row
+// with the value of the row before (presets of one folder often share their author) is not looked up.
 std::vector<std::string> PresetMetaParentFolder::queryValues(ModulePresetList& list) {
     const std::string column = field == kBankBranchField ? "p.bank" : "p.author";
-    std::string sql = "SELECT DISTINCT " + column + " FROM main.presets p WHERE " + column + " <> ''";
+    std::string sql = "SELECT " + column + " FROM main.presets p WHERE " + column + " <> ''";
     if (const std::optional<std::string> scope = AM_VirtualFolder::queryScope(list))
         sql += " AND " + AM_Presets::buildPathCondition(*scope, "p.path");
-    sql += " ORDER BY " + column + " COLLATE NOCASE, " + column + ";";
-    return list.getDatabase()->getImpl().queryStrings(sql);
+    sql += ";";
+    MetaValueSet distinct;
+    try {
+        AM_Sqlite::Statement query(list.getDatabase()->getImpl().writeConnection(), sql);
+        const std::string* last = nullptr;
+        while (query.step() == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(query.handle(), 0));
+            const std::string_view value(text != nullptr ? text : "",
+                                         static_cast<std::size_t>(sqlite3_column_bytes(query.handle(), 0)));
+            if (last != nullptr && *last == value) continue;
+            auto found = distinct.find(value);
+            if (found == distinct.end()) found = distinct.emplace(value).first;
+            last = &*found;
+        }
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+    return inMetaValueOrder(std::move(distinct));
+}
+
+void PresetMetaParentFolder::prepareChildren() {
+    if (!childrenBuilt) rebuildChildren();
+}
+
+void PresetMetaParentFolder::refreshChildren() {
+    if (childrenBuilt) rebuildChildren();
 }
 
 void PresetMetaParentFolder::rebuildChildren() {
@@ -59,6 +125,7 @@ void PresetMetaParentFolder::rebuildChildren() {
     }
     std::vector<std::unique_ptr<PresetFolder>> rebuilt;
     rebuilt.reserve(values.size());
+    bool addsChildren = false;
     for (std::string& value : values) {
         if (auto kept = previous.find(value); kept != previous.end()) {
             rebuilt.push_back(std::move(kept->second));
@@ -68,11 +135,15 @@ void PresetMetaParentFolder::rebuildChildren() {
         auto child = std::make_unique<PresetMetaDataFolder>(field, std::move(value));
         child->setParent(this, true);
         rebuilt.push_back(std::move(child));
+        addsChildren = true;
     }
     // The list lets go of what it holds of the children that go, while they still exist.
     if (dropsChildren || !previous.empty()) list->releaseFoldersBelow(*this);
     previous.clear();
     children = std::move(rebuilt);
+    childrenBuilt = true;
+    // The folder count pass walks the children it knows of: new ones need a new walk.
+    if (addsChildren) list->setCountState(1);
 }
 
 AM_DragDrop::DropAction PresetMetaParentFolder::getDropAction(AM_DragDrop::Session& session) {
@@ -133,16 +204,16 @@ AM_Graphic* PresetMetaParentFolder::getIcon(AM_PresetListOwner& owner, bool want
 
 void PresetMetaParentFolder::updatePathAndLevel() {
     PresetFolder::updatePathAndLevel();
-    rebuildChildren();
+    refreshChildren();
 }
 
 void PresetMetaParentFolder::onPresetFieldChanged(int changed) {
-    if (changed == field) rebuildChildren();
+    if (changed == field) refreshChildren();
 }
 
 void PresetMetaParentFolder::onFolderSelected() {
     countStale = true;
-    rebuildChildren();
+    refreshChildren();
 }
 
 bool PresetMetaParentFolder::performMenuAction(const std::string& action,

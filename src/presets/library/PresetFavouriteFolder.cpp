@@ -32,8 +32,7 @@ bool isReadyFavouritesDatabase(const ModulePresetList& list) {
 // for a mark beyond the group's tags.
 std::optional<int64_t> favouriteMarkTag(const ModulePresetList& list, int mark) {
     if (!list.isDatabaseUsable() || mark < 0) return std::nullopt;
-    const AM_Tags::TagGroup* group =
-        list.getDatabase()->getImpl().tagCatalogue().findGroupByName("Favourites", AM_Tags::compareExactly);
+    const AM_Tags::TagGroup* group = favouritesGroupOf(list.getDatabase()->getImpl().tagCatalogue());
     if (group == nullptr || static_cast<std::size_t>(mark) >= group->tags.size()) return std::nullopt;
     return group->tags[static_cast<std::size_t>(mark)].tagID;
 }
@@ -177,6 +176,10 @@ bool isUsableFavouritesItem(const AM_Clipboard::Item& item) {
 }
 
 } // namespace
+
+const AM_Tags::TagGroup* favouritesGroupOf(const AM_Tags::Description& catalogue) {
+    return catalogue.groups.empty() ? nullptr : catalogue.groups.front().get();
+}
 
 std::optional<std::string> favouriteMarkIconName(int mark) {
     if (mark == 0) return "JunkIcon";

@@ -9,9 +9,19 @@
 
 #include "presets/library/PresetFolder.h"
 
+namespace AM_Tags {
+class Description;
+struct TagGroup;
+} // namespace AM_Tags
+
 // Favourite marks: every preset carries at most one, 0 "Junk", 1 to 98 the numbered favourites, -1 none.
 // The marks are the tags of the favourites group of the tag catalogue; a mark beyond that group's tags
 // stands for nothing and is refused.
+
+// The favourites group of `catalogue`: its first tag group, whose tags are the marks from 0 ("Junk") on;
+// null for a catalogue without groups. The folders take the number of marks and each mark's tag from
+// here alone. [any thread]
+const AM_Tags::TagGroup* favouritesGroupOf(const AM_Tags::Description& catalogue);
 
 // The graphic of a mark: "JunkIcon" (0), "FavIcon-None" (-1), "FavIcon-<n>" (1 to 98); none for any other
 // mark. [any thread]

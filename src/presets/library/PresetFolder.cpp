@@ -140,6 +140,7 @@ const std::string& PresetFolder::getPath() {
 }
 
 std::vector<PresetFolder*> PresetFolder::getChildren() {
+    prepareChildren();
     std::vector<PresetFolder*> copy;
     copy.reserve(children.size());
     for (const auto& child : children)
@@ -164,6 +165,11 @@ std::size_t PresetFolder::indexOf(const PresetFolder* child) const {
 }
 
 PresetFolder* PresetFolder::next(bool all) {
+    if (expanded || all) prepareChildren();
+    return nextBuilt(all);
+}
+
+PresetFolder* PresetFolder::nextBuilt(bool all) {
     if (!children.empty() && (expanded || all)) return children.front().get();
     for (PresetFolder* folder = this; folder->parent != nullptr; folder = folder->parent) {
         const std::size_t index = folder->parent->indexOf(folder);
@@ -177,16 +183,21 @@ PresetFolder* PresetFolder::previous(bool all) {
     const std::size_t index = parent->indexOf(this);
     if (index == 0 || index >= parent->children.size()) return parent->isRoot() ? nullptr : parent;
     PresetFolder* before = parent->children[index - 1].get();
-    while (!before->children.empty() && (all || before->expanded))
-        before = before->children.back().get();
+    while (all || before->expanded) {
+        PresetFolder* last = before->lastChild();
+        if (last == nullptr) break;
+        before = last;
+    }
     return before;
 }
 
 PresetFolder* PresetFolder::firstChild() {
+    prepareChildren();
     return children.empty() ? nullptr : children.front().get();
 }
 
 PresetFolder* PresetFolder::lastChild() {
+    prepareChildren();
     return children.empty() ? nullptr : children.back().get();
 }
 
@@ -198,37 +209,55 @@ PresetFolder* PresetFolder::ancestorAtLevel(uint8_t wanted) {
 }
 
 PresetFolder* PresetFolder::findFolder(const std::function<bool(const PresetFolder*)>& predicate) {
+    return findBelow(predicate, [](const PresetFolder*) { return true; });
+}
+
+PresetFolder* PresetFolder::findBelow(const FolderPredicate& predicate, const FolderPredicate& buildsBelow) {
+    if (buildsBelow(this)) prepareChildren();
     for (const auto& child : children)
         if (predicate(child.get())) return child.get();
     for (const auto& child : children)
-        if (PresetFolder* found = child->findFolder(predicate)) return found;
+        if (PresetFolder* found = child->findBelow(predicate, buildsBelow)) return found;
     return nullptr;
 }
 
+// The lookups build no more than they need: only virtual folders build their children on first use and
+// no file folder lies below one, and a path lies below no folder but those whose paths begin it.
 PresetFolder* PresetFolder::findFolderByName(const char* wanted, bool fileFoldersOnly) {
     if (wanted == nullptr) return nullptr;
     const std::string_view text(wanted);
-    return findFolder([&](const PresetFolder* folder) {
-        return (!fileFoldersOnly || dynamic_cast<const PresetFileFolder*>(folder) != nullptr) &&
-               folder->name == text;
-    });
+    return findBelow(
+        [&](const PresetFolder* folder) {
+            return (!fileFoldersOnly || dynamic_cast<const PresetFileFolder*>(folder) != nullptr) &&
+                   folder->name == text;
+        },
+        [fileFoldersOnly](const PresetFolder*) { return !fileFoldersOnly; });
 }
 
 PresetFolder* PresetFolder::findFolderByPath(const std::string& wanted, bool fileFoldersOnly) {
-    return findFolder([&](const PresetFolder* folder) {
-        return (!fileFoldersOnly || dynamic_cast<const PresetFileFolder*>(folder) != nullptr) &&
-               folder->path == wanted;
-    });
+    return findBelow(
+        [&](const PresetFolder* folder) {
+            return (!fileFoldersOnly || dynamic_cast<const PresetFileFolder*>(folder) != nullptr) &&
+                   folder->path == wanted;
+        },
+        [&](const PresetFolder* folder) {
+            return !fileFoldersOnly && wanted.size() > folder->path.size() &&
+                   wanted.starts_with(folder->path) &&
+                   (folder->path.ends_with(kSeparator) || wanted[folder->path.size()] == kSeparator);
+        });
 }
 
 PresetFolder* PresetFolder::findFileFolderByDirectory(const std::filesystem::path& directory) {
-    return findFolder([&](const PresetFolder* folder) {
-        const auto* fileFolder = dynamic_cast<const PresetFileFolder*>(folder);
-        return fileFolder != nullptr && fileFolder->getDirectory() == directory;
-    });
+    return findBelow(
+        [&](const PresetFolder* folder) {
+            const auto* fileFolder = dynamic_cast<const PresetFileFolder*>(folder);
+            return fileFolder != nullptr && fileFolder->getDirectory() == directory;
+        },
+        [](const PresetFolder*) { return false; });
 }
 
 int PresetFolder::countVisibleDescendants(bool all) {
+    prepareChildren();
     int count = 0;
     for (const auto& child : children)
         count += 1 + (all || child->expanded ? child->countVisibleDescendants(all) : 0);

@@ -66,7 +66,8 @@ public:
     // Hangs the folder below `parent` (null: below none); once it hangs below a root, the paths and levels
     // of its subtree are computed (and a file-system folder reads its directory tree).
     virtual void setParent(PresetFolder* parent, bool flag = false);
-    // The folder after this one in the folder view's order (pre-order); `all` ignores expansion.
+    // The folder after this one in the folder view's order (pre-order); `all` ignores expansion. A folder
+    // that builds its children on first use builds them when the walk goes below it.
     virtual PresetFolder* next(bool all);
     // The folder before this one; null for the first folder below the root.
     virtual PresetFolder* previous(bool all);
@@ -116,8 +117,14 @@ public:
     virtual const std::string& getBaseDisplayName();
     virtual void setPath(const std::string& treePath);
 
+    // As `next`, among the children built so far: for the passes over the whole tree that need no
+    // branch built (the expansion level, the folder count pass), so that a branch never asked for stays
+    // unbuilt.
+    PresetFolder* nextBuilt(bool all);
+
     // The first folder below this one for which `predicate` holds: the direct children first, then the
-    // same search below each child in order. The folder itself is never tested.
+    // same search below each child in order, every branch on the way built. The folder itself is never
+    // tested. The lookups by name and path below build only what they can find something in.
     PresetFolder* findFolder(const std::function<bool(const PresetFolder*)>& predicate);
     // Calls `function` once for this folder and every folder below it, each before its descendants and
     // siblings from the last to the first. A folder's children are read after the call on it, so the
@@ -133,6 +140,7 @@ public:
     void removeChild(const PresetFolder* child);
     // Sorts the children by name in natural order.
     void sortChildren();
+    // The children built so far (see prepareChildren).
     std::size_t getNumChildren() const { return children.size(); }
     PresetFolder* getParent() const { return parent; }
     int getLevel() const { return level; }
@@ -162,10 +170,19 @@ protected:
 
     // The path and level of this folder alone, from its parent.
     void updateOwnPathAndLevel();
+    // Builds the children of a folder that builds them only once they are first asked for (a branch whose
+    // children cost a database query); nothing for a folder that has them from the start. Called before
+    // the children are read for a walk, a lookup or a listing.
+    virtual void prepareChildren() {}
 
 private:
+    using FolderPredicate = std::function<bool(const PresetFolder*)>;
+
     // The index of `child` among the children; the number of children when it is none of them.
     std::size_t indexOf(const PresetFolder* child) const;
+    // `findFolder`, building the children of the folders `buildsBelow` holds for before going below them
+    // (the search looks only among the children built so far below any other).
+    PresetFolder* findBelow(const FolderPredicate& predicate, const FolderPredicate& buildsBelow);
 };
 
 // The root of a list's tree, named "\" and expanded; it points back to its list.

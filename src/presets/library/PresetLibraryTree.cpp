@@ -37,7 +37,8 @@ std::unique_ptr<PresetFolder> createTagsFolder(const AM_Tags::Description& catal
 
 std::unique_ptr<PresetFolder> createFavouritesFolder(const AM_Tags::Description& catalogue) {
     auto favourites = std::make_unique<PresetFavouriteParentFolder>();
-    const std::size_t marks = catalogue.groups.empty() ? 0 : catalogue.groups.front()->tags.size();
+    const AM_Tags::TagGroup* group = favouritesGroupOf(catalogue);
+    const std::size_t marks = group != nullptr ? group->tags.size() : 0;
     for (std::size_t mark = 1; mark < marks; ++mark)
         favourites->adoptChild(std::make_unique<PresetFavouriteFolder>(static_cast<int>(mark)));
     return favourites;

@@ -22,8 +22,8 @@ class ModulePresetList;
 // the database's folder cache is loaded (else when the database is ready).
 void addVirtualFolders(ModulePresetList& list);
 
-// "Favourites" with one folder per mark 1 to n - 1, n being the number of tags of the catalogue's first
-// group (the favourites group).
+// "Favourites" with one folder per mark 1 to n - 1, n being the number of tags of the catalogue's
+// favourites group (`favouritesGroupOf`).
 std::unique_ptr<PresetFolder> createFavouritesFolder(const AM_Tags::Description& catalogue);
 // The group `groupName` (compared exactly) with one tag folder per tag in catalogue order; null when the
 // catalogue has no such group.

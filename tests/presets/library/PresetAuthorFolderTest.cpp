@@ -129,6 +129,63 @@ TEST(PresetMetaBranches, ChildrenCountsAndListsAreTheDatabasesByValueWithTheNoVa
     EXPECT_EQ(authors->findValueFolder("Bob")->getPresetCount(), 0) << "its one preset is junk";
 }
 
+// Counts the folders of the list's count pass as the folder view would, every folder on screen.
+void countEveryFolder(ModulePresetList& list) {
+    list.getRootFolder()->forEachFolder([](PresetFolder* folder) { folder->setCountRequested(true); });
+    for (int call = 0; call < 100 && list.getCountState() != 0; ++call)
+        list.updateFolderCounts(true);
+}
+
+// The start-up tree's branches: nothing of them is built until a listing, a walk or a lookup goes below a
+// parent; the passes over the whole tree (expansion level, folder counts), the lookups of file folders and
+// those of paths elsewhere build nothing. Once built, the children are the database's, counted by the count
+// pass, and follow the display folder, an expanded child staying the same expanded folder.
+TEST(PresetMetaBranches, TheStartUpBranchesBuildTheirChildrenWhenFirstAskedForAndThenFollowTheDatabase) {
+    VirtualFolderLibrary library;
+    ASSERT_TRUE(library.ready);
+    ModulePresetList& list = *library.list;
+    auto* authors = dynamic_cast<PresetMetaParentFolder*>(library.folder("\\Author"));
+    auto* banks = dynamic_cast<PresetMetaParentFolder*>(library.folder("\\Bank"));
+    ASSERT_NE(authors, nullptr);
+    ASSERT_NE(banks, nullptr);
+    list.applyFolderExpansionLevel();
+    countEveryFolder(list);
+    TempFolder elsewhere("metalazy");
+    EXPECT_EQ(list.getRootFolder()->findFileFolderByDirectory(elsewhere.path), nullptr);
+    EXPECT_EQ(list.getRootFolder()->findFolderByPath("\\Author\\Ann", true), nullptr);
+    for (const char* path : {"\\", "\\Junk\\None", "\\Authors\\Ann"})
+        EXPECT_EQ(list.getRootFolder()->findFolderByPath(path, false), nullptr) << path;
+    EXPECT_EQ(authors->getNumChildren(), 0u) << "no pass over the tree builds a branch";
+    EXPECT_EQ(banks->getNumChildren(), 0u);
+
+    PresetFolder* favourites = library.folder("\\Favourites");
+    ASSERT_NE(favourites, nullptr);
+    ASSERT_NE(banks->next(true), favourites) << "a walk goes below the parent";
+    EXPECT_EQ(banks->next(true), banks->getChildren().front());
+    EXPECT_EQ(favourites->previous(true), banks->findValueFolder(""));
+    EXPECT_EQ(authors->getNumChildren(), 0u);
+    PresetFolder* ann = list.getRootFolder()->findFolderByPath("\\Author\\Ann", false);
+    ASSERT_NE(ann, nullptr) << "a lookup below a branch builds it";
+    EXPECT_EQ(ann, authors->findValueFolder("Ann"));
+    expectChildrenAsTheDatabaseHasThem(library, *authors, kMetaBranches[0], list.getDisplayFolderPath());
+    expectChildrenAsTheDatabaseHasThem(library, *banks, kMetaBranches[1], list.getDisplayFolderPath());
+
+    countEveryFolder(list);
+    for (PresetMetaParentFolder* parent : {authors, banks})
+        for (PresetFolder* child : parent->getChildren()) {
+            SCOPED_TRACE(child->getPath());
+            EXPECT_FALSE(child->isCountStale()) << "the count pass counts children built after it began";
+            EXPECT_EQ(static_cast<PresetFolderWithCountInName*>(child)->getCount(), child->getPresetCount());
+        }
+
+    ann->setExpanded(true);
+    list.selectFolder(library.folder("\\Local\\Bass"));
+    EXPECT_EQ(authors->getNumChildren(), 3u) << "the built branch follows the display folder at once";
+    EXPECT_EQ(authors->findValueFolder("Ann"), ann);
+    EXPECT_TRUE(ann->isExpanded());
+    expectChildrenAsTheDatabaseHasThem(library, *authors, kMetaBranches[0], "\\Local\\Bass");
+}
+
 TEST(PresetMetaBranches, ALibraryWithoutAuthorsHasOnlyTheNoValueChildWhichRefusesPresetsWithoutAuthor) {
     PresetLibraryRig rig;
     for (const char* preset : {"Plain/p1.h2p", "Plain/p2.h2p"}) {
