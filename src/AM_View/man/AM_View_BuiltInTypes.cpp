@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/AM_StateButton.h"
 #include "AM_View/Controls/AM_ViewLight.h"
 #include "AM_View/Controls/AM_ViewPrimitive.h"
 #include "AM_View/Controls/AM_View_BumpFilter.h"
@@ -200,6 +201,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
+    {"StateButton", &AM_StateButton::Control::create, sizeof(AM_StateButton::Control)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
