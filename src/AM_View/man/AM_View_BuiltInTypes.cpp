@@ -25,6 +25,8 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
+#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
@@ -202,6 +204,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
     {"StateButton", &AM_StateButton::Control::create, sizeof(AM_StateButton::Control)},
+    {"PresetSelector", &AM_View_PresetSelector::create, sizeof(AM_View_PresetSelector)},
+    {"PresetSaver", &AM_View_PresetSaver::create, sizeof(AM_View_PresetSaver)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -22,6 +22,7 @@
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
+#include "presets/library/PresetSelection.h"
 
 namespace AM_Presets {
 class Database;
@@ -190,7 +191,7 @@ public:
     void listFolder(PresetFolder& folder);
     // Lists the presets of the current folder again (none when it is gone); message 70.
     void readCurrentFolder();
-    const std::vector<std::filesystem::path>& getSelection() const { return selection; }
+    const std::vector<std::filesystem::path>& getSelection() const { return selection.paths(); }
     // Whether the item's file is selected.
     bool isSelected(const PresetListItem& item) const;
     int32_t getCountState() const { return countState; }
@@ -263,6 +264,14 @@ public:
     void selectAllPresets();
     void deselectPreset(const PresetListItem* item);
     bool isPresetSelected(const PresetListItem* item) const;
+    // Puts the item's file at the end of the selection unless it is selected already (no message: the
+    // caller tells once for all its changes); true when it was added.
+    bool addToSelection(const PresetListItem& item);
+    // Takes `files` out of the selection, then appends them in their order (no message).
+    void selectInOrder(const std::vector<std::filesystem::path>& files);
+    // Takes the files selected after the item's file out, the last first, until it is the last selected
+    // (no message); nothing when it is not selected.
+    void trimSelectionAfter(const PresetListItem& item);
     // The selection becomes `item` alone (message 126).
     void selectOnlyPreset(const PresetListItem* item);
     PresetListItem* findPresetItem(const std::filesystem::path& file);
@@ -616,7 +625,7 @@ private:
     int32_t maxNameLength = 0;
     std::optional<int64_t> currentPresetId;
     std::unique_ptr<LoadedStateSnapshot> loadedState;
-    std::vector<std::filesystem::path> selection;
+    PresetSelection selection;
     // Declared after the tree: destroyed before the folders its items point to.
     std::vector<PresetListItem> presets;
     std::recursive_mutex listMutex;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -116,4 +117,7 @@ private:
     bool openBrowserOption = true;
     bool canCopyPaste = true;
     bool canSave = true;
+    // Which menu the saver showed last: the format menu's entries and the MIDI-learn entries of the module
+    // menu share command numbers.
+    bool formatMenuShown = false;
 };

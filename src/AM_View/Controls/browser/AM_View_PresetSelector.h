@@ -67,7 +67,7 @@ public:
     // At least 1; in "auto" mode the orientation follows, and a change of orientation brings the current
     // preset into view. Redraws.
     void setColumns(int32_t count);
-    ScrollType getScrollType() const { return scrollType; }
+    ScrollType getScrollType() const { return static_cast<ScrollType>(scrollType); }
     void setScrollType(ScrollType type);
     bool isHorizontal() const { return horizontal; }
 
@@ -119,7 +119,28 @@ public:
     void setProperty(const char* name, int32_t id, const char* value) override;
 
 private:
-    struct Row;
+    // The colour slots, in their order.
+    enum Colour : int32_t {
+        kColourBackground = 0,
+        kColourText,
+        kColourHiliteBack,
+        kColourHiliteText,
+        kColourScrollBorder,
+        kColourScrollBar,
+        kColourFavText,
+        kColourFavHiliteText,
+        kColourFavBack,
+        kColourFavHiliteBack,
+        kColourJunkText,
+        kColourJunkHiliteText,
+        kColourJunkBack,
+        kColourJunkHiliteBack,
+    };
+    // Whether `point` lies in the non-empty `rect`, edges included.
+    static bool contains(const AM_Rect& rect, AM_Point point);
+    // count / by rounded up; 0 for no divisor.
+    static int32_t ceilDivide(int32_t count, int32_t by);
+    static int32_t countOf(const ModulePresetList& shown);
     void updateOrientation();
     void updateVisibleRows();
     int32_t rowsThatFit() const;
@@ -131,7 +152,8 @@ private:
     void drawScrollBar(AM_Context* context, const AM_Rect& frame, const AM_Rect& thumb);
     void clearScrollBar();
     bool scrollBarClick(AM_Point point);
-    void clickRow(ModulePresetList& shown, int32_t index, uint32_t modifiers);
+    // Carries out a click on row `index`; true when it loaded the preset.
+    bool clickRow(ModulePresetList& shown, int32_t index, uint32_t modifiers);
     void selectRange(ModulePresetList& shown, int32_t index);
     void loadAndTell(ModulePresetList& shown, const PresetListItem& item);
     bool stepColumn(ModulePresetList& shown, int32_t direction);
@@ -150,7 +172,7 @@ private:
     AM_Rect scrollBarRect{};
     AM_Rect thumbRect{};
     float scrollUnit = 0.0f;
-    ScrollType scrollType = ScrollType::vertical;
+    int32_t scrollType = 0; // a ScrollType
     bool horizontal = false;
     int32_t first = 0;
     int32_t columns = 1;
@@ -160,6 +182,8 @@ private:
     AM_View_PresetSaver* presetSaver = nullptr;
     // The row last clicked, kept by its file: the list may list its presets anew at any time.
     std::optional<std::filesystem::path> clickedFile;
+    // The preset being renamed, by its file, while the text input is open.
+    std::optional<std::filesystem::path> renameFile;
     bool renameOpen = false;
     char renameBuffer[kRenameInputBytes] = {};
     int32_t lastLayer = -1;
