@@ -25,6 +25,7 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
@@ -206,6 +207,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"StateButton", &AM_StateButton::Control::create, sizeof(AM_StateButton::Control)},
     {"PresetSelector", &AM_View_PresetSelector::create, sizeof(AM_View_PresetSelector)},
     {"PresetSaver", &AM_View_PresetSaver::create, sizeof(AM_View_PresetSaver)},
+    {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -207,6 +207,8 @@ public:
     // current one, its folder the current folder, and it is selected when listed (else nothing is, message
     // 126); message 70 with value 1 then. False when nothing was taken.
     bool revertToLoadedState();
+    // Drops the snapshot taken: "RESTORE" has nothing to go back to until the next one.
+    void clearLoadedState() { loadedState.reset(); }
     // The loaders' lock; the queued preset change has a lock of its own.
     std::recursive_mutex& getListMutex() { return listMutex; }
     // While above 0 the list does not follow the current preset it is told (its own changes).
