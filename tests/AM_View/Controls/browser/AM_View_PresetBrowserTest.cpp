@@ -117,7 +117,9 @@ TEST(PresetBrowser, TheColumnsShareTheWidthByWeightWhateverTheColumnsValue) {
         EXPECT_EQ(rig.width("_PresetSelectorStack"), c.list) << c.columns << " " << c.inspector;
         auto* info = rig.child<AM_Layout::Stack>("_PresetInspectorStack");
         EXPECT_EQ(info->isVisible(false), c.info >= 0);
-        if (c.info >= 0) EXPECT_EQ(info->getBounds().width, c.info);
+        if (c.info >= 0) {
+            EXPECT_EQ(info->getBounds().width, c.info);
+        }
         const AM_Rect& list = rig.rig.control("_PresetSelectorStack")->getBounds();
         EXPECT_EQ(list.x, 20 + c.manager + 8);
         EXPECT_EQ(list.y, 10);
