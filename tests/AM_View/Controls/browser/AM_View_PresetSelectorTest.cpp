@@ -351,7 +351,9 @@ TEST_F(PresetSelectorEditor, TheEditMenuAndTheSetupLinesSetColumnsAndScrollType)
     for (int32_t i = 1; i <= table.getItemCount(); ++i) {
         const AM_MenuEntry* entry = table.getEntry(i);
         if (entry->text == nullptr) continue;
-        if (std::string(entry->text) == "1 Column") EXPECT_NE(entry->flags & kMenuChecked, 0u);
+        if (std::string(entry->text) == "1 Column") {
+            EXPECT_NE(entry->flags & kMenuChecked, 0u);
+        }
         if (std::string(entry->text) == "3 Cols") three = entry;
     }
     ASSERT_NE(three, nullptr);
