@@ -3,6 +3,7 @@
 // One editor serves the suite; each test shows the folder it needs with nothing selected or current.
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/LogCapture.h"
+#include "support/StackRig.h"
 #include "support/WrittenText.h"
 
 namespace {
@@ -103,6 +105,36 @@ TEST_F(PresetSelectorEditor, AnEmptyFolderAndTheVerticalLayoutOfNineAndOfFifty) 
     paint(400, 160);
     EXPECT_EQ(selector->getScrollBarRect(), AM_Rect{});
     EXPECT_EQ(selector->getScrollUnit(), 0.0f);
+}
+
+TEST_F(PresetSelectorEditor, MarksUpToEightDrawTheirIconsAndHigherMarksNone) {
+    editor->show("Nine");
+    ModulePresetList* list = editor->presets();
+    // Junk presets are listed only while junk is shown.
+    if (!list->showsJunk()) list->toggleShowJunk();
+    const int marks[] = {0, 1, 8, 9};
+    for (std::size_t i = 0; i < std::size(marks); ++i) {
+        std::vector<PresetListItem*> item{list->findPresetItem(list->getPresets()[i].getPath())};
+        list->setFavouriteMark(item, marks[i]);
+    }
+    editor->show("Nine");
+    ASSERT_EQ(list->getPresets()[3].getEntry()->favouriteMark, 9);
+    std::vector<std::string> drawn;
+    std::vector<std::unique_ptr<FillGraphic>> icons;
+    for (int32_t slot = 1; slot < selector->getNumGraphics(); ++slot) {
+        icons.push_back(std::make_unique<FillGraphic>(editor->viewMan.get(), selector->getGraphicName(slot),
+                                                      0x808080FFu, &drawn));
+        selector->setGraphic(icons.back().get(), slot);
+    }
+    paint(400, 160);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"JunkIcon", "FavIcon1", "FavIcon8"}));
+    for (int32_t slot = 1; slot < selector->getNumGraphics(); ++slot)
+        selector->setGraphic(nullptr, slot);
+    std::vector<PresetListItem*> all;
+    for (const PresetListItem& item : list->getPresets())
+        all.push_back(list->findPresetItem(item.getPath()));
+    list->setFavouriteMark(all, -1);
+    list->toggleShowJunk();
 }
 
 TEST_F(PresetSelectorEditor, HitTestsOfSelectorsTooSmallForTheirColumnsHitNothing) {
@@ -319,7 +351,9 @@ TEST_F(PresetSelectorEditor, TheEditMenuAndTheSetupLinesSetColumnsAndScrollType)
     for (int32_t i = 1; i <= table.getItemCount(); ++i) {
         const AM_MenuEntry* entry = table.getEntry(i);
         if (entry->text == nullptr) continue;
-        if (std::string(entry->text) == "1 Column") EXPECT_NE(entry->flags & kMenuChecked, 0u);
+        if (std::string(entry->text) == "1 Column") {
+            EXPECT_NE(entry->flags & kMenuChecked, 0u);
+        }
         if (std::string(entry->text) == "3 Cols") three = entry;
     }
     ASSERT_NE(three, nullptr);
