@@ -99,6 +99,8 @@ wendelgram_layer(AM_View/graphics                 USES AM_View/draw platform    
 wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioModulesFrame/engine presets/library)
 # The controls built on the control base: panes, labels, buttons, the root view and the text-control base.
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
+# The preset browser's controls: the browser, the preset list and the preset saver.
+wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls)
 # The curve editors: the spline EQ display and the arithmetic of its curves.
 wendelgram_layer(AM_View/curves                   USES AM_View/Controls)
 # The XY controls: pads that move two or more parameters with one gesture, and the meta range control.
@@ -113,7 +115,7 @@ wendelgram_layer(AM_View/panels                   USES AM_View/Controls)
 # The data graphs: scopes, spectra, paths and point clouds rendered into images whose earlier frames decay.
 wendelgram_layer(AM_View/graphs                   USES AM_View/Controls)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
-wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/graphs AM_View/keys AM_View/steps AM_View/xy AM_View/panels)
+wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/graphs AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser)
 # The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)

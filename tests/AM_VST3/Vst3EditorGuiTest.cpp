@@ -335,6 +335,65 @@ TEST_F(BundleEditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 
+// The browser page as a user clicks it through the bundle: the arrow loads the factory bank's first preset
+// once the library's first scan is done, "Presets" shows the page, a click on the third row loads that
+// preset (the engine's state names it and the header shows it), a change and "RESTORE" bring back the sound
+// the page opened with, and the arrow steps on from there.
+TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresAndStepsByClicks) {
+    attach();
+    SkinLayout skin;
+    const auto clickOn = [&](int32_t x, int32_t y) {
+        host.click(x, y);
+        pumpFor([this] { frame.turn(); }, 60);
+    };
+    // Never twice at one point: two presses there within half a second are a double click.
+    int32_t clicks = 0;
+    const auto clickControl = [&](const char* control) {
+        int32_t x = 0, y = 0;
+        skin.centre(control, x, y);
+        clickOn(x + ++clicks % 3, y);
+    };
+    const auto stateNames = [this](const char* preset) {
+        MemoryStream stream;
+        EXPECT_EQ(component->getState(&stream), vst3::kResultOk);
+        return std::string(stream.bytes.begin(), stream.bytes.end()).find(preset) != std::string::npos;
+    };
+    // The arrow loads nothing until the library is usable.
+    bool loaded = false;
+    for (int i = 0; i < 100 && !loaded; ++i) {
+        clickControl("NextPresetButton");
+        loaded = stateNames("Cassette Echo");
+    }
+    ASSERT_TRUE(loaded) << "the first preset of the factory bank";
+
+    clickControl("PresetsButton");
+    const int32_t regen = skin.hostIndex("Delay", "Regen");
+    const double opened = controller->getParamNormalized(static_cast<vst3::ParamID>(regen));
+    const AM_Rect list = skin.bounds("_PresetSelectorStack");
+    const auto rowCentre = [&](int32_t row) {
+        return std::pair{static_cast<int32_t>(list.x + 40),
+                         static_cast<int32_t>(list.y + (static_cast<float>(row) + 0.5f) * 16)};
+    };
+    const auto [x3, y3] = rowCentre(2);
+    clickOn(x3, y3);
+    EXPECT_TRUE(stateNames("Dub Snare Throw")) << "the third preset of \\Factory\\Dub & Tape";
+    skin.bridge.setStringParameter(&skin.parameter("PCore", "PFile"), "Dub Snare Throw.h2p");
+    int32_t width = 0, height = 0;
+    const std::vector<uint32_t> expected = skin.render(1, width, height);
+    const AM_Rect name = skin.bounds("PresetName");
+    EXPECT_LE(largestChannelDifference(hostPixels(host, name), SkinLayout::crop(expected, width, name)), 2)
+        << "the header shows its name";
+
+    controller->setParamNormalized(static_cast<vst3::ParamID>(regen), opened > 0.5 ? 0.1 : 0.9);
+    clickControl("_RestoreButton");
+    EXPECT_TRUE(stateNames("Cassette Echo")) << "the preset the page opened with";
+    EXPECT_NEAR(controller->getParamNormalized(static_cast<vst3::ParamID>(regen)), opened, 1e-6);
+    clickControl("NextPresetButton");
+    EXPECT_TRUE(stateNames("Dub Feedback"));
+    view->removed();
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
 TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {
     auto* scaling = query<vst3::IPlugViewContentScaleSupport>(view, vst3::kIPlugViewContentScaleSupportIid);
     ASSERT_NE(scaling, nullptr);

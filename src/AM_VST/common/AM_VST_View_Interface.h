@@ -20,6 +20,8 @@ public:
     // after the current preset.
     std::string getNativePresetExtension() const override { return ".fxp"; }
     std::vector<uint8_t> getNativePresetData() override;
+    // NKS files are a save format of the VST 2.4 editor.
+    bool supportsNKS() const override { return true; }
 
 protected:
     void tellHost(int32_t index, const float* value) override;

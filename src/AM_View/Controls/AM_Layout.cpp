@@ -8,6 +8,11 @@
 
 namespace AM_Layout {
 
+void moveChildTo(AM_ViewControl* child, float x, float y) {
+    const AM_Rect& b = child->getBounds();
+    if (b.x != x || b.y != y) child->moveBy(x - b.x, y - b.y, false, false);
+}
+
 namespace {
 
 const AM_Name32 kResizeTypeNames[] = {"Fixed", "Flexible", ""};
@@ -31,11 +36,6 @@ float aligned(int32_t align, float start, float span, float item) {
     default:
         return start + span - item;
     }
-}
-
-void moveChildTo(AM_ViewControl* child, float x, float y) {
-    const AM_Rect& b = child->getBounds();
-    if (b.x != x || b.y != y) child->moveBy(x - b.x, y - b.y, false, false);
 }
 
 template <class Control> AM_ViewControl* named(Control* control, const char* label) {
@@ -400,3 +400,29 @@ int32_t Spacer::getPropertyList(AM_View_PropertyInfo* list) {
 }
 
 } // namespace AM_Layout
+
+// ---- HorizontalWeightLayout
+
+void HorizontalWeightLayout::arrange(const std::vector<Item>& items, const AM_Rect& rect) const {
+    int32_t sum = 0;
+    for (const Item& item : items)
+        sum += item.first;
+    if (sum == 0) return;
+    const float total = static_cast<float>(sum);
+    const float free = rect.width - ((total - 1) * spacing + 2 * marginH);
+    float left = rect.x + marginH;
+    for (const auto& [weight, container] : items) {
+        if (container == nullptr) continue;
+        if (weight == 0) {
+            container->setDisplayEnabled(false);
+            continue;
+        }
+        const auto k = static_cast<float>(weight);
+        const float width = std::floor((k - 1) * spacing + free / total * k);
+        container->setDisplayEnabled(true);
+        container->setNeedsLayout();
+        container->setSize(width, rect.height - 2 * marginV);
+        AM_Layout::moveChildTo(container, left, rect.y + marginV);
+        left += spacing + width;
+    }
+}

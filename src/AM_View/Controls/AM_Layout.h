@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
@@ -14,6 +15,9 @@
 namespace AM_Layout {
 
 enum class ResizeType : int32_t { fixed = 0, flexible = 1 };
+
+// Moves `child` (with its subtree) so that its top left is (x, y).
+void moveChildTo(AM_ViewControl* child, float x, float y);
 
 // How a control wants to be sized by a container, per direction.
 class ResizePolicy {
@@ -158,3 +162,22 @@ public:
 };
 
 } // namespace AM_Layout
+
+// A row of layout containers side by side inside a rectangle, each as wide as its weight's share of the free
+// width. `columns` is what the owner's weights add up to (it keeps the count; arrange adds the weights it
+// is given). [GUI thread]
+struct HorizontalWeightLayout {
+    using Item = std::pair<int32_t, AM_Layout::Base*>;
+
+    // With S the sum of the weights (nothing changes when S is 0) and F = rect width - ((S - 1) * spacing +
+    // 2 * marginH): a container of weight k > 0 is shown, marked for layout and placed at the running left
+    // edge (from rect x + marginH, moving on by its width + spacing), rect y + marginV, floor((k - 1) *
+    // spacing + F / S * k) wide and rect height - 2 * marginV high; a container of weight 0 is hidden and
+    // takes no room. Null containers are skipped.
+    void arrange(const std::vector<Item>& items, const AM_Rect& rect) const;
+
+    int32_t columns = 1;
+    float spacing = 0;
+    float marginH = 0;
+    float marginV = 0;
+};

@@ -63,6 +63,13 @@ void AM_View_Button::setAction(int32_t newActionId, const char* text, bool newPu
     actionId = newActionId;
 }
 
+void AM_View_Button::setShownOn(bool on) {
+    const float shown = on ? onValue : minValue;
+    if (shown == value) return;
+    value = shown;
+    redraw();
+}
+
 void AM_View_Button::setClientPane(AM_ViewControl* pane) {
     clientPane = pane;
     if (pane != nullptr) {
@@ -143,7 +150,11 @@ void AM_View_Button::runCommand(int32_t code, const char* argument) {
         services->runCommand(static_cast<uint32_t>(code), argument);
 }
 
-bool AM_View_Button::mouseDown(AM_Point, uint32_t) {
+bool AM_View_Button::mouseDown(AM_Point point, uint32_t modifiers) {
+    if (menuDelegate != nullptr) {
+        const AM_View_MenuDelegate::Answer answer = menuDelegate->showMenu(*this, point, modifiers);
+        if (answer.handled) return answer.result;
+    }
     if (isMaster) announceGroupValue(this, onValue);
     if (master != nullptr) {
         // A follower sets its master's parameter to its own on value; the master tells the group.

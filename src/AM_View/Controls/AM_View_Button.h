@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "AM_View/Controls/AM_View_MenuDelegate.h"
 #include "AM_View/Controls/View_ButtonActionClient.h"
 #include "AM_View/base/AM_ViewControl.h"
 
@@ -50,6 +51,9 @@ public:
     void postParameterInfo();
 
     float getButtonValue() const { return value; }
+    // Shows the button on (its on value) or off (its minimum) without telling its parameter, as the code
+    // that owns a button without a parameter does; redraws on a change.
+    void setShownOn(bool on);
     float getOnValue() const { return onValue; }
     bool isOn() const { return value == onValue; }
     bool isPushOnly() const { return pushOnly; }
@@ -57,6 +61,10 @@ public:
     AM_View_Button* getMaster() const { return master; }
     // Makes this button a follower of `newMaster` (null: none).
     void setMaster(AM_View_Button* newMaster) { master = newMaster; }
+    // The owner's menu delegate, asked first on every press (null: none). The owner removes it before it
+    // goes.
+    void setMenuDelegate(AM_View_MenuDelegate* delegate) { menuDelegate = delegate; }
+    AM_View_MenuDelegate* getMenuDelegate() const { return menuDelegate; }
     const char* getClientName() override { return getName(); }
     int32_t getActionId() const { return actionId; }
 
@@ -65,6 +73,7 @@ public:
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     // Port 0 only: the value shown.
     void setParameterValue(int32_t port, const float* value) override;
+    // The menu delegate first: a press it handled does nothing else.
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     void mouseUp(AM_Point point) override;
     void doubleClick(AM_Point point, uint32_t modifiers) override;
@@ -105,4 +114,5 @@ private:
     int32_t pushCounter = 0;
     bool clientPaneShown = false;
     std::vector<AM_Name32> valueNames;
+    AM_View_MenuDelegate* menuDelegate = nullptr;
 };

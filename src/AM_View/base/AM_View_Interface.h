@@ -214,6 +214,9 @@ public:
     // and its content for the current state (empty without an engine).
     virtual std::string getNativePresetExtension() const { return {}; }
     virtual std::vector<uint8_t> getNativePresetData() { return {}; }
+    // Whether the host format offers NKS files as a save format (the preset saver's format menu lists
+    // them only then); the base does not. [GUI thread]
+    virtual bool supportsNKS() const { return false; }
 
 protected:
     // A host bridge tells its host about an edit of parameter `index` (perform-edit, automation); the base

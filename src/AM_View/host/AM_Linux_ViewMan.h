@@ -92,7 +92,7 @@ public:
     // Ends the open text input, storing its text unless `cancelled`.
     void abortTextInput(bool cancelled);
     // The save-preset form for `module`'s list with the proposed name (`maxNameSize` bytes with the zero).
-    void showSavePresetDialog(const char* module, const char* proposedName, int32_t maxNameSize);
+    void showSavePresetDialog(const char* module, const char* proposedName, int32_t maxNameSize) override;
     // A control goes: the end of its open text input is told to no one, and a drag forgets it as its
     // receiver or initiator.
     void controlDestroyed(AM_ViewControl* control) override;

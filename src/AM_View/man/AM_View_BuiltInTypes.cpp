@@ -31,6 +31,9 @@
 #include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
+#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
+#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
@@ -223,6 +226,9 @@ constexpr OwnClass kOwnClasses[] = {
     {"Scale4", &AM_View_Scale4::create, sizeof(AM_View_Scale4)},
     {"DataGraph", &AM_View_DataGraph::create, sizeof(AM_View_DataGraph)},
     {"MultiDataGraph", &AM_View_MultiDataGraph::create, sizeof(AM_View_MultiDataGraph)},
+    {"PresetSelector", &AM_View_PresetSelector::create, sizeof(AM_View_PresetSelector)},
+    {"PresetSaver", &AM_View_PresetSaver::create, sizeof(AM_View_PresetSaver)},
+    {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -136,7 +136,7 @@ void ModulePresetList::readCurrentFolder() {
 }
 
 bool ModulePresetList::isSelected(const PresetListItem& item) const {
-    return std::find(selection.begin(), selection.end(), item.getPath()) != selection.end();
+    return selection.contains(item.getPath());
 }
 
 // ---- Preferences and messages

@@ -22,6 +22,7 @@
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
+#include "presets/library/PresetSelection.h"
 
 namespace AM_Presets {
 class Database;
@@ -190,14 +191,14 @@ public:
     void listFolder(PresetFolder& folder);
     // Lists the presets of the current folder again (none when it is gone); message 70.
     void readCurrentFolder();
-    const std::vector<std::filesystem::path>& getSelection() const { return selection; }
+    const std::vector<std::filesystem::path>& getSelection() const { return selection.paths(); }
     // The folder shown and the selected presets, taken before an operation that changes them and put back
     // after it (ModulePresetList_Folders.cpp).
     struct Position {
         std::string folderPath;
         std::vector<std::filesystem::path> selection;
     };
-    Position takePosition() const { return {currentFolderPath, selection}; }
+    Position takePosition() const { return {currentFolderPath, selection.paths()}; }
     // Shows the taken folder again when it still exists (its tree path goes back into "PFold") and selects
     // the taken presets it still lists, then tells the browser (message 126).
     void restorePosition(const Position& position);
@@ -216,6 +217,8 @@ public:
     // current one, its folder the current folder, and it is selected when listed (else nothing is, message
     // 126); message 70 with value 1 then. False when nothing was taken.
     bool revertToLoadedState();
+    // Drops the snapshot taken: "RESTORE" has nothing to go back to until the next one.
+    void clearLoadedState() { loadedState.reset(); }
     // The loaders' lock; the queued preset change has a lock of its own.
     std::recursive_mutex& getListMutex() { return listMutex; }
     // While above 0 the list does not follow the current preset it is told (its own changes).
@@ -273,6 +276,14 @@ public:
     void selectAllPresets();
     void deselectPreset(const PresetListItem* item);
     bool isPresetSelected(const PresetListItem* item) const;
+    // Puts the item's file at the end of the selection unless it is selected already (no message: the
+    // caller tells once for all its changes); true when it was added.
+    bool addToSelection(const PresetListItem& item);
+    // Takes `files` out of the selection, then appends them in their order (no message).
+    void selectInOrder(const std::vector<std::filesystem::path>& files);
+    // Takes the files selected after the item's file out, the last first, until it is the last selected
+    // (no message); nothing when it is not selected.
+    void trimSelectionAfter(const PresetListItem& item);
     // The selection becomes `item` alone (message 126).
     void selectOnlyPreset(const PresetListItem* item);
     PresetListItem* findPresetItem(const std::filesystem::path& file);
@@ -631,7 +642,7 @@ private:
     int32_t maxNameLength = 0;
     std::optional<int64_t> currentPresetId;
     std::unique_ptr<LoadedStateSnapshot> loadedState;
-    std::vector<std::filesystem::path> selection;
+    PresetSelection selection;
     // Declared after the tree: destroyed before the folders its items point to.
     std::vector<PresetListItem> presets;
     std::recursive_mutex listMutex;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <system_error>
+#include <unordered_set>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/OutputFile.h"
@@ -139,7 +140,7 @@ void ModulePresetList::loadPreset(const PresetListItem& item) {
     }
     const PresetListCountRaise busy(busyCount);
     loadFile(file);
-    selection.assign(1, file);
+    selection.assignOne(file);
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     if (name == "Presets") {
         sendPresetNameToAudioMan();
@@ -166,15 +167,12 @@ void ModulePresetList::selectFolder(PresetFolder* folder) {
 void ModulePresetList::selectAllPresets() {
     selection.clear();
     for (const PresetListItem& item : presets)
-        selection.push_back(item.getPath());
+        selection.add(item.getPath());
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);
 }
 
 void ModulePresetList::deselectPreset(const PresetListItem* item) {
-    if (item != nullptr) {
-        const auto found = std::find(selection.begin(), selection.end(), item->getPath());
-        if (found != selection.end()) selection.erase(found);
-    }
+    if (item != nullptr) selection.remove(item->getPath());
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);
 }
 
@@ -184,8 +182,26 @@ bool ModulePresetList::isPresetSelected(const PresetListItem* item) const {
 
 void ModulePresetList::selectOnlyPreset(const PresetListItem* item) {
     selection.clear();
-    if (item != nullptr) selection.push_back(item->getPath());
+    if (item != nullptr) selection.add(item->getPath());
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);
+}
+
+bool ModulePresetList::addToSelection(const PresetListItem& item) {
+    return selection.add(item.getPath());
+}
+
+void ModulePresetList::selectInOrder(const std::vector<std::filesystem::path>& files) {
+    const std::unordered_set<std::filesystem::path, PresetSelection::Hash> taken(files.begin(), files.end());
+    selection.removeIf([&taken](const std::filesystem::path& file) { return taken.contains(file); });
+    for (const std::filesystem::path& file : files)
+        selection.add(file);
+}
+
+void ModulePresetList::trimSelectionAfter(const PresetListItem& item) {
+    const std::filesystem::path file = item.getPath();
+    if (!selection.contains(file)) return;
+    while (!selection.empty() && selection.back() != file)
+        selection.removeLast();
 }
 
 PresetListItem* ModulePresetList::findPresetItem(const std::filesystem::path& file) {

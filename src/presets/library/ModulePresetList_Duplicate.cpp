@@ -123,7 +123,7 @@ bool ModulePresetList::duplicatePresets(const std::vector<PresetListItem*>& item
             loaded = true;
             continue;
         }
-        if (!isSelected(*item)) selection.push_back(target);
+        selection.add(target);
         notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     }
     return true;

@@ -126,13 +126,14 @@ void ModulePresetList::followMovedFolder(const fs::path& from, const fs::path& t
         retargetTree(displayFolderPath, fromTree, toTree);
         retargetTree(currentPresetFolderPath, fromTree, toTree);
     }
-    for (fs::path& selected : selection)
-        retargetPath(selected, from, to);
+    selection.rewrite([&from, &to](fs::path& selected) { retargetPath(selected, from, to); });
 }
 
 void ModulePresetList::followMovedPreset(const fs::path& from, const fs::path& to,
                                          std::optional<int64_t> presetId, const std::string& toTree) {
-    std::replace(selection.begin(), selection.end(), from, to);
+    selection.rewrite([&from, &to](fs::path& selected) {
+        if (selected == from) selected = to;
+    });
     if (!presetId || currentPresetId != presetId) return;
     currentPresetName = to.stem().string();
     if (!toTree.empty()) currentPresetFolderPath = toTree;
@@ -174,9 +175,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
         if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Error", text.c_str());
         return true;
     }
-    const auto selected = std::find(selection.begin(), selection.end(), oldPath);
-    const bool wasSelected = selected != selection.end();
-    if (wasSelected) selection.erase(selected);
+    const bool wasSelected = selection.remove(oldPath);
     std::optional<int64_t> presetId;
     if (isDatabaseReady()) presetId = database->getImpl().getPresetID(oldPath);
     std::error_code error;
@@ -208,7 +207,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
     }
     notifyListChanged(0);
     if (const PresetListItem* renamedItem = findPresetItem(newPath); wasSelected && renamedItem != nullptr) {
-        if (!isSelected(*renamedItem)) selection.push_back(newPath);
+        selection.add(newPath);
         notifyBrowser(AM_PresetListMessage::kSelectionChanged);
     }
     return true;
@@ -273,7 +272,7 @@ bool ModulePresetList::deletePresets(const std::vector<PresetListItem*>& items) 
             kept.push_back(files[i].filename().string());
             continue;
         }
-        std::erase(selection, files[i]);
+        selection.remove(files[i]);
         const std::optional<int64_t>& presetId = presetIds[i];
         if (!presetId) continue;
         if (currentPresetId == presetId) currentPresetId.reset();
@@ -310,8 +309,8 @@ bool ModulePresetList::deleteFolder(PresetFileFolder& folder, bool alreadyGone) 
         if (isAtOrBelowTree(currentPresetFolderPath, tree)) currentPresetId.reset();
     }
     if (next != nullptr) showFolder(next, false);
-    std::erase_if(selection,
-                  [&directory](const fs::path& selected) { return isAtOrBelowPath(selected, directory); });
+    selection.removeIf(
+        [&directory](const fs::path& selected) { return isAtOrBelowPath(selected, directory); });
     if (PresetFolder* parent = folder.getParent()) parent->removeChild(&folder);
     announceFoldersChanged();
     announceFolderCacheChanged();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <set>
+#include <unordered_set>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabase.h"
@@ -59,11 +60,12 @@ void ModulePresetList::showFolder(PresetFolder* folder, bool notify) {
         if (!above->isExpanded()) above->setExpanded(true);
     presets = folder->getPresets();
     if (same) {
-        std::erase_if(selection, [this](const std::filesystem::path& selected) {
-            return std::none_of(presets.begin(), presets.end(), [&selected](const PresetListItem& item) {
-                return item.getPath() == selected;
-            });
-        });
+        // Hashed: a selection of thousands in a folder of tens of thousands is kept in one pass.
+        std::unordered_set<std::filesystem::path, PresetSelection::Hash> listed;
+        for (const PresetListItem& item : presets)
+            listed.insert(item.getPath());
+        selection.removeIf(
+            [&listed](const std::filesystem::path& selected) { return !listed.contains(selected); });
     } else {
         selection.clear();
         if (currentPresetId) {
@@ -76,7 +78,7 @@ void ModulePresetList::showFolder(PresetFolder* folder, bool notify) {
                                         entry->name == currentPresetName
                                   : entry->presetID == *currentPresetId;
                 });
-            if (current != presets.end()) selection.push_back(current->getPath());
+            if (current != presets.end()) selection.add(current->getPath());
         }
         notifyBrowser(AM_PresetListMessage::kFolderShown);
     }
@@ -203,6 +205,6 @@ void ModulePresetList::restorePosition(const Position& position) {
     }
     selection.clear();
     for (const std::filesystem::path& selected : position.selection)
-        if (findPresetItem(selected) != nullptr) selection.push_back(selected);
+        if (findPresetItem(selected) != nullptr) selection.add(selected);
     notifyBrowser(AM_PresetListMessage::kSelectionChanged);
 }

@@ -262,3 +262,56 @@ TEST(Layout, PlacingALineFlowMovesItsChildrenToTheMargins) {
     EXPECT_EQ(second->getBounds().x, 64);
     EXPECT_EQ(second->getBounds().y, 36);
 }
+
+TEST(Layout, AWeightedRowSharesTheFreeWidthAndHidesWeightZero) {
+    struct Case {
+        std::vector<int32_t> weights;
+        float gap;
+        float margin;
+        std::vector<float> widths; // -1: hidden
+        std::vector<float> lefts;
+    };
+    // Widths are rounded down; a weight of k spans k columns with the gaps between them.
+    const Case cases[] = {
+        {{1, 1, 2}, 4, 0, {47, 47, 98}, {10, 61, 112}},
+        {{1, 0, 1}, 4, 0, {98, -1, 98}, {10, 0, 112}},
+        {{1, 2}, 10, 5, {56, 123}, {15, 81}},
+    };
+    for (const Case& c : cases) {
+        ControlRig rig;
+        std::vector<HorizontalWeightLayout::Item> items;
+        std::vector<AM_Layout::Stack*> stacks;
+        for (const int32_t weight : c.weights) {
+            stacks.push_back(addContainer<AM_Layout::Stack>(rig, {0, 0, 5, 5}));
+            show(stacks.back());
+            items.emplace_back(weight, stacks.back());
+        }
+        const HorizontalWeightLayout row{3, c.gap, c.margin, 6};
+        row.arrange(items, {10, 20, 200, 100});
+        for (std::size_t i = 0; i < stacks.size(); ++i) {
+            const AM_Rect& b = stacks[i]->getBounds();
+            if (c.widths[i] < 0) {
+                EXPECT_FALSE(stacks[i]->isVisible(false)) << "item " << i;
+                EXPECT_EQ(b.width, 5) << "a hidden item keeps its bounds";
+                continue;
+            }
+            EXPECT_TRUE(stacks[i]->isVisible(false)) << "item " << i;
+            EXPECT_EQ(b.width, c.widths[i]) << "item " << i;
+            EXPECT_EQ(b.x, c.lefts[i]) << "item " << i;
+            EXPECT_EQ(b.y, 26);
+            EXPECT_EQ(b.height, 88) << "every item is as high as the row less the margins";
+            EXPECT_TRUE(stacks[i]->getNeedsLayout());
+        }
+    }
+}
+
+TEST(Layout, AWeightedRowWhoseWeightsAddUpToZeroChangesNothing) {
+    ControlRig rig;
+    auto* stack = addContainer<AM_Layout::Stack>(rig, {1, 2, 30, 40});
+    stack->setDisplayEnabled(true);
+    const HorizontalWeightLayout row{};
+    row.arrange({{0, stack}}, {0, 0, 300, 100});
+    EXPECT_EQ(stack->getBounds().x, 1);
+    EXPECT_EQ(stack->getBounds().width, 30);
+    EXPECT_EQ(stack->getBounds().height, 40);
+}

@@ -167,3 +167,42 @@ TEST(ViewButton, WritesItsOwnLinesBackAsItReadsThem) {
     EXPECT_TRUE(button->isPushOnly());
     EXPECT_EQ(button->getActionId(), kCommandOpenLink);
 }
+
+namespace {
+
+// A menu delegate that answers every press as told and notes the presses it was asked about.
+class ButtonTestMenuDelegate : public AM_View_MenuDelegate {
+public:
+    Answer showMenu(AM_ViewControl& control, AM_Point, uint32_t modifiers) override {
+        asked.emplace_back(&control, modifiers);
+        return answer;
+    }
+    Answer answer;
+    std::vector<std::pair<AM_ViewControl*, uint32_t>> asked;
+};
+
+} // namespace
+
+TEST(ViewButton, TheMenuDelegateIsAskedFirstAndAPressItHandledDoesNothingElse) {
+    ButtonRig rig;
+    AM_View_Button* button = rig.addButton("Switch");
+    button->setAction(0x6E657072, "next", false); // 'nepr'
+    ButtonTestMenuDelegate delegate;
+    button->setMenuDelegate(&delegate);
+    delegate.answer = {true, false};
+    button->handleMouseDown({15, 15}, 2);
+    button->handleMouseUp({15, 15});
+    ASSERT_EQ(delegate.asked.size(), 1u);
+    EXPECT_EQ(delegate.asked[0], (std::pair<AM_ViewControl*, uint32_t>{button, 2}));
+    EXPECT_EQ(rig.value("Switch"), 0) << "neither the parameter";
+    EXPECT_TRUE(rig.host.commands.empty()) << "nor the command";
+
+    delegate.answer = {false, false};
+    ButtonRig::click(button);
+    EXPECT_EQ(delegate.asked.size(), 2u);
+    EXPECT_EQ(rig.value("Switch"), 1) << "a press the delegate leaves goes on as without it";
+    EXPECT_EQ(rig.host.commands.size(), 1u);
+    button->setMenuDelegate(nullptr);
+    ButtonRig::click(button);
+    EXPECT_EQ(delegate.asked.size(), 2u);
+}

@@ -87,8 +87,8 @@ float Control::getProgress() const {
 
 bool Control::mouseDown(AM_Point point, uint32_t modifiers) {
     if ((modifiers & AM_ViewInput::kSecondary) != 0 && menuDelegate != nullptr) {
-        bool handled = false;
-        if (menuDelegate->contextClick(*this, point, modifiers, handled)) return handled;
+        const AM_View_MenuDelegate::Answer answer = menuDelegate->showMenu(*this, point, modifiers);
+        if (answer.handled) return answer.result;
     }
     return mouseDelegate != nullptr && mouseDelegate->mouseDown(*this, point, modifiers);
 }

@@ -6,6 +6,7 @@
 
 #include "AM_View/Controls/AM_FontControl.h"
 #include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/AM_View_MenuDelegate.h"
 #include "AudioModulesFrame/base/AM_UserDataMixIn.h"
 
 class AM_Colour;
@@ -28,22 +29,11 @@ protected:
     ~AM_View_MouseDelegate() = default;
 };
 
-// Asked first about a context click (modifier bit 2): true when it consumed the click, with the press's
-// answer in `handled`. [GUI thread]
-class AM_View_MenuDelegate {
-public:
-    virtual bool contextClick(AM_StateButton::Control& button, AM_Point point, uint32_t modifiers,
-                              bool& handled) = 0;
-
-protected:
-    ~AM_View_MenuDelegate() = default;
-};
-
 // The progress a state button shows, from 0 to 1; values outside are limited, NaN counts as 0.
 // [GUI thread]
 class AM_View_ProgressDelegate {
 public:
-    virtual float getProgress(const AM_StateButton::Control& button) const = 0;
+    virtual float getProgress(const AM_StateButton::Control& button) = 0;
 
 protected:
     ~AM_View_ProgressDelegate() = default;
@@ -97,8 +87,11 @@ public:
     uint8_t getGraphicMode() const { return graphicMode; }
 
     void setMouseDelegate(AM_View_MouseDelegate* delegate) { mouseDelegate = delegate; }
+    // Asked first about a context click (modifier bit 2); a click it handled goes no further.
     void setMenuDelegate(AM_View_MenuDelegate* delegate) { menuDelegate = delegate; }
+    AM_View_MenuDelegate* getMenuDelegate() const { return menuDelegate; }
     void setProgressDelegate(AM_View_ProgressDelegate* delegate);
+    AM_View_ProgressDelegate* getProgressDelegate() const { return progressDelegate; }
     // The width in pixels of the progress bar the last paint drew (0 without one).
     float getDrawnProgressWidth() const { return drawnProgressWidth; }
     // The delegate's progress limited to 0..1 (NaN gives 0); 0 without a delegate.

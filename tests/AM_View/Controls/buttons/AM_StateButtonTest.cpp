@@ -20,7 +20,7 @@ namespace {
 
 class StateButtonProgress : public AM_View_ProgressDelegate {
 public:
-    float getProgress(const AM_StateButton::Control&) const override { return progress; }
+    float getProgress(const AM_StateButton::Control&) override { return progress; }
     float progress = 0;
 };
 
@@ -40,10 +40,9 @@ public:
 
 class StateButtonHook : public AM_View_MenuDelegate {
 public:
-    bool contextClick(AM_StateButton::Control&, AM_Point, uint32_t, bool& handled) override {
+    Answer showMenu(AM_ViewControl&, AM_Point, uint32_t) override {
         ++asked;
-        handled = false;
-        return consumes;
+        return {consumes, false};
     }
     bool consumes = true;
     int32_t asked = 0;
