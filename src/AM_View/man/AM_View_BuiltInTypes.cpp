@@ -27,6 +27,8 @@
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
+#include "AM_View/envelopes/AM_View_MultiStage.h"
+#include "AM_View/envelopes/AM_View_SegmentEnvelope.h"
 #include "AM_View/keys/AM_View_Keyboard.h"
 #include "AM_View/keys/AM_View_KeyboardV2.h"
 #include "AM_View/keys/AM_View_SegmentSelector.h"
@@ -200,6 +202,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"GenericEQ_View", &AM_View_GenericEQ::create, sizeof(AM_View_GenericEQ)},
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
+    {"MultiStage", &AM_View_MultiStage::create, sizeof(AM_View_MultiStage)},
+    {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, sizeof(AM_View_SegmentEnvelope)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
