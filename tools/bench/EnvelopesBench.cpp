@@ -57,6 +57,8 @@ struct MultiStageBench {
             rig.env->receiveMessage(nullptr, 35, 1, name);
         }
         rig.env->setSize(400, 200);
+        // At the top left: the benchmarks paint it alone into a context of its size.
+        rig.env->moveBy(-rig.env->getBounds().x, -rig.env->getBounds().y, false, false);
         rig.env->setView(0, 32);
         rig.setPhase(0, 10);
         rig.tick();
@@ -71,8 +73,6 @@ void BM_MultiStagePaint(benchmark::State& state) {
     const AM_Rect& b = bench.rig.env->getBounds();
     AM_AGG_Context context(static_cast<int32_t>(b.width * scale), static_cast<int32_t>(b.height * scale));
     context.setScale(scale, 0, 0);
-    context.setOrigin(-b.x * scale, -b.y * scale);
-    context.setClipRect(&b);
     for (auto _ : state) {
         bench.rig.env->draw(&context);
         benchmark::DoNotOptimize(context.getPixels());
@@ -123,12 +123,11 @@ void BM_SegmentEnvelopePaint(benchmark::State& state) {
     SegmentEnvelopeBenchSkin skin;
     SegmentEnvelopeRig rig(2, false, record, "PROPERTY control='SE' name='hexagonClip' id='0' value='8'\n");
     skin.dress(rig.se);
+    rig.se->moveBy(-rig.se->getBounds().x, -rig.se->getBounds().y, false, false);
     const auto scale = static_cast<float>(state.range(0));
     const AM_Rect& b = rig.se->getBounds();
     AM_AGG_Context context(static_cast<int32_t>(b.width * scale), static_cast<int32_t>(b.height * scale));
     context.setScale(scale, 0, 0);
-    context.setOrigin(-b.x * scale, -b.y * scale);
-    context.setClipRect(&b);
     for (auto _ : state) {
         rig.se->draw(&context);
         benchmark::DoNotOptimize(context.getPixels());

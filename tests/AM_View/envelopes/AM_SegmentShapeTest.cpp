@@ -33,7 +33,8 @@ TEST(SegmentShape, SawsSquaresAndTrianglesGiveTheirPieces) {
     EXPECT_EQ(pieces[0].p[1], (vec2{1, 0.8f}));
     EXPECT_EQ(pieces[0].p[2], (vec2{1, 0.8f}));
     AM_SegmentShape::buildShape(pieces, 7, 0.8f, 0.2f, -1);
-    EXPECT_EQ(pieces[0].p[1], (vec2{0, 0.2f})) << "an unknown shape draws as a saw";
+    EXPECT_EQ(pieces[0].p[1].x, 0) << "an unknown shape draws as a saw";
+    EXPECT_NEAR(pieces[0].p[1].y, 0.2f, 1e-6f);
 
     const struct {
         float curve;

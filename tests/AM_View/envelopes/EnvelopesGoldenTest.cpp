@@ -36,17 +36,14 @@ private:
     int32_t bars;
 };
 
-// Paints `control` alone at `scale` with a margin around it.
+// Paints `control` alone at `scale`, moved to the top left with a margin around it.
 PngImage paintEnvelopeControl(AM_ViewControl& control, int32_t scale) {
-    const AM_Rect b = control.getBounds();
-    const auto s = static_cast<float>(scale);
-    AM_AGG_Context context(static_cast<int32_t>((b.width + 2 * kEnvelopeGoldenMargin) * s),
-                           static_cast<int32_t>((b.height + 2 * kEnvelopeGoldenMargin) * s));
-    context.setScale(s, 0, 0);
-    context.setOrigin((kEnvelopeGoldenMargin - b.x) * s, (kEnvelopeGoldenMargin - b.y) * s);
-    const AM_Rect all{b.x - kEnvelopeGoldenMargin, b.y - kEnvelopeGoldenMargin,
-                      b.width + 2 * kEnvelopeGoldenMargin, b.height + 2 * kEnvelopeGoldenMargin};
-    context.setClipRect(&all);
+    control.moveBy(kEnvelopeGoldenMargin - control.getBounds().x,
+                   kEnvelopeGoldenMargin - control.getBounds().y, false, false);
+    const AM_Rect& b = control.getBounds();
+    const AM_Rect all{0, 0, b.width + 2 * kEnvelopeGoldenMargin, b.height + 2 * kEnvelopeGoldenMargin};
+    AM_AGG_Context context(static_cast<int32_t>(all.width) * scale, static_cast<int32_t>(all.height) * scale);
+    context.setScale(static_cast<float>(scale), 0, 0);
     context.setPaintColourRGBA(0x202428FFu);
     context.fillRect(&all);
     control.draw(&context);
