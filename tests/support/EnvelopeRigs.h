@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -42,16 +43,23 @@ struct MultiStageRig {
         module = new RecordingModule(&engine, "Env: Env");
         std::string script =
             "CONTROL type='MultiStage' name='Env' bounds='20 20 266 228' parent='editRootControl'\n";
+        // Names are built piece by piece: GCC 12 misreads a literal added to a temporary string.
         for (int32_t e = 0; e < AM_View_MultiStage::kEnvelopes; ++e) {
-            const std::string n = std::to_string(e + 1);
-            records[e] = module->declare(
-                ParamInfo(("M" + n).c_str(), ("M" + n).c_str(), 0x504, 0, recordBytes, 0), 0x4);
-            phases[e] = module->declare(ParamInfo(("P" + n).c_str(), ("P" + n).c_str(), 3, 0, 128, 0), 0x4);
+            char record[8];
+            char phase[8];
+            std::snprintf(record, sizeof record, "M%d", e + 1);
+            std::snprintf(phase, sizeof phase, "P%d", e + 1);
+            records[e] = module->declare(ParamInfo(record, record, 0x504, 0, recordBytes, 0), 0x4);
+            phases[e] = module->declare(ParamInfo(phase, phase, 3, 0, 128, 0), 0x4);
             std::memcpy(module->cells[records[e]].data(), &initial,
                         std::min(sizeof initial, module->cells[records[e]].size()));
             if (e >= connected) continue;
-            script += "PARAMETER control='Env' port='MSEG" + n + "' module='Env' parameter='M" + n + "'\n";
-            script += "PARAMETER control='Env' port='Phase" + n + "' module='Env' parameter='P" + n + "'\n";
+            char lines[160];
+            std::snprintf(lines, sizeof lines,
+                          "PARAMETER control='Env' port='MSEG%d' module='Env' parameter='%s'\n"
+                          "PARAMETER control='Env' port='Phase%d' module='Env' parameter='%s'\n",
+                          e + 1, record, e + 1, phase);
+            script += lines;
         }
         script += extra;
         engine.engageWith({module});
@@ -72,8 +80,12 @@ struct MultiStageRig {
             viewMan->timerTick();
     }
     const MsegEnvelope& engineRecord(int32_t e) {
-        return *static_cast<const MsegEnvelope*>(engine.getParameterValueComplex(
-            bridge.findParameter("Env", ("M" + std::to_string(e + 1)).c_str())->ParamID));
+        return *static_cast<const MsegEnvelope*>(engine.getParameterValueComplex(recordId(e)));
+    }
+    int32_t recordId(int32_t e) {
+        char name[8];
+        std::snprintf(name, sizeof name, "M%d", e + 1);
+        return bridge.findParameter("Env", name)->ParamID;
     }
     bool engineMatches(int32_t e) {
         return std::memcmp(&engineRecord(e), &env->getEnvelope(e), sizeof(MsegEnvelope)) == 0;
@@ -157,8 +169,9 @@ struct SegmentEnvelopeRig {
         std::string script =
             "CONTROL type='SegmentEnvelope' name='SE' bounds='20 20 256 64' parent='editRootControl'\n"
             "PARAMETER control='SE' port='Envelope' module='Seg' parameter='Rec'\n"
-            "PROPERTY control='SE' name='usage profile' id='0' value='" +
-            std::to_string(profile) + "'\n";
+            "PROPERTY control='SE' name='usage profile' id='0' value='";
+        script += static_cast<char>('0' + profile);
+        script += "'\n";
         if (magnified)
             script +=
                 "CONTROL type='SegmentEnvelope' name='Mag' bounds='20 100 256 64' parent='editRootControl'\n"

@@ -49,9 +49,7 @@ struct MultiStageBench {
         skin.dress(rig.env);
         for (int32_t e = 0; e < AM_View_MultiStage::kEnvelopes; ++e) {
             const MsegEnvelope envelope = benchEnvelope(e);
-            rig.bridge.view_setParameter(
-                rig.bridge.findParameter("Env", ("M" + std::to_string(e + 1)).c_str())->ParamID,
-                reinterpret_cast<const float*>(&envelope));
+            rig.bridge.view_setParameter(rig.recordId(e), reinterpret_cast<const float*>(&envelope));
             char name[8];
             std::snprintf(name, sizeof name, "MSEG%d", e + 1);
             rig.env->receiveMessage(nullptr, 35, 1, name);

@@ -147,7 +147,10 @@ void AM_View_MultiStage::connectParameterPort(int32_t port, ParamInfo* info) {
             earlierConnected = earlierConnected || portConnected(envelopePort(k));
         if (!earlierConnected) currentEnvelope = e;
     }
+    // The bridge has no float value to show for a record: the connection's empty value is no fault.
+    connecting = true;
     AM_ViewControl::connectParameterPort(port, info);
+    connecting = false;
     // The engine's record is what the envelope shows from now on: an edit of the default would replace it.
     AM_View_Interface* link = bridge();
     AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
@@ -172,7 +175,9 @@ void AM_View_MultiStage::setParameterValue(int32_t port, const float* value) {
     if (e < 0) return;
     const AM_ViewControl_Port* record = getPortRecord(port);
     if (value == nullptr || record == nullptr || record->parameter == nullptr) {
-        std::printf("AM_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
+        if (!connecting)
+            std::printf(
+                "AM_View_MultiStage::setParameterValue ( int inNumPort, void* inValue ) value NULL\n");
         return;
     }
     MsegEnvelope& envelope = editEnvelope(e);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/envelopes/AM_MsegEnvelope.h"
@@ -191,7 +192,10 @@ private:
     float startSCurve = 0;
     float startBend = 0;
     bool moved = false;
+    bool connecting = false;
     std::array<AM_Rect, 3> iconRects{};
+    // The path being filled or stroked, kept between paints so that painting does not allocate.
+    std::vector<BezierSegment> strokePath;
     float alphaIconOff = 100;
     float lineWidth = 1;
     float dotSize = 5;

@@ -163,8 +163,8 @@ void AM_View_MultiStage::drawFill(AM_Context* context) {
         return;
     const AM_Rect a = envelopeArea();
     const float bottom = a.y + a.height;
-    std::vector<BezierSegment> path;
-    path.reserve(static_cast<std::size_t>(n) + 3);
+    std::vector<BezierSegment>& path = strokePath;
+    path.clear();
     for (int32_t k = 0; k < n; ++k)
         path.push_back(screenCurve(envelope, k));
     const auto straight = [&path](vec2 from, vec2 to) { path.push_back({{from, from, to, to}}); };
@@ -211,14 +211,15 @@ void AM_View_MultiStage::strokeEnvelope(AM_Context* context, int32_t e, int32_t 
         if (fallback < 0) return;
         n = fallback;
     }
-    const AM_Colour* line = context->getPaintColour();
-    std::vector<BezierSegment> piece(1);
-    for (int32_t k = 0; k < n; ++k) {
-        piece[0] = screenCurve(envelope, k);
-        const bool selected = k == highlighted && multiStagePaint(context, getColour(kMsSelectDot));
-        context->strokeBezierPath(piece, lineWidth, false);
-        if (selected) context->setPaintColour(line);
-    }
+    // The segments touch end to end: one stroke of the whole path costs one outline and one fill instead
+    // of one per segment. The segment being shaped is stroked again over it.
+    strokePath.clear();
+    for (int32_t k = 0; k < n; ++k)
+        strokePath.push_back(screenCurve(envelope, k));
+    context->strokeBezierPath(strokePath, lineWidth, false);
+    if (highlighted < 0 || highlighted >= n || !multiStagePaint(context, getColour(kMsSelectDot))) return;
+    strokePath.assign(1, screenCurve(envelope, highlighted));
+    context->strokeBezierPath(strokePath, lineWidth, false);
 }
 
 void AM_View_MultiStage::drawDots(AM_Context* context) {
