@@ -24,6 +24,9 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
+#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
@@ -31,12 +34,11 @@
 #include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
-#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
-#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
+#include "AM_View/envelopes/AM_View_MultiStage.h"
+#include "AM_View/envelopes/AM_View_SegmentEnvelope.h"
 #include "AM_View/graphs/AM_View_DataGraph.h"
 #include "AM_View/graphs/AM_View_MultiDataGraph.h"
 #include "AM_View/keys/AM_View_Keyboard.h"
@@ -229,6 +231,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"PresetSelector", &AM_View_PresetSelector::create, sizeof(AM_View_PresetSelector)},
     {"PresetSaver", &AM_View_PresetSaver::create, sizeof(AM_View_PresetSaver)},
     {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
+    {"MultiStage", &AM_View_MultiStage::create, sizeof(AM_View_MultiStage)},
+    {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, sizeof(AM_View_SegmentEnvelope)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
