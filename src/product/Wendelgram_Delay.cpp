@@ -308,12 +308,18 @@ void Wendelgram_Delay::updateTapSnap() {
     }
 }
 
-// The last 512 scope values of each tape channel, newest first, as levels from -60 dB (0) to +12 dB (1): the
-// copies the audio thread made at the end of a block, and a request for fresh ones.
+// The last 512 scope values of each tape channel, newest first, as levels from -60 dB (0) to +12 dB (1),
+// from the audio thread's latest copy; the records' versions move only with a new copy, so that an editor
+// draws nothing new while the audio stands still.
 void Wendelgram_Delay::updateScopes() {
     if (scopeVoice.load(std::memory_order_acquire) == nullptr) return;
+    scopeSnapshot.blocksWanted.store(kScopeBlocksPerRequest, std::memory_order_relaxed);
+    const int32_t copy = scopeSnapshot.copies.load(std::memory_order_acquire);
+    if (copy == shownScopeCopy) return;
+    shownScopeCopy = copy;
     for (int32_t channel = 0; channel < 2; ++channel) {
-        Plot::StaticGraph<kScopePoints>& graph = scopes[channel].graphs[0];
+        ScopeGraph& record = scopes[channel];
+        Plot::StaticGraph<kScopePoints>& graph = record.graphs[0];
         const auto& values = scopeSnapshot.values[channel];
         for (int32_t j = 0; j < kScopePoints; ++j) {
             graph.points[j].x = static_cast<float>(j) / kScopePoints;
@@ -325,19 +331,23 @@ void Wendelgram_Delay::updateScopes() {
         graph.drawStyle = kScopeKind;
         graph.colourIndex = channel;
         graph.enabled = 1;
+        record.versionValid = 1;
+        ++record.version;
     }
-    scopeSnapshot.wanted.store(true, std::memory_order_relaxed);
 }
 
 void Wendelgram_Delay::publishScopes(const DelayVoice& source) {
-    if (!scopeSnapshot.wanted.load(std::memory_order_relaxed)) return;
+    const int32_t wanted = scopeSnapshot.blocksWanted.load(std::memory_order_relaxed);
+    if (wanted <= 0) return;
     for (int32_t channel = 0; channel < 2; ++channel) {
         const AM_SampleDelay<float>& ring = source.tapes[channel].scope;
         auto& values = scopeSnapshot.values[channel];
         for (int32_t j = 0; j < kScopePoints; ++j)
             values[j].store(ring.read(j), std::memory_order_relaxed);
     }
-    scopeSnapshot.wanted.store(false, std::memory_order_relaxed);
+    scopeSnapshot.copies.fetch_add(1, std::memory_order_release);
+    // An editor asking meanwhile wrote a fresh count; losing it costs at most one request's worth of copies.
+    scopeSnapshot.blocksWanted.store(wanted - 1, std::memory_order_relaxed);
 }
 
 bool Wendelgram_Delay::readsSource(const AM_AudioObject* source, RenderContext*) {

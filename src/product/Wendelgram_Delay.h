@@ -162,18 +162,21 @@ public:
     // 0 before the first block.
     std::atomic<float> delaySeconds{0.0f};
     DelayMeters meters;
-    // The newest scope values of the first voice's two tape channels, newest first: the editor asks for
-    // them (`wanted`) and reads these copies, which the audio thread makes at the end of its next block,
-    // so that it never reads the rings while the audio thread writes them.
+    // The newest scope values of the first voice's two tape channels, newest first: the editor reads these
+    // copies, which the audio thread makes at the end of each block for a while after the editor last asked
+    // (`blocksWanted`), so that it never reads the rings while the audio thread writes them. `copies`
+    // counts the copies made: the editor's scope records change their version only with it.
     static constexpr int32_t kScopePoints = 512;
+    static constexpr int32_t kScopeBlocksPerRequest = 64;
     struct ScopeSnapshot {
         std::array<std::atomic<float>, kScopePoints> values[2]{};
-        std::atomic<bool> wanted{false};
+        std::atomic<int32_t> blocksWanted{0};
+        std::atomic<int32_t> copies{0};
     };
     ScopeSnapshot scopeSnapshot;
     // The voice whose scopes the editor shows (channel instance 0); null before initVoices built it.
     std::atomic<DelayVoice*> scopeVoice{nullptr};
-    // Copies `voice`'s scope rings into `scopeSnapshot` when the editor has asked since the last copy.
+    // Copies `voice`'s scope rings into `scopeSnapshot` while the editor wants them.
     // [audio thread] No allocation, no lock.
     void publishScopes(const DelayVoice& voice);
     Wendelgram_ColorTable colours{};
@@ -195,6 +198,7 @@ private:
     float cachedWholeNoteLength = 0.0f;
     SyncDisplayBlock syncDisplay;
     ScopeGraph scopes[2];
+    int32_t shownScopeCopy = -1; // the snapshot's copy count the scope records were last built from
     ScopeConfigBlock scopeConfig;
     TapSnapBlock tapSnap;
 };

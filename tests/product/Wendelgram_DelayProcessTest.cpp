@@ -573,7 +573,7 @@ TEST(DelayProcess, MetersAndDisplayData) {
     const auto* sync = static_cast<const SyncDisplayBlock*>(
         rig.delay->getParameterData(delayIndexOfKey(DelayKey::SyncDisplay)));
     EXPECT_GT(sync->count, 0);
-    // The editor asks for the scopes; the audio thread copies them at the end of its next block.
+    // The editor asks for the scopes; the audio thread copies them at the end of its next blocks.
     rig.delay->getParameterData(delayIndexOfKey(DelayKey::ScopeLeft));
     rig.render(sine(frameAt(0.01), 200.0f, 1.0f));
     const auto* scope =
@@ -582,6 +582,14 @@ TEST(DelayProcess, MetersAndDisplayData) {
     for (const auto& point : scope->graphs[0].points)
         highest = std::max(highest, point.y);
     EXPECT_GT(highest, 0.5f);
+    // The record's version moves with the audio, so that an editor redraws nothing while it stands still.
+    EXPECT_EQ(scope->versionValid, 1);
+    const int32_t version = scope->version;
+    rig.delay->getParameterData(delayIndexOfKey(DelayKey::ScopeLeft));
+    EXPECT_EQ(scope->version, version) << "no block since";
+    rig.render(sine(frameAt(0.01), 200.0f, 1.0f));
+    rig.delay->getParameterData(delayIndexOfKey(DelayKey::ScopeLeft));
+    EXPECT_NE(scope->version, version);
 
     rig.set(DelayKey::OutputGain, 24);
     rig.set(DelayKey::LfoDepth, 0);
