@@ -127,7 +127,7 @@ BENCHMARK(BM_Scale4DragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 class FamilyBenchProgress : public AM_View_ProgressDelegate {
 public:
-    float getProgress(const AM_StateButton::Control&) const override { return progress; }
+    float getProgress(const AM_StateButton::Control&) override { return progress; }
     float progress = 0;
 };
 

@@ -47,7 +47,7 @@ public:
 
 class FamilyProgress : public AM_View_ProgressDelegate {
 public:
-    float getProgress(const AM_StateButton::Control&) const override { return 0.4f; }
+    float getProgress(const AM_StateButton::Control&) override { return 0.4f; }
 };
 
 struct FamilyScene {
