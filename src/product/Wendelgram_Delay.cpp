@@ -313,7 +313,7 @@ void Wendelgram_Delay::updateTapSnap() {
 // draws nothing new while the audio stands still.
 void Wendelgram_Delay::updateScopes() {
     if (scopeVoice.load(std::memory_order_acquire) == nullptr) return;
-    scopeSnapshot.blocksWanted.store(kScopeBlocksPerRequest, std::memory_order_relaxed);
+    scopeSnapshot.framesWanted.store(kScopeFramesPerRequest, std::memory_order_relaxed);
     const int32_t copy = scopeSnapshot.copies.load(std::memory_order_acquire);
     if (copy == shownScopeCopy) return;
     shownScopeCopy = copy;
@@ -336,9 +336,14 @@ void Wendelgram_Delay::updateScopes() {
     }
 }
 
-void Wendelgram_Delay::publishScopes(const DelayVoice& source) {
-    const int32_t wanted = scopeSnapshot.blocksWanted.load(std::memory_order_relaxed);
+void Wendelgram_Delay::publishScopes(const DelayVoice& source, int32_t frames) {
+    const int32_t wanted = scopeSnapshot.framesWanted.load(std::memory_order_relaxed);
     if (wanted <= 0) return;
+    // An editor asking meanwhile wrote a fresh count; losing it costs at most one request's worth of copies.
+    scopeSnapshot.framesWanted.store(wanted - frames, std::memory_order_relaxed);
+    scopeSnapshot.framesSinceCopy += frames;
+    if (scopeSnapshot.framesSinceCopy < kScopeCopyFrames) return;
+    scopeSnapshot.framesSinceCopy = 0;
     for (int32_t channel = 0; channel < 2; ++channel) {
         const AM_SampleDelay<float>& ring = source.tapes[channel].scope;
         auto& values = scopeSnapshot.values[channel];
@@ -346,8 +351,6 @@ void Wendelgram_Delay::publishScopes(const DelayVoice& source) {
             values[j].store(ring.read(j), std::memory_order_relaxed);
     }
     scopeSnapshot.copies.fetch_add(1, std::memory_order_release);
-    // An editor asking meanwhile wrote a fresh count; losing it costs at most one request's worth of copies.
-    scopeSnapshot.blocksWanted.store(wanted - 1, std::memory_order_relaxed);
 }
 
 bool Wendelgram_Delay::readsSource(const AM_AudioObject* source, RenderContext*) {

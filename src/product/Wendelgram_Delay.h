@@ -163,22 +163,24 @@ public:
     std::atomic<float> delaySeconds{0.0f};
     DelayMeters meters;
     // The newest scope values of the first voice's two tape channels, newest first: the editor reads these
-    // copies, which the audio thread makes at the end of each block for a while after the editor last asked
-    // (`blocksWanted`), so that it never reads the rings while the audio thread writes them. `copies`
-    // counts the copies made: the editor's scope records change their version only with it.
+    // copies, which the audio thread makes every `kScopeCopyFrames` frames for a while after the editor
+    // last asked (`framesWanted`), so that it never reads the rings while the audio thread writes them.
+    // `copies` counts the copies made: the editor's scope records change their version only with it.
     static constexpr int32_t kScopePoints = 512;
-    static constexpr int32_t kScopeBlocksPerRequest = 64;
+    static constexpr int32_t kScopeCopyFrames = 256;
+    static constexpr int32_t kScopeFramesPerRequest = 48000;
     struct ScopeSnapshot {
         std::array<std::atomic<float>, kScopePoints> values[2]{};
-        std::atomic<int32_t> blocksWanted{0};
+        std::atomic<int32_t> framesWanted{0};
         std::atomic<int32_t> copies{0};
+        int32_t framesSinceCopy = 0; // [audio thread]
     };
     ScopeSnapshot scopeSnapshot;
     // The voice whose scopes the editor shows (channel instance 0); null before initVoices built it.
     std::atomic<DelayVoice*> scopeVoice{nullptr};
-    // Copies `voice`'s scope rings into `scopeSnapshot` while the editor wants them.
-    // [audio thread] No allocation, no lock.
-    void publishScopes(const DelayVoice& voice);
+    // After `frames` frames of `voice`: copies its scope rings into `scopeSnapshot` when the editor wants
+    // them and the last copy is old enough. [audio thread] No allocation, no lock.
+    void publishScopes(const DelayVoice& voice, int32_t frames);
     Wendelgram_ColorTable colours{};
     AM_MTSClientHandle tuningClient;
     int32_t lastReportedLatency = -1; // frames; -1 until the product engine first reports

@@ -459,5 +459,5 @@ void processDelay(int32_t* firstSubBlock, int32_t* numSubBlocks, ModuleEntry* en
     selectTape(voice, params, ctx->sampleRate);
     DelayBlock block(delay, voice, params, *ctx, first, count);
     block.run(inLeft, inRight, outLeft, outRight);
-    if (&voice == delay.scopeVoice.load(std::memory_order_relaxed)) delay.publishScopes(voice);
+    if (&voice == delay.scopeVoice.load(std::memory_order_relaxed)) delay.publishScopes(voice, frames);
 }

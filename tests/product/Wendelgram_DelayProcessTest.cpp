@@ -573,7 +573,7 @@ TEST(DelayProcess, MetersAndDisplayData) {
     const auto* sync = static_cast<const SyncDisplayBlock*>(
         rig.delay->getParameterData(delayIndexOfKey(DelayKey::SyncDisplay)));
     EXPECT_GT(sync->count, 0);
-    // The editor asks for the scopes; the audio thread copies them at the end of its next blocks.
+    // The editor asks for the scopes; the audio thread copies them between its next blocks.
     rig.delay->getParameterData(delayIndexOfKey(DelayKey::ScopeLeft));
     rig.render(sine(frameAt(0.01), 200.0f, 1.0f));
     const auto* scope =

@@ -23,8 +23,8 @@ float highestScopeLevel(DelayRig& rig, DelayKey key) {
 } // namespace
 
 // The editor's timer asks for both scopes over and over while the audio thread renders loud noise; the
-// editor only ever reads the copies the audio thread makes at the end of its blocks, and the copy after
-// the last request shows the noise.
+// editor only ever reads the copies the audio thread makes between its blocks, and the copy after the last
+// request shows the noise.
 TEST(DelayScopeThreads, TheEditorDrawsCopiesTheAudioThreadMakesWhileItFeedsTheRings) {
     DelayRig rig;
     std::atomic<bool> done{false};
