@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_Layout.h"
-#include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/Controls/AM_View_MenuDelegate.h"
+#include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 class AM_View_Button;
