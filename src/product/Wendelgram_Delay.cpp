@@ -314,6 +314,8 @@ void Wendelgram_Delay::updateTapSnap() {
 void Wendelgram_Delay::updateScopes() {
     if (scopeVoice.load(std::memory_order_acquire) == nullptr) return;
     scopeSnapshot.framesWanted.store(kScopeFramesPerRequest, std::memory_order_relaxed);
+    scopes[0].versionValid = scopes[1].versionValid = 1;
+    // Before the first copy the graphs stay empty: no audio has run since the editor asked.
     const int32_t copy = scopeSnapshot.copies.load(std::memory_order_acquire);
     if (copy == shownScopeCopy) return;
     shownScopeCopy = copy;
@@ -331,7 +333,6 @@ void Wendelgram_Delay::updateScopes() {
         graph.drawStyle = kScopeKind;
         graph.colourIndex = channel;
         graph.enabled = 1;
-        record.versionValid = 1;
         ++record.version;
     }
 }

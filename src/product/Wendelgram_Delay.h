@@ -200,7 +200,7 @@ private:
     float cachedWholeNoteLength = 0.0f;
     SyncDisplayBlock syncDisplay;
     ScopeGraph scopes[2];
-    int32_t shownScopeCopy = -1; // the snapshot's copy count the scope records were last built from
+    int32_t shownScopeCopy = 0; // the snapshot's copy count the scope records were last built from
     ScopeConfigBlock scopeConfig;
     TapSnapBlock tapSnap;
 };

@@ -473,8 +473,12 @@ TEST(Delay, ScopesShowTheLevelOfTheLast512ScopeValues) {
         voice.tapes[1].scope.push(v);
     voice.tapes[0].scope.push(1.0f);
     voice.tapes[0].scope.push(1.0f);
-
+    // The editor asks; until the audio thread's first copy the graphs stay empty, and they show the copy
+    // the next blocks make.
     auto* right = static_cast<ScopeGraph*>(delay.getParameterData(localOf(DelayKey::ScopeRight)));
+    EXPECT_EQ(right->graphs[0].enabled, 0);
+    delay.publishScopes(voice, Wendelgram_Delay::kScopeCopyFrames);
+    right = static_cast<ScopeGraph*>(delay.getParameterData(localOf(DelayKey::ScopeRight)));
     ASSERT_NE(right, nullptr);
     const Plot::StaticGraph<512>& graph = right->graphs[0];
     EXPECT_EQ(right->numGraphs, 1);

@@ -212,7 +212,9 @@ void AM_View_MultiDataGraph::timer() {
         redraw();
         return;
     }
-    if (repaintDue) redraw();
+    // A writer that vouches for its versions changes nothing between them: its picture is not repainted
+    // for nothing, so that an editor standing still paints nothing.
+    if (repaintDue && !lastVersionValid) redraw();
 }
 
 // ---- Rendering
