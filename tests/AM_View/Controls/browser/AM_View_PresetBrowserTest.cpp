@@ -189,8 +189,12 @@ TEST(PresetBrowser, TheIndicatorRepaintsOnlyWhenItsBarChangesByAWholePixel) {
     for (int i = 0; i < 5; ++i)
         rig.browser->timer();
     EXPECT_EQ(indicator->getRedrawCount(), afterFirst) << "a progress of 1 while idle keeps it still";
+    // The bar is drawn in its state's progress colour (the rig's skin gives the browser none).
+    AM_Colour bar{nullptr, "indicatorBar", 0x3080F0FFu};
+    indicator->getState(indicator->getCurrentState()).progress = &bar;
     rig.rig.viewMan->redrawAll();
     EXPECT_EQ(indicator->getDrawnProgressWidth(), 100);
+    indicator->getState(indicator->getCurrentState()).progress = nullptr;
 }
 
 TEST(PresetBrowser, ThePathLabelsMenuListsTheAncestorsAndAClickGoesBackToTheDisplayFolder) {
