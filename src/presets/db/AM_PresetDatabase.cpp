@@ -553,6 +553,10 @@ AM_Sqlite::Connection DatabaseImpl::readConnection() {
     if (!readOnly) {
         readOnly = AM_Sqlite::openDatabaseReadOnly(databasePath);
         AM_Sqlite::setBusyTimeout(readOnly, kBusyTimeoutMilliseconds);
+        // Searches and listings read rows all over the presets table (a tag's presets sorted by name): with
+        // SQLite's default 2 MiB every keystroke read most of them from the file again. The cache grows only
+        // as far as pages are read.
+        AM_Sqlite::execute(readOnly, "PRAGMA cache_size=" + std::to_string(-kReadCacheKibibytes));
     }
     return readOnly;
 }

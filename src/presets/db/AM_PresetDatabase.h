@@ -68,6 +68,8 @@ enum class GlobalsCheck : int { created = 0, remade = 1, current = 2 };
 constexpr int kSchemaVersion = 8;
 // How long a connection of the database waits for another connection's write lock.
 constexpr int kBusyTimeoutMilliseconds = 10000;
+// The page cache of the connection searches and listings read through (a negative cache_size is KiB).
+constexpr int kReadCacheKibibytes = 16 * 1024;
 // Tag numbers below this are favourite and junk marks; catalogue tags start here.
 constexpr std::int64_t kFirstCatalogueTag = 10000;
 // A preset holds at most this many tags of the sub-groups of "Categories".
