@@ -109,6 +109,7 @@ void AM_View_Button::announceGroupValue(AM_View_Button* sender, float shown) {
 
 void AM_View_Button::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
     AM_ViewControl::receiveMessage(sender, message, argument, data);
+    if (message == kMessageControlGoingAway && sender != nullptr) forgetControl(sender);
     if (message == kMessageGroupValue && master != nullptr && sender == master) {
         value = static_cast<float>(argument);
         redraw();
@@ -150,11 +151,32 @@ void AM_View_Button::runCommand(int32_t code, const char* argument) {
         services->runCommand(static_cast<uint32_t>(code), argument);
 }
 
+void AM_View_Button::forgetControl(const AM_Object* going) {
+    // The message comes from the control base's destructor: only the address may be compared.
+    if (going == clientPane) {
+        clientPane = nullptr;
+        clientPaneShown = false;
+    }
+    if (going == master) master = nullptr;
+    dropActionsOf(dynamic_cast<const AM_ViewControl*>(going));
+}
+
+bool AM_View_Button::openMidiLearnMenu(AM_Point point) {
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    if (services == nullptr) return false;
+    AM_ControlMenu menu;
+    buildMidiLearnMenu(menu);
+    services->showControlMenu(this, point, menu);
+    return false;
+}
+
 bool AM_View_Button::mouseDown(AM_Point point, uint32_t modifiers) {
     if (menuDelegate != nullptr) {
         const AM_View_MenuDelegate::Answer answer = menuDelegate->showMenu(*this, point, modifiers);
         if (answer.handled) return answer.result;
     }
+    // A secondary click offers MIDI learn and never changes the parameter.
+    if ((modifiers & AM_ViewInput::kSecondary) != 0) return openMidiLearnMenu(point);
     if (isMaster) announceGroupValue(this, onValue);
     if (master != nullptr) {
         // A follower sets its master's parameter to its own on value; the master tells the group.

@@ -73,7 +73,8 @@ public:
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     // Port 0 only: the value shown.
     void setParameterValue(int32_t port, const float* value) override;
-    // The menu delegate first: a press it handled does nothing else.
+    // The menu delegate first: a press it handled does nothing else. A secondary click opens the MIDI-learn
+    // menu of the button's parameter.
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     void mouseUp(AM_Point point) override;
     void doubleClick(AM_Point point, uint32_t modifiers) override;
@@ -89,6 +90,9 @@ public:
     void setProperty(const char* name, int32_t id, const char* value) override;
 
 private:
+    // Drops every reference to a control that goes (message 38): the client pane, the master, its actions.
+    void forgetControl(const AM_Object* going);
+    bool openMidiLearnMenu(AM_Point point);
     void release();
     void runCommand(int32_t code, const char* argument);
     bool clientPaneVisible() const;

@@ -8,9 +8,11 @@
 #include <numbers>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
+#include "AM_View/Controls/links/AM_View_ControlLink.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -73,6 +75,11 @@ AM_View_Knob::AM_View_Knob(AM_ViewControlHost* host, const AM_Rect& bounds)
 
 AM_ViewControl* AM_View_Knob::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     return new AM_View_Knob(host, *bounds);
+}
+
+void AM_View_Knob::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    AM_View_ModClient::receiveMessage(sender, message, argument, data);
+    AM_View_LinkOffer::answer(*this, message, data);
 }
 
 float AM_View_Knob::range() const {
@@ -508,12 +515,59 @@ bool AM_View_Knob::hoverEnter(AM_Point, AM_Point) {
 
 bool AM_View_Knob::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
     if (entry == nullptr) return true;
+    if (b == kEditMenuTag && performKnobEditCommand(*entry)) return true;
     if ((entry->value & 0xFFFF) == kKnobEntryTag && parameterOf(1) != nullptr) {
         const float chosen = menuMin + static_cast<float>((entry->value >> 16) & 0xFFFF);
         if (chosen <= menuMax) setValueFromUser(1, &chosen);
         return true;
     }
     return AM_View_ModClient::performMenuCommand(a, b, c, entry);
+}
+
+void AM_View_Knob::buildEditMenu(AM_Point point, bool open) {
+    AM_View_EditMenuScope menu(*this, point, open);
+    AM_ViewControlHost* host = menu.host();
+    if (host == nullptr) return;
+    static constexpr const char* kItems[] = {
+        "touchSelect",     "Value To CustomScale",   "Value To CustomSnap", "Value To Quantise",
+        "Value To Modulo", "Value To PointerRadius", "Value To PointerSize"};
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kItems)); ++i) {
+        const uint32_t flags = i == 0 ? kMenuCheckable | (touchSelect ? kMenuChecked : 0u) : 0u;
+        host->addMenuItem(0, ((i + 1) << 16) | kKnobEntryTag, kItems[i], this, flags, nullptr);
+    }
+    host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+    menu.addValueToStringMenu(0);
+}
+
+bool AM_View_Knob::performKnobEditCommand(const AM_MenuEntry& entry) {
+    if (AM_View_EditMenuScope::chooseValueToString(*this, 0, entry)) return true;
+    if ((entry.value & 0xFFFF) != kKnobEntryTag) return false;
+    switch ((entry.value >> 16) & 0xFFFF) {
+    case 1:
+        touchSelect = !touchSelect;
+        return true;
+    case 2:
+        customScale = value;
+        return true;
+    case 3:
+        customSnap = value;
+        return true;
+    case 4:
+    case 5:
+        quantizeStep = value;
+        useModulo = ((entry.value >> 16) & 0xFFFF) == 5;
+        return true;
+    case 6:
+        pointerRadius = value;
+        redraw();
+        return true;
+    case 7:
+        pointerSize = value;
+        redraw();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool AM_View_Knob::acceptsValueTyping() {

@@ -26,6 +26,8 @@ public:
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
 
     const char* getTypeName() const override { return "Knob"; }
+    // Message 190: offers itself in a control link's submenu; then the base handling.
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     // Port 0 takes range and default (and the drag step), port 1 builds the entry texts.
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     // Port 0: the position follows the engine's value (not during the user's drag); port 1: the entry.
@@ -38,7 +40,12 @@ public:
     void doubleClick(AM_Point point, uint32_t modifiers) override;
     // Shows the value information; false for parameters without hover value (flag 0x100).
     bool hoverEnter(AM_Point previous, AM_Point point) override;
-    // Context 0, tag 5: entry k of the Menu parameter is chosen. Everything else goes to the base.
+    // The base's items, then "touchSelect", "Value To CustomScale", "Value To CustomSnap", "Value To
+    // Quantise", "Value To Modulo", "Value To PointerRadius", "Value To PointerSize" (each takes the knob's
+    // value) and the "Value To String" submenu.
+    void buildEditMenu(AM_Point point, bool open) override;
+    // Context 0, tag 5: entry k of the Menu parameter is chosen. In the edit menu, the knob's items.
+    // Everything else goes to the base.
     bool performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) override;
     bool acceptsValueTyping() override;
     bool hasRoundOutline() const override { return true; }
@@ -66,6 +73,8 @@ public:
     bool isEntryActive() const { return entryActive; }
     const char* getCurrentEntry() const;
     bool isDragging() const { return dragging; }
+    float getQuantizeStep() const { return quantizeStep; }
+    bool isModulo() const { return useModulo; }
 
 private:
     float range() const;
@@ -73,6 +82,7 @@ private:
     void setUserValue(float display);
     bool openEntryMenu(AM_Point point);
     bool openParameterMenu(AM_Point point);
+    bool performKnobEditCommand(const AM_MenuEntry& entry);
     void showEntryInLabel();
     double angleAt(AM_Point point) const;
     void announceModulationSource();

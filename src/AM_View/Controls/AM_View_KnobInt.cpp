@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
+#include "AM_View/Controls/links/AM_View_ControlLink.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -46,6 +47,11 @@ AM_View_KnobInt::AM_View_KnobInt(AM_ViewControlHost* host, const AM_Rect& bounds
 
 AM_ViewControl* AM_View_KnobInt::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     return new AM_View_KnobInt(host, *bounds);
+}
+
+void AM_View_KnobInt::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    AM_ViewControl::receiveMessage(sender, message, argument, data);
+    AM_View_LinkOffer::answer(*this, message, data);
 }
 
 void AM_View_KnobInt::connectParameterPort(int32_t port, ParamInfo* info) {

@@ -25,6 +25,8 @@ public:
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
 
     const char* getTypeName() const override { return "Rotary Switch"; }
+    // Message 190: offers itself in a control link's submenu; then the base handling.
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     // Port 0 with a list parameter: range, default and entry texts.
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     // Port 0: the step follows the engine's value; other ports: nothing.

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
@@ -304,4 +306,34 @@ void AM_View_Meter::setProperty(const char* name, int32_t id, const char* text) 
             runningRange = numberOf(text);
     }
     AM_ViewControl::setProperty(name, id, text);
+}
+
+// ---- The edit menu
+
+namespace {
+
+// The meter's own edit-menu items (command 5, the item's number in the high 16 bits).
+constexpr int32_t kMeterEditCommand = 5;
+constexpr const char* kMeterEditItems[] = {"vertical", "ModuleUpdate", "Dimming", "RunningLight"};
+
+} // namespace
+
+void AM_View_Meter::buildEditMenu(AM_Point point, bool open) {
+    const AM_View_EditMenuScope menu(*this, point, open);
+    if (menu.host() == nullptr) return;
+    const bool flags[] = {vertical, moduleUpdate, dimming, runningLight};
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kMeterEditItems)); ++i)
+        menu.host()->addMenuItem(0, ((i + 1) << 16) | kMeterEditCommand, kMeterEditItems[i], this,
+                                 kMenuCheckable | (flags[i] ? kMenuChecked : 0u), nullptr);
+}
+
+bool AM_View_Meter::performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) {
+    if (entry == nullptr) return true;
+    if (tag != kEditMenuTag || (entry->value & 0xFFFF) != kMeterEditCommand)
+        return AM_ViewControl::performMenuCommand(a, tag, c, entry);
+    bool* const flags[] = {&vertical, &moduleUpdate, &dimming, &runningLight};
+    const int32_t index = ((entry->value >> 16) & 0xFFFF) - 1;
+    if (index >= 0 && index < static_cast<int32_t>(std::size(flags))) *flags[index] = !*flags[index];
+    redraw();
+    return true;
 }

@@ -35,6 +35,14 @@ public:
     // Reads the value and the level records (see the class comment).
     void timer() override;
     void draw(AM_Context* context) override;
+    // The base's items, then "vertical", "ModuleUpdate", "Dimming" and "RunningLight", each checked while
+    // its flag is set; choosing one toggles it.
+    void buildEditMenu(AM_Point point, bool open) override;
+    bool performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) override;
+    bool isVertical() const { return vertical; }
+    bool isModuleUpdate() const { return moduleUpdate; }
+    bool isDimming() const { return dimming; }
+    bool isRunningLight() const { return runningLight; }
     // The base's lines, then "direction" and the meter's switches.
     void outputProperties(std::FILE* file) override;
     void setProperty(const char* name, int32_t id, const char* value) override;

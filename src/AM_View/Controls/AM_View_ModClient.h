@@ -48,6 +48,9 @@ public:
     // The derived control's picture of `depth` (percent); the base draws nothing.
     virtual void drawModulationRing(AM_Context*, float, bool, AM_Colour*, AM_Colour*) {}
 
+    // Whether a press at `point` lands on the spot: visible, a slot attached and `point` in its active
+    // circle (a control link passes such a press to this control alone).
+    bool isSpotHit(AM_Point point) const { return slot != nullptr && isVisible(true) && insideSpot(point); }
     bool isDepthDragActive() const { return depthDrag; }
     void endDepthDrag() { depthDrag = false; }
     const AM_View_ModulationSlot* getModulationSlot() const { return slot; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "AM_View/Controls/AM_View_DisplayMenu.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 class AM_AGG_Context;
@@ -125,10 +126,10 @@ public:
 
     // ---- Menus. Context-menu commands (low 16 bits, index in the high 16 bits): 5 GUI scale 1..14,
     // 23 skin (kMakeDefaultSkin: make the current one the default), 30 text antialiasing, 31 gamma.
-    static constexpr int32_t kCommandGuiScale = 5;
-    static constexpr int32_t kCommandSkin = 23;
-    static constexpr int32_t kCommandTextAntialiasing = 30;
-    static constexpr int32_t kCommandGamma = 31;
+    static constexpr int32_t kCommandGuiScale = AM_View_DisplayMenu::kCommandGuiScale;
+    static constexpr int32_t kCommandSkin = AM_View_DisplayMenu::kCommandSkin;
+    static constexpr int32_t kCommandTextAntialiasing = AM_View_DisplayMenu::kCommandTextAntialiasing;
+    static constexpr int32_t kCommandGamma = AM_View_DisplayMenu::kCommandGamma;
     // Edit-menu commands: 5 with the item's index in the high 16 bits.
     enum EditItem : int32_t {
         kEditMovable = 1,
@@ -194,9 +195,6 @@ private:
     void shareLights(AM_Context* target);
     void composite(AM_Context* target);
     void moveInRack(AM_Point point);
-    void appendSkinItems(AM_ControlMenu& menu, bool plain);
-    void appendScaleItems(AM_ControlMenu& menu, uint32_t modifiers);
-    void appendViewItems(AM_ControlMenu& menu);
     void embedSelection();
     // Message 59: `sender` leaves its parent for this pane, on the layers of `mask`.
     void embed(AM_Object* sender, int32_t mask);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_DisplayMenu.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_PaneServices.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -17,13 +18,11 @@
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 
 using AM_ViewInput::kSecondary;
-using AM_ViewInput::kShift;
 
 namespace {
 
 // A rack member clicked this close to its top or bottom edge moves up or down among its siblings.
 constexpr float kRackGrip = 7;
-constexpr int32_t kNumGuiScales = AM_View_PaneServices::kNumGuiScales;
 
 using Kind = AM_ControlMenuEntry::Kind;
 
@@ -37,14 +36,6 @@ void addItem(AM_ControlMenu& menu, const char* title, int32_t command, bool chec
 void addCheckable(AM_ControlMenu& menu, const char* title, int32_t command, bool checked) {
     menu.push_back(
         {Kind::Item, title, command, kMenuItemCheckable | (checked ? kMenuItemChecked : 0u), nullptr});
-}
-
-void addSeparator(AM_ControlMenu& menu) {
-    menu.push_back({Kind::Separator, {}, 0, 0, nullptr});
-}
-
-int32_t command(int32_t code, int32_t index) {
-    return (index << 16) | code;
 }
 
 bool isPageName(const char* name) {
@@ -157,54 +148,9 @@ bool AM_View_Pane::skinHasMidiLearnPane() const {
 void AM_View_Pane::buildContextMenu(AM_ControlMenu& menu, uint32_t modifiers) {
     menuShown = MenuShown::context;
     const bool plain = !skinHasMidiLearnPane();
-    appendSkinItems(menu, plain);
-    appendScaleItems(menu, modifiers);
-    if (plain) appendViewItems(menu);
-}
-
-void AM_View_Pane::appendSkinItems(AM_ControlMenu& menu, bool plain) {
-    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
-    if (services == nullptr || services->getPaneMenuSkinName(0) == nullptr) return;
-    const int32_t active = services->getPaneMenuActiveSkin();
-    for (int32_t i = 0; const char* name = services->getPaneMenuSkinName(i); ++i)
-        addItem(menu, name, command(kCommandSkin, i), i == active);
-    if (plain) {
-        addSeparator(menu);
-        addItem(menu, "make default", command(kCommandSkin, AM_View_PaneServices::kMakeDefaultSkin));
-    }
-    addSeparator(menu);
-}
-
-void AM_View_Pane::appendScaleItems(AM_ControlMenu& menu, uint32_t modifiers) {
-    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
-    const AM_Rect editor = services != nullptr ? services->getPaneMenuEditorBounds() : AM_Rect{};
-    const float current = services != nullptr ? services->getPaneMenuGuiScale() : 1;
-    AM_Rect work{};
-    const bool limited =
-        services != nullptr && (modifiers & kShift) == 0 && services->getPaneMenuWorkArea(work);
-    for (int32_t i = 0; i < kNumGuiScales; ++i) {
-        const auto w = static_cast<int32_t>(editor.width * AM_View_PaneServices::kGuiScaleFactors[i]);
-        const auto h = static_cast<int32_t>(editor.height * AM_View_PaneServices::kGuiScaleFactors[i]);
-        char title[64];
-        AM_STD::sprintf(title, "%s - %d x %d", AM_View_PaneServices::kGuiScaleNames[i], w, h);
-        const bool fits =
-            !limited || (static_cast<float>(w) < work.width && static_cast<float>(h) < work.height);
-        addItem(menu, title, command(kCommandGuiScale, i + 1),
-                std::abs(current - AM_View_PaneServices::kGuiScaleFactors[i]) < 0.001f, fits);
-    }
-}
-
-void AM_View_Pane::appendViewItems(AM_ControlMenu& menu) {
-    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
-    addSeparator(menu);
-    addCheckable(menu, "Text Antialiasing", kCommandTextAntialiasing,
-                 services == nullptr || services->isPaneMenuTextAntialiasing());
-    if (services == nullptr || services->getPaneMenuGammaName(0) == nullptr) return;
-    menu.push_back({Kind::BeginSubMenu, "Gamma", 0, 0, nullptr});
-    const int32_t gamma = services->getPaneMenuGamma();
-    for (int32_t i = 0; const char* name = services->getPaneMenuGammaName(i); ++i)
-        addItem(menu, name, command(kCommandGamma, i), i == gamma);
-    menu.push_back({Kind::EndSubMenu, "Gamma", 0, 0, nullptr});
+    AM_View_DisplayMenu::appendSkinItems(getControlHost(), menu, plain);
+    AM_View_DisplayMenu::appendScaleItems(getControlHost(), menu, modifiers);
+    if (plain) AM_View_DisplayMenu::appendViewItems(getControlHost(), menu);
 }
 
 bool AM_View_Pane::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
@@ -233,27 +179,7 @@ void AM_View_Pane::renameForRack(int32_t module) {
 }
 
 bool AM_View_Pane::performContextCommand(int32_t value) {
-    const int32_t code = value & 0xFFFF;
-    const int32_t index = (value >> 16) & 0xFFFF;
-    AM_View_PaneServices* services = AM_View_PaneServices::of(getControlHost());
-    if (services == nullptr) return false;
-    switch (code) {
-    case kCommandGuiScale:
-        if (index < 1 || index > kNumGuiScales) return false;
-        services->choosePaneMenuGuiScale(index - 1);
-        return true;
-    case kCommandSkin:
-        services->choosePaneMenuSkin(index);
-        return true;
-    case kCommandTextAntialiasing:
-        services->togglePaneMenuTextAntialiasing();
-        return true;
-    case kCommandGamma:
-        services->choosePaneMenuGamma(index);
-        return true;
-    default:
-        return false;
-    }
+    return AM_View_DisplayMenu::perform(getControlHost(), value);
 }
 
 // ---- The edit menu

@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
+#include "AM_View/Controls/links/AM_View_ControlLink.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -60,6 +62,11 @@ AM_View_Slider::AM_View_Slider(AM_ViewControlHost* host, const AM_Rect& bounds)
 
 AM_ViewControl* AM_View_Slider::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     return new AM_View_Slider(host, *bounds);
+}
+
+void AM_View_Slider::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    AM_View_ModClient::receiveMessage(sender, message, argument, data);
+    AM_View_LinkOffer::answer(*this, message, data);
 }
 
 void AM_View_Slider::connectParameterPort(int32_t port, ParamInfo* info) {
@@ -481,9 +488,30 @@ void AM_View_Slider::timer() {
     redraw();
 }
 
+void AM_View_Slider::buildEditMenu(AM_Point point, bool open) {
+    AM_View_EditMenuScope menu(*this, point, open);
+    AM_ViewControlHost* host = menu.host();
+    if (host == nullptr) return;
+    host->addMenuItem(0, (1 << 16) | kOwnTag, "vertical", this,
+                      kMenuCheckable | (vertical ? kMenuChecked : 0u), nullptr);
+    host->addMenuItem(0, (2 << 16) | kOwnTag, "upsideDown", this,
+                      kMenuCheckable | (upsideDown ? kMenuChecked : 0u), nullptr);
+    host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+    menu.addValueToStringMenu(0);
+}
+
 bool AM_View_Slider::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
     if (entry == nullptr) return true;
     const int32_t index = (entry->value >> 16) & 0xFFFF;
+    if (b == kEditMenuTag) {
+        if (AM_View_EditMenuScope::chooseValueToString(*this, 0, *entry)) return true;
+        if ((entry->value & 0xFFFF) == kOwnTag && (index == 1 || index == 2)) {
+            (index == 1 ? vertical : upsideDown) = !(index == 1 ? vertical : upsideDown);
+            redraw();
+            return true;
+        }
+        return AM_View_ModClient::performMenuCommand(a, b, c, entry);
+    }
     if ((entry->value & 0xFFFF) == kOwnTag && index >= 2 && index - 2 < markers.count) {
         setUserValue(minValue + range() * markers.markers[index - 2].position);
         return true;

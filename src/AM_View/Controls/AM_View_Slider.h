@@ -26,6 +26,8 @@ public:
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
 
     const char* getTypeName() const override { return "Slider"; }
+    // Message 190: offers itself in a control link's submenu; then the base handling.
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     // Port 0: range, default, entry texts of a list; port 1 starts the polling timer.
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     float* getValuePointer(int32_t) override { return &value; }
@@ -42,6 +44,10 @@ public:
     void timer() override;
     // Context 0, tag 5, index k >= 2: the value of marker k - 2.
     bool performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) override;
+    // The base's items, then "vertical", "upsideDown" and the "Value To String" submenu.
+    void buildEditMenu(AM_Point point, bool open) override;
+    bool isVertical() const { return vertical; }
+    bool isUpsideDown() const { return upsideDown; }
     void draw(AM_Context* context) override;
     void drawModulationRing(AM_Context* context, float depth, bool halve, AM_Colour* colour,
                             AM_Colour* inner) override;

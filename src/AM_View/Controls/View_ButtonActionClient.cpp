@@ -16,12 +16,27 @@ constexpr std::size_t kNameLimit = 30;
 
 } // namespace
 
+void View_ButtonActionClient::addButtonAction(View_ButtonAction* action) {
+    actions.push_back(action);
+    owners.push_back(dynamic_cast<const AM_ViewControl*>(action->getProvider()));
+}
+
 void View_ButtonActionClient::toggleButtonAction(View_ButtonAction* action) {
     const auto found = std::find(actions.begin(), actions.end(), action);
-    if (found != actions.end())
-        actions.erase(found);
-    else
+    if (found == actions.end()) {
         addButtonAction(action);
+        return;
+    }
+    owners.erase(owners.begin() + (found - actions.begin()));
+    actions.erase(found);
+}
+
+void View_ButtonActionClient::dropActionsOf(const AM_ViewControl* control) {
+    for (std::size_t i = actions.size(); i-- > 0;) {
+        if (owners[i] != control) continue;
+        actions.erase(actions.begin() + static_cast<std::ptrdiff_t>(i));
+        owners.erase(owners.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 bool View_ButtonActionClient::hasButtonAction(const View_ButtonAction* action) const {

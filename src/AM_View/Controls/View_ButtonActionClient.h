@@ -14,11 +14,14 @@ class View_ButtonActionClient {
 public:
     virtual ~View_ButtonActionClient() = default;
     virtual const char* getClientName() = 0;
-    virtual void addButtonAction(View_ButtonAction* action) { actions.push_back(action); }
+    // Also notes the control that offers `action`, so that its actions go with it (dropActionsOf).
+    virtual void addButtonAction(View_ButtonAction* action);
     // Adds `action` when it is not in the list, else removes it.
     void toggleButtonAction(View_ButtonAction* action);
     bool hasButtonAction(const View_ButtonAction* action) const;
     const std::vector<View_ButtonAction*>& getButtonActions() const { return actions; }
+    // Forgets the actions `control` offered: it is going, and its actions with it.
+    void dropActionsOf(const AM_ViewControl* control);
     // Performs every action of the list, in order, for this button.
     void performButtonActions();
 
@@ -30,4 +33,6 @@ public:
 
 private:
     std::vector<View_ButtonAction*> actions;
+    // The control that offered each action, by position in `actions`.
+    std::vector<const AM_ViewControl*> owners;
 };

@@ -465,10 +465,13 @@ public:
     // Whether MIDI can be learnt for `info`: a value kind (not display, complex or reference), none of the
     // flags that keep it out of learning, and a range.
     static bool isLearnable(const ParamInfo& info);
-    // Appends the learnable parameters of every port.
-    void collectLearnableParams(std::vector<ParamInfo*>& list);
+    // Appends the learnable parameters of every port (a control link: those of its linked controls).
+    virtual void collectLearnableParams(std::vector<ParamInfo*>& list);
     // The MIDI-learn menu of the first 20 ports: the lock item, the learn and unlearn items, the wheel item.
     void buildMidiLearnMenu(AM_ControlMenu& menu);
+    // The same menu for the first 20 of `params` (a control link offers its linked controls' parameters);
+    // the learn and unlearn commands then act on them.
+    void fillMidiLearnMenu(AM_ControlMenu& menu, const std::vector<ParamInfo*>& params);
     // Only the learn and unlearn items.
     void addMidiLearnItems(AM_ControlMenu& menu);
     // The assignment menu: for every port whose continuous parameter can be modulated (flag 0x8), a

@@ -59,9 +59,15 @@ void AM_ViewControl::collectLearnableParams(std::vector<ParamInfo*>& list) {
 }
 
 void AM_ViewControl::buildMidiLearnMenu(AM_ControlMenu& menu) {
-    learnParams.clear();
-    for (std::size_t i = 0; i < ports.size() && i < static_cast<std::size_t>(kMaxLearnParams); ++i)
-        learnParams.push_back(ports[i].parameter);
+    std::vector<ParamInfo*> params;
+    for (const AM_ViewControl_Port& port : ports)
+        params.push_back(port.parameter);
+    fillMidiLearnMenu(menu, params);
+}
+
+void AM_ViewControl::fillMidiLearnMenu(AM_ControlMenu& menu, const std::vector<ParamInfo*>& params) {
+    learnParams.assign(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                                            params.size(), kMaxLearnParams)));
     bool lockable = false;
     bool locked = false;
     for (const ParamInfo* info : learnParams) {

@@ -29,8 +29,12 @@
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
+#include "AM_View/Controls/buttons/AM_View_GSwitch.h"
+#include "AM_View/Controls/dials/AM_View_RadiusDial.h"
+#include "AM_View/Controls/dials/AM_View_SnapshotDial.h"
 #include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
 #include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
+#include "AM_View/Controls/links/AM_View_ControlLink.h"
 #include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
@@ -233,6 +237,10 @@ constexpr OwnClass kOwnClasses[] = {
     {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
     {"MultiStage", &AM_View_MultiStage::create, sizeof(AM_View_MultiStage)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, sizeof(AM_View_SegmentEnvelope)},
+    {"SnapshotDial", &AM_View_SnapshotDial::create, sizeof(AM_View_SnapshotDial)},
+    {"RadiusDial", &AM_View_RadiusDial::create, sizeof(AM_View_RadiusDial)},
+    {"GSwitch", &AM_View_GSwitch::create, sizeof(AM_View_GSwitch)},
+    {"ControlLink", &AM_View_ControlLink::create, sizeof(AM_View_ControlLink)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
@@ -278,16 +279,10 @@ bool AM_View_MultiKnob::performMenuCommand(int32_t a, int32_t tag, int32_t c, co
 }
 
 void AM_View_MultiKnob::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost& host = *getControlHost();
-    if (open) {
-        host.beginMenu(0, point, kEditMenuTag);
-        host.addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    host.addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
-    host.addMenuItem(0, (1 << 16) | kEntryCommand, "touchSelect", this,
-                     touchSelect ? kMenuCheckable | kMenuChecked : kMenuCheckable, nullptr);
-    if (open) host.showPopupMenu(0, 0);
+    const AM_View_EditMenuScope menu(*this, point, open);
+    if (menu.host() == nullptr) return;
+    menu.host()->addMenuItem(0, (1 << 16) | kEntryCommand, "touchSelect", this,
+                             touchSelect ? kMenuCheckable | kMenuChecked : kMenuCheckable, nullptr);
 }
 
 // ---- Painting

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
@@ -247,13 +248,9 @@ bool AM_View_Rec_Knob::performMenuCommand(int32_t a, int32_t tag, int32_t c, con
 }
 
 void AM_View_Rec_Knob::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost& host = *getControlHost();
-    if (open) {
-        host.beginMenu(0, point, kEditMenuTag);
-        host.addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    host.addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+    const AM_View_EditMenuScope menu(*this, point, open);
+    if (menu.host() == nullptr) return;
+    AM_ViewControlHost& host = *menu.host();
     const int32_t submenu = host.addSubMenu(0, "Rec Param Offset", this, true);
     for (int32_t n = 1; n <= kMaxOffset; ++n) {
         char title[16];
@@ -262,7 +259,6 @@ void AM_View_Rec_Knob::buildEditMenu(AM_Point point, bool open) {
             submenu, (n << 16) | kEntryCommand, title, this,
             (n == recParamOffset ? kMenuCheckable | kMenuChecked : kMenuCheckable) | kMenuCopyText, nullptr);
     }
-    if (open) host.showPopupMenu(0, 0);
 }
 
 // ---- Painting and setup lines

@@ -1,0 +1,54 @@
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
+
+#include <cstring>
+
+#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewControl.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/params/AM_ValueToString.h"
+
+AM_View_EditMenuScope::AM_View_EditMenuScope(AM_ViewControl& control, AM_Point point, bool open)
+    : owner(control), menuHost(control.getControlHost()), shown(open) {
+    if (menuHost == nullptr) return;
+    if (open) {
+        menuHost->beginMenu(0, point, AM_ViewControl::kEditMenuTag);
+        menuHost->addMenuItem(0, 0, control.getName(), &control, 0, nullptr);
+    }
+    control.AM_ViewControl::buildEditMenu(point, false);
+    menuHost->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+}
+
+AM_View_EditMenuScope::~AM_View_EditMenuScope() {
+    if (menuHost != nullptr && shown) menuHost->showPopupMenu(0, 0);
+}
+
+void AM_View_EditMenuScope::addValueToStringMenu(int32_t port) {
+    AM_ViewControl_Port* record = owner.getPortRecord(port);
+    AM_View_ControlServices* services = AM_View_ControlServices::of(menuHost);
+    if (menuHost == nullptr || record == nullptr || services == nullptr) return;
+    if (record->valueToString == nullptr) {
+        record->valueToString = menuHost->getValueToStringObject("generic");
+        if (record->valueToString == nullptr)
+            AM_STD::debugPrintf("WARNING: NO SUCH VALUE TO STRING OBJECT KNOWN: %s", "generic");
+    }
+    const int32_t menu = menuHost->addSubMenu(0, "Value To String", &owner, true);
+    for (AM_Tree* node = services->getFirstValueToStringObject(); node != nullptr;
+         node = node->getNextSibling()) {
+        auto* formatter = dynamic_cast<AM_ValueToStringObject*>(node);
+        if (formatter == nullptr) continue;
+        const bool chosen = formatter == record->valueToString;
+        menuHost->addMenuItem(menu, kValueToStringChoice, formatter->getName(), &owner,
+                              kMenuCheckable | (chosen ? kMenuChecked : 0u), formatter);
+    }
+}
+
+bool AM_View_EditMenuScope::chooseValueToString(AM_ViewControl& control, int32_t port,
+                                                const AM_MenuEntry& entry) {
+    if ((entry.value & 0xFFFF) != kValueToStringChoice || entry.userData == nullptr) return false;
+    AM_ViewControl_Port* record = control.getPortRecord(port);
+    if (record == nullptr) return true;
+    record->valueToString = static_cast<AM_ValueToStringObject*>(entry.userData);
+    control.redraw();
+    return true;
+}
