@@ -83,7 +83,7 @@ struct MultiStageRig {
         return *static_cast<const MsegEnvelope*>(engine.getParameterValueComplex(recordId(e)));
     }
     int32_t recordId(int32_t e) {
-        char name[8];
+        char name[16];
         std::snprintf(name, sizeof name, "M%d", e + 1);
         return bridge.findParameter("Env", name)->ParamID;
     }

@@ -296,6 +296,10 @@ void AM_View_Interface::showEngineChanges() {
     manager->takeChangedParameters([this](int32_t index) {
         if (index >= numParameters) return;
         const ParamInfo* info = getParameterInfo(index, false);
+        if (info != nullptr && isRecordParameter(*info)) {
+            showRecordInControls(index);
+            return;
+        }
         if (info == nullptr || !hasFloatValue(*info) || info->kind() == ParamKind::Display) return;
         float& value = values[static_cast<std::size_t>(index)];
         value = getParameterValue(index, false);
@@ -316,13 +320,34 @@ void AM_View_Interface::showInControls(int32_t index, const float* value) {
     }
 }
 
+void AM_View_Interface::showRecordInControls(int32_t index) {
+    AM_AudioMan* engine = getAudioMan();
+    const void* block = engine != nullptr ? engine->getParameterValueComplex(index) : nullptr;
+    if (block == nullptr) return;
+    const auto first = connections.begin() + static_cast<std::ptrdiff_t>(index) * kConnectionsPerParameter;
+    for (auto slot = first; slot != first + kConnectionsPerParameter; ++slot) {
+        AM_ViewControl_Port* port = *slot;
+        if (port == nullptr) continue;
+        if (port->owner == nullptr || port->description == nullptr) break;
+        port->owner->setParameterValue(port->description->index, static_cast<const float*>(block));
+    }
+}
+
+bool AM_View_Interface::isRecordParameter(const ParamInfo& info) {
+    return info.kind() == ParamKind::Complex && info.type != kParamTypeComplexText &&
+           info.type != kParamTypeComplexBinary;
+}
+
 void AM_View_Interface::refreshControls(int32_t module) {
     for (int32_t index = 0; index < numParameters; ++index) {
         const ParamInfo* info = getParameterInfo(index, false);
         if (info == nullptr || (module >= 0 && info->moduleIndex != module)) continue;
         if (info->type == kParamTypeComplexBinary || info->kind() == ParamKind::Display) continue;
         if ((info->flags & 0x10000000u) != 0 || !isParameterConnected(index)) continue;
-        if (const float* value = getParameterValuePointer(index)) showInControls(index, value);
+        if (isRecordParameter(*info))
+            showRecordInControls(index);
+        else if (const float* value = getParameterValuePointer(index))
+            showInControls(index, value);
     }
 }
 

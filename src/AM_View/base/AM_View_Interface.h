@@ -92,7 +92,12 @@ public:
     // every parameter set in the engine since the last tick (by the host, its automation, MIDI or a preset;
     // AM_ParaMan::takeChangedParameters), without waiting for any other thread. [GUI thread]
     void applyExternalChanges();
-    // Shows the engine's current values in the controls of module `module` (-1: all). [GUI thread]
+    // Whether `info` is a record the engine's side may replace whole (a preset load, the host's state): a
+    // complex parameter other than a text (whose controls have their own paths) and a plot record (read
+    // by its graphs on their own cadence). [any thread]
+    static bool isRecordParameter(const ParamInfo& info);
+    // Shows the engine's current values in the controls of module `module` (-1: all), and the records of
+    // its complex parameters (isRecordParameter). [GUI thread]
     void refreshControls(int32_t module);
     void refreshAllControls() { refreshControls(-1); }
     // A click on a control of a parameter the host may take first (flag 0x4): true when the host took it.
@@ -242,6 +247,9 @@ private:
     };
 
     void showInControls(int32_t index, const float* value);
+    // The engine's block of record parameter `index` handed to every connected control, which checks it on
+    // arrival.
+    void showRecordInControls(int32_t index);
     void showEngineChanges();
     // Tells the host the editor's value inside a gesture, or as a gesture of its own outside one.
     void performForHost(int32_t index, const float* value);

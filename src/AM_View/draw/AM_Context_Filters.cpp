@@ -15,6 +15,7 @@
 
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/dsp/AM_FastRandom.h"
+#include "platform/posix/ThreadScratch.h"
 
 namespace {
 
@@ -45,22 +46,35 @@ uint8_t premultipliedByte(float straight, int32_t alpha) {
 // truncated within 0..255. The same float operations in the same order as one channel at a time, so the
 // bytes are those of the scalar steps; a transparent pixel met while the lane's state is still 0 stays as it
 // is (0 + (0 - 0) * k is 0) and is skipped. SSE2, which every x86-64 processor has.
-inline void onePoleStep(uint8_t* p, float* s, __m128 k) {
+inline __m128 onePoleStepOn(uint8_t* p, __m128 state, __m128 k) {
     uint32_t word;
     std::memcpy(&word, p, sizeof word);
-    __m128 state = _mm_loadu_ps(s);
     const __m128 zero = _mm_setzero_ps();
-    if (word == 0 && _mm_movemask_ps(_mm_cmpneq_ps(state, zero)) == 0) return;
+    if (word == 0 && _mm_movemask_ps(_mm_cmpneq_ps(state, zero)) == 0) return state;
     const __m128i none = _mm_setzero_si128();
     const __m128i wide =
         _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(word)), none), none);
     state = _mm_add_ps(state, _mm_mul_ps(_mm_sub_ps(_mm_cvtepi32_ps(wide), state), k));
-    _mm_storeu_ps(s, state);
     // max with 0 first: a state that is not a number becomes 0, as clampedByte makes it.
     const __m128i whole = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(state, zero), _mm_set1_ps(255.0f)));
     const __m128i words = _mm_packs_epi32(whole, whole);
     word = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
     std::memcpy(p, &word, sizeof word);
+    return state;
+}
+
+// The same step with the lane's state in memory.
+inline void onePoleStep(uint8_t* p, float* s, __m128 k) {
+    _mm_storeu_ps(s, onePoleStepOn(p, _mm_loadu_ps(s), k));
+}
+
+// The running states of the one-pole passes of the calling thread, reused from call to call: the
+// data graphs blur their picture on every frame and allocate nothing for it.
+struct FilterPassState {
+    std::vector<float> values;
+};
+std::vector<float>& filterPassState() {
+    return platform::ThreadScratch<FilterPassState>::mine().values;
 }
 
 // One-pole smoothing passes along `count` positions `step` bytes apart, over `lanes` neighbouring lines at
@@ -79,6 +93,30 @@ void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, f
             onePoleStep(p + j, &state[j], k);
         c += cStep;
     }
+}
+
+// onePolePass on `lanes` separate lines whose starts lie `laneBytes` apart (rows a row apart, columns a
+// pixel apart), four at a time with their states in registers: each step of a line depends on the one
+// before, so four lines in flight keep the processor busy where one would wait for every step's result.
+// Every line sees the same coefficients and the same operations as alone.
+void onePoleLanes(uint8_t* first, ptrdiff_t laneBytes, ptrdiff_t step, int32_t count, int32_t lanes, float c,
+                  float cStep, std::vector<float>& state) {
+    int32_t lane = 0;
+    for (; lane + 4 <= lanes; lane += 4) {
+        uint8_t* p = first + laneBytes * lane;
+        __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;
+        float ci = c;
+        for (int32_t i = 0; i < count; ++i, p += step) {
+            const __m128 k = _mm_set1_ps(std::clamp(ci, 0.0f, 1.0f));
+            s0 = onePoleStepOn(p, s0, k);
+            s1 = onePoleStepOn(p + laneBytes, s1, k);
+            s2 = onePoleStepOn(p + 2 * laneBytes, s2, k);
+            s3 = onePoleStepOn(p + 3 * laneBytes, s3, k);
+            ci += cStep;
+        }
+    }
+    for (; lane < lanes; ++lane)
+        onePolePass(first + laneBytes * lane, step, count, 1, c, cStep, state);
 }
 
 // The two-way filter of smooth along lines as onePolePass walks them: colour channels only, each limited
@@ -199,7 +237,7 @@ void AM_Context::alphaFromFirstChannel() {
 void AM_Context::rampBlur(const float start[4], const float end[4]) {
     if (pixels == nullptr || start == nullptr || end == nullptr || width < 1 || height < 1) return;
     const ptrdiff_t pixel = kChannels, row = ptrdiff_t(stride) * kChannels;
-    std::vector<float> state;
+    std::vector<float>& state = filterPassState();
     for (int32_t pass = 0; pass < 4; ++pass) {
         if (!(start[pass] > 0) && !(end[pass] > 0)) continue;
         const bool rows = pass < 2;
@@ -208,15 +246,9 @@ void AM_Context::rampBlur(const float start[4], const float end[4]) {
         const float c0 = 1 - start[pass];
         const float cStep = ((1 - end[pass]) - c0) / static_cast<float>(length);
         const ptrdiff_t along = rows ? pixel : row;
-        if (rows) {
-            for (int32_t y = 0; y < height; ++y) {
-                uint8_t* first = pixels + row * y + (backwards ? along * (length - 1) : 0);
-                onePolePass(first, backwards ? -along : along, length, 1, c0, cStep, state);
-            }
-        } else {
-            uint8_t* first = pixels + (backwards ? along * (length - 1) : 0);
-            onePolePass(first, backwards ? -along : along, length, width, c0, cStep, state);
-        }
+        uint8_t* first = pixels + (backwards ? along * (length - 1) : 0);
+        onePoleLanes(first, rows ? row : pixel, backwards ? -along : along, length, rows ? height : width, c0,
+                     cStep, state);
     }
 }
 
@@ -237,7 +269,7 @@ void AM_Context::blur(float amount, float direction) {
 void AM_Context::smooth(float amount) {
     if (pixels == nullptr || !(std::abs(amount) <= 1) || width < 1 || height < 1) return;
     const ptrdiff_t pixel = kChannels, row = ptrdiff_t(stride) * kChannels;
-    std::vector<float> state;
+    std::vector<float>& state = filterPassState();
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* first = pixels + row * y;
         smoothPass(first, pixel, width, 1, amount, state);

@@ -7,6 +7,7 @@
 #include "AM_View/draw/AM_Stroker.h"
 #include "AM_View/draw/AM_TiledFill.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ThreadScratch.h"
 
 namespace {
 
@@ -18,6 +19,22 @@ constexpr int32_t kMaxQuarterSegments = 64;
 float polynomialSine(float t) {
     const float t2 = t * t;
     return t * (1.0f - t2 / 6.0f + t2 * t2 / 120.0f - t2 * t2 * t2 / 5040.0f + t2 * t2 * t2 * t2 / 362880.0f);
+}
+
+// Curves are flattened to chords within a tenth of a device pixel: finer than the anti-aliasing shows,
+// and a short segment becomes a few chords rather than a fixed count that the fill pays for on every line.
+constexpr float kBezierDeviceTolerance = 0.1f;
+
+float contextBezierTolerance(float scale) {
+    return kBezierDeviceTolerance / (scale > 0 ? scale : 1.0f);
+}
+
+// The flattened curve of the calling thread, reused from paint to paint.
+struct ContextBezierPolyline {
+    std::vector<AM_Point> points;
+};
+std::vector<AM_Point>& contextBezierPolyline() {
+    return platform::ThreadScratch<ContextBezierPolyline>::mine().points;
 }
 
 } // namespace
@@ -185,13 +202,15 @@ void AM_Context::fillPath(const std::vector<AM_Point>& path) {
 }
 
 void AM_Context::strokeBezierPath(const std::vector<BezierSegment>& path, float width, bool closed) {
-    std::vector<AM_Point> polyline;
-    flattenBezierPath(polyline, path);
+    std::vector<AM_Point>& polyline = contextBezierPolyline();
+    polyline.clear();
+    flattenBezierPath(polyline, path, contextBezierTolerance(scale));
     strokePath(polyline, width, closed);
 }
 
 void AM_Context::fillBezierPath(const std::vector<BezierSegment>& path) {
-    std::vector<AM_Point> polyline;
-    flattenBezierPath(polyline, path);
+    std::vector<AM_Point>& polyline = contextBezierPolyline();
+    polyline.clear();
+    flattenBezierPath(polyline, path, contextBezierTolerance(scale));
     fillPath(polyline);
 }

@@ -123,15 +123,43 @@ void bridgeBezierGaps(std::vector<BezierSegment>& path) {
     }
 }
 
-void flattenBezierPath(std::vector<vec2>& polyline, const std::vector<BezierSegment>& path) {
-    constexpr int kPointsPerSegment = 32;
+namespace {
+
+// How many chords segment `s` needs so that none strays more than `tolerance` from the curve, 1 to
+// kMaxFlatteningChords. A segment whose control points lie within the tolerance of its chord, between its
+// ends, is that chord (the curve stays inside their hull). Otherwise the uniform split follows Wang's bound
+// for cubics: n = sqrt(3/4 * max |second difference| / tolerance).
+int32_t flatteningChords(const BezierSegment& s, float tolerance) {
+    const vec2 chord = s.p[3] - s.p[0];
+    const float chordLength = length(chord);
+    if (chordLength > 0 && tolerance > 0) {
+        bool flat = true;
+        for (int i = 1; i <= 2 && flat; ++i) {
+            const vec2 d = s.p[i] - s.p[0];
+            const float along = dot(d, chord) / chordLength;
+            const float across = std::abs(d.x * chord.y - d.y * chord.x) / chordLength;
+            flat = across <= tolerance && along >= -tolerance && along <= chordLength + tolerance;
+        }
+        if (flat) return 1;
+    }
+    const float bend = std::max(length(s.p[0] - s.p[1] * 2 + s.p[2]), length(s.p[1] - s.p[2] * 2 + s.p[3]));
+    const float n = std::ceil(std::sqrt(0.75f * bend / tolerance));
+    // Not a number (a non-finite point or tolerance) takes the most chords, as a huge bend does.
+    if (!(n < static_cast<float>(kMaxFlatteningChords))) return kMaxFlatteningChords;
+    return std::max(1, static_cast<int32_t>(n));
+}
+
+} // namespace
+
+void flattenBezierPath(std::vector<vec2>& polyline, const std::vector<BezierSegment>& path, float tolerance) {
     vec2 previousEnd = kBreakMarker;
     for (const BezierSegment& segment : path) {
         const bool gap = !(previousEnd == kBreakMarker) && !(previousEnd == segment.p[0]);
         if (gap && !(polyline.empty() == false && polyline.back() == kBreakMarker))
             polyline.push_back(kBreakMarker);
-        for (int i = 0; i < kPointsPerSegment; ++i) {
-            const float t = static_cast<float>(i) / (kPointsPerSegment - 1);
+        const int32_t chords = flatteningChords(segment, tolerance);
+        for (int32_t i = 0; i <= chords; ++i) {
+            const float t = static_cast<float>(i) / static_cast<float>(chords);
             const float u = 1 - t;
             polyline.push_back(segment.p[0] * (u * u * u) + segment.p[1] * (3 * u * u * t) +
                                segment.p[2] * (3 * u * t * t) + segment.p[3] * (t * t * t));

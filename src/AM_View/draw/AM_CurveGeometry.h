@@ -60,9 +60,14 @@ private:
 // Inserts a straight segment before every segment whose start differs from the previous segment's end.
 void bridgeBezierGaps(std::vector<BezierSegment>& path);
 
-// Appends 32 points per segment, a break marker between segments that do not touch, and a break marker at
-// the end (also for an empty path).
-void flattenBezierPath(std::vector<vec2>& polyline, const std::vector<BezierSegment>& path);
+// The most chords flattenBezierPath gives one segment.
+constexpr int32_t kMaxFlatteningChords = 31;
+
+// Appends each segment as a polyline whose chords stay within `tolerance` of the curve (as few as that
+// allows, from its two end points up to kMaxFlatteningChords + 1 points), a break marker between segments
+// that do not touch, and a break marker at the end (also for an empty path). A tolerance that is not
+// positive gives every segment the most chords.
+void flattenBezierPath(std::vector<vec2>& polyline, const std::vector<BezierSegment>& path, float tolerance);
 
 // Clips the path in place against the convex polygon `polygon` (a closed ring of `count` points, the
 // inside on the right of each edge A->B in screen coordinates: the side where (P - A) . (-(B - A).y,

@@ -35,6 +35,7 @@ struct Tables {
     std::vector<uint8_t> marked = std::vector<uint8_t>(kMaxLine + 1, 0);
     std::vector<int32_t> touchedCells;
     std::vector<Span> spans;
+    std::vector<int32_t> active; // the edges that reach the current line, in their sorted order
 };
 
 Tables& tables() {
@@ -121,22 +122,21 @@ int32_t clampToInt(double value, int32_t low, int32_t high) {
 // Cells, marks and spans are cleared as they are read, so a line costs its edges, not its width.
 class LineSweep {
 public:
-    LineSweep(Tables& tables, int32_t cellEnd) : t(tables), cellEnd(cellEnd) {}
+    LineSweep(Tables& tables, int32_t cellEnd) : t(tables), cellEnd(cellEnd) { t.active.clear(); }
 
-    // False when no edge crosses the line; else the spans are in t.spans, left to right.
-    bool run(size_t& firstLive, int32_t line) {
+    // False when no edge crosses the line; else the spans are in t.spans, left to right. Lines come in
+    // ascending order.
+    bool run(int32_t line) {
         const auto& edges = t.edges;
         const double top = line;
         const double bottom = top + 1.0;
-        while (firstLive < edges.size() && edges[firstLive].line1 <= top)
-            ++firstLive;
+        updateActive(top, bottom);
         start = 0;
         t.touchedCells.clear();
         t.spans.clear();
         bool touched = false;
-        for (size_t k = firstLive; k < edges.size() && edges[k].line0 < bottom; ++k) {
-            const Edge& e = edges[k];
-            if (e.line1 <= top) continue;
+        for (const int32_t k : t.active) {
+            const Edge& e = edges[static_cast<size_t>(k)];
             const double a = std::max(e.line0, top);
             const double b = std::min(e.line1, bottom);
             const double extent = b - a;
@@ -168,6 +168,16 @@ public:
     }
 
 private:
+    // The edges live on [top, bottom): those starting above `bottom` join, those ending at or above `top`
+    // leave. Only the live edges are visited per line (a long outline has thousands, a line meets a few),
+    // and in the order of the sorted table, so the deposits add up exactly as a walk of the table would.
+    void updateActive(double top, double bottom) {
+        const auto& edges = t.edges;
+        while (nextEdge < edges.size() && edges[nextEdge].line0 < bottom)
+            t.active.push_back(static_cast<int32_t>(nextEdge++));
+        std::erase_if(t.active, [&](int32_t k) { return edges[static_cast<size_t>(k)].line1 <= top; });
+    }
+
     // Signed height h of an edge piece between cross positions ca (at the line's top) and cb.
     void deposit(double ca, double cb, double h) {
         double lo = std::min(ca, cb);
@@ -215,6 +225,7 @@ private:
 
     Tables& t;
     int32_t cellEnd;
+    size_t nextEdge = 0;
     double start = 0;
 };
 
@@ -328,6 +339,8 @@ void paintSpans(const AM_FillTarget& t, const std::vector<Span>& spans, Pixel32*
                 int32_t cellCount, int32_t paintFrom, const float rgba[4], bool alphaMode) {
     const float alpha255 = rgba[3] * 255.0f;
     int32_t cleared = 0; // alpha mode: cells before this one are done
+    float compositeStrength = alpha255;
+    SpanComposite composite(rgba, compositeStrength);
     for (const Span& span : spans) {
         const int32_t from = std::max(span.from, paintFrom);
         const float strength = span.coverage * alpha255;
@@ -341,7 +354,9 @@ void paintSpans(const AM_FillTarget& t, const std::vector<Span>& spans, Pixel32*
                 first[i * step].blend(static_cast<uint32_t>(strength) << 24, t.blendMode);
             cleared = span.to;
         } else if (t.blendMode == static_cast<int32_t>(BlendMode::normal)) {
-            SpanComposite(rgba, strength).apply(first, count, step);
+            // Runs inside a shape share one strength, and so do many of the cells between them.
+            if (strength != compositeStrength) composite = SpanComposite(rgba, compositeStrength = strength);
+            composite.apply(first, count, step);
         } else {
             const uint32_t word = sourceWord(rgba, strength);
             for (int64_t i = 0; i < count; ++i)
@@ -383,10 +398,9 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
     const double gradientTop = set.bounds.lineMin;
     const double gradientHeight = set.bounds.lineMax - set.bounds.lineMin;
     LineSweep sweep(tab, cellEnd);
-    size_t firstLive = 0;
     for (int32_t r = first; r < last; ++r) {
         Pixel32* row = t.pixels + int64_t{r} * t.stride;
-        if (!sweep.run(firstLive, r)) {
+        if (!sweep.run(r)) {
             if (alphaMode) clearPixels(row, t.width);
             continue;
         }
@@ -432,10 +446,8 @@ int32_t fillColumns(const AM_FillTarget& t, const AM_Point* points, int32_t coun
     float rgba[4];
     colourAt(*t.colour, scratch, 0.0f, rgba);
     LineSweep sweep(tab, cellEnd);
-    size_t firstLive = 0;
     for (int32_t c = first; c < last; ++c)
-        if (sweep.run(firstLive, c))
-            paintSpans(t, tab.spans, t.pixels + c, t.stride, cellEnd, paintFrom, rgba, false);
+        if (sweep.run(c)) paintSpans(t, tab.spans, t.pixels + c, t.stride, cellEnd, paintFrom, rgba, false);
     return last - 1;
 }
 

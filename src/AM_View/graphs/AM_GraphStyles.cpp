@@ -118,7 +118,10 @@ bool AM_GraphStyles::rewrite(AM_Context& image, const Palette& palette, bool win
     for (int32_t y = 0; y < h; ++y) {
         Pixel32* row = pixels + static_cast<ptrdiff_t>(y) * stride;
         if (!wind) {
+            // Every palette keeps a transparent pixel transparent (alpha 0 limits each colour to 0), and
+            // most of a decaying picture is: those pixels are passed over.
             for (int32_t x = 0; x < w; ++x) {
+                if (row[x].alpha == 0 && (row[x].red | row[x].green | row[x].blue) == 0) continue;
                 row[x] = graphStylePixel(row[x], palette);
                 seen |= row[x].alpha;
             }

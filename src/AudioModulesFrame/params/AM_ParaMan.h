@@ -275,10 +275,11 @@ public:
     // Current value; a smoothed parameter answers the latest target asked for. 0 before set-up or out of
     // range. [any thread]
     virtual float getParam(int32_t index, bool published);
-    // Calls `visit(index)` once for every parameter that setParam set since the last call, whoever set it
-    // (the host, its automation in a block, the editor, MIDI, a preset), and clears the marks: the one open
-    // editor of the instance shows those values at its tick. Setters raise a bit per parameter and a
-    // summary flag, both without waiting; a set that races with the call is seen by this call or the next.
+    // Calls `visit(index)` once for every parameter that setParam or setParameterValueComplex set since the
+    // last call, whoever set it (the host, its automation in a block, the editor, MIDI, a preset, a preset's
+    // reset of a complex block), and clears the marks: the one open editor of the instance shows those
+    // values at its tick. Setters raise a bit per parameter and a summary flag, both without waiting; a set
+    // that races with the call is seen by this call or the next.
     // [the GUI thread of the instance's editor; setters on any thread]
     template <class Visit> void takeChangedParameters(Visit&& visit) {
         if (changedForView == nullptr || !anyChangedForView.exchange(false, std::memory_order_acquire))

@@ -68,6 +68,8 @@ void AM_ParaMan::setParameterValueComplex(int32_t index, const char* data, uint3
     const bool notify = (info->flags & kParamFlagNotifyOwner) != 0;
     if (storage == nullptr || notify)
         owner->setParameterComplex(info->localIndex, data, static_cast<int32_t>(n));
+    // The open editor shows the new block at its tick, as it shows plain values (a preset load, the host).
+    markChangedForView(index);
     if (!notify) return;
     float zero = 0.0f;
     owner->setParameter(info->localIndex, zero, 0.0f);

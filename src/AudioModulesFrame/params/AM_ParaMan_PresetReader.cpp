@@ -262,7 +262,10 @@ void AM_ParaMan::SettingReader::resetUnnamed() {
 
 void AM_ParaMan::SettingReader::resetComplex(int32_t index, const ParamInfo& info) {
     AM_AudioObject* owner = m.moduleOwner(info.moduleIndex);
-    if (owner != nullptr && owner->resetParameterComplex(info.localIndex)) return;
+    if (owner != nullptr && owner->resetParameterComplex(info.localIndex)) {
+        m.markChangedForView(index);
+        return;
+    }
     if (info.type == kParamTypeComplexText) {
         m.setParameterValueComplex(index, "", 1);
         return;

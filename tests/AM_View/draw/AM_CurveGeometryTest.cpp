@@ -98,34 +98,79 @@ float distanceToSegment(vec2 p, vec2 a, vec2 b) {
     return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
 }
 
-TEST(AM_CurveGeometry, FlatteningStaysOnTheCurveAndMarksGaps) {
-    const BezierSegment arc{{{0, 0}, {0, 50}, {50, 100}, {100, 100}}};
-    std::vector<BezierSegment> path{arc, line({200, 0}, {300, 0})};
-    std::vector<vec2> polyline;
-    flattenBezierPath(polyline, path);
-    ASSERT_EQ(polyline.size(), 32u + 1 + 32 + 1);
-    EXPECT_EQ(polyline[32], kBreakMarker);
-    EXPECT_EQ(polyline.back(), kBreakMarker);
-    EXPECT_EQ(polyline[0], (vec2{0, 0}));
-    EXPECT_EQ(polyline[31], (vec2{100, 100}));
-    // Between the flattened points the chords stay within half a pixel of the true curve.
-    auto curve = [&](float t) {
-        const float u = 1 - t;
-        vec2 p{};
-        const float w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
-        for (int i = 0; i < 4; ++i) {
-            p.x += arc.p[i].x * w[i];
-            p.y += arc.p[i].y * w[i];
-        }
-        return p;
+// The point of segment `s` at parameter t.
+vec2 curvePoint(const BezierSegment& s, float t) {
+    const float u = 1 - t;
+    const float w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
+    vec2 p{};
+    for (int i = 0; i < 4; ++i) {
+        p.x += s.p[i].x * w[i];
+        p.y += s.p[i].y * w[i];
+    }
+    return p;
+}
+
+// The largest distance of the curve, sampled finely, from the chords of its own run of points.
+float worstChordDistance(const BezierSegment& s, const vec2* points, int32_t count) {
+    float worst = 0;
+    for (int i = 0; i <= 400; ++i) {
+        const vec2 onCurve = curvePoint(s, static_cast<float>(i) / 400);
+        float nearest = 1e9f;
+        for (int32_t k = 0; k + 1 < count; ++k)
+            nearest = std::min(nearest, distanceToSegment(onCurve, points[k], points[k + 1]));
+        worst = std::max(worst, nearest);
+    }
+    return worst;
+}
+
+// Each segment gets as few chords as its shape allows within the tolerance, from its ends up to the most.
+TEST(AM_CurveGeometry, FlatteningFollowsTheCurveWithinTheTolerance) {
+    struct Case {
+        const char* what;
+        BezierSegment segment;
+        float tolerance;
+        int32_t leastPoints, mostPoints;
     };
-    for (int i = 0; i < 31; ++i)
-        for (int k = 1; k < 8; ++k) {
-            const vec2 onCurve = curve((i + k / 8.0f) / 31);
-            EXPECT_LT(distanceToSegment(onCurve, polyline[i], polyline[i + 1]), 0.5f) << i;
+    const Case cases[] = {
+        {"a straight line is its chord", line({0, 0}, {300, 40}), 0.1f, 2, 2},
+        {"a straight bridge with its controls at the ends", {{{5, 5}, {5, 5}, {90, 5}, {90, 5}}}, 0.1f, 2, 2},
+        {"a small arc takes few chords", {{{0, 0}, {0, 2}, {2, 4}, {4, 4}}}, 0.1f, 3, 6},
+        {"a large arc takes more", {{{0, 0}, {0, 50}, {50, 100}, {100, 100}}}, 0.1f, 12, 32},
+        {"a coarser tolerance takes fewer", {{{0, 0}, {0, 50}, {50, 100}, {100, 100}}}, 1.0f, 4, 11},
+        {"a huge arc stops at the most", {{{0, 0}, {0, 5e4f}, {5e4f, 1e5f}, {1e5f, 1e5f}}}, 0.1f, 32, 32},
+        {"no tolerance takes the most", {{{0, 0}, {0, 2}, {2, 4}, {4, 4}}}, 0, 32, 32},
+    };
+    for (const Case& c : cases) {
+        std::vector<vec2> polyline;
+        flattenBezierPath(polyline, {c.segment}, c.tolerance);
+        ASSERT_GE(polyline.size(), 3u) << c.what;
+        const auto points = static_cast<int32_t>(polyline.size()) - 1;
+        EXPECT_EQ(polyline.back(), kBreakMarker) << c.what;
+        EXPECT_EQ(polyline[0], c.segment.p[0]) << c.what;
+        EXPECT_EQ(polyline[static_cast<size_t>(points) - 1], c.segment.p[3]) << c.what;
+        EXPECT_GE(points, c.leastPoints) << c.what;
+        EXPECT_LE(points, c.mostPoints) << c.what;
+        if (c.tolerance > 0 && points < kMaxFlatteningChords + 1) {
+            EXPECT_LE(worstChordDistance(c.segment, polyline.data(), points), c.tolerance) << c.what;
         }
+    }
+}
+
+TEST(AM_CurveGeometry, FlatteningMarksGaps) {
+    const BezierSegment arc{{{0, 0}, {0, 50}, {50, 100}, {100, 100}}};
+    std::vector<BezierSegment> path{arc, line({100, 100}, {150, 100}), line({200, 0}, {300, 0})};
+    std::vector<vec2> polyline;
+    flattenBezierPath(polyline, path, 0.25f);
+    const auto marker = std::find(polyline.begin(), polyline.end(), kBreakMarker);
+    ASSERT_NE(marker, polyline.end());
+    // The touching line goes on from the arc's end without a marker; the third segment starts after one.
+    EXPECT_EQ(*(marker - 1), (vec2{150, 100}));
+    EXPECT_EQ(*(marker - 2), (vec2{100, 100}));
+    EXPECT_EQ(*(marker - 3), (vec2{100, 100}));
+    EXPECT_EQ(std::vector<vec2>(marker + 1, polyline.end()),
+              (std::vector<vec2>{{200, 0}, {300, 0}, kBreakMarker}));
     std::vector<vec2> empty;
-    flattenBezierPath(empty, {});
+    flattenBezierPath(empty, {}, 0.25f);
     EXPECT_EQ(empty, std::vector<vec2>{kBreakMarker});
 }
 
@@ -173,7 +218,7 @@ TEST(AM_CurveGeometry, ClippedCurvesStayInside) {
         }
         clipBezierPath(path, kSquare, 4);
         std::vector<vec2> polyline;
-        flattenBezierPath(polyline, path);
+        flattenBezierPath(polyline, path, 0.25f);
         float worst = 0;
         for (const vec2& p : polyline)
             if (!(p == kBreakMarker)) worst = std::max(worst, outsideBy(p));

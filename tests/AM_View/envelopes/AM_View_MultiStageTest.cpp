@@ -327,3 +327,41 @@ TEST(MultiStage, RecordsFromOutsideAreCheckedAndSizesBeyondTheRecordAreRefused) 
     EXPECT_EQ(large.env->current().numSegments, 17);
     EXPECT_EQ(large.module->cells[large.records[0]], before);
 }
+
+// Records the engine's side replaces (a preset load, the host) reach the editor at its next tick; the
+// engine's record is shown as it is, checked on arrival like any record from outside.
+TEST(MultiStage, APresetLoadShowsTheEnginesNewRecords) {
+    MultiStageRig rig;
+    MsegEnvelope stored = AM_Mseg::makeDefault();
+    stored.numSegments = 3;
+    stored.loopStart = 1;
+    stored.loopEnd = 2;
+    for (int32_t k = 0; k <= 3; ++k)
+        stored.points[k] = MsegPoint{static_cast<float>(2 * k), 0.25f * static_cast<float>(k), 0, 0.5f};
+    MsegEnvelope other = stored;
+    other.points[1].level = 0.9f;
+    rig.engine.setParameterValueComplex(rig.recordId(0), &stored, sizeof stored);
+    rig.engine.setParameterValueComplex(rig.recordId(3), &other, sizeof other);
+    rig.viewMan->timerTick();
+    EXPECT_EQ(rig.env->current().numSegments, 3) << "the engine's change reached the editor";
+    const std::string preset = rig.engine.copyStateInfo(0, nullptr);
+    ASSERT_FALSE(preset.empty());
+
+    const MsegEnvelope fresh = AM_Mseg::makeDefault();
+    for (int32_t e : {0, 3})
+        rig.engine.setParameterValueComplex(rig.recordId(e), &fresh, sizeof fresh);
+    rig.viewMan->timerTick();
+    ASSERT_EQ(rig.env->current().numSegments, 16);
+
+    rig.engine.setStateInfo(preset.data(), static_cast<int32_t>(preset.size()), 0);
+    EXPECT_EQ(rig.env->current().numSegments, 16) << "nothing shows before the editor's tick";
+    const int32_t redraws = rig.env->getRedrawCount();
+    rig.viewMan->timerTick();
+    EXPECT_GT(rig.env->getRedrawCount(), redraws);
+    for (int32_t e : {0, 3})
+        EXPECT_TRUE(rig.engineMatches(e)) << e;
+    EXPECT_EQ(rig.env->current().numSegments, 3);
+    EXPECT_EQ(rig.env->current().loopEnd, 2);
+    EXPECT_EQ(rig.env->getEnvelope(3).points[1].level, 0.9f);
+    EXPECT_EQ(rig.env->getEnvelope(5).numSegments, 16) << "an envelope the preset left alone";
+}

@@ -220,3 +220,25 @@ TEST(SegmentEnvelope, RecordsFromOutsideAreCheckedBeforeTheyAreDrawn) {
     rig.se->draw(&context);
     EXPECT_LE(rig.se->paintedPath(0).size(), static_cast<std::size_t>(AM_SegmentShape::kMaxPieces) * 2);
 }
+
+// A preset load replaces the engine's record: the envelope and its magnifier show it at the next tick.
+TEST(SegmentEnvelope, APresetLoadShowsTheEnginesNewRecord) {
+    SegmentEnvelopeRig rig(2, true);
+    const int32_t id = rig.bridge.findParameter("Seg", "Rec")->ParamID;
+    const SegmentEnvelopeRecord stored = segmentRecordWith(4, 2, 2.5f);
+    rig.engine.setParameterValueComplex(id, &stored, sizeof stored);
+    const std::string preset = rig.engine.copyStateInfo(0, nullptr);
+    ASSERT_FALSE(preset.empty());
+    const SegmentEnvelopeRecord fresh = AM_SegmentShape::makeDefault();
+    rig.engine.setParameterValueComplex(id, &fresh, sizeof fresh);
+    rig.viewMan->timerTick();
+    ASSERT_EQ(rig.se->getRecord().shape[4], 0);
+
+    rig.engine.setStateInfo(preset.data(), static_cast<int32_t>(preset.size()), 0);
+    rig.viewMan->timerTick();
+    EXPECT_TRUE(rig.engineMatches());
+    EXPECT_EQ(rig.se->getRecord().shape[4], 2);
+    EXPECT_EQ(rig.se->getRecord().ratchet[4], 2.5f);
+    ASSERT_NE(rig.mag, nullptr);
+    EXPECT_EQ(rig.mag->getRecord().shape[4], 2) << "the magnifier shows its envelope's record";
+}

@@ -329,3 +329,24 @@ TEST(GenericStep, InTheBarStyleAClickNearTheNarrowPlayingStepEditsIt) {
     EXPECT_NEAR(rig.value(10), 0.1f, 1e-5f);
     EXPECT_FLOAT_EQ(rig.value(12), 0);
 }
+
+// A preset load replaces the engine's step block: the editor shows it at its next tick, limited as any
+// block from outside.
+TEST(GenericStep, APresetLoadShowsTheEnginesNewSteps) {
+    GenericStepRig rig;
+    const int32_t id = rig.bridge.findParameter("Seq", "Steps")->ParamID;
+    const float stored[16] = {0.25f, -0.5f, 3, 0, 0.75f};
+    rig.engine.setParameterValueComplex(id, stored, sizeof stored);
+    const std::string preset = rig.engine.copyStateInfo(0, nullptr);
+    ASSERT_FALSE(preset.empty());
+    const float cleared[16] = {};
+    rig.engine.setParameterValueComplex(id, cleared, sizeof cleared);
+    rig.viewMan->timerTick();
+    ASSERT_EQ(rig.value(0), 0);
+
+    rig.engine.setStateInfo(preset.data(), static_cast<int32_t>(preset.size()), 0);
+    rig.viewMan->timerTick();
+    const float expected[] = {0.25f, -0.5f, 1, 0, 0.75f};
+    for (int32_t k = 0; k < 5; ++k)
+        EXPECT_FLOAT_EQ(rig.value(k), expected[k]) << k;
+}
