@@ -51,6 +51,8 @@
 #include "AM_View/panels/AM_View_PreferencesMenu.h"
 #include "AM_View/steps/AM_View_FaderBox.h"
 #include "AM_View/steps/AM_View_GenericStep.h"
+#include "AM_View/waves/AM_View_MultiOrder.h"
+#include "AM_View/waves/AM_View_Multipoint.h"
 #include "AM_View/xy/AM_View_MetaRange.h"
 #include "AM_View/xy/AM_View_MetaXY.h"
 #include "AM_View/xy/AM_View_MultiXY.h"
@@ -233,6 +235,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
     {"MultiStage", &AM_View_MultiStage::create, sizeof(AM_View_MultiStage)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, sizeof(AM_View_SegmentEnvelope)},
+    {"MultiPoint", &AM_View_Multipoint::create, sizeof(AM_View_Multipoint)},
+    {"MultiOrder", &AM_View_MultiOrder::create, sizeof(AM_View_MultiOrder)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
