@@ -160,7 +160,7 @@ TEST(MultiOrderStrip, TheHighlightStepsOneTileEveryZeroToTwoTicks) {
         shown = now;
     }
     EXPECT_EQ(shown, 12);
-    EXPECT_LE(longest, 3);
+    EXPECT_LE(longest, 2);
     EXPECT_LT(ticks, 30);
 }
 
