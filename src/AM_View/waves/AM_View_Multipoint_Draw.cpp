@@ -56,7 +56,7 @@ void AM_View_Multipoint::draw(AM_Context* context) {
     }
     if (AM_Graphic* background = getGraphic(0)) background->drawPlain(*context, b, 1.0f);
     if (multipointPaint(context, getColour(kMpText))) {
-        char caption[16];
+        char caption[24];
         std::snprintf(caption, sizeof caption, "Wave %d", currentWave + 1);
         context->setFontSize(kMpCaptionSize);
         context->drawText(caption, &area, 1, true);
