@@ -457,14 +457,11 @@ void AM_View_MultiOrder::drawTile(AM_Context* context, int32_t i, const AM_Colou
     else
         multiOrderPaint(context, getColour(kMoBorder), kMoFallbackBorder);
     context->frameRect(&r, 1.0f);
+    // The preview's 19 pieces stroked as one line.
     const auto& values = preview[static_cast<std::size_t>(i)];
-    const auto at = [&r, &values](int32_t k) {
-        return AM_Point{r.x + 1 + static_cast<float>(k) * (r.width - 2) / (kPreviewValues - 1),
-                        r.y + 1 + values[static_cast<std::size_t>(k)] * (r.height - 2)};
-    };
-    for (int32_t k = 0; k + 1 < kPreviewValues; ++k) {
-        const AM_Point p = at(k);
-        const AM_Point q = at(k + 1);
-        context->drawLine(&p, &q, 0.5f);
-    }
+    AM_Point line[kPreviewValues];
+    for (int32_t k = 0; k < kPreviewValues; ++k)
+        line[k] = {r.x + 1 + static_cast<float>(k) * (r.width - 2) / (kPreviewValues - 1),
+                   r.y + 1 + values[static_cast<std::size_t>(k)] * (r.height - 2)};
+    context->strokePolyline(line, kPreviewValues, 0.5f, false);
 }

@@ -107,22 +107,22 @@ void AM_View_Multipoint::drawPointsMode(AM_Context* context, const AM_Rect& area
             context->fillPolygon(fill, count + 1, nullptr);
         }
     }
+    // The blend curve, ten pieces per segment, stroked as one line: a stroke per piece cost more than the
+    // rest of the editor together.
     const auto w = static_cast<int32_t>(morph);
     const float fraction = morph - static_cast<float>(w);
     multipointPaint(context, getColour(kMpMorphCurve));
+    AM_Point blend[MultiPointCurve::kSlots * kMpBlendSteps + 1];
+    int32_t count = 0;
     for (int32_t i = 0; i < n; ++i) {
         const AM_MultiPoint::Segment s = AM_MultiPoint::curveSegment(curve, w, i, mode, fraction);
-        const auto at = [&s, &area](float t) {
-            return AM_Point{area.x + (s.x0 + (s.x1 - s.x0) * t) * area.width,
-                            area.y + (AM_MultiPoint::segmentLevel(s, t) + 1) / 2 * area.height};
-        };
-        AM_Point from = at(0);
-        for (int32_t k = 1; k <= kMpBlendSteps; ++k) {
-            const AM_Point to = at(static_cast<float>(k) / kMpBlendSteps);
-            multipointLine(context, from, to, 1.0f);
-            from = to;
+        for (int32_t k = i == 0 ? 0 : 1; k <= kMpBlendSteps; ++k) {
+            const float t = static_cast<float>(k) / kMpBlendSteps;
+            blend[count++] = {area.x + (s.x0 + (s.x1 - s.x0) * t) * area.width,
+                              area.y + (AM_MultiPoint::segmentLevel(s, t) + 1) / 2 * area.height};
         }
     }
+    context->strokePolyline(blend, count, 1.0f, false);
     if (multipointPaint(context, getColour(kMpLine)))
         for (int32_t i = 0; i < n; ++i) {
             int32_t got = segmentPoints(currentWave, i, 0, segment, area);

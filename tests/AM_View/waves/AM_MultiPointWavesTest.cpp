@@ -32,7 +32,7 @@ float naiveHermite(float y0, float y1, float m0, float m1, float t) {
 
 } // namespace
 
-TEST(MultiPointRecords, ElementsLieWaveMajorAtTheirFieldsOffsetsAndTheReaderKeepsAValidRecordByteForByte) {
+TEST(MultiPointWaveSet, ElementsLieWaveMajorAtTheirFieldsOffsetsAndTheReaderKeepsAValidRecordByteForByte) {
     MultiPointCurve curve = distinctWaves(7, 0.25f);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&curve);
     const struct {
@@ -62,7 +62,7 @@ TEST(MultiPointRecords, ElementsLieWaveMajorAtTheirFieldsOffsetsAndTheReaderKeep
     EXPECT_EQ(std::memcmp(&takenWaves, &waves, sizeof waves), 0);
 }
 
-TEST(MultiPointRecords, HostileRecordsAreHeldWithinTheSlotsAndTheirRanges) {
+TEST(MultiPointWaveSet, HostileRecordsAreHeldWithinTheSlotsAndTheirRanges) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const struct {
@@ -101,7 +101,7 @@ TEST(MultiPointRecords, HostileRecordsAreHeldWithinTheSlotsAndTheirRanges) {
         EXPECT_TRUE(std::isfinite(v));
 }
 
-TEST(MultiPointCurveRule, SegmentsFollowTheHermiteCurveOfTheirShapes) {
+TEST(MultiPointWaveSet, SegmentsFollowTheHermiteCurveOfTheirShapes) {
     MultiPointCurve curve = AM_MultiPoint::makeDefaultCurve();
     const float ys[] = {-0.2f, 0.6f, -0.4f, 0.3f};
     for (int32_t j = 0; j < 4; ++j)
@@ -150,7 +150,7 @@ TEST(MultiPointCurveRule, SegmentsFollowTheHermiteCurveOfTheirShapes) {
         EXPECT_EQ(v, 0);
 }
 
-TEST(MultiPointPoints, InsertionPlacesThePointInOrderAndKeepsTheOtherWavesCurves) {
+TEST(MultiPointWaveSet, InsertionPlacesThePointInOrderAndKeepsTheOtherWavesCurves) {
     const struct {
         float x;
         int32_t index;
@@ -191,7 +191,7 @@ TEST(MultiPointPoints, InsertionPlacesThePointInOrderAndKeepsTheOtherWavesCurves
     EXPECT_FALSE(AM_MultiPoint::removePoint(five, 0, 0, nullptr));
 }
 
-TEST(MultiPointWholeWaves, MorphMoveAndCopyRewriteTheRightWaves) {
+TEST(MultiPointWaveSet, MorphMoveAndCopyRewriteTheRightWaves) {
     const MultiPointCurve original = distinctWaves(6, 0.2f);
     const MultiPointWaves noWaves{};
     const auto same = [](const MultiPointCurve& a, const MultiPointCurve& b, int32_t wa, int32_t wb) {
@@ -235,7 +235,7 @@ TEST(MultiPointWholeWaves, MorphMoveAndCopyRewriteTheRightWaves) {
     EXPECT_EQ(std::memcmp(&untouched, &original, sizeof untouched), 0);
 }
 
-TEST(MultiPointPreview, APreviewReducesEachBinToItsLargestMagnitude) {
+TEST(MultiPointWaveSet, APreviewReducesEachBinToItsLargestMagnitude) {
     // +0.7 in the first half and -0.3 in the second, positive up: stored levels -0.7 and +0.3.
     MultiPointCurve curve = AM_MultiPoint::makeDefaultCurve();
     const float xs[] = {0, 0.499f, 0.5f, 0.999f};

@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
 #include "support/WaveRigs.h"
 
 namespace {
@@ -267,4 +270,14 @@ TEST(MultipointEditor, AnEditAreaOfNoSizeDrawsNothingAndIgnoresPresses) {
     EXPECT_FALSE(rig.mp->mouseDown({22, 30}, kMpRight | kMpAlt));
     EXPECT_FALSE(rig.mp->mouseDown({22, 30}, 0));
     EXPECT_EQ(std::memcmp(&before, &rig.mp->getCurve(), sizeof before), 0);
+    // With a background to paint, nothing is painted all the same.
+    AM_Colour background{nullptr, "background", 0xFF0000FFu};
+    rig.mp->setColour(&background, 0);
+    AM_AGG_Context context(64, 64);
+    const AM_Rect all{0, 0, 64, 64};
+    context.setPaintColourRGBA(0x336699FFu);
+    context.fillRect(&all);
+    const std::vector<uint8_t> painted(context.getPixels(), context.getPixels() + 64 * 64 * 4);
+    rig.mp->draw(&context);
+    EXPECT_EQ(std::memcmp(painted.data(), context.getPixels(), painted.size()), 0);
 }
