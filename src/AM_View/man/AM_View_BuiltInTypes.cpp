@@ -55,6 +55,8 @@
 #include "AM_View/panels/AM_View_PreferencesMenu.h"
 #include "AM_View/steps/AM_View_FaderBox.h"
 #include "AM_View/steps/AM_View_GenericStep.h"
+#include "AM_View/waves/AM_View_MultiOrder.h"
+#include "AM_View/waves/AM_View_Multipoint.h"
 #include "AM_View/xy/AM_View_MetaRange.h"
 #include "AM_View/xy/AM_View_MetaXY.h"
 #include "AM_View/xy/AM_View_MultiXY.h"
@@ -241,6 +243,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"RadiusDial", &AM_View_RadiusDial::create, sizeof(AM_View_RadiusDial)},
     {"GSwitch", &AM_View_GSwitch::create, sizeof(AM_View_GSwitch)},
     {"ControlLink", &AM_View_ControlLink::create, sizeof(AM_View_ControlLink)},
+    {"MultiPoint", &AM_View_Multipoint::create, sizeof(AM_View_Multipoint)},
+    {"MultiOrder", &AM_View_MultiOrder::create, sizeof(AM_View_MultiOrder)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
