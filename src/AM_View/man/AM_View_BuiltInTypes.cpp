@@ -24,6 +24,8 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/arrangement/AM_View_Grid.h"
+#include "AM_View/Controls/arrangement/AM_View_LayerSelector.h"
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
@@ -233,6 +235,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
     {"MultiStage", &AM_View_MultiStage::create, sizeof(AM_View_MultiStage)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, sizeof(AM_View_SegmentEnvelope)},
+    {"LayerSelector", &AM_View_LayerSelector::create, sizeof(AM_View_LayerSelector)},
+    {"Grid", &AM_View_Grid::create, sizeof(AM_View_Grid)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
