@@ -54,7 +54,8 @@ TEST(ModuleGrid, ARecordWithoutTheMagicOrWithColumnsOrRowsOutOfRangeLeavesTheGri
 TEST(ModuleGrid, CellsBeyondTheRecordsColumnsAndRowsAreReportedInactiveWhateverTheirBit) {
     GridRig rig;
     rig.load(makeGrid(
-        2, 2, {{0, 0, "Dly1", kGridOn}, {3, 0, "Flt1", kGridOn}, {1, 3, "Mod1", kGridOn}, {1, 1, "Chorus12", 0}}));
+        2, 2,
+        {{0, 0, "Dly1", kGridOn}, {3, 0, "Flt1", kGridOn}, {1, 3, "Mod1", kGridOn}, {1, 1, "Chorus12", 0}}));
     const struct {
         const char* name;
         bool on;
@@ -112,7 +113,8 @@ TEST(ModuleGrid, ADropExchangesCellsOverSeveralColumnsAndMovesWithShiftingInOne)
 
 TEST(ModuleGrid, ToggleAndPlainClickTellTheRackAndShowTheSelectedModule) {
     GridRig rig;
-    rig.load(makeGrid(4, 4, {{0, 0, "Dly1", kGridOn}, {1, 0, "Flt1", 0}, {2, 0, "Mod1", kGridOn | AM_Grid::kFixed}}));
+    rig.load(makeGrid(
+        4, 4, {{0, 0, "Dly1", kGridOn}, {1, 0, "Flt1", 0}, {2, 0, "Mod1", kGridOn | AM_Grid::kFixed}}));
     rig.rack->states.clear();
     rig.click(GridRig::centreOf(0, 0));
     EXPECT_EQ(rig.rack->states.front(), (std::pair<std::string, int32_t>{"Dly1", 2}));
@@ -137,10 +139,10 @@ TEST(ModuleGrid, ToggleAndPlainClickTellTheRackAndShowTheSelectedModule) {
 
 TEST(ModuleGrid, TheCellMenuOffersInputsSameSideChainsAndRemoveByTheModulesFlags) {
     GridRig rig;
-    rig.load(
-        makeGrid(3, 4,
-                 {{0, 0, "Dly1", kGridOn | AM_Grid::inputBit(0)},
-                  {1, 2, "Flt1", kGridOn | AM_Grid::kFixed | AM_Grid::kHasSideChain | AM_Grid::inputBit(1)}}));
+    rig.load(makeGrid(
+        3, 4,
+        {{0, 0, "Dly1", kGridOn | AM_Grid::inputBit(0)},
+         {1, 2, "Flt1", kGridOn | AM_Grid::kFixed | AM_Grid::kHasSideChain | AM_Grid::inputBit(1)}}));
     rig.click(GridRig::centreOf(0, 0), 2);
     EXPECT_NE(rig.host.find("remove"), nullptr);
     EXPECT_EQ(rig.host.find("SideChain 1"), nullptr);

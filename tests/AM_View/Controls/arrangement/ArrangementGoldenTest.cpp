@@ -74,7 +74,7 @@ TEST(ArrangementPaint, AGridWhileAModuleIsDraggedMatchesItsReferenceImages) {
                       {2, 0, "Rev1", AM_Grid::inputBit(2)},
                       {3, 1, "Eq1", AM_Grid::kRemoved},
                       {2, 3, "Amp1", kGoldenOn | AM_Grid::inputBit(1) | AM_Grid::kHideTrailingOne}}));
-        rig.click(GridRig::centreOf(0, 0)); // Dly1 selected
+        rig.click(GridRig::centreOf(0, 0));                    // Dly1 selected
         rig.grid->handleMouseDown(GridRig::centreOf(2, 0), 0); // Rev1, switched off, is dragged
         rig.grid->handleMouseDrag(0, {170, 140});
         auto context = arrangementCanvas(scale, 200, 160);
