@@ -203,12 +203,9 @@ bool AM_View_LayerSelector::mouseDown(AM_Point point, uint32_t modifiers) {
     return false;
 }
 
-void AM_View_LayerSelector::mouseWheel(int32_t kind, float delta) {
+void AM_View_LayerSelector::mouseWheel(int32_t, float delta) {
     AM_ViewControl* first = panes.first();
-    if (!scrolling || first == nullptr || first->getNumLayers() <= 0) {
-        AM_ViewControl::mouseWheel(kind, delta);
-        return;
-    }
+    if (!scrolling || first == nullptr || first->getNumLayers() <= 0) return;
     const int32_t layers = first->getNumLayers();
     const int32_t next = (first->getCurrentLayer() + (delta > 0 ? 1 : -1) + layers) % layers;
     showLayer(next);

@@ -32,7 +32,7 @@ public:
     void setParameterValue(int32_t port, const float* value) override;
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     void doubleClick(AM_Point point, uint32_t modifiers) override { mouseDown(point, modifiers); }
-    // With "scrolling": the next or previous layer, wrapping round.
+    // With "scrolling": the next or previous layer, wrapping round; otherwise, and over no layers, nothing.
     void mouseWheel(int32_t kind, float delta) override;
     bool performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) override;
     void buildEditMenu(AM_Point point, bool open) override;

@@ -7,10 +7,31 @@
 #include <gtest/gtest.h>
 
 #include "support/ArrangementRigs.h"
+#include "support/GraphRig.h"
+#include "support/PreferencesRig.h"
 
 namespace {
 
 const std::vector<const char*> kSelectorLayers = {"Delay", "Tone", "Mod", "Out"};
+
+// A layer selector "Graph" over the no-choice parameter "Unset" (-1..3 at -1) and a pane "Page" of four
+// layers attached to it, in an editor of the product whose preferences `support` keeps.
+struct EditorWithSelector {
+    explicit EditorWithSelector(PreferencesSupport& support)
+        : rig("LayerSelector", {{"Unset", 0, -1, 3, "integer"}}, {0, 0, 200, 16}, &support.identity) {
+        const std::string script =
+            "CONTROL type='Pane' name='Page' bounds='0 40 200 100' parent='editRootControl'\n"
+            "PROPERTY control='Page' name='layer' id='0' value='Delay'\n"
+            "PROPERTY control='Page' name='layer' id='1' value='Tone'\n"
+            "PROPERTY control='Page' name='layer' id='2' value='Mod'\n"
+            "PROPERTY control='Page' name='layer' id='3' value='Out'\n"
+            "PROPERTY control='Graph' name='clientpane' id='0' value='Page'\n";
+        rig.viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
+        pane = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(rig.viewMan->getRootControl(), "Page"));
+    }
+    GraphRig rig;
+    AM_ViewControl* pane = nullptr;
+};
 
 AM_MenuEntry selectorMenuEntry(int32_t value, void* data = nullptr) {
     AM_MenuEntry entry;
@@ -63,38 +84,42 @@ TEST(LayerSelector, AParameterWhoseMinimumIsNotZeroNamesTheSameLayerBothWays) {
 }
 
 TEST(LayerSelector, TheDefaultViewStoredInOneEditorIsShownByAFreshSelectorWithoutAChoiceInAnother) {
-    SharedLayerPreferences preferences;
+    PreferencesSupport support;
     {
-        LayerSelectorRig first(&preferences);
-        AM_View_Pane* pane = first.addPane("Page", kSelectorLayers);
-        AM_View_LayerSelector* selector = first.addSelector("Unset");
+        EditorWithSelector first(support);
+        ASSERT_NE(first.pane, nullptr);
+        auto* selector = first.rig.as<AM_View_LayerSelector>();
+        ASSERT_NE(selector, nullptr);
         EXPECT_TRUE(selector->isMinusOneMode());
-        selector->setProperty("clientpane", 0, "Page");
-        pane->selectLayer(2);
-        selector->handleMouseDown({100, 8}, 2);
-        selector->handleMouseUp({100, 8});
-        ASSERT_EQ(first.host.menu.size(), 1u);
-        EXPECT_EQ(first.host.menu[0].title, "Set as Default View");
-        const AM_MenuEntry chosen = selectorMenuEntry(first.host.menu[0].command);
-        EXPECT_TRUE(selector->performMenuCommand(0, 0, 0, &chosen));
+        first.pane->selectLayer(2);
+        ASSERT_TRUE(first.rig.choose("Set as Default View"));
     }
-    EXPECT_EQ(preferences.values["Tabs/default"], "Mod");
-
-    LayerSelectorRig second(&preferences);
-    AM_View_Pane* pane = second.addPane("Page", kSelectorLayers);
-    AM_View_LayerSelector* selector = second.addSelector();
-    selector->setProperty("clientpane", 0, "Page");
-    selector->connectParameterPort(0, second.parameter("Unset"));
+    EditorWithSelector second(support);
+    ASSERT_NE(second.pane, nullptr);
+    auto* selector = second.rig.as<AM_View_LayerSelector>();
     const float none = -1;
     selector->setParameterValue(0, &none);
-    EXPECT_EQ(pane->getCurrentLayer(), 2);
-    EXPECT_EQ(second.engineValue("Unset"), 2) << "the choice is written back";
+    EXPECT_EQ(second.pane->getCurrentLayer(), 2);
+    EXPECT_EQ(
+        second.rig.engine.getParameterValue(second.rig.engine.findParameter("Plot", "Unset")->ParamID, false),
+        2)
+        << "the choice is written back";
+}
 
-    // A stored name no layer bears leaves the pane as it is.
+TEST(LayerSelector, AStoredLayerNameThatNoLayerBearsLeavesThePanesAsTheyAre) {
+    SharedLayerPreferences preferences;
     preferences.values["Tabs/default"] = "Gone";
+    LayerSelectorRig rig(&preferences);
+    AM_View_Pane* pane = rig.addPane("Page", kSelectorLayers);
+    AM_View_LayerSelector* selector = rig.addSelector("Unset");
+    selector->setProperty("clientpane", 0, "Page");
     pane->selectLayer(1);
+    const float none = -1;
     selector->setParameterValue(0, &none);
     EXPECT_EQ(pane->getCurrentLayer(), 1);
+    preferences.values["Tabs/default"] = "Out";
+    selector->setParameterValue(0, &none);
+    EXPECT_EQ(pane->getCurrentLayer(), 3);
 }
 
 TEST(LayerSelector, TheWheelWrapsRoundTheLayersOnlyWhenScrolling) {
@@ -111,6 +136,11 @@ TEST(LayerSelector, TheWheelWrapsRoundTheLayersOnlyWhenScrolling) {
     selector->mouseWheel(0, -1);
     EXPECT_EQ(pane->getCurrentLayer(), 3);
     EXPECT_EQ(rig.engineValue("Four"), 3);
+
+    AM_View_LayerSelector* bare = rig.addSelector("Four", "Bare");
+    bare->setProperty("scrolling", 1, "yes");
+    bare->mouseWheel(0, 1);
+    EXPECT_EQ(rig.engineValue("Four"), 3) << "a wheel over no layers does nothing";
 }
 
 TEST(LayerSelector, WithoutAPaneAClickSetsTheValueOfItsPartOfTheBar) {
