@@ -1,6 +1,7 @@
 // The module grid's painting: cells with their graphics and names, the signal connections between them and
 // the preview of a running drag.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -36,6 +37,18 @@ void outlineGridCell(AM_Context* context, const AM_Rect& r, const AM_Colour* col
     context->setPaintColour(colour);
     const AM_Rect inside{r.x + 0.5f, r.y + 0.5f, r.width - 1, r.height - 1};
     context->frameRect(&inside, width);
+}
+
+// Of a frame set, the frame named like the module, else like the module without its trailing digits ("Dly"
+// for "Dly2"); any other graphic is drawn whole.
+AM_Graphic& moduleFrameOf(AM_Graphic& graphic, std::string name) {
+    auto* frames = dynamic_cast<AM_MultiFrameGraphic*>(&graphic);
+    if (frames == nullptr) return graphic;
+    if (AM_Graphic* frame = frames->findFrame(name.c_str())) return *frame;
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())) != 0)
+        name.pop_back();
+    AM_Graphic* frame = frames->findFrame(name.c_str());
+    return frame != nullptr ? *frame : graphic;
 }
 
 } // namespace
@@ -117,7 +130,7 @@ void AM_View_Grid::drawCell(AM_Context* context, const AM_Rect& rect, Cell c, bo
         context->setPaintColour(back);
         context->fillRect(&rect);
     }
-    if (graphic != nullptr) graphic->drawPlain(*context, rect, 1.0f);
+    if (graphic != nullptr) moduleFrameOf(*graphic, AM_Grid::nameOf(cell)).drawPlain(*context, rect, 1.0f);
     if (text == nullptr) return;
     context->setPaintColour(text);
     drawCellText(context, {rect.x, rect.y - 1, rect.width, rect.height}, c);
