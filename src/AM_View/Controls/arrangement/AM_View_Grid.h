@@ -17,7 +17,7 @@ class AM_View_Rack;
 // and the engine's module records hear which modules are active; message 78 hides the old selected
 // module and shows the new one.
 //
-// Threads: [GUI thread] for everything but setParameterValue, which the base allows on the host's thread.
+// Threads: [GUI thread], setParameterValue included (host values reach controls on the editor's tick).
 class AM_View_Grid : public AM_FontControl {
 public:
     static constexpr int32_t kMessageShowModule = 78;

@@ -230,7 +230,12 @@ bool AM_View_LayerSelector::performMenuCommand(int32_t a, int32_t tag, int32_t c
         return true;
     }
     if (tag == kEditMenuTag && kind == kLayerSelectorPaneTag) {
-        attachPane(static_cast<AM_ViewControl*>(entry->userData), -1);
+        // The item's data is taken only while it is still a pane of the tree.
+        std::vector<AM_ViewControl*> listed;
+        if (AM_ViewControl* root = getControlHost() != nullptr ? getControlHost()->getRootControl() : nullptr)
+            root->findControlsOfType("Pane", listed);
+        auto* chosen = static_cast<AM_ViewControl*>(entry->userData);
+        if (std::find(listed.begin(), listed.end(), chosen) != listed.end()) attachPane(chosen, -1);
         redraw();
         return true;
     }

@@ -15,7 +15,7 @@
 // Default View" (the preference "default" in the section named after the control), in every editor of the
 // product.
 //
-// Threads: [GUI thread] for everything but setParameterValue, which the base allows on the host's thread.
+// Threads: [GUI thread], setParameterValue included (host values reach controls on the editor's tick).
 class AM_View_LayerSelector : public AM_ViewControl {
 public:
     AM_View_LayerSelector(AM_ViewControlHost* host, const AM_Rect& bounds);
