@@ -7,7 +7,7 @@ namespace AM_Grid {
 
 bool read(const void* bytes, std::size_t size, AM_GridStructure& out) {
     if (bytes == nullptr || size < offsetof(AM_GridStructure, cells)) return false;
-    AM_GridStructure header;
+    AM_GridStructure header{};
     std::memcpy(&header, bytes, offsetof(AM_GridStructure, cells));
     if (header.magic != AM_GridStructure::kMagic) return false;
     if (header.columns < 1 || header.columns > AM_GridStructure::kMaxColumns) return false;
