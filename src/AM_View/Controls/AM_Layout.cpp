@@ -404,24 +404,31 @@ int32_t Spacer::getPropertyList(AM_View_PropertyInfo* list) {
 // ---- HorizontalWeightLayout
 
 void HorizontalWeightLayout::arrange(const std::vector<Item>& items, const AM_Rect& rect) const {
+    // A negative weight would shrink the others' share and place its container at a negative width.
+    const auto weightOf = [](const Item& item) { return std::max(0, item.first); };
     int32_t sum = 0;
     for (const Item& item : items)
-        sum += item.first;
+        sum += weightOf(item);
     if (sum == 0) return;
     const float total = static_cast<float>(sum);
     const float free = rect.width - ((total - 1) * spacing + 2 * marginH);
+    const float height = std::max(0.0f, rect.height - 2 * marginV);
     float left = rect.x + marginH;
-    for (const auto& [weight, container] : items) {
+    for (const Item& item : items) {
+        AM_Layout::Base* container = item.second;
         if (container == nullptr) continue;
+        const int32_t weight = weightOf(item);
         if (weight == 0) {
             container->setDisplayEnabled(false);
             continue;
         }
         const auto k = static_cast<float>(weight);
-        const float width = std::floor((k - 1) * spacing + free / total * k);
+        // A row narrower than its gaps and margins leaves no room: its items get no width, never a negative
+        // one.
+        const float width = std::max(0.0f, std::floor((k - 1) * spacing + free / total * k));
         container->setDisplayEnabled(true);
         container->setNeedsLayout();
-        container->setSize(width, rect.height - 2 * marginV);
+        container->setSize(width, height);
         AM_Layout::moveChildTo(container, left, rect.y + marginV);
         left += spacing + width;
     }

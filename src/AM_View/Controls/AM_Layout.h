@@ -173,7 +173,8 @@ struct HorizontalWeightLayout {
     // 2 * marginH): a container of weight k > 0 is shown, marked for layout and placed at the running left
     // edge (from rect x + marginH, moving on by its width + spacing), rect y + marginV, floor((k - 1) *
     // spacing + F / S * k) wide and rect height - 2 * marginV high; a container of weight 0 is hidden and
-    // takes no room. Null containers are skipped.
+    // takes no room. Null containers are skipped; a negative weight counts as 0, and a row too narrow (or
+    // too low) for its gaps and margins gives its items a width (height) of 0, never a negative one.
     void arrange(const std::vector<Item>& items, const AM_Rect& rect) const;
 
     int32_t columns = 1;

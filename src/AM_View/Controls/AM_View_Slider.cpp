@@ -118,11 +118,11 @@ void AM_View_Slider::setValueFromUser(int32_t port, const float* newValue) {
         return;
     }
     const float limited = std::clamp(*newValue, minValue, maxValue);
-    const int32_t layer = static_cast<int32_t>(
-        std::round((limited - minValue) / range() * static_cast<float>(layerSelection.maxLayer)));
-    if (layer != layerSelection.currentLayer) {
-        layerSelection.currentLayer = layer;
-        switchPanes();
+    const int32_t layer =
+        static_cast<int32_t>(std::round((limited - minValue) / range() * static_cast<float>(maxLayer)));
+    if (layer != currentLayer) {
+        currentLayer = layer;
+        panes.selectLayer(currentLayer);
     }
     ownEdit = true;
     AM_ViewControl::setValueFromUser(port, &limited);
@@ -130,47 +130,25 @@ void AM_View_Slider::setValueFromUser(int32_t port, const float* newValue) {
     if (stepped && parameterOf(kPortValue) != nullptr) publishEntryInfo();
 }
 
-void AM_View_Slider::switchPanes() {
-    for (AM_ViewControl* pane : layerSelection.clients) {
-        if (pane == nullptr) continue;
-        if (pane->getNumLayers() > layerSelection.currentLayer)
-            pane->selectLayer(layerSelection.currentLayer);
-        else
-            AM_STD::debugPrint("LayerSelectionExtension layer > numLayers,... check your code!");
+bool AM_View_Slider::attachPane(AM_ViewControl* pane, int32_t slot) {
+    const AM_View_PaneSlots::Change change = panes.attach(pane, slot);
+    if (change == AM_View_PaneSlots::Change::stored) return true;
+    updateLayerRange();
+    return change != AM_View_PaneSlots::Change::full;
+}
+
+void AM_View_Slider::updateLayerRange() {
+    maxLayer = std::max(0, panes.fewestLayers() - 1);
+    if (currentLayer > maxLayer) {
+        currentLayer = maxLayer;
+        panes.selectLayer(currentLayer);
     }
 }
 
-bool AM_View_Slider::attachPane(AM_ViewControl* pane, int32_t slot) {
-    LayerSelectionExtension& ext = layerSelection;
-    if (slot >= 1 && slot < LayerSelectionExtension::kClients && ext.clients[0] != nullptr) {
-        ext.clients[slot] = pane;
-        return true;
-    }
-    bool done = true;
-    if (pane == nullptr) {
-        std::fill(std::begin(ext.clients), std::end(ext.clients), nullptr);
-    } else if (auto* at = std::find(std::begin(ext.clients), std::end(ext.clients), pane);
-               at != std::end(ext.clients)) {
-        *at = nullptr;
-    } else if (auto* free = std::find(std::begin(ext.clients), std::end(ext.clients), nullptr);
-               free != std::end(ext.clients)) {
-        *free = pane;
-    } else {
-        done = false;
-    }
-    int32_t fewest = 32;
-    bool any = false;
-    for (AM_ViewControl* client : ext.clients) {
-        if (client == nullptr) continue;
-        any = true;
-        fewest = std::min(fewest, client->getNumLayers());
-    }
-    ext.maxLayer = any ? std::max(0, fewest - 1) : 0;
-    if (ext.currentLayer > ext.maxLayer) {
-        ext.currentLayer = ext.maxLayer;
-        switchPanes();
-    }
-    return done;
+void AM_View_Slider::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    if (message == kMessageControlGoingAway && panes.forget(dynamic_cast<AM_ViewControl*>(sender)))
+        updateLayerRange();
+    AM_View_ModClient::receiveMessage(sender, message, argument, data);
 }
 
 AM_Rect AM_View_Slider::innerRect() const {
@@ -616,10 +594,7 @@ int32_t AM_View_Slider::getPropertyList(AM_View_PropertyInfo* list) {
 void AM_View_Slider::outputProperties(std::FILE* file) {
     AM_View_ModClient::outputProperties(file);
     if (file == nullptr) return;
-    for (int32_t i = 0; i < LayerSelectionExtension::kClients; ++i)
-        if (const AM_ViewControl* pane = layerSelection.clients[i])
-            std::fprintf(file, "\nPROPERTY control='%s' name='clientpane' id='%d' value='%s'", getName(), i,
-                         pane->getName());
+    panes.writeSetupLines(file, getName());
     std::fprintf(file, "\nPROPERTY control='%s' name='direction' id='0' value='%s'", getName(),
                  vertical ? "vertical" : "horizontal");
     if (upsideDown)
@@ -633,9 +608,6 @@ void AM_View_Slider::setProperty(const char* name, int32_t id, const char* text)
         vertical = is(text, "vertical");
     else if (is(name, "order"))
         upsideDown = is(text, "upsideDown");
-    else if (is(name, "clientpane") && id >= 0 && id < LayerSelectionExtension::kClients)
-        if (AM_ViewControl* root = getControlHost() != nullptr ? getControlHost()->getRootControl() : nullptr)
-            if (auto* pane = dynamic_cast<AM_ViewControl*>(findByName(root, text));
-                pane != nullptr && pane != this)
-                attachPane(pane, id);
+    else if (is(name, "clientpane"))
+        if (AM_ViewControl* pane = AM_View_PaneSlots::findSetupPane(*this, id, text)) attachPane(pane, id);
 }

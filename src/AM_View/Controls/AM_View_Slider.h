@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ModClient.h"
+#include "AM_View/Controls/AM_View_PaneSlots.h"
 #include "AM_View/Controls/ValueMarkerList.h"
 
 // The control of type "Slider": a handle on a vertical (default) or horizontal track for one parameter
@@ -51,6 +52,8 @@ public:
     void draw(AM_Context* context) override;
     void drawModulationRing(AM_Context* context, float depth, bool halve, AM_Colour* colour,
                             AM_Colour* inner) override;
+    // Message 38: an attached pane that goes leaves its slot.
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
 
     // "Iterative Mode": "Off", "Only Buttons" or "All".
     void collectPreferences(std::vector<const PreferenceGUIInfo*>& list) override;
@@ -75,8 +78,8 @@ public:
     // `pane` (detaches it when attached; null detaches all); with `slot` 1 to 7 while slot 0 is taken the
     // pane goes into that slot as it stands (how setup lines restore them). False when all slots are full.
     bool attachPane(AM_ViewControl* pane, int32_t slot);
-    int32_t getSelectedLayer() const { return layerSelection.currentLayer; }
-    int32_t getHighestLayer() const { return layerSelection.maxLayer; }
+    int32_t getSelectedLayer() const { return currentLayer; }
+    int32_t getHighestLayer() const { return maxLayer; }
 
     float getSliderValue() const { return value; }
     const ValueMarkerList& getMarkers() const { return markers; }
@@ -93,14 +96,8 @@ private:
     void readMarkers();
     void publishEntryInfo();
     void setUserValue(float v);
-    void switchPanes();
-
-    struct LayerSelectionExtension {
-        static constexpr int32_t kClients = 8;
-        AM_ViewControl* clients[kClients] = {};
-        int32_t maxLayer = 0;
-        int32_t currentLayer = 0;
-    };
+    // The highest layer all attached panes have; the current layer held to it.
+    void updateLayerRange();
 
     float minValue = 0;
     float maxValue = 1;
@@ -128,7 +125,9 @@ private:
     float rightInset = 0;
     float bottomInset = 0;
     ValueMarkerList markers;
-    LayerSelectionExtension layerSelection;
+    AM_View_PaneSlots panes;
+    int32_t maxLayer = 0;
+    int32_t currentLayer = 0;
     bool snapToMarkers = false;
     bool dragging = false;
     bool ownEdit = false;

@@ -24,6 +24,8 @@
 #include "AM_View/Controls/AM_View_StandardFilter.h"
 #include "AM_View/Controls/AM_View_Surface.h"
 #include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/arrangement/AM_View_Grid.h"
+#include "AM_View/Controls/arrangement/AM_View_LayerSelector.h"
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
@@ -245,6 +247,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"ControlLink", &AM_View_ControlLink::create, sizeof(AM_View_ControlLink)},
     {"MultiPoint", &AM_View_Multipoint::create, sizeof(AM_View_Multipoint)},
     {"MultiOrder", &AM_View_MultiOrder::create, sizeof(AM_View_MultiOrder)},
+    {"LayerSelector", &AM_View_LayerSelector::create, sizeof(AM_View_LayerSelector)},
+    {"Grid", &AM_View_Grid::create, sizeof(AM_View_Grid)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -276,6 +276,7 @@ TEST(Layout, AWeightedRowSharesTheFreeWidthAndHidesWeightZero) {
         {{1, 1, 2}, 4, 0, {47, 47, 98}, {10, 61, 112}},
         {{1, 0, 1}, 4, 0, {98, -1, 98}, {10, 0, 112}},
         {{1, 2}, 10, 5, {56, 123}, {15, 81}},
+        {{1, -3, 1}, 4, 0, {98, -1, 98}, {10, 0, 112}},
     };
     for (const Case& c : cases) {
         ControlRig rig;
@@ -314,4 +315,18 @@ TEST(Layout, AWeightedRowWhoseWeightsAddUpToZeroChangesNothing) {
     EXPECT_EQ(stack->getBounds().x, 1);
     EXPECT_EQ(stack->getBounds().width, 30);
     EXPECT_EQ(stack->getBounds().height, 40);
+}
+
+TEST(Layout, AWeightedRowNarrowerThanItsGapsAndMarginsGivesEmptyRectanglesNeverNegativeOnes) {
+    ControlRig rig;
+    auto* first = addContainer<AM_Layout::Stack>(rig, {0, 0, 5, 5});
+    auto* second = addContainer<AM_Layout::Stack>(rig, {0, 0, 5, 5});
+    const HorizontalWeightLayout row{2, 10, 5, 6};
+    row.arrange({{1, first}, {1, second}}, {0, 0, 12, 8});
+    for (const AM_Layout::Stack* stack : {first, second}) {
+        EXPECT_TRUE(stack->isVisible(false));
+        EXPECT_EQ(stack->getBounds().width, 0);
+        EXPECT_EQ(stack->getBounds().height, 0);
+    }
+    EXPECT_EQ(second->getBounds().x, 15) << "the next item still starts one gap further on";
 }

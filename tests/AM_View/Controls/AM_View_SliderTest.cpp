@@ -275,3 +275,26 @@ TEST(ViewSlider, TheValueSelectsTheLayerOfAttachedPanes) {
     EXPECT_TRUE(slider->attachPane(c, -1));
     EXPECT_EQ(slider->getHighestLayer(), 3) << "detached again";
 }
+
+TEST(ViewSlider, APaneDeletedWhileAttachedLeavesItsSlotAndTheNextValueChangeSkipsIt) {
+    SliderRig rig;
+    const AM_Rect bounds{200, 0, 100, 100};
+    auto* kept = static_cast<AM_View_Pane*>(AM_View_Pane::create(&rig.host, &bounds));
+    auto* doomed = static_cast<AM_View_Pane*>(AM_View_Pane::create(&rig.host, &bounds));
+    for (AM_View_Pane* pane : {kept, doomed}) {
+        rig.root->addChildControl(pane, 0xFFFFFFFFu, false);
+        pane->setProperty("layer", 3, "last");
+    }
+    doomed->setProperty("layer", 5, "more");
+    AM_View_Slider* slider = rig.addSlider("Unit", {0, 0, 24, 100}, 0);
+    ASSERT_TRUE(slider->attachPane(kept, -1));
+    ASSERT_TRUE(slider->attachPane(doomed, -1));
+    doomed->detach(); // as the editor takes a deleted control out of its pane
+    delete doomed;
+    std::string lines = linesOf(*slider);
+    EXPECT_EQ(lines.find("clientpane' id='1'"), std::string::npos) << lines;
+    const float v = 1;
+    slider->setValueFromUser(0, &v);
+    EXPECT_EQ(kept->getCurrentLayer(), 3);
+    EXPECT_EQ(slider->getHighestLayer(), 3);
+}
