@@ -101,6 +101,8 @@ wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioMod
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The preset browser's controls: the browser, the preset list and the preset saver.
 wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls)
+# The range slider and the palette, with the client interfaces that curve editors carry.
+wendelgram_layer(AM_View/Controls/range           USES AM_View/Controls)
 # The curve editors: the spline EQ display and the arithmetic of its curves.
 wendelgram_layer(AM_View/curves                   USES AM_View/Controls)
 # The XY controls: pads that move two or more parameters with one gesture, and the meta range control.
@@ -117,7 +119,7 @@ wendelgram_layer(AM_View/graphs                   USES AM_View/Controls)
 # The envelope editors: the multi-stage envelope editor and the segment envelope with its magnifier.
 wendelgram_layer(AM_View/envelopes                USES AM_View/Controls)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
-wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/graphs AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser)
+wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/graphs AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser AM_View/Controls/range)
 # The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)

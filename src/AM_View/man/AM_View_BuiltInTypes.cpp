@@ -33,6 +33,8 @@
 #include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
 #include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
+#include "AM_View/Controls/range/AM_View_Palette.h"
+#include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
@@ -233,6 +235,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
     {"MultiStage", &AM_View_MultiStage::create, sizeof(AM_View_MultiStage)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, sizeof(AM_View_SegmentEnvelope)},
+    {"RangeSlider", &AM_View_RangeSlider::create, sizeof(AM_View_RangeSlider)},
+    {"Palette", &AM_View_Palette::create, sizeof(AM_View_Palette)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
