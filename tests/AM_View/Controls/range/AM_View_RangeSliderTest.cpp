@@ -51,8 +51,9 @@ void expectRange(const RangePair& actual, const RangePair& expected, const std::
 } // namespace
 
 TEST(RangeSlider, DragsMoveTheNearerHandleOrTheBarWithinTheLimits) {
-    // Range [20, 40] of 100 with a minimum span of 10. In vertical mode the low handle's centre lies 3
-    // pixels below its value, the high handle's 3 above; horizontally 3 left and 3 right.
+    // Range [20, 40] of 100 with a minimum span of 10: a pixel moves a handle by (100 - 10) / 100. In
+    // vertical mode the low handle's centre lies 3 pixels below its value, the high handle's 3 above;
+    // horizontally 3 left and 3 right.
     const struct {
         const char* label;
         bool vertical;
@@ -68,13 +69,13 @@ TEST(RangeSlider, DragsMoveTheNearerHandleOrTheBarWithinTheLimits) {
         {"high past low stops at low + minimumSpan", true, false, 40, 3, -50, 0, 2, {20, 30}},
         {"low below the bottom stops at 0", true, false, 20, -3, -50, 0, 1, {0, 40}},
         {"high above the top stops at 100", true, false, 40, 3, 80, 0, 2, {20, 100}},
-        {"Shift is 100 times finer", true, false, 20, -3, 10, 1, 1, {20.1f, 40}},
+        {"Shift is 100 times finer", true, false, 20, -3, 10, 1, 1, {20.09f, 40}},
         {"the bar moves both, up to the top", true, true, 30, 0, 70, 0, 0, {80, 100}},
         {"the bar moves both, down to the bottom", true, true, 30, 0, -70, 0, 0, {0, 20}},
         {"beyond the glue distance nothing moves", true, false, 70, 0, 20, 0, 3, {20, 40}},
         {"horizontal: low past high", false, false, 20, -3, 50, 0, 1, {30, 40}},
-        {"horizontal: high to the left", false, false, 40, 3, -5, 0, 2, {20, 35}},
-        {"horizontal: the bar", false, true, 30, 0, -12, 0, 0, {8, 28}},
+        {"horizontal: high to the left", false, false, 40, 3, -5, 0, 2, {20, 35.5f}},
+        {"horizontal: the bar", false, true, 30, 0, -12, 0, 0, {9.2f, 29.2f}},
     };
     for (const auto& c : cases) {
         RangeRig r(c.vertical);
@@ -206,12 +207,16 @@ TEST(RangeSlider, DoubleClicksInsideTheBarToggleBetweenTheFullAndThePreviousRang
     AM_Point again = r.at(30);
     r.rig.viewMan->handleDoubleClick(again, 0);
     expectRange(r.range(), {20, 40}, "back");
-    // The wheel, and a click outside the bar, forget the range to go back to.
+}
+
+TEST(RangeSlider, TheWheelAndAClickOutsideTheBarForgetTheRangeToGoBackTo) {
     for (const bool byWheel : {true, false}) {
+        RangeRig r;
+        r.client("Curve");
         r.slider->setRange(20, 40, nullptr);
         AM_Point inside = r.at(30);
         r.rig.viewMan->handleDoubleClick(inside, 0);
-        expectRange(r.range(), {0, 100}, "full again");
+        expectRange(r.range(), {0, 100}, "full");
         if (byWheel) {
             r.rig.wheel(r.at(50), 1);
             r.slider->setRange(50, 60, nullptr);
