@@ -50,7 +50,9 @@ TEST(KeyValueStringMap, TextsGiveTheirEntriesAndLogWhatTheySkip) {
         map.set("old", "entry");
         map.fromString(c.text);
         EXPECT_EQ(keyValueEntriesOf(map), c.entries) << c.text;
-        if (c.logged != nullptr) EXPECT_TRUE(log.contains(c.logged)) << c.text << ": " << log.text();
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.text << ": " << log.text();
+        }
     }
 }
 
