@@ -27,9 +27,11 @@ void BM_RangeSliderSlideTickAndPaint(benchmark::State& state) {
     const AM_Rect bounds{0, 0, 24, 103};
     auto* slider = static_cast<AM_View_RangeSlider*>(AM_View_RangeSlider::create(&rig.host, &bounds));
     rig.root->addChildControl(slider, 0xFFFFFFFFu, false);
-    for (int32_t i = 0; i < 8; ++i)
-        slider->connectClient(RangeTestClient::add(rig.root, ("Client" + std::to_string(i)).c_str(), 1000, 1),
-                              true);
+    for (int32_t i = 0; i < 8; ++i) {
+        std::string name = "Client";
+        name += std::to_string(i);
+        slider->connectClient(RangeTestClient::add(rig.root, name.c_str(), 1000, 1), true);
+    }
     for (int32_t slot = 0; slot < 4; ++slot)
         slider->setColour(&rangeBenchColours[slot], slot);
     AM_AGG_Context context(static_cast<int32_t>(24 * scale), static_cast<int32_t>(103 * scale));
@@ -83,8 +85,15 @@ BENCHMARK(BM_PaletteLayoutAndPaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecon
 
 void BM_KeyValueTextReadAndWrite(benchmark::State& state) {
     KeyValueStringMap source(64);
-    for (int32_t i = 0; i < 32; ++i)
-        source.set("cable:" + std::to_string(i), "#" + std::to_string(100000 + i * 997) + ">fx");
+    for (int32_t i = 0; i < 32; ++i) {
+        // Appended piece by piece: GCC 12 misreads "text" + std::to_string(...) as an overlapping copy.
+        std::string key = "cable:";
+        key += std::to_string(i);
+        std::string value = "#";
+        value += std::to_string(100000 + i * 997);
+        value += ">fx";
+        source.set(key, value);
+    }
     const std::string text = source.toString();
     KeyValueStringMap map(64);
     for (auto _ : state) {
