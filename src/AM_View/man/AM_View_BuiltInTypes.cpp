@@ -39,6 +39,8 @@
 #include "AM_View/Controls/links/AM_View_ControlLink.h"
 #include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
+#include "AM_View/Controls/range/AM_View_Palette.h"
+#include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
@@ -249,6 +251,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"MultiOrder", &AM_View_MultiOrder::create, sizeof(AM_View_MultiOrder)},
     {"LayerSelector", &AM_View_LayerSelector::create, sizeof(AM_View_LayerSelector)},
     {"Grid", &AM_View_Grid::create, sizeof(AM_View_Grid)},
+    {"RangeSlider", &AM_View_RangeSlider::create, sizeof(AM_View_RangeSlider)},
+    {"Palette", &AM_View_Palette::create, sizeof(AM_View_Palette)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
