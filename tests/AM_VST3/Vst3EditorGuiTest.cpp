@@ -33,6 +33,7 @@
 #include "support/ProductHost.h"
 #include "support/ProductSkinSize.h"
 #include "support/SkinEdits.h"
+#include "support/SqliteShell.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
 #include "support/XvfbServer.h"
@@ -56,12 +57,14 @@ AM_Point presetRowCentre(const AM_Rect& list, int32_t row) {
     return {list.x + 40, list.y + (static_cast<float>(row) + 0.5f) * AM_View_PresetSelector::kRowHeight};
 }
 
-// The first file named `stem` (with any extension) below `folder`, if any.
-std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder, const std::string& stem) {
+// The first file below `folder` whose name `wanted` takes, if any.
+std::optional<std::filesystem::path>
+findFile(const std::filesystem::path& folder,
+         const std::function<bool(const std::filesystem::path&)>& wanted) {
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error))
-        if (it->path().stem() == stem) return it->path();
+        if (wanted(it->path())) return it->path();
     return std::nullopt;
 }
 
@@ -401,7 +404,8 @@ TEST_F(BundleEditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
 // once the library's first scan is done, "Presets" shows the page, a click on the third row loads that
 // preset (the engine's state names it and the header shows it), a change and "RESTORE" bring back the sound
 // the page opened with, the arrow steps on from there, and the saver's form saves a typed name into "User".
-// The window then shows the page as the headless editor paints it after the same clicks.
+// The window then shows the page as the headless editor paints it after the same clicks; a search typed
+// into the search field lists what the database holds of it.
 TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     attach();
     // Gone before the headless editor of the comparison opens its own library.
@@ -460,12 +464,39 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     host.tap(XK_Return);
     std::optional<std::filesystem::path> saved;
     pumpUntil([this] { frame.turn(); },
-              [&] { return (saved = findFile(folder.path(), kClickedPresetName)).has_value(); });
+              [&] {
+                  return (saved = findFile(folder.path(),
+                                           [](const std::filesystem::path& file) {
+                                               return file.stem() == kClickedPresetName;
+                                           }))
+                      .has_value();
+              });
     ASSERT_TRUE(saved.has_value()) << "the preset file";
     EXPECT_EQ(saved->parent_path().parent_path().filename(), "UserPresets");
     EXPECT_TRUE(stateNames(kClickedPresetName));
     settle();
     const std::vector<uint32_t> page = host.screenshot(kProductSkinWidth, kProductSkinHeight);
+
+    // A click on the search field opens the text input: "dub" and Enter make an entry of the search history
+    // and list its result, whose first row (by name, as the database's own rows give it) loads by a click.
+    clickControl("_SearchTextInput");
+    pumpFor([this] { frame.turn(); }, 300);
+    for (const unsigned long key : {XK_d, XK_u, XK_b, XK_Return})
+        host.tap(key);
+    pumpFor([this] { frame.turn(); }, 300);
+    const std::optional<std::filesystem::path> database = findFile(
+        folder.path(), [](const std::filesystem::path& file) { return file.extension() == ".presetsdb"; });
+    ASSERT_TRUE(database.has_value()) << "the library's database file";
+    EXPECT_EQ(sqliteDump(*database, "SELECT userInput FROM searchHistory WHERE userInput = 'dub';"), "dub\n");
+    std::string first =
+        sqliteDump(*database, "SELECT name FROM presets WHERE name LIKE '%dub%' OR author LIKE "
+                              "'%dub%' OR desc LIKE '%dub%' OR use LIKE '%dub%' OR bank LIKE "
+                              "'%dub%' ORDER BY name COLLATE NOCASE LIMIT 1;");
+    ASSERT_FALSE(first.empty());
+    first.pop_back();
+    const AM_Point top = presetRowCentre(skin->bounds("_PresetSelectorStack"), 0);
+    clickOn(static_cast<int32_t>(top.x), static_cast<int32_t>(top.y));
+    EXPECT_TRUE(stateNames(first.c_str())) << first;
     view->removed();
     EXPECT_EQ(X11TestHost::errors, 0);
     skin.reset();
