@@ -141,6 +141,8 @@ void AM_View_PresetBrowser::clearSearch() {
         if (AM_Presets::SearchHistory* history = searchHistory())
             history->removeDuplicatesOf(currentSearch->ID);
     currentSearch.reset();
+    // Only a current search can have been adopted.
+    searchFromFolder = false;
     setSearchFieldText("");
 }
 
