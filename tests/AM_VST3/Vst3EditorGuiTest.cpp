@@ -13,21 +13,27 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_VST3/AM_VST3_ViewInterface.h"
+#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "platform/vst3/Vst3View.h"
+#include "presets/library/ModulePresetList.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/BrowserEditor.h"
 #include "support/ControlRig.h"
 #include "support/PressControl.h"
 #include "support/ProductHost.h"
 #include "support/ProductSkinSize.h"
 #include "support/SkinEdits.h"
+#include "support/SqliteShell.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
 #include "support/XvfbServer.h"
@@ -41,6 +47,65 @@ namespace {
 std::vector<uint32_t> headlessRender(float scale, int32_t& width, int32_t& height) {
     SkinLayout skin;
     return skin.render(scale, width, height);
+}
+
+// The name the browser test types into the save form.
+constexpr const char* kClickedPresetName = "clicked";
+
+// The centre of row `row` (from 0) of the first column of the preset list whose bounds are `list`.
+AM_Point presetRowCentre(const AM_Rect& list, int32_t row) {
+    return {list.x + 40, list.y + (static_cast<float>(row) + 0.5f) * AM_View_PresetSelector::kRowHeight};
+}
+
+// The first file below `folder` whose name `wanted` takes, if any.
+std::optional<std::filesystem::path>
+findFile(const std::filesystem::path& folder,
+         const std::function<bool(const std::filesystem::path&)>& wanted) {
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        if (wanted(it->path())) return it->path();
+    return std::nullopt;
+}
+
+// The browser page as the headless editor paints it at GUI scale 1 over a fresh copy of the data folder,
+// after the clicks of the browser test, as 0xRRGGBB. The rig has no host preset format of its own: the file
+// the bundle saved lies in "User" from the start, and the last step shows it and loads it as the save did.
+std::vector<uint32_t> headlessBrowserPageAfterTheClicks(const std::filesystem::path& saved) {
+    BrowserEditor editor([&saved](const std::filesystem::path& data) {
+        const std::filesystem::path user = data / "UserPresets/Wendelgram";
+        std::filesystem::create_directories(user);
+        std::filesystem::copy_file(saved, user / saved.filename());
+    });
+    ModulePresetList* list = editor.presets();
+    if (list == nullptr || !editor.tickUntilReady()) return {};
+    editor.click("NextPresetButton");
+    editor.click("PresetsButton");
+    const AM_ViewControl* selector = editor.control("_PresetSelectorStack");
+    if (selector == nullptr) return {};
+    editor.clickAt(presetRowCentre(selector->getBounds(), 2));
+    // A change for "RESTORE" to take back, as the test's host makes one.
+    const ParamInfo& regen = *editor.host.engine.getParameterInfo(editor.host.index("Delay", "Regen"), false);
+    editor.host.set(regen,
+                    editor.value("Delay", "Regen") == regen.maxValue ? regen.minValue : regen.maxValue);
+    editor.click("_RestoreButton");
+    editor.click("NextPresetButton");
+    PresetFolder* user = list->getRootFolder()->findFolderByPath("\\User", true);
+    if (user == nullptr) return {};
+    list->showFolder(user, true);
+    const PresetListItem* item =
+        list->findPresetItem(editor.data / "UserPresets/Wendelgram" / saved.filename());
+    if (item == nullptr) return {};
+    list->loadPreset(*item);
+    for (int i = 0; i < 3; ++i)
+        editor.viewMan->timerTick();
+    editor.viewMan->redrawAll();
+    const AM_AGG_Context& image = *editor.viewMan->getOffscreenContext();
+    std::vector<uint32_t> out;
+    const uint8_t* p = image.getPixels();
+    for (int32_t i = 0; i < image.getBufferWidth() * image.getBufferHeight(); ++i, p += 4)
+        out.push_back(static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
+    return out;
 }
 
 // The size of our window, the host window's only child.
@@ -338,10 +403,14 @@ TEST_F(BundleEditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
 // The browser page as a user clicks it through the bundle: the arrow loads the factory bank's first preset
 // once the library's first scan is done, "Presets" shows the page, a click on the third row loads that
 // preset (the engine's state names it and the header shows it), a change and "RESTORE" bring back the sound
-// the page opened with, and the arrow steps on from there.
-TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresAndStepsByClicks) {
+// the page opened with, the arrow steps on from there, and the saver's form saves a typed name into "User".
+// The window then shows the page as the headless editor paints it after the same clicks; a search typed
+// into the search field lists what the database holds of it.
+TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     attach();
-    SkinLayout skin;
+    // Gone before the headless editor of the comparison opens its own library.
+    std::optional<SkinLayout> skin;
+    skin.emplace();
     const auto clickOn = [&](int32_t x, int32_t y) {
         host.click(x, y);
         pumpFor([this] { frame.turn(); }, 60);
@@ -350,7 +419,7 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresAndStepsByClicks) {
     int32_t clicks = 0;
     const auto clickControl = [&](const char* control) {
         int32_t x = 0, y = 0;
-        skin.centre(control, x, y);
+        skin->centre(control, x, y);
         clickOn(x + ++clicks % 3, y);
     };
     const auto stateNames = [this](const char* preset) {
@@ -367,20 +436,15 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresAndStepsByClicks) {
     ASSERT_TRUE(loaded) << "the first preset of the factory bank";
 
     clickControl("PresetsButton");
-    const int32_t regen = skin.hostIndex("Delay", "Regen");
+    const int32_t regen = skin->hostIndex("Delay", "Regen");
     const double opened = controller->getParamNormalized(static_cast<vst3::ParamID>(regen));
-    const AM_Rect list = skin.bounds("_PresetSelectorStack");
-    const auto rowCentre = [&](int32_t row) {
-        return std::pair{static_cast<int32_t>(list.x + 40),
-                         static_cast<int32_t>(list.y + (static_cast<float>(row) + 0.5f) * 16)};
-    };
-    const auto [x3, y3] = rowCentre(2);
-    clickOn(x3, y3);
+    const AM_Point third = presetRowCentre(skin->bounds("_PresetSelectorStack"), 2);
+    clickOn(static_cast<int32_t>(third.x), static_cast<int32_t>(third.y));
     EXPECT_TRUE(stateNames("Dub Snare Throw")) << "the third preset of \\Factory\\Dub & Tape";
-    skin.bridge.setStringParameter(&skin.parameter("PCore", "PFile"), "Dub Snare Throw.h2p");
+    skin->bridge.setStringParameter(&skin->parameter("PCore", "PFile"), "Dub Snare Throw.h2p");
     int32_t width = 0, height = 0;
-    const std::vector<uint32_t> expected = skin.render(1, width, height);
-    const AM_Rect name = skin.bounds("PresetName");
+    const std::vector<uint32_t> expected = skin->render(1, width, height);
+    const AM_Rect name = skin->bounds("PresetName");
     EXPECT_LE(largestChannelDifference(hostPixels(host, name), SkinLayout::crop(expected, width, name)), 2)
         << "the header shows its name";
 
@@ -390,8 +454,54 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresAndStepsByClicks) {
     EXPECT_NEAR(controller->getParamNormalized(static_cast<vst3::ParamID>(regen)), opened, 1e-6);
     clickControl("NextPresetButton");
     EXPECT_TRUE(stateNames("Dub Feedback"));
+
+    // The saver opens the save form with its proposed name selected: the typed name replaces it, and Enter
+    // writes the preset into "User", where the page then lists it as the current preset.
+    clickControl("PresetSaver");
+    pumpFor([this] { frame.turn(); }, 300);
+    for (const char letter : std::string(kClickedPresetName))
+        host.tap(XStringToKeysym(std::string(1, letter).c_str()));
+    host.tap(XK_Return);
+    std::optional<std::filesystem::path> saved;
+    pumpUntil([this] { frame.turn(); },
+              [&] {
+                  return (saved = findFile(folder.path(),
+                                           [](const std::filesystem::path& file) {
+                                               return file.stem() == kClickedPresetName;
+                                           }))
+                      .has_value();
+              });
+    ASSERT_TRUE(saved.has_value()) << "the preset file";
+    EXPECT_EQ(saved->parent_path().parent_path().filename(), "UserPresets");
+    EXPECT_TRUE(stateNames(kClickedPresetName));
+    settle();
+    const std::vector<uint32_t> page = host.screenshot(kProductSkinWidth, kProductSkinHeight);
+
+    // A click on the search field opens the text input: "dub" and Enter make an entry of the search history
+    // and list its result, whose first row (by name, as the database's own rows give it) loads by a click.
+    clickControl("_SearchTextInput");
+    pumpFor([this] { frame.turn(); }, 300);
+    for (const unsigned long key : {XK_d, XK_u, XK_b, XK_Return})
+        host.tap(key);
+    pumpFor([this] { frame.turn(); }, 300);
+    const std::optional<std::filesystem::path> database = findFile(
+        folder.path(), [](const std::filesystem::path& file) { return file.extension() == ".presetsdb"; });
+    ASSERT_TRUE(database.has_value()) << "the library's database file";
+    EXPECT_EQ(sqliteDump(*database, "SELECT userInput FROM searchHistory WHERE userInput = 'dub';"), "dub\n");
+    std::string first =
+        sqliteDump(*database, "SELECT name FROM presets WHERE name LIKE '%dub%' OR author LIKE "
+                              "'%dub%' OR desc LIKE '%dub%' OR use LIKE '%dub%' OR bank LIKE "
+                              "'%dub%' ORDER BY name COLLATE NOCASE LIMIT 1;");
+    ASSERT_FALSE(first.empty());
+    first.pop_back();
+    const AM_Point top = presetRowCentre(skin->bounds("_PresetSelectorStack"), 0);
+    clickOn(static_cast<int32_t>(top.x), static_cast<int32_t>(top.y));
+    EXPECT_TRUE(stateNames(first.c_str())) << first;
     view->removed();
     EXPECT_EQ(X11TestHost::errors, 0);
+    skin.reset();
+    EXPECT_LE(largestChannelDifference(page, headlessBrowserPageAfterTheClicks(*saved)), 2)
+        << "the window as the headless editor paints it after the same clicks";
 }
 
 TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {

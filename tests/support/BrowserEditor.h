@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,12 +21,15 @@
 
 // The product's editor, headless, over the product's engine and a copy of the data folder with the factory
 // bank in a home of its own: our skin with its browser page, and the preset library with its database.
+// `prepare` adds to the data folder before the editor opens (and the library's first scan starts).
 struct BrowserEditor {
-    BrowserEditor() : host(48000), bridge(host.engine) {
+    explicit BrowserEditor(const std::function<void(const std::filesystem::path& data)>& prepare = {})
+        : host(48000), bridge(host.engine) {
         const std::filesystem::path source(WENDELGRAM_SOURCE_DATA_FOLDER);
         std::filesystem::create_directories(data);
         for (const char* folder : {"Data", "FactoryPresets", "Scripts", "Images"})
             std::filesystem::copy(source / folder, data / folder, std::filesystem::copy_options::recursive);
+        if (prepare) prepare(data);
         viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         viewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");

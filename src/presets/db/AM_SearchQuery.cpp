@@ -294,6 +294,15 @@ private:
     bool written = false;
 };
 
+// A search path ending in "*" is a folder and everything below it, by whole path components ("\Local\Bass*"
+// takes nothing of "\Local\Bass2"); any other path is contained in the preset's path, as stored searches
+// always had it.
+std::string searchPathCondition(const std::string& path) {
+    if (path.back() != '*') return "instr(p.path, '" + AM_Sqlite::quoteLiteral(path) + "') > 0";
+    const std::string folder = path.substr(0, path.size() - 1);
+    return folder.empty() ? std::string("1") : buildPathCondition(folder, "p.path");
+}
+
 } // namespace
 
 bool tableExists(const AM_Sqlite::Connection& connection, const std::string& name, const std::string& type) {
@@ -645,7 +654,7 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     // On the row itself rather than through a sub-select of the same table: the same presets, but the
     // sorted list can walk the name index and stop after its first page.
     if (!terms.empty()) where.add(" " + terms);
-    if (!searchPath.empty()) where.add(" instr(p.path, '" + AM_Sqlite::quoteLiteral(searchPath) + "') > 0");
+    if (!searchPath.empty()) where.add(" " + searchPathCondition(searchPath));
     // A search without any condition lists everything; WHERE needs a term all the same.
     if (!where.any()) sql = " 1";
     return sql;

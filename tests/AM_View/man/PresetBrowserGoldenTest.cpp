@@ -1,11 +1,17 @@
-// The browser page of our skin over the factory bank, headless at GUI scales 1 and 2: the display folder's
+// The browser page of our skin, headless at GUI scales 1 and 2: over the factory bank the display folder's
 // path, the "RESTORE" pair, the presets of the folder with the current one and one with a favourite mark,
-// the view switches and the database's state.
+// the view switches and the database's state; over a user folder with more presets than the page's columns
+// hold, the list with its scroll bar.
+#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "presets/library/PresetFolder.h"
 #include "support/BrowserEditor.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"
@@ -29,4 +35,41 @@ TEST(PresetBrowserGolden, TheBrowserPageAtGuiScalesOneAndTwo) {
     editor.viewMan->setGuiScale(2);
     editor.viewMan->redrawAll();
     expectMatchesGoldenImage("EditorBrowserScale2.png", toPng(*editor.viewMan->getContext()), 2);
+}
+
+// 75 presets in "User\Echoes": more than the page's three columns of rows hold, so the columns scroll by
+// rows with a bar at their right; the current preset, loaded while the page was hidden, is scrolled into
+// view when the page shows.
+TEST(PresetBrowserGolden, AFolderLargerThanThePagesColumnsShowsTheScrollBar) {
+    BrowserEditor editor([](const std::filesystem::path& data) {
+        const std::filesystem::path folder = data / "UserPresets/Wendelgram/Echoes";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path source = data / "FactoryPresets/Wendelgram/Dub & Tape/Cassette Echo.h2p";
+        for (int i = 1; i <= 75; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "Echo %02d.h2p", i);
+            std::filesystem::copy_file(source, folder / name);
+        }
+    });
+    ModulePresetList* list = editor.presets();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(editor.tickUntilReady());
+    PresetFolder* echoes = list->getRootFolder()->findFolderByPath("\\User\\Echoes", true);
+    ASSERT_NE(echoes, nullptr);
+    list->showFolder(echoes, true);
+    ASSERT_EQ(list->getPresets().size(), 75u);
+    list->loadPreset(list->getPresets()[24]);
+    editor.click("PresetsButton");
+    for (int i = 0; i < 3; ++i)
+        editor.viewMan->timerTick();
+    editor.viewMan->redrawAll();
+    const auto* selector = editor.control<AM_View_PresetSelector>("_PresetSelectorView");
+    ASSERT_NE(selector, nullptr);
+    EXPECT_FALSE(selector->isHorizontal());
+    EXPECT_GT(selector->getScrollBarRect().height, 0.0f) << "the bar right of the columns";
+    EXPECT_GT(selector->getFirst(), 0) << "the 25th of 25 rows of the first column in view";
+    expectMatchesGoldenImage("EditorBrowserScrolled.png", toPng(*editor.viewMan->getContext()), 2);
+    editor.viewMan->setGuiScale(2);
+    editor.viewMan->redrawAll();
+    expectMatchesGoldenImage("EditorBrowserScrolledScale2.png", toPng(*editor.viewMan->getContext()), 2);
 }

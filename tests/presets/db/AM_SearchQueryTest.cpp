@@ -235,8 +235,9 @@ TEST(AM_SearchQuery, TheTextIndexIsBuiltForOlderFilesFromTheirRows) {
 }
 
 // Text that tries to leave its literal or its parentheses never builds SQL that fails to prepare or step,
-// and never lists presets outside the folder, marked junk or without the folder's tag.
-TEST(AM_SearchQuery, HostileTextStaysInsideItsConditions) {
+// and never lists presets outside the folder, marked junk or without the folder's tag; a search path takes
+// the folders it names and no others.
+TEST(AM_SearchQuery, HostileTextAndSearchPathsStayInsideTheirConditions) {
     SearchFixture fixture;
     const std::string folder = "User\\Bank A";
     const std::string total = fixture.rig.sqlite("SELECT COUNT(*) FROM presets;");
@@ -329,6 +330,31 @@ TEST(AM_SearchQuery, HostileTextStaysInsideItsConditions) {
     EXPECT_EQ(
         fixture.idsOf(everything.buildListSql(fixture.catalogue(), std::nullopt, "User\\Bank *", false)),
         std::vector<std::int64_t>{});
+
+    // A search path ending in "*" (the browser's display folder) takes that folder and everything below it
+    // by whole path components, its text a literal; a path without it keeps the containment stored searches
+    // have.
+    const struct {
+        const char* path;
+        const char* folders; // the folders whose presets it finds
+    } cases[] = {
+        {"User\\Bank B*", "'User\\Bank B', 'User\\Bank B\\Sub'"},
+        {"User\\Bank*", ""},
+        {"User\\Bank", "'User\\Bank A', 'User\\Bank B', 'User\\Bank B\\Sub'"},
+        {"User\\Odd [x]**", "'User\\Odd [x]*'"},
+        {"*", "SELECT path FROM presets"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SearchQuery query;
+        query.searchPath = c.path;
+        const auto ids =
+            fixture.idsOf(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
+        EXPECT_EQ(std::to_string(ids.size()) + "\n",
+                  fixture.rig.sqlite(std::string("SELECT COUNT(*) FROM presets WHERE path IN (") + c.folders +
+                                     ") AND presetID NOT IN (SELECT presetID FROM tagMap WHERE tagID = 0);"));
+        EXPECT_EQ(ids.empty(), *c.folders == '\0');
+    }
 }
 
 TEST(AM_SearchQuery, TokensAndTermsFollowTheLanguage) {

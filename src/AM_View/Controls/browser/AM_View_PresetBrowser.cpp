@@ -44,6 +44,9 @@ enum PresetBrowserMessage : int32_t {
     kBrowserHearsFolderCacheChanged = 72,
     kBrowserHearsSkinLoaded = 74,
     kBrowserHearsRestorePreset = 113,
+    kBrowserHearsSearchesChanged = 114,
+    kBrowserHearsSearchResultLeft = 115,
+    kBrowserHearsFolderShown = 116,
     kBrowserHearsTagInspectorToggled = 118,
     kBrowserHearsDatabaseReady = 120,
     kBrowserHearsDatabaseBusy = 121,
@@ -226,6 +229,7 @@ void AM_View_PresetBrowser::showPane(bool directory) {
     searchShown = !directory;
     arrangePanes();
     if (children.managerStack != nullptr) children.managerStack->setNeedsLayout();
+    updateSearchDisplay();
 }
 
 void AM_View_PresetBrowser::showDirectoryPane() {
@@ -233,6 +237,8 @@ void AM_View_PresetBrowser::showDirectoryPane() {
 }
 
 void AM_View_PresetBrowser::showSearchPane() {
+    // "SEARCH" with no search yet shows the result of an empty one at once.
+    if (currentSearch == nullptr) startSearch("", {}, {}, makeSearchPath());
     showPane(false);
 }
 
@@ -305,6 +311,7 @@ void AM_View_PresetBrowser::setDatabaseDisplay(bool usable, const char* text, in
 
 void AM_View_PresetBrowser::receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) {
     ModulePresetList* list = presetList();
+    const char* text = static_cast<const char*>(data);
     switch (message) {
     case kMessageControlGoingAway:
         if (sender != this) forgetChild(dynamic_cast<AM_ViewControl*>(sender));
@@ -342,8 +349,23 @@ void AM_View_PresetBrowser::receiveMessage(AM_Object* sender, int32_t message, i
         showDirectoryPane();
         break;
     case kBrowserHearsShowSearch:
+        showSearchPane();
+        break;
     case kBrowserHearsShowFreshSearch:
         showSearchPane();
+        searchFromFolder = false;
+        break;
+    case kMessageTextInputDone:
+        if (searchInputOpen) endSearchInput();
+        break;
+    case kBrowserHearsSearchesChanged:
+        if (text != nullptr) onSearchesChanged(text);
+        break;
+    case kBrowserHearsSearchResultLeft:
+        clearSearch();
+        break;
+    case kBrowserHearsFolderShown:
+        if (text != nullptr) onFolderShown(text);
         break;
     case kBrowserHearsTaggerShown:
         if (list != nullptr) {
@@ -366,6 +388,10 @@ bool AM_View_PresetBrowser::isInsidePathLabel(AM_Point point) const {
 }
 
 bool AM_View_PresetBrowser::mouseDown(AM_Point point, uint32_t modifiers) {
+    if ((modifiers & AM_ViewInput::kSecondary) == 0 && isInside(children.searchField, point)) {
+        beginSearchInput();
+        return false;
+    }
     if (!isInsidePathLabel(point)) return false;
     if ((modifiers & AM_ViewInput::kSecondary) != 0)
         showPathMenu(point);

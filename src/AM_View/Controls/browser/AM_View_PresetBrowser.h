@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "AM_View/Controls/AM_View_MenuDelegate.h"
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "presets/db/AM_SearchList.h"
 
 class AM_View_Button;
 class AM_View_Label;
@@ -25,8 +27,12 @@ class PresetFolder;
 // offers its ancestors), shows the database's state and scan progress, and takes a snapshot of the loaded
 // preset whenever it is shown, which "RESTORE" (message 113) goes back to.
 //
-// A skin may leave children out: the browser works with those it has. The folder view, the inspector, the
-// tag filter and the search field come with their own controls.
+// The search field ("_SearchTextInput") and a tag filter edit the browser's current search: a new entry of
+// the database's search history, shown as its search folder, changed in place by further edits and dropped
+// when another folder is shown (AM_View_PresetBrowser_Search.cpp).
+//
+// A skin may leave children out: the browser works with those it has. The folder view, the inspector and
+// the tag filter come with their own controls.
 //
 // Threads: [GUI thread] for everything.
 class AM_View_PresetBrowser : public AM_ViewControl,
@@ -90,10 +96,31 @@ public:
     // display folder.
     void showPathMenu(AM_Point point);
 
+    // ---- The current search: what the search field (and a tag filter) edit [GUI thread]
+    // None at the root, else the display folder path followed by "*" (that folder and below).
+    std::optional<std::string> makeSearchPath() const;
+    // Adds a search to the database's history and shows its folder; nothing while the database is neither
+    // ready nor scanning. A search no folder holds is not shown.
+    void startSearch(const std::string& text, const std::vector<int64_t>& tags,
+                     const std::vector<int64_t>& groups, const std::optional<std::string>& path);
+    // An edit of a text field ended (cancelled: left with Escape); only the search field counts.
+    void textInputChanged(const AM_ViewControl* field, const std::string& text, bool cancelled);
+    // The tag filter's selection changed.
+    void tagFilterChanged(const std::vector<int64_t>& tags, const std::vector<int64_t>& groups);
+    // A folder was shown by the list whose short name is `listShortName` (message 116).
+    void onFolderShown(const std::string& listShortName);
+    // Drops the current search and empties the search field (not while the browser starts a search).
+    void clearSearch();
+    // The search field shows the current search.
+    void updateSearchDisplay();
+    const AM_Presets::SearchItemPtr& getCurrentSearch() const { return currentSearch; }
+    bool isSearchFromFolder() const { return searchFromFolder; }
+
     // ---- Control overrides
     void receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) override;
     // A click on the display path label (the label passes its clicks on): the right button opens the path
-    // menu, another goes back from a search result to the display folder.
+    // menu, another goes back from a search result to the display folder. A left click on the search field
+    // (a label) opens the editor's text input for the search text, which ends as an edit of the field.
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     // Redraws the indicator when its bar would grow or shrink by a whole pixel.
     void timer() override;
@@ -135,7 +162,28 @@ private:
     void returnToDisplayFolder();
     bool isInsidePathLabel(AM_Point point) const;
 
+    // The database's searches are usable (ready or scanning).
+    static bool canSearch(const ModulePresetList& list);
+    AM_Presets::SearchHistory* searchHistory() const;
+    // Message 114: the current search left the history.
+    void onSearchesChanged(const std::string& listShortName);
+    void showSearchFolder(ModulePresetList& list);
+    void setSearchFieldText(const std::string& text);
+    std::string searchFieldText() const;
+    bool isInside(const AM_ViewControl* child, AM_Point point) const;
+    void beginSearchInput();
+    void endSearchInput();
+
     HorizontalWeightLayout layout;
+    AM_Presets::SearchItemPtr currentSearch;
+    bool searchFromFolder = false;
+    // Above 0 while the browser itself starts a search: the folder it shows must not drop it.
+    int32_t searchStarting = 0;
+    // The text input of the search field: open, and the text it started from (unchanged: cancelled).
+    static constexpr int32_t kSearchInputBytes = 64;
+    bool searchInputOpen = false;
+    std::string searchInputStart;
+    char searchBuffer[kSearchInputBytes + 1] = {};
     bool directoryShown = true;
     bool searchShown = false;
     Children children;

@@ -64,6 +64,8 @@ int32_t AM_View_PresetSelector::hitTest(AM_Point point) const {
 }
 
 void AM_View_PresetSelector::scrollToIndex(int32_t index, int32_t count) {
+    // A selector not painted yet (a preset loaded while its page is hidden) knows its rows from its bounds.
+    if (visibleRows == 0) updateVisibleRows();
     if (visibleRows == 0 || index < 0) return;
     if (horizontal) {
         if (index < visibleRows * first || index > visibleRows * (first + columns) - 1)

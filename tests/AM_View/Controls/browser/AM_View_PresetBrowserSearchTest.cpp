@@ -1,0 +1,155 @@
+// The browser's current search over a real preset library: typed text makes a search of the database's
+// history and shows its result, further typing changes it in place, a stored search picked in the tree is
+// left alone by the next edit, another folder or a step past the result drops the search, and the search
+// path follows the display folder. One editor serves the suite; each test starts at the root.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/browser/PresetViewsEditor.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetSearchFolder.h"
+
+namespace {
+
+// The names of "Nine" (Preset 1 to 9, with `nine`) and "Fifty" (Preset 1 to 50) that hold `digit`, sorted:
+// what a search for "Preset <digit>" finds there.
+std::vector<std::string> presetsWithDigit(char digit, bool nine) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 50; ++i)
+        for (int copies = i <= 9 && nine ? 2 : 1; copies > 0; --copies)
+            if (std::to_string(i).find(digit) != std::string::npos)
+                names.push_back("Preset " + std::to_string(i));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class PresetBrowserSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        editor = new PresetViewsEditor();
+        ready = editor->tickUntilReady();
+    }
+    static void TearDownTestSuite() {
+        delete editor;
+        editor = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ready);
+        browser = editor->add(new AM_View_PresetBrowser(editor->viewMan.get(), {10, 10, 600, 300}));
+        field = new AM_View_TextField(editor->viewMan.get(), {20, 20, 200, 18});
+        field->setName("_SearchTextInput");
+        browser->addChildControl(field, 0xFFFFFFFFu, false);
+        browser->bindChildren();
+        list = editor->presets();
+        list->selectFolder(list->getRootFolder());
+        editor->show("Nine");
+    }
+    void TearDown() override { delete browser; }
+
+    AM_Presets::SearchHistory& history() const { return *list->getDatabase()->getImpl().searchHistory(); }
+    const AM_Presets::SearchItem* shownSearch() const {
+        const auto* folder = dynamic_cast<const PresetSearchItemFolder*>(list->getCurrentFolder());
+        return folder != nullptr ? folder->getSearchItem().get() : nullptr;
+    }
+    std::vector<std::string> listed() const {
+        std::vector<std::string> names;
+        for (const PresetListItem& item : list->getPresets())
+            names.push_back(item.getPath().stem().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static inline PresetViewsEditor* editor = nullptr;
+    static inline bool ready = false;
+    AM_View_PresetBrowser* browser = nullptr;
+    AM_View_TextField* field = nullptr;
+    ModulePresetList* list = nullptr;
+};
+
+TEST_F(PresetBrowserSearch, TypingMakesASearchChangesItInPlaceAndLeavesAStoredOneAlone) {
+    browser->textInputChanged(field, "Preset 4", false);
+    const AM_Presets::SearchItemPtr first = browser->getCurrentSearch();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(shownSearch(), first.get()) << "the search's folder is shown";
+    EXPECT_EQ(first->searchPath, "") << "no path at the root";
+    EXPECT_EQ(listed(), presetsWithDigit('4', true));
+    EXPECT_EQ(field->getFieldText(), "Preset 4");
+
+    // Typing again changes the same entry.
+    const std::size_t entries = history().items().size();
+    browser->textInputChanged(field, "Preset 2", false);
+    EXPECT_EQ(browser->getCurrentSearch(), first);
+    EXPECT_EQ(history().items().size(), entries);
+    EXPECT_EQ(first->userInput, "Preset 2");
+    EXPECT_EQ(listed(), presetsWithDigit('2', true));
+
+    // Another folder drops the search and empties the field.
+    editor->show("Nine");
+    EXPECT_EQ(browser->getCurrentSearch(), nullptr);
+    EXPECT_EQ(field->getFieldText(), "");
+
+    // The stored search picked in the tree is adopted; the next edit makes a new search beside it.
+    PresetFolder* stored = list->getRootFolder()->findFolder([&first](const PresetFolder* folder) {
+        const auto* item = dynamic_cast<const PresetSearchItemFolder*>(folder);
+        return item != nullptr && item->getSearchItem() == first;
+    });
+    ASSERT_NE(stored, nullptr);
+    list->showFolder(stored, true);
+    EXPECT_EQ(browser->getCurrentSearch(), first);
+    EXPECT_TRUE(browser->isSearchFromFolder());
+    EXPECT_EQ(field->getFieldText(), "Preset 2");
+    browser->textInputChanged(field, "Preset 3", false);
+    ASSERT_NE(browser->getCurrentSearch(), nullptr);
+    EXPECT_NE(browser->getCurrentSearch(), first);
+    EXPECT_FALSE(browser->isSearchFromFolder());
+    EXPECT_EQ(first->userInput, "Preset 2") << "the stored search is unchanged";
+    EXPECT_NE(history().findItem(first->ID), nullptr);
+}
+
+TEST_F(PresetBrowserSearch, ThePathFollowsTheDisplayFolderAndEscapeOrAStepPastTheEndStartNothing) {
+    // Escape with no current search starts nothing.
+    browser->textInputChanged(field, "Preset", true);
+    EXPECT_EQ(browser->getCurrentSearch(), nullptr);
+    EXPECT_EQ(shownSearch(), nullptr);
+    // Another field's edits are not the search's.
+    AM_View_TextField other(editor->viewMan.get(), {0, 0, 10, 10});
+    browser->textInputChanged(&other, "Preset", false);
+    EXPECT_EQ(browser->getCurrentSearch(), nullptr);
+
+    // Below the root the search takes the display folder and below it, "\Local\Fifty" and not "\Local\Nine".
+    list->selectFolder(editor->folder("Fifty"));
+    EXPECT_EQ(browser->makeSearchPath(), std::optional<std::string>("\\Local\\Fifty*"));
+    browser->textInputChanged(field, "Preset 1", false);
+    ASSERT_NE(browser->getCurrentSearch(), nullptr);
+    EXPECT_EQ(browser->getCurrentSearch()->searchPath, "\\Local\\Fifty*");
+    EXPECT_EQ(listed(), presetsWithDigit('1', false)) << "of Fifty only";
+
+    // Stepping past the end of the result (115, then 116) drops it; the folder the step goes on to is
+    // adopted when it is a stored search (the suite's history holds others), and shown in the field.
+    const AM_Presets::SearchItemPtr fifty = browser->getCurrentSearch();
+    list->loadPreset(list->getPresets().back());
+    list->loadNextPreset();
+    EXPECT_NE(browser->getCurrentSearch(), fifty);
+    EXPECT_EQ(browser->getCurrentSearch().get(), shownSearch());
+    if (browser->getCurrentSearch() == nullptr) EXPECT_EQ(field->getFieldText(), "");
+    EXPECT_EQ(browser->isSearchFromFolder(), browser->getCurrentSearch() != nullptr);
+
+    // "SEARCH" with no current search shows an empty search's result at once.
+    list->selectFolder(list->getRootFolder());
+    editor->show("Nine");
+    ASSERT_EQ(browser->getCurrentSearch(), nullptr);
+    browser->showSearchPane();
+    ASSERT_NE(browser->getCurrentSearch(), nullptr);
+    EXPECT_TRUE(browser->getCurrentSearch()->isEmpty());
+    EXPECT_EQ(shownSearch(), browser->getCurrentSearch().get());
+    EXPECT_TRUE(browser->isSearchShown());
+    browser->showDirectoryPane();
+}
+
+} // namespace
