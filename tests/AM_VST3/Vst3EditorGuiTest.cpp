@@ -24,6 +24,7 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "platform/vst3/Vst3View.h"
 #include "presets/library/ModulePresetList.h"
 #include "product/Wendelgram_AudioMan.h"
@@ -442,9 +443,12 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     clickOn(static_cast<int32_t>(third.x), static_cast<int32_t>(third.y));
     EXPECT_TRUE(stateNames("Dub Snare Throw")) << "the third preset of \\Factory\\Dub & Tape";
     skin->bridge.setStringParameter(&skin->parameter("PCore", "PFile"), "Dub Snare Throw.h2p");
+    // The status panel shows the name the preset list announces to the editor.
+    std::string loadedName = "Dub Snare Throw";
+    skin->viewMan.sendAlongDisplayChain(AM_View_InfoDisplay::kMessagePresetName, 0, loadedName.data());
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> expected = skin->render(1, width, height);
-    const AM_Rect name = skin->bounds("PresetName");
+    const AM_Rect name = skin->bounds("InfoDisplay");
     EXPECT_LE(largestChannelDifference(hostPixels(host, name), SkinLayout::crop(expected, width, name)), 2)
         << "the header shows its name";
 

@@ -40,10 +40,13 @@ struct MidiTableBenchRig {
     AM_View_MidiAssignMenu* table = nullptr;
 };
 
+// A context of `width` x `height` editor pixels at GUI scale `scale`. The scale alone is set: a size given
+// with it is in buffer pixels, and the editor's size there shrank the buffer to a quarter at scale 2, so
+// that most of the table fell outside it and was never painted.
 std::unique_ptr<AM_AGG_Context> midiBenchContext(float scale, float width, float height) {
     auto context = std::make_unique<AM_AGG_Context>(static_cast<int32_t>(width * scale),
                                                     static_cast<int32_t>(height * scale));
-    context->setScale(scale, width, height);
+    context->setScale(scale, 0, 0);
     return context;
 }
 

@@ -39,6 +39,7 @@ enum ButtonColour : int32_t {
 };
 constexpr int32_t kMessageViewInitialised = 74;
 constexpr int32_t kMessageGroupValue = 46;
+constexpr int32_t kMessageLayerChanged = 45;
 
 } // namespace
 
@@ -82,6 +83,12 @@ void AM_View_Button::setClientPane(AM_ViewControl* pane) {
 
 void AM_View_Button::redrawClientPane() {
     if (clientPane != nullptr) clientPane->redraw();
+}
+
+void AM_View_Button::showClientPane(bool on) {
+    if (auto* pane = dynamic_cast<AM_View_Pane*>(clientPane)) pane->setShownByButton(on);
+    clientPane->setVisible(on, kAllLayers, false);
+    sendMessage(kGuiControlBit, kMessageLayerChanged, clientPane->getCurrentLayer(), nullptr);
 }
 
 bool AM_View_Button::clientPaneVisible() const {
@@ -186,12 +193,17 @@ bool AM_View_Button::mouseDown(AM_Point point, uint32_t modifiers) {
         redraw();
         return false;
     }
+    // A button with a pane shows that pane's visibility: the click turns it the other way.
+    if (clientPane != nullptr) value = clientPaneVisible() ? onValue : minValue;
     const float next = value == onValue ? minValue : onValue;
     const AM_ViewControl_Port* mirror = getPortRecord(1);
     if (mirror != nullptr && mirror->parameter != nullptr) setValueFromUser(1, &next);
     setValueFromUser(0, &next);
     postParameterInfo();
-    if (clientPane != nullptr) value = clientPaneVisible() ? 1.0f : 0.0f;
+    if (clientPane != nullptr) {
+        showClientPane(next != minValue);
+        value = clientPaneVisible() ? 1.0f : 0.0f;
+    }
     redrawClientPane();
     if (actionId == kCommandOpenLink) {
         runCommand(actionId, onText);

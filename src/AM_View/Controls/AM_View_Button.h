@@ -95,6 +95,8 @@ private:
     bool openMidiLearnMenu(AM_Point point);
     void release();
     void runCommand(int32_t code, const char* argument);
+    // Shows or hides the client pane as its button's click asks, and tells the controls its layer.
+    void showClientPane(bool on);
     bool clientPaneVisible() const;
     void announceGroupValue(AM_View_Button* sender, float shown);
     AM_ViewControl* findControl(const char* name);

@@ -159,6 +159,9 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
         rootView->setVisible(true, kAllLayers, true);
     }
 
+    // The preferences this editor offers get their descriptions (and missing ones their defaults) before the
+    // controls hear that the editor is open: the preferences page lists only described records.
+    setPreferenceUIInfo();
     AM_STD::debugPrintf("AM_ViewMan::initialize before AM_Message_ViewInitialized %f", elapsedMs(start));
     objects.broadcast(nullptr, 0, kMessageViewInitialized, 0, &uiOpCount);
     if (bridge != nullptr) bridge->sendInterComMessage("AudioMan", "COM_VIEW_INITIALIZED", "");

@@ -252,6 +252,9 @@ void AM_View_PreferencesMenu::setProperty(const char* name, int32_t id, const ch
         (property == "nameTextAlignment"     ? nameTextAlignment
          : property == "headerTextAlignment" ? headerTextAlignment
                                              : valueTextAlignment) = alignment;
+    } else if (property == "showExpandButtons") {
+        // Written back as a number after the generic "YES": both forms read.
+        showExpandButtons = value == "YES" || std::atoi(text) != 0;
     } else if (property == "displayTextAlignment") {
         setFontAlignment(std::atoi(text));
     } else if (property == "displayTextVAlignment") {

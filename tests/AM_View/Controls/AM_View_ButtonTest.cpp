@@ -143,8 +143,12 @@ TEST(ViewButton, AClientPaneButtonShowsWhetherThePaneIsVisible) {
     EXPECT_FALSE(button->isOn());
     button->setClientPane(pane);
     pane->setVisible(true, 0xFFFFFFFFu, false);
-    ButtonRig::click(button);
-    EXPECT_TRUE(button->isOn());
+    // A click turns the pane the other way, and the button shows what the pane does.
+    for (const bool shown : {false, true}) {
+        ButtonRig::click(button);
+        EXPECT_EQ(pane->isVisible(false), shown);
+        EXPECT_EQ(button->isOn(), shown);
+    }
 }
 
 TEST(ViewButton, WritesItsOwnLinesBackAsItReadsThem) {

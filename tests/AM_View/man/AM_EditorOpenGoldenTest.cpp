@@ -2,10 +2,12 @@
 // the product's skin at GUI scales 1 and 2, and with a scripts folder that lacks it (the message pane).
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "support/ControlRig.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"
@@ -31,6 +33,10 @@ struct OpenEditor {
         viewMan->setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
         window = {0, 0, 1200, 600};
         viewMan->initialize(window);
+        // The status panel hears the current preset's name along the display chain (from the window as it
+        // opens, and from the preset list), which names the engine's preset once the library knows it.
+        std::string name = "Warm Echoes";
+        viewMan->sendAlongDisplayChain(AM_View_InfoDisplay::kMessagePresetName, 0, name.data());
         viewMan->redrawAll();
     }
     ~OpenEditor() { viewMan.reset(); }

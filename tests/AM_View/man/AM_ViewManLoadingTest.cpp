@@ -346,7 +346,7 @@ TEST(SkinLoading, OurSkinOpensAndSavesWithoutLoss) {
     ASSERT_NE(skin, nullptr);
     EXPECT_EQ(window.width, skin->getBounds().width);
     EXPECT_EQ(window.height, skin->getBounds().height);
-    for (const char* name : {"ProductName", "PresetName", "DelayPanel", "LfoPanel", "EnvPanel",
+    for (const char* name : {"ProductName", "InfoDisplay", "DelayPanel", "LfoPanel", "EnvPanel",
                              "Delay_Regen_Knob", "Delay_Freeze_Button", "LFO_Wave_0"})
         EXPECT_NE(rig.control(name), nullptr) << name;
     for (const char* image :

@@ -34,7 +34,7 @@ TEST(PresetBrowserEditor, ThePresetsPageRestoresTheSoundItOpenedWithAndTheArrows
     EXPECT_TRUE(browser->isVisible(false));
     EXPECT_TRUE(presetsButton->isOn());
     EXPECT_FALSE(editor.control("InputPanel")->isVisible(false)) << "the page shows in place of the face";
-    EXPECT_TRUE(editor.control("PresetName")->isVisible(false)) << "the header stays";
+    EXPECT_TRUE(editor.control("InfoDisplay")->isVisible(false)) << "the header stays";
     ASSERT_NE(list->getLoadedState(), nullptr);
     EXPECT_STREQ(editor.control<AM_View_Label>("_RestoreLabel")->getText(), first.c_str());
 

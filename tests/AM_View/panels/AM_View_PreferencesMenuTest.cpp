@@ -198,6 +198,7 @@ TEST(PreferencesMenu, SetupLinesReadBackUnchangedAndAlignmentsStopAtTwo) {
     EditorRig editor(support.identity);
     const std::vector<std::pair<const char*, const char*>> lines = {
         {"nameTextAlignment", "5"},
+        {"showExpandButtons", "YES"},
         {"AddToGroup", "AudioPrefs->Audio"},
         {"PreferenceDisplayName", "BaseLatencyBuffer16->Base Latency"},
         {"ValueDisplayName", "All:YES->On"},

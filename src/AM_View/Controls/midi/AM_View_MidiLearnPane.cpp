@@ -331,11 +331,16 @@ void AM_View_MidiLearnPane::receiveCom(const char* message, const char* data) {
 void AM_View_MidiLearnPane::setVisible(bool on, uint32_t layerMask, bool withSiblings) {
     const bool was = isVisible(false);
     AM_View_Pane::setVisible(on, layerMask, withSiblings);
-    if (was == on) return;
-    overlays.setOverlaysHidden(getControlHost(), on);
-    if (on) {
+    // What the pane did, not what was asked: a pane hidden on init refuses to be shown with its siblings.
+    const bool now = isVisible(false);
+    if (was == now) return;
+    overlays.setOverlaysHidden(getControlHost(), now);
+    if (now) {
         collectControls();
         layersDirty = true;
     }
-    cancelLearn();
+    // A pane hidden as the editor opens has started no learn: telling the engine then would only end a
+    // learn another editor of the process started.
+    if (now || shownToUser) cancelLearn();
+    shownToUser = now;
 }

@@ -98,5 +98,7 @@ private:
     float layerAlpha = -1;
     bool layersDirty = true;
     bool lookingThrough = false;
+    // Shown since it was made (the first hide, as the editor opens, cancels nothing).
+    bool shownToUser = false;
     int32_t layerBuilds = 0;
 };

@@ -91,9 +91,11 @@ struct LearnPaneRig {
         root->addChildControl(pane, kAllLayers, false);
         root->setEditMode(false, false);
         root->setVisible(true, kAllLayers, false);
-        control("TagPane")->setVisible(false, kAllLayers, false);
         pane->setColour(&tint, 0);
+        // The pane showed as the script was read (hiding the overlay panes) and hides again (bringing
+        // them back): the tag pane is hidden after that.
         pane->setVisible(false, kAllLayers, false);
+        control("TagPane")->setVisible(false, kAllLayers, false);
         bridge.midiCommands.clear();
     }
     ~LearnPaneRig() { viewMan.reset(); }
