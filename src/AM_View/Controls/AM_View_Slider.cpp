@@ -65,6 +65,8 @@ AM_ViewControl* AM_View_Slider::create(AM_ViewControlHost* host, const AM_Rect* 
 }
 
 void AM_View_Slider::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    if (message == kMessageControlGoingAway && panes.forget(dynamic_cast<AM_ViewControl*>(sender)))
+        updateLayerRange();
     AM_View_ModClient::receiveMessage(sender, message, argument, data);
     AM_View_LinkOffer::answer(*this, message, data);
 }
@@ -143,12 +145,6 @@ void AM_View_Slider::updateLayerRange() {
         currentLayer = maxLayer;
         panes.selectLayer(currentLayer);
     }
-}
-
-void AM_View_Slider::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMessageControlGoingAway && panes.forget(dynamic_cast<AM_ViewControl*>(sender)))
-        updateLayerRange();
-    AM_View_ModClient::receiveMessage(sender, message, argument, data);
 }
 
 AM_Rect AM_View_Slider::innerRect() const {

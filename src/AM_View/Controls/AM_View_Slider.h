@@ -27,7 +27,8 @@ public:
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
 
     const char* getTypeName() const override { return "Slider"; }
-    // Message 190: offers itself in a control link's submenu; then the base handling.
+    // Message 38: an attached pane that goes leaves its slot; message 190: offers itself in a control
+    // link's submenu; then the base handling.
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     // Port 0: range, default, entry texts of a list; port 1 starts the polling timer.
     void connectParameterPort(int32_t port, ParamInfo* info) override;
@@ -52,8 +53,6 @@ public:
     void draw(AM_Context* context) override;
     void drawModulationRing(AM_Context* context, float depth, bool halve, AM_Colour* colour,
                             AM_Colour* inner) override;
-    // Message 38: an attached pane that goes leaves its slot.
-    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
 
     // "Iterative Mode": "Off", "Only Buttons" or "All".
     void collectPreferences(std::vector<const PreferenceGUIInfo*>& list) override;
