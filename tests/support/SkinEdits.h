@@ -20,6 +20,7 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
 #include "support/XvfbServer.h"
@@ -34,6 +35,9 @@ struct SkinLayout {
         viewMan.setPath(AM_ViewMan::kPathImages, data / "Images");
         viewMan.setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
         viewMan.initialize(AM_Rect{0, 0, 1200, 600});
+        // What the editor's window announces when it opens: the name a preset list starts with.
+        std::string presetName = "...";
+        viewMan.sendAlongDisplayChain(AM_View_InfoDisplay::kMessagePresetName, 0, presetName.data());
     }
 
     AM_Rect bounds(const char* control) {
