@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl.h"
@@ -110,6 +111,24 @@ public:
             return true;
         });
         return chosen;
+    }
+
+    // The edit menu's entry that toggles a client's connection; false for any other entry, which the
+    // owner's base handles.
+    bool performClientMenuCommand(Owner& owner, int32_t context, const AM_MenuEntry* entry) {
+        if (entry == nullptr || context != AM_ViewControl::kEditMenuTag ||
+            (entry->value & 0xFFFF) != kMenuCommand)
+            return false;
+        if (Client* client = clientOfMenuEntry(owner, *entry))
+            owner.connectClient(client, !isConnected(client));
+        return true;
+    }
+
+    // A "client" line connects the control it names; false for any other property.
+    bool readClientLine(Owner& owner, const char* name, const char* text) {
+        if (name == nullptr || std::strcmp(name, "client") != 0) return false;
+        if (Client* client = clientNamed(owner, text)) owner.connectClient(client, true);
+        return true;
     }
 
     // One "client" line per connected client control, naming it (and "Name %d %s" in the log).

@@ -124,12 +124,8 @@ void AM_View_Palette::buildEditMenu(AM_Point point, bool open) {
 }
 
 bool AM_View_Palette::performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) {
-    if (entry == nullptr || context != kEditMenuTag ||
-        (entry->value & 0xFFFF) != decltype(clients)::kMenuCommand)
-        return AM_ViewControl::performMenuCommand(a, context, c, entry);
-    if (iPaletteClient* client = decltype(clients)::clientOfMenuEntry(*this, *entry))
-        connectClient(client, !clients.isConnected(client));
-    return true;
+    if (clients.performClientMenuCommand(*this, context, entry)) return true;
+    return AM_ViewControl::performMenuCommand(a, context, c, entry);
 }
 
 void AM_View_Palette::outputProperties(std::FILE* file) {
@@ -138,11 +134,7 @@ void AM_View_Palette::outputProperties(std::FILE* file) {
 }
 
 void AM_View_Palette::setProperty(const char* name, int32_t id, const char* text) {
-    if (name == nullptr || std::strcmp(name, "client") != 0) {
-        AM_ViewControl::setProperty(name, id, text);
-        return;
-    }
-    if (iPaletteClient* client = clients.clientNamed(*this, text)) connectClient(client, true);
+    if (!clients.readClientLine(*this, name, text)) AM_ViewControl::setProperty(name, id, text);
 }
 
 // ---- The client side

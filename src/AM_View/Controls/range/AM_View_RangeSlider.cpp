@@ -184,12 +184,8 @@ void AM_View_RangeSlider::buildEditMenu(AM_Point point, bool open) {
 
 bool AM_View_RangeSlider::performMenuCommand(int32_t a, int32_t context, int32_t c,
                                              const AM_MenuEntry* entry) {
-    if (entry == nullptr || context != kEditMenuTag ||
-        (entry->value & 0xFFFF) != decltype(clients)::kMenuCommand)
-        return AM_ViewControl::performMenuCommand(a, context, c, entry);
-    if (iRangeSliderClient* client = decltype(clients)::clientOfMenuEntry(*this, *entry))
-        connectClient(client, !clients.isConnected(client));
-    return true;
+    if (clients.performClientMenuCommand(*this, context, entry)) return true;
+    return AM_ViewControl::performMenuCommand(a, context, c, entry);
 }
 
 void AM_View_RangeSlider::outputProperties(std::FILE* file) {
@@ -198,11 +194,7 @@ void AM_View_RangeSlider::outputProperties(std::FILE* file) {
 }
 
 void AM_View_RangeSlider::setProperty(const char* name, int32_t id, const char* text) {
-    if (name == nullptr || std::strcmp(name, "client") != 0) {
-        AM_ViewControl::setProperty(name, id, text);
-        return;
-    }
-    if (iRangeSliderClient* client = clients.clientNamed(*this, text)) connectClient(client, true);
+    if (!clients.readClientLine(*this, name, text)) AM_ViewControl::setProperty(name, id, text);
 }
 
 // ---- The client side
