@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "AM_View/AM_View_Property.h"
@@ -189,6 +190,12 @@ void AM_View_Multipoint::setParameterValue(int32_t port, const float* value) {
 
 void AM_View_Multipoint::takeRecord(int32_t port, const float* value) {
     const ParamInfo* info = getPortRecord(port)->parameter;
+    // The engine hands the editor's own record back at a tick: the same bytes change nothing, and taking
+    // them again would make the strip fetch every preview anew.
+    const std::size_t whole = port == kCurvePort ? sizeof curve : sizeof waves;
+    const void* held =
+        port == kCurvePort ? static_cast<const void*>(&curve) : static_cast<const void*>(&waves);
+    if (multipointBlockBytes(info, whole) == whole && std::memcmp(value, held, whole) == 0) return;
     if (port == kCurvePort) {
         AM_MultiPoint::takeCurve(curve, value, multipointBlockBytes(info, sizeof curve));
     } else {
