@@ -116,8 +116,10 @@ wendelgram_layer(AM_View/panels                   USES AM_View/Controls)
 wendelgram_layer(AM_View/graphs                   USES AM_View/Controls)
 # The envelope editors: the multi-stage envelope editor and the segment envelope with its magnifier.
 wendelgram_layer(AM_View/envelopes                USES AM_View/Controls)
+# The spline curve editors: the spline wave editor and the unordered spline editor, their curve stores.
+wendelgram_layer(AM_View/splines                  USES AM_View/Controls)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
-wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/graphs AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser)
+wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/graphs AM_View/splines AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser)
 # The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)

@@ -49,6 +49,8 @@
 #include "AM_View/man/AM_View_PlainControl.h"
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "AM_View/panels/AM_View_PreferencesMenu.h"
+#include "AM_View/splines/AM_SplineWaveEditor.h"
+#include "AM_View/splines/AM_UnorderedSplineEditor.h"
 #include "AM_View/steps/AM_View_FaderBox.h"
 #include "AM_View/steps/AM_View_GenericStep.h"
 #include "AM_View/xy/AM_View_MetaRange.h"
@@ -233,6 +235,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
     {"MultiStage", &AM_View_MultiStage::create, sizeof(AM_View_MultiStage)},
     {"SegmentEnvelope", &AM_View_SegmentEnvelope::create, sizeof(AM_View_SegmentEnvelope)},
+    {"SplineWave", &AM_SplineWaveEditor::create, sizeof(AM_SplineWaveEditor)},
+    {"UnoSplineWave", &AM_UnorderedSplineEditor::create, sizeof(AM_UnorderedSplineEditor)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
