@@ -3,10 +3,10 @@
 #include <cstdint>
 
 // The client side of a palette: a control whose tools a palette offers as items. The palette attaches
-// itself (attachPalette), reads the client's items, reports a click on one (paletteItemSelected) and
-// refreshes itself when the client asks. Either side that goes first detaches the other: the client's
-// destructor tells the palette; a client that hears the palette control go (message 38) forgets it
-// (forgetPalette). [GUI thread]
+// itself (attachPalette, naming the object that announces its going), reads the client's items, reports a
+// click on one (paletteItemSelected) and refreshes itself when the client asks. Either side that goes first
+// detaches the other: the client's destructor tells the palette; a client that hears the palette's object
+// go (message 38 from it, paletteGoes) forgets it without calling it. [GUI thread]
 
 // One palette item. A list ends with an item of code 0; a palette shows at most kMaxShown of them.
 struct PaletteItem {
@@ -26,6 +26,7 @@ struct PaletteItem {
 };
 static_assert(sizeof(PaletteItem) == 80, "code, two 32-character texts, three flags, kind and a spare word");
 
+class AM_Object;
 class iPaletteClient;
 
 // What a client asks of the palette attached to it.
@@ -49,10 +50,18 @@ public:
     // A click on item `code`; `on` is the negation of its ticked flag.
     virtual void paletteItemSelected(int32_t code, bool on) = 0;
 
-    void attachPalette(iPalette* newPalette) { palette = newPalette; }
+    // `announcer`: the object whose going (message 38) means the palette goes; its control.
+    void attachPalette(iPalette* newPalette, const AM_Object* announcer) {
+        palette = newPalette;
+        paletteObject = newPalette != nullptr ? announcer : nullptr;
+    }
     iPalette* getPalette() const { return palette; }
-    // The palette is gone: forgets it without telling it.
-    void forgetPalette() { palette = nullptr; }
+    // Message 38 from `sender`: when it is the palette's object, the palette is forgotten without being told.
+    void paletteGoes(const AM_Object* sender) {
+        if (sender == nullptr || sender != paletteObject) return;
+        palette = nullptr;
+        paletteObject = nullptr;
+    }
 
 protected:
     void refreshAttachedPalette() {
@@ -62,9 +71,11 @@ protected:
         if (palette == nullptr) return;
         iPalette* gone = palette;
         palette = nullptr;
+        paletteObject = nullptr;
         gone->detachPaletteClient(this);
     }
 
 private:
     iPalette* palette = nullptr;
+    const AM_Object* paletteObject = nullptr;
 };

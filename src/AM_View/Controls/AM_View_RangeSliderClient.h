@@ -1,11 +1,13 @@
 #pragma once
 
 // The client side of a range slider: a control whose visible part a range slider shows and sets. The
-// slider attaches itself (attachRangeSlider), asks the client's range and sets the visible part; the client
-// tells the slider when it changes the visible part itself, and detaches from it when it goes. Either side
-// that goes first detaches the other: the client's destructor tells the slider; a client that hears the
-// slider control go (message 38) forgets it (forgetRangeSlider). [GUI thread]
+// slider attaches itself (attachRangeSlider, naming the object that announces its going), asks the client's
+// range and sets the visible part; the client tells the slider when it changes the visible part itself.
+// Either side that goes first detaches the other: the client's destructor tells the slider; a client that
+// hears the slider's object go (message 38 from it, rangeSliderGoes) forgets it without calling it.
+// [GUI thread]
 
+class AM_Object;
 class iRangeSliderClient;
 
 // What a client asks of the slider attached to it.
@@ -32,10 +34,18 @@ public:
     // The slider sets the visible part.
     virtual void setVisibleRange(float minimum, float maximum) = 0;
 
-    void attachRangeSlider(iRangeSlider* slider) { rangeSlider = slider; }
+    // `announcer`: the object whose going (message 38) means the slider goes; its control.
+    void attachRangeSlider(iRangeSlider* slider, const AM_Object* announcer) {
+        rangeSlider = slider;
+        rangeSliderObject = slider != nullptr ? announcer : nullptr;
+    }
     iRangeSlider* getRangeSlider() const { return rangeSlider; }
-    // The slider is gone: forgets it without telling it.
-    void forgetRangeSlider() { rangeSlider = nullptr; }
+    // Message 38 from `sender`: when it is the slider's object, the slider is forgotten without being told.
+    void rangeSliderGoes(const AM_Object* sender) {
+        if (sender == nullptr || sender != rangeSliderObject) return;
+        rangeSlider = nullptr;
+        rangeSliderObject = nullptr;
+    }
 
 protected:
     void tellRangeSlider(float minimum, float maximum) {
@@ -45,9 +55,11 @@ protected:
         if (rangeSlider == nullptr) return;
         iRangeSlider* slider = rangeSlider;
         rangeSlider = nullptr;
+        rangeSliderObject = nullptr;
         slider->detachRangeClient(this);
     }
 
 private:
     iRangeSlider* rangeSlider = nullptr;
+    const AM_Object* rangeSliderObject = nullptr;
 };

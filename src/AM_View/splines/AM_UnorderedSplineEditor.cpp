@@ -68,7 +68,6 @@ AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_ViewControlHost* host, con
     setNumberedName("SplineWave");
     setup(0, 2, kUnoSplinePorts, 0, nullptr, static_cast<int32_t>(std::size(kUnoSplineColourNames)),
           kUnoSplineColourNames, 1, kUnoSplineGraphicNames, false);
-    setWheelEnabled(true);
     logSplineSolverSelfCheck({{{0, 0}, {0, 1}, {0, 1}, {1, 0}}}, 666);
     for (const vec2 at : {vec2{0, 0}, vec2{0.5f, 1}, vec2{1, 0}}) {
         SplinePoint p;
@@ -99,11 +98,10 @@ AM_ViewControl* AM_UnorderedSplineEditor::create(AM_ViewControlHost* host, const
 
 void AM_UnorderedSplineEditor::receiveMessage(AM_Object* sender, int32_t message, int32_t argument,
                                               void* data) {
-    if (message == kMessageControlGoingAway && sender != nullptr) {
+    if (message == kMessageControlGoingAway) {
         // A palette or range slider that goes must not be called again.
-        if (getPalette() != nullptr && dynamic_cast<iPalette*>(sender) == getPalette()) forgetPalette();
-        if (getRangeSlider() != nullptr && dynamic_cast<iRangeSlider*>(sender) == getRangeSlider())
-            forgetRangeSlider();
+        paletteGoes(sender);
+        rangeSliderGoes(sender);
     }
     AM_ViewControl::receiveMessage(sender, message, argument, data);
 }
