@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
 #include "AM_View/splines/AM_SplineBezier.h"
 #include "support/SplineRigs.h"
 
@@ -33,6 +35,20 @@ void setUnoHandles(AM_UnorderedSplineEditor& uno, vec2 out0, vec2 in1) {
 // A press on the curve piece from point 0 to point 1 at parameter t.
 AM_Point unoOnFirstPiece(const AM_UnorderedSplineEditor& uno, float t) {
     return bezierPointAt(uno.segmentBetween(0, 1, true), t);
+}
+
+// The editor's pixels over its bounds.
+std::vector<uint32_t> unoPixels(AM_UnorderedSplineEditor& uno) {
+    const AM_Rect& b = uno.getBounds();
+    AM_AGG_Context context(static_cast<int32_t>(b.x + b.width), static_cast<int32_t>(b.y + b.height));
+    uno.draw(&context);
+    std::vector<uint32_t> pixels;
+    for (int32_t i = 0; i < context.getWidth() * context.getHeight(); ++i) {
+        const Pixel32 p = context.getPixel32()[i];
+        pixels.push_back(static_cast<uint32_t>(p.red) << 24 | static_cast<uint32_t>(p.green) << 16 |
+                         static_cast<uint32_t>(p.blue) << 8 | p.alpha);
+    }
+    return pixels;
 }
 
 } // namespace
@@ -284,4 +300,18 @@ TEST(UnorderedSplineEditor, PaletteAndRangeSliderAreDetachedWhenEitherSideGoes) 
     delete client;
     EXPECT_EQ(palette.detached.size(), 1u);
     EXPECT_EQ(slider.detached.size(), 1u);
+}
+
+TEST(UnorderedSplineEditor, ACurveOfNoExtentDrawsNothingButItsBackground) {
+    SplineEditorsRig rig;
+    AM_Colour background{nullptr, "background", 0x181C20FFu};
+    rig.uno->setColour(&background, AM_UnorderedSplineEditor::kBackground);
+    const std::vector<uint32_t> drawn = unoPixels(*rig.uno);
+    for (int32_t i = 0; i < 3; ++i)
+        rig.uno->editPoints().point(i).x = 0;
+    const std::vector<uint32_t> flat = unoPixels(*rig.uno);
+    rig.uno->editPoints().clear();
+    EXPECT_NE(drawn, flat);
+    EXPECT_EQ(flat, unoPixels(*rig.uno));
+    EXPECT_TRUE(std::isfinite(rig.uno->screenToCurve({100, 200}, 0).x));
 }
