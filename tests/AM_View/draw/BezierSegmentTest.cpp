@@ -87,8 +87,9 @@ TEST(BezierSegment, OverRandomSegmentsTheSolutionReachesXWithinAThousandthLikeBi
         const float t = solveBezierTForX(s, x, guess);
         ASSERT_TRUE(std::isfinite(t)) << n;
         ASSERT_NEAR(bezierPointAt(s, t).x, x, 0.001f) << "segment " << n;
-        if (n % 2 == 0)
+        if (n % 2 == 0) {
             EXPECT_NEAR(bezierPointAt(s, bezierReferenceT(s, x)).x, bezierPointAt(s, t).x, 0.002f);
+        }
     }
 }
 

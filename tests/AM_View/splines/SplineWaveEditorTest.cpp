@@ -34,7 +34,9 @@ void expectWaveCurveIntact(const SplineContainer& store) {
     for (int32_t i = 0; i < count; ++i) {
         const SplineSegment& s = store.slot(i);
         EXPECT_LE(s.p0.x, s.p3.x) << "segment " << i;
-        if (i > 0) EXPECT_EQ(s.p0, store.slot(i - 1).p3) << "segment " << i;
+        if (i > 0) {
+            EXPECT_EQ(s.p0, store.slot(i - 1).p3) << "segment " << i;
+        }
         EXPECT_GE(s.p0.y, 0.0f);
         EXPECT_LE(s.p0.y, 1.0f);
     }
