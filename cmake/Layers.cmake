@@ -122,8 +122,10 @@ wendelgram_layer(AM_View/graphs                   USES AM_View/Controls)
 wendelgram_layer(AM_View/envelopes                USES AM_View/Controls)
 # The wave editors: the multi-point wave set, its editor and the wave order strip.
 wendelgram_layer(AM_View/waves                    USES AM_View/Controls)
+# The spline curve editors: the spline wave editor and the unordered spline editor, their curve stores.
+wendelgram_layer(AM_View/splines                  USES AM_View/Controls AM_View/Controls/range)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
-wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/waves AM_View/graphs AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser AM_View/Controls/arrangement AM_View/Controls/range)
+wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/waves AM_View/graphs AM_View/splines AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser AM_View/Controls/arrangement AM_View/Controls/range)
 # The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)

@@ -97,3 +97,22 @@ void outlinePolyline(const vec2* points, int32_t count, float halfWidth, vec2* o
 // The one or two path segments next to the path point nearest to `point`, each given as its far end and
 // the nearest point: `out` receives up to 4 points and `segmentCount` 0, 1 or 2.
 void nearestPathSegments(vec2 point, const vec2* path, int32_t count, vec2 out[4], int32_t& segmentCount);
+
+// ---- One cubic Bezier segment (AM_CurveGeometry_Bezier.cpp): B(t) = (1-t)^3 p0 + 3(1-t)^2 t p1 +
+// 3(1-t) t^2 p2 + t^3 p3.
+
+// De Casteljau subdivision at `t`: `left` runs from p0 to B(t), `right` from B(t) to p3. t is not limited;
+// outside [0, 1] the halves extrapolate.
+void splitBezierSegment(const BezierSegment& segment, float t, BezierSegment& left, BezierSegment& right);
+
+// The curve parameter at which the segment's x reaches `x` (within 0.001): 0 when x is x0 exactly, 1 when
+// it is x3, else Newton's method from `firstGuess` (when above 0) or the linear estimate, at most 20 steps.
+// Where Newton stalls (a flat spot in x, a step out of [0, 1], no convergence) bisection within [0, 1]
+// takes over when x lies between x0 and x3; the result is always finite. `iterations`, when given, receives
+// the number of steps taken.
+float solveBezierTForX(const BezierSegment& segment, float x, float firstGuess,
+                       int32_t* iterations = nullptr);
+
+// Rewrites p1 and p2 as fractions of the box from p0 to p3 (each limited to [0, 1]); a box of no width
+// (height) gives both handles the x (y) fraction 0.5. p0 and p3 are kept.
+void normaliseBezierHandles(BezierSegment& segment);

@@ -57,6 +57,8 @@
 #include "AM_View/man/AM_View_PlainControl.h"
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "AM_View/panels/AM_View_PreferencesMenu.h"
+#include "AM_View/splines/AM_SplineWaveEditor.h"
+#include "AM_View/splines/AM_UnorderedSplineEditor.h"
 #include "AM_View/steps/AM_View_FaderBox.h"
 #include "AM_View/steps/AM_View_GenericStep.h"
 #include "AM_View/waves/AM_View_MultiOrder.h"
@@ -253,6 +255,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"Grid", &AM_View_Grid::create, sizeof(AM_View_Grid)},
     {"RangeSlider", &AM_View_RangeSlider::create, sizeof(AM_View_RangeSlider)},
     {"Palette", &AM_View_Palette::create, sizeof(AM_View_Palette)},
+    {"SplineWave", &AM_SplineWaveEditor::create, sizeof(AM_SplineWaveEditor)},
+    {"UnoSplineWave", &AM_UnorderedSplineEditor::create, sizeof(AM_UnorderedSplineEditor)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

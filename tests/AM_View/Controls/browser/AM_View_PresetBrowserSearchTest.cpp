@@ -137,7 +137,9 @@ TEST_F(PresetBrowserSearch, ThePathFollowsTheDisplayFolderAndEscapeOrAStepPastTh
     list->loadNextPreset();
     EXPECT_NE(browser->getCurrentSearch(), fifty);
     EXPECT_EQ(browser->getCurrentSearch().get(), shownSearch());
-    if (browser->getCurrentSearch() == nullptr) EXPECT_EQ(field->getFieldText(), "");
+    if (browser->getCurrentSearch() == nullptr) {
+        EXPECT_EQ(field->getFieldText(), "");
+    }
     EXPECT_EQ(browser->isSearchFromFolder(), browser->getCurrentSearch() != nullptr);
 
     // "SEARCH" with no current search shows an empty search's result at once.
