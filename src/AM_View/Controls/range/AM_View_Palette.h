@@ -45,6 +45,8 @@ public:
     void draw(AM_Context* context) override;
     // Taken only with a client in the first slot.
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
+    // The second click of a quick pair is a click on its cell like the first.
+    void doubleClick(AM_Point point, uint32_t modifiers) override { mouseDown(point, modifiers); }
     // The wheel does nothing here.
     void mouseWheel(int32_t, float) override {}
     // The base edit menu and "Palette Clients".

@@ -103,6 +103,17 @@ TEST(Palette, ClicksOnKindsOneAndTwoAskTheClientToSwitchTheItemOver) {
     }
 }
 
+TEST(Palette, TheSecondClickOfAQuickPairSwitchesTheItemAgain) {
+    PaletteRig p;
+    p.client->items = {paletteItem(3), paletteItem(4, true, 1, false)};
+    p.rig.press({32, 56});
+    p.rig.release({32, 56});
+    p.client->items[1].on = 1; // as the client switched it
+    p.palette->doubleClick({32, 56}, 0);
+    const std::vector<std::pair<int32_t, bool>> both = {{4, true}, {4, false}};
+    EXPECT_EQ(p.client->selected, both);
+}
+
 TEST(Palette, WithTheFirstSlotEmptyAClientInTheSecondShowsNothing) {
     PaletteRig p;
     RangeTestClient* second = RangeTestClient::add(p.rig.viewMan->getRootControl(), "Second");
