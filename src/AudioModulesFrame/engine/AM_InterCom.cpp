@@ -139,7 +139,7 @@ void* AM_InterComObject::getParameterData(int32_t local) {
     std::lock_guard<std::mutex> guard(busMutex());
     if (!(queued > 0.5f)) return nullptr;
     readIndex = (readIndex + 1) % slotCount;
-    queued = std::max(queued - 1.0f, 0.0f);
+    storeCell(queued, std::max(queued - 1.0f, 0.0f));
     std::memcpy(polled, slot(readIndex), sizeof polled);
     return polled;
 }
@@ -168,7 +168,7 @@ bool AM_InterComObject::sendMessage(const char* addressees, const char* message,
         AM_STD::debugPrint("Too many messages queued");
     }
     formatInterComText(slot(writeIndex), static_cast<std::size_t>(slotSize), addressees, message, data);
-    if (!full) queued += 1.0f;
+    if (!full) storeCell(queued, queued + 1.0f);
     return true;
 }
 

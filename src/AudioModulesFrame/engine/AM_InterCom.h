@@ -108,7 +108,9 @@ private:
     char* slot(int32_t index) const { return ring + static_cast<std::ptrdiff_t>(index) * kSlotSize; }
 
     AM_AudioMan& audioMan;
-    float queued = 0.0f; // the value cell of "MSGqd"
+    // The value cell of "MSGqd": changed under the bus's lock, stored as one word, since the parameter
+    // manager reads it on the audio thread without the lock.
+    float queued = 0.0f;
     int32_t readIndex = 0;
     int32_t writeIndex = 0;
     int32_t slotCount = kSlotCount;
