@@ -155,6 +155,15 @@ public:
     virtual void startMidiLearn(int32_t) {}
     virtual void sendMidiLearnTarget(int32_t) {}
 
+    // ---- Sound sets
+    // Whether a sound-set task (install, unpack, pack) is under way, and whether the preset database is
+    // still scanning: drags and drops of presets and archives wait for both. An editor without archive
+    // support is never busy.
+    virtual bool isArchiveTaskRunning() const { return false; }
+    virtual bool isPresetScanRunning() const { return false; }
+    // Asks the user for a sound-set file and installs it; an editor without archive support does nothing.
+    virtual void selectAndInstallSoundset() {}
+
     // A control offers items to drag out of the editor (`initiator` provides them when the drag leaves
     // the editor); the editor without drag and drop ignores it.
     virtual void beginClipboardOperation(int32_t, AM_Clipboard::Initiator*) {}
