@@ -9,6 +9,7 @@
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/splines/AM_SplinePlot.h"
 #include "AM_View/splines/AM_SplineWaveEdits.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
@@ -63,17 +64,11 @@ float AM_SplineWaveEditor::lengthOr(float length) const {
 }
 
 AM_Point AM_SplineWaveEditor::curveToScreen(AM_Point point, float length) const {
-    const AM_Rect plot = plotRect();
-    const float l = lengthOr(length);
-    return {(point.x / l - xMin) * plot.width / (xMax - xMin) + plot.x, (1 - point.y) * plot.height + plot.y};
+    return AM_SplinePlot{plotRect(), xMin, xMax, lengthOr(length)}.toScreen(point);
 }
 
 AM_Point AM_SplineWaveEditor::screenToCurve(AM_Point point, float length) const {
-    const AM_Rect plot = plotRect();
-    const float l = lengthOr(length);
-    const float w = plot.width != 0 ? plot.width : 1.0f;
-    const float h = plot.height != 0 ? plot.height : 1.0f;
-    return {((point.x - plot.x) / w * (xMax - xMin) + xMin) * l, 1 - (point.y - plot.y) / h};
+    return AM_SplinePlot{plotRect(), xMin, xMax, lengthOr(length)}.toCurve(point);
 }
 
 SplineSegment AM_SplineWaveEditor::screenSegment(int32_t slot, float length) const {

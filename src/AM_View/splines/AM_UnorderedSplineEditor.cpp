@@ -9,6 +9,7 @@
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/splines/AM_SplineContainer.h"
+#include "AM_View/splines/AM_SplinePlot.h"
 
 namespace {
 
@@ -117,17 +118,11 @@ float AM_UnorderedSplineEditor::extentOr(float extent) const {
 }
 
 AM_Point AM_UnorderedSplineEditor::curveToScreen(AM_Point point, float extent) const {
-    const AM_Rect plot = plotRect();
-    const float e = extentOr(extent);
-    return {(point.x / e - xMin) * plot.width / (xMax - xMin) + plot.x, (1 - point.y) * plot.height + plot.y};
+    return AM_SplinePlot{plotRect(), xMin, xMax, extentOr(extent)}.toScreen(point);
 }
 
 AM_Point AM_UnorderedSplineEditor::screenToCurve(AM_Point point, float extent) const {
-    const AM_Rect plot = plotRect();
-    const float e = extentOr(extent);
-    const float w = plot.width != 0 ? plot.width : 1.0f;
-    const float h = plot.height != 0 ? plot.height : 1.0f;
-    return {((point.x - plot.x) / w * (xMax - xMin) + xMin) * e, 1 - (point.y - plot.y) / h};
+    return AM_SplinePlot{plotRect(), xMin, xMax, extentOr(extent)}.toCurve(point);
 }
 
 BezierSegment AM_UnorderedSplineEditor::segmentBetween(int32_t i, int32_t j, bool toScreen) const {

@@ -187,6 +187,14 @@ template <std::size_t N> std::array<AM_Name32, N> numberedMidiNames(int32_t firs
     return names;
 }
 
+// The menu names of an enumeration whose texts the assignment map owns.
+template <std::size_t N, typename NameOf> std::array<AM_Name32, N> namesOf(NameOf nameOf) {
+    std::array<AM_Name32, N> names{};
+    for (std::size_t i = 0; i < N; ++i)
+        names[i] = AM_Name32(nameOf(static_cast<int32_t>(i)));
+    return names;
+}
+
 } // namespace
 
 namespace AM_MidiAssignColumns {
@@ -209,22 +217,12 @@ const AM_Name32* controllerNames() {
 }
 
 const AM_Name32* modeNames() {
-    static const auto names = [] {
-        std::array<AM_Name32, kNumStepModes> all{};
-        for (int32_t i = 0; i < kNumStepModes; ++i)
-            all[std::size_t(i)] = AM_Name32(MidiAssignMap::stepModeName(i));
-        return all;
-    }();
+    static const auto names = namesOf<kNumStepModes>(MidiAssignMap::stepModeName);
     return names.data();
 }
 
 const AM_Name32* typeNames() {
-    static const auto names = [] {
-        std::array<AM_Name32, kNumControllerTypes> all{};
-        for (int32_t i = 0; i < kNumControllerTypes; ++i)
-            all[std::size_t(i)] = AM_Name32(MidiAssignMap::controllerTypeName(i));
-        return all;
-    }();
+    static const auto names = namesOf<kNumControllerTypes>(MidiAssignMap::controllerTypeName);
     return names.data();
 }
 
