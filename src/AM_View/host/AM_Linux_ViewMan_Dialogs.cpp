@@ -52,7 +52,8 @@ std::function<void(bool)> AM_Linux_ViewMan::tellTextInputEnded(AM_ViewControl* c
     textInputControl = control;
     return [this](bool cancelled) {
         AM_ViewControl* told = std::exchange(textInputControl, nullptr);
-        if (told != nullptr) told->receiveMessage(nullptr, kMessageTextInputClosed, cancelled ? 1 : 0, nullptr);
+        if (told != nullptr)
+            told->receiveMessage(nullptr, kMessageTextInputClosed, cancelled ? 1 : 0, nullptr);
     };
 }
 

@@ -18,8 +18,8 @@ using AM_ViewSetupWords::is;
 
 namespace {
 
-const AM_Name32 kManagerColourNames[] = {"PresetManagerBackground", "Text",        "HiliteBack",
-                                         "HiliteText",              "ScrollBorder", "ScrollBar"};
+const AM_Name32 kManagerColourNames[] = {
+    "PresetManagerBackground", "Text", "HiliteBack", "HiliteText", "ScrollBorder", "ScrollBar"};
 const AM_Name32 kManagerGraphicNames[] = {"PresetManagerBackground"};
 
 // Modifier bits of a click.
@@ -44,8 +44,9 @@ AM_View_PresetManager::AM_View_PresetManager(AM_ViewControlHost* host, const AM_
     : AM_ViewControl(host, bounds) {
     setNumberedName("PresetManager");
     AM_View_Text::copy(labelText, sizeof labelText, getName());
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kManagerColourNames)), kManagerColourNames,
-          static_cast<int32_t>(std::size(kManagerGraphicNames)), kManagerGraphicNames, true);
+    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kManagerColourNames)),
+          kManagerColourNames, static_cast<int32_t>(std::size(kManagerGraphicNames)), kManagerGraphicNames,
+          true);
     if (getColour(kColourText) == nullptr && host != nullptr)
         setColour(host->getColour("black"), kColourText);
     weightH = 100.0f;
@@ -84,8 +85,8 @@ void AM_View_PresetManager::connectParameterPort(int32_t port, ParamInfo* info) 
                 listName.c_str());
         } else {
             std::string shortName = info->shortName;
-            while (!shortName.empty() &&
-                   (std::isdigit(static_cast<unsigned char>(shortName.back())) != 0 || shortName.back() == ' '))
+            while (!shortName.empty() && (std::isdigit(static_cast<unsigned char>(shortName.back())) != 0 ||
+                                          shortName.back() == ' '))
                 shortName.pop_back();
             link->addModulePresetList(listName.c_str(), shortName.c_str(), PresetListKind::module,
                                       static_cast<int32_t>(info->maxValue));
@@ -158,8 +159,9 @@ void AM_View_PresetManager::keepCurrentFolderVisible() {
     const std::vector<PresetFolderMenuEntry> entries = rows();
     rowCount = static_cast<int32_t>(entries.size());
     visibleRows = static_cast<int32_t>(getBounds().height / kRowHeight);
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [current](const PresetFolderMenuEntry& e) { return e.folder == current; });
+    const auto found =
+        std::find_if(entries.begin(), entries.end(),
+                     [current](const PresetFolderMenuEntry& e) { return e.folder == current; });
     if (current == nullptr || found == entries.end()) return;
     const auto index = static_cast<int32_t>(found - entries.begin());
     if (index < firstRow)
@@ -214,7 +216,8 @@ void AM_View_PresetManager::showClickedFolder(PresetFolder& folder, uint32_t mod
         // The folder's directory vanished: its parent (or the parent's first child) is shown instead.
         const std::string& path = list->getCurrentFolderPath();
         const std::size_t cut = path.find_last_of('\\');
-        const std::string parentPath = cut == std::string::npos || cut == 0 ? std::string() : path.substr(0, cut);
+        const std::string parentPath =
+            cut == std::string::npos || cut == 0 ? std::string() : path.substr(0, cut);
         PresetFolder* parent = parentPath.empty() ? nullptr : lookUp(parentPath);
         if (parent != nullptr) {
             PresetFolder* child = parent->firstChild();
@@ -362,8 +365,9 @@ void AM_View_PresetManager::timer() {
     if (reconnectPending && list->isDatabaseUsable()) {
         reconnectPending = false;
         if (AM_ViewControlHost* host = getControlHost())
-            for (const int32_t notice : {AM_PresetListMessage::kFolderCacheChanged,
-                                         AM_PresetListMessage::kFoldersChanged, AM_PresetListMessage::kPresetsChanged})
+            for (const int32_t notice :
+                 {AM_PresetListMessage::kFolderCacheChanged, AM_PresetListMessage::kFoldersChanged,
+                  AM_PresetListMessage::kPresetsChanged})
                 host->sendPresetListMessage(notice, 0, const_cast<char*>(listName.c_str()));
     } else if (list->isFolderMissing()) {
         list->refreshLibrary();

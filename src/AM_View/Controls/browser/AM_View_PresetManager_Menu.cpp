@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/base/AM_MenuTable.h"
-#include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/library/ModulePresetList.h"
@@ -43,7 +43,8 @@ std::string managerTrimmed(const std::string& text) {
 std::string AM_View_PresetManager::expansionLevelText() const {
     AM_ViewControlHost* host = getControlHost();
     AM_IPreferencesStorage* storage = host != nullptr ? host->getPreferenceStorage() : nullptr;
-    const char* stored = storage != nullptr ? storage->getPreference(kExpansionCategory, kExpansionKey, 0) : nullptr;
+    const char* stored =
+        storage != nullptr ? storage->getPreference(kExpansionCategory, kExpansionKey, 0) : nullptr;
     return stored != nullptr ? stored : kExpansionTitles[1];
 }
 
@@ -59,15 +60,17 @@ void AM_View_PresetManager::showContextMenu(AM_Point point, uint32_t modifiers, 
         list != nullptr && list->getPreferences().get(PresetBrowserPreference::consolidateLibrary);
     auto* fileFolder = dynamic_cast<PresetFileFolder*>(folder);
     host->beginMenu(0, point, kFolderMenuTag);
-    if (!consolidate || !control) host->addMenuItem(0, kCommandRefresh, "Refresh", this, menuFlags(enabled), nullptr);
+    if (!consolidate || !control)
+        host->addMenuItem(0, kCommandRefresh, "Refresh", this, menuFlags(enabled), nullptr);
     if (consolidate && control)
         host->addMenuItem(0, kCommandConsolidate, "Consolidate Library", this, menuFlags(enabled), nullptr);
     host->addMenuItem(0, kCommandCreate, "Create New...", this,
                       menuFlags(enabled && folder != nullptr && folder->canCreateSubFolder()), nullptr);
     host->addMenuItem(0, kCommandRename, "Rename ...", this,
                       menuFlags(enabled && folder != nullptr && folder->canRename()), nullptr);
-    host->addMenuItem(0, control ? kCommandReveal : kCommandOpen, control ? "Show in Explorer" : "Open in Explorer",
-                      this, menuFlags(enabled && fileFolder != nullptr), nullptr);
+    host->addMenuItem(0, control ? kCommandReveal : kCommandOpen,
+                      control ? "Show in Explorer" : "Open in Explorer", this,
+                      menuFlags(enabled && fileFolder != nullptr), nullptr);
     host->addMenuItem(0, 0, "", this, kMenuSeparator, nullptr);
     const char* deleteLabel = folder != nullptr ? folder->getDeleteLabel() : nullptr;
     if (deleteLabel == nullptr || *deleteLabel == '\0') deleteLabel = PresetFolder::kDeleteLabel;
@@ -94,7 +97,8 @@ void AM_View_PresetManager::showContextMenu(AM_Point point, uint32_t modifiers, 
 }
 
 bool AM_View_PresetManager::performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) {
-    if (entry == nullptr || tag != kFolderMenuTag) return AM_ViewControl::performMenuCommand(a, tag, c, entry);
+    if (entry == nullptr || tag != kFolderMenuTag)
+        return AM_ViewControl::performMenuCommand(a, tag, c, entry);
     return runCommand(entry->value, *entry);
 }
 
@@ -106,9 +110,9 @@ bool AM_View_PresetManager::runCommand(int32_t command, const AM_MenuEntry& entr
     if (command >= kCommandExpansionFirst && command <= kCommandExpansionLast) {
         AM_ViewControlHost* host = getControlHost();
         if (AM_IPreferencesStorage* storage = host != nullptr ? host->getPreferenceStorage() : nullptr)
-            storage->setPreference(kExpansionCategory, kExpansionKey,
-                                   kExpansionTitles[static_cast<std::size_t>(command - kCommandExpansionFirst)], 0, 0,
-                                   true);
+            storage->setPreference(
+                kExpansionCategory, kExpansionKey,
+                kExpansionTitles[static_cast<std::size_t>(command - kCommandExpansionFirst)], 0, 0, true);
         return true;
     }
     if (list == nullptr) return true;
@@ -192,8 +196,9 @@ void AM_View_PresetManager::finishInput(bool cancelled) {
 
 void AM_View_PresetManager::finishCreate(const std::string& typed) {
     PresetRootFolder* root = list->getRootFolder();
-    auto* folder = root != nullptr ? dynamic_cast<PresetFileFolder*>(root->findFileFolderByDirectory(pendingPath))
-                                   : nullptr;
+    auto* folder = root != nullptr
+                       ? dynamic_cast<PresetFileFolder*>(root->findFileFolderByDirectory(pendingPath))
+                       : nullptr;
     if (folder == nullptr) {
         AM_STD::debugPrintf("ERORR: Could not find folder '%s' for create folder.", pendingPath.c_str());
         return;

@@ -54,14 +54,15 @@ void AM_View_PresetManager::drawRows(AM_Context* context, const std::vector<Pres
     for (int32_t index = firstRow; index < last; ++index) {
         const PresetFolderMenuEntry& entry = entries[static_cast<std::size_t>(index)];
         entry.folder->setCountRequested(true);
-        drawRow(context, entry, {b.x, rowTop(index), b.width - kScrollColumn, kRowHeight}, current, menuTarget,
-                dropTarget);
+        drawRow(context, entry, {b.x, rowTop(index), b.width - kScrollColumn, kRowHeight}, current,
+                menuTarget, dropTarget);
         if (entry.folder->isCountStale() && ready) list->setCountState(std::max(1, list->getCountState()));
     }
 }
 
-void AM_View_PresetManager::drawRow(AM_Context* context, const PresetFolderMenuEntry& entry, const AM_Rect& box,
-                                    PresetFolder* current, PresetFolder* menuTarget, PresetFolder* dropTarget) {
+void AM_View_PresetManager::drawRow(AM_Context* context, const PresetFolderMenuEntry& entry,
+                                    const AM_Rect& box, PresetFolder* current, PresetFolder* menuTarget,
+                                    PresetFolder* dropTarget) {
     PresetFolder& folder = *entry.folder;
     const AM_Rect band{box.x, box.y + 3.0f, box.width, 15.0f};
     AM_Colour* text = getColour(kColourText);
@@ -90,9 +91,12 @@ void AM_View_PresetManager::drawRow(AM_Context* context, const PresetFolderMenuE
         const float x = indent + 2.0f;
         const float y = box.y + 5.0f;
         const std::vector<AM_Point> triangle =
-            folder.isExpanded()
-                ? std::vector<AM_Point>{{x, y + 2.0f}, {x + kTriangle, y + 2.0f}, {x + kTriangle / 2, y + kTriangle}}
-                : std::vector<AM_Point>{{x + 1.0f, y}, {x + kTriangle - 1.0f, y + kTriangle / 2}, {x + 1.0f, y + kTriangle}};
+            folder.isExpanded() ? std::vector<AM_Point>{{x, y + 2.0f},
+                                                        {x + kTriangle, y + 2.0f},
+                                                        {x + kTriangle / 2, y + kTriangle}}
+                                : std::vector<AM_Point>{{x + 1.0f, y},
+                                                        {x + kTriangle - 1.0f, y + kTriangle / 2},
+                                                        {x + 1.0f, y + kTriangle}};
         context->fillPath(triangle);
     }
     float textX = indent + iconTextGap;
@@ -103,7 +107,8 @@ void AM_View_PresetManager::drawRow(AM_Context* context, const PresetFolderMenuE
         textX += 16.0f;
     }
     const AM_Rect textBox{textX, box.y, std::max(0.0f, box.x + box.width - textX), kRowHeight};
-    context->drawText(folder.getDisplayName().c_str(), &textBox, labelTextAlignment, labelTextVAlignment == 1);
+    context->drawText(folder.getDisplayName().c_str(), &textBox, labelTextAlignment,
+                      labelTextVAlignment == 1);
 }
 
 void AM_View_PresetManager::drawScrollBar(AM_Context* context) {
@@ -112,7 +117,8 @@ void AM_View_PresetManager::drawScrollBar(AM_Context* context) {
     const float inner = trackRect.height - 1.0f;
     const float thumbHeight = inner * static_cast<float>(visibleRows) / static_cast<float>(rowCount);
     pixelsPerRow = (inner - thumbHeight) / static_cast<float>(rowCount - visibleRows);
-    thumbRect = {trackRect.x + 0.5f, trackRect.y + static_cast<float>(firstRow) * pixelsPerRow, 10.0f, thumbHeight};
+    thumbRect = {trackRect.x + 0.5f, trackRect.y + static_cast<float>(firstRow) * pixelsPerRow, 10.0f,
+                 thumbHeight};
     if (AM_Colour* border = getColour(kColourScrollBorder)) {
         context->setPaintColour(border);
         context->frameRect(&trackRect, 1.0f);

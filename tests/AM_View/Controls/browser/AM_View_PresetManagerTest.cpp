@@ -18,6 +18,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "support/LogCapture.h"
+#include "support/WrittenText.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
         list = editor->presets();
         list->selectFolder(list->getRootFolder());
         list->applyFolderExpansionLevel();
-        view = editor->add(new AM_View_PresetManager(editor->viewMan.get(), {20, 20, 300, 320}));
+        view = editor->add(new AM_View_PresetManager(editor->viewMan.get(), {20, 20, 300, 1000}));
         ASSERT_EQ(view->getList(), list) << "shown, it binds the list \"Presets\"";
         paint();
     }
@@ -48,6 +49,17 @@ protected:
         delete view;
     }
 
+    // The folder tree rebuilt as the database's notice of new folders makes it: every file folder below
+    // the domains new, no count known.
+    void rebuildTree() { list->folderCacheChanged(*list->getDatabase(), true); }
+    // The author folders made anew.
+    PresetFolder* rebuildAuthors() {
+        PresetFolder* authors = list->getRootFolder()->findFolderByPath("\\Author", false);
+        authors->removeChildren();
+        for (int field = 0; field < 8; ++field)
+            authors->onPresetFieldChanged(field);
+        return authors;
+    }
     // Paints the view and answers the row texts.
     std::vector<std::string> paint() {
         PresetViewsTextContext context;
@@ -79,7 +91,8 @@ protected:
     const AM_MenuEntry* menuEntry(const std::string& title) const {
         const AM_MenuTable& table = editor->viewMan->getMenuTable();
         for (int32_t i = 1; i <= table.getItemCount(); ++i)
-            if (table.getEntry(i)->text != nullptr && title == table.getEntry(i)->text) return table.getEntry(i);
+            if (table.getEntry(i)->text != nullptr && title == table.getEntry(i)->text)
+                return table.getEntry(i);
         return nullptr;
     }
     // Chooses `title` of the open folder menu.
@@ -107,22 +120,24 @@ protected:
 };
 
 TEST_F(PresetManagerView, RowsShowTheirCountsOnceTheTimerCountedThem) {
-    list->setCountState(1);
-    for (PresetFolder* folder = list->getRootFolder(); folder != nullptr; folder = folder->nextBuilt(true))
-        folder->updateCount(); // nothing is stale before the paint asks
+    rebuildTree();
     const std::vector<std::string> first = paint();
     ASSERT_FALSE(first.empty());
-    EXPECT_EQ(first.front().rfind("Local", 0), 0u) << first.front();
-    ASSERT_GE(rowOf("Nine"), 0) << "\"Local\" is expanded one level";
+    EXPECT_EQ(first.front(), "Local");
+    EXPECT_GE(rowOf("Nine"), 0) << "\"Local\" is expanded one level";
+    EXPECT_NE(std::find(first.begin(), first.end(), "[no Bank] (*)"), first.end()) << "not counted yet";
     for (int tick = 0; tick < 20; ++tick)
         view->timer();
-    const std::vector<std::string> counted = paint();
-    EXPECT_NE(std::find(counted.begin(), counted.end(), "Nine (9)"), counted.end());
-    EXPECT_NE(std::find(counted.begin(), counted.end(), "Fifty (50)"), counted.end());
+    const std::string counted = paint()[static_cast<std::size_t>(rowOf("[no Bank]"))];
+    EXPECT_EQ(counted,
+              "[no Bank] (" +
+                  std::to_string(
+                      list->getRootFolder()->findFolderByPath("\\Bank\\[no Bank]", false)->getPresetCount()) +
+                  ")");
 }
 
 TEST_F(PresetManagerView, AShortViewScrollsByWheelAndThumbAndClipsItsRowsShortOfTheBar) {
-    view->setBounds({20, 20, 300, 64});
+    view->setSize(300, 64);
     paint();
     ASSERT_GT(view->getRowCount(), view->getVisibleRows());
     EXPECT_EQ(view->getVisibleRows(), 4);
@@ -151,7 +166,7 @@ TEST_F(PresetManagerView, AShortViewScrollsByWheelAndThumbAndClipsItsRowsShortOf
     view->mouseUp(grab);
 
     // Tall enough for every row: no bar, and a press in its column does nothing.
-    view->setBounds({20, 20, 300, 1000});
+    view->setSize(300, 1000);
     paint();
     EXPECT_EQ(view->getTrackRect().width, 0.0f);
     EXPECT_EQ(view->getPixelsPerRow(), 0.0f);
@@ -165,8 +180,9 @@ TEST_F(PresetManagerView, ClicksShowExpandAndCollapseByWhereTheyLand) {
     const int32_t nine = rowOf("Nine");
     ASSERT_GE(nine, 0);
     // Left of the row's indentation (level 2): nothing.
+    const std::string before = list->getCurrentFolderPath();
     EXPECT_FALSE(editor->click(at(nine, 8.0f)));
-    EXPECT_EQ(list->getCurrentFolderPath(), list->getRootFolder()->getPath());
+    EXPECT_EQ(list->getCurrentFolderPath(), before);
     // On the text: the folder is shown.
     editor->click(textOf("Nine", 2));
     EXPECT_EQ(list->getCurrentFolderPath(), "\\Local\\Nine");
@@ -244,46 +260,59 @@ TEST_F(PresetManagerView, CreateAndRenameActOnDiskThroughTheTextInput) {
     EXPECT_TRUE(std::filesystem::is_directory(editor->local / "Renames"));
 }
 
-// The folder under a drag and the folder of an open menu are kept by path: a rebuild of the whole tree
-// between the drag and the drop (or the menu and its command) leaves nothing that points at a folder gone.
+// The folder under a drag, the dragged folder and the folder of an open menu are kept by path: a rebuild
+// of the folders between the drag and the drop (or the menu and its command) leaves nothing that points at
+// a folder gone.
 TEST_F(PresetManagerView, ARebuildBetweenDragOverAndDropLeavesNothingDangling) {
     AM_DragDrop::SessionCore core;
     core.getClipboard().allowedOperations = PresetFolder::kDefaultOperations;
     core.getClipboard().items.push_back(std::make_unique<AM_Clipboard::Item>(
-        static_cast<AM_Clipboard::Type>(3), AM_Clipboard::PathList{editor->local / "Saves" / "Save A.h2p"}));
+        AM_Clipboard::kTypeFolder, AM_Clipboard::PathList{editor->local / "Saves"}));
     AM_DragDrop::Session session(core);
-    const AM_Point author = textOf("Author", 1);
-    ASSERT_GE(rowOf("Author"), 0);
-    core.pointerX = author.x;
-    core.pointerY = author.y;
-    const AM_DragDrop::DropAction answer = view->dragOver(session);
-    EXPECT_NE(answer.operation, 0) << answer.actionText;
+    const auto pointAt = [&core](AM_Point point) {
+        core.pointerX = point.x;
+        core.pointerY = point.y;
+    };
+    rebuildAuthors()->setExpanded(true);
+    ASSERT_GE(rowOf("[no Author]"), 0);
+    pointAt(textOf("[no Author]", 2));
+    EXPECT_NE(view->dragOver(session).operation, 0);
     ASSERT_NE(view->getDropTarget(), nullptr);
-    PresetFolder* before = view->getDropTarget();
-    view->showContextMenu(textOf("Nine", 2), kRightButton, editor->folder("Nine"));
-
-    list->folderCacheChanged(*list->getDatabase(), true);
-    list->createRootFolder();
-    list->databaseReady(*list->getDatabase(), false);
-    list->applyFolderExpansionLevel();
-    ASSERT_NE(view->getDropTarget(), nullptr) << "found again in the new tree";
-    EXPECT_NE(view->getDropTarget(), before);
+    const std::string target = view->getDropTarget()->getPath();
+    EXPECT_EQ(target.rfind("\\Author\\", 0), 0u) << target;
+    // The dragged folder and the menu's folder below a domain, the drop target below "Author".
+    editor->click(textOf("Nine", 2));
+    ASSERT_NE(view->getDraggedFolder(), nullptr);
+    view->showContextMenu(textOf("Fifty", 2), kRightButton, editor->folder("Fifty"));
+    rebuildTree();
+    rebuildAuthors()->setExpanded(true);
     paint();
+    ASSERT_NE(view->getDropTarget(), nullptr) << "found again in the new tree";
+    EXPECT_EQ(view->getDropTarget()->getPath(), target);
+    EXPECT_EQ(view->getDraggedFolder(), editor->folder("Nine"));
+    EXPECT_NE(view->getAllowedOperations(), 0);
     choose("Create New...");
-    type("", 27);
+    type("After The Rebuild");
+    EXPECT_TRUE(std::filesystem::is_directory(editor->local / "Fifty" / "After The Rebuild"));
+    view->dragLeave(session);
+    EXPECT_EQ(view->getDropTarget(), nullptr);
 
-    // The drop asks for the new author; cancelling assigns nothing.
+    // A drop onto "Author" asks for the new author; cancelling assigns nothing, a name assigns it.
+    pointAt(textOf("Author", 1));
+    EXPECT_NE(view->dragOver(session).operation, 0);
     ASSERT_TRUE(view->drop(session));
     EXPECT_EQ(view->getPendingInput(), AM_View_PresetManager::kInputNewValue);
     auto* form = dynamic_cast<AM_TextDialogSession*>(editor->viewMan->getModalSession());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->getField(0)->getFieldText(), "new");
-    list->createRootFolder();
-    list->databaseReady(*list->getDatabase(), false);
-    type("Somebody");
+    type("Nobody", 27);
     EXPECT_EQ(view->getPendingInput(), AM_View_PresetManager::kInputNone);
-    EXPECT_EQ(view->getDropTarget(), nullptr);
-    paint();
+    editor->viewMan->timerTick();
+    EXPECT_EQ(list->getRootFolder()->findFolderByPath("\\Author\\Nobody", false), nullptr);
+    ASSERT_TRUE(view->drop(session));
+    type("Somebody");
+    editor->viewMan->timerTick();
+    EXPECT_NE(list->getRootFolder()->findFolderByPath("\\Author\\Somebody", false), nullptr);
 }
 
 TEST_F(PresetManagerView, TheLabelKeepsWholeCharactersAndTheSetupLinesRoundTrip) {
