@@ -105,8 +105,8 @@ public:
 
     // ---- Label
     // At most kLabelBytes bytes are kept, cut between whole characters.
-    void setLabelText(const char* text);
-    const char* getLabelText() const { return labelText; }
+    void setLabelText(const char* text) override;
+    const char* getLabelText() const override { return labelText; }
     void setLabelTextSize(float size);
     void setLabelTextAlignment(int32_t alignment);
     void setLabelTextVAlignment(int32_t alignment);
