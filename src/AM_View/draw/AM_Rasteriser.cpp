@@ -124,17 +124,43 @@ int32_t clampToInt(double value, int32_t low, int32_t high) {
     return static_cast<int32_t>(value);
 }
 
-// a + b * num / den rounded to nearest, den not 0 (the point where an edge in fixed point crosses a pixel
-// boundary; neighbouring pieces share it, so their heights add up exactly).
-int32_t fixedAlong(int32_t a, int64_t b, int64_t num, int64_t den) {
-    int64_t p = b * num;
-    if (den < 0) {
-        p = -p;
-        den = -den;
+// The values a + round(b * (num + k * step) / den) for k = 0, 1, ... (halves rounded up): where an edge
+// in fixed point crosses pixel boundary after boundary. The first costs a division, every further one a few
+// additions, and each is exactly what the formula gives at its point, however far along the walk starts.
+class FixedWalk {
+public:
+    FixedWalk(int32_t a, int64_t b, int64_t num, int64_t step, int64_t den) : base(a) {
+        if (den < 0) {
+            b = -b;
+            den = -den;
+        }
+        twice = 2 * den;
+        split(2 * b * num + den, q, r);
+        split(2 * b * step, stepQ, stepR);
     }
-    const int64_t q = p >= 0 ? (p + den / 2) / den : -((-p + den / 2) / den);
-    return a + static_cast<int32_t>(q);
-}
+    int32_t value() const { return base + static_cast<int32_t>(q); }
+    void next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= twice) {
+            ++q;
+            r -= twice;
+        }
+    }
+
+private:
+    // n = quotient * twice + rest with 0 <= rest < twice.
+    void split(int64_t n, int64_t& quotient, int64_t& rest) const {
+        quotient = n / twice;
+        rest = n % twice;
+        if (rest < 0) {
+            --quotient;
+            rest += twice;
+        }
+    }
+    int32_t base;
+    int64_t twice = 2, q = 0, r = 0, stepQ = 0, stepR = 0;
+};
 
 // Turns edges into cells for lines [lineFrom, lineTo) and cells [0, cellEnd). Every point where an edge
 // crosses a pixel boundary is worked out from the edge's own end points, never from the clip, so a clipped
@@ -152,15 +178,30 @@ public:
         const int32_t y1 = fixed(e.line0), y2 = fixed(e.line1);
         if (y1 == y2) return;
         const int32_t x1 = fixed(e.cell0), x2 = fixed(e.cell1);
-        const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
-        auto xAt = [&](int32_t y) { return fixedAlong(x1, dx, int64_t{y} - y1, dy); };
-        const int32_t from = std::max(std::min(y1, y2) >> kSubShift, lineFrom);
-        const int32_t to = std::min(std::max(y1, y2) >> kSubShift, lineTo - 1);
-        for (int32_t ey = from; ey <= to; ++ey) {
-            const int32_t top = ey * kSub;
-            const int32_t ya = std::clamp(y1, top, top + kSub), yb = std::clamp(y2, top, top + kSub);
+        const int32_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+        const int32_t xTop = y1 < y2 ? x1 : x2, xBottom = y1 < y2 ? x2 : x1;
+        const int32_t first = std::max(top >> kSubShift, lineFrom);
+        const int32_t last = std::min(bottom >> kSubShift, lineTo - 1);
+        if (first > last) return;
+        FixedWalk boundary(x1, int64_t{x2} - x1, int64_t{first} * kSub - y1, kSub, int64_t{y2} - y1);
+        // x where the edge crosses the top of the current line (used where it starts above the line)
+        int32_t xAbove = boundary.value();
+        boundary.next();
+        for (int32_t ey = first; ey <= last; ++ey) {
+            const int32_t lineTop = ey * kSub;
+            const int32_t ya = std::max(top, lineTop), yb = std::min(bottom, lineTop + kSub);
+            const int32_t xa = ya == top ? xTop : xAbove;
+            int32_t xb = xBottom;
+            if (yb != bottom) {
+                xb = boundary.value();
+                boundary.next();
+            }
+            xAbove = xb;
             if (ya == yb) continue;
-            hline(ey, ya == y1 ? x1 : xAt(ya), ya - top, yb == y2 ? x2 : xAt(yb), yb - top);
+            if (y1 < y2)
+                hline(ey, xa, ya - lineTop, xb, yb - lineTop);
+            else
+                hline(ey, xb, yb - lineTop, xa, ya - lineTop);
         }
     }
 
@@ -168,39 +209,50 @@ public:
     void finish() { flushCell(); }
 
 private:
-    // Device coordinates beyond this many pixels are clamped: far outside any buffer, and their fixed
-    // point values and products stay within range.
-    static constexpr double kFarthest = 1 << 22;
+    // Device coordinates beyond this many pixels are clamped: far outside any buffer, and the products of
+    // their fixed point values stay within 64 bits.
+    static constexpr double kFarthest = 1 << 20;
     // A coordinate in fixed point, rounded; huge ones clamped.
     static int32_t fixed(double v) {
         const double limited = std::clamp(v, -kFarthest, kFarthest);
         return static_cast<int32_t>(std::floor(limited * kSub + 0.5));
     }
 
-    // A piece within line `ey`, heights fy1 -> fy2 (0 .. kSub), split at every cell boundary.
+    // A piece within line `ey`, heights fy1 -> fy2 (0 .. kSub), split at every cell boundary. Cells before
+    // the line's start make one record at cell -1.
     void hline(int32_t ey, int32_t x1, int32_t fy1, int32_t x2, int32_t fy2) {
-        const int64_t dx = int64_t{x2} - x1, dy = fy2 - fy1;
-        // Neighbouring cells share a boundary: its height is worked out once.
-        int32_t lastX = INT32_MIN, lastY = 0;
-        auto yAt = [&](int32_t x) {
-            if (x != lastX) {
-                lastX = x;
-                lastY = fixedAlong(fy1, dy, int64_t{x} - x1, dx);
-            }
-            return lastY;
-        };
-        if (std::min(x1, x2) < 0) {
-            // The part left of the line's start.
-            const int32_t ya = x1 < 0 ? fy1 : yAt(0), yb = x2 < 0 ? fy2 : yAt(0);
-            deposit(-1, ey, yb - ya, 0);
+        if (fy1 == fy2) return;
+        const int32_t left = std::min(x1, x2), right = std::max(x1, x2);
+        const int32_t yLeft = x1 < x2 ? fy1 : fy2, yRight = x1 < x2 ? fy2 : fy1;
+        const int32_t lo = left >> kSubShift, hi = right >> kSubShift;
+        const int32_t direction = x1 < x2 ? 1 : -1;
+        if (hi < 0) {
+            deposit(-1, ey, fy2 - fy1, 0);
+            return;
         }
-        const int32_t from = std::max(std::min(x1, x2) >> kSubShift, 0);
-        const int32_t to = std::min(std::max(x1, x2) >> kSubShift, cellEnd - 1);
-        for (int32_t ex = from; ex <= to; ++ex) {
-            const int32_t left = ex * kSub;
-            const int32_t xa = std::clamp(x1, left, left + kSub), xb = std::clamp(x2, left, left + kSub);
-            const int32_t ya = xa == x1 ? fy1 : yAt(xa), yb = xb == x2 ? fy2 : yAt(xb);
-            deposit(ex, ey, yb - ya, (xa + xb - 2 * left) * (yb - ya));
+        if (lo >= cellEnd) return;
+        if (lo == hi) {
+            deposit(lo, ey, fy2 - fy1, (x1 + x2 - 2 * lo * kSub) * (fy2 - fy1));
+            return;
+        }
+        const int32_t first = std::max(lo, -1), last = std::min(hi, cellEnd - 1);
+        FixedWalk boundary(fy1, int64_t{fy2} - fy1, int64_t{first + 1} * kSub - x1, kSub, int64_t{x2} - x1);
+        int32_t yAtLeft = yLeft;
+        for (int32_t ex = first; ex <= last; ++ex) {
+            int32_t yAtRight = yRight;
+            if (ex != hi) {
+                yAtRight = boundary.value();
+                boundary.next();
+            }
+            const int32_t cover = direction * (yAtRight - yAtLeft);
+            if (ex < 0) {
+                deposit(-1, ey, cover, 0);
+            } else {
+                const int32_t xa = ex == lo ? left : ex * kSub;
+                const int32_t xb = ex == hi ? right : (ex + 1) * kSub;
+                deposit(ex, ey, cover, (xa + xb - 2 * ex * kSub) * cover);
+            }
+            yAtLeft = yAtRight;
         }
     }
 
