@@ -99,7 +99,7 @@ wendelgram_layer(AM_View/graphics                 USES AM_View/draw platform    
 wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioModulesFrame/engine presets/library)
 # The controls built on the control base: panes, labels, buttons, the root view and the text-control base.
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
-# The preset browser's controls: the browser, the preset list and the preset saver.
+# The preset browser's controls: the browser, the folder view, the preset list and the preset saver.
 wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls)
 # The controls that choose what the editor shows: the module grid and the layer selector.
 wendelgram_layer(AM_View/Controls/arrangement     USES AM_View/Controls)

@@ -71,11 +71,13 @@ findFile(const std::filesystem::path& folder,
 
 // The browser page as the headless editor paints it at GUI scale 1 over a fresh copy of the data folder,
 // after the clicks of the browser test, as 0xRRGGBB. The rig has no host preset format of its own: the file
-// the bundle saved lies in "User" from the start, and the last step shows it and loads it as the save did.
+// the bundle saved lies in "User" from the start, and the last step shows it and loads it as the save did;
+// "Local" holds the "MIDI Programs" folder the plug-in makes when it loads.
 std::vector<uint32_t> headlessBrowserPageAfterTheClicks(const std::filesystem::path& saved) {
     BrowserEditor editor([&saved](const std::filesystem::path& data) {
         const std::filesystem::path user = data / "UserPresets/Wendelgram";
         std::filesystem::create_directories(user);
+        std::filesystem::create_directories(data / "Presets/Wendelgram/MIDI Programs");
         std::filesystem::copy_file(saved, user / saved.filename());
     });
     ModulePresetList* list = editor.presets();

@@ -304,6 +304,7 @@ bool AM_View_Knob::openParameterMenu(AM_Point point) {
     AM_ControlMenu menu;
     buildMidiLearnMenu(menu);
     buildAssignMenu(menu);
+    showModulationMenu(menu, parameterOf(0));
     services->showControlMenu(this, point, menu);
     return false;
 }

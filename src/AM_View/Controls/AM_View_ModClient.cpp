@@ -1,8 +1,12 @@
 #include "AM_View/Controls/AM_View_ModClient.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
@@ -13,6 +17,15 @@ using AM_ViewInput::kShift;
 namespace {
 
 constexpr uint32_t kOrange = 0xFFA500FFu;
+// The command of a "remove modulation" item (the slot's place in the menu in the high bits): above the
+// parameter menu's own commands.
+constexpr int32_t kCommandRemoveModulation = 30;
+// A removed slot's parameters, in the order they go back to their defaults.
+constexpr ModMatrixSlotKind kRemovedKinds[] = {
+    ModMatrixSlotKind::Dest, ModMatrixSlotKind::Depth, ModMatrixSlotKind::Qntze, ModMatrixSlotKind::Curve,
+    ModMatrixSlotKind::Rect, ModMatrixSlotKind::SH,    ModMatrixSlotKind::Slew};
+// Farther than any spot reaches, and small enough to square in 64 bits.
+constexpr float kFarAway = 1.0e6f;
 
 } // namespace
 
@@ -54,9 +67,13 @@ AM_Point AM_View_ModClient::spotCentre() const {
 
 bool AM_View_ModClient::insideSpot(AM_Point point) const {
     const AM_Point c = spotCentre();
-    const float dx = point.x - c.x;
-    const float dy = point.y - c.y;
-    return dx * dx + dy * dy <= spotActive * spotActive;
+    // Whole pixels, as the pointer reports them: a point on the circle's edge is outside.
+    const auto whole = [](float v) {
+        return static_cast<int64_t>(std::isfinite(v) ? std::clamp(v, -kFarAway, kFarAway) : kFarAway);
+    };
+    const int64_t dx = whole(point.x - c.x);
+    const int64_t dy = whole(point.y - c.y);
+    return dx * dx + dy * dy < static_cast<int64_t>(spotActive * spotActive);
 }
 
 AM_ViewControl* AM_View_ModClient::getControlInPoint(AM_Point point, bool logRelative,
@@ -112,6 +129,54 @@ bool AM_View_ModClient::MC_resetMatrixParameter(AM_Point point) {
     return true;
 }
 
+void AM_View_ModClient::checkMC_ModValueUpdate() {
+    if (slot == nullptr || slot->depth == nullptr) {
+        AM_STD::debugPrint("AM_View_ModClient::checkMC_ModValueUpdate /w nullptr");
+        return;
+    }
+    if (depthValue() != lastDrawnDepth) redraw();
+}
+
+bool AM_View_ModClient::showModulationMenu(AM_ControlMenu& menu, const ParamInfo* parameter) {
+    AM_ViewControlHost* host = getControlHost();
+    AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
+    offeredSlots.clear();
+    if (link == nullptr || parameter == nullptr) return false;
+    ModMatrixSet& matrix = link->getModMatrixSet();
+    offeredSlots = matrix.getSlotsForTarget(parameter->ParamID);
+    if (offeredSlots.empty()) return false;
+    menu.push_back({AM_ControlMenuEntry::Kind::Separator, {}, 0, 0, nullptr});
+    menu.push_back({AM_ControlMenuEntry::Kind::BeginSubMenu, "remove modulation", 0, 0, nullptr});
+    // An item's command carries its place in 16 bits.
+    offeredSlots.resize(std::min<std::size_t>(offeredSlots.size(), 0x10000));
+    for (std::size_t i = 0; i < offeredSlots.size(); ++i) {
+        const ModMatrixMatch& match = offeredSlots[i];
+        const std::string text = matrix.getSourceName(match.source) + " (" + match.moduleName + ":" +
+                                 std::to_string(match.slot + 1) + ")";
+        menu.push_back({AM_ControlMenuEntry::Kind::Item, text,
+                        static_cast<int32_t>(i << 16) | kCommandRemoveModulation, 0, nullptr});
+    }
+    menu.push_back({AM_ControlMenuEntry::Kind::EndSubMenu, {}, 0, 0, nullptr});
+    return true;
+}
+
+bool AM_View_ModClient::performMenuCommand(int32_t menu, int32_t tag, int32_t checked,
+                                           const AM_MenuEntry* entry) {
+    const bool removal =
+        entry != nullptr && tag != kEditMenuTag && (entry->value & 0xFFFF) == kCommandRemoveModulation;
+    if (!removal) return AM_ViewControl::performMenuCommand(menu, tag, checked, entry);
+    const auto index = static_cast<std::size_t>((entry->value >> 16) & 0xFFFF);
+    AM_ViewControlHost* host = getControlHost();
+    AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
+    if (link == nullptr || index >= offeredSlots.size()) return true;
+    const ModMatrixMatch& match = offeredSlots[index];
+    const ModMatrixModule module{match.view, match.moduleName, match.numSlots};
+    for (const ModMatrixSlotKind kind : kRemovedKinds)
+        link->getModMatrixSet().resetSlotParameter(module, static_cast<int32_t>(kind), match.slot);
+    offeredSlots.clear();
+    return true;
+}
+
 void AM_View_ModClient::paintMatrixSpot(AM_Context* context) {
     if (slot == nullptr || !isVisible(true)) return;
     AM_ViewControlHost* host = getControlHost();
@@ -130,7 +195,8 @@ void AM_View_ModClient::drawMarkers(AM_Context* context) {
         AM_Colour* inner = slot->colour != nullptr ? slot->colour
                            : host != nullptr       ? host->getColour("white")
                                                    : nullptr;
-        drawModulationRing(context, depthValue(), false, beam, inner);
+        lastDrawnDepth = depthValue();
+        drawModulationRing(context, lastDrawnDepth, false, beam, inner);
     }
     AM_ViewControl::drawMarkers(context);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AudioModulesFrame/params/AM_ModMatrix.h"
 
 class AM_Colour;
 
@@ -43,6 +46,15 @@ public:
     bool MC_mouseWheel(float delta, uint32_t modifiers);
     // Inside the spot with a slot attached: the depth goes back to its default; true. Otherwise false.
     bool MC_resetMatrixParameter(AM_Point point);
+    // Redraws when the attached slot's depth differs from the one last drawn (a host or another control
+    // changed it); logs when no slot with a depth is attached.
+    void checkMC_ModValueUpdate();
+    // Appends to `menu`, after a separator, a submenu "remove modulation" with one item per matrix slot
+    // that modulates `parameter`: "<source> (<matrix module>:<slot from 1>)". False (nothing appended)
+    // when no slot does. Choosing an item puts the slot's parameters back to their defaults.
+    bool showModulationMenu(AM_ControlMenu& menu, const ParamInfo* parameter);
+    // The items of showModulationMenu, then the base's commands.
+    bool performMenuCommand(int32_t menu, int32_t tag, int32_t checked, const AM_MenuEntry* entry) override;
     // Draws the spot with a slot attached.
     void paintMatrixSpot(AM_Context* context);
     // The derived control's picture of `depth` (percent); the base draws nothing.
@@ -61,7 +73,7 @@ protected:
         const AM_ViewControl_Port* record = const_cast<AM_View_ModClient*>(this)->getPortRecord(port);
         return record != nullptr ? record->parameter : nullptr;
     }
-    // Whether `point` lies in the spot's active circle.
+    // Whether `point` lies in the spot's active circle (distances in whole pixels, truncated).
     bool insideSpot(AM_Point point) const;
 
 private:
@@ -76,4 +88,7 @@ private:
     float spotActive = 10;
     bool depthDrag = false;
     bool depthFine = false;
+    float lastDrawnDepth = 0;
+    // The slots the last modulation menu offered, in its items' order.
+    std::vector<ModMatrixMatch> offeredSlots;
 };

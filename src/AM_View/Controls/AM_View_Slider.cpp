@@ -308,6 +308,7 @@ bool AM_View_Slider::mouseDown(AM_Point point, uint32_t modifiers) {
                                 0, nullptr});
             }
         }
+        showModulationMenu(menu, own);
         services->showControlMenu(this, point, menu);
         return false;
     }

@@ -175,8 +175,11 @@ void AM_Context::fade(float amount) {
     if (scaled >= 255) return;
     const auto n = static_cast<uint32_t>(scaled);
     const size_t bytes = size_t(stride) * size_t(height) * kChannels;
+    // Through a local pointer: a store through the member's bytes could change the member as far as the
+    // compiler knows, which keeps the loop from being vectorised (the data graphs fade every frame).
+    uint8_t* const p = pixels;
     for (size_t i = 0; i < bytes; ++i)
-        pixels[i] = static_cast<uint8_t>((pixels[i] * n) >> 8);
+        p[i] = static_cast<uint8_t>((p[i] * n) >> 8);
 }
 
 void AM_Context::maskWith(const AM_Context* mask, float amount, bool inverted) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 
 #include <agg_conv_contour.h>
 #include <agg_conv_curve.h>
@@ -74,27 +76,47 @@ AM_Font::AM_Font(AM_ViewOwner* owner, const char* name, const std::filesystem::p
 
 // Each setting of AGG's font engine costs a FreeType size change or a new signature (a formatted text),
 // and each gamma a table of 256 powers: a label sets them all, so they are applied only when they change
-// (a face loaded anew takes its size again). Identical settings give identical glyphs.
+// (a face loaded anew takes its size again). Identical settings give identical glyphs, kerning and widths:
+// `generation` counts the changes, so that what was measured under the same one still holds.
 struct AM_TextRenderer::Engine {
     agg::font_engine_freetype_int32 fonts;
     agg::font_cache_manager<agg::font_engine_freetype_int32> cache{fonts};
     agg::rasterizer_scanline_aa<> rasteriser; // the outlines' coverage, at rasteriserGamma
     double charHeight = NAN, charWidth = NAN, fontsGamma = NAN, rasteriserGamma = NAN;
-    int quarterTransform = -1, hinting = -1;
+    int quarterTransform = -1, hinting = -1, flippedY = -1;
+    uint64_t generation = 0;
+    // FreeType's kerning of glyph pairs (first << 32 | second) at the current settings: a table measures
+    // and draws every cell's text, and the look-ups were a tenth of its paint.
+    std::unordered_map<uint64_t, std::pair<double, double>> kerningPairs;
 
+    void changed() {
+        ++generation;
+        kerningPairs.clear();
+    }
+    // flip_y formats a new signature even for the flip already set.
+    void setFlipY(bool on) {
+        if (flippedY == static_cast<int>(on)) return;
+        fonts.flip_y(on);
+        flippedY = on;
+        changed();
+    }
     void setTransform(bool quarter) {
         if (quarterTransform == static_cast<int>(quarter)) return;
         fonts.transform(quarter ? agg::trans_affine(0.25, 0, 0, 0.25, 0, 0) : agg::trans_affine());
         quarterTransform = quarter;
+        changed();
     }
     void setHinting(bool on) {
         if (hinting == static_cast<int>(on)) return;
         fonts.hinting(on);
         hinting = on;
+        changed();
     }
     void setSize(double pixels) {
+        if (pixels == charHeight && pixels == charWidth) return;
         if (pixels != charHeight) charHeight = fonts.height(pixels) ? pixels : NAN;
         if (pixels != charWidth) charWidth = fonts.width(pixels) ? pixels : NAN;
+        changed();
     }
     void setGamma(double gamma) {
         if (gamma != fontsGamma) fonts.gamma(agg::gamma_power(fontsGamma = gamma));
@@ -103,7 +125,23 @@ struct AM_TextRenderer::Engine {
     // Settings made before a face was loaded did not reach it.
     void faceLoaded() {
         charHeight = charWidth = NAN;
-        quarterTransform = hinting = -1;
+        quarterTransform = hinting = flippedY = -1;
+        changed();
+    }
+    // Moves the pen by the kerning between `previous` (null at a text's start) and `glyph`, as the cache
+    // manager's add_kerning does.
+    void addKerning(const agg::glyph_cache* previous, const agg::glyph_cache* glyph, double* x, double* y) {
+        if (previous == nullptr) return;
+        const uint64_t key = uint64_t{previous->glyph_index} << 32 | glyph->glyph_index;
+        auto found = kerningPairs.find(key);
+        if (found == kerningPairs.end()) {
+            double dx = 0;
+            double dy = 0;
+            fonts.add_kerning(previous->glyph_index, glyph->glyph_index, &dx, &dy);
+            found = kerningPairs.emplace(key, std::pair{dx, dy}).first;
+        }
+        *x += found->second.first;
+        *y += found->second.second;
     }
 };
 
@@ -144,7 +182,7 @@ float AM_TextRenderer::effectiveSize() const {
 }
 
 void AM_TextRenderer::applyTextSize() {
-    engine->fonts.flip_y(true);
+    engine->setFlipY(true);
     // Outlines are made at four times the size and scaled back: finer hinting and coverage at small sizes.
     engine->setTransform(antialiasing);
     engine->setHinting(hinting);
@@ -187,16 +225,25 @@ float AM_TextRenderer::getTextWidth(const char* text) {
     if (!sizeUsable()) return 0;
     applyTextSize();
     if (!fontLoaded && !loadFont()) return 0;
+    // Drawing measures the text the context has just measured to fit it.
+    const bool same = text != nullptr && lastMeasured.generation == engine->generation &&
+                      lastMeasured.kerning == kerning && lastMeasured.text == text;
+    if (same) return lastMeasured.width;
     auto& cache = engine->cache;
-    cache.reset_last_glyph();
+    const agg::glyph_cache* previous = nullptr;
     double x = 0;
     double y = 0;
     forEachCharacter(text, [&](unsigned code) {
         const agg::glyph_cache* glyph = cache.glyph(code);
         if (glyph == nullptr) return;
-        if (kerning) cache.add_kerning(&x, &y);
+        if (kerning) engine->addKerning(previous, glyph, &x, &y);
+        previous = glyph;
         x += glyph->advance_x;
     });
+    lastMeasured.text.assign(text != nullptr ? text : "");
+    lastMeasured.width = static_cast<float>(x);
+    lastMeasured.generation = engine->generation;
+    lastMeasured.kerning = kerning;
     return static_cast<float>(x);
 }
 
@@ -209,11 +256,12 @@ double AM_TextRenderer::inkWidth(const char* text) {
     double x = 0;
     double y = 0;
     double right = 0;
-    cache.reset_last_glyph();
+    const agg::glyph_cache* previous = nullptr;
     forEachCharacter(text, [&](unsigned code) {
         const agg::glyph_cache* glyph = cache.glyph(code);
         if (glyph == nullptr) return;
-        if (kerning) cache.add_kerning(&x, &y);
+        if (kerning) engine->addKerning(previous, glyph, &x, &y);
+        previous = glyph;
         const bool blank = glyph->bounds.x1 > glyph->bounds.x2 || glyph->bounds.y1 > glyph->bounds.y2;
         if (!blank) right = std::max(right, x + glyph->bounds.x2 + spill);
         x += glyph->advance_x;
@@ -302,14 +350,15 @@ void AM_TextRenderer::drawText(const AM_PixelView& target, const char* text, con
     double x = alignment == TextAlignment::right ? std::floor(scale * (rect.x + rect.width)) - inkWidth(text)
                                                  : std::trunc(scale * left);
     double y = std::trunc(scale * baseline);
-    cache.reset_last_glyph();
+    const agg::glyph_cache* previous = nullptr;
     forEachCharacter(text, [&](unsigned code) {
         const agg::glyph_cache* glyph = cache.glyph(code);
         if (glyph == nullptr) {
             std::fputs("no glyph...\n", stdout);
             return;
         }
-        if (kerning) cache.add_kerning(&x, &y);
+        if (kerning) engine->addKerning(previous, glyph, &x, &y);
+        previous = glyph;
         // A blank glyph (a space) has empty bounds, stored as the int limits; AGG's bitmap adaptors would
         // overflow adding the pen position to them, and there is nothing to draw.
         const bool blank = glyph->bounds.x1 > glyph->bounds.x2 || glyph->bounds.y1 > glyph->bounds.y2;

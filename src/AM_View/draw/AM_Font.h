@@ -89,6 +89,13 @@ private:
     double inkWidth(const char* text);
 
     std::unique_ptr<Engine> engine;
+    // The last text measured, its width and the engine's settings then.
+    struct Measured {
+        std::string text;
+        float width = 0;
+        uint64_t generation = UINT64_MAX;
+        bool kerning = true;
+    } lastMeasured;
     const AM_Font* font = nullptr;
     std::string loadedFile;
     float scale = 1;

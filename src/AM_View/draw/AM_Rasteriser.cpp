@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -12,11 +13,9 @@ namespace AM_Rasteriser {
 namespace {
 
 // One non-horizontal edge in sweep coordinates: `line` runs along the sweep (y of the row sweep), `cell`
-// across it. line0 < line1; direction +1 when the edge already ran that way.
+// across it, from the edge's first point to its second.
 struct Edge {
     double cell0, line0, cell1, line1;
-    double cellPerLine; // d cell / d line
-    double direction;
 };
 
 // Cells [from, to) of one line with one coverage, min(1, |signed area|).
@@ -26,16 +25,33 @@ struct Span {
     float coverage;
 };
 
-// The work tables of one thread: edges and one line of signed coverage. A deposit into cell i is `area`
-// for pixel i alone and `carry` for every pixel after it.
+// Coverage is accumulated in fixed point, 1/256 of a pixel per unit (as font rasterisers do): exact
+// integer sums in place of a floating-point walk per line, and cells made only where edges pass.
+constexpr int32_t kSubShift = 8;
+constexpr int32_t kSub = 1 << kSubShift;
+constexpr int32_t kSubMask = kSub - 1;
+// A cell's signed coverage is (cover * 2 kSub - area) / kCellUnit, the cover of the cells before it
+// counted the same way.
+constexpr double kCellUnit = 2.0 * kSub * kSub;
+
+// The edges crossing one pixel: `cover` their signed height (units of 1/256 pixel, positive downwards
+// along the sweep), `area` the signed sum of (cross position entering + leaving) * height of their pieces.
+// Coverage of the pixel itself is cover - area / 2 kSub; every later pixel of the line gets `cover`.
+struct Cell {
+    int32_t cell;
+    int32_t line;
+    int32_t cover;
+    int32_t area;
+};
+
+// The work tables of one thread, reused from call to call.
 struct Tables {
     std::vector<Edge> edges;
-    std::vector<float> area = std::vector<float>(kMaxLine + 1, 0.0f);
-    std::vector<float> carry = std::vector<float>(kMaxLine + 1, 0.0f);
-    std::vector<uint8_t> marked = std::vector<uint8_t>(kMaxLine + 1, 0);
-    std::vector<int32_t> touchedCells;
+    std::vector<Cell> cells;
+    std::vector<Cell> sorted;
+    std::vector<int32_t> lineStart; // per line, its first cell in `sorted`; one more entry at the end
+    std::vector<int32_t> lineFill;  // sorting: the next free place of each line
     std::vector<Span> spans;
-    std::vector<int32_t> active; // the edges that reach the current line, in their sorted order
 };
 
 Tables& tables() {
@@ -50,8 +66,6 @@ struct Bounds {
 
 struct EdgeSet {
     Bounds bounds;
-    double alongTotal = 0;  // extent of the edges along the sweep
-    double acrossTotal = 0; // extent across it
     bool refused = false;
 };
 
@@ -92,21 +106,14 @@ EdgeSet buildEdges(const AM_FillTarget& t, const AM_Point* points, int32_t count
         set.bounds.lineMax = std::max({set.bounds.lineMax, l0, l1});
         set.bounds.cellMin = std::min({set.bounds.cellMin, c0, c1});
         set.bounds.cellMax = std::max({set.bounds.cellMax, c0, c1});
-        set.acrossTotal += std::abs(c1 - c0);
         if (l0 == l1) continue;
         if (static_cast<int32_t>(edges.size()) >= kMaxEdges) {
             AM_STD::debugPrintf("ERROR: polygon of more than %d edges not drawn", kMaxEdges);
             set.refused = true;
             return set;
         }
-        Edge e = l0 < l1 ? Edge{c0, l0, c1, l1, 0, 1} : Edge{c1, l1, c0, l0, 0, -1};
-        e.cellPerLine = (e.cell1 - e.cell0) / (e.line1 - e.line0);
-        set.alongTotal += e.line1 - e.line0;
-        edges.push_back(e);
+        edges.push_back(Edge{c0, l0, c1, l1});
     }
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-        return a.line0 < b.line0 || (a.line0 == b.line0 && a.line1 < b.line1);
-    });
     return set;
 }
 
@@ -117,117 +124,235 @@ int32_t clampToInt(double value, int32_t low, int32_t high) {
     return static_cast<int32_t>(value);
 }
 
-// One line of pixels [line, line + 1], cells [0, cellEnd), swept into spans of equal coverage: one span
-// per cell an edge passes through and one for each run between them, whose coverage is the running sum.
-// Cells, marks and spans are cleared as they are read, so a line costs its edges, not its width.
-class LineSweep {
+// The values a + round(b * (num + k * step) / den) for k = 0, 1, ... (halves rounded up): where an edge
+// in fixed point crosses pixel boundary after boundary. The first costs a division, every further one a few
+// additions, and each is exactly what the formula gives at its point, however far along the walk starts.
+class FixedWalk {
 public:
-    LineSweep(Tables& tables, int32_t cellEnd) : t(tables), cellEnd(cellEnd) { t.active.clear(); }
-
-    // False when no edge crosses the line; else the spans are in t.spans, left to right. Lines come in
-    // ascending order.
-    bool run(int32_t line) {
-        const auto& edges = t.edges;
-        const double top = line;
-        const double bottom = top + 1.0;
-        updateActive(top, bottom);
-        start = 0;
-        t.touchedCells.clear();
-        t.spans.clear();
-        bool touched = false;
-        for (const int32_t k : t.active) {
-            const Edge& e = edges[static_cast<size_t>(k)];
-            const double a = std::max(e.line0, top);
-            const double b = std::min(e.line1, bottom);
-            const double extent = b - a;
-            if (extent < 1e-6) continue;
-            touched = true;
-            deposit(e.cell0 + (a - e.line0) * e.cellPerLine, e.cell0 + (b - e.line0) * e.cellPerLine,
-                    extent * e.direction);
+    FixedWalk(int32_t a, int64_t b, int64_t num, int64_t step, int64_t den) : base(a) {
+        if (den < 0) {
+            b = -b;
+            den = -den;
         }
-        if (!touched) return false;
-        std::sort(t.touchedCells.begin(), t.touchedCells.end());
-        float sum = static_cast<float>(start);
-        int32_t position = 0;
-        auto runTo = [&](int32_t end) {
-            if (position < end && std::abs(sum) > 1e-4f)
-                t.spans.push_back(Span{position, end, std::min(1.0f, std::abs(sum))});
-        };
-        for (int32_t i : t.touchedCells) {
-            runTo(i);
-            t.spans.push_back(Span{i, i + 1, std::min(1.0f, std::abs(t.area[i] + sum))});
-            sum += t.carry[i];
-            t.area[i] = 0;
-            t.carry[i] = 0;
-            t.marked[i] = 0;
-            position = i + 1;
+        twice = 2 * den;
+        split(2 * b * num + den, q, r);
+        split(2 * b * step, stepQ, stepR);
+    }
+    int32_t value() const { return base + static_cast<int32_t>(q); }
+    void next() {
+        q += stepQ;
+        r += stepR;
+        if (r >= twice) {
+            ++q;
+            r -= twice;
         }
-        // Past the last deposit the running sum stays: a polygon reaching beyond the line's end.
-        runTo(cellEnd);
-        return true;
     }
 
 private:
-    // The edges live on [top, bottom): those starting above `bottom` join, those ending at or above `top`
-    // leave. Only the live edges are visited per line (a long outline has thousands, a line meets a few),
-    // and in the order of the sorted table, so the deposits add up exactly as a walk of the table would.
-    void updateActive(double top, double bottom) {
-        const auto& edges = t.edges;
-        while (nextEdge < edges.size() && edges[nextEdge].line0 < bottom)
-            t.active.push_back(static_cast<int32_t>(nextEdge++));
-        std::erase_if(t.active, [&](int32_t k) { return edges[static_cast<size_t>(k)].line1 <= top; });
+    // n = quotient * twice + rest with 0 <= rest < twice.
+    void split(int64_t n, int64_t& quotient, int64_t& rest) const {
+        quotient = n / twice;
+        rest = n % twice;
+        if (rest < 0) {
+            --quotient;
+            rest += twice;
+        }
+    }
+    int32_t base;
+    int64_t twice = 2, q = 0, r = 0, stepQ = 0, stepR = 0;
+};
+
+// Turns edges into cells for lines [lineFrom, lineTo) and cells [0, cellEnd). Every point where an edge
+// crosses a pixel boundary is worked out from the edge's own end points, never from the clip, so a clipped
+// fill gives the pixels it paints exactly the values of the whole fill. Parts before cell 0 go into one
+// record at cell -1 (they cover every pixel after them), parts past cellEnd are dropped (they cover nothing
+// painted). Deposits into one cell in a row merge into a single record.
+class CellBuilder {
+public:
+    CellBuilder(Tables& tables, int32_t lineFrom, int32_t lineTo, int32_t cellEnd)
+        : t(tables), lineFrom(lineFrom), lineTo(lineTo), cellEnd(cellEnd) {
+        t.cells.clear();
     }
 
-    // Signed height h of an edge piece between cross positions ca (at the line's top) and cb.
-    void deposit(double ca, double cb, double h) {
-        double lo = std::min(ca, cb);
-        double hi = std::max(ca, cb);
-        if (hi - lo < 1e-9) {
-            depositStraight(lo, h);
+    void edge(const Edge& e) {
+        const int32_t y1 = fixed(e.line0), y2 = fixed(e.line1);
+        if (y1 == y2) return;
+        const int32_t x1 = fixed(e.cell0), x2 = fixed(e.cell1);
+        const int32_t top = std::min(y1, y2), bottom = std::max(y1, y2);
+        const int32_t xTop = y1 < y2 ? x1 : x2, xBottom = y1 < y2 ? x2 : x1;
+        const int32_t first = std::max(top >> kSubShift, lineFrom);
+        const int32_t last = std::min(bottom >> kSubShift, lineTo - 1);
+        if (first > last) return;
+        FixedWalk boundary(x1, int64_t{x2} - x1, int64_t{first} * kSub - y1, kSub, int64_t{y2} - y1);
+        // x where the edge crosses the top of the current line (used where it starts above the line)
+        int32_t xAbove = boundary.value();
+        boundary.next();
+        for (int32_t ey = first; ey <= last; ++ey) {
+            const int32_t lineTop = ey * kSub;
+            const int32_t ya = std::max(top, lineTop), yb = std::min(bottom, lineTop + kSub);
+            const int32_t xa = ya == top ? xTop : xAbove;
+            int32_t xb = xBottom;
+            if (yb != bottom) {
+                xb = boundary.value();
+                boundary.next();
+            }
+            xAbove = xb;
+            if (ya == yb) continue;
+            if (y1 < y2)
+                hline(ey, xa, ya - lineTop, xb, yb - lineTop);
+            else
+                hline(ey, xb, yb - lineTop, xa, ya - lineTop);
+        }
+    }
+
+    // Ends the last cell; the cells are in t.cells in no order.
+    void finish() { flushCell(); }
+
+private:
+    // Device coordinates beyond this many pixels are clamped: far outside any buffer, and the products of
+    // their fixed point values stay within 64 bits.
+    static constexpr double kFarthest = 1 << 20;
+    // A coordinate in fixed point, rounded; huge ones clamped.
+    static int32_t fixed(double v) {
+        const double limited = std::clamp(v, -kFarthest, kFarthest);
+        return static_cast<int32_t>(std::floor(limited * kSub + 0.5));
+    }
+
+    // A piece within line `ey`, heights fy1 -> fy2 (0 .. kSub), split at every cell boundary. Cells before
+    // the line's start make one record at cell -1.
+    void hline(int32_t ey, int32_t x1, int32_t fy1, int32_t x2, int32_t fy2) {
+        if (fy1 == fy2) return;
+        const int32_t left = std::min(x1, x2), right = std::max(x1, x2);
+        const int32_t yLeft = x1 < x2 ? fy1 : fy2, yRight = x1 < x2 ? fy2 : fy1;
+        const int32_t lo = left >> kSubShift, hi = right >> kSubShift;
+        const int32_t direction = x1 < x2 ? 1 : -1;
+        if (hi < 0) {
+            deposit(-1, ey, fy2 - fy1, 0);
             return;
         }
-        const double perCell = h / (hi - lo);
-        if (lo < 0) {
-            start += perCell * (std::min(hi, 0.0) - lo);
-            if (hi <= 0) return;
-            lo = 0;
-        }
-        const int32_t first = clampToInt(std::floor(lo), 0, cellEnd);
-        const int32_t last = clampToInt(std::floor(hi), 0, cellEnd - 1);
-        for (int32_t i = first; i <= last && i < cellEnd; ++i) {
-            const double a = std::max(lo, double(i));
-            const double b = std::min(hi, double(i) + 1.0);
-            if (b <= a) continue;
-            const double dh = perCell * (b - a);
-            const double mid = 0.5 * (a + b) - i;
-            add(i, dh * (1.0 - mid), dh);
-        }
-    }
-
-    void depositStraight(double c, double h) {
-        if (c < 0) {
-            start += h;
+        if (lo >= cellEnd) return;
+        if (lo == hi) {
+            deposit(lo, ey, fy2 - fy1, (x1 + x2 - 2 * lo * kSub) * (fy2 - fy1));
             return;
         }
-        if (c >= cellEnd) return;
-        const auto i = static_cast<int32_t>(c);
-        add(i, h * (1.0 - (c - i)), h);
+        const int32_t first = std::max(lo, -1), last = std::min(hi, cellEnd - 1);
+        FixedWalk boundary(fy1, int64_t{fy2} - fy1, int64_t{first + 1} * kSub - x1, kSub, int64_t{x2} - x1);
+        int32_t yAtLeft = yLeft;
+        for (int32_t ex = first; ex <= last; ++ex) {
+            int32_t yAtRight = yRight;
+            if (ex != hi) {
+                yAtRight = boundary.value();
+                boundary.next();
+            }
+            const int32_t cover = direction * (yAtRight - yAtLeft);
+            if (ex < 0) {
+                deposit(-1, ey, cover, 0);
+            } else {
+                const int32_t xa = ex == lo ? left : ex * kSub;
+                const int32_t xb = ex == hi ? right : (ex + 1) * kSub;
+                deposit(ex, ey, cover, (xa + xb - 2 * ex * kSub) * cover);
+            }
+            yAtLeft = yAtRight;
+        }
     }
 
-    void add(int32_t i, double area, double carry) {
-        t.area[i] += static_cast<float>(area);
-        t.carry[i] += static_cast<float>(carry);
-        if (t.marked[i] == 0) {
-            t.marked[i] = 1;
-            t.touchedCells.push_back(i);
+    void deposit(int32_t cell, int32_t ey, int32_t cover, int32_t area) {
+        if (cover == 0) return;
+        if (cell != current.cell || ey != current.line) {
+            flushCell();
+            current = Cell{cell, ey, 0, 0};
         }
+        current.cover += cover;
+        current.area += area;
+    }
+
+    void flushCell() {
+        if ((current.cover != 0 || current.area != 0) && current.cell < cellEnd && current.line >= lineFrom &&
+            current.line < lineTo)
+            t.cells.push_back(current);
+        current = Cell{-1, -1, 0, 0};
     }
 
     Tables& t;
-    int32_t cellEnd;
-    size_t nextEdge = 0;
-    double start = 0;
+    int32_t lineFrom, lineTo, cellEnd;
+    Cell current{-1, -1, 0, 0};
 };
+
+// The cells of lines [lineFrom, lineTo) ordered by line, then cell: a counting pass over the lines and a
+// sort of each line's few cells.
+void sortCells(Tables& t, int32_t lineFrom, int32_t lineTo) {
+    const auto lines = static_cast<size_t>(lineTo - lineFrom);
+    t.lineStart.assign(lines + 1, 0);
+    for (const Cell& c : t.cells)
+        ++t.lineStart[static_cast<size_t>(c.line - lineFrom) + 1];
+    for (size_t i = 0; i < lines; ++i)
+        t.lineStart[i + 1] += t.lineStart[i];
+    t.sorted.resize(t.cells.size());
+    t.lineFill.assign(t.lineStart.begin(), t.lineStart.end() - 1);
+    for (const Cell& c : t.cells)
+        t.sorted[static_cast<size_t>(t.lineFill[static_cast<size_t>(c.line - lineFrom)]++)] = c;
+    // Most lines hold a few cells: insertion sort, without the general sort's set-up.
+    const auto byCell = [](const Cell& a, const Cell& b) { return a.cell < b.cell; };
+    for (size_t i = 0; i < lines; ++i) {
+        Cell* begin = t.sorted.data() + t.lineStart[i];
+        Cell* end = t.sorted.data() + t.lineStart[i + 1];
+        if (end - begin > 24) {
+            std::sort(begin, end, byCell);
+            continue;
+        }
+        for (Cell* c = begin + 1; c < end; ++c) {
+            const Cell moving = *c;
+            Cell* to = c;
+            for (; to > begin && to[-1].cell > moving.cell; --to)
+                *to = to[-1];
+            *to = moving;
+        }
+    }
+}
+
+// One line's spans from its sorted cells: one per cell and one for each run between them, whose
+// coverage is the running cover. False when the line has no cells.
+bool lineSpans(Tables& t, int32_t lineIndex, int32_t cellEnd) {
+    const auto from = static_cast<size_t>(t.lineStart[static_cast<size_t>(lineIndex)]);
+    const auto to = static_cast<size_t>(t.lineStart[static_cast<size_t>(lineIndex) + 1]);
+    t.spans.clear();
+    if (from == to) return false;
+    int64_t running = 0; // cover of the cells before, units of 1/256 pixel
+    int32_t position = 0;
+    auto coverage = [](int64_t twiceArea) {
+        return static_cast<float>(std::min(1.0, static_cast<double>(std::abs(twiceArea)) / kCellUnit));
+    };
+    for (size_t i = from; i < to;) {
+        const int32_t cell = t.sorted[i].cell;
+        int64_t cover = 0, area = 0;
+        for (; i < to && t.sorted[i].cell == cell; ++i) {
+            cover += t.sorted[i].cover;
+            area += t.sorted[i].area;
+        }
+        if (cell < 0) { // the parts before the line: cover only
+            running += cover;
+            continue;
+        }
+        if (position < cell && running != 0)
+            t.spans.push_back(Span{position, cell, coverage(running * 2 * kSub)});
+        t.spans.push_back(Span{cell, cell + 1, coverage((running + cover) * 2 * kSub - area)});
+        running += cover;
+        position = cell + 1;
+    }
+    // Past the last cell the running cover stays: a polygon reaching beyond the line's end.
+    if (position < cellEnd && running != 0)
+        t.spans.push_back(Span{position, cellEnd, coverage(running * 2 * kSub)});
+    return true;
+}
+
+// Rasterises the edges in t.edges for lines [first, last) and cells [0, cellEnd), leaving them sorted.
+void buildCells(Tables& t, int32_t first, int32_t last, int32_t cellEnd) {
+    CellBuilder builder(t, first, last, cellEnd);
+    for (const Edge& e : t.edges)
+        builder.edge(e);
+    builder.finish();
+    sortCells(t, first, last);
+}
 
 // The device clip of a fill: left/top as the first painted column/row, right/bottom exclusive.
 struct DeviceClip {
@@ -303,8 +428,31 @@ struct SpanComposite {
             }
             return;
         }
-        for (int64_t i = 0; i < count; ++i)
+        int64_t i = 0;
+        if (step == 1) i = applyFours(p, count);
+        for (; i < count; ++i)
             apply(p[i * step]);
+    }
+    // Whole groups of four neighbouring pixels in 16-bit lanes, the same arithmetic as apply (the sum of
+    // the kept part and `add` never passes 255 but where the byte would, where a saturating add limits it).
+    // Returns how many pixels were done.
+    int64_t applyFours(Pixel32* p, int64_t count) const {
+        uint32_t word;
+        std::memcpy(&word, &add, sizeof word);
+        const __m128i added = _mm_set1_epi32(static_cast<int32_t>(word));
+        const __m128i keepLanes = _mm_set1_epi16(static_cast<int16_t>(keep));
+        const __m128i half = _mm_set1_epi16(127);
+        const __m128i zero = _mm_setzero_si128();
+        int64_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+            lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, keepLanes), half), 8);
+            hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, keepLanes), half), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
+                             _mm_adds_epu8(_mm_packus_epi16(lo, hi), added));
+        }
+        return i;
     }
     void apply(Pixel32& p) const {
         p.blue = static_cast<uint8_t>(std::min(255, ((p.blue * keep + 127) >> 8) + add.blue));
@@ -354,9 +502,16 @@ void paintSpans(const AM_FillTarget& t, const std::vector<Span>& spans, Pixel32*
                 first[i * step].blend(static_cast<uint32_t>(strength) << 24, t.blendMode);
             cleared = span.to;
         } else if (t.blendMode == static_cast<int32_t>(BlendMode::normal)) {
-            // Runs inside a shape share one strength, and so do many of the cells between them.
-            if (strength != compositeStrength) composite = SpanComposite(rgba, compositeStrength = strength);
-            composite.apply(first, count, step);
+            // Runs inside a shape share one strength, and so do many of the cells between them; a lone
+            // pixel of another strength is cheaper composited directly than worked out first.
+            if (strength == compositeStrength) {
+                composite.apply(first, count, step);
+            } else if (count == 1) {
+                compositeNormal(*first, rgba, strength);
+            } else {
+                composite = SpanComposite(rgba, compositeStrength = strength);
+                composite.apply(first, count, step);
+            }
         } else {
             const uint32_t word = sourceWord(rgba, strength);
             for (int64_t i = 0; i < count; ++i)
@@ -376,9 +531,6 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
     const EdgeSet set = buildEdges(t, points, count, false, tab.edges);
     if (set.refused) return 0;
     const bool alphaMode = t.blendMode == static_cast<int32_t>(BlendMode::alpha);
-    if (tab.edges.size() > 100 && set.alongTotal > 2 * set.acrossTotal && shader == nullptr &&
-        !t.colour->isGradient())
-        return fillColumns(t, points, count);
 
     const DeviceClip dc = deviceClip(t);
     const int32_t first = std::max({clampToInt(std::floor(set.bounds.lineMin), 0, t.height), dc.top, 0});
@@ -397,10 +549,10 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
     AM_Colour scratch;
     const double gradientTop = set.bounds.lineMin;
     const double gradientHeight = set.bounds.lineMax - set.bounds.lineMin;
-    LineSweep sweep(tab, cellEnd);
+    buildCells(tab, first, last, cellEnd);
     for (int32_t r = first; r < last; ++r) {
         Pixel32* row = t.pixels + int64_t{r} * t.stride;
-        if (!sweep.run(r)) {
+        if (!lineSpans(tab, r - first, cellEnd)) {
             if (alphaMode) clearPixels(row, t.width);
             continue;
         }
@@ -445,9 +597,10 @@ int32_t fillColumns(const AM_FillTarget& t, const AM_Point* points, int32_t coun
     AM_Colour scratch;
     float rgba[4];
     colourAt(*t.colour, scratch, 0.0f, rgba);
-    LineSweep sweep(tab, cellEnd);
+    buildCells(tab, first, last, cellEnd);
     for (int32_t c = first; c < last; ++c)
-        if (sweep.run(c)) paintSpans(t, tab.spans, t.pixels + c, t.stride, cellEnd, paintFrom, rgba, false);
+        if (lineSpans(tab, c - first, cellEnd))
+            paintSpans(t, tab.spans, t.pixels + c, t.stride, cellEnd, paintFrom, rgba, false);
     return last - 1;
 }
 

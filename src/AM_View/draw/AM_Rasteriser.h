@@ -35,10 +35,11 @@ inline float unitRange(float v) {
     return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
 }
 
-// The anti-aliasing polygon fills of the drawing context. Each computes the exact area a polygon covers
-// in every pixel (nonzero rule on signed areas: overlapping contours of one direction stay fully covered,
-// opposite directions cancel) and composites the paint colour by that coverage. A point list may hold
-// several contours separated by kBreakMarker; every contour is closed; the list is only read.
+// The anti-aliasing polygon fills of the drawing context. Each computes the area a polygon covers in
+// every pixel, its points rounded to 1/256 pixel (nonzero rule on signed areas: overlapping contours of
+// one direction stay fully covered, opposite directions cancel), and composites the paint colour by that
+// coverage. A point list may hold several contours separated by kBreakMarker; every contour is closed; the
+// list is only read.
 //
 // Capacities: at most kMaxEdges non-horizontal edges (a larger polygon is refused with a log line) and
 // lines of at most kMaxLine pixels (a wider buffer is painted up to that column or row, with a log line).
@@ -50,9 +51,8 @@ constexpr int32_t kMaxEdges = 16380;
 constexpr int32_t kMaxLine = 4096;
 
 // The general fill, row by row: vertical gradient of the paint colour over the polygon's height, optional
-// shader, clip and blend mode (mode 11 keeps the buffer only where the polygon is). Polygons of more than
-// 100 mostly steep edges without shader or gradient go to fillColumns. Returns the last row swept (0 when
-// nothing was).
+// shader, clip and blend mode (mode 11 keeps the buffer only where the polygon is). Returns the last row
+// swept (0 when nothing was).
 int32_t fillRows(const AM_FillTarget& target, const AM_Point* points, int32_t count, PathShader* shader);
 
 // The same sweep column by column: no shader, the paint colour at gradient position 0, every blend mode

@@ -50,9 +50,10 @@ AM_TextClipboard& AM_Linux_ViewMan::textClipboard() {
 // The control is looked up when the input ends: it may have gone meanwhile (controlDestroyed).
 std::function<void(bool)> AM_Linux_ViewMan::tellTextInputEnded(AM_ViewControl* control) {
     textInputControl = control;
-    return [this](bool) {
+    return [this](bool cancelled) {
         AM_ViewControl* told = std::exchange(textInputControl, nullptr);
-        if (told != nullptr) told->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
+        if (told != nullptr)
+            told->receiveMessage(nullptr, kMessageTextInputClosed, cancelled ? 1 : 0, nullptr);
     };
 }
 
@@ -93,7 +94,9 @@ bool AM_Linux_ViewMan::createTextInputWindow(AM_ViewControl* control, int32_t le
         return false;
     }
     const int32_t size = std::clamp(length, 1, kMaxTextInput);
-    auto ended = [control](bool) { control->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr); };
+    auto ended = [control](bool cancelled) {
+        control->receiveMessage(nullptr, kMessageTextInputClosed, cancelled ? 1 : 0, nullptr);
+    };
     beginModalSession(std::make_unique<AM_InPlaceEditSession>(*this, textClipboard(), *control, buffer, size,
                                                               std::move(ended)));
     setModalInputState(1);

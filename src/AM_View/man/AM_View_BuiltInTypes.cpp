@@ -27,6 +27,7 @@
 #include "AM_View/Controls/arrangement/AM_View_Grid.h"
 #include "AM_View/Controls/arrangement/AM_View_LayerSelector.h"
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/Controls/buttons/AM_StateButton.h"
@@ -241,6 +242,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"DataGraph", &AM_View_DataGraph::create, sizeof(AM_View_DataGraph)},
     {"MultiDataGraph", &AM_View_MultiDataGraph::create, sizeof(AM_View_MultiDataGraph)},
     {"PresetSelector", &AM_View_PresetSelector::create, sizeof(AM_View_PresetSelector)},
+    {"PresetManager", &AM_View_PresetManager::create, sizeof(AM_View_PresetManager)},
     {"PresetSaver", &AM_View_PresetSaver::create, sizeof(AM_View_PresetSaver)},
     {"PresetBrowser", &AM_View_PresetBrowser::create, sizeof(AM_View_PresetBrowser)},
     {"MultiStage", &AM_View_MultiStage::create, sizeof(AM_View_MultiStage)},

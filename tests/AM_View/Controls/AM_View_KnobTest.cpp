@@ -466,3 +466,112 @@ TEST(ViewKnob, AnAttachedModulationSlotTakesDragsWheelAndResetOnItsSpot) {
     knob->receiveMessage(nullptr, kMessageModulationSlot, rig.parameter("Cont")->ParamID, nullptr);
     EXPECT_EQ(knob->getModulationSlot(), nullptr);
 }
+
+TEST(ViewKnob, TheSpotMeasuresWholePixelsAndADepthChangedElsewhereRedraws) {
+    KnobRig rig;
+    AM_View_Knob* knob = rig.addKnob("Cont", 50);
+    AM_View_ModulationSlot slot{rig.parameter("Big"), nullptr};
+    knob->receiveMessage(nullptr, kMessageModulationSlot, rig.parameter("Cont")->ParamID, &slot);
+    // The spot's centre is (143.2, 104.8), its active radius 10: distances are truncated to whole pixels
+    // (9.9 and 1.9 count as 9 and 1, inside) and the radius itself lies outside.
+    const struct {
+        AM_Point point;
+        bool inside;
+    } cases[] = {{{153.1f, 106.7f}, true}, {{153.5f, 104.8f}, false}, {{143.2f, 94.9f}, true},
+                 {{150.3f, 111.9f}, true}, {{150.3f, 113.0f}, false}, {{136.0f, 98.0f}, true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(knob->getControlInPoint(c.point, false, nullptr) == knob, c.inside)
+            << c.point.x << ", " << c.point.y;
+
+    const int32_t redraws = knob->getRedrawCount();
+    knob->checkMC_ModValueUpdate();
+    EXPECT_EQ(knob->getRedrawCount(), redraws) << "the depth drawn last (0) is still the depth";
+    rig.engine.setParameterValue(rig.parameter("Big")->ParamID, 7, false);
+    knob->checkMC_ModValueUpdate();
+    EXPECT_EQ(knob->getRedrawCount(), redraws + 1);
+    knob->receiveMessage(nullptr, kMessageModulationSlot, rig.parameter("Cont")->ParamID, nullptr);
+    const int32_t detached = knob->getRedrawCount();
+    knob->checkMC_ModValueUpdate();
+    EXPECT_EQ(knob->getRedrawCount(), detached) << "nothing attached: logged only";
+}
+
+// A knob over an engine with a modulation matrix module "MM1" whose one slot may drive the knob's parameter.
+struct ModulatedKnobRig {
+    ModulatedKnobRig() : bridge(engine) {
+        auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
+        knobs->declare(ParamInfo("Cont", "Cont", ParamKind::Continuous, 0, 100, 50), 0x4 | 0x8);
+        knobs->declareList(ParamInfo("Sel", "Sources", ParamKind::Integer, 0, 2, 0),
+                           {"none", "LFO1", "ADSR1"});
+        auto* matrix = new RecordingModule(&engine, "MM1: Matrix");
+        matrix->declare(ParamInfo("Source", "Source", ParamKind::Integer, 0, 20, 0));
+        matrix->declare(ParamInfo("Via", "Via", ParamKind::Integer, 0, 20, 0));
+        matrix->declare(ParamInfo("Dest1", "Target 1", ParamKind::ParameterReference, -1, 1000, -1));
+        matrix->declare(ParamInfo("Depth1", "Depth 1", ParamKind::Continuous, -100, 100, 0));
+        for (const char* shaping : {"Curve1", "Qntze1", "Rect1", "Slew1", "SH1"})
+            matrix->declare(ParamInfo(shaping, shaping, ParamKind::Continuous, 0, 10, 1));
+        engine.engageWith({knobs, matrix});
+        host.bridge = &bridge;
+        bridge.connectViewMan(&host);
+        bridge.createModulatorList(engine.findParameter("Knobs", "Sel"));
+        root = new TestControl(host, {0, 0, 400, 300}, nullptr, 0);
+        root->setHost(&host.objects);
+        root->setVisible(true, 0xFFFFFFFFu, false);
+        host.root = root;
+        const AM_Rect bounds{100, 100, 48, 48};
+        knob = static_cast<AM_View_Knob*>(AM_View_Knob::create(&host, &bounds));
+        root->addChildControl(knob, 0xFFFFFFFFu, false);
+        knob->setVisible(true, 0xFFFFFFFFu, false);
+        knob->setEditMode(false, false);
+        knob->connectParameterPort(0, engine.findParameter("Knobs", "Cont"));
+    }
+    ~ModulatedKnobRig() { delete host.root; }
+
+    void set(const char* name, float v) { engine.setParameterValue(index(name), v, false); }
+    float value(const char* name) { return engine.getParameterValue(index(name), false); }
+    int32_t index(const char* name) {
+        ParamInfo* info = engine.findParameter("MM1", name);
+        return info != nullptr ? info->ParamID : engine.findParameter("Knobs", name)->ParamID;
+    }
+    // The parameter menu of a secondary click; the items of its "remove modulation" submenu.
+    std::vector<AM_ControlMenuEntry> removalItems() {
+        host.menu.clear();
+        knob->handleMouseDown({124, 124}, AM_ViewInput::kSecondary);
+        std::vector<AM_ControlMenuEntry> items;
+        bool inside = false;
+        for (const AM_ControlMenuEntry& entry : host.menu) {
+            if (entry.kind == AM_ControlMenuEntry::Kind::BeginSubMenu)
+                inside = entry.title == "remove modulation";
+            if (entry.kind == AM_ControlMenuEntry::Kind::EndSubMenu) inside = false;
+            if (inside && entry.kind == AM_ControlMenuEntry::Kind::Item) items.push_back(entry);
+        }
+        return items;
+    }
+
+    TestAudioMan engine;
+    RecordingBridge bridge;
+    KnobHost host;
+    TestControl* root = nullptr;
+    AM_View_Knob* knob = nullptr;
+};
+
+TEST(ViewKnob, TheParameterMenuRemovesTheModulationsOfItsParameter) {
+    ModulatedKnobRig rig;
+    EXPECT_TRUE(rig.removalItems().empty()) << "no slot drives the knob yet";
+    rig.set("Source", 1);
+    rig.set("Dest1", static_cast<float>(rig.index("Cont")));
+    rig.set("Depth1", 40);
+    rig.set("Curve1", 7);
+    rig.set("SH1", 3);
+    const std::vector<AM_ControlMenuEntry> items = rig.removalItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].title, "LFO1 (MM1:1)");
+    AM_MenuEntry chosen;
+    chosen.value = items[0].command;
+    EXPECT_TRUE(rig.knob->performMenuCommand(0, 0, 0, &chosen));
+    EXPECT_EQ(rig.value("Dest1"), -1);
+    EXPECT_EQ(rig.value("Depth1"), 0);
+    EXPECT_EQ(rig.value("Curve1"), 1);
+    EXPECT_EQ(rig.value("SH1"), 1);
+    EXPECT_EQ(rig.value("Source"), 1) << "the source stays, only the slot is freed";
+    EXPECT_TRUE(rig.removalItems().empty());
+}

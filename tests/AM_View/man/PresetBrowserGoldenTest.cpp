@@ -1,7 +1,7 @@
 // The browser page of our skin, headless at GUI scales 1 and 2: over the factory bank the display folder's
 // path, the "RESTORE" pair, the presets of the folder with the current one and one with a favourite mark,
 // the view switches and the database's state; over a user folder with more presets than the page's columns
-// hold, the list with its scroll bar.
+// hold, the list with its scroll bar; the folder column with its frames and bar on its own.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolder.h"
 #include "support/BrowserEditor.h"
 #include "support/GoldenFile.h"
@@ -72,4 +74,67 @@ TEST(PresetBrowserGolden, AFolderLargerThanThePagesColumnsShowsTheScrollBar) {
     editor.viewMan->setGuiScale(2);
     editor.viewMan->redrawAll();
     expectMatchesGoldenImage("EditorBrowserScrolledScale2.png", toPng(*editor.viewMan->getContext()), 2);
+}
+
+namespace {
+
+// The part of `image` under `bounds` (unscaled pixels) at GUI scale `scale`.
+PngImage cropped(const PngImage& image, const AM_Rect& bounds, int32_t scale) {
+    const auto x0 = static_cast<int32_t>(bounds.x) * scale;
+    const auto y0 = static_cast<int32_t>(bounds.y) * scale;
+    PngImage part{
+        static_cast<int32_t>(bounds.width) * scale, static_cast<int32_t>(bounds.height) * scale, {}};
+    for (int32_t y = y0; y < y0 + part.height; ++y) {
+        const auto row = image.bgra.begin() + 4 * (static_cast<std::ptrdiff_t>(y) * image.width + x0);
+        part.bgra.insert(part.bgra.end(), row, row + 4 * part.width);
+    }
+    return part;
+}
+
+} // namespace
+
+// The folder column with the factory bank expanded: counts, the folder shown lit, the frame of a folder
+// whose menu is open, the thin frame of a folder under a drag, and the bar of rows that do not all fit.
+TEST(PresetBrowserGolden, TheFolderColumnWithItsFramesAtGuiScalesOneAndTwo) {
+    BrowserEditor editor;
+    ModulePresetList* list = editor.presets();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(editor.tickUntilReady());
+    editor.click("PresetsButton");
+    auto* view = editor.control<AM_View_PresetManager>("_PresetManagerView");
+    ASSERT_NE(view, nullptr);
+    PresetFolder* factory = list->getRootFolder()->findFolderByName("Factory", true);
+    ASSERT_NE(factory, nullptr);
+    factory->setExpanded(true);
+    for (const char* name : {"Favourites", "Bank"})
+        list->getRootFolder()->findFolderByPath(std::string("\\") + name, false)->setExpanded(true);
+    PresetFolder* shown = factory->firstChild();
+    ASSERT_NE(shown, nullptr);
+    list->showFolder(shown, true);
+    for (int i = 0; i < 20; ++i)
+        editor.viewMan->timerTick();
+    editor.viewMan->redrawAll();
+    const AM_Rect& b = view->getBounds();
+    const auto rowPoint = [&b](int32_t row) { return AM_Point{b.x + 40.0f, b.y + 8.0f + 16.0f * row}; };
+    view->showContextMenu(rowPoint(1), 2, view->folderAtPoint(rowPoint(1)));
+    AM_DragDrop::SessionCore core;
+    core.getClipboard().allowedOperations = PresetFolder::kDefaultOperations;
+    core.getClipboard().items.push_back(std::make_unique<AM_Clipboard::Item>(
+        AM_Clipboard::kTypeFolder,
+        AM_Clipboard::PathList{dynamic_cast<PresetFileFolder&>(*shown).getDirectory()}));
+    AM_DragDrop::Session session(core);
+    const int32_t favourite = view->getVisibleRows() - 3;
+    core.pointerX = rowPoint(favourite).x;
+    core.pointerY = rowPoint(favourite).y;
+    view->dragOver(session);
+    editor.viewMan->redrawAll();
+    EXPECT_GT(view->getRowCount(), view->getVisibleRows()) << "more rows than fit: a bar";
+    EXPECT_NE(view->getDropTarget(), nullptr);
+    expectMatchesGoldenImage("EditorFolderColumn.png", cropped(toPng(*editor.viewMan->getContext()), b, 1),
+                             2);
+    editor.viewMan->setGuiScale(2);
+    editor.viewMan->redrawAll();
+    expectMatchesGoldenImage("EditorFolderColumnScale2.png",
+                             cropped(toPng(*editor.viewMan->getContext()), b, 2), 2);
+    view->dragLeave(session);
 }

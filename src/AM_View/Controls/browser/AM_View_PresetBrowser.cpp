@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -135,6 +136,7 @@ void AM_View_PresetBrowser::lookUpChildren() {
     c.restoreLabel = lookUp<AM_View_Label>("_RestoreLabel");
     c.displayPathLabel = lookUp<AM_View_Label>("_DisplayPathLabel");
     c.selector = lookUp<AM_View_PresetSelector>("_PresetSelectorView");
+    c.managerView = lookUp<AM_View_PresetManager>("_PresetManagerView");
     c.indicator = lookUp<AM_StateButton::Control>("_DatabaseUpdateIndicator");
     c.searchField = lookUp<AM_ViewControl>("_SearchTextInput");
 }
@@ -149,6 +151,8 @@ void AM_View_PresetBrowser::bindChildren() {
     if (c.restoreButton != nullptr) c.restoreButton->setAction(browserCommand("resP"), "RESTORE", false);
     for (AM_View_Button* button : {c.viewMenuButtonPS, c.viewMenuButtonPI})
         if (button != nullptr) button->setMenuDelegate(this);
+    // The browser's own folder view makes a double-clicked folder the display folder.
+    if (c.managerView != nullptr) c.managerView->setDoubleClickSelects(true);
     bindIndicator();
 
     updateTagInspectorButton();

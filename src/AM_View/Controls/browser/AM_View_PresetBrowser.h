@@ -14,6 +14,7 @@
 
 class AM_View_Button;
 class AM_View_Label;
+class AM_View_PresetManager;
 class AM_View_PresetSelector;
 class ModulePresetList;
 class PresetFolder;
@@ -62,6 +63,7 @@ public:
         AM_View_Label* restoreLabel = nullptr;
         AM_View_Label* displayPathLabel = nullptr;
         AM_View_PresetSelector* selector = nullptr;
+        AM_View_PresetManager* managerView = nullptr;
         AM_StateButton::Control* indicator = nullptr;
         // Any control named "_SearchTextInput": its mouse follows the database's readiness.
         AM_ViewControl* searchField = nullptr;
