@@ -22,23 +22,22 @@
 // The product's editor, headless, over the product's engine and a copy of the data folder with the factory
 // bank in a home of its own: our skin with its browser page, and the preset library with its database.
 // `prepare` adds to the data folder before the editor opens (and the library's first scan starts).
-// `ViewMan` is the view manager's class, constructed from the bridge.
-template <class ViewMan = AM_AGG_ViewMan> struct BrowserEditorOf {
-    explicit BrowserEditorOf(const std::function<void(const std::filesystem::path& data)>& prepare = {})
+struct BrowserEditor {
+    explicit BrowserEditor(const std::function<void(const std::filesystem::path& data)>& prepare = {})
         : host(48000), bridge(host.engine) {
         const std::filesystem::path source(WENDELGRAM_SOURCE_DATA_FOLDER);
         std::filesystem::create_directories(data);
         for (const char* folder : {"Data", "FactoryPresets", "Scripts", "Images"})
             std::filesystem::copy(source / folder, data / folder, std::filesystem::copy_options::recursive);
         if (prepare) prepare(data);
-        viewMan = std::make_unique<ViewMan>(&bridge);
+        viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         viewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
         viewMan->setPath(AM_ViewMan::kPathImages, data / "Images");
         viewMan->setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
         viewMan->initialize(AM_Rect{0, 0, 1200, 600});
     }
-    ~BrowserEditorOf() {
+    ~BrowserEditor() {
         viewMan.reset();
         AM_PresetManager::getInstance().releaseDatabases();
     }
@@ -82,8 +81,6 @@ template <class ViewMan = AM_AGG_ViewMan> struct BrowserEditorOf {
     std::filesystem::path data = home.pluginFolder() / "Wendelgram.data";
     ProductHost host;
     RecordingBridge bridge;
-    std::unique_ptr<ViewMan> viewMan;
+    std::unique_ptr<AM_AGG_ViewMan> viewMan;
     int32_t clicks = 0;
 };
-
-using BrowserEditor = BrowserEditorOf<>;
