@@ -126,8 +126,9 @@ wendelgram_layer(AM_View/waves                    USES AM_View/Controls)
 wendelgram_layer(AM_View/splines                  USES AM_View/Controls AM_View/Controls/range)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
 wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/waves AM_View/graphs AM_View/splines AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser AM_View/Controls/arrangement AM_View/Controls/range)
-# The editor in a host's window: the Linux view manager, the window and the editor base of the formats.
-wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive)
+# The editor in a host's window: the Linux view manager, the window, the editor base of the formats and
+# the archive receiver (sound sets dropped onto the editor).
+wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive AM_Files/soundset)
 wendelgram_layer(AM_VST/common                    USES product platform/vst2 AM_View/host)
 # ENTRY: the exported entry points of one plug-in library, an object library that only that library links
 # (never wendelgram_core: the VST 2.4 entry also defines `main`).

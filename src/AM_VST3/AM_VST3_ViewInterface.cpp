@@ -7,6 +7,7 @@
 
 #include "AM_VST3/AM_VST3_Factory.h"
 #include "AM_VST3/AM_VST3_Processor.h"
+#include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AM_View/host/AM_FxpImage.h"
 #include "AM_View/host/AM_PresetFileName.h"
 #include "AM_View/host/AM_VstPresetImage.h"
@@ -31,6 +32,9 @@ constexpr KeyRow kKeys[] = {
 } // namespace
 
 AM_VST3_ViewInterface::AM_VST3_ViewInterface(AM_VST3_Processor* owner) : owner(owner) {
+    AM_ArchiveReceiver::setProductVersion(Wendelgram_AudioMan::kVersionMajor << 16 |
+                                          Wendelgram_AudioMan::kVersionMinor << 8 |
+                                          Wendelgram_AudioMan::kVersionRevision);
     AM_STD::debugPrint("AM_Base_View_Interface::AM_Base_View_Interface()");
 }
 

@@ -45,6 +45,19 @@ public:
         return next(folders);
     }
 
+    std::optional<std::filesystem::path>
+    chooseFile(const std::string& title, const std::optional<platform::FileFilter>& filter,
+               const std::optional<std::filesystem::path>& start) override {
+        fileRequests.push_back({title, filter, start});
+        return next(files);
+    }
+
+    struct FileRequest {
+        std::string title;
+        std::optional<platform::FileFilter> filter;
+        std::optional<std::filesystem::path> start;
+    };
+
     struct Question {
         std::string title;
         std::string text;
@@ -57,6 +70,8 @@ public:
     std::deque<std::optional<std::filesystem::path>> folders;
     std::vector<MessageBox> boxes;
     std::vector<std::pair<std::string, std::optional<std::filesystem::path>>> folderRequests;
+    std::deque<std::optional<std::filesystem::path>> files;
+    std::vector<FileRequest> fileRequests;
 
 private:
     template <class T> static std::optional<T> next(std::deque<std::optional<T>>& script) {

@@ -262,16 +262,14 @@ std::pair<std::int64_t, std::int64_t> receiptRange(const ProductNames& names, co
 // The conflict question, run on the GUI thread.
 void askAboutConflicts(InstallThreadContext& context, int conflicts, int items) {
     context.askGui([&context, conflicts, items] {
-        const std::string answer =
-            context.showDialog
-                ? context.showDialog("Items already exist in the location. Do you want to replace them?",
-                                     "Replaced files will loose all user defined edits and tags.",
-                                     {"Replace", "Skip", "Stop"})
-                : std::string();
-        if (answer == "Replace") {
+        const std::optional<std::string> answer = context.ask(
+            "Items already exist in the location. Do you want to replace them?",
+            "Replaced files will loose all user defined edits and tags.", {"Replace", "Skip", "Stop"});
+        if (!answer) return;
+        if (*answer == "Replace") {
             logDebug("installing soundset overwriting {} of {} files.", conflicts, items);
             context.decision = static_cast<int>(ConflictDecision::Replace);
-        } else if (answer == "Skip") {
+        } else if (*answer == "Skip") {
             logDebug("installing soundset skipping {} of {} files, that already exist.", conflicts, items);
             context.decision = static_cast<int>(ConflictDecision::Skip);
         } else {

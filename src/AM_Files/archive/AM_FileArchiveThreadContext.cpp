@@ -36,6 +36,10 @@ ThreadContext::~ThreadContext() {
 
 void ThreadContext::askGui(std::function<void()> question) {
     std::unique_lock guard(mutex);
+    if (guiReleased) {
+        question();
+        return;
+    }
     guiFunction = std::move(question);
     state.store(static_cast<int>(TaskState::WaitingForGui));
     answered.wait(guard, [this] { return getState() == TaskState::Answered; });
@@ -45,11 +49,32 @@ bool ThreadContext::answerPendingQuestion() {
     std::unique_lock guard(mutex);
     if (getState() != TaskState::WaitingForGui) return false;
     if (guiFunction) guiFunction();
+    if (deferred) {
+        deferred = false;
+        return false;
+    }
     guiFunction = nullptr;
     state.store(static_cast<int>(TaskState::Answered));
     guard.unlock();
     answered.notify_one();
     return true;
+}
+
+std::optional<std::string> ThreadContext::ask(const std::string& text, const std::string& secondText,
+                                              const std::vector<std::string>& options) {
+    if (!showDialog) return std::string();
+    std::optional<std::string> answer = showDialog(text, secondText, options);
+    deferred = !answer;
+    return answer;
+}
+
+void ThreadContext::releaseGui() {
+    {
+        const std::lock_guard guard(mutex);
+        guiReleased = true;
+        showDialog = nullptr;
+    }
+    answerPendingQuestion();
 }
 
 bool ThreadContext::finishIfEnded() {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -55,11 +56,25 @@ public:
     TaskState getState() const { return static_cast<TaskState>(state.load()); }
 
     // [task thread] Hands `question` to the GUI thread and waits until it has run there; the question
-    // stores its answer in the context (a decision field), which the task reads after this returns.
+    // stores its answer in the context (a decision field), which the task reads after this returns. Once
+    // the GUI has let the task go (releaseGui), the question runs at once on the task's thread and gets the
+    // answer of a closed dialog.
     void askGui(std::function<void()> question);
 
     // [GUI thread] Runs an open question (it may show a modal dialog) and wakes the task. True when one ran.
+    // A question whose dialog answers on a later tick (see ask) stays open and the task waits on: false.
     bool answerPendingQuestion();
+
+    // [inside a question] The dialog's answer to the question: "" without a dialog (a closed one), nothing
+    // when the dialog will answer on a later tick: the question then returns without acting and is run
+    // again by a later answerPendingQuestion.
+    std::optional<std::string> ask(const std::string& text, const std::string& secondText,
+                                   const std::vector<std::string>& options);
+
+    // [GUI thread] The GUI goes and will answer nothing more: an open question gets the answer of a
+    // closed dialog now and every later one on the task's thread, so that the task runs on to its end
+    // without the GUI and nothing on the GUI side waits for it.
+    void releaseGui();
 
     // [task thread] The task's last act on every way out (through its exit function).
     void markEnded() { state.store(static_cast<int>(TaskState::Ended)); }
@@ -72,10 +87,11 @@ public:
     void setWorker(std::thread thread) { worker = std::move(thread); }
 
     // [GUI thread] Shows a modal option dialog (text, second text, option labels) and answers the label
-    // chosen, "" when it was closed. Set by the starter before the task starts; a question without it
-    // takes the answer "".
-    using Dialog = std::function<std::string(const std::string& text, const std::string& secondText,
-                                             const std::vector<std::string>& options)>;
+    // chosen, "" when it was closed; a GUI whose dialogs answer on a later tick answers nothing until it
+    // has the answer. Set by the starter before the task starts; a question without it takes the answer
+    // "".
+    using Dialog = std::function<std::optional<std::string>(
+        const std::string& text, const std::string& secondText, const std::vector<std::string>& options)>;
     Dialog showDialog;
 
 private:
@@ -84,7 +100,9 @@ private:
     std::condition_variable answered;
     std::function<void()> guiFunction;
     std::thread worker;
-    bool finished = false; // onFinished has run; GUI thread only
+    bool finished = false;    // onFinished has run; GUI thread only
+    bool guiReleased = false; // under the mutex
+    bool deferred = false;    // the question's dialog answers later; under the mutex
 };
 
 // The running product's names as the archive tasks check and install against them: maker, component

@@ -156,12 +156,11 @@ bool ensureDestinationFolder(const fs::path& folder) {
 void askAboutExisting(PackThreadContext& context, const fs::path& path) {
     if (context.decision != static_cast<int>(ConflictDecision::Ask)) return;
     context.askGui([&context, path] {
-        const std::string answer = context.showDialog
-                                       ? context.showDialog(formatMessage(Message::kAlreadyExists, path),
-                                                            "What to do?", {"Replace", "Skip"})
-                                       : std::string();
+        const std::optional<std::string> answer =
+            context.ask(formatMessage(Message::kAlreadyExists, path), "What to do?", {"Replace", "Skip"});
+        if (!answer) return;
         context.decision =
-            static_cast<int>(answer == "Replace" ? ConflictDecision::Replace : ConflictDecision::Skip);
+            static_cast<int>(*answer == "Replace" ? ConflictDecision::Replace : ConflictDecision::Skip);
     });
 }
 

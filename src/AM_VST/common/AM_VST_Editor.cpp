@@ -1,6 +1,7 @@
 #include "AM_VST/common/AM_VST_Editor.h"
 
 #include "AM_VST/common/AM_VST_base.h"
+#include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/x11/X11ChildWindow.h"
 
@@ -83,6 +84,7 @@ uint32_t AM_VST_Editor::editorModifiers(int32_t flags) {
 
 void AM_VST_Editor::prepare() {
     if (!bridge) bridge = std::make_unique<AM_VST_View_Interface>(effect);
+    AM_ArchiveReceiver::setProductVersion(static_cast<uint32_t>(effect.getVendorVersion()));
     editor.prepare(bridge.get());
 }
 

@@ -82,6 +82,9 @@ bool AM_Linux_ViewMan::inputText(const char* text) {
 
 void AM_Linux_ViewMan::timerTick() {
     AM_AGG_ViewMan::timerTick();
+    // A receiver that finished its task in this tick's timer walk goes now that the walk is over.
+    retiredReceiver.reset();
+    AM_ArchiveReceiver::finishOrphanedTasks();
     finishModalSession();
 }
 

@@ -9,11 +9,13 @@
 
 #include "AM_View/Controls/AM_View_TextField.h"
 #include "AM_View/draw/PixelMap.h"
+#include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AM_View/host/AM_EditorInput.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "AM_View/man/AM_EditorDialogProvider.h"
 #include "AudioModulesFrame/base/AM_DragDrop.h"
 
+class AM_ArchiveReceiver;
 class AM_PopupMenu;
 class AM_ViewControl;
 namespace x11 {
@@ -139,11 +141,10 @@ public:
     // Empties the items, stores the allowed operations and the initiator, arms the drag and starts a new
     // session handle.
     void beginClipboardOperation(int32_t allowedOperations, AM_Clipboard::Initiator* initiator) override;
-    // A drag entered from outside: a new session handle; a drag of archives is refused here (there is no
-    // archive receiver), with a log line.
+    // A drag entered from outside: a new session handle, and the archive receiver prepared.
     void beginDragSession(AM_DragDrop::SessionCore& core);
-    // Routes the drag to the receiver control under the core's point (leave, enter, over); the operation
-    // chosen, 0 without a receiver.
+    // Routes the drag to the archive receiver when it carries archives, else to the receiver control
+    // under the core's point (leave, enter, over); the operation chosen, 0 without a receiver.
     int32_t handleDragOver(AM_DragDrop::Session& session);
     // The receiver's drop answer; false without one.
     bool handleDrop(AM_DragDrop::Session& session);
@@ -155,9 +156,32 @@ public:
                            std::vector<std::unique_ptr<AM_Clipboard::Item>>& items);
     AM_DragDrop::SessionCore& getSessionCore() { return sessionCore; }
     AM_DragDrop::Session* getDragSession() { return dragSession.get(); }
-    bool isArchiveDragRefused() const { return archiveDragRefused; }
+    // Whether the current drag carries sound-set archives (or folders of unpacked ones): the archive
+    // receiver answers it.
+    bool isArchiveDrag() const { return archiveDrag; }
     void setSystemDragStarter(AM_SystemDragStarter* starter) { systemDragStarter = starter; }
     void setDragClock(DragClock clock) { dragClock = std::move(clock); }
+
+    // ---- Sound sets (the archive receiver)
+    // At the start of a drag: a drag that carries archives gets a new archive receiver, which evaluates
+    // it; any other drag clears an idle one. A receiver whose task runs is kept (it still has the task to
+    // finish) and answers the drag as blocked. True for a drag of archives.
+    bool prepareArchiveReceiver(AM_DragDrop::Session& session);
+    // The current archive receiver, null when none.
+    AM_ArchiveReceiver* getArchiveReceiver() const { return archiveReceiver.get(); }
+    // Makes `receiver` the current one (an earlier one goes) and returns it.
+    AM_ArchiveReceiver& setArchiveReceiver(std::unique_ptr<AM_ArchiveReceiver> receiver);
+    // The receiver has finished its task from its own tick: it goes once the tick has left the timer
+    // clients.
+    void retireArchiveReceiver(AM_ArchiveReceiver* receiver);
+    bool isArchiveTaskRunning() const override;
+    // True unless the list "Presets" has a database in the ready state.
+    bool isPresetScanRunning() const override;
+    void selectAndInstallSoundset() override;
+    // The running product as sound sets are checked against it: the engine's names and version, unless
+    // set here (a test's product).
+    AM_ArchiveProduct getArchiveProduct() const;
+    void setArchiveProduct(std::optional<AM_ArchiveProduct> product) { archiveProduct = std::move(product); }
 
 protected:
     // The editor's text clipboard through getClipboardText and setClipboardText.
@@ -177,7 +201,10 @@ private:
     std::unique_ptr<AM_DragDrop::Session> dragSession;
     AM_ViewControl* dragOverControl = nullptr;
     AM_ViewControl* initiatorControl = nullptr;
-    bool archiveDragRefused = false;
+    bool archiveDrag = false;
+    std::unique_ptr<AM_ArchiveReceiver> archiveReceiver;
+    std::unique_ptr<AM_ArchiveReceiver> retiredReceiver;
+    std::optional<AM_ArchiveProduct> archiveProduct;
     AM_SystemDragStarter* systemDragStarter = nullptr;
     DragClock dragClock = [] { return std::chrono::steady_clock::now(); };
     AM_Point mouseDownPoint{};

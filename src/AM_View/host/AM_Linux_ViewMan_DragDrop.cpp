@@ -20,7 +20,7 @@ bool allUnpackedArchives(const AM_Clipboard::PathList& paths) {
     return true;
 }
 
-bool isArchiveDrag(const AM_Clipboard::Clipboard& clipboard) {
+bool carriesArchives(const AM_Clipboard::Clipboard& clipboard) {
     for (const auto& item : clipboard.items)
         if (item->getItemClass() == AM_Clipboard::kItemClassFile &&
             item->getType() == AM_Clipboard::kTypeSoundSet)
@@ -75,10 +75,18 @@ void AM_Linux_ViewMan::beginClipboardOperation(int32_t allowedOperations,
 
 void AM_Linux_ViewMan::beginDragSession(AM_DragDrop::SessionCore& core) {
     dragSession = std::make_unique<AM_DragDrop::Session>(core);
-    archiveDragRefused = isArchiveDrag(core.getClipboard());
-    if (archiveDragRefused)
-        AM_STD::debugPrint(
-            "Warning: a drag of sound-set archives is refused: this editor has no archive receiver");
+    archiveDrag = prepareArchiveReceiver(*dragSession);
+}
+
+bool AM_Linux_ViewMan::prepareArchiveReceiver(AM_DragDrop::Session& session) {
+    const bool archives = carriesArchives(session.getCore().getClipboard());
+    // Replacing a receiver whose task runs would abandon the task: it stays, and answers as blocked.
+    if (isArchiveTaskRunning()) return archives;
+    archiveReceiver.reset();
+    if (!archives) return false;
+    archiveReceiver = std::make_unique<AM_ArchiveReceiver>(*this);
+    archiveReceiver->dragEnter(session);
+    return true;
 }
 
 AM_DragDrop::Receiver* AM_Linux_ViewMan::receiverAt(float x, float y, AM_ViewControl*& control) {
@@ -91,9 +99,10 @@ AM_DragDrop::Receiver* AM_Linux_ViewMan::receiverAt(float x, float y, AM_ViewCon
 
 int32_t AM_Linux_ViewMan::handleDragOver(AM_DragDrop::Session& session) {
     AM_DragDrop::SessionCore& core = session.getCore();
-    if (archiveDragRefused) {
-        core.resetDropAction();
-        return 0;
+    if (archiveDrag) {
+        core.updateDropAction(archiveReceiver != nullptr ? archiveReceiver->dragOver(session)
+                                                         : AM_DragDrop::DropAction{});
+        return core.answer.operation;
     }
     AM_ViewControl* control = nullptr;
     AM_DragDrop::Receiver* receiver = receiverAt(core.pointerX, core.pointerY, control);
@@ -113,7 +122,7 @@ int32_t AM_Linux_ViewMan::handleDragOver(AM_DragDrop::Session& session) {
 }
 
 bool AM_Linux_ViewMan::handleDrop(AM_DragDrop::Session& session) {
-    if (archiveDragRefused) return false;
+    if (archiveDrag) return archiveReceiver != nullptr && archiveReceiver->drop(session);
     const AM_DragDrop::SessionCore& core = session.getCore();
     AM_ViewControl* control = nullptr;
     AM_DragDrop::Receiver* receiver = receiverAt(core.pointerX, core.pointerY, control);
@@ -123,7 +132,7 @@ bool AM_Linux_ViewMan::handleDrop(AM_DragDrop::Session& session) {
 void AM_Linux_ViewMan::handleDragEnd(AM_DragDrop::Session& session) {
     if (auto* receiver = dynamic_cast<AM_DragDrop::Receiver*>(dragOverControl)) receiver->dragLeave(session);
     dragOverControl = nullptr;
-    archiveDragRefused = false;
+    archiveDrag = false;
     session.getCore().resetDropAction();
 }
 

@@ -177,7 +177,7 @@ TEST(DragDropRouting, TheReceiversUnderThePointerHearEnterOverAndLeaveInOrder) {
     EXPECT_TRUE(a->dropped.empty());
 }
 
-TEST(DragDropRouting, ADragOfSoundSetsIsRefusedWithALogLine) {
+TEST(DragDropRouting, ADragOfSoundSetsGoesToTheArchiveReceiverNeverToAControl) {
     DragRig rig;
     rig.add("A", {10, 10, 100, 100}, 0x3F);
     SessionCore& core = rig.viewMan->getSessionCore();
@@ -186,9 +186,13 @@ TEST(DragDropRouting, ADragOfSoundSetsIsRefusedWithALogLine) {
         AM_Clipboard::kTypeSoundSet, AM_Clipboard::PathList{"/x.ziv-soundset"}));
     LogCapture log;
     rig.viewMan->beginDragSession(core);
-    EXPECT_TRUE(log.contains("refused"));
+    ASSERT_NE(rig.viewMan->getArchiveReceiver(), nullptr);
+    EXPECT_TRUE(log.contains("reader could not open path '/x.ziv-soundset'")) << log.text();
+    // Without a preset library the database counts as still scanning.
     EXPECT_EQ(rig.over(50, 50), 0);
+    EXPECT_EQ(core.answer.actionText, "blocked during preset scan");
     EXPECT_FALSE(rig.viewMan->handleDrop(*rig.viewMan->getDragSession()));
+    EXPECT_TRUE(log.contains("ERROR: on drop blocked."));
     EXPECT_EQ(rig.journal, "");
 }
 
@@ -201,7 +205,7 @@ TEST(DragDropRouting, FoldersAreArchivesOnlyWhenEveryOneHoldsAnUnpackedArchive) 
     folder.write("set2/config.json", "{}");
     const struct {
         AM_Clipboard::PathList paths;
-        bool refused;
+        bool archives;
     } cases[] = {{{folder / "set2"}, true}, {{folder / "set2", folder / "plain"}, false}, {{}, true}};
     for (const auto& c : cases) {
         DragRig rig;
@@ -209,7 +213,8 @@ TEST(DragDropRouting, FoldersAreArchivesOnlyWhenEveryOneHoldsAnUnpackedArchive) 
         core.getClipboard().items.push_back(
             std::make_unique<AM_Clipboard::Item>(AM_Clipboard::kTypeFolder, c.paths));
         rig.viewMan->beginDragSession(core);
-        EXPECT_EQ(rig.viewMan->isArchiveDragRefused(), c.refused) << c.paths.size();
+        EXPECT_EQ(rig.viewMan->isArchiveDrag(), c.archives) << c.paths.size();
+        EXPECT_EQ(rig.viewMan->getArchiveReceiver() != nullptr, c.archives) << c.paths.size();
     }
 }
 

@@ -1,0 +1,41 @@
+#include <utility>
+
+#include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/host/AM_ArchiveReceiver.h"
+#include "AM_View/host/AM_Linux_ViewMan.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/ModulePresetList.h"
+
+AM_ArchiveReceiver& AM_Linux_ViewMan::setArchiveReceiver(std::unique_ptr<AM_ArchiveReceiver> receiver) {
+    archiveReceiver = std::move(receiver);
+    return *archiveReceiver;
+}
+
+void AM_Linux_ViewMan::retireArchiveReceiver(AM_ArchiveReceiver* receiver) {
+    if (receiver == nullptr || receiver != archiveReceiver.get()) return;
+    retiredReceiver = std::move(archiveReceiver);
+}
+
+bool AM_Linux_ViewMan::isArchiveTaskRunning() const {
+    return archiveReceiver != nullptr && archiveReceiver->isTaskRunning();
+}
+
+bool AM_Linux_ViewMan::isPresetScanRunning() const {
+    AM_View_Interface* bridge = const_cast<AM_Linux_ViewMan*>(this)->getViewInterface();
+    const ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr;
+    return list == nullptr || list->getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready);
+}
+
+void AM_Linux_ViewMan::selectAndInstallSoundset() {
+    AM_ArchiveReceiver::selectAndInstallSoundset(*this);
+}
+
+AM_ArchiveProduct AM_Linux_ViewMan::getArchiveProduct() const {
+    if (archiveProduct) return *archiveProduct;
+    AM_View_Interface* bridge = const_cast<AM_Linux_ViewMan*>(this)->getViewInterface();
+    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
+    if (engine == nullptr) return {};
+    return {AM_FileArchive::productNamesOf(*engine->getProcessDescription()),
+            AM_ArchiveReceiver::getProductVersion()};
+}
