@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "support/ViewManRig.h"
@@ -30,12 +31,15 @@ public:
 //   all continuous; "Menu" (0..3: "none", "Saw", "Square", "Noise"), "Side" (0..2: "Lo", "Mid", "Hi");
 //   "Row0".."Row15" (continuous 0..1, a record row), "Step" (display 0..7, a running step), "Word" (a text
 //   parameter, which a row does not take); "Curve" (a 16-byte block), "Long" (a 64-byte block);
-//   "Red", "Green", "Blue" (display 0..1), "Pos" (0..23), "Push" (0..1).
+//   "Red", "Green", "Blue" (display 0..1), "Pos" (0..23), "Push" (0..1); "Ctx" (a pending menu's block,
+//   left out of presets and the state).
 // One control of `type` named "Ctl" sits at `bounds`, read from a script and out of edit mode. Presses are a
-// second apart, so two never make a double click.
+// second apart, so two never make a double click. `makeViewMan` gives a view manager of the test's own.
 struct FamilyRig {
+    using ViewManFactory = std::function<std::unique_ptr<FamilyInfoViewMan>(RecordingBridge*)>;
+
     explicit FamilyRig(const std::string& type, const std::string& bounds = "20 20 48 48",
-                       uint32_t smallRangeFlags = 0)
+                       uint32_t smallRangeFlags = 0, const ViewManFactory& makeViewMan = nullptr)
         : bridge(engine) {
         module = new RecordingModule(&engine, "Fam: Fam");
         declare(ParamInfo("Wide", "Wide", ParamKind::Continuous, -100, 100, 0));
@@ -60,8 +64,11 @@ struct FamilyRig {
             declare(ParamInfo(name, name, ParamKind::Display, 0, 1, 0));
         declare(ParamInfo("Pos", "Pos", ParamKind::Integer, 0, 23, 0));
         declare(ParamInfo("Push", "Push", ParamKind::Integer, 0, 1, 0));
+        locals["Ctx"] = module->declare(ParamInfo("Ctx", "Ctx", AM_Menu::kPendingMenuParameterType, 0,
+                                                  static_cast<float>(sizeof(AM_Menu::PendingMenu)), 0),
+                                        kParamFlagNotInPreset | kParamFlagNotInState);
         engine.engageWith({module});
-        viewMan = std::make_unique<FamilyInfoViewMan>(&bridge);
+        viewMan = makeViewMan ? makeViewMan(&bridge) : std::make_unique<FamilyInfoViewMan>(&bridge);
         viewMan->setClock([this] { return clockMilliseconds += 1000; });
         bridge.connectViewMan(viewMan.get());
         initializeForScripts(*viewMan);

@@ -91,6 +91,11 @@ void AM_View_Button::showClientPane(bool on) {
     sendMessage(kGuiControlBit, kMessageLayerChanged, clientPane->getCurrentLayer(), nullptr);
 }
 
+void AM_View_Button::attachClientPane(AM_ViewControl* pane) {
+    clientPane = pane;
+    if (auto* asPane = dynamic_cast<AM_View_Pane*>(pane)) asPane->setShownByButton(pane->isVisible(false));
+}
+
 bool AM_View_Button::clientPaneVisible() const {
     return clientPane != nullptr && clientPane->isVisible(true);
 }
@@ -205,6 +210,7 @@ bool AM_View_Button::mouseDown(AM_Point point, uint32_t modifiers) {
         value = clientPaneVisible() ? 1.0f : 0.0f;
     }
     redrawClientPane();
+    if (actionId == kCommandWebsite) return openLinksMenu(point);
     if (actionId == kCommandOpenLink) {
         runCommand(actionId, onText);
         return false;
@@ -218,6 +224,7 @@ bool AM_View_Button::mouseDown(AM_Point point, uint32_t modifiers) {
         return true;
     }
     if (clientPane != nullptr) setTimerEnabled(true);
+    if (!isEditMode()) showPendingMenu(point);
     return false;
 }
 
@@ -342,9 +349,7 @@ void AM_View_Button::setProperty(const char* name, int32_t id, const char* newVa
                                 newValue);
             return;
         }
-        clientPane = pane;
-        if (auto* asPane = dynamic_cast<AM_View_Pane*>(pane))
-            asPane->setShownByButton(pane->isVisible(false));
+        attachClientPane(pane);
     } else if (is(name, "master")) {
         auto* found = dynamic_cast<AM_View_Button*>(findControl(newValue));
         if (found == nullptr || found == this) {

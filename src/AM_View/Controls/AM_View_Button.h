@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "AM_View/Controls/AM_View_MenuDelegate.h"
@@ -9,15 +12,19 @@
 #include "AM_View/base/AM_ViewControl.h"
 
 class AM_View_Pane;
+class View_ButtonAction;
 
 // Four-character command codes a button can run on a click.
 constexpr int32_t kCommandOpenLink = 0x5F6C6E6B; // '_lnk': opens the button's on text as a link address
+constexpr int32_t kCommandWebsite = 0x5F776562;  // '_web': the links menu (the maker's pages, the documents)
 
 // The control of type "Button On-Off": one stepped parameter shown as an on/off button. A click toggles the
 // parameter between its minimum and the button's on value (a "Mirror Value" parameter gets the same value
 // first). A momentary ("PushOnly") button returns to the minimum after release, but not before three ticks.
 // A button can run one of the view manager's commands on each click and show whether a pane of the editor
-// is visible (its client pane).
+// is visible (its client pane). A '_web' button opens the links menu: the maker's pages, the user guide and
+// the documentation folder, and "Install Soundset...". A press outside edit mode also shows the menu the
+// engine left pending on the "Context Menu" port.
 //
 // Buttons form exclusive groups: a follower (its "master" names another button) sets the master's
 // parameter to its own on value when clicked and shows itself on while the master's value equals it; the
@@ -74,7 +81,7 @@ public:
     // Port 0 only: the value shown.
     void setParameterValue(int32_t port, const float* value) override;
     // The menu delegate first: a press it handled does nothing else. A secondary click opens the MIDI-learn
-    // menu of the button's parameter.
+    // menu of the button's parameter and changes nothing.
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     void mouseUp(AM_Point point) override;
     void doubleClick(AM_Point point, uint32_t modifiers) override;
@@ -82,6 +89,16 @@ public:
     bool hoverEnter(AM_Point previous, AM_Point point) override;
     void timer() override;
     void draw(AM_Context* context) override;
+    // The base's items, then "Push Only", "Attach Pane" (every pane of the tree), the view manager's command
+    // list (the chosen one becomes the button's command), "Button Actions" and "Value To String".
+    void buildEditMenu(AM_Point point, bool open) override;
+    // The edit menu's items, and the links menu's (context 0, tag 5, indexes 616 to 623).
+    bool performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) override;
+
+    // The user guide in the documentation folder `folder`: "<product> user guide.pdf" when it exists, else
+    // the one entry whose name contains "user guide.pdf" (none when two do). [GUI thread; reads the disk]
+    static std::optional<std::filesystem::path> findUserGuide(const std::filesystem::path& folder,
+                                                              const std::string& product);
 
     // "isMaster" and "onValue".
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
@@ -93,6 +110,21 @@ private:
     // Drops every reference to a control that goes (message 38): the client pane, the master, its actions.
     void forgetControl(const AM_Object* going);
     bool openMidiLearnMenu(AM_Point point);
+    // The links menu of a '_web' button.
+    bool openLinksMenu(AM_Point point);
+    bool performLinksCommand(int32_t index, const AM_MenuEntry& entry);
+    bool performEditCommand(int32_t index, const AM_MenuEntry& entry);
+    // The documentation folder of this plug-in, when it exists, and the user guide in it.
+    std::optional<std::filesystem::path> documentationFolder();
+    std::optional<std::filesystem::path> userGuide();
+    // The actions the "Button Actions" submenu offers: those of every other provider of the tree, depth
+    // first, each name once per provider (once per type for actions named by their type).
+    std::vector<View_ButtonAction*> offeredActions();
+    void addButtonActionsMenu(int32_t parent);
+    // Shows the menu the engine left pending on port 2, once.
+    void showPendingMenu(AM_Point point);
+    // `pane` becomes the client pane, which then shows whether the button made it visible.
+    void attachClientPane(AM_ViewControl* pane);
     void release();
     void runCommand(int32_t code, const char* argument);
     // Shows or hides the client pane as its button's click asks, and tells the controls its layer.

@@ -45,6 +45,9 @@ public:
     // Opens the "Save Preset" form for the preset list `listName` with the name `proposedName` offered
     // (names of at most `maxNameSize` bytes with their zero); an editor without forms opens none.
     virtual void showSavePresetDialog(const char*, const char*, int32_t) {}
+    // Adds under submenu `parent` one item per labelled command of runCommand (command `commandId`, the
+    // four-character code as user data), handled by `target`.
+    virtual void addNavigationMenuItems(int32_t, int32_t, void*) {}
     // The first value formatter the editor knows; the others follow as its siblings. Null when none.
     virtual AM_ValueToStringObject* getFirstValueToStringObject() { return nullptr; }
     // The last pointer position, in editor pixels.

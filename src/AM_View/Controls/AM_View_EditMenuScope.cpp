@@ -43,6 +43,40 @@ void AM_View_EditMenuScope::addValueToStringMenu(int32_t port) {
     }
 }
 
+void AM_View_EditMenuScope::addAttachPaneMenu(int32_t rollCall, const AM_ViewControl* const* attached,
+                                              int32_t count) {
+    if (menuHost == nullptr) return;
+    AM_PaneMenuQuery query;
+    query.asker = &owner;
+    query.attached = attached;
+    query.attachedCount = count;
+    const int32_t menu = menuHost->addSubMenu(0, "Attach Pane", &owner, false);
+    owner.sendMessage(kGuiControlBit, rollCall, menu, &query);
+}
+
+namespace {
+
+// Whether `wanted` is a control of the tree below `node` (its siblings included): only addresses are
+// compared, so a pane deleted since the menu was built is never touched.
+AM_ViewControl* findInTree(AM_Tree* node, const void* wanted) {
+    for (; node != nullptr; node = node->getNextSibling()) {
+        if (node == wanted) return dynamic_cast<AM_ViewControl*>(node);
+        if (AM_ViewControl* found = findInTree(node->getFirstChild(), wanted)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AM_ViewControl* AM_View_EditMenuScope::chosenPane(AM_ViewControl& control, const AM_MenuEntry& entry) {
+    if (entry.value != AM_PaneMenuQuery::kPaneMenuCommand || entry.userData == nullptr) return nullptr;
+    AM_ViewControlHost* host = control.getControlHost();
+    AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr;
+    if (root == nullptr) return nullptr;
+    AM_ViewControl* pane = findInTree(root->getFirstChild(), entry.userData);
+    return pane != nullptr && pane->isContainer() ? pane : nullptr;
+}
+
 bool AM_View_EditMenuScope::chooseValueToString(AM_ViewControl& control, int32_t port,
                                                 const AM_MenuEntry& entry) {
     if ((entry.value & 0xFFFF) != kValueToStringChoice || entry.userData == nullptr) return false;

@@ -28,6 +28,12 @@ public:
     // checked. A port without a formatter first gets the editor's "generic" one (a warning is logged when
     // there is none).
     void addValueToStringMenu(int32_t port);
+    // The submenu "Attach Pane", filled by the panes of the tree that answer `rollCall` (47: those of more
+    // than one layer, 50: every pane), the `count` panes of `attached` checked.
+    void addAttachPaneMenu(int32_t rollCall, const AM_ViewControl* const* attached, int32_t count);
+    // The pane an "Attach Pane" item of `control` names, when it is still a pane of the tree; null for any
+    // other command (a formatter's item has the same command).
+    static AM_ViewControl* chosenPane(AM_ViewControl& control, const AM_MenuEntry& entry);
     // Port `port`'s formatter becomes the one `entry` carries; false for another command.
     static bool chooseValueToString(AM_ViewControl& control, int32_t port, const AM_MenuEntry& entry);
 

@@ -473,12 +473,19 @@ void AM_View_Slider::buildEditMenu(AM_Point point, bool open) {
                       kMenuCheckable | (upsideDown ? kMenuChecked : 0u), nullptr);
     host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
     menu.addValueToStringMenu(0);
+    host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+    menu.addAttachPaneMenu(kMessageListLayeredPanes, panes.begin(), AM_View_PaneSlots::kSlots);
 }
 
 bool AM_View_Slider::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
     if (entry == nullptr) return true;
     const int32_t index = (entry->value >> 16) & 0xFFFF;
     if (b == kEditMenuTag) {
+        if (AM_ViewControl* pane = AM_View_EditMenuScope::chosenPane(*this, *entry)) {
+            attachPane(pane, -1);
+            redraw();
+            return true;
+        }
         if (AM_View_EditMenuScope::chooseValueToString(*this, 0, *entry)) return true;
         if ((entry->value & 0xFFFF) == kOwnTag && (index == 1 || index == 2)) {
             (index == 1 ? vertical : upsideDown) = !(index == 1 ? vertical : upsideDown);

@@ -46,7 +46,8 @@ public:
     void timer() override;
     // Context 0, tag 5, index k >= 2: the value of marker k - 2.
     bool performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) override;
-    // The base's items, then "vertical", "upsideDown" and the "Value To String" submenu.
+    // The base's items, then "vertical", "upsideDown", the "Value To String" submenu and "Attach Pane" (the
+    // layered panes of the tree; choosing one attaches or detaches it).
     void buildEditMenu(AM_Point point, bool open) override;
     bool isVertical() const { return vertical; }
     bool isUpsideDown() const { return upsideDown; }

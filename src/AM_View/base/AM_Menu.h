@@ -109,4 +109,16 @@ private:
     int32_t kind = 0;
 };
 
+// The parameter type of a menu the engine prepares for a control (a button's "Context Menu" port).
+constexpr int32_t kPendingMenuParameterType = 0x804;
+
+// What such a parameter's block holds: the menu and a flag the engine sets when the menu is new. The
+// control that shows it takes the menu out and clears the flag. The block is a live object, never bytes
+// to store: a control takes it only from a parameter that presets and the host's state leave out
+// (kParamFlagNotInPreset and kParamFlagNotInState). [GUI thread]
+struct PendingMenu {
+    Menu menu;
+    bool pending = false;
+};
+
 } // namespace AM_Menu

@@ -604,6 +604,10 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
             if (auto* colour = dynamic_cast<AM_Colour*>(sender))
                 addColourMenuItem(colour, *static_cast<const AM_ColourMenuQuery*>(data));
         return;
+    case kMessageListLayeredPanes:
+    case kMessageListPanes:
+        if (data != nullptr) addPaneMenuItem(message, argument, *static_cast<const AM_PaneMenuQuery*>(data));
+        return;
     case kMessageTextInputDone:
         finishRename(static_cast<const char*>(data));
         return;

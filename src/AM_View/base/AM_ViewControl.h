@@ -97,6 +97,10 @@ constexpr int32_t kMessageControlGoingAway = 38;
 constexpr int32_t kMessagePrototypeResized = 42;
 constexpr int32_t kMessagePrototypeGraphic = 43;
 constexpr int32_t kMessagePrototypeColour = 44;
+// The "Attach Pane" roll calls (data AM_PaneMenuQuery, argument the submenu): 47 asks the panes of more than
+// one layer, 50 every pane.
+constexpr int32_t kMessageListLayeredPanes = 47;
+constexpr int32_t kMessageListPanes = 50;
 constexpr int32_t kMessageProviderValue = 53;
 constexpr int32_t kMessageColourChanged = 56;
 constexpr int32_t kMessageTextInputDone = 67;
@@ -112,6 +116,17 @@ struct AM_ColourMenuQuery {
     int32_t menu = 0;
     int32_t answer = kMessageColourMenuAnswer;
     int32_t slot = 0;
+};
+
+// What an "Attach Pane" roll call carries: the control whose submenu the panes fill (it handles their
+// items, command kPaneMenuCommand with the pane as user data) and the panes it holds, whose items are
+// checked.
+struct AM_PaneMenuQuery {
+    static constexpr int32_t kPaneMenuCommand = 16;
+
+    AM_ViewControl* asker = nullptr;
+    const AM_ViewControl* const* attached = nullptr;
+    int32_t attachedCount = 0;
 };
 
 // The base of every control of the editor. A control is a GUI object with absolute bounds in unscaled
@@ -544,6 +559,9 @@ private:
     void addColourMenus();
     // Message 51: the colour answering the roll call of `query` becomes an item of its slot's menu.
     void addColourMenuItem(AM_Colour* colour, const AM_ColourMenuQuery& query);
+    // Messages 47 and 50: a pane (a container inside the tree, not disposed; for 47 one of more than one
+    // layer) adds itself to the asking control's submenu `menu`.
+    void addPaneMenuItem(int32_t message, int32_t menu, const AM_PaneMenuQuery& query);
     // A control that goes can no longer be the target of a rename in progress.
     static void forgetRename(const AM_ViewControl* control);
     // Message 68: ports showing parameter `relative` of a module move to the module whose parameters start at

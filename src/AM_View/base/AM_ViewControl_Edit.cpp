@@ -464,6 +464,18 @@ void AM_ViewControl::addColourMenuItem(AM_Colour* colour, const AM_ColourMenuQue
                              kMenuItemCheckable | checked, colour);
 }
 
+void AM_ViewControl::addPaneMenuItem(int32_t message, int32_t menu, const AM_PaneMenuQuery& query) {
+    // The root view is the editor itself: no control shows or hides it.
+    if (controlHost == nullptr || !isContainer() || getParentControl() == nullptr ||
+        (editFlags & kEditDisposed) != 0)
+        return;
+    if (message == kMessageListLayeredPanes && getNumLayers() <= 1) return;
+    const AM_ViewControl* const* end = query.attached + (query.attached != nullptr ? query.attachedCount : 0);
+    const bool attached = query.attached != nullptr && std::find(query.attached, end, this) != end;
+    controlHost->addMenuItem(menu, AM_PaneMenuQuery::kPaneMenuCommand, getName(), query.asker,
+                             kMenuItemCheckable | (attached ? kMenuItemChecked : 0u), this);
+}
+
 void AM_ViewControl::addSizeToFitMenu() {
     int32_t menu = -1;
     for (int32_t i = 0; i < getNumGraphics(); ++i) {

@@ -449,8 +449,7 @@ public:
     // Adds a control's own menu description under `parent`: its items target `control`, which carries
     // out the chosen one (AM_ViewControl::performMenuCommand); texts are copied.
     void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) override;
-    // One item per labelled command of runCommand, the command code as user data.
-    void addNavigationMenuItems(int32_t parent, int32_t commandId);
+    void addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) override;
     void addPathMenuItems(int32_t parent, int32_t command, void* target) override;
     const AM_MenuTable& getMenuTable() const { return menuTable; }
     AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }

@@ -173,9 +173,10 @@ void AM_ViewMan::showControlMenu(AM_ViewControl* control, AM_Point point, const 
     showPopupMenu(0, 0);
 }
 
-void AM_ViewMan::addNavigationMenuItems(int32_t parent, int32_t commandId) {
+void AM_ViewMan::addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) {
+    // The window hands a chosen item to its target: without one the command would reach no control.
     for (const NavigationRow& row : kNavigationRows)
-        addMenuItem(parent, commandId, row.label, nullptr, 0,
+        addMenuItem(parent, commandId, row.label, target, 0,
                     reinterpret_cast<void*>(static_cast<uintptr_t>(row.code)));
 }
 

@@ -1,6 +1,7 @@
 // The value controls' edit menus: the knob's items in order, the items that take the knob's value, a
 // formatter chosen from "Value To String" (kept by the setup lines), the slider's and the meter's switches
-// read back from their lines.
+// read back from their lines; the slider's "Attach Pane" over the layered panes.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,4 +117,28 @@ TEST(ValueControlEditMenus, TheSlidersAndTheMetersSwitchesToggleAndReadBack) {
     EXPECT_TRUE(m->isModuleUpdate());
     EXPECT_TRUE(m->isDimming());
     EXPECT_TRUE(m->isRunningLight());
+}
+
+TEST(ValueControlEditMenus, TheSlidersAttachPaneListsTheLayeredPanesAndChoosingOneAttachesOrDetachesIt) {
+    FamilyRig rig("Slider", "20 20 24 103");
+    rig.read("CONTROL type='Pane' name='Layered' bounds='100 100 100 100' parent='editRootControl'\n"
+             "PROPERTY control='Layered' name='layer' id='0' value='One'\n"
+             "PROPERTY control='Layered' name='layer' id='1' value='Two'\n"
+             "CONTROL type='Pane' name='Flat' bounds='100 220 100 100' parent='editRootControl'\n");
+    auto* slider = dynamic_cast<AM_View_Slider*>(rig.control);
+    slider->setEditMode(true, false);
+    for (const bool attached : {false, true}) {
+        slider->buildEditMenu({30, 30}, true);
+        const std::vector<std::string> titles = rig.menuTitles();
+        const auto menu = std::find(titles.begin(), titles.end(), "Attach Pane");
+        ASSERT_NE(menu, titles.end());
+        ASSERT_NE(menu + 1, titles.end());
+        EXPECT_EQ(menu[1], "Layered");
+        EXPECT_EQ(std::find(titles.begin(), titles.end(), "Flat"), titles.end()) << "a pane of one layer";
+        const AM_MenuTable& table = rig.viewMan->getMenuTable();
+        const auto at = static_cast<int32_t>(menu - titles.begin()) + 2;
+        EXPECT_EQ((table.getEntry(at)->flags & kMenuChecked) != 0, attached);
+        ASSERT_TRUE(rig.choose("Layered", AM_ViewControl::kEditMenuTag));
+        EXPECT_EQ(slider->getHighestLayer(), attached ? 0 : 1) << "attached: the pane's two layers";
+    }
 }

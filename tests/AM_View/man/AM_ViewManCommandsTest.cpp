@@ -166,7 +166,7 @@ TEST(ViewManCommands, TheChosenEntryGoesToTheKeptMenuThenToTheSelection) {
 TEST(ViewManCommands, TheNavigationMenuListsTheLabelledCommandsWithTheirCodes) {
     ViewManRig rig;
     rig.viewMan->beginMenu(0, {0, 0}, 0);
-    rig.viewMan->addNavigationMenuItems(0, 900);
+    rig.viewMan->addNavigationMenuItems(0, 900, nullptr);
     const AM_MenuTable& table = rig.viewMan->getMenuTable();
     ASSERT_EQ(table.getItemCount(), 23);
     EXPECT_STREQ(table.getEntry(1)->text, "next preset");
