@@ -47,12 +47,14 @@ AM_TextClipboard& AM_Linux_ViewMan::textClipboard() {
     return *clipboardAdaptor;
 }
 
-// The control is looked up when the input ends: it may have gone meanwhile (controlDestroyed).
+// The control is looked up when the input ends: it may have gone meanwhile (controlDestroyed). The
+// message's value says whether the input was committed.
 std::function<void(bool)> AM_Linux_ViewMan::tellTextInputEnded(AM_ViewControl* control) {
     textInputControl = control;
-    return [this](bool) {
+    return [this](bool cancelled) {
         AM_ViewControl* told = std::exchange(textInputControl, nullptr);
-        if (told != nullptr) told->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
+        if (told != nullptr)
+            told->receiveMessage(nullptr, kMessageTextInputClosed, cancelled ? 0 : 1, nullptr);
     };
 }
 
@@ -93,9 +95,8 @@ bool AM_Linux_ViewMan::createTextInputWindow(AM_ViewControl* control, int32_t le
         return false;
     }
     const int32_t size = std::clamp(length, 1, kMaxTextInput);
-    auto ended = [control](bool) { control->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr); };
     beginModalSession(std::make_unique<AM_InPlaceEditSession>(*this, textClipboard(), *control, buffer, size,
-                                                              std::move(ended)));
+                                                              tellTextInputEnded(control)));
     setModalInputState(1);
     return true;
 }

@@ -42,6 +42,9 @@
 #include "AM_View/Controls/range/AM_View_Palette.h"
 #include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
+#include "AM_View/Controls/text/AM_View_Header.h"
+#include "AM_View/Controls/text/AM_View_TextInput.h"
+#include "AM_View/Controls/text/AM_View_ValueDisplay.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
@@ -257,6 +260,9 @@ constexpr OwnClass kOwnClasses[] = {
     {"Palette", &AM_View_Palette::create, sizeof(AM_View_Palette)},
     {"SplineWave", &AM_SplineWaveEditor::create, sizeof(AM_SplineWaveEditor)},
     {"UnoSplineWave", &AM_UnorderedSplineEditor::create, sizeof(AM_UnorderedSplineEditor)},
+    {"TextInput", &AM_View_TextInput::create, sizeof(AM_View_TextInput)},
+    {"Header", &AM_View_Header::createControl, sizeof(AM_View_Header)},
+    {"ValueDisplay", &AM_View_ValueDisplay::create, sizeof(AM_View_ValueDisplay)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
