@@ -98,10 +98,6 @@ public:
     // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
     // `text`); its end comes back to the control as message 67. False when none opens.
     virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
-    // Opens the in-place edit over `control` on `buffer` (`capacity` bytes); its end comes back to the
-    // control as message 67 with the value 1 when the edit was committed, 0 when it was cancelled. False
-    // when none opens.
-    virtual bool createTextInputWindow(AM_ViewControl*, int32_t, char*, const char*) { return false; }
     // Whether the whole interface is about to be refreshed (value information is then not shown).
     virtual bool isInterfaceUpdatePending() const { return false; }
     // Opens an undo group with `record`, which the host takes over; an editor without undo drops it.

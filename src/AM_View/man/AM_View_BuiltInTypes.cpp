@@ -42,6 +42,7 @@
 #include "AM_View/Controls/range/AM_View_Palette.h"
 #include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
+#include "AM_View/Controls/sticker/AM_View_Sticker.h"
 #include "AM_View/Controls/text/AM_View_Header.h"
 #include "AM_View/Controls/text/AM_View_TextInput.h"
 #include "AM_View/Controls/text/AM_View_ValueDisplay.h"
@@ -283,7 +284,7 @@ template <std::size_t index> AM_ViewControl* makeBuiltIn(AM_ViewMan* viewMan, co
 }
 
 AM_ViewControl* makeSticker(AM_ViewMan* viewMan, const AM_Rect* bounds) {
-    return makePlain(viewMan, bounds, kSticker);
+    return AM_View_Sticker::create(viewMan, bounds);
 }
 
 AM_View_ControlTypeInfo infoOf(const TypeRow& row, AM_ViewControlFactory factory) {
@@ -309,5 +310,5 @@ void registerBuiltInControlTypes(AM_View_ControlsRegistrar& registrar) {
 }
 
 void registerProductControlTypes(AM_View_ControlsRegistrar& registrar) {
-    registrar.registerControlType(infoOf(kSticker, &makeSticker), sizeof(AM_View_PlainControl));
+    registrar.registerControlType(infoOf(kSticker, &makeSticker), sizeof(AM_View_Sticker));
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_OptionLists.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
@@ -79,9 +80,9 @@ void AM_View_TextInput::clearPlaceholder() {
 }
 
 bool AM_View_TextInput::mouseDown(AM_Point, uint32_t) {
-    AM_ViewControlHost* host = getControlHost();
-    if (host == nullptr || !isMouseEnabled()) return false;
-    host->createTextInputWindow(this, static_cast<int32_t>(sizeof text), text, text);
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    if (services == nullptr || !isMouseEnabled()) return false;
+    services->createTextInputWindow(this, static_cast<int32_t>(sizeof text), text, text);
     return false;
 }
 
