@@ -14,6 +14,7 @@
 
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/sticker/AM_View_Sticker.h"
 #include "AM_View/Controls/text/AM_View_ValueDisplay.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "support/ControlRig.h"
@@ -244,6 +245,37 @@ TEST(EditorSkin, EveryKnobHasAReadoutUnderItThatFollowsItsValueInItsUnits) {
         }
         EXPECT_EQ(readout->valueText(readout->getValue()), c.shown) << knob;
     }
+}
+
+// The sticker's text, paper and place go into the engine's state and come back from it byte for byte.
+TEST(EditorSkin, TheStickersTextPaperAndPlaceSurviveTheStateAndItsReload) {
+    ProductSkin skin;
+    auto* sticker = skin.control<AM_View_Sticker>("Sticker");
+    ASSERT_NE(sticker, nullptr);
+    skin.viewMan->timerTick();
+    EXPECT_EQ(sticker->getImageIndex(), 0) << "no paper named: the first that loads";
+    sticker->mouseWheel(0, 1);
+    const AM_Rect start = sticker->getBounds();
+    ASSERT_TRUE(sticker->mouseDown({start.x + 5, start.y + 5}, 0));
+    sticker->mouseDrag(0, 0, 0, {start.x - 15, start.y - 2});
+    sticker->mouseUp({start.x - 15, start.y - 2});
+    const ParamInfo* text = skin.bridge.findParameter("Sticker", "stkrTxt");
+    skin.bridge.setStringParameter(text, "Tape \xC3\xA9" "cho");
+    const std::string state = skin.host.engine.copyStateInfo(1, nullptr);
+    ASSERT_FALSE(state.empty());
+
+    ProductHost reloaded(48000);
+    reloaded.engine.setStateInfo(state.data(), static_cast<int32_t>(state.size()), 1);
+    EXPECT_EQ(reloaded.engine.copyStateInfo(1, nullptr), state);
+    const auto textOf = [&](const char* name) {
+        return std::string(static_cast<const char*>(
+            reloaded.engine.getParameterValueComplex(reloaded.index("Sticker", name))));
+    };
+    EXPECT_EQ(textOf("stkrTxt"), "Tape \xC3\xA9" "cho");
+    EXPECT_EQ(textOf("bgidx"), "02_Mint.png");
+    EXPECT_FLOAT_EQ(reloaded.engine.getParameterValue(reloaded.index("Sticker", "posx"), false),
+                    skin.value("Sticker", "posx"));
+    EXPECT_FLOAT_EQ(skin.value("Sticker", "posx"), start.x - 20 - sticker->getParentControl()->getBounds().x);
 }
 
 TEST(EditorSkin, ASegmentSetsItsListParameterToItsEntry) {
