@@ -260,7 +260,8 @@ TEST(EditorSkin, TheStickersTextPaperAndPlaceSurviveTheStateAndItsReload) {
     sticker->mouseDrag(0, 0, 0, {start.x - 15, start.y - 2});
     sticker->mouseUp({start.x - 15, start.y - 2});
     const ParamInfo* text = skin.bridge.findParameter("Sticker", "stkrTxt");
-    skin.bridge.setStringParameter(text, "Tape \xC3\xA9" "cho");
+    skin.bridge.setStringParameter(text, "Tape \xC3\xA9"
+                                         "cho");
     const std::string state = skin.host.engine.copyStateInfo(1, nullptr);
     ASSERT_FALSE(state.empty());
 
@@ -271,7 +272,8 @@ TEST(EditorSkin, TheStickersTextPaperAndPlaceSurviveTheStateAndItsReload) {
         return std::string(static_cast<const char*>(
             reloaded.engine.getParameterValueComplex(reloaded.index("Sticker", name))));
     };
-    EXPECT_EQ(textOf("stkrTxt"), "Tape \xC3\xA9" "cho");
+    EXPECT_EQ(textOf("stkrTxt"), "Tape \xC3\xA9"
+                                 "cho");
     EXPECT_EQ(textOf("bgidx"), "02_Mint.png");
     EXPECT_FLOAT_EQ(reloaded.engine.getParameterValue(reloaded.index("Sticker", "posx"), false),
                     skin.value("Sticker", "posx"));
