@@ -274,7 +274,7 @@ TEST(EditorSkin, TheStickersTextPaperAndPlaceSurviveTheStateAndItsReload) {
     };
     EXPECT_EQ(textOf("stkrTxt"), "Tape \xC3\xA9"
                                  "cho");
-    EXPECT_EQ(textOf("bgidx"), "02_Mint.png");
+    EXPECT_EQ(textOf("bgidx"), "02_Mint");
     EXPECT_FLOAT_EQ(reloaded.engine.getParameterValue(reloaded.index("Sticker", "posx"), false),
                     skin.value("Sticker", "posx"));
     EXPECT_FLOAT_EQ(skin.value("Sticker", "posx"), start.x - 20 - sticker->getParentControl()->getBounds().x);

@@ -13,6 +13,7 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 using AM_ViewSetupWords::is;
 
@@ -137,6 +138,14 @@ void AM_View_Sticker::timer() {
     const float* x = getParamInfo(kPortX) != nullptr ? getValuePointer(kPortX) : nullptr;
     const float* y = getParamInfo(kPortY) != nullptr ? getValuePointer(kPortY) : nullptr;
     if (movable && x != nullptr && y != nullptr && *x != -1.0f && *y != -1.0f) placeInPane(*x, *y);
+    // The pictures may have come after the name when the skin was read: the name is read again.
+    const ParamInfo* image = getParamInfo(kPortImage);
+    AM_View_Interface* link = bridge();
+    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
+    if (image != nullptr && engine != nullptr)
+        if (const void* name = engine->getParameterValueComplex(image->ParamID))
+            chooseImageByName(
+                stickerTextOf(static_cast<const char*>(name), static_cast<int32_t>(image->maxValue)).c_str());
     positioned = true;
     setTimerEnabled(false);
 }

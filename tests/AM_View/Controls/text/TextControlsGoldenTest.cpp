@@ -106,6 +106,7 @@ void prepareReadout(FamilyRig& rig) {
         readout->setColour(&textColour("Text", 0xFFA58DFFu), 2);
         readout->setFontSize(11);
     }
+    fixed->setEditMode(false, false);
     seconds->connectParameterPort(0, rig.parameter("Unit"));
     fixed->connectParameterPort(0, rig.parameter("Wide"));
     rig.set("Unit", 0.25f);

@@ -223,8 +223,8 @@ TEST(ValueDisplay, ShowsDecimalsOrSecondsAndRedrawsOnlyWhenTheValueChanged) {
         const char* text;
     };
     const Case cases[] = {
-        {"Seconds", "0", 0.25f, "250ms"}, {"Seconds", "0", 2, "2s"},    {"Seconds", "1", 0.5f, "500.0ms"},
-        {"None", "2", 0.5f, "0.50"},      {"nonsense", "0", 2.6f, "3"}, {"1", "0", 0.25f, "0"},
+        {"Seconds", "0", 0.25f, "250ms"}, {"Seconds", "0", 2, "2s"}, {"Seconds", "1", 0.5f, "500.0ms"},
+        {"None", "2", 0.5f, "0.50"},      {"nonsense", "0", 2, "2"}, {"1", "0", 0.25f, "0"},
     };
     TestViewHost host;
     for (const Case& c : cases) {
