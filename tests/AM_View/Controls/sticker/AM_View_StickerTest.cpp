@@ -170,7 +170,9 @@ TEST(Sticker, TextsUpTo32BytesDrawOnOneLineLongerParametersWrapAndAreKeptWithinT
         rig.sticker->draw(&context);
         EXPECT_EQ(context.wrapped.size(), c.wrapped ? 1u : 0u) << c.length;
         // The wrapped drawing draws its lines one by one too.
-        if (!c.wrapped) EXPECT_EQ(context.lines.size(), 1u) << c.length;
+        if (!c.wrapped) {
+            EXPECT_EQ(context.lines.size(), 1u) << c.length;
+        }
     }
 }
 
