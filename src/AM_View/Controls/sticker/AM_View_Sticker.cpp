@@ -75,6 +75,12 @@ void AM_View_Sticker::connectParameterPort(int32_t port, ParamInfo* info) {
         textCapacity = capacity;
     }
     AM_FontControl::connectParameterPort(port, info);
+    // The bridge hands out no float for a text: the sticker reads its texts from the engine itself.
+    if ((port != kPortText && port != kPortImage) || info == nullptr || getParamInfo(port) != info) return;
+    AM_View_Interface* link = bridge();
+    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
+    if (const void* text = engine != nullptr ? engine->getParameterValueComplex(info->ParamID) : nullptr)
+        setParameterValue(port, static_cast<const float*>(text));
 }
 
 void AM_View_Sticker::copyText(const char* value) {
