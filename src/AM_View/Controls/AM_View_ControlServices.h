@@ -42,6 +42,10 @@ public:
     // Opens the window's one-line text entry over `control` on `buffer` (`capacity` bytes, starting from
     // `text`); its end comes back to the control as message 67. False when none opens.
     virtual bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) { return false; }
+    // Opens the in-place edit over `control` on `buffer` (`capacity` bytes); its end comes back to the
+    // control as message 67 with the value 1 when the edit was cancelled, 0 when it was committed. False
+    // when none opens.
+    virtual bool createTextInputWindow(AM_ViewControl*, int32_t, char*, const char*) { return false; }
     // Opens the "Save Preset" form for the preset list `listName` with the name `proposedName` offered
     // (names of at most `maxNameSize` bytes with their zero); an editor without forms opens none.
     virtual void showSavePresetDialog(const char*, const char*, int32_t) {}

@@ -88,7 +88,8 @@ public:
                         bool severalLines) override;
     // The in-place edit laid over `control`: Enter or a click elsewhere stores the text into `buffer`,
     // Escape leaves it untouched.
-    bool createTextInputWindow(AM_ViewControl* control, int32_t length, char* buffer, const char* value);
+    bool createTextInputWindow(AM_ViewControl* control, int32_t length, char* buffer,
+                               const char* value) override;
     void acceptModalInput() override;
     void cancelModalInput() override;
     // Ends the open text input, storing its text unless `cancelled`.

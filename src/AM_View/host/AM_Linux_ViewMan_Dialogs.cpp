@@ -47,7 +47,8 @@ AM_TextClipboard& AM_Linux_ViewMan::textClipboard() {
     return *clipboardAdaptor;
 }
 
-// The control is looked up when the input ends: it may have gone meanwhile (controlDestroyed).
+// The control is looked up when the input ends: it may have gone meanwhile (controlDestroyed). The
+// message's value is 1 when the input was cancelled, as the base's abort sends it.
 std::function<void(bool)> AM_Linux_ViewMan::tellTextInputEnded(AM_ViewControl* control) {
     textInputControl = control;
     return [this](bool cancelled) {
@@ -94,11 +95,8 @@ bool AM_Linux_ViewMan::createTextInputWindow(AM_ViewControl* control, int32_t le
         return false;
     }
     const int32_t size = std::clamp(length, 1, kMaxTextInput);
-    auto ended = [control](bool cancelled) {
-        control->receiveMessage(nullptr, kMessageTextInputClosed, cancelled ? 1 : 0, nullptr);
-    };
     beginModalSession(std::make_unique<AM_InPlaceEditSession>(*this, textClipboard(), *control, buffer, size,
-                                                              std::move(ended)));
+                                                              tellTextInputEnded(control)));
     setModalInputState(1);
     return true;
 }

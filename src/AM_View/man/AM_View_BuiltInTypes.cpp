@@ -43,6 +43,10 @@
 #include "AM_View/Controls/range/AM_View_Palette.h"
 #include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
+#include "AM_View/Controls/sticker/AM_View_Sticker.h"
+#include "AM_View/Controls/text/AM_View_Header.h"
+#include "AM_View/Controls/text/AM_View_TextInput.h"
+#include "AM_View/Controls/text/AM_View_ValueDisplay.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
@@ -259,6 +263,9 @@ constexpr OwnClass kOwnClasses[] = {
     {"Palette", &AM_View_Palette::create, sizeof(AM_View_Palette)},
     {"SplineWave", &AM_SplineWaveEditor::create, sizeof(AM_SplineWaveEditor)},
     {"UnoSplineWave", &AM_UnorderedSplineEditor::create, sizeof(AM_UnorderedSplineEditor)},
+    {"TextInput", &AM_View_TextInput::create, sizeof(AM_View_TextInput)},
+    {"Header", &AM_View_Header::createControl, sizeof(AM_View_Header)},
+    {"ValueDisplay", &AM_View_ValueDisplay::create, sizeof(AM_View_ValueDisplay)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
@@ -279,7 +286,7 @@ template <std::size_t index> AM_ViewControl* makeBuiltIn(AM_ViewMan* viewMan, co
 }
 
 AM_ViewControl* makeSticker(AM_ViewMan* viewMan, const AM_Rect* bounds) {
-    return makePlain(viewMan, bounds, kSticker);
+    return AM_View_Sticker::create(viewMan, bounds);
 }
 
 AM_View_ControlTypeInfo infoOf(const TypeRow& row, AM_ViewControlFactory factory) {
@@ -305,5 +312,5 @@ void registerBuiltInControlTypes(AM_View_ControlsRegistrar& registrar) {
 }
 
 void registerProductControlTypes(AM_View_ControlsRegistrar& registrar) {
-    registrar.registerControlType(infoOf(kSticker, &makeSticker), sizeof(AM_View_PlainControl));
+    registrar.registerControlType(infoOf(kSticker, &makeSticker), sizeof(AM_View_Sticker));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/text/AM_View_TextInput.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/host/AM_FormSession.h"
 #include "AM_View/host/AM_InPlaceEditSession.h"
@@ -282,4 +283,39 @@ TEST(LinuxViewManDialogs, TheEditedControlHearsTheEndUnlessItWentMeanwhile) {
     editor.key(kEnter);
     editor.tick();
     EXPECT_STREQ(buffer, "y") << "the text is stored; the control that went is not told";
+}
+
+TEST(LinuxViewManDialogs, AClickOnATextFieldEditsItInPlaceAndItsDelegateHearsEnterAsCommitted) {
+    struct Delegate : AM_TextInputDelegate {
+        void textInputEnded(AM_View_TextInput*, const std::string& text, bool cancelled) override {
+            heard.push_back(text + (cancelled ? " cancelled" : " committed"));
+        }
+        std::vector<std::string> heard;
+    };
+    Editor editor;
+    auto* field = new AM_View_TextInput(editor.viewMan.get(), AM_Rect{20, 400, 120, 20});
+    editor.viewMan->getRootControl()->addChildControl(field, 0xFFFFFFFFu, false);
+    field->setVisible(true, 0xFFFFFFFFu, false);
+    field->setEditMode(false, false);
+    Delegate delegate;
+    field->setDelegate(&delegate);
+    field->setText("old");
+    const struct {
+        int32_t key;
+        const char* heard;
+        const char* text;
+    } rows[] = {{kEscape, "old cancelled", "old"}, {kEnter, "old!? committed", "old!?"}};
+    for (const auto& row : rows) {
+        editor.pressAt({60, 410});
+        ASSERT_NE(editor.control("InPlaceEditField"), nullptr) << row.heard;
+        editor.key(kEnd);
+        editor.type("!?");
+        editor.key(row.key);
+        editor.tick();
+        ASSERT_FALSE(delegate.heard.empty());
+        EXPECT_EQ(delegate.heard.back(), row.heard);
+        EXPECT_STREQ(field->getText(), row.text);
+    }
+    field->detach();
+    delete field;
 }

@@ -2,16 +2,20 @@
 // names a parameter the engine has, a drag on a knob reaches the engine and the host as one edit, and a
 // value the host changes shows on the next tick.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/AM_View_Button.h"
 #include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/sticker/AM_View_Sticker.h"
+#include "AM_View/Controls/text/AM_View_ValueDisplay.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
@@ -189,6 +193,91 @@ TEST(EditorSkin, AValueTheHostChangesMovesTheKnobAndTheSegmentsOnTheNextTick) {
     EXPECT_EQ(knob->getKnobValue(), 80);
     EXPECT_FLOAT_EQ(knob->getPosition(), 0.8f);
     EXPECT_EQ(fast->getButtonValue(), 1) << "the follower of the ducking mode shows the master's value";
+}
+
+// Every knob's readout sits under its caption and shows the value of its parameter in that parameter's
+// units, whatever set it; the delay time's shows the time the delay reports.
+TEST(EditorSkin, EveryKnobHasAReadoutUnderItThatFollowsItsValueInItsUnits) {
+    ProductSkin skin;
+    std::vector<AM_View_Knob*> knobs;
+    std::function<void(AM_Tree*)> collect = [&](AM_Tree* node) {
+        for (; node != nullptr; node = node->getNextSibling()) {
+            if (auto* knob = dynamic_cast<AM_View_Knob*>(node)) knobs.push_back(knob);
+            collect(node->getFirstChild());
+        }
+    };
+    collect(skin.viewMan->getRootControl());
+    ASSERT_GE(knobs.size(), 18u);
+    for (AM_View_Knob* knob : knobs) {
+        std::string name = knob->getName();
+        name.replace(name.size() - 4, 4, "Readout");
+        auto* readout = skin.control<AM_View_ValueDisplay>(name);
+        ASSERT_NE(readout, nullptr) << name;
+        EXPECT_GE(readout->getBounds().y, knob->getBounds().y + knob->getBounds().height) << name;
+        EXPECT_TRUE(readout->isTimerEnabled()) << name;
+    }
+    struct Case {
+        const char* module;
+        const char* parameter;
+        float value;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"Delay", "Mix", 25, "25%"},          {"Delay", "InG", -6.5f, "-6.50dB"},
+        {"Delay", "DuckThr", -18, "-18.0dB"}, {"Delay", "Colour", 4.5f, "4.5"},
+        {"LFO", "Stereo", 135, "135"},        {"Delay", "TimeMet", 0.375f, "375.0ms"},
+        {"Delay", "TimeMet", 1.5f, "1.5s"},
+    };
+    for (const Case& c : cases) {
+        const int32_t id = skin.host.index(c.module, c.parameter);
+        skin.host.engine.setParameterValue(id, c.value, false);
+        skin.bridge.extern_setParameter(id, &c.value, false);
+    }
+    skin.viewMan->timerTick();
+    for (const Case& c : cases) {
+        const std::string knob =
+            std::string(c.module) + "_" + (std::string(c.parameter) == "TimeMet" ? "DlyRate" : c.parameter);
+        auto* readout = skin.control<AM_View_ValueDisplay>(knob + "_Readout");
+        ASSERT_NE(readout, nullptr) << knob;
+        if (std::string(c.parameter) == "TimeMet") {
+            EXPECT_EQ(readout->valueText(c.value), c.shown);
+            continue;
+        }
+        EXPECT_EQ(readout->valueText(readout->getValue()), c.shown) << knob;
+    }
+}
+
+// The sticker's text, paper and place go into the engine's state and come back from it byte for byte.
+TEST(EditorSkin, TheStickersTextPaperAndPlaceSurviveTheStateAndItsReload) {
+    ProductSkin skin;
+    auto* sticker = skin.control<AM_View_Sticker>("Sticker");
+    ASSERT_NE(sticker, nullptr);
+    skin.viewMan->timerTick();
+    EXPECT_EQ(sticker->getImageIndex(), 0) << "no paper named: the first that loads";
+    sticker->mouseWheel(0, 1);
+    const AM_Rect start = sticker->getBounds();
+    ASSERT_TRUE(sticker->mouseDown({start.x + 5, start.y + 5}, 0));
+    sticker->mouseDrag(0, 0, 0, {start.x - 15, start.y - 2});
+    sticker->mouseUp({start.x - 15, start.y - 2});
+    const ParamInfo* text = skin.bridge.findParameter("Sticker", "stkrTxt");
+    skin.bridge.setStringParameter(text, "Tape \xC3\xA9"
+                                         "cho");
+    const std::string state = skin.host.engine.copyStateInfo(1, nullptr);
+    ASSERT_FALSE(state.empty());
+
+    ProductHost reloaded(48000);
+    reloaded.engine.setStateInfo(state.data(), static_cast<int32_t>(state.size()), 1);
+    EXPECT_EQ(reloaded.engine.copyStateInfo(1, nullptr), state);
+    const auto textOf = [&](const char* name) {
+        return std::string(static_cast<const char*>(
+            reloaded.engine.getParameterValueComplex(reloaded.index("Sticker", name))));
+    };
+    EXPECT_EQ(textOf("stkrTxt"), "Tape \xC3\xA9"
+                                 "cho");
+    EXPECT_EQ(textOf("bgidx"), "02_Mint");
+    EXPECT_FLOAT_EQ(reloaded.engine.getParameterValue(reloaded.index("Sticker", "posx"), false),
+                    skin.value("Sticker", "posx"));
+    EXPECT_FLOAT_EQ(skin.value("Sticker", "posx"), start.x - 20 - sticker->getParentControl()->getBounds().x);
 }
 
 TEST(EditorSkin, ASegmentSetsItsListParameterToItsEntry) {

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "AM_View/Controls/AM_FontControl.h"
+
+class AM_Graphic;
+
+// The control of type "Sticker": a note on the editor, a text over a background picture that the user may
+// move within its pane. Text, picture name and place live in the engine's sticker data, which the sticker
+// reaches only through the parameters on its ports ("Text", "Sticker Image Name", "Sticker Position X" and
+// "Sticker Position Y"), so that the note is saved and restored with the plug-in's state. The pictures are
+// the frames of the "Sticker Background Ani" set; "Custom Image Missing FB" shows when none can be used.
+// The wheel steps through the pictures; a double click edits the text (when "Text Editable").
+// [GUI thread]
+class AM_View_Sticker : public AM_FontControl {
+public:
+    // Texts of text parameters up to this length are kept in the short room and drawn on one line; longer
+    // ones in a room of the parameter's length, drawn wrapped.
+    static constexpr int32_t kShortTextLength = 32;
+    static constexpr std::size_t kShortTextRoom = 64;
+    static constexpr int32_t kMaxImages = 32;
+    // The message of the view manager's text input when it ended.
+    static constexpr int32_t kMessageTextInputClosed = 67;
+    static constexpr int32_t kMessageRedraw = 70;
+
+    // Named "Sticker <n>", showing its own name, its timer on.
+    AM_View_Sticker(AM_ViewControlHost* host, const AM_Rect& bounds);
+    // The registered creator.
+    static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
+    const char* getTypeName() const override { return "Sticker"; }
+
+    // At most 254 characters into the short room, whole characters only; redraws.
+    void setText(const char* newText) override;
+    const char* getText() const override { return shortText; }
+    // The text as drawn: the long room's for a long text parameter, else the short room's.
+    std::string shownText() const;
+
+    // Port 0: the text parameter's maximum is its capacity (a long room grows to it).
+    void connectParameterPort(int32_t port, ParamInfo* info) override;
+    // Port 0 the text, port 1 the picture's name, ports 2 and 3 the place in the pane (-1: none).
+    void setParameterValue(int32_t port, const float* value) override;
+    // Places the sticker from its position parameters once, then stops.
+    void timer() override;
+    void draw(AM_Context* context) override;
+    bool mouseDown(AM_Point point, uint32_t modifiers) override;
+    void mouseDrag(int32_t kind, float dx, float dy, AM_Point point) override;
+    void mouseUp(AM_Point point) override;
+    void doubleClick(AM_Point point, uint32_t modifiers) override;
+    void mouseWheel(int32_t kind, float delta) override;
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) override;
+
+    // The font control's records, "Text Offset X", "Text Offset Y", "Text Editable", "Movable",
+    // "Image Customizable".
+    int32_t getPropertyList(AM_View_PropertyInfo* list) override;
+    // The switches and offsets, then the base's lines.
+    void outputProperties(std::FILE* file) override;
+    void setProperty(const char* name, int32_t id, const char* value) override;
+
+    int32_t getImageIndex() const { return imageIndex; }
+    int32_t getTextCapacity() const { return textCapacity; }
+    bool isMovable() const { return movable; }
+    // The height the last wrapped text took, plus 10.
+    int32_t getWrappedHeight() const { return wrappedHeight; }
+    // A picture's name as the picture menu lists it: without a leading "<digits>_" and its extension.
+    static std::string menuNameOf(const char* frameName);
+    // The pictures' names in order (at most kMaxImages).
+    std::vector<std::string> imageNames();
+
+private:
+    AM_Graphic* backgrounds() const;
+    int32_t countImages();
+    bool imageLoads(int32_t index);
+    void chooseImageByName(const char* name);
+    void sendImage(int32_t index);
+    void copyText(const char* value);
+    // Moves the sticker to (x, y) in its pane's coordinates, kept inside the pane.
+    void placeInPane(float x, float y);
+
+    char shortText[kShortTextRoom] = {};
+    char editBuffer[kShortTextRoom] = {};
+    int32_t textCapacity = 0;
+    std::vector<char> longText;
+    int32_t wrappedHeight = 0;
+    int32_t imageIndex = -1;
+    int32_t imageCount = 0;
+    const AM_Graphic* countedFor = nullptr;
+    float textOffsetX = 0;
+    float textOffsetY = 0;
+    bool movable = false;
+    bool textEditable = false;
+    bool imageCustomizable = false;
+    bool positioned = false;
+    bool dragging = false;
+    AM_Point dragStart{};
+    AM_Rect boundsAtDragStart{};
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "AM_View/Controls/AM_FontControl.h"
+
+// The control of type "ValueDisplay": a read-only readout of a parameter or a meter on its port 0. It shows
+// the value with a fixed number of decimals ("Decimal Places"), as a time ("Text Format" "Seconds": "2s",
+// and below one second "250ms"), or, when the port's PARAMETER line names a formatter, in that formatter's
+// units ("-6.00dB", "50%"); with a "DisplayValue" graphic it draws that strip's frame for the value
+// instead of text. Its timer polls the value and redraws only when it changed, so it follows drags, the
+// wheel, typed values and the host's automation alike.
+// [GUI thread]
+class AM_View_ValueDisplay : public AM_FontControl {
+public:
+    // Named "ValueDisplay <n>".
+    AM_View_ValueDisplay(AM_ViewControlHost* host, const AM_Rect& bounds);
+    // The registered creator.
+    static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
+    const char* getTypeName() const override { return "ValueDisplay"; }
+
+    // Port 0: takes the parameter's range and default (the value starts at the default) and starts the
+    // timer.
+    void connectParameterPort(int32_t port, ParamInfo* info) override;
+    // A PARAMETER line that names a formatter makes the readout show that formatter's text.
+    void connectParameter(const char* portName, const char* moduleName, const char* parameterName,
+                          const char* formatterName) override;
+    // Reads the parameter's value when visible; redraws when it changed.
+    void timer() override;
+    void draw(AM_Context* context) override;
+
+    // The text the readout shows for `shown`.
+    std::string valueText(float shown);
+    float getValue() const { return value; }
+
+    // The font control's records, "Decimal Places" and "Text Format".
+    int32_t getPropertyList(AM_View_PropertyInfo* list) override;
+    // "displayTextAlignment", "displayTextVAlignment", "displayTextSize", "displayTextVOffset",
+    // "Decimal Places" and "Text Format" besides the records.
+    void setProperty(const char* name, int32_t id, const char* value) override;
+
+private:
+    float minimum = 0;
+    float maximum = 1;
+    float defaultValue = 0;
+    float value = 0;
+    int32_t decimalPlaces = 0;
+    int32_t textFormat = 0;
+    bool formatterNamed = false;
+};
