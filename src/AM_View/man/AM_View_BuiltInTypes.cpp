@@ -41,6 +41,8 @@
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/Controls/range/AM_View_Palette.h"
 #include "AM_View/Controls/range/AM_View_RangeSlider.h"
+#include "AM_View/Controls/wires/AM_View_WireIn.h"
+#include "AM_View/Controls/wires/AM_View_WireOut.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
@@ -257,6 +259,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"Palette", &AM_View_Palette::create, sizeof(AM_View_Palette)},
     {"SplineWave", &AM_SplineWaveEditor::create, sizeof(AM_SplineWaveEditor)},
     {"UnoSplineWave", &AM_UnorderedSplineEditor::create, sizeof(AM_UnorderedSplineEditor)},
+    {"Wire Out", &AM_View_WireOut::create, sizeof(AM_View_WireOut)},
+    {"Wire In", &AM_View_WireIn::create, sizeof(AM_View_WireIn)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
