@@ -1,7 +1,5 @@
 #include "AM_View/Controls/wires/AM_WireCache.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -11,6 +9,7 @@
 #include "AM_View/Controls/wires/AM_WirePainter.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/ThreadName.h"
 
 namespace {
 
@@ -30,6 +29,7 @@ WireCacheShared& shared() {
 }
 
 void wireCacheLoop(const std::stop_token& stop) {
+    platform::nameCurrentThread("wire paint");
     WireCacheShared& s = shared();
     for (;;) {
         std::unique_lock hold(s.mutex);
@@ -93,7 +93,6 @@ void submit(AM_WireCacheJob job) {
     if (!s.worker.joinable()) {
         AM_STD::debugPrint("start new WireCacheUpdater thread");
         s.worker = std::jthread(wireCacheLoop);
-        pthread_setname_np(s.worker.native_handle(), "wire paint");
     }
     std::erase_if(s.jobs, [&](const AM_WireCacheJob& queued) { return queued.input == job.input; });
     s.jobs.push_back(std::move(job));
