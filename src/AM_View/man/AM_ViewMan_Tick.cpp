@@ -220,20 +220,21 @@ void AM_ViewMan::paint(const AM_Rect& area, bool overlaysInStrips) {
 bool AM_ViewMan::drawOverlays(const AM_Rect& area) {
     if (overlays.empty() || overlaySuspendCount > 0) return false;
     for (const AM_ViewControl* overlay : overlays)
-        if ((overlay->getBounds().touches(area) || (overlay->getEditFlags() & kEditMode) != 0) &&
+        if ((overlay->getDrawBounds().touches(area) || (overlay->getEditFlags() & kEditMode) != 0) &&
             overlay->coversRect(area))
             return true;
     return false;
 }
 
-// Overlays that meet `area` (or are in edit mode) paint themselves within `clip`, above the tree.
+// Overlays whose drawing area meets `area` (or that are in edit mode) paint themselves within `clip`, above
+// the tree; the drawing area, not the bounds: a patch cable reaches far beyond its socket.
 void AM_ViewMan::paintOverlays(const AM_Rect& area, const AM_Rect& clip) {
     if (overlays.empty() || overlaySuspendCount > 0) return;
     AM_Context* context = getContext();
     // A copy: painting may change the list, which the next pass then shows.
     const std::vector<AM_ViewControl*> listed = overlays;
     for (AM_ViewControl* overlay : listed) {
-        if (!overlay->getBounds().touches(area) && (overlay->getEditFlags() & kEditMode) == 0) continue;
+        if (!overlay->getDrawBounds().touches(area) && (overlay->getEditFlags() & kEditMode) == 0) continue;
         context->intersectClipRect(&clip);
         overlay->drawOverlay(context, clip);
     }

@@ -47,6 +47,8 @@
 #include "AM_View/Controls/text/AM_View_Header.h"
 #include "AM_View/Controls/text/AM_View_TextInput.h"
 #include "AM_View/Controls/text/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/wires/AM_View_WireIn.h"
+#include "AM_View/Controls/wires/AM_View_WireOut.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
 #include "AM_View/curves/AM_View_GenericEQ.h"
 #include "AM_View/curves/AM_View_SplineEQ.h"
@@ -266,6 +268,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"TextInput", &AM_View_TextInput::create, sizeof(AM_View_TextInput)},
     {"Header", &AM_View_Header::createControl, sizeof(AM_View_Header)},
     {"ValueDisplay", &AM_View_ValueDisplay::create, sizeof(AM_View_ValueDisplay)},
+    {"Wire Out", &AM_View_WireOut::create, sizeof(AM_View_WireOut)},
+    {"Wire In", &AM_View_WireIn::create, sizeof(AM_View_WireIn)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

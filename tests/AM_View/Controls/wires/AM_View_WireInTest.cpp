@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "AM_View/Controls/wires/AM_WireTexts.h"
+#include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AudioModulesFrame/prefs/AM_Preferences.h"
+#include "support/LogCapture.h"
+#include "support/WireRig.h"
+
+namespace {
+
+constexpr uint32_t kWireShift = AM_ViewInput::kShift;
+constexpr uint32_t kWireSecondary = AM_ViewInput::kSecondary;
+
+std::string colourOf(const AM_Colour* colour) {
+    return colour != nullptr ? colour->getName() : "none";
+}
+
+// ---- The model: set-up, registration, texts
+
+TEST(WireModel, SetUpRegistersEveryInputUnderTheBoss) {
+    WireRig rig;
+    AM_View_WireIn* boss = rig.in("InA");
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ(boss->getRegistryCount(), 3);
+    for (const char* name : {"InA", "InB", "InC"}) {
+        AM_View_WireIn* input = rig.in(name);
+        EXPECT_EQ(input->getBoss(), boss) << name;
+        EXPECT_TRUE(input->isRegistered()) << name;
+        EXPECT_EQ(std::strlen(input->getWireId()), 3u);
+        EXPECT_EQ(boss->findWireById(input->getWireId()), input);
+    }
+    EXPECT_STRNE(rig.in("InB")->getWireId(), rig.in("InC")->getWireId());
+    EXPECT_EQ(boss->findWireById("???"), nullptr);
+}
+
+TEST(WireModel, CollidingHashesTakeTheNextIdentifier) {
+    // Two inputs on the same parameter hash alike: the later one takes h + 1.
+    WireRig rig("PARAMETER control='InC' port='Wire Param' module='Knobs' parameter='CabB'\n");
+    const std::string b = rig.in("InB")->getWireId();
+    const std::string c = rig.in("InC")->getWireId();
+    const uint32_t h = AM_WireTexts::continueHash(AM_WireTexts::continueHash(0, "CabB"), "Knobs");
+    const std::string first = AM_WireTexts::idOfHash(h);
+    const std::string second = AM_WireTexts::idOfHash(h + 1);
+    EXPECT_TRUE((b == first && c == second) || (b == second && c == first)) << b << " " << c;
+}
+
+TEST(WireModel, ValuesConnectCablesAndColoursComeFromTheSkin) {
+    WireRig rig;
+    AM_View_WireIn* b = rig.in("InB");
+    rig.setFromOutside("CabB", 2);
+    EXPECT_EQ(b->getSource(), rig.out("Wire@2"));
+    EXPECT_GE(rig.viewMan->indexOfOverlay(b), 0);
+    // "7" is colour index 1, the skin colour "WireC2".
+    b->setProperty("WireColor", 0, "7");
+    EXPECT_EQ(b->getColourIndex(), 1);
+    EXPECT_EQ(colourOf(b->getWireColour()), "WireC2");
+    // The boss stores it in the colour text under the input's identifier.
+    EXPECT_NE(rig.text("WCol").find(std::string(b->getWireId()) + ">1"), std::string::npos)
+        << rig.text("WCol");
+    // Value 0 takes the cable away.
+    rig.setFromOutside("CabB", 0);
+    EXPECT_EQ(b->getSource(), nullptr);
+    EXPECT_LT(rig.viewMan->indexOfOverlay(b), 0);
+}
+
+TEST(WireModel, TextsFromOutsideSetChainsAndColours) {
+    WireRig rig;
+    AM_View_WireIn* a = rig.in("InA");
+    AM_View_WireIn* b = rig.in("InB");
+    AM_View_WireIn* c = rig.in("InC");
+    rig.setFromOutside("CabA", 1);
+    rig.setFromOutside("CabB", 1);
+    rig.setFromOutside("CabC", 2);
+    const std::string idA = a->getWireId();
+    const std::string idB = b->getWireId();
+    const std::string idC = c->getWireId();
+    // B borrows A's cable; C's entry names an input of another value, and one names nobody: both ignored.
+    const std::string sequence = idB + ">" + idA + ":" + idC + ">" + idA + ":zzz>" + idA + ":";
+    a->setParameterValue(AM_View_WireIn::kPortColours,
+                         reinterpret_cast<const float*>((idA + ">4:" + idB + ">4:" + idC + ">2").c_str()));
+    a->setParameterValue(AM_View_WireIn::kPortSequence, reinterpret_cast<const float*>(sequence.c_str()));
+    a->timer();
+    EXPECT_EQ(b->getProxy(), a);
+    EXPECT_EQ(c->getProxy(), nullptr);
+    EXPECT_EQ(a->getColourIndex(), 4);
+    EXPECT_EQ(b->getColourIndex(), 4);
+    EXPECT_EQ(c->getColourIndex(), 2);
+    EXPECT_EQ(colourOf(c->getWireColour()), "WireC3");
+}
+
+TEST(WireModel, SequenceLimitAndLoopsAreRefused) {
+    WireRig rig;
+    AM_View_WireIn* a = rig.in("InA");
+    AM_View_WireIn* b = rig.in("InB");
+    rig.setFromOutside("CabA", 1);
+    rig.setFromOutside("CabB", 1);
+    const std::string chain = std::string(b->getWireId()) + ">" + a->getWireId() + ":";
+    LogCapture log;
+    // A loop: b>a and a>b; only the first entry holds.
+    const std::string loop = chain + a->getWireId() + ">" + b->getWireId() + ":";
+    a->setParameterValue(AM_View_WireIn::kPortSequence, reinterpret_cast<const float*>(loop.c_str()));
+    a->timer();
+    EXPECT_EQ(b->getProxy(), a);
+    EXPECT_EQ(a->getProxy(), nullptr);
+    EXPECT_TRUE(log.contains("would close a loop"));
+    // An input chained to itself is a loop as well.
+    const std::string self = std::string(a->getWireId()) + ">" + a->getWireId() + ":";
+    a->setParameterValue(AM_View_WireIn::kPortSequence, reinterpret_cast<const float*>(self.c_str()));
+    a->timer();
+    EXPECT_EQ(a->getProxy(), nullptr);
+}
+
+TEST(WireModel, TenThousandCharactersApplyAndOneMoreDoesNot) {
+    WireRig rig;
+    AM_View_WireIn* a = rig.in("InA");
+    AM_View_WireIn* b = rig.in("InB");
+    rig.setFromOutside("CabA", 1);
+    rig.setFromOutside("CabB", 1);
+    const std::string chain = std::string(b->getWireId()) + ">" + a->getWireId() + ":";
+    for (const std::size_t length : {std::size_t{10000}, std::size_t{10001}}) {
+        std::string text = chain + std::string(length - chain.size(), ':');
+        a->setParameterValue(AM_View_WireIn::kPortSequence, reinterpret_cast<const float*>(text.c_str()));
+        LogCapture log;
+        a->timer();
+        EXPECT_EQ(b->getProxy() == a, length == 10000) << length;
+        EXPECT_EQ(log.contains("exceeds max length of 10kB"), length == 10001);
+    }
+}
+
+TEST(WireModel, ControlsThatGoAreForgotten) {
+    WireRig rig;
+    AM_View_WireIn* a = rig.in("InA");
+    AM_View_WireIn* b = rig.in("InB");
+    rig.setFromOutside("CabA", 1);
+    rig.setFromOutside("CabB", 1);
+    const std::string chain = std::string(b->getWireId()) + ">" + a->getWireId() + ":";
+    a->setParameterValue(AM_View_WireIn::kPortSequence, reinterpret_cast<const float*>(chain.c_str()));
+    a->timer();
+    ASSERT_EQ(b->getProxy(), a);
+    // The source goes: its inputs lose it; the boss goes: the others forget their boss and proxy.
+    // A node deletes its next siblings with it: each goes out of the tree first.
+    AM_View_WireOut* lfo = rig.out("Wire@1");
+    lfo->detach();
+    delete lfo;
+    EXPECT_EQ(b->getSource(), nullptr);
+    EXPECT_LT(rig.viewMan->indexOfOverlay(b), 0);
+    a->detach();
+    delete a;
+    EXPECT_EQ(b->getProxy(), nullptr);
+    EXPECT_EQ(b->getBoss(), nullptr);
+    EXPECT_EQ(rig.in("InA"), nullptr);
+}
+
+// ---- Gestures through the view manager
+
+TEST(WireGestures, PullingFromASourceConnectsWithItsColour) {
+    WireRig rig;
+    AM_View_WireOut* lfo = rig.out("Wire@1");
+    AM_View_WireIn* b = rig.in("InB");
+    rig.drag(WireRig::centre(lfo), WireRig::centre(b));
+    EXPECT_EQ(rig.cable("CabB"), 1);
+    EXPECT_EQ(b->getSource(), lfo);
+    EXPECT_EQ(b->getColourIndex(), lfo->getColourIndex());
+    EXPECT_EQ(colourOf(b->getWireColour()), "WireC" + std::to_string(lfo->getColourIndex() + 1));
+    EXPECT_LT(rig.viewMan->indexOfOverlay(lfo), 0) << "the source leaves the overlays at the release";
+    EXPECT_FALSE(AM_Wires::state().wireInteraction);
+}
+
+TEST(WireGestures, ShiftPullClonesAndADropOnAnInputChains) {
+    WireRig rig;
+    AM_View_WireOut* lfo = rig.out("Wire@1");
+    AM_View_WireIn* a = rig.in("InA");
+    AM_View_WireIn* b = rig.in("InB");
+    AM_View_WireIn* c = rig.in("InC");
+    rig.drag(WireRig::centre(lfo), WireRig::centre(b));
+    LogCapture log;
+    rig.drag(WireRig::centre(b), WireRig::centre(c), kWireShift);
+    EXPECT_TRUE(log.contains("cloning Wire form source"));
+    EXPECT_EQ(rig.cable("CabB"), 1);
+    EXPECT_EQ(rig.cable("CabC"), 1);
+    EXPECT_EQ(c->getSource(), lfo);
+
+    // A new cable pulled out of A and dropped on B: A borrows B's cable and colour.
+    rig.drag(WireRig::centre(a), WireRig::centre(b));
+    EXPECT_EQ(rig.cable("CabA"), 1);
+    EXPECT_EQ(a->getProxy(), b);
+    EXPECT_EQ(a->getColourIndex(), b->getColourIndex());
+    EXPECT_NE(rig.text("WSeq").find(std::string(a->getWireId()) + ">" + b->getWireId() + ":"),
+              std::string::npos)
+        << rig.text("WSeq");
+}
+
+TEST(WireGestures, QuickReleaseRecoloursAndDoubleClickRemoves) {
+    WireRig rig;
+    AM_View_WireIn* b = rig.in("InB");
+    rig.drag(WireRig::centre(rig.out("Wire@2")), WireRig::centre(b));
+    const int32_t before = b->getColourIndex();
+    const AM_Point at = WireRig::centre(b);
+    ASSERT_TRUE(b->handleMouseDown(at, 0));
+    b->handleMouseUp(at);
+    EXPECT_NE(b->getColourIndex(), before);
+    EXPECT_EQ(rig.cable("CabB"), 2);
+
+    b->doubleClick(at, 0);
+    EXPECT_EQ(rig.cable("CabB"), 0);
+    EXPECT_EQ(b->getSource(), nullptr);
+}
+
+TEST(WireGestures, PluggingIntoAnInputOfTheSameSourceIsCircular) {
+    WireRig rig;
+    AM_View_WireOut* lfo = rig.out("Wire@1");
+    AM_View_WireIn* b = rig.in("InB");
+    AM_View_WireIn* c = rig.in("InC");
+    rig.drag(WireRig::centre(lfo), WireRig::centre(b));
+    rig.drag(WireRig::centre(lfo), WireRig::centre(c));
+    LogCapture log;
+    rig.drag(WireRig::centre(b), WireRig::centre(c));
+    EXPECT_TRUE(log.contains("circular, eh?"));
+    EXPECT_EQ(rig.cable("CabB"), 0) << "the pulled plug loses its cable";
+    EXPECT_EQ(rig.cable("CabC"), 1);
+}
+
+TEST(WireGestures, SecondaryDragMovesOrRemovesAllCablesOfASource) {
+    WireRig rig;
+    AM_View_WireOut* lfo = rig.out("Wire@1");
+    AM_View_WireOut* seq = rig.out("Wire@3");
+    rig.drag(WireRig::centre(lfo), WireRig::centre(rig.in("InB")));
+    rig.drag(WireRig::centre(lfo), WireRig::centre(rig.in("InC")));
+    // Onto another source: both move.
+    rig.drag(WireRig::centre(lfo), WireRig::centre(seq), kWireSecondary);
+    EXPECT_EQ(rig.cable("CabB"), 3);
+    EXPECT_EQ(rig.cable("CabC"), 3);
+    // Onto empty space: both go, in one undo step.
+    rig.drag(WireRig::centre(seq), {200, 280}, kWireSecondary);
+    EXPECT_EQ(rig.cable("CabB"), 0);
+    EXPECT_EQ(rig.cable("CabC"), 0);
+    rig.viewMan->undo();
+    EXPECT_EQ(rig.cable("CabB"), 3);
+    EXPECT_EQ(rig.cable("CabC"), 3);
+}
+
+// ---- Menus
+
+TEST(WireMenus, SourceItemsAndTheirCommands) {
+    WireRig rig;
+    AM_View_WireIn* b = rig.in("InB");
+    AM_ControlMenu menu;
+    EXPECT_EQ(b->buildSourceMenu(menu), 0) << "value 0, the first item, is current";
+    ASSERT_EQ(menu.size(), 4u);
+    EXPECT_EQ(menu[2].title, "2");
+    EXPECT_EQ(AM_Wires::state().lastMenuWireIn, b);
+
+    AM_MenuEntry pick;
+    pick.value = menu[2].command;
+    EXPECT_TRUE(b->performMenuCommand(0, 0, 0, &pick));
+    EXPECT_EQ(rig.cable("CabB"), 2);
+    // Picking the current value again changes nothing and records no undo step.
+    rig.viewMan->endUndo();
+    EXPECT_TRUE(b->performMenuCommand(0, 0, 0, &pick));
+    rig.viewMan->undo();
+    EXPECT_EQ(rig.cable("CabB"), 0);
+
+    // The weight items set the process-wide choice and store it.
+    AM_MenuEntry weight;
+    weight.value = ((AM_View_WireIn::kWeightItems + 3) << 16) | AM_View_WireIn::kTagDisplay;
+    b->performMenuCommand(0, 0, 0, &weight);
+    EXPECT_EQ(AM_Wires::state().wireWeight, AM_Wires::kHair);
+}
+
+TEST(WireMenus, ManyValuesWithoutAListGiveNoSourceItems) {
+    WireRig rig("", 21);
+    AM_ControlMenu menu;
+    EXPECT_EQ(rig.in("InB")->buildSourceMenu(menu), -1);
+    EXPECT_TRUE(menu.empty());
+    WireRig twenty("", 20);
+    twenty.in("InB")->buildSourceMenu(menu);
+    EXPECT_EQ(menu.size(), 21u);
+}
+
+// ---- Preferences
+
+TEST(WirePreferences, RecordsDefaultsAndUnknownTextsChangeNothing) {
+    // The records a fresh preferences file takes its entries from: the initial weight and transparency.
+    EXPECT_STREQ(AM_Wires::weightPreference().value, "slim");
+    EXPECT_STREQ(AM_Wires::transparencyPreference().value, "see thru");
+    EXPECT_STREQ(AM_Wires::weightPreference().group, "Wire In");
+    EXPECT_EQ(AM_Wires::weightPreference().valueCount, 5);
+    EXPECT_EQ(AM_Wires::transparencyPreference().valueCount, 4);
+    WireRig rig;
+    EXPECT_EQ(AM_Wires::state().wireWeight, AM_Wires::kSlim);
+    AM_IPreferencesStorage* storage = rig.viewMan->getPreferenceStorage();
+    if (storage == nullptr) GTEST_SKIP() << "no preferences store in this editor";
+    storage->setPreference("Wire In", "WireWeight", "line", 1, 1, false);
+    storage->setPreference("Wire In", "WireTransparency", "velvet", 1, 1, false);
+    rig.in("InB")->receiveMessage(nullptr, AM_View_WireIn::kMessageWirePreferences, 0, nullptr);
+    EXPECT_EQ(AM_Wires::state().wireWeight, AM_Wires::kLine);
+    EXPECT_EQ(AM_Wires::state().wireTransparency, AM_Wires::kSeeThru);
+}
+
+// ---- Presets
+
+TEST(WirePresets, CablesChainsAndColoursRoundTrip) {
+    std::string sequence;
+    std::string colours;
+    std::string state;
+    {
+        WireRig rig;
+        rig.drag(WireRig::centre(rig.out("Wire@1")), WireRig::centre(rig.in("InB")));
+        rig.drag(WireRig::centre(rig.in("InC")), WireRig::centre(rig.in("InB")));
+        rig.drag(WireRig::centre(rig.out("Wire@3")), WireRig::centre(rig.in("InA")));
+        sequence = rig.text("WSeq");
+        colours = rig.text("WCol");
+        ASSERT_FALSE(sequence.empty());
+        ASSERT_FALSE(colours.empty());
+        const std::vector<uint8_t> bytes = rig.bridge.getModuleState(nullptr);
+        state.assign(bytes.begin(), bytes.end());
+    }
+    WireRig fresh("", 3, [&](WireRig& rig) {
+        rig.engine.setStateInfo(state.c_str(), static_cast<int32_t>(state.size()), 0);
+    });
+    fresh.in("InA")->timer();
+    EXPECT_EQ(fresh.cable("CabA"), 3);
+    EXPECT_EQ(fresh.cable("CabB"), 1);
+    EXPECT_EQ(fresh.cable("CabC"), 1);
+    EXPECT_EQ(fresh.in("InC")->getProxy(), fresh.in("InB"));
+    EXPECT_EQ(fresh.in("InC")->getColourIndex(), fresh.in("InB")->getColourIndex());
+    EXPECT_EQ(fresh.text("WSeq"), sequence);
+    EXPECT_EQ(fresh.text("WCol"), colours);
+}
+
+} // namespace
