@@ -29,6 +29,7 @@
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/Controls/browser/AM_View_PresetTagger.h"
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/buttons/AM_View_GSwitch.h"
@@ -257,6 +258,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Palette", &AM_View_Palette::create, sizeof(AM_View_Palette)},
     {"SplineWave", &AM_SplineWaveEditor::create, sizeof(AM_SplineWaveEditor)},
     {"UnoSplineWave", &AM_UnorderedSplineEditor::create, sizeof(AM_UnorderedSplineEditor)},
+    {"PresetTagger", &AM_View_PresetTagger::create, sizeof(AM_View_PresetTagger)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
