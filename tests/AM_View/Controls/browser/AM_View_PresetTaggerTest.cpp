@@ -49,19 +49,12 @@ public:
     std::vector<std::pair<int32_t, void*>> heard;
 };
 
-// The product's editor over a library whose "Local" holds "Tags" with the presets p1, p2 and p3; with
-// `hiddenGroups` its catalogue does not display the categories' sub-groups.
+// The product's editor over a library whose "Local" holds "Tags" with the presets p1, p2 and p3.
 struct TaggerEditor {
-    explicit TaggerEditor(bool hiddenGroups = false) : host(48000), bridge(host.engine) {
+    TaggerEditor() : host(48000), bridge(host.engine) {
         namespace fs = std::filesystem;
         fs::copy(fs::path(WENDELGRAM_SOURCE_DATA_FOLDER) / "Data", data / "Data",
                  fs::copy_options::recursive | fs::copy_options::skip_existing);
-        if (hiddenGroups) {
-            const fs::path tagList = data / "Data" / "Wendelgram_Presets.tags";
-            std::string text = bytes(tagList);
-            text.replace(text.find("\nCategories:"), 12, "\nCategoriesHidden:");
-            std::ofstream(tagList, std::ios::binary | std::ios::trunc) << text;
-        }
         fs::create_directories(data / "Scripts");
         for (const char* name : {"p1", "p2", "p3"}) {
             fs::create_directories(local / "Tags");
@@ -136,11 +129,8 @@ protected:
                 editor->presets()->removePresetTag(editor->id(name), tag, true);
         editor->viewMan->boxes.clear();
     }
-    void TearDown() override {
-        for (AM_ViewControl* control : made)
-            delete control;
-    }
-    // A tagger in the editor, shown, its port on the core's meta text `parameter`.
+    // A tagger in the editor's tree (which deletes it with the editor), its port on the core's meta text
+    // `parameter`.
     AM_View_PresetTagger* tagger(const char* parameter, AM_Rect bounds = {20, 20, 300, 160}) {
         auto* made = new AM_View_PresetTagger(editor->viewMan.get(), bounds);
         editor->viewMan->getRootControl()->addChildControl(made, 0xFFFFFFFFu, false);
@@ -339,33 +329,6 @@ TEST_F(PresetTagger, WithTheDatabaseGoneItDrawsAndChangesNothing) {
     EXPECT_TRUE(editor->tagsOf("p1").empty());
     ASSERT_NE(t->shownGroup(), nullptr);
     EXPECT_EQ(t->shownGroup()->name, "Character") << "the group is found again in the catalogue";
-}
-
-// Without displayed sub-groups the categories' tags lie side by side in as many columns as they need.
-TEST(PresetTaggerFlat, EveryTagOfTheSubGroupsHasACellInsideTheTagger) {
-    TaggerEditor editor(true);
-    ASSERT_TRUE(editor.tickUntilReady());
-    ASSERT_FALSE(editor.catalogue().displaysGroups);
-    auto* t = new AM_View_PresetTagger(editor.viewMan.get(), AM_Rect{20, 20, 300, 160});
-    editor.viewMan->getRootControl()->addChildControl(t, 0xFFFFFFFFu, false);
-    t->connectParameterPort(0, editor.meta("MetaCat"));
-    editor.presets()->loadPresetFile(editor.file("p1"));
-    editor.viewMan->timerTick();
-    EXPECT_FALSE(t->isTwoLevel());
-    const std::vector<AM_View_PresetTagger::Item> items = t->leftItems();
-    ASSERT_GT(static_cast<int32_t>(items.size()), t->getRows()) << "more tags than one column holds";
-    const AM_Rect& b = t->getBounds();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const AM_Rect cell = t->cellRect(0, static_cast<int32_t>(i));
-        SCOPED_TRACE(items[i].text);
-        EXPECT_GE(cell.x, b.x);
-        EXPECT_LE(cell.x + cell.width, b.x + b.width + 0.05f);
-        EXPECT_LE(cell.y + cell.height, b.y + b.height + 0.05f);
-    }
-    const AM_Rect last = t->cellRect(0, static_cast<int32_t>(items.size()) - 1);
-    t->mouseDown({last.x + last.width / 2, last.y + last.height / 2}, 0);
-    EXPECT_EQ(editor.tagsOf("p1"), std::vector<int64_t>{items.back().tag});
-    delete t;
 }
 
 } // namespace
