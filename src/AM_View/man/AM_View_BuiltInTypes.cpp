@@ -30,6 +30,7 @@
 #include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/Controls/browser/AM_View_PresetTagger.h"
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/buttons/AM_View_GSwitch.h"
@@ -270,6 +271,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"ValueDisplay", &AM_View_ValueDisplay::create, sizeof(AM_View_ValueDisplay)},
     {"Wire Out", &AM_View_WireOut::create, sizeof(AM_View_WireOut)},
     {"Wire In", &AM_View_WireIn::create, sizeof(AM_View_WireIn)},
+    {"PresetTagger", &AM_View_PresetTagger::create, sizeof(AM_View_PresetTagger)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
