@@ -28,9 +28,9 @@ constexpr int32_t kMessageSelectLayerByName = 78;
 constexpr int32_t kAnyPortTypes[] = {0, 1, 3};
 const AM_ViewControl_PortDescription kPanePorts[] = {{0, "Layer", 3, kAnyPortTypes}};
 const AM_Name32 kPaneColourNames[] = {"Background", "Border", "BackHighlight", "Tint"};
-constexpr int32_t kBackground = 0;
-constexpr int32_t kBorder = 1;
-constexpr int32_t kBackHighlight = 2;
+constexpr int32_t kPaneBackground = 0;
+constexpr int32_t kPaneBorder = 1;
+constexpr int32_t kPaneBackHighlight = 2;
 // Points per quarter circle of the highlight frame's corners.
 constexpr int32_t kCornerSteps = 8;
 constexpr float kPi = 3.14159265f;
@@ -224,7 +224,7 @@ bool AM_View_Pane::hidesTrackedControl(int32_t layer) const {
 }
 
 void AM_View_Pane::selectLayerByName(const char* name, bool on) {
-    const bool highlights = getColour(kBackHighlight) != nullptr;
+    const bool highlights = getColour(kPaneBackHighlight) != nullptr;
     bool matched = false;
     for (int32_t i = 0; i < numLayers; ++i) {
         if (std::strcmp(layerNames[i], name) != 0) continue;
@@ -315,9 +315,9 @@ void AM_View_Pane::draw(AM_Context* context) {
     if (inset > 0) rect = {rect.x + inset, rect.y + inset, rect.width - 2 * inset, rect.height - 2 * inset};
     AM_Graphic* layerGraphic = getGraphic(currentLayer);
     AM_Graphic* graphic = layerGraphic != nullptr ? layerGraphic : getGraphic(0);
-    AM_Colour* background = getColour(kBackground);
-    AM_Colour* border = getColour(kBorder);
-    AM_Colour* highlight = getColour(kBackHighlight);
+    AM_Colour* background = getColour(kPaneBackground);
+    AM_Colour* border = getColour(kPaneBorder);
+    AM_Colour* highlight = getColour(kPaneBackHighlight);
     const bool highlighted = highlight != nullptr && highlightedLayer < kNoHighlight;
     AM_Colour* fill = nullptr;
     if (highlighted && radius == 0)
@@ -356,7 +356,7 @@ void AM_View_Pane::drawHighlightFrame(AM_Context* context, const AM_Rect& rect) 
                                 centres[corner].y + r * std::sin(angle)};
         }
     }
-    context->setPaintColour(getColour(kBackHighlight));
+    context->setPaintColour(getColour(kPaneBackHighlight));
     context->strokePolyline(outline, count, 2, true);
 }
 
@@ -414,7 +414,7 @@ bool AM_View_Pane::coversRect(const AM_Rect& area) const {
     const AM_Graphic* graphic =
         getGraphic(currentLayer) != nullptr ? getGraphic(currentLayer) : getGraphic(0);
     if (graphic != nullptr) return !graphic->hasAlpha();
-    const AM_Colour* background = getColour(kBackground);
+    const AM_Colour* background = getColour(kPaneBackground);
     return background != nullptr && !background->hasTransparency(false);
 }
 
@@ -422,8 +422,8 @@ bool AM_View_Pane::hidesParentIn(const AM_Rect& area) const {
     if (zLayer > 0 || collapsed || useOffscreen || offscreen != nullptr || !isVisible(true)) return false;
     if (blendMode != static_cast<int32_t>(BlendMode::normal)) return false;
     if (getGraphic(currentLayer) != nullptr || getGraphic(0) != nullptr) return false;
-    if (getColour(kBackHighlight) != nullptr && highlightedLayer < kNoHighlight) return false;
-    const AM_Colour* background = getColour(kBackground);
+    if (getColour(kPaneBackHighlight) != nullptr && highlightedLayer < kNoHighlight) return false;
+    const AM_Colour* background = getColour(kPaneBackground);
     if (background == nullptr || background->hasTransparency(false)) return false;
     const AM_Rect& b = getBounds();
     return area.x >= b.x + inset && area.y >= b.y + inset && area.x + area.width <= b.x + b.width - inset &&
