@@ -243,7 +243,7 @@ TEST(EditorSkin, EveryKnobHasAReadoutUnderItThatFollowsItsValueInItsUnits) {
             EXPECT_EQ(readout->valueText(c.value), c.shown);
             continue;
         }
-        EXPECT_EQ(readout->valueText(readout->getValue()), c.shown) << knob;
+        EXPECT_EQ(readout->valueText(readout->getShownValue()), c.shown) << knob;
     }
 }
 

@@ -50,7 +50,7 @@ public:
     void setBarHeight(float height) { barHeight = height; }
     int32_t getTrianglePosition() const { return trianglePosition; }
     void setTrianglePosition(int32_t position) { trianglePosition = position; }
-    void setListener(AM_EnflateListener* newListener) { listener = newListener; }
+    void setEnflateListener(AM_EnflateListener* newListener) { listener = newListener; }
     void setMenuDelegate(AM_View_MenuDelegate* delegate) { menuDelegate = delegate; }
 
     // Folded: one bar high. Unfolded: the first child placed under the bar, laid out when it is a layout

@@ -33,7 +33,7 @@ public:
 
     // The text the readout shows for `shown`.
     std::string valueText(float shown);
-    float getValue() const { return value; }
+    float getShownValue() const { return value; }
 
     // The font control's records, "Decimal Places" and "Text Format".
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;

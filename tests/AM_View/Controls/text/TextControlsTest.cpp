@@ -184,7 +184,7 @@ TEST(Header, FoldsOnlyInItsTrianglesSquareAndMovesTheSectionsBelowInItsStack) {
                               static_cast<AM_ViewControl*>(below)})
         c->setVisible(true, 0xFFFFFFFFu, false);
     RecordingEnflateListener listener;
-    header->setListener(&listener);
+    header->setEnflateListener(&listener);
     TextJournalContext context;
     stack->layout(&context, nullptr);
     EXPECT_FLOAT_EQ(header->getBounds().height, 66) << "the bar and the section";
@@ -247,7 +247,7 @@ TEST(ValueDisplay, ShowsDecimalsOrSecondsAndRedrawsOnlyWhenTheValueChanged) {
     EXPECT_TRUE(rig.host.invalidated.empty()) << "an unchanged value draws nothing";
     rig.engine.setParameterValue(id, 75, false);
     readout->timer();
-    EXPECT_FLOAT_EQ(readout->getValue(), 75);
+    EXPECT_FLOAT_EQ(readout->getShownValue(), 75);
     EXPECT_FALSE(rig.host.invalidated.empty());
 
     StripJournal strip;
