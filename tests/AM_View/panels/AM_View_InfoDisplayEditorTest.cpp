@@ -2,8 +2,10 @@
 // knob of the skin reaches the panel through the view manager's information record, the popup sets the
 // channel layout, and the initial state (at once or confirmed in the editor's own box) is one undo step.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/man/AM_View_InitStateMessageBox.h"
 #include "AM_View/panels/AM_View_InfoDisplay.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/ModulePresetList.h"
 #include "support/DialogEditor.h"
 
 namespace {
@@ -24,7 +28,22 @@ struct InfoDisplayEditor {
         editor.viewMan->getRootControl()->addChildControl(display, kAllLayers, false);
         display->setEditMode(false, false);
         display->setVisible(true, kAllLayers, false);
+        settleLibrary();
         editor.tick(AM_View_InfoDisplay::kHoldTicks + 1);
+    }
+    // The library's first scan ends on a tick of its own and asks for a refresh of every control, during
+    // which a turned knob publishes nothing: wait for it, so that the knob below is turned on a quiet editor.
+    void settleLibrary() const {
+        const ModulePresetList* presets = editor.bridge.getModulePresetList("Presets");
+        ASSERT_NE(presets, nullptr);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (presets->getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready) &&
+               std::chrono::steady_clock::now() < until) {
+            editor.tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        editor.tick();
+        ASSERT_FALSE(editor.viewMan->isInterfaceUpdatePending());
     }
     View_ButtonAction* action(const char* name) const {
         std::vector<View_ButtonAction*> actions;
