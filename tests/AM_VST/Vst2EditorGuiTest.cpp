@@ -16,6 +16,7 @@
 #include "platform/posix/SharedLibrary.h"
 #include "platform/vst2/VstAbi.h"
 #include "support/ProductSkinSize.h"
+#include "support/Sanitizers.h"
 #include "support/SkinEdits.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/XvfbServer.h"
@@ -179,11 +180,11 @@ TEST_F(Vst2EditorGui, AHostThatDestroysItsWindowBeforeEffEditCloseSeesNoError) {
     EXPECT_LE(settledDescriptorCount(), descriptors);
 }
 
-TEST_F(Vst2EditorGui, AHundredOpeningsLeaveTheSameResources) {
+TEST_F(Vst2EditorGui, RepeatedOpeningsLeaveTheSameResources) {
     ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
     call(vst2::effEditClose);
     const int descriptors = settledDescriptorCount();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kRepeatedEditorOpenings; ++i) {
         ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
         call(vst2::effEditIdle);
         call(vst2::effEditClose);

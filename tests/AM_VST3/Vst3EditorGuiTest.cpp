@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include "support/PressControl.h"
 #include "support/ProductHost.h"
 #include "support/ProductSkinSize.h"
+#include "support/Sanitizers.h"
 #include "support/SkinEdits.h"
 #include "support/SqliteShell.h"
 #include "support/TemporaryPluginFolder.h"
@@ -100,7 +102,15 @@ std::vector<uint32_t> headlessBrowserPageAfterTheClicks(const std::filesystem::p
         list->findPresetItem(editor.data / "UserPresets/Wendelgram" / saved.filename());
     if (item == nullptr) return {};
     list->loadPreset(*item);
-    for (int i = 0; i < 3; ++i)
+    // The folders' counts are taken a few at a time on each tick, those a paint asked for: the window
+    // shows them all by the time of its screenshot, so this editor ticks until it has them too.
+    const auto countsAsked = [list] {
+        for (PresetFolder* folder = list->getRootFolder()->nextBuilt(true); folder != nullptr;
+             folder = folder->nextBuilt(true))
+            if (folder->isCountStale() && folder->isCountRequested()) return true;
+        return false;
+    };
+    for (int i = 0; i < 3 || (countsAsked() && i < 1000); ++i)
         editor.viewMan->timerTick();
     editor.viewMan->redrawAll();
     const AM_AGG_Context& image = *editor.viewMan->getOffscreenContext();
@@ -430,20 +440,26 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
         EXPECT_EQ(component->getState(&stream), vst3::kResultOk);
         return std::string(stream.bytes.begin(), stream.bytes.end()).find(preset) != std::string::npos;
     };
+    // A busy machine may deliver a click's events after the pump above: the state is waited for.
+    const auto stateComesToName = [&](const char* preset) {
+        return pumpUntil([this] { frame.turn(); }, [&] { return stateNames(preset); });
+    };
     // The arrow loads nothing until the library is usable.
     bool loaded = false;
-    for (int i = 0; i < 100 && !loaded; ++i) {
+    const auto scanLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!loaded && std::chrono::steady_clock::now() < scanLimit) {
         clickControl("NextPresetButton");
         loaded = stateNames("Cassette Echo");
     }
     ASSERT_TRUE(loaded) << "the first preset of the factory bank";
 
     clickControl("PresetsButton");
+    settle();
     const int32_t regen = skin->hostIndex("Delay", "Regen");
     const double opened = controller->getParamNormalized(static_cast<vst3::ParamID>(regen));
     const AM_Point third = presetRowCentre(skin->bounds("_PresetSelectorStack"), 2);
     clickOn(static_cast<int32_t>(third.x), static_cast<int32_t>(third.y));
-    EXPECT_TRUE(stateNames("Dub Snare Throw")) << "the third preset of \\Factory\\Dub & Tape";
+    EXPECT_TRUE(stateComesToName("Dub Snare Throw")) << "the third preset of \\Factory\\Dub & Tape";
     skin->bridge.setStringParameter(&skin->parameter("PCore", "PFile"), "Dub Snare Throw.h2p");
     // The status panel shows the name the preset list announces to the editor.
     std::string loadedName = "Dub Snare Throw";
@@ -456,10 +472,10 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
 
     controller->setParamNormalized(static_cast<vst3::ParamID>(regen), opened > 0.5 ? 0.1 : 0.9);
     clickControl("_RestoreButton");
-    EXPECT_TRUE(stateNames("Cassette Echo")) << "the preset the page opened with";
+    EXPECT_TRUE(stateComesToName("Cassette Echo")) << "the preset the page opened with";
     EXPECT_NEAR(controller->getParamNormalized(static_cast<vst3::ParamID>(regen)), opened, 1e-6);
     clickControl("NextPresetButton");
-    EXPECT_TRUE(stateNames("Dub Feedback"));
+    EXPECT_TRUE(stateComesToName("Dub Feedback"));
 
     // The saver opens the save form with its proposed name selected: the typed name replaces it, and Enter
     // writes the preset into "User", where the page then lists it as the current preset.
@@ -502,7 +518,7 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     first.pop_back();
     const AM_Point top = presetRowCentre(skin->bounds("_PresetSelectorStack"), 0);
     clickOn(static_cast<int32_t>(top.x), static_cast<int32_t>(top.y));
-    EXPECT_TRUE(stateNames(first.c_str())) << first;
+    EXPECT_TRUE(stateComesToName(first.c_str())) << first;
     view->removed();
     EXPECT_EQ(X11TestHost::errors, 0);
     skin.reset();
@@ -562,12 +578,12 @@ TEST_F(BundleEditorGui, AHostThatDestroysItsWindowBeforeRemovedSeesNoErrorAndKee
     EXPECT_LE(settledDescriptorCount(), descriptors);
 }
 
-TEST_F(BundleEditorGui, AHundredOpeningsOfOneViewLeaveTheSameResources) {
+TEST_F(BundleEditorGui, RepeatedOpeningsOfOneViewLeaveTheSameResources) {
     attach();
     frame.turn();
     view->removed();
     const int descriptors = settledDescriptorCount();
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < kRepeatedEditorOpenings; ++i) {
         attach();
         frame.turn();
         ASSERT_EQ(view->removed(), vst3::kResultOk);
