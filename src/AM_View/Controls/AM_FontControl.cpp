@@ -6,6 +6,7 @@
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/draw/AM_Font.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/base/AM_STD.h"
 
 namespace {
 
@@ -112,4 +113,20 @@ void AM_FontControl::setProperty(const char* name, int32_t id, const char* text)
         if (font == nullptr) AM_STD::debugPrintf("%s - Font unavailable: %s", getName(), text);
     }
     AM_ViewControl::setProperty(name, id, text);
+}
+
+bool AM_FontControl::readTextLine(const char* name, const char* value, const char* alignmentName,
+                                  const char* vAlignmentName) {
+    const auto is = [name](const char* key) { return std::strcmp(name, key) == 0; };
+    if (is(alignmentName))
+        SScanf(value, "%d", &fontAlignment);
+    else if (is(vAlignmentName))
+        SScanf(value, "%d", &fontVAlignment);
+    else if (is("displayTextSize"))
+        SScanf(value, "%f", &fontSize);
+    else if (is("displayTextVOffset"))
+        SScanf(value, "%f", &fontVOffset);
+    else
+        return false;
+    return true;
 }

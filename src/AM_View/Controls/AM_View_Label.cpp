@@ -305,16 +305,9 @@ void AM_View_Label::outputControl(std::FILE* file) {
 void AM_View_Label::setProperty(const char* name, int32_t id, const char* value) {
     AM_FontControl::setProperty(name, id, value);
     if (name == nullptr || value == nullptr) return;
+    if (readTextLine(name, value, "labelTextAlignment", "labelTextVAlignment")) return;
     if (is(name, "labeltext")) {
         if (!textFromOwner) setText(value);
-    } else if (is(name, "labelTextAlignment")) {
-        SScanf(value, "%d", &fontAlignment);
-    } else if (is(name, "labelTextVAlignment")) {
-        SScanf(value, "%d", &fontVAlignment);
-    } else if (is(name, "displayTextSize")) {
-        SScanf(value, "%f", &fontSize);
-    } else if (is(name, "displayTextVOffset")) {
-        SScanf(value, "%f", &fontVOffset);
     } else if (isYes(value)) {
         if (is(name, "fitTextToRect")) fitTextToRect = true;
         if (is(name, "parentLabel")) parentLabel = true;

@@ -395,16 +395,9 @@ void AM_View_Sticker::outputProperties(std::FILE* file) {
 void AM_View_Sticker::setProperty(const char* name, int32_t id, const char* value) {
     AM_FontControl::setProperty(name, id, value);
     if (name == nullptr || value == nullptr) return;
+    if (readTextLine(name, value, "stickerTextAlignment", "stickerTextVAlignment")) return;
     const bool yes = std::strcmp(value, "YES") == 0;
-    if (is(name, "stickerTextAlignment"))
-        SScanf(value, "%d", &fontAlignment);
-    else if (is(name, "stickerTextVAlignment"))
-        SScanf(value, "%d", &fontVAlignment);
-    else if (is(name, "displayTextSize"))
-        SScanf(value, "%f", &fontSize);
-    else if (is(name, "displayTextVOffset"))
-        SScanf(value, "%f", &fontVOffset);
-    else if (is(name, "textOffsetX"))
+    if (is(name, "textOffsetX"))
         SScanf(value, "%f", &textOffsetX);
     else if (is(name, "textOffsetY"))
         SScanf(value, "%f", &textOffsetY);

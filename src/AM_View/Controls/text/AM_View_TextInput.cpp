@@ -179,16 +179,9 @@ void AM_View_TextInput::outputControl(std::FILE* file) {
 void AM_View_TextInput::setProperty(const char* name, int32_t id, const char* value) {
     AM_FontControl::setProperty(name, id, value);
     if (name == nullptr || value == nullptr) return;
+    if (readTextLine(name, value, "labelTextAlignment", "labelTextVAlignment")) return;
     if (is(name, "labeltext"))
         setText(value);
-    else if (is(name, "labelTextAlignment"))
-        SScanf(value, "%d", &fontAlignment);
-    else if (is(name, "labelTextVAlignment"))
-        SScanf(value, "%d", &fontVAlignment);
-    else if (is(name, "displayTextSize"))
-        SScanf(value, "%f", &fontSize);
-    else if (is(name, "displayTextVOffset"))
-        SScanf(value, "%f", &fontVOffset);
     else if (is(name, "fitTextToRect"))
         wrap = std::strcmp(value, "yes") == 0;
 }

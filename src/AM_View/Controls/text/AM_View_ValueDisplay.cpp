@@ -154,14 +154,7 @@ void AM_View_ValueDisplay::setProperty(const char* name, int32_t id, const char*
     }
     AM_FontControl::setProperty(name, id, text);
     if (name == nullptr || text == nullptr) return;
-    if (is(name, "displayTextAlignment"))
-        SScanf(text, "%d", &fontAlignment);
-    else if (is(name, "displayTextVAlignment"))
-        SScanf(text, "%d", &fontVAlignment);
-    else if (is(name, "displayTextSize"))
-        SScanf(text, "%f", &fontSize);
-    else if (is(name, "displayTextVOffset"))
-        SScanf(text, "%f", &fontVOffset);
-    else if (is(name, "Decimal Places"))
+    if (readTextLine(name, text, "displayTextAlignment", "displayTextVAlignment")) return;
+    if (is(name, "Decimal Places"))
         decimalPlaces = std::clamp(decimalPlaces, 0, kMaxDecimalPlaces);
 }
