@@ -57,7 +57,8 @@ public:
 protected:
     // The older text lines of a skin: the alignments under the names the control's kind gives them, and
     // "displayTextSize" and "displayTextVOffset"; true when `name` was one of the four.
-    bool readTextLine(const char* name, const char* value, const char* alignmentName, const char* vAlignmentName);
+    bool readTextLine(const char* name, const char* value, const char* alignmentName,
+                      const char* vAlignmentName);
 
     AM_Font* font = nullptr;
     int32_t fontAlignment = 1;

@@ -213,6 +213,5 @@ void AM_View_Header::setProperty(const char* name, int32_t id, const char* value
     AM_FontControl::setProperty(name, id, value);
     if (name == nullptr || value == nullptr) return;
     if (readTextLine(name, value, "labelTextAlignment", "labelTextVAlignment")) return;
-    if (is(name, "labeltext"))
-        setText(value);
+    if (is(name, "labeltext")) setText(value);
 }

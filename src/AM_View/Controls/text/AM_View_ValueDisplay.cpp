@@ -155,6 +155,5 @@ void AM_View_ValueDisplay::setProperty(const char* name, int32_t id, const char*
     AM_FontControl::setProperty(name, id, text);
     if (name == nullptr || text == nullptr) return;
     if (readTextLine(name, text, "displayTextAlignment", "displayTextVAlignment")) return;
-    if (is(name, "Decimal Places"))
-        decimalPlaces = std::clamp(decimalPlaces, 0, kMaxDecimalPlaces);
+    if (is(name, "Decimal Places")) decimalPlaces = std::clamp(decimalPlaces, 0, kMaxDecimalPlaces);
 }
