@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
-#include <sys/types.h>
 #include <zlib.h>
 
 #include "AM_Files/archive/AM_FileArchive.h"
