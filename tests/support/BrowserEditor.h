@@ -21,23 +21,24 @@
 
 // The product's editor, headless, over the product's engine and a copy of the data folder with the factory
 // bank in a home of its own: our skin with its browser page, and the preset library with its database.
-// `prepare` adds to the data folder before the editor opens (and the library's first scan starts).
-struct BrowserEditor {
-    explicit BrowserEditor(const std::function<void(const std::filesystem::path& data)>& prepare = {})
+// `prepare` adds to the data folder before the editor opens (and the library's first scan starts). `ViewMan`
+// is the window's view manager: AM_Linux_ViewMan where drags and sound sets come in.
+template <class ViewMan = AM_AGG_ViewMan> struct BasicBrowserEditor {
+    explicit BasicBrowserEditor(const std::function<void(const std::filesystem::path& data)>& prepare = {})
         : host(48000), bridge(host.engine) {
         const std::filesystem::path source(WENDELGRAM_SOURCE_DATA_FOLDER);
         std::filesystem::create_directories(data);
         for (const char* folder : {"Data", "FactoryPresets", "Scripts", "Images"})
             std::filesystem::copy(source / folder, data / folder, std::filesystem::copy_options::recursive);
         if (prepare) prepare(data);
-        viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
+        viewMan = std::make_unique<ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         viewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
         viewMan->setPath(AM_ViewMan::kPathImages, data / "Images");
         viewMan->setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
         viewMan->initialize(AM_Rect{0, 0, 1200, 600});
     }
-    ~BrowserEditor() {
+    ~BasicBrowserEditor() {
         viewMan.reset();
         AM_PresetManager::getInstance().releaseDatabases();
     }
@@ -68,7 +69,7 @@ struct BrowserEditor {
     // A click in the middle of the control named `name`, a pixel or two aside from the last one: two presses
     // at one point within half a second are a double click.
     void click(const char* name, uint32_t modifiers = 0) {
-        const AM_ViewControl* found = control(name);
+        const AM_ViewControl* found = this->control(name);
         ASSERT_NE(found, nullptr) << name;
         const AM_Rect& b = found->getBounds();
         clickAt({b.x + b.width / 2 + static_cast<float>(++clicks % 3), b.y + b.height / 2}, modifiers);
@@ -81,6 +82,8 @@ struct BrowserEditor {
     std::filesystem::path data = home.pluginFolder() / "Wendelgram.data";
     ProductHost host;
     RecordingBridge bridge;
-    std::unique_ptr<AM_AGG_ViewMan> viewMan;
+    std::unique_ptr<ViewMan> viewMan;
     int32_t clicks = 0;
 };
+
+using BrowserEditor = BasicBrowserEditor<>;

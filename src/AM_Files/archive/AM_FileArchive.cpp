@@ -29,7 +29,17 @@ std::vector<std::string_view> elementsOf(std::string_view name) {
     return elements;
 }
 
+// Whether the name is already its elements joined with '/': no '\', no empty element.
+bool isJoined(std::string_view name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/') return name.empty();
+    for (std::size_t at = 0; at < name.size(); ++at)
+        if (name[at] == '\\' || (name[at] == '/' && name[at + 1] == '/')) return false;
+    return true;
+}
+
 std::string joinedElements(std::string_view name) {
+    // Most names are; splitting them would cost a vector per look-up.
+    if (isJoined(name)) return std::string(name);
     std::string joined;
     for (const std::string_view element : elementsOf(name)) {
         if (!joined.empty()) joined += '/';
@@ -92,6 +102,7 @@ const Entry* Reader::findEntry(std::string_view name) const {
         positions.clear();
         indexedEntries = 0;
     }
+    positions.reserve(entries.size());
     for (; indexedEntries < entries.size(); ++indexedEntries)
         positions.emplace(joinedElements(entries[indexedEntries].name), indexedEntries);
     const auto found = positions.find(joinedElements(name));

@@ -8,6 +8,7 @@
 
 #include "AM_Files/archive/AM_FileArchiveLog.h"
 #include "AM_Files/archive/AM_FileArchiveZipDirectory.h"
+#include "AM_Files/fs/AM_PathUtils.h"
 #include "platform/posix/FileAccess.h"
 
 namespace AM_FileArchive::ZIP {
@@ -50,29 +51,51 @@ zip_t* openArchive(const fs::path& path, int flags) {
     return archive;
 }
 
+namespace {
+
+// Names libzip converts: without the UTF-8 flag a name that is not plain ASCII may be in the old DOS code
+// page.
+bool needsLibzipName(const DirectoryRecord& record) {
+    constexpr std::uint16_t kUtf8Flag = 0x0800;
+    return (record.flags & kUtf8Flag) == 0 &&
+           std::any_of(record.name.begin(), record.name.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
+} // namespace
+
 Reader::~Reader() {
     if (archive != nullptr && zip_close(archive) != 0) zip_discard(archive);
+    if (file != nullptr) std::fclose(file);
 }
 
 bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
-    if (archive != nullptr) return false;
-    archive = openArchive(path, 0);
-    if (archive == nullptr) return false;
+    if (!archivePath.empty()) return false;
+    auto records = readDirectory(path);
+    if (!records) {
+        logDebug("ERROR: Could not open archive {} - its directory cannot be read.", path);
+        return false;
+    }
+    directory = std::move(*records);
     archivePath = path;
     std::uint64_t declared = 0;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t index = 0; index < count; ++index) {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
-            (stat.valid & ZIP_STAT_NAME) == 0)
-            continue;
-        const std::string raw = stat.name;
-        if (filter && filter(fs::path(raw))) continue;
+    // The filter that keeps everything is not asked: it would cost a path per member.
+    const auto* const plain = filter.target<bool (*)(const fs::path&)>();
+    const bool asksFilter = filter && (plain == nullptr || *plain != &keepAllEntries);
+    entries.reserve(directory.size());
+    indices.reserve(directory.size());
+    for (std::size_t index = 0; index < directory.size(); ++index) {
+        const DirectoryRecord& record = directory[index];
+        std::string raw = record.name;
+        if (needsLibzipName(record)) {
+            const char* converted = libzip() != nullptr ? zip_get_name(archive, index, 0) : nullptr;
+            if (converted == nullptr) return refuse();
+            raw = converted;
+        }
+        if (asksFilter && filter(fs::path(raw))) continue;
         Entry entry{.name = memberName(raw),
-                    .size = (stat.valid & ZIP_STAT_SIZE) != 0 ? stat.size : 0,
-                    .compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) != 0 ? stat.comp_size : 0,
-                    .crc32 = (stat.valid & ZIP_STAT_CRC) != 0 ? stat.crc : 0,
+                    .size = record.size,
+                    .compressedSize = record.compressedSize,
+                    .crc32 = record.crc32,
                     .crcValid = true};
         if (entry.size == 0 && !entry.name.empty() && entry.name.back() == '/') {
             entry.name.pop_back();
@@ -99,7 +122,7 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
         }
         declared = saturatingAdd(declared, entry.size);
         entries.push_back(std::move(entry));
-        indices.push_back(static_cast<zip_uint64_t>(index));
+        indices.push_back(index);
     }
     if (declared > kMaxArchiveBytes) {
         logDebug("ERROR: archive {} declares {} bytes, more than the {} allowed.", path, declared,
@@ -107,12 +130,7 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
         return refuse();
     }
     // Members that share stored bytes can unpack a small file into any size, each within the limits.
-    const auto spans = readStoredSpans(path);
-    if (!spans || spans->size() != static_cast<std::size_t>(std::max<zip_int64_t>(count, 0))) {
-        logDebug("ERROR: the directory of archive {} cannot be checked.", path);
-        return refuse();
-    }
-    if (spansOverlap(*spans)) {
+    if (spansOverlap(directory)) {
         logDebug("ERROR: archive {} holds members whose stored bytes overlap.", path);
         return refuse();
     }
@@ -120,22 +138,37 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
     return true;
 }
 
+zip_t* Reader::libzip() {
+    if (archive != nullptr || archivePath.empty()) return archive;
+    archive = openArchive(archivePath, 0);
+    // libzip's index is the directory's order; an archive it reads otherwise is not read through it.
+    if (archive != nullptr && zip_get_num_entries(archive, 0) != static_cast<zip_int64_t>(directory.size())) {
+        logTo(logFile, "ERROR: zip archive `{}' lists other members for libzip.", archivePath);
+        zip_discard(archive);
+        archive = nullptr;
+    }
+    return archive;
+}
+
 bool Reader::refuse() {
-    zip_discard(archive);
+    if (archive != nullptr) zip_discard(archive);
     archive = nullptr;
     archivePath.clear();
     entries.clear();
     indices.clear();
+    directory.clear();
     return false;
 }
 
 bool Reader::close() {
-    if (archive == nullptr) return false;
-    if (zip_close(archive) != 0) {
+    if (archivePath.empty()) return false;
+    if (archive != nullptr && zip_close(archive) != 0) {
         logTo(logFile, "ERROR: Can't close zip archive `{}'", archivePath);
         return false;
     }
     archive = nullptr;
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
     archivePath.clear();
     return true;
 }
@@ -143,14 +176,25 @@ bool Reader::close() {
 bool Reader::readMember(std::string_view name,
                         const std::function<bool(const std::uint8_t*, std::size_t)>& sink) {
     const Entry* entry = findEntry(name);
-    if (entry == nullptr || archive == nullptr) return false;
+    if (entry == nullptr || archivePath.empty()) return false;
     if (entry->size > kMaxEntryBytes) {
         logTo(logFile, "ERROR: file {} in zip archive `{}' declares {} bytes, more than the {} allowed.",
               name, archivePath, entry->size, kMaxEntryBytes);
         return false;
     }
-    const zip_uint64_t index = indices[static_cast<std::size_t>(entry - entries.data())];
-    zip_file_t* member = zip_fopen_index(archive, index, 0);
+    const std::size_t index = indices[static_cast<std::size_t>(entry - entries.data())];
+    if (!isDirectlyReadable(directory[index])) return readThroughLibzip(name, *entry, index, sink);
+    if (file == nullptr) file = AM_STD::openFileUtf8(archivePath.c_str(), "rb");
+    std::string error = file == nullptr ? std::string(std::strerror(errno)) : std::string();
+    if (file != nullptr && readStoredMember(file, directory[index], sink, error)) return true;
+    if (!error.empty())
+        logTo(logFile, "ERROR: while loading file {} in zip archive `{}' - {}.", name, archivePath, error);
+    return false;
+}
+
+bool Reader::readThroughLibzip(std::string_view name, const Entry& entry, std::size_t index,
+                               const std::function<bool(const std::uint8_t*, std::size_t)>& sink) {
+    zip_file_t* member = libzip() != nullptr ? zip_fopen_index(archive, index, 0) : nullptr;
     if (member == nullptr) {
         logTo(logFile, "ERROR: Can't open file {} in zip archive `{}'", name, archivePath);
         return false;
@@ -160,14 +204,14 @@ bool Reader::readMember(std::string_view name,
     std::string readError;
     bool taken = true;
     // One byte past the declared size is asked for, so that a member yielding more is caught.
-    while (taken && done <= entry->size) {
+    while (taken && done <= entry.size) {
         const auto want =
-            static_cast<zip_uint64_t>(std::min<std::uint64_t>(chunk.size(), entry->size - done + 1));
+            static_cast<zip_uint64_t>(std::min<std::uint64_t>(chunk.size(), entry.size - done + 1));
         const zip_int64_t count = zip_fread(member, chunk.data(), want);
         if (count < 0) readError = zip_file_strerror(member);
         if (count <= 0) break;
         done += static_cast<std::uint64_t>(count);
-        if (done <= entry->size) taken = sink(chunk.data(), static_cast<std::size_t>(count));
+        if (done <= entry.size) taken = sink(chunk.data(), static_cast<std::size_t>(count));
     }
     const int closed = zip_fclose(member);
     if (closed != 0)
@@ -178,10 +222,10 @@ bool Reader::readMember(std::string_view name,
               readError);
         return false;
     }
-    if (taken && done != entry->size) {
+    if (taken && done != entry.size) {
         logTo(logFile,
               "ERROR: while loading file {} in zip archive `{}'. Decompressed lenght is {} but expected {}.",
-              name, archivePath, done, entry->size);
+              name, archivePath, done, entry.size);
         return false;
     }
     return taken;

@@ -7,8 +7,10 @@
 #include <zip.h>
 
 #include "AM_Files/archive/AM_FileArchive.h"
+#include "AM_Files/archive/AM_FileArchiveZipDirectory.h"
 
-// ZIP archives through libzip.
+// ZIP archives: read from their central directory and, for stored and deflated members, straight from
+// the file; other members and all writing through libzip.
 namespace AM_FileArchive::ZIP {
 
 // Opens the archive at `path` with libzip's open flags (0: read an existing one; ZIP_CREATE | ZIP_EXCL:
@@ -22,10 +24,10 @@ public:
     // Lists every member that `filter` keeps, '\' in names read as '/', a folder member without its
     // trailing separator. Members whose names would leave the archive's folder, and members that expand
     // past kMaxExpansionRatio, are left out and counted (getRejectedEntryCount). False when the file is no
-    // readable ZIP archive, lists two members of one name (compared as sameEntryName does, so "a/b",
-    // "a\b" and the folder "a/b/" are one name), has members whose stored bytes overlap (or a central
-    // directory that cannot be read for that check), or its members declare more than kMaxArchiveBytes
-    // in total. `includeRoot` has no effect.
+    // ZIP archive whose central directory can be read whole, lists two members of one name (compared as
+    // sameEntryName does, so "a/b", "a\b" and the folder "a/b/" are one name), has members whose stored
+    // bytes overlap, or its members declare more than kMaxArchiveBytes in total. Reads the directory and
+    // the manifest only: member data is read when asked for. `includeRoot` has no effect.
     bool open(const std::filesystem::path& path, bool includeRoot, const EntryFilter& filter) override;
     // False (handle kept, so a later close may try again) when libzip fails, and when nothing is open.
     bool close() override;
@@ -43,14 +45,22 @@ protected:
 private:
     // Discards the half-opened archive and everything listed; false, for open to answer.
     bool refuse();
+    // The archive opened by libzip on first need (a member it alone can read, a name in the old DOS code
+    // page); null when libzip cannot open it or lists other members than the directory read.
+    zip_t* libzip();
     // Hands the member's bytes to `sink` piece by piece, at most the declared size, and checks that it
-    // holds exactly that many (libzip checks the CRC at the end). False when reading fails, the size is
-    // wrong or the sink answers false.
+    // holds exactly that many and their CRC. False when reading fails, the size or CRC is wrong or the
+    // sink answers false.
     bool readMember(std::string_view name, const std::function<bool(const std::uint8_t*, std::size_t)>& sink);
+    // readMember for the members of other methods: libzip decompresses and checks the CRC.
+    bool readThroughLibzip(std::string_view name, const Entry& entry, std::size_t index,
+                           const std::function<bool(const std::uint8_t*, std::size_t)>& sink);
 
     zip_t* archive = nullptr;
+    std::FILE* file = nullptr; // the archive, opened on the first direct read
     std::FILE* logFile = nullptr;
-    std::vector<zip_uint64_t> indices; // each entry's own index in the archive
+    std::vector<DirectoryRecord> directory;
+    std::vector<std::size_t> indices; // each entry's record in the directory (libzip's index)
 };
 
 class Writer final : public AM_FileArchive::Writer {

@@ -1,18 +1,23 @@
 #include "AM_View/host/AM_ArchiveReceiver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AM_View/host/AM_Linux_ViewMan.h"
+#include "presets/library/PresetFolder.h"
 #include "support/ArchiveDrops.h"
+#include "support/BrowserEditor.h"
 #include "support/LogCapture.h"
 #include "support/SoundSetFixture.h"
+#include "support/TempFolder.h"
 #include "support/ViewManRig.h"
 
 namespace {
@@ -151,6 +156,151 @@ TEST(ArchiveReceiverChecks, InstallSoundsetWaitsForThePresetScan) {
     rig.viewMan->selectAndInstallSoundset();
     EXPECT_TRUE(dialogs.fileRequests.empty());
     EXPECT_FALSE(rig.viewMan->isArchiveTaskRunning());
+}
+
+// ---- Over the product's real preset library once its first scan is done: what a hover says, what a drop
+// and the "Install Soundset..." chooser install, and where the list goes afterwards.
+
+using LibraryEditor = BasicBrowserEditor<AM_Linux_ViewMan>;
+
+// One editor and its library for the whole suite: opening them and the first scan are the costly part.
+class ArchiveReceiverLibrary : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        editor = new LibraryEditor();
+        editor->viewMan->setArchiveProduct(kWendelgram);
+        ready = editor->tickUntilReady();
+        sets = new TempFolder("receiver-library");
+        const fs::path factory = fs::path(WENDELGRAM_SOURCE_DATA_FOLDER) / "FactoryPresets/Wendelgram";
+        preset = contentOf(factory / "Stereo/Ping Pong Dotted.h2p");
+    }
+    static void TearDownTestSuite() {
+        delete sets;
+        delete editor;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(ready) << "the library's first scan did not end";
+        ASSERT_FALSE(viewMan().isPresetScanRunning());
+    }
+
+    static AM_Linux_ViewMan& viewMan() { return *editor->viewMan; }
+    static ModulePresetList& presets() { return *editor->presets(); }
+    // A sound set of this product holding the preset "Pad" in its own folder.
+    static fs::path soundSet(const std::string& title) {
+        return makeSoundSet(sets->path, title, manifestFor(title, "Wendelgram", {"Wendelgram"}),
+                            {{"Presets/Wendelgram/" + title + "/Pad.h2p", preset}});
+    }
+    static fs::path installed(const std::string& title) {
+        return editor->data / "UserPresets/Wendelgram" / title / "Pad.h2p";
+    }
+    // The task ends, and the library, which the install's end has sent scanning the new content, is
+    // ready again.
+    static bool taskEnds() {
+        return tickUntil(viewMan(), [] { return !viewMan().isArchiveTaskRunning(); }) &&
+               tickUntil(viewMan(), [] { return !viewMan().isPresetScanRunning(); });
+    }
+    // The list ends on the installed set's folder under "User", listing its preset.
+    static void expectListShows(const std::string& title) {
+        PresetFolder* shown = presets().getCurrentFolder();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->getName(), title);
+        std::vector<std::string> names;
+        for (const PresetListItem& item : presets().getPresets())
+            names.push_back(item.getListName());
+        EXPECT_NE(std::find(names.begin(), names.end(), "Pad"), names.end()) << testing::PrintToString(names);
+        EXPECT_FALSE(viewMan().isPresetScanRunning());
+    }
+
+    static inline LibraryEditor* editor = nullptr;
+    static inline TempFolder* sets = nullptr;
+    static inline bool ready = false;
+    static inline std::string preset;
+};
+
+TEST_F(ArchiveReceiverLibrary, AHoverAfterTheFirstScanSaysWhatADropWouldDo) {
+    const fs::path good = soundSet("Hovered");
+    const fs::path other =
+        makeSoundSet(sets->path, "Foreign", manifestFor("Foreign Set", "Elsewhere", {"Elsewhere"}));
+    const struct {
+        std::vector<fs::path> archives;
+        int32_t modifiers;
+        const char* action;
+        const char* name;
+        bool operation;
+    } cases[] = {
+        {{good}, 0, "install '%1'", "Hovered", true},
+        {{good}, AM_DragDrop::kModifierShift, "unpack '%1'", "Hovered", true},
+        {{good, other}, 0, "'%1' not compatible", "Foreign Set", false},
+    };
+    for (const auto& c : cases) {
+        ArchiveDrag drag(viewMan(), AM_Clipboard::kTypeSoundSet, c.archives);
+        const AM_DragDrop::DropAction& answer = drag.over(c.modifiers).answer;
+        EXPECT_EQ(answer.actionText, c.action) << c.action;
+        EXPECT_EQ(answer.insertText, c.name) << c.action;
+        EXPECT_EQ(answer.operation != 0, c.operation) << c.action;
+    }
+    EXPECT_FALSE(viewMan().isArchiveTaskRunning());
+}
+
+// A drop installs the set where the user's presets live; the library is ready again at the end and shows
+// the set's folder with its preset.
+TEST_F(ArchiveReceiverLibrary, ADroppedSoundSetInstallsAndTheListShowsIt) {
+    const fs::path archive = soundSet("Dropped");
+    {
+        ArchiveDrag drag(viewMan(), AM_Clipboard::kTypeSoundSet, {archive});
+        drag.over(0);
+        ASSERT_TRUE(drag.drop());
+    }
+    ASSERT_TRUE(taskEnds());
+    EXPECT_EQ(contentOf(installed("Dropped")), preset);
+    expectListShows("Dropped");
+}
+
+// The menu's chooser opens in the download folder on sound sets; the chosen set installs as a drop does.
+TEST_F(ArchiveReceiverLibrary, TheChooserInstallsTheChosenSet) {
+    const fs::path archive = soundSet("Chosen");
+    ScriptedDialogProvider dialogs;
+    dialogs.files.push_back(archive);
+    viewMan().selectAndInstallSoundset();
+    ASSERT_EQ(dialogs.fileRequests.size(), 1u);
+    ASSERT_TRUE(dialogs.fileRequests[0].filter.has_value());
+    EXPECT_EQ(dialogs.fileRequests[0].filter->name, "ziv Soundset");
+    ASSERT_TRUE(taskEnds());
+    EXPECT_TRUE(dialogs.questions.empty()) << dialogs.questions.front().title;
+    EXPECT_EQ(contentOf(installed("Chosen")), preset);
+    expectListShows("Chosen");
+}
+
+// A chosen file that is no archive, or a set of another product, is not installed: one box says so. A
+// cancelled chooser does nothing.
+TEST_F(ArchiveReceiverLibrary, AChosenFileThatCannotBeInstalledSaysSo) {
+    const fs::path broken = sets->path / "Broken.ziv-soundset";
+    std::ofstream(broken, std::ios::binary) << "PK\x03\x04 not really an archive";
+    const fs::path foreign =
+        makeSoundSet(sets->path, "Stranger", manifestFor("Stranger", "Elsewhere", {"Elsewhere"}));
+    const struct {
+        std::optional<fs::path> chosen;
+        const char* text;
+    } cases[] = {
+        {broken, "Soundarchive 'Broken' not compatible"},
+        {foreign, "Soundarchive 'Stranger' not compatible"},
+        {std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        ScriptedDialogProvider dialogs;
+        dialogs.files.push_back(c.chosen);
+        viewMan().selectAndInstallSoundset();
+        EXPECT_FALSE(viewMan().isArchiveTaskRunning());
+        if (c.text == nullptr) {
+            EXPECT_TRUE(dialogs.questions.empty());
+            continue;
+        }
+        ASSERT_EQ(dialogs.questions.size(), 1u) << c.text;
+        EXPECT_EQ(dialogs.questions[0].title, "Could not Install");
+        EXPECT_EQ(dialogs.questions[0].text, c.text);
+        EXPECT_EQ(dialogs.questions[0].options, std::vector<std::string>{"OK"});
+    }
+    EXPECT_FALSE(fs::exists(editor->data / "UserPresets/Wendelgram/Stranger"));
 }
 
 } // namespace
