@@ -87,7 +87,8 @@ wendelgram_layer(presets/db                       USES presets/files            
 wendelgram_layer(AM_Files/soundset                USES AM_Files/archive presets/db AudioModulesFrame/engine)
 # The tuning list reads tuning files into tables with the reusable objects' tuning helpers.
 wendelgram_layer(presets/library                  USES AudioModulesFrame/base presets/db AudioModulesFrame/prefs
-                                                       ObjectLibrary)
+                                                       ObjectLibrary
+                                                       AM_Files/archive)
 wendelgram_layer(product                          USES AudioModulesFrame/engine presets/files ObjectLibrary)
 wendelgram_layer(AM_View                          USES AudioModulesFrame/core)
 # AGG's font engine (a static library) needs AGG's own, so it comes first on the link line. The noise filters

@@ -348,10 +348,10 @@ std::optional<int64_t> PresetFavouriteFolder::getTagID() {
 
 bool PresetFavouriteFolder::writePromisedContent(const AM_Clipboard::Item& item,
                                                  const std::filesystem::path& target) {
+    if (item.getType() != AM_VirtualFolder::kTypeFavourites)
+        return PresetFolderWithCountInName::writePromisedContent(item, target);
     ModulePresetList* list = getModulePresetList();
-    if (list == nullptr || item.getType() != AM_VirtualFolder::kTypeFavourites ||
-        !favouriteMarkTag(*list, mark))
-        return false;
+    if (list == nullptr || !favouriteMarkTag(*list, mark)) return false;
     return writeFavouritesOf(*list, target, mark);
 }
 
@@ -407,7 +407,9 @@ bool PresetFavouriteParentFolder::canDrag(int32_t modifiers) {
 
 bool PresetFavouriteParentFolder::writePromisedContent(const AM_Clipboard::Item& item,
                                                        const std::filesystem::path& target) {
+    if (item.getType() != AM_VirtualFolder::kTypeFavourites)
+        return PresetFolder::writePromisedContent(item, target);
     ModulePresetList* list = getModulePresetList();
-    if (list == nullptr || item.getType() != AM_VirtualFolder::kTypeFavourites) return false;
+    if (list == nullptr) return false;
     return writeFavouritesOf(*list, target, std::nullopt);
 }

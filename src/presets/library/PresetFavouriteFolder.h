@@ -88,8 +88,8 @@ public:
     // The mark's tag; none for a mark beyond the favourites group's tags.
     std::optional<int64_t> getTagID() override;
     // Writes the content a promised favourites-file item (type 9) stands for at `target`: the presets of
-    // this mark, with a ready database only. False for any other item and when nothing was written.
-    bool writePromisedContent(const AM_Clipboard::Item& item, const std::filesystem::path& target);
+    // this mark, with a ready database only (false without). Any other item as the base.
+    bool writePromisedContent(const AM_Clipboard::Item& item, const std::filesystem::path& target) override;
 
 private:
     void markCountStale();
@@ -117,7 +117,8 @@ public:
     // Only with Shift held.
     bool canDrag(int32_t modifiers) override;
     // A promised favourites-file item: every favourite mark (junk left out), with a ready database only.
-    bool writePromisedContent(const AM_Clipboard::Item& item, const std::filesystem::path& target);
+    // Any other item as the base.
+    bool writePromisedContent(const AM_Clipboard::Item& item, const std::filesystem::path& target) override;
 
 private:
     FavouritesDropState dropState;

@@ -11,6 +11,10 @@
 namespace AM_Presets {
 struct FolderCacheNode;
 }
+namespace AM_FileArchive {
+class Reader;
+class Writer;
+} // namespace AM_FileArchive
 
 // A folder that stands for a directory on disk: a domain folder ("Local", "User", "Factory") or one of
 // their sub-folders. A directory name may hold a backslash on Linux; such a folder is kept and listed like
@@ -32,6 +36,17 @@ public:
     createChildFolder(const std::string& childName, const std::filesystem::path& childDirectory) = 0;
 
     int32_t getAllowedOperations(int32_t mode) override;
+    // Presets, folders and ZIP archives dropped here are moved, copied or unpacked into the directory,
+    // after the files from outside the editor passed the checks of the list's product and module.
+    AM_DragDrop::DropAction getDropAction(AM_DragDrop::Session& session) override;
+    // True when the drop moved, copied or unpacked something.
+    bool performDrop(AM_DragDrop::Session& session) override;
+    // Modes 0 and 1: the directory itself; mode 2 a promised ZIP archive as the base; no other mode.
+    void addClipboardItems(std::vector<std::unique_ptr<AM_Clipboard::Item>>& items,
+                           AM_Clipboard::Promiser* promiser, int32_t mode) override;
+    // Packs the directory as it is on disk (hidden members, ".json" files and "__MACOSX" left out) into
+    // a new ZIP archive at `target`.
+    bool writePromisedContent(const AM_Clipboard::Item& item, const std::filesystem::path& target) override;
     AM_Graphic* getIcon(AM_PresetListOwner& owner, bool wantIcon) override;
     // Neither a domain folder nor "MIDI Programs" can be renamed.
     bool canRename() override;
@@ -61,6 +76,20 @@ protected:
     bool passesFilter(const std::filesystem::path& file);
     // The list's check that the directory exists (telling the user when not); true without a list.
     bool checkDirectory();
+    // The parts of a drop's answer and of the drop itself (see PresetFileFolderDrops.cpp).
+    void answerFolderDrop(AM_DragDrop::Session& session, const AM_Clipboard::Item& folder,
+                          AM_DragDrop::DropAction& answer, bool& duplicate);
+    void answerPresetDrop(AM_DragDrop::Session& session, AM_Clipboard::Item* presetItem,
+                          AM_Clipboard::Item* hostItem, AM_DragDrop::DropAction& answer, bool& duplicate);
+    // Collects the preset paths of the drop (checking those from outside the editor) and registers what a
+    // promise wrote here; false when a check refused them.
+    bool takeDroppedPresets(AM_DragDrop::Session& session, ModulePresetList& list, AM_Clipboard::Type type,
+                            std::vector<std::filesystem::path>& dropped, AM_Clipboard::Item*& lastItem);
+    bool applyDrop(AM_DragDrop::Session& session, ModulePresetList& list,
+                   const std::vector<std::filesystem::path>& dropped, bool unpacked,
+                   AM_Clipboard::Item* lastItem);
+    void packDirectoryEntries(AM_FileArchive::Reader& reader, AM_FileArchive::Writer& writer,
+                              const std::filesystem::path& target);
 
     std::filesystem::path directory;
     platform::FileIdentity identity;

@@ -1,7 +1,6 @@
 #include "presets/library/PresetFolder.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "AM_Files/fs/AM_NaturalOrder.h"
@@ -11,6 +10,7 @@
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetFolderDragDrop.h"
 
 namespace {
 
@@ -18,18 +18,6 @@ constexpr char kSeparator = '\\';
 
 bool hasExtension(const std::filesystem::path& path, std::string_view extension) {
     return path.extension().native() == extension;
-}
-
-// The name a folder handed out by drag is written under: no character a file name cannot hold, not hidden
-// (a leading "." becomes "_"), no blanks around it, and "folder" when nothing is left.
-std::string dropFolderName(const std::string& name) {
-    std::string cleaned = AM_STD::replaceIllegalFileNameChars(name);
-    if (!cleaned.empty() && cleaned.front() == '.') cleaned.front() = '_';
-    const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    const auto first = std::find_if_not(cleaned.begin(), cleaned.end(), isBlank);
-    const auto last = std::find_if_not(cleaned.rbegin(), cleaned.rend(), isBlank).base();
-    cleaned = first < last ? std::string(first, last) : std::string();
-    return cleaned.empty() ? std::string("folder") : cleaned;
 }
 
 void appendPresetPaths(PresetFolder& folder, std::vector<std::filesystem::path>& paths) {
@@ -59,7 +47,7 @@ void PresetFolder::addClipboardItems(std::vector<std::unique_ptr<AM_Clipboard::I
                                                                        : AM_Clipboard::kTypeFolder);
     const std::string& archiveName = getArchiveName();
     item->setUserData(AM_Clipboard::kKeyDropName,
-                      archive ? archiveName + ".zip" : dropFolderName(archiveName));
+                      archive ? archiveName + ".zip" : safeFolderName(archiveName));
     items.push_back(std::move(item));
 }
 

@@ -41,6 +41,15 @@ public:
     virtual void addClipboardItems(std::vector<std::unique_ptr<AM_Clipboard::Item>>& items,
                                    AM_Clipboard::Promiser* promiser, int32_t mode);
     virtual int32_t getAllowedOperations(int32_t mode);
+    // Fulfils the promise of an item this folder gave: writes its content below `targetDirectory` under
+    // the item's "DropName" and answers what it wrote. A name taken there asks the user ("Replace",
+    // "Keep Both", "Stop"; a ZIP archive gets a numbered name without asking). Never throws: a failure is
+    // logged and answers nothing.
+    virtual AM_Clipboard::PathList getPromisedPaths(const AM_Clipboard::Item& item,
+                                                    const std::filesystem::path& targetDirectory);
+    // Writes the folder's content for a promised item at `target`: the base copies its presets and those
+    // of the folders below into that folder tree. False when nothing could be written.
+    virtual bool writePromisedContent(const AM_Clipboard::Item& item, const std::filesystem::path& target);
     // The label of an action that removes selected presets from this folder; empty when there is none.
     virtual std::string getRemoveLabel();
     virtual void removeFromPresets(const std::vector<PresetListItem*>& items);

@@ -400,4 +400,33 @@ TEST(PresetFavouriteFolders, APromisedFavouritesFileIsMadeInAPrivateFolderAndImp
     EXPECT_GT(info.marks.size(), 2u);
 }
 
+// The folder's own promise, as the folder view fulfils it: a taken name asks, "Keep Both" numbers the file,
+// and a folder promise of a mark writes its presets with the originals recorded.
+TEST(PresetFavouriteFolders, TheirOwnPromisesWriteFavouritesFilesAndPresetFolders) {
+    FavouritesLibrary library;
+    ASSERT_TRUE(library.ready);
+    ScriptedDialogProvider dialogs;
+    TempFolder out("favpromise");
+    std::ofstream(out / "Favourite 2.ziv-fav") << "mine";
+    std::vector<std::unique_ptr<AM_Clipboard::Item>> items;
+    library.mark(2)->addClipboardItems(items, nullptr, 1);
+    library.mark(2)->addClipboardItems(items, nullptr, 0);
+
+    dialogs.optionAnswers = {1};
+    const AM_Clipboard::PathList file = library.mark(2)->getPromisedPaths(*items[0], out.path);
+    ASSERT_EQ(file, AM_Clipboard::PathList{out / "Favourite 3.ziv-fav"}) << "the name's number counts on";
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title,
+              "At '" + out.path.string() + "' File 'Favourite 2.ziv-fav' already exists.");
+    EXPECT_EQ(dialogs.questions[0].options, (std::vector<std::string>{"Replace", "Keep Both", "Stop"}));
+    EXPECT_EQ(AM_Presets::getFavouriteMarksOfFile(file[0]).marks, (std::vector<int32_t>{2}));
+
+    const AM_Clipboard::PathList folder = library.mark(2)->getPromisedPaths(*items[1], out.path);
+    ASSERT_EQ(folder, AM_Clipboard::PathList{out / "Favourite 2"});
+    EXPECT_TRUE(fs::exists(out / "Favourite 2/b1.h2p"));
+    EXPECT_EQ(items[1]->getString((out / "Favourite 2/b2.h2p").string()),
+              library.file("Bass/b2.h2p").string())
+        << "the copy's original is recorded for its mark";
+}
+
 } // namespace

@@ -1,8 +1,13 @@
 // File folders on real directories and a real preset database: the rules of renaming, deleting and
-// sub-folders, the presets each kind of list shows, the walk's defences, and the database folders' queries.
+// sub-folders, the presets each kind of list shows, the walk's defences, the database folders' queries,
+// and drops of presets, folders and ZIP archives onto file folders.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +18,10 @@
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetFolderDragDrop.h"
+#include "presets/library/PresetLibraryRig.h"
 #include "presets/library/RecordingListOwner.h"
+#include "support/SoundSetFixture.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -418,5 +426,313 @@ TEST(PresetDBFolder, ARebuildDropsTheListedItemsBeforeTheirFoldersGo) {
     EXPECT_TRUE(library.list.getPresets().empty());
     EXPECT_EQ(library.list.getCurrentFolderPath(), "\\");
 }
+
+// Drops onto file folders, on real folders, real preset files, real ZIP archives made with the `zip` tool
+// and Python, and a real library: what a folder answers while presets, folders and archives are dragged
+// over it, what a drop writes and checks, and that no drop writes outside its folder or over a file.
+// Their helpers have a namespace of their own: the file is compiled in one batch with its neighbours.
+namespace file_folder_drops {
+
+namespace fs = std::filesystem;
+
+constexpr char kOurPreset[] = "#AM=Wendelgram\n#cm=main\n";
+constexpr char kOtherProductPreset[] = "#AM=Somebody Else\n#cm=main\n";
+constexpr AM_Clipboard::Type kPresetType = 3;
+constexpr int32_t kFromOutside = 7; // unpack, move and copy, as a file manager's drag allows them
+constexpr int32_t kFromOurList = 54;
+
+fs::path writeFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every path below `folder`, relative and sorted, folders with a trailing "/".
+std::vector<std::string> treeOf(const fs::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.push_back(entry.path().lexically_relative(folder).generic_string() +
+                          (entry.is_directory() ? "/" : ""));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// A list "Presets" of this product without a database, whose "Local" is `directory` read from the disk.
+struct DiskLibrary {
+    explicit DiskLibrary(const fs::path& directory)
+        : list(&owner, "Wendelgram", "Presets", "main", PresetListKind::plugin) {
+        list.createRootFolder();
+        local = static_cast<PresetFSFolder*>(
+            list.getRootFolder()->adoptChild(std::make_unique<PresetFSFolder>("Local", directory)));
+    }
+    PresetFileFolder* folder(const char* name) {
+        return static_cast<PresetFileFolder*>(local->findFolderByName(name, true));
+    }
+    RecordingListOwner owner;
+    ModulePresetList list;
+    PresetFSFolder* local = nullptr;
+};
+
+// A drag made in code: its items, the operations its source allows, its modifiers and its source.
+struct Drag {
+    explicit Drag(int32_t allowed = kFromOutside, AM_Clipboard::Initiator* source = nullptr) {
+        core.getClipboard().allowedOperations = allowed;
+        core.getClipboard().initiator = source;
+    }
+    Drag& with(AM_Clipboard::Type type, std::vector<fs::path> paths) {
+        core.getClipboard().items.push_back(std::make_unique<AM_Clipboard::Item>(type, std::move(paths)));
+        return *this;
+    }
+    Drag& withCtrl() {
+        core.modifiers |= AM_DragDrop::kModifierCtrl;
+        return *this;
+    }
+    AM_Clipboard::Item& item(std::size_t index) { return *core.getClipboard().items.at(index); }
+    AM_DragDrop::SessionCore core;
+    AM_DragDrop::Session session{core};
+};
+
+// Our own preset list as a drag source.
+struct OwnList : AM_Clipboard::Initiator {
+    void provideItems(AM_Clipboard::Clipboard&) override {}
+    int32_t getAllowedOperations() override { return kFromOurList; }
+};
+
+std::string describe(const AM_DragDrop::DropAction& answer) {
+    return std::to_string(answer.itemCount) + " " + answer.actionText +
+           (answer.insertText.empty() ? "" : " [" + answer.insertText + "]") + " op " +
+           std::to_string(answer.operation);
+}
+
+// A ZIP archive of the folder's content, made with `zip` and its flags.
+fs::path zipOf(const fs::path& folder, const fs::path& archive, const std::string& flags = "") {
+    SoundSetFixture::zipFolder(folder, archive, flags);
+    return archive;
+}
+
+TEST(PresetFileFolderDrops, AnswersFollowWhatIsDraggedWhereFromAndWithWhichKeys) {
+    TempFolder disk("drop-answers");
+    for (const char* file : {"Pads/Pad.h2p", "Pads/Soft.h2p", "Pads/Inner/Deep.h2p", "Bass/Low.h2p"})
+        writeFile(disk / file, kOurPreset);
+    DiskLibrary library(disk.path);
+    PresetFileFolder* pads = library.folder("Pads");
+    PresetFileFolder* inner = library.folder("Inner");
+    PresetFileFolder* bass = library.folder("Bass");
+    ASSERT_TRUE(pads && inner && bass);
+    OwnList own;
+
+    const struct {
+        const char* what;
+        PresetFileFolder* target;
+        std::function<void(Drag&)> make;
+        int32_t allowed;
+        const char* expected;
+    } cases[] = {
+        {"a folder onto the folder that holds it", library.local,
+         [&](Drag& d) { d.with(AM_Clipboard::kTypeFolder, {disk / "Pads"}); }, kFromOutside,
+         "1 Duplicate op 4"},
+        {"a folder onto itself", pads, [&](Drag& d) { d.with(AM_Clipboard::kTypeFolder, {disk / "Pads"}); },
+         kFromOutside, "0 Not Allowed op 0"},
+        {"a folder onto its own sub-folder: no move", inner,
+         [&](Drag& d) { d.with(AM_Clipboard::kTypeFolder, {disk / "Pads"}); }, kFromOutside,
+         "1 Copy To %1 [Inner] op 4"},
+        {"a folder onto another", bass, [&](Drag& d) { d.with(AM_Clipboard::kTypeFolder, {disk / "Pads"}); },
+         kFromOutside, "1 Move To %1 [Bass] op 2"},
+        {"presets onto their own folder", pads,
+         [&](Drag& d) {
+             d.with(kPresetType, {disk / "Pads/Pad.h2p", disk / "Pads/Soft.h2p"});
+         },
+         kFromOutside, "2 Not Allowed op 0"},
+        {"presets onto their own folder with the copy modifier", pads,
+         [&](Drag& d) {
+             d.with(kPresetType, {disk / "Pads/Pad.h2p", disk / "Pads/Soft.h2p"}).withCtrl();
+         },
+         kFromOutside, "2 Duplicate op 4"},
+        {"presets of which one lies here", pads,
+         [&](Drag& d) {
+             d.with(kPresetType, {disk / "Pads/Pad.h2p", disk / "Bass/Low.h2p"});
+         },
+         kFromOutside, "1 Move To %1 [Pads] op 2"},
+        {"a ZIP archive", pads, [&](Drag& d) { d.with(AM_Clipboard::kTypeArchive, {disk / "a.zip"}); },
+         kFromOutside, "1 Unpack In %1 [Pads] op 1"},
+        {"a ZIP archive with presets takes the presets' operation", pads,
+         [&](Drag& d) {
+             d.with(AM_Clipboard::kTypeArchive, {disk / "a.zip"}).with(kPresetType, {disk / "Bass/Low.h2p"});
+         },
+         kFromOutside, "1 Move To %1 [Pads] op 2"},
+        {"presets from a source that allows copy only", bass,
+         [&](Drag& d) { d.with(kPresetType, {disk / "Pads/Pad.h2p"}); }, AM_DragDrop::kOperationCopy,
+         "1 Copy To %1 [Bass] op 4"},
+        {"nothing a folder takes", bass, [&](Drag& d) { d.with(7, {disk / "x.mid"}); }, kFromOutside,
+         "0 Not Allowed op 0"},
+    };
+    for (const auto& each : cases) {
+        Drag drag(each.allowed, each.allowed == kFromOurList ? &own : nullptr);
+        each.make(drag);
+        EXPECT_EQ(describe(each.target->getDropAction(drag.session)), each.expected) << each.what;
+    }
+}
+
+TEST(PresetFileFolderDrops, PresetsFromTheFileManagerAreCheckedThoseFromOurOwnListAreNot) {
+    TempFolder disk("drop-check");
+    TempFolder outside("drop-check-outside");
+    writeFile(disk / "Pads/Pad.h2p", kOurPreset);
+    const fs::path foreign = writeFile(outside / "Foreign.h2p", kOtherProductPreset);
+    DiskLibrary library(disk.path);
+    PresetFileFolder* pads = library.folder("Pads");
+    ASSERT_NE(pads, nullptr);
+
+    Drag fromFileManager;
+    fromFileManager.with(kPresetType, {foreign});
+    pads->getDropAction(fromFileManager.session);
+    EXPECT_FALSE(pads->performDrop(fromFileManager.session));
+    EXPECT_EQ(library.owner.boxes,
+              (std::vector<std::string>{
+                  "Drag & Drop Error|Presets in drag are designed for a different product."}));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_FALSE(fs::exists(disk / "Pads/Foreign.h2p"));
+
+    OwnList own;
+    Drag fromOurList(kFromOurList, &own);
+    fromOurList.with(kPresetType, {foreign}).withCtrl();
+    ASSERT_EQ(pads->getDropAction(fromOurList.session).operation, AM_DragDrop::kOperationCopy);
+    EXPECT_TRUE(pads->performDrop(fromOurList.session));
+    EXPECT_EQ(readFile(disk / "Pads/Foreign.h2p"), kOtherProductPreset);
+    EXPECT_TRUE(fs::exists(foreign)) << "copied, not moved";
+    EXPECT_EQ(library.owner.boxes.size(), 1u);
+}
+
+TEST(PresetFileFolderDrops, AFolderFromTheFileManagerIsCheckedThenMovedWhole) {
+    TempFolder disk("drop-folder");
+    TempFolder outside("drop-folder-outside");
+    writeFile(disk / "Pads/Pad.h2p", kOurPreset);
+    writeFile(outside / "Mixed/Good.h2p", kOurPreset);
+    writeFile(outside / "Mixed/.hidden/Bad.h2p", kOtherProductPreset);
+    writeFile(outside / "Strange/Bad.h2p", kOtherProductPreset);
+    fs::create_directory_symlink(outside / "Mixed", outside / "Mixed/loop");
+    DiskLibrary library(disk.path);
+    PresetFileFolder* pads = library.folder("Pads");
+
+    Drag refused;
+    refused.with(AM_Clipboard::kTypeFolder, {outside / "Strange"});
+    pads->getDropAction(refused.session);
+    EXPECT_FALSE(pads->performDrop(refused.session));
+    EXPECT_EQ(library.owner.boxes,
+              (std::vector<std::string>{
+                  "Drag & Drop Error|Folder contains presets designed for a different product."}));
+    EXPECT_FALSE(fs::exists(disk / "Pads/Strange"));
+
+    Drag taken;
+    taken.with(AM_Clipboard::kTypeFolder, {outside / "Mixed"});
+    ASSERT_EQ(pads->getDropAction(taken.session).operation, AM_DragDrop::kOperationMove);
+    EXPECT_TRUE(library.folder("Pads")->performDrop(taken.session))
+        << "hidden folders and link loops are not walked";
+    EXPECT_EQ(readFile(disk / "Pads/Mixed/Good.h2p"), kOurPreset);
+    EXPECT_FALSE(fs::exists(outside / "Mixed"));
+    EXPECT_NE(library.folder("Mixed"), nullptr) << "the tree was rebuilt";
+}
+
+// ---- Archives
+
+struct ArchiveLibrary : StartedPresetLibrary {
+    PresetFileFolder* pads() { return static_cast<PresetFileFolder*>(folder("\\Local\\Pads")); }
+    // Drops the archive onto "Pads" as the file manager would; the drop's answer.
+    bool drop(const fs::path& archive) {
+        Drag drag;
+        drag.with(AM_Clipboard::kTypeArchive, {archive});
+        pads()->getDropAction(drag.session);
+        return pads()->performDrop(drag.session);
+    }
+    std::vector<std::string> padsTree() { return treeOf(file("Pads")); }
+    TempFolder sources{"drop-archive-sources"};
+};
+
+TEST(PresetFileFolderDrops, ArchivesAreCheckedBeforeAnythingIsWritten) {
+    ArchiveLibrary library;
+    ASSERT_TRUE(library.ready);
+    const std::vector<std::string> before = library.padsTree();
+
+    writeFile(library.sources / "foreign/Strings/Mine.h2p", kOurPreset);
+    writeFile(library.sources / "foreign/Strings/Theirs.h2p", kOtherProductPreset);
+    EXPECT_FALSE(library.drop(zipOf(library.sources / "foreign", library.sources / "foreign.zip")));
+    writeFile(library.sources / "readme/Read me.txt", "Hello");
+    EXPECT_FALSE(library.drop(zipOf(library.sources / "readme", library.sources / "readme.zip")));
+    EXPECT_FALSE(library.drop(library.sources / "missing.zip"));
+    writeFile(library.sources / "broken.zip", "PK not really");
+    EXPECT_FALSE(library.drop(library.sources / "broken.zip"));
+
+    EXPECT_EQ(library.rig.boxes,
+              (std::vector<std::string>{
+                  "Import Error|Presets inside of the ZIP archive are designed for a different product.",
+                  "Import Error|Nothing to install."}));
+    EXPECT_EQ(library.padsTree(), before);
+}
+
+TEST(PresetFileFolderDrops, ArchivesUnpackUnderFreeNamesWithoutFilesOfUnknownTypeAndAreIndexed) {
+    ArchiveLibrary library;
+    ASSERT_TRUE(library.ready);
+    const fs::path content = library.sources / "content";
+    writeFile(content / "Strings/Bowed.h2p", kOurPreset);
+    writeFile(content / "Strings/Deep/Cello.h2p", kOurPreset);
+    writeFile(content / "Strings/notes.txt", "unknown");
+    writeFile(content / "Strings/empty.h2p", "");
+    writeFile(content / "Strings/Nothing/only.txt", "unknown");
+    writeFile(content / "Pad.h2p", kOurPreset);
+    const fs::path withFolders = zipOf(content, library.sources / "with-folders.zip");
+    const fs::path withoutFolders = zipOf(content, library.sources / "without-folders.zip", "-D");
+
+    EXPECT_TRUE(library.drop(withFolders));
+    EXPECT_TRUE(library.drop(withoutFolders));
+    EXPECT_EQ(library.padsTree(),
+              (std::vector<std::string>{"Pad 2.h2p", "Pad 3.h2p", "Pad.h2p", "Soft.h2p", "Strings 2/",
+                                        "Strings 2/Bowed.h2p", "Strings 2/Deep/", "Strings 2/Deep/Cello.h2p",
+                                        "Strings/", "Strings/Bowed.h2p", "Strings/Deep/",
+                                        "Strings/Deep/Cello.h2p"}));
+    for (const char* indexed : {"Pads/Strings/Bowed.h2p", "Pads/Strings 2/Deep/Cello.h2p", "Pads/Pad 3.h2p"})
+        EXPECT_TRUE(library.list->getDatabase()->getImpl().getPresetID(library.file(indexed))) << indexed;
+    EXPECT_NE(library.folder("\\Local\\Pads\\Strings 2\\Deep"), nullptr) << "the tree shows the new folders";
+}
+
+TEST(PresetFileFolderDrops, HostileArchiveNamesNeverLeadOutOfTheFolder) {
+    ArchiveLibrary library;
+    ASSERT_TRUE(library.ready);
+    const fs::path archive = library.sources / "hostile.zip";
+    const fs::path script = writeFile(library.sources / "hostile.py",
+                                      "import zipfile, sys\n"
+                                      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                      "for n in ['../Escaped.h2p', '/abs/Rooted.h2p', 'Good/../../Up.h2p',\n"
+                                      "          'Good/Kept.h2p', '__MACOSX/Pad.h2p', '.hidden/Pad.h2p']:\n"
+                                      "    z.writestr(n, '#AM=Wendelgram\\n#cm=main\\n')\n"
+                                      "z.close()\n");
+    int status = 0;
+    SoundSetFixture::run(
+        "python3 " + SoundSetFixture::quoted(script) + " " + SoundSetFixture::quoted(archive), &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(library.drop(archive));
+    EXPECT_EQ(library.padsTree(),
+              (std::vector<std::string>{"Good/", "Good/Kept.h2p", "Pad.h2p", "Soft.h2p"}));
+    EXPECT_FALSE(fs::exists(library.file("Escaped.h2p")));
+    EXPECT_FALSE(fs::exists(library.file("Up.h2p")));
+}
+
+TEST(PresetFileFolderDrops, AnUnpackWithoutAReadyDatabaseWritesTheFilesButAnswersFalse) {
+    TempFolder disk("drop-unready");
+    TempFolder sources("drop-unready-sources");
+    writeFile(disk / "Pads/Pad.h2p", kOurPreset);
+    writeFile(sources / "content/Strings/Bowed.h2p", kOurPreset);
+    DiskLibrary library(disk.path);
+    Drag drag;
+    drag.with(AM_Clipboard::kTypeArchive, {zipOf(sources / "content", sources / "s.zip")});
+    library.folder("Pads")->getDropAction(drag.session);
+    EXPECT_FALSE(library.folder("Pads")->performDrop(drag.session));
+    EXPECT_EQ(readFile(disk / "Pads/Strings/Bowed.h2p"), kOurPreset);
+}
+
+} // namespace file_folder_drops
 
 } // namespace

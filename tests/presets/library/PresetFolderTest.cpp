@@ -1,12 +1,23 @@
-// The folder tree's walks and searches, count decoration and the preset list items.
+// The folder tree's walks and searches, count decoration, the preset list items, and the promises of dragged
+// folders written as folder trees and ZIP archives.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolder.h"
+#include "presets/library/PresetFolderDragDrop.h"
 #include "presets/library/PresetListItem.h"
+#include "support/ScriptedDialogProvider.h"
+#include "support/SoundSetFixture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -237,5 +248,170 @@ TEST(PresetListItem, BuildingKeepsTheOrderAndAMoveLeavesNothingBehind) {
     std::vector<std::unique_ptr<AM_Presets::PresetEntry>> none;
     EXPECT_TRUE(buildPresetListItems(&folder, none).empty());
 }
+
+// Folders dragged out of the folder view: the items they give, and their promises written as folder trees
+// and ZIP archives (read back with `unzip`) into real folders, with the question a taken name asks.
+// Their helpers have a namespace of their own: the file is compiled in one batch with its neighbours.
+namespace folder_promises {
+
+namespace fs = std::filesystem;
+
+fs::path writeFile(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file;
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> treeOf(const fs::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        entries.push_back(entry.path().lexically_relative(folder).generic_string() +
+                          (entry.is_directory() ? "/" : ""));
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// The members of a ZIP archive as `unzip` lists them, sorted.
+std::vector<std::string> zipMembers(const fs::path& archive) {
+    int status = 0;
+    const std::string listing =
+        SoundSetFixture::run("unzip -Z1 " + SoundSetFixture::quoted(archive), &status);
+    EXPECT_EQ(status, 0) << listing;
+    std::vector<std::string> members;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) members.push_back(line);
+    std::sort(members.begin(), members.end());
+    return members;
+}
+
+// A virtual folder that lists the files it is given, with children of its own (a tag or search folder as
+// the drag side sees it).
+class ListedFolder : public PresetFolder {
+public:
+    ListedFolder(std::string name, std::vector<fs::path> files)
+        : PresetFolder(std::move(name)), files(std::move(files)) {}
+    std::vector<PresetListItem> getPresets() override {
+        std::vector<PresetListItem> items;
+        for (const fs::path& file : files)
+            items.emplace_back(static_cast<int64_t>(items.size()), file, getPath(), this);
+        return items;
+    }
+    ListedFolder* add(std::string childName, std::vector<fs::path> childFiles) {
+        return static_cast<ListedFolder*>(
+            adoptChild(std::make_unique<ListedFolder>(std::move(childName), std::move(childFiles))));
+    }
+
+private:
+    std::vector<fs::path> files;
+};
+
+std::unique_ptr<AM_Clipboard::Item> itemOf(PresetFolder& folder, int32_t mode) {
+    std::vector<std::unique_ptr<AM_Clipboard::Item>> items;
+    folder.addClipboardItems(items, nullptr, mode);
+    EXPECT_EQ(items.size(), 1u);
+    return items.empty() ? nullptr : std::move(items.front());
+}
+
+// Two "Lead.h2p" of different folders, a "Pad.h2p", and a child whose name would leave the folder.
+struct LeadFolders {
+    LeadFolders() {
+        writeFile(disk / "A/Lead.h2p", "lead a");
+        writeFile(disk / "B/Lead.h2p", "lead b");
+        writeFile(disk / "B/Pad.h2p", "pad");
+        folder.add("../Up/.", {disk / "B/Pad.h2p"});
+    }
+    TempFolder disk{"promise-sources"};
+    TempFolder target{"promise-target"};
+    ListedFolder folder{"Leads", {disk / "A/Lead.h2p", disk / "B/Lead.h2p"}};
+};
+
+TEST(PresetFolderPromises, FoldersNameTheirPromisesSafely) {
+    const struct {
+        const char* name;
+        const char* dropName;
+    } cases[] = {{".hidden", "_hidden"}, {" :*?| ", "folder"}, {"a/b", "a b"}, {"Pads", "Pads"}};
+    for (const auto& each : cases) {
+        ListedFolder folder(each.name, {});
+        EXPECT_EQ(itemOf(folder, 0)->getString(AM_Clipboard::kKeyDropName), each.dropName) << each.name;
+    }
+    TempFolder disk("promise-file-folder");
+    PresetFSFolder files("Pads", disk.path);
+    const auto item = itemOf(files, 0);
+    EXPECT_FALSE(item->isPromised()) << "a file folder hands out its directory";
+    EXPECT_EQ(*item->getPaths(), AM_Clipboard::PathList{disk.path});
+    EXPECT_EQ(itemOf(files, 2)->getString(AM_Clipboard::kKeyDropName), "Pads.zip");
+}
+
+TEST(PresetFolderPromises, AFolderPromiseWritesATreeWithNumberedSameNamesAndRecordsTheOriginals) {
+    LeadFolders leads;
+    const auto item = itemOf(leads.folder, 0);
+    const AM_Clipboard::PathList written = leads.folder.getPromisedPaths(*item, leads.target.path);
+    ASSERT_EQ(written, AM_Clipboard::PathList{leads.target / "Leads"});
+    EXPECT_EQ(treeOf(leads.target.path),
+              (std::vector<std::string>{"Leads/", "Leads/Lead 2.h2p", "Leads/Lead.h2p", "Leads/_. Up ./",
+                                        "Leads/_. Up ./Pad.h2p"}));
+    EXPECT_EQ(readFile(leads.target / "Leads/Lead 2.h2p"), "lead b");
+    EXPECT_EQ(
+        findOriginalPaths(*item, {leads.target / "Leads/Lead 2.h2p", leads.target / "Leads/_. Up ./Pad.h2p",
+                                  leads.target / "Leads/unknown.h2p"}),
+        (std::vector<std::optional<fs::path>>{leads.disk / "B/Lead.h2p", leads.disk / "B/Pad.h2p",
+                                              std::nullopt}));
+}
+
+TEST(PresetFolderPromises, AZipPromisePacksEveryFolderAndTakesAFreeNameWithoutAsking) {
+    LeadFolders leads;
+    ScriptedDialogProvider dialogs;
+    const auto item = itemOf(leads.folder, 2);
+    writeFile(leads.target / "Leads.zip", "taken");
+    const AM_Clipboard::PathList written = leads.folder.getPromisedPaths(*item, leads.target.path);
+    ASSERT_EQ(written, AM_Clipboard::PathList{leads.target / "Leads 2.zip"});
+    EXPECT_TRUE(dialogs.questions.empty());
+    EXPECT_EQ(readFile(leads.target / "Leads.zip"), "taken");
+    EXPECT_EQ(zipMembers(written.front()),
+              (std::vector<std::string>{"Leads/", "Leads/Lead 2.h2p", "Leads/Lead.h2p", "Leads/_. Up ./",
+                                        "Leads/_. Up ./Pad.h2p"}));
+    int status = 0;
+    EXPECT_EQ(SoundSetFixture::run(
+                  "unzip -p " + SoundSetFixture::quoted(written.front()) + " 'Leads/Lead 2.h2p'", &status),
+              "lead b");
+}
+
+TEST(PresetFolderPromises, ATakenFolderNameAsksAndEachAnswerKeepsTheUsersFiles) {
+    LeadFolders leads;
+    ScriptedDialogProvider dialogs;
+    writeFile(leads.target / "Leads/Mine.txt", "mine");
+    const auto item = itemOf(leads.folder, 0);
+
+    dialogs.optionAnswers = {2}; // "Stop"
+    EXPECT_TRUE(leads.folder.getPromisedPaths(*item, leads.target.path).empty());
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title,
+              "At '" + leads.target.path.string() + "' Folder 'Leads' already exists.");
+    EXPECT_EQ(dialogs.questions[0].text, "What to do?");
+    EXPECT_EQ(dialogs.questions[0].options, (std::vector<std::string>{"Replace", "Keep Both", "Stop"}));
+    EXPECT_EQ(treeOf(leads.target.path), (std::vector<std::string>{"Leads/", "Leads/Mine.txt"}));
+
+    dialogs.optionAnswers = {1}; // "Keep Both"
+    EXPECT_EQ(leads.folder.getPromisedPaths(*item, leads.target.path),
+              AM_Clipboard::PathList{leads.target / "Leads 2"});
+    EXPECT_TRUE(fs::exists(leads.target / "Leads 2/Lead 2.h2p"));
+    EXPECT_EQ(readFile(leads.target / "Leads/Mine.txt"), "mine");
+
+    // A promise into the folder its presets lie in: replacing it would take them, so it is not offered.
+    ListedFolder own("A", {leads.disk / "A/Lead.h2p"});
+    dialogs.optionAnswers = {0};
+    const auto ownItem = itemOf(own, 0);
+    EXPECT_EQ(own.getPromisedPaths(*ownItem, leads.disk.path), AM_Clipboard::PathList{leads.disk / "A 2"});
+    EXPECT_EQ(dialogs.questions.back().options, (std::vector<std::string>{"Keep Both", "Stop"}));
+    EXPECT_EQ(readFile(leads.disk / "A/Lead.h2p"), "lead a");
+}
+
+} // namespace folder_promises
 
 } // namespace

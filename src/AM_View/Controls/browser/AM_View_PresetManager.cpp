@@ -397,10 +397,10 @@ std::string AM_View_PresetManager::getSourceName() {
     return list != nullptr ? list->getGroupShortName() : std::string();
 }
 
-AM_Clipboard::PathList AM_View_PresetManager::getPromisedPaths(const AM_Clipboard::Item&,
-                                                               const std::filesystem::path&) {
-    // Folders do not write their content for a drop yet: a promise made here gives no files.
-    promisedPaths.clear();
+AM_Clipboard::PathList AM_View_PresetManager::getPromisedPaths(const AM_Clipboard::Item& item,
+                                                               const std::filesystem::path& target) {
+    PresetFolder* folder = getDraggedFolder();
+    promisedPaths = folder != nullptr ? folder->getPromisedPaths(item, target) : AM_Clipboard::PathList{};
     return promisedPaths;
 }
 

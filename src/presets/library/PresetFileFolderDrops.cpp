@@ -1,0 +1,281 @@
+// Drops onto a file folder: presets and folders moved or copied into its directory, ZIP archives of
+// presets unpacked into it, and what the folder answers while they are dragged over it.
+#include <memory>
+#include <system_error>
+
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetFolderDragDrop.h"
+#include "presets/library/VirtualFolderSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr AM_Clipboard::Type kHostPresetType = 4;
+
+bool isSameFileObject(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const bool same = fs::equivalent(a, b, error);
+    return !error && same;
+}
+
+// The folder that holds `path`, also for a path written with a trailing separator.
+fs::path holdingFolderOf(const fs::path& path) {
+    const fs::path normal = path.lexically_normal();
+    return normal.has_filename() ? normal.parent_path() : normal.parent_path().parent_path();
+}
+
+// The preset items of a drag onto a list: the first of the list's preset type and, for the plug-in's
+// presets, the first host-format preset item.
+struct PresetItems {
+    AM_Clipboard::Item* presets = nullptr;
+    AM_Clipboard::Item* hostPresets = nullptr;
+};
+
+PresetItems findPresetItems(AM_DragDrop::Session& session, const ModulePresetList& list,
+                            AM_Clipboard::Type type) {
+    PresetItems found{AM_VirtualFolder::findItem(session, type), nullptr};
+    if (list.getKind() == PresetListKind::plugin)
+        found.hostPresets = AM_VirtualFolder::findItem(session, kHostPresetType);
+    return found;
+}
+
+bool sameVolumeOf(const AM_Clipboard::Item* item, const fs::path& directory) {
+    return item == nullptr || itemAllOnSameVolume(*item, directory).value_or(true);
+}
+
+DropRefusal refusalOf(ModulePresetList& list) {
+    return [&list](const std::string& title, const std::string& text) {
+        if (AM_PresetListOwner* owner = list.getOwner())
+            owner->showPresetListMessageBox(title.c_str(), text.c_str());
+    };
+}
+
+// Every regular file below the folders (the folders themselves for plain files).
+std::vector<fs::path> filesAtOrBelow(const std::vector<fs::path>& paths) {
+    std::vector<fs::path> files;
+    for (const fs::path& path : paths) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(path, error))) {
+            files.push_back(path);
+            continue;
+        }
+        fs::recursive_directory_iterator walk(path, fs::directory_options::skip_permission_denied, error);
+        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error))
+            if (walk->is_regular_file(error) && !walk->is_symlink(error)) files.push_back(walk->path());
+    }
+    return files;
+}
+
+} // namespace
+
+AM_DragDrop::DropAction PresetFileFolder::getDropAction(AM_DragDrop::Session& session) {
+    AM_DragDrop::DropAction answer;
+    ModulePresetList* list = getModulePresetList();
+    const std::optional<AM_Clipboard::Type> type =
+        list ? AM_VirtualFolder::presetFileType(*list) : std::nullopt;
+    if (!type) return answer;
+    bool duplicate = false;
+    if (AM_Clipboard::Item* archive = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeArchive)) {
+        if (!archive->isPromised()) {
+            answer.itemCount = countItemPaths(*archive);
+            AM_DragDrop::selectDropOperation(answer, session, AM_DragDrop::kOperationAny, true);
+        }
+    } else if (AM_Clipboard::Item* folder = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeFolder)) {
+        answerFolderDrop(session, *folder, answer, duplicate);
+    }
+    const PresetItems presets = findPresetItems(session, *list, *type);
+    answerPresetDrop(session, presets.presets, presets.hostPresets, answer, duplicate);
+
+    switch (answer.operation) {
+    case AM_DragDrop::kOperationCopy:
+        answer.actionText = duplicate ? "Duplicate" : "Copy To %1";
+        answer.insertText = duplicate ? std::string() : getArchiveName();
+        break;
+    case AM_DragDrop::kOperationMove:
+        answer.actionText = "Move To %1";
+        answer.insertText = getArchiveName();
+        break;
+    case AM_DragDrop::kOperationAny:
+        answer.actionText = "Unpack In %1";
+        answer.insertText = getArchiveName();
+        break;
+    default:
+        answer.actionText = AM_DragDrop::kNotAllowed;
+        answer.insertText.clear();
+        break;
+    }
+    return answer;
+}
+
+void PresetFileFolder::answerFolderDrop(AM_DragDrop::Session& session, const AM_Clipboard::Item& folder,
+                                        AM_DragDrop::DropAction& answer, bool& duplicate) {
+    if (folder.isPromised()) {
+        answer.itemCount = 1;
+        AM_DragDrop::selectDropOperation(answer, session, AM_DragDrop::kOperationCopy, true);
+        return;
+    }
+    const AM_Clipboard::PathList& paths = AM_VirtualFolder::pathsOf(folder);
+    const int count = static_cast<int>(paths.size());
+    int32_t wanted = 0;
+    if (count == 1 && isSameFileObject(holdingFolderOf(paths.front()), directory)) {
+        duplicate = true;
+        wanted = AM_DragDrop::kOperationCopy;
+        answer.itemCount = count;
+    } else {
+        bool notOntoItself = true;
+        bool movable = true;
+        for (const fs::path& path : paths)
+            if (isSameFileObject(path, directory))
+                notOntoItself = movable = false;
+            else if (isPathUnder(directory, path))
+                movable = false;
+        answer.itemCount = notOntoItself || movable ? count : 0;
+        if (notOntoItself) wanted |= AM_DragDrop::kOperationCopy;
+        if (movable) wanted |= AM_DragDrop::kOperationMove;
+    }
+    AM_DragDrop::selectDropOperation(answer, session, wanted, sameVolumeOf(&folder, directory));
+}
+
+void PresetFileFolder::answerPresetDrop(AM_DragDrop::Session& session, AM_Clipboard::Item* presetItem,
+                                        AM_Clipboard::Item* hostItem, AM_DragDrop::DropAction& answer,
+                                        bool& duplicate) {
+    const PresetItems items{presetItem, hostItem};
+    if (items.presets != nullptr && items.presets->isPromised()) {
+        answer.itemCount += 1;
+        AM_DragDrop::selectDropOperation(answer, session, AM_DragDrop::kOperationCopy, true);
+        return;
+    }
+    if (items.presets == nullptr && items.hostPresets == nullptr) return;
+    std::vector<fs::path> paths;
+    for (const AM_Clipboard::Item* item : {items.presets, items.hostPresets})
+        if (item != nullptr)
+            paths.insert(paths.end(), AM_VirtualFolder::pathsOf(*item).begin(),
+                         AM_VirtualFolder::pathsOf(*item).end());
+    const bool sameVolume =
+        sameVolumeOf(items.hostPresets != nullptr ? items.hostPresets : items.presets, directory);
+    const int count = static_cast<int>(paths.size());
+    int here = 0;
+    for (const fs::path& path : paths)
+        if (isSameFileObject(holdingFolderOf(path), directory)) ++here;
+
+    const AM_DragDrop::SessionCore& core = session.getCore();
+    const int32_t allowed = core.getClipboard().allowedOperations;
+    const bool copyAllowed = (allowed & AM_DragDrop::kOperationCopy) != 0;
+    const bool moveAllowed = (allowed & AM_DragDrop::kOperationMove) != 0;
+    int32_t wanted = 0;
+    if (copyAllowed && ((core.modifiers & AM_DragDrop::kModifierCtrl) != 0 || !moveAllowed)) {
+        wanted = AM_DragDrop::kOperationCopy;
+        answer.itemCount = count;
+        duplicate = here == count;
+    } else if (moveAllowed) {
+        answer.itemCount = count - here;
+        if (answer.itemCount == 0)
+            answer.itemCount = count;
+        else
+            wanted = AM_DragDrop::kOperationMove | AM_DragDrop::kOperationCopy;
+    }
+    AM_DragDrop::selectDropOperation(answer, session, wanted, sameVolume);
+}
+
+bool PresetFileFolder::performDrop(AM_DragDrop::Session& session) {
+    ModulePresetList* list = getModulePresetList();
+    const std::optional<AM_Clipboard::Type> type =
+        list ? AM_VirtualFolder::presetFileType(*list) : std::nullopt;
+    if (!type) return false;
+    const std::string product = list->getProductName();
+    const std::string module = list->getGroupShortName();
+    const DropRefusal refuse = refusalOf(*list);
+    std::vector<fs::path> dropped;
+    bool changed = false;
+    bool unpacked = false;
+    AM_Clipboard::Item* lastItem = nullptr;
+
+    if (AM_Clipboard::Item* archive = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeArchive)) {
+        for (const fs::path& path : AM_VirtualFolder::pathsOf(*archive))
+            unpacked |= unpackArchiveInto(dropped, directory, path, product, module, refuse);
+        changed = !archive->isPromised();
+    } else if (AM_Clipboard::Item* folder = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeFolder)) {
+        lastItem = folder;
+        if (folder->isPromised()) {
+            for (const fs::path& made : itemPaths(*folder, directory)) {
+                const std::vector<fs::path> files = filesAtOrBelow({made});
+                list->registerUnpackedPresets(files, findOriginalPaths(*folder, files));
+            }
+            changed = true;
+        } else {
+            dropped = AM_VirtualFolder::pathsOf(*folder);
+            if (!validateDroppedFolders(dropped, product, module, refuse)) return false;
+            changed = true;
+        }
+    } else if (!takeDroppedPresets(session, *list, *type, dropped, lastItem)) {
+        return false;
+    }
+
+    // The drop may rebuild the tree, this folder with it: only locals are used from here on.
+    const bool result = applyDrop(session, *list, dropped, unpacked, lastItem);
+    if (changed) {
+        if (list->isDatabaseReady()) list->getDatabase()->getImpl().recreateFolderCache();
+        list->rebuildFolderTree();
+        list->announceFolderCacheChanged();
+        list->announceFoldersChanged();
+    }
+    return result;
+}
+
+bool PresetFileFolder::takeDroppedPresets(AM_DragDrop::Session& session, ModulePresetList& list,
+                                          AM_Clipboard::Type type, std::vector<fs::path>& dropped,
+                                          AM_Clipboard::Item*& lastItem) {
+    const PresetItems items = findPresetItems(session, list, type);
+    if (items.presets != nullptr) {
+        lastItem = items.presets;
+        if (items.presets->isPromised()) {
+            const AM_Clipboard::PathList made = itemPaths(*items.presets, directory);
+            list.registerUnpackedPresets(made, findOriginalPaths(*items.presets, made));
+        } else {
+            const bool fromOutside = session.getCore().getClipboard().initiator == nullptr;
+            if (fromOutside && !validateDroppedPresets(list, *items.presets)) return false;
+            const AM_Clipboard::PathList& paths = AM_VirtualFolder::pathsOf(*items.presets);
+            dropped.insert(dropped.end(), paths.begin(), paths.end());
+        }
+    }
+    if (items.hostPresets != nullptr) {
+        lastItem = items.hostPresets;
+        if (!validateDroppedPresets(list, *items.hostPresets)) return false;
+        const AM_Clipboard::PathList& paths = AM_VirtualFolder::pathsOf(*items.hostPresets);
+        dropped.insert(dropped.end(), paths.begin(), paths.end());
+    }
+    return true;
+}
+
+// What a drop does with the paths it collected. Unpacked archives are only indexed, whatever operation
+// the presets beside them chose: their files lie here already.
+bool PresetFileFolder::applyDrop(AM_DragDrop::Session& session, ModulePresetList& list,
+                                 const std::vector<fs::path>& dropped, bool unpacked,
+                                 AM_Clipboard::Item* lastItem) {
+    if (dropped.empty()) return false;
+    const int32_t operation = unpacked ? AM_DragDrop::kOperationAny : session.getCore().answer.operation;
+    switch (operation) {
+    case AM_DragDrop::kOperationMove:
+        return list.moveIntoFolder(dropped, *this);
+    case AM_DragDrop::kOperationCopy: {
+        // The targets are known at once unless the user is asked first; the source reads them when the
+        // drag ends, before any later answer.
+        auto written = std::make_shared<std::vector<fs::path>>();
+        const bool copied = list.copyIntoFolder(
+            dropped, *this, [written](bool, const std::vector<fs::path>& targets) { *written = targets; });
+        if (lastItem != nullptr) lastItem->setUserData(AM_Clipboard::kKeyResultingPaths, *written);
+        return copied;
+    }
+    case AM_DragDrop::kOperationAny:
+        if (!list.isDatabaseReady()) return false;
+        for (const fs::path& file : filesAtOrBelow(dropped))
+            list.addDroppedFile(file);
+        return true;
+    default:
+        return false;
+    }
+}

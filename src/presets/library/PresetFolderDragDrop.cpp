@@ -1,0 +1,342 @@
+#include "presets/library/PresetFolderDragDrop.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fmt/format.h>
+#include <set>
+#include <system_error>
+
+#include "AM_Files/archive/AM_FileArchiveInstall.h"
+#include "AM_Files/archive/AM_FileArchiveKinds.h"
+#include "AM_Files/fs/AM_FilesystemSupport.h"
+#include "AM_Files/fs/AM_PathUtils.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/files/AM_TypeScanner.h"
+#include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/ModulePresetList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kDragDropError[] = "Drag & Drop Error";
+constexpr char kImportError[] = "Import Error";
+
+// Scan verdicts a drop accepts: a preset of this product and module, and a file that belongs with one.
+bool isAcceptedVerdict(int code) {
+    return code == 0 || code == 3;
+}
+
+void logDropLine(const std::string& line) {
+    AM_STD::debugPrint(line.c_str());
+}
+
+// The path as the disk resolves it (symbolic links of the existing part followed), for comparisons.
+fs::path resolvedPath(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(path, error);
+    if (error) resolved = path.lexically_normal();
+    if (resolved.has_filename() || resolved == resolved.root_path()) return resolved;
+    return resolved.parent_path();
+}
+
+// The regular files below `folder` in walk order, without hidden files and without entering hidden
+// folders; symbolic links to folders are not followed, so a link loop ends nowhere.
+std::vector<fs::path> visibleFilesBelow(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        const bool hidden = walk->path().filename().string().starts_with('.');
+        std::error_code typeError;
+        if (walk->is_directory(typeError) && !walk->is_symlink(typeError)) {
+            if (hidden) walk.disable_recursion_pending();
+            continue;
+        }
+        if (!hidden && walk->is_regular_file(typeError)) files.push_back(walk->path());
+    }
+    if (error) logDropLine(fmt::format("Warning: could not walk {} - {}", folder.string(), error.message()));
+    return files;
+}
+
+std::string presetRefusal(int code) {
+    switch (code) {
+    case 1:
+        return "Presets in drag are designed for a different product.";
+    case 2:
+        return "Presets in drag are designed for a different module.";
+    case 5:
+        return "Files can't be accessed.";
+    default:
+        return "Files of unknown format.";
+    }
+}
+
+std::string folderRefusal(int code) {
+    switch (code) {
+    case 1:
+        return "Folder contains presets designed for a different product.";
+    case 2:
+        return "Folder contains presets designed for a different module.";
+    case 5:
+        return "Folder files can't be accessed.";
+    default:
+        return "Folder contains files of unknown format.";
+    }
+}
+
+// ---- Unpacking
+
+// What the check pass of an archive found: the folders that hold accepted files (every ancestor of
+// each), and the members of unknown type.
+struct ArchiveCheck {
+    int accepted = 0;
+    std::set<std::string> presetDirectories;
+    std::set<std::string> skippedFiles;
+};
+
+bool isLeftOut(const AM_FileArchive::Entry& entry) {
+    const std::string first = AM_FilesystemSupport::splitFirstElement(entry.name).first.string();
+    return AM_FileArchive::isIgnoredEntry(entry.name) || AM_FileArchive::isIgnoredEntry(first);
+}
+
+// Checks every member; false (the user told) when the archive is refused.
+bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, const std::string& module,
+                  const DropRefusal& refuse, ArchiveCheck& check) {
+    for (const AM_FileArchive::Entry& entry : *reader.getEntries()) {
+        if (entry.size == 0 || entry.isDirectory || isLeftOut(entry)) continue;
+        AM_FileArchive::Reader::Loaded loaded = reader.loadEntry(entry.name);
+        if (!loaded || *loaded == nullptr) return false;
+        const std::string_view bytes(reinterpret_cast<const char*>((*loaded)->data()), (*loaded)->size());
+        const AM_Parser::DropVerdict verdict =
+            AM_Parser::scanTypeFromData(entry.name, bytes, product, module, false, true);
+        if (isAcceptedVerdict(verdict.code)) {
+            ++check.accepted;
+            for (fs::path up = fs::path(entry.name).parent_path(); !up.empty(); up = up.parent_path())
+                check.presetDirectories.insert(up.generic_string());
+        } else if (verdict.code == 4) {
+            check.skippedFiles.insert(entry.name);
+        } else if (verdict.code == 1 || verdict.code == 2) {
+            refuse(kImportError,
+                   verdict.code == 1
+                       ? "Presets inside of the ZIP archive are designed for a different product."
+                       : "Presets inside of the ZIP archive are designed for a different module.");
+            return false;
+        }
+    }
+    if (check.accepted > 0) return true;
+    refuse(kImportError, "Nothing to install.");
+    return false;
+}
+
+// Writes the members that passed the check below `destination`. Each top-level name gets a free name
+// there the first time it is met (a folder or a file), so that nothing that exists is written into or
+// replaced.
+class ArchiveExtraction {
+public:
+    ArchiveExtraction(AM_FileArchive::Reader& reader, const fs::path& destination, const fs::path& archive,
+                      const ArchiveCheck& check, std::vector<fs::path>& written)
+        : reader(reader), destination(destination), archive(archive), check(check), written(written) {}
+
+    void run() {
+        for (const AM_FileArchive::Entry& entry : *reader.getEntries())
+            extract(entry);
+    }
+
+private:
+    void extract(const AM_FileArchive::Entry& entry) {
+        const auto [first, rest] = AM_FilesystemSupport::splitFirstElement(entry.name);
+        if (AM_FileArchive::isIgnoredEntry(first.string())) return;
+        if (AM_FileArchive::isIgnoredEntry(entry.name)) {
+            logDropLine("Skipping " + entry.name);
+            return;
+        }
+        if (entry.isDirectory || entry.size == 0) {
+            if (entry.isDirectory && check.presetDirectories.count(fs::path(entry.name).generic_string()))
+                makeDirectory(first, rest);
+            return;
+        }
+        if (check.skippedFiles.count(entry.name)) return;
+        if (rest.empty()) {
+            extractTopLevelFile(entry, first);
+            return;
+        }
+        const std::optional<fs::path> folder = mappedFolder(first);
+        if (!folder) return;
+        const fs::path target = *folder / rest;
+        std::error_code error;
+        fs::create_directories(target.parent_path(), error);
+        extractTo(entry, target);
+    }
+
+    // The folder of the top-level name `first` at the destination, made under a free name when it is met
+    // first; none when no name is free or it cannot be made.
+    std::optional<fs::path> mappedFolder(const fs::path& first) {
+        const auto found = folderNames.find(first.string());
+        if (found != folderNames.end()) return destination / found->second;
+        const std::string name = first.string();
+        const std::optional<fs::path> free = AM_STD::uniquePath(
+            destination, name, [&](int number) { return fmt::format("{} {}", name, number); }, 2);
+        if (!free) {
+            logDropLine("ERROR: failed to makeUniquePath for " + name);
+            return std::nullopt;
+        }
+        std::error_code error;
+        if (!fs::create_directory(*free, error)) {
+            logDropLine(
+                fmt::format("ERROR: could not create directory {}:{}.", archive.string(), free->string()));
+            return std::nullopt;
+        }
+        folderNames.emplace(name, free->filename().string());
+        written.push_back(*free);
+        return *free;
+    }
+
+    void makeDirectory(const fs::path& first, const fs::path& rest) {
+        const std::optional<fs::path> folder = mappedFolder(first);
+        if (!folder || rest.empty()) return;
+        std::error_code error;
+        const fs::path directory = *folder / rest;
+        if (!fs::create_directories(directory, error) && !fs::is_directory(directory))
+            logDropLine(error ? fmt::format("ERROR: could not create directory {}.", error.message())
+                              : fmt::format("ERROR: could not create directory {}:{}.", archive.string(),
+                                            directory.string()));
+    }
+
+    void extractTopLevelFile(const AM_FileArchive::Entry& entry, const fs::path& first) {
+        const std::string stem = first.stem().string();
+        const std::string extension = first.extension().string();
+        const std::optional<fs::path> target = AM_STD::uniquePath(
+            destination, first.string(),
+            [&](int number) { return fmt::format("{} {}{}", stem, number, extension); }, 2);
+        if (!target) {
+            logDropLine("ERROR: failed to makeUniquePath for " + first.string());
+            return;
+        }
+        if (extractTo(entry, *target)) written.push_back(*target);
+    }
+
+    // The target is checked to lie below the destination with the links on the way resolved, and the
+    // reader never writes over an existing file.
+    bool extractTo(const AM_FileArchive::Entry& entry, const fs::path& target) {
+        const std::string relative = target.lexically_relative(destination).generic_string();
+        if (!AM_FileArchive::resolveInside(destination, relative) ||
+            !reader.extractEntry(entry.name, target)) {
+            logDropLine(fmt::format("ERROR: could not copy file {}:{} to {}.", archive.string(), entry.name,
+                                    target.string()));
+            return false;
+        }
+        return true;
+    }
+
+    AM_FileArchive::Reader& reader;
+    const fs::path& destination;
+    const fs::path& archive;
+    const ArchiveCheck& check;
+    std::vector<fs::path>& written;
+    std::map<std::string, std::string> folderNames;
+};
+
+} // namespace
+
+std::string safeFolderName(const std::string& name) {
+    std::string cleaned = AM_STD::replaceIllegalFileNameChars(name);
+    if (!cleaned.empty() && cleaned.front() == '.') cleaned.front() = '_';
+    const auto isBlank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto first = std::find_if_not(cleaned.begin(), cleaned.end(), isBlank);
+    const auto last = std::find_if_not(cleaned.rbegin(), cleaned.rend(), isBlank).base();
+    cleaned = first < last ? std::string(first, last) : std::string();
+    return cleaned.empty() ? std::string("folder") : cleaned;
+}
+
+AM_Clipboard::PathList itemPaths(AM_Clipboard::Item& item, const fs::path& targetDirectory) {
+    const std::optional<std::string> produced = item.getString(AM_Clipboard::kKeyPromisedPath);
+    if (produced && *produced == targetDirectory.string()) return {fs::path(*produced)};
+    if (item.isPromised()) {
+        AM_Clipboard::Promiser* promiser = item.getPromiser();
+        return promiser != nullptr ? promiser->getPromisedPaths(item, targetDirectory)
+                                   : AM_Clipboard::PathList{};
+    }
+    const AM_Clipboard::PathList* paths = item.getPaths();
+    return paths != nullptr ? *paths : AM_Clipboard::PathList{};
+}
+
+int countItemPaths(const AM_Clipboard::Item& item) {
+    if (item.getItemClass() != AM_Clipboard::kItemClassFile) return 0;
+    if (item.isPromised()) return 1;
+    const AM_Clipboard::PathList* paths = item.getPaths();
+    return paths != nullptr ? static_cast<int>(paths->size()) : 0;
+}
+
+std::optional<bool> itemAllOnSameVolume(const AM_Clipboard::Item& item, const fs::path& directory) {
+    if (item.getItemClass() != AM_Clipboard::kItemClassFile || item.isPromised()) return std::nullopt;
+    const AM_Clipboard::PathList* paths = item.getPaths();
+    if (paths == nullptr) return true;
+    return std::none_of(paths->begin(), paths->end(), [&](const fs::path& path) {
+        return pathsOnSameVolume(path, directory) == std::optional<bool>(false);
+    });
+}
+
+std::vector<std::optional<fs::path>> findOriginalPaths(const AM_Clipboard::Item& item,
+                                                       const std::vector<fs::path>& paths) {
+    std::vector<std::optional<fs::path>> originals;
+    originals.reserve(paths.size());
+    for (const fs::path& path : paths) {
+        const std::optional<std::string> original = item.getString(path.string());
+        originals.push_back(original ? std::optional<fs::path>(*original) : std::nullopt);
+    }
+    return originals;
+}
+
+bool isPathUnder(const fs::path& directory, const fs::path& path) {
+    const fs::path inner = resolvedPath(directory);
+    const fs::path outer = resolvedPath(path);
+    if (inner == outer) return false;
+    auto innerPart = inner.begin();
+    for (auto outerPart = outer.begin(); outerPart != outer.end(); ++outerPart, ++innerPart)
+        if (innerPart == inner.end() || *innerPart != *outerPart) return false;
+    return true;
+}
+
+bool validateDroppedPresets(ModulePresetList& list, const AM_Clipboard::Item& item) {
+    const AM_Clipboard::PathList* paths = item.getPaths();
+    if (paths == nullptr) return false;
+    for (const fs::path& path : *paths) {
+        const int code = AM_Parser::scanTypeFromFile(path, list.getProductName(), list.getShortName()).code;
+        if (isAcceptedVerdict(code)) continue;
+        if (AM_PresetListOwner* owner = list.getOwner())
+            owner->showPresetListMessageBox(kDragDropError, presetRefusal(code).c_str());
+        return false;
+    }
+    return true;
+}
+
+bool validateDroppedFolders(const std::vector<fs::path>& folders, const std::string& product,
+                            const std::string& module, const DropRefusal& refuse) {
+    for (const fs::path& folder : folders)
+        for (const fs::path& file : visibleFilesBelow(folder)) {
+            const int code = AM_Parser::scanTypeFromFile(file, product, module).code;
+            if (isAcceptedVerdict(code)) continue;
+            refuse(kDragDropError, folderRefusal(code));
+            return false;
+        }
+    return true;
+}
+
+bool unpackArchiveInto(std::vector<fs::path>& written, const fs::path& destination, const fs::path& archive,
+                       const std::string& product, const std::string& module, const DropRefusal& refuse) {
+    const std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(archive);
+    if (reader == nullptr) {
+        logDropLine(fmt::format("ERROR: unpack failed, source path '{}' has no reader.", archive.string()));
+        return false;
+    }
+    if (!reader->open(archive, false, AM_FileArchive::keepAllEntries)) {
+        logDropLine(
+            fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.", archive.string()));
+        return false;
+    }
+    ArchiveCheck check;
+    if (!checkArchive(*reader, product, module, refuse, check)) return false;
+    ArchiveExtraction(*reader, destination, archive, check, written).run();
+    return true;
+}
