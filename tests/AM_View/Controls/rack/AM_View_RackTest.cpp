@@ -100,7 +100,7 @@ TEST(Rack, TheWheelAndTheStripScrollOnlyContentTallerThanTheRackWithinItsExtent)
     }
     RackRig rig(1000.0f / 3);
     rig.tick(3);
-    ASSERT_NEAR(rig.rack->getContentHeight(), 1000, 1);
+    ASSERT_NEAR(rig.rack->getContentHeight(), 1000, 3) << "the skin's sizes in whole pixels";
     const float lowest = 400 - rig.rack->getContentHeight();
     struct Wheel {
         int32_t step;
