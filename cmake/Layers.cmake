@@ -102,8 +102,11 @@ wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioMod
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The preset browser's controls: the browser, the folder view, the preset list and the preset saver.
 wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls)
-# The controls that choose what the editor shows: the module grid and the layer selector.
-wendelgram_layer(AM_View/Controls/arrangement     USES AM_View/Controls)
+# The rack: a container that stacks its modules' panes by layer, glides them into place and scrolls.
+wendelgram_layer(AM_View/Controls/rack            USES AM_View/Controls)
+# The controls that choose what the editor shows: the module grid (which drives a rack) and the layer
+# selector.
+wendelgram_layer(AM_View/Controls/arrangement     USES AM_View/Controls AM_View/Controls/rack)
 # The small text controls: the one-line text field, the header that folds its section, the value readout.
 wendelgram_layer(AM_View/Controls/text            USES AM_View/Controls)
 # The sticker: a note with a background picture, kept in the engine's sticker data through its parameters.

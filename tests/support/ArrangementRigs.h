@@ -9,11 +9,11 @@
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/arrangement/AM_View_Grid.h"
 #include "AM_View/Controls/arrangement/AM_View_LayerSelector.h"
+#include "AM_View/Controls/rack/AM_View_Rack.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "support/ControlRig.h"
-#include "support/RecordingRack.h"
 
 // The rigs of the module grid and the layer selector: each a real engine, the editor's bridge and a small
 // view host with a root of 400 x 300.
@@ -41,6 +41,19 @@ public:
     std::vector<Item> items;
 };
 
+// A control that hears the editor's module messages (78) as "show <name>" or "hide <name>".
+class ModuleShowListener : public TestControl {
+public:
+    using TestControl::TestControl;
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
+        if (message == AM_View_Rack::kMessageShowModule && data != nullptr)
+            shows.push_back((argument != 0 ? "show " : "hide ") +
+                            std::string(static_cast<const char*>(data)));
+        TestControl::receiveMessage(sender, message, argument, data);
+    }
+    std::vector<std::string> shows;
+};
+
 // One cell of a grid record built by makeGrid.
 struct GridCellSpec {
     int32_t column;
@@ -63,7 +76,8 @@ inline AM_GridStructure makeGrid(int32_t columns, int32_t rows, const std::vecto
 }
 
 // An engine with four modules the grid arranges and a module "Arr" holding the grid record; a grid of
-// 200 x 160 at the origin (cells of 50 x 40 with four columns and rows), attached to a recording rack.
+// 200 x 160 at the origin (cells of 50 x 40 with four columns and rows), attached to a rack with a layer
+// per module, and a control that hears the module messages.
 struct GridRig {
     GridRig() : bridge(engine) {
         std::vector<AM_AudioObject*> modules;
@@ -80,9 +94,15 @@ struct GridRig {
         root->setHost(&host.objects);
         root->setVisible(true, 0xFFFFFFFFu, false);
         host.root = root;
-        rack = new RecordingRack(&host, AM_Rect{250, 0, 100, 100});
+        const AM_Rect rackBounds{250, 0, 100, 100};
+        rack = static_cast<AM_View_Rack*>(AM_View_Rack::create(&host, &rackBounds));
         rack->setName("Rack");
         root->addChildControl(rack, 0xFFFFFFFFu, false);
+        const char* layers[] = {"Dly1", "Flt1", "Mod1", "Chorus12"};
+        for (int32_t i = 0; i < 4; ++i)
+            rack->setProperty("layer", i, layers[i]);
+        listener = new ModuleShowListener(host, {0, 290, 10, 10});
+        root->addChildControl(listener, 0xFFFFFFFFu, false);
         const AM_Rect bounds{0, 0, 200, 160};
         grid = static_cast<AM_View_Grid*>(AM_View_Grid::create(&host, &bounds));
         root->addChildControl(grid, 0xFFFFFFFFu, false);
@@ -99,8 +119,12 @@ struct GridRig {
         std::memcpy(&out, gridCell->data(), sizeof out);
         return out;
     }
+    // Whether the rack shows the layer named like the module.
+    bool layerShown(const char* moduleName) const {
+        const int32_t layer = rack->findLayer(moduleName);
+        return layer >= 0 && (rack->getVisibleLayers() & (1u << layer)) != 0;
+    }
     void load(const AM_GridStructure& record) {
-        rack->states.clear();
         bridge.view_setParameter(engine.findParameter("Arr", "Grid")->ParamID,
                                  reinterpret_cast<const float*>(&record));
     }
@@ -128,7 +152,8 @@ struct GridRig {
     RecordingBridge bridge;
     GridMenuHost host;
     TestControl* root = nullptr;
-    RecordingRack* rack = nullptr;
+    AM_View_Rack* rack = nullptr;
+    ModuleShowListener* listener = nullptr;
     AM_View_Grid* grid = nullptr;
     std::vector<char>* gridCell = nullptr;
 };

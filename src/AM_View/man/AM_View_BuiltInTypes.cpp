@@ -41,6 +41,7 @@
 #include "AM_View/Controls/links/AM_View_ControlLink.h"
 #include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
+#include "AM_View/Controls/rack/AM_View_Rack.h"
 #include "AM_View/Controls/range/AM_View_Palette.h"
 #include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
@@ -272,6 +273,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Wire Out", &AM_View_WireOut::create, sizeof(AM_View_WireOut)},
     {"Wire In", &AM_View_WireIn::create, sizeof(AM_View_WireIn)},
     {"PresetTagger", &AM_View_PresetTagger::create, sizeof(AM_View_PresetTagger)},
+    {"Rack", &AM_View_Rack::create, sizeof(AM_View_Rack)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

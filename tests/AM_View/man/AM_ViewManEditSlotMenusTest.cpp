@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/rack/AM_View_Rack.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
@@ -36,19 +37,13 @@ public:
     const char* getTypeName() const override { return "Slots"; }
 };
 
-// A rack stand-in that records the layer names rack members ask for (message 99).
-class RackParent : public AM_ViewControl {
+// A control without colour or graphic slots.
+class BareControl : public AM_ViewControl {
 public:
-    explicit RackParent(AM_ViewMan* viewMan) : AM_ViewControl(viewMan, {0, 0, 200, 400}) {
+    explicit BareControl(AM_ViewMan* viewMan) : AM_ViewControl(viewMan, {0, 0, 200, 400}) {
         setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
     }
-    const char* getTypeName() const override { return "Rack"; }
-    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
-        if (message == AM_View_Pane::kMessageRackLayer && data != nullptr)
-            askedFor.emplace_back(static_cast<const char*>(data));
-        AM_ViewControl::receiveMessage(sender, message, argument, data);
-    }
-    std::vector<std::string> askedFor;
+    const char* getTypeName() const override { return "Bare"; }
 };
 
 struct SlotMenuRig : ViewManRig {
@@ -195,7 +190,7 @@ TEST(EditSlotMenus, EveryColourSlotSortsTheColoursAndChecksTheSlotsOwn) {
 TEST(EditSlotMenus, AControlWithoutSlotsHasNeitherMenuAndStrayAnswersAddNothing) {
     SlotMenuRig rig;
     AM_ViewControl* panel = rig.control("Panel");
-    AM_ViewControl* bare = new RackParent(rig.viewMan.get());
+    AM_ViewControl* bare = new BareControl(rig.viewMan.get());
     panel->addChildControl(bare, 0xFFFFFFFFu, true);
     bare->buildEditMenu({0, 0}, true);
     EXPECT_EQ(rig.subMenu(0, "Graphics"), -1);
@@ -236,14 +231,17 @@ TEST(EditSlotMenus, AControlCreatedFromTheMenuSitsAtTheClickAndGetsTheLabelItsTy
 
 TEST(PaneEditMenu, ARackMemberReassignedToAModuleTakesItsNameAndAsksItsRack) {
     ViewManRig rig;
-    auto* rack = new RackParent(rig.viewMan.get());
+    const AM_Rect rackBounds{0, 0, 200, 400};
+    auto* rack = dynamic_cast<AM_View_Rack*>(rig.viewMan->createControl("Rack", &rackBounds));
+    ASSERT_NE(rack, nullptr);
     rig.viewMan->getRootControl()->addChildControl(rack, 0xFFFFFFFFu, true);
+    rack->setProperty("layer", 5, "Knobs");
     const int32_t panes[] = {0, 1};
     std::vector<AM_View_Pane*> members;
     for (const int32_t i : panes) {
         auto* pane = dynamic_cast<AM_View_Pane*>(rig.viewMan->createControl("Pane", nullptr));
         ASSERT_NE(pane, nullptr);
-        rack->addChildControl(pane, 0xFFFFFFFFu, true);
+        rack->addChildControl(pane, 1u << i, true);
         if (i == 0) pane->setProperty("RackMember", 0, "YES");
         members.push_back(pane);
     }
@@ -273,7 +271,8 @@ TEST(PaneEditMenu, ARackMemberReassignedToAModuleTakesItsNameAndAsksItsRack) {
             EXPECT_FALSE(log.contains("reassigning Rackmember!"));
         }
     }
-    EXPECT_EQ(rack->askedFor, std::vector<std::string>{"Knobs"}) << "only the rack member asks its rack";
+    EXPECT_EQ(members[0]->getLayerMask(), 1u << 5) << "the rack puts its member on the layer of that name";
+    EXPECT_EQ(members[1]->getLayerMask(), 2u) << "only the rack member asks its rack";
 }
 
 TEST(PaneEditMenu, AClonedPaneKeepsItsLayersRackMembershipAndCollapsibility) {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_Rack.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
+#include "AM_View/Controls/rack/AM_View_Rack.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"

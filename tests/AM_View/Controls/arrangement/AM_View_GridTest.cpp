@@ -23,7 +23,7 @@ TEST(ModuleGrid, ARecordWithoutTheMagicOrWithColumnsOrRowsOutOfRangeLeavesTheGri
     GridRig rig;
     const AM_GridStructure good = makeGrid(2, 2, {{0, 0, "Dly1", kGridOn}});
     rig.load(good);
-    rig.rack->states.clear();
+    rig.rack->setModuleState("Flt1", AM_View_Rack::kModuleOff);
     struct Case {
         const char* what;
         uint32_t magic;
@@ -47,7 +47,7 @@ TEST(ModuleGrid, ARecordWithoutTheMagicOrWithColumnsOrRowsOutOfRangeLeavesTheGri
                   std::string::npos)
             << c.what;
         EXPECT_EQ(std::memcmp(&rig.grid->getRecord(), &good, sizeof good), 0) << c.what;
-        EXPECT_TRUE(rig.rack->states.empty()) << c.what;
+        EXPECT_FALSE(rig.layerShown("Flt1")) << c.what << ": the rack was told nothing";
     }
 }
 
@@ -61,7 +61,7 @@ TEST(ModuleGrid, CellsBeyondTheRecordsColumnsAndRowsAreReportedInactiveWhateverT
         bool on;
     } expected[] = {{"Dly1", true}, {"Flt1", false}, {"Mod1", false}, {"Chorus12", false}};
     for (const auto& e : expected) {
-        EXPECT_EQ(rig.rack->lastStateOf(e.name), e.on ? 1 : 0) << e.name;
+        EXPECT_EQ(rig.layerShown(e.name), e.on) << e.name;
         EXPECT_EQ(rig.moduleOn(e.name), e.on) << e.name;
     }
     EXPECT_EQ(AM_Grid::nameOf(rig.grid->getRecord().cells[1][1]), "Chorus12")
@@ -115,22 +115,20 @@ TEST(ModuleGrid, ToggleAndPlainClickTellTheRackAndShowTheSelectedModule) {
     GridRig rig;
     rig.load(makeGrid(
         4, 4, {{0, 0, "Dly1", kGridOn}, {1, 0, "Flt1", 0}, {2, 0, "Mod1", kGridOn | AM_Grid::kFixed}}));
-    rig.rack->states.clear();
+    EXPECT_FALSE(rig.layerShown("Flt1"));
     rig.click(GridRig::centreOf(0, 0));
-    EXPECT_EQ(rig.rack->states.front(), (std::pair<std::string, int32_t>{"Dly1", 2}));
+    EXPECT_EQ(rig.rack->getSelectedLayerName(), "Dly1");
     EXPECT_EQ(rig.grid->getSelectedModule(), "Dly1");
 
-    rig.rack->states.clear();
-    rig.rack->shows.clear();
+    rig.listener->shows.clear();
     rig.click(GridRig::centreOf(1, 0), 8);
-    EXPECT_EQ(rig.rack->states.front(), (std::pair<std::string, int32_t>{"Flt1", 1}));
-    EXPECT_EQ(rig.rack->shows, (std::vector<std::string>{"hide Dly1", "show Flt1"}));
+    EXPECT_TRUE(rig.layerShown("Flt1"));
+    EXPECT_EQ(rig.listener->shows, (std::vector<std::string>{"hide Dly1", "show Flt1"}));
     EXPECT_NE(rig.engineRecord().cells[0][1].flags & kGridOn, 0u) << "the record was sent";
     EXPECT_TRUE(rig.moduleOn("Flt1"));
 
-    rig.rack->states.clear();
     rig.click(GridRig::centreOf(1, 0), 8);
-    EXPECT_EQ(rig.rack->states.front(), (std::pair<std::string, int32_t>{"Flt1", 0}));
+    EXPECT_FALSE(rig.layerShown("Flt1"));
     EXPECT_FALSE(rig.moduleOn("Flt1"));
 
     rig.click(GridRig::centreOf(2, 0));
@@ -175,7 +173,6 @@ TEST(ModuleGrid, ARemovedModuleChosenFromAnEmptyCellComesBackActiveSwappedInAndS
     rig.click(GridRig::centreOf(1, 2));
     ASSERT_EQ(rig.host.items.size(), 1u);
     EXPECT_EQ(rig.host.items[0].text, "Mod1");
-    rig.rack->shows.clear();
     rig.choose(&rig.host.items[0]);
     sent = rig.engineRecord();
     EXPECT_EQ(gridNameAt(sent, 1, 2), "Mod1");
@@ -183,7 +180,8 @@ TEST(ModuleGrid, ARemovedModuleChosenFromAnEmptyCellComesBackActiveSwappedInAndS
               kGridOn | AM_Grid::inputBit(1));
     EXPECT_TRUE(AM_Grid::isEmpty(sent.cells[3][3]));
     EXPECT_EQ(rig.grid->getSelectedModule(), "Mod1");
-    EXPECT_EQ(rig.rack->lastStateOf("Mod1"), 2);
+    EXPECT_TRUE(rig.layerShown("Mod1"));
+    EXPECT_EQ(rig.rack->getSelectedLayerName(), "Mod1");
     EXPECT_TRUE(rig.moduleOn("Mod1"));
 }
 
