@@ -100,7 +100,7 @@ wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioMod
 # The controls built on the control base: panes, labels, buttons, the root view and the text-control base.
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The preset browser's controls: the browser, the folder view, the preset list and the preset saver.
-wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls)
+wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls AM_Files/archive)
 # The controls that choose what the editor shows: the module grid and the layer selector.
 wendelgram_layer(AM_View/Controls/arrangement     USES AM_View/Controls)
 # The small text controls: the one-line text field, the header that folds its section, the value readout.
