@@ -101,7 +101,7 @@ wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioMod
 # The controls built on the control base: panes, labels, buttons, the root view and the text-control base.
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The preset browser's controls: the browser, the folder view, the preset list and the preset saver.
-wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls)
+wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls AM_Files/archive)
 # The rack: a container that stacks its modules' panes by layer, glides them into place and scrolls.
 wendelgram_layer(AM_View/Controls/rack            USES AM_View/Controls)
 # The controls that choose what the editor shows: the module grid (which drives a rack) and the layer

@@ -90,7 +90,9 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewControlHost* host, const A
         setColour(host->getColour("black"), kColourText);
 }
 
-AM_View_PresetSelector::~AM_View_PresetSelector() = default;
+AM_View_PresetSelector::~AM_View_PresetSelector() {
+    *lifetime = nullptr;
+}
 
 AM_ViewControl* AM_View_PresetSelector::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     return new AM_View_PresetSelector(host, *bounds);
@@ -209,8 +211,11 @@ bool AM_View_PresetSelector::mouseDown(AM_Point point, uint32_t modifiers) {
     clickedFile.reset();
     if (scrollUnit > 0.0f && contains(scrollBarRect, point)) return scrollBarClick(point);
     const int32_t index = hitTest(point);
-    // The right button's menu is the preset list's context menu, which this control does not offer.
-    if ((modifiers & kSelectorSecondary) != 0) return false;
+    if ((modifiers & kSelectorSecondary) != 0) {
+        if (index >= 0) clickedFile = shown->getPresets()[static_cast<std::size_t>(index)].getPath();
+        showContextMenu(point);
+        return false;
+    }
     if (index < 0) {
         shown->selectOnlyPreset(nullptr);
         redraw();
@@ -224,8 +229,11 @@ bool AM_View_PresetSelector::mouseDown(AM_Point point, uint32_t modifiers) {
                                         : &shown->getPresets()[static_cast<std::size_t>(index)];
     const bool keepForDrag = clicked != nullptr && shown->isPresetSelected(clicked) &&
                              (!shown->hasDatabase() || shown->isDatabaseReady());
-    if (keepForDrag) dragModifiers = static_cast<int32_t>(modifiers);
-    return keepForDrag;
+    if (!keepForDrag) return false;
+    dragModifiers = static_cast<int32_t>(modifiers);
+    if (AM_ViewControlHost* host = getControlHost())
+        host->beginClipboardOperation(getAllowedOperations(), this);
+    return true;
 }
 
 bool AM_View_PresetSelector::clickRow(ModulePresetList& shown, int32_t index, uint32_t modifiers) {

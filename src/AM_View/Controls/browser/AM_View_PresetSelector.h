@@ -3,16 +3,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AudioModulesFrame/base/AM_DragDrop.h"
 
 class AM_Context;
 class AM_View_PresetSaver;
 class ModulePresetList;
+class PresetFileFolder;
 class PresetListItem;
 
 // The control of type "PresetSelector": the presets of the folder its module preset list shows, one row
@@ -21,13 +25,23 @@ class PresetListItem;
 // can be renamed in place. Favourite and junk marks show by colour and icon. Everything it changes goes
 // through the list; it keeps only its scroll position, its columns and its orientation.
 //
+// The right button opens the presets' menu (marks, junk, select, rename, duplicate, reveal, convert,
+// delete). A press on a selected row offers the selection for a drag: the files themselves, or with Shift
+// and Alt one promised "Presets.zip" written when the target asks. Presets and files dropped onto the list
+// go to the folder it shows, when that is a file folder. The menu's actions and the drags keep files, not
+// rows: the list may list its presets anew before they run.
+//
 // Layouts: vertical (the rows run down each column, a scroll bar right of the columns scrolls by rows)
 // or horizontal (the columns run to the right, a bar at the bottom scrolls by columns); "auto" takes the
 // vertical layout for one column and the horizontal one for more. In the horizontal layout the wheel
 // turns round while the preference "Scroll Horizontal" of category "All" reads "inverted".
 //
 // Threads: [GUI thread] for everything.
-class AM_View_PresetSelector : public AM_ViewControl, public AM_Layout::ResizeSetable {
+class AM_View_PresetSelector : public AM_ViewControl,
+                               public AM_Layout::ResizeSetable,
+                               public AM_Clipboard::Initiator,
+                               public AM_DragDrop::Receiver,
+                               public AM_Clipboard::Promiser {
 public:
     // Every row is this high, and its mark icon sits in a slot this wide at its left.
     static constexpr float kRowHeight = 16.0f;
@@ -98,6 +112,31 @@ public:
     // The modifier bits of the click that last kept a selection for a drag.
     int32_t getDragModifiers() const { return dragModifiers; }
 
+    // ---- The presets' menu (AM_View_PresetSelector_Menu.cpp)
+    // Opens the menu for the row last clicked (none: the menu of empty space) at `point`.
+    void showContextMenu(AM_Point point);
+
+    // ---- Dragging presets out and dropping onto the list (AM_View_PresetSelector_DragDrop.cpp)
+    // The file item's type of a list of `kind`: 3, 5 or 6; none (logged "unsupported type") for another.
+    static std::optional<AM_Clipboard::Type> presetItemType(int32_t kind);
+    void provideItems(AM_Clipboard::Clipboard& clipboard) override;
+    // Any, move, copy and both labels (55).
+    int32_t getAllowedOperations() override;
+    // After a drag out that was not cancelled: the presets gone from their places leave the list.
+    void finished(const AM_Clipboard::PathList& paths, bool cancelled) override;
+    // The list's group short name; empty without a list.
+    std::string getSourceName() override;
+    // Writes the selected presets into a new "Presets.zip" (numbered when taken) in `folder`; its path,
+    // or nothing when it could not be made.
+    AM_Clipboard::PathList getPromisedPaths(const AM_Clipboard::Item& item,
+                                            const std::filesystem::path& folder) override;
+    // The answer of the folder shown; "Not Allowed" during an archive task or a preset scan, for drags of
+    // another list, without presets of the list's type, or when no file folder is shown.
+    AM_DragDrop::DropAction dragOver(AM_DragDrop::Session& session) override;
+    void dragLeave(AM_DragDrop::Session& session) override;
+    // Hands the drop to the folder shown (refused where dragOver refuses); true when the folder took it.
+    bool drop(AM_DragDrop::Session& session) override;
+
     // ---- Control overrides
     void receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) override;
     void connectParameterPort(int32_t port, ParamInfo* info) override;
@@ -160,6 +199,10 @@ private:
     void finishRename();
     void tellSaver(const std::string& name);
     void scrollToIndex(int32_t index, int32_t count);
+    bool dragsBlocked() const;
+    // The file folder a drag onto the list goes to; null where drags are refused.
+    PresetFileFolder* dropFolder(AM_DragDrop::Session& session);
+    std::vector<AM_Point> dragPositions(ModulePresetList& shown);
 
     ModulePresetList* list = nullptr;
     char labelText[64] = {};
@@ -189,4 +232,6 @@ private:
     int32_t lastLayer = -1;
     float rowHeight = kRowHeight;
     int32_t dragModifiers = 0;
+    // What the menu's actions hold instead of the selector: null once it is gone.
+    std::shared_ptr<AM_View_PresetSelector*> lifetime = std::make_shared<AM_View_PresetSelector*>(this);
 };
