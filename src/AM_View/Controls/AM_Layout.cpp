@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AM_View/Controls/AM_View_OptionLists.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 
@@ -16,9 +17,6 @@ void moveChildTo(AM_ViewControl* child, float x, float y) {
 namespace {
 
 const AM_Name32 kResizeTypeNames[] = {"Fixed", "Flexible", ""};
-const AM_Name32 kOrientationNames[] = {"vertical", "horizontal", ""};
-const AM_Name32 kAlignNames[] = {"min", "center", "max", ""};
-const AM_Name32 kFlowModeNames[] = {"none", "pairs", ""};
 const AM_Name32 kContainerColours[] = {"Background", "Border"};
 const AM_Name32 kContainerGraphics[] = {"Background"};
 const AM_Name32 kSpacerColours[] = {"Background", "Line"};
@@ -227,8 +225,24 @@ float Stack::placeChildren() {
 int32_t Stack::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
-    own[0] = {PropertyType::integer, "orientation", kOrientationNames, &orientation, 0, 1, 0, 1, 0};
-    own[1] = {PropertyType::integer, "align (non orientation)", kAlignNames, &align, 0, 2, 0, 1, 0};
+    own[0] = {PropertyType::integer,
+              "orientation",
+              AM_View_OptionLists::texts("orientation"),
+              &orientation,
+              0,
+              1,
+              0,
+              1,
+              0};
+    own[1] = {PropertyType::integer,
+              "align (non orientation)",
+              AM_View_OptionLists::texts("line alignment"),
+              &align,
+              0,
+              2,
+              0,
+              1,
+              0};
     own[2] = {PropertyType::floatValue, "spacing", nullptr, &spacing, 0, 99, 0, 1, 0};
     own[3] = {PropertyType::floatValue, "margin H", nullptr, &marginH, 0, 99, 0, 1, 0};
     own[4] = {PropertyType::floatValue, "margin V", nullptr, &marginV, 0, 99, 0, 1, 0};
@@ -343,12 +357,36 @@ int32_t LineFlow::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
     own[0] = {PropertyType::floatValue, "line height", nullptr, &lineHeight, 0, 999, 16, 1, 0};
-    own[1] = {PropertyType::integer, "align line", kAlignNames, &alignLine, 0, 2, 0, 1, 0};
-    own[2] = {PropertyType::integer, "align item (V)", kAlignNames, &alignItem, 0, 2, 0, 1, 0};
+    own[1] = {PropertyType::integer,
+              "align line",
+              AM_View_OptionLists::texts("line alignment"),
+              &alignLine,
+              0,
+              2,
+              0,
+              1,
+              0};
+    own[2] = {PropertyType::integer,
+              "align item (V)",
+              AM_View_OptionLists::texts("line alignment"),
+              &alignItem,
+              0,
+              2,
+              0,
+              1,
+              0};
     own[3] = {PropertyType::floatValue, "item spacing", nullptr, &itemSpacing, 0, 99, 0, 1, 0};
     own[4] = {PropertyType::floatValue, "margin H", nullptr, &marginH, 0, 99, 0, 1, 0};
     own[5] = {PropertyType::floatValue, "margin V", nullptr, &marginV, 0, 99, 0, 1, 0};
-    own[6] = {PropertyType::integer, "line flow mode", kFlowModeNames, &flowMode, 0, 1, 0, 1, 0};
+    own[6] = {PropertyType::integer,
+              "line flow mode",
+              AM_View_OptionLists::texts("line flow"),
+              &flowMode,
+              0,
+              1,
+              0,
+              1,
+              0};
     return count + 7 + getResizeProperties(own + 7);
 }
 
@@ -395,7 +433,15 @@ int32_t Spacer::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
     own[0] = {PropertyType::floatValue, "Line Size", nullptr, &lineSize, 0, 999, 1, 1, 0};
-    own[1] = {PropertyType::integer, "Line Align", kAlignNames, &lineAlign, 0, 2, 1, 1, 0};
+    own[1] = {PropertyType::integer,
+              "Line Align",
+              AM_View_OptionLists::texts("line alignment"),
+              &lineAlign,
+              0,
+              2,
+              1,
+              1,
+              0};
     return count + 2 + getResizeProperties(own + 2);
 }
 

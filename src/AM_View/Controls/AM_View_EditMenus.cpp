@@ -19,7 +19,94 @@ namespace {
 const AM_Name32 kEditMenusColourNames[] = {"Background", "Border", "Text", "HiLite"};
 enum EditMenusColour : int32_t { kEditMenusBackgroundColour, kEditMenusBorderColour, kEditMenusTextColour };
 constexpr int32_t kOptionTag = 23;
+constexpr int32_t kOwnTag = 5;
+// The edit menu's "iterate" item: index 1 of the field's own tag.
+constexpr int32_t kIterateItem = (1 << 16) | kOwnTag;
 constexpr uint32_t kBlack = 0x000000FFu;
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kSecondaryButton = 2;
+
+// What a colour-component field edits, by component: the skin colour of its text (and bar), whether it is
+// one of hue, saturation and value, and its range in whole steps.
+struct ComponentRow {
+    const char* textColour;
+    bool hsv;
+    int32_t steps;
+};
+constexpr ComponentRow kComponentRows[] = {
+    {"trans red", false, 255},   {"trans green", false, 255}, {"trans blue", false, 255},
+    {"trans black", false, 255}, {"trans white", false, 255}, {"green", true, 360},
+    {"orange", true, 255},       {"trans white", true, 255},
+};
+constexpr int32_t kComponentCount = static_cast<int32_t>(sizeof kComponentRows / sizeof kComponentRows[0]);
+
+// Hue is in degrees, one degree a step; the others run 0 to 1 in 255 steps.
+float stepOf(int32_t component) {
+    return component == AM_View_EditMenus::kComponentHue ? 1.0f : 1.0f / 255;
+}
+
+float readComponent(const AM_Colour& colour, int32_t component) {
+    switch (component) {
+    case AM_View_EditMenus::kComponentGreen:
+        return colour.getGreen();
+    case AM_View_EditMenus::kComponentBlue:
+        return colour.getBlue();
+    case AM_View_EditMenus::kComponentAlpha:
+        return colour.getAlpha();
+    case AM_View_EditMenus::kComponentLocation:
+        return colour.getLocation();
+    case AM_View_EditMenus::kComponentHue:
+        return colour.getHue();
+    case AM_View_EditMenus::kComponentSaturation:
+        return colour.getSaturation();
+    case AM_View_EditMenus::kComponentValue:
+        return colour.getValue();
+    default:
+        return colour.getRed();
+    }
+}
+
+void setComponent(AM_Colour& colour, int32_t component, float x) {
+    float rgba[4];
+    colour.getRGBAFloat(rgba);
+    float hsv[3] = {colour.getHue(), colour.getSaturation(), colour.getValue()};
+    switch (component) {
+    case AM_View_EditMenus::kComponentLocation:
+        colour.setLocation(x);
+        return;
+    case AM_View_EditMenus::kComponentHue:
+    case AM_View_EditMenus::kComponentSaturation:
+    case AM_View_EditMenus::kComponentValue:
+        hsv[component - AM_View_EditMenus::kComponentHue] = x;
+        colour.setHSV(hsv[0], hsv[1], hsv[2]);
+        return;
+    default:
+        rgba[component] = x;
+        colour.setRGBAFloat(rgba[0], rgba[1], rgba[2], rgba[3]);
+    }
+}
+
+// The process-wide colour clipboard of the component fields: filled by the first "copy" of any field in
+// any editor, it stays for the process. [GUI thread]
+struct ColourClipboard {
+    float rgba[4] = {0, 0, 0, 1};
+    bool filled = false;
+};
+ColourClipboard& colourClipboard() {
+    static ColourClipboard clipboard;
+    return clipboard;
+}
+
+// A share of the field's width: 0 to 1, and 0 for what is no number.
+float unitShare(float share) {
+    return std::isfinite(share) ? std::clamp(share, 0.0f, 1.0f) : 0.0f;
+}
+
+// A whole number of steps from a component that may hold anything a setup line or a listener wrote.
+int32_t toSteps(float steps) {
+    if (!std::isfinite(steps)) return 0;
+    return static_cast<int32_t>(std::clamp(steps, -1.0e6f, 1.0e6f));
+}
 
 } // namespace
 
@@ -76,6 +163,49 @@ void AM_View_EditMenus::setColourSlotReference(AM_ViewControl* object, int32_t s
     setLabelText(name != nullptr ? name : "n/a");
     menuMode = k_EditmenuMode_ColourSlot;
     updateMenuText();
+    redraw();
+}
+
+void AM_View_EditMenus::setColourComponentReference(AM_ViewControl* object, AM_Colour* colour,
+                                                    int32_t which) {
+    referenceObject = object;
+    intTarget = nullptr;
+    optionNames = nullptr;
+    minValue = 0;
+    maxValue = 255;
+    component = which >= 0 && which < kComponentCount ? which : kComponentRed;
+    componentColour = colour;
+    componentIsHsv = false;
+    referencePointer = colour;
+    if (colour != nullptr) {
+        const ComponentRow& row = kComponentRows[component];
+        componentIsHsv = row.hsv;
+        maxValue = row.steps;
+        setColour(getControlHost() != nullptr ? getControlHost()->getColour(row.textColour) : nullptr, 2);
+        intValue = componentSteps();
+    }
+    menuMode = k_EditmenuMode_ColourComponent;
+    redraw();
+}
+
+int32_t AM_View_EditMenus::componentSteps() const {
+    if (componentColour == nullptr) return intValue;
+    const float target = readComponent(*componentColour, component);
+    return component == kComponentHue ? toSteps(target)
+                                      : toSteps(static_cast<float>(maxValue) * target + 0.5f);
+}
+
+void AM_View_EditMenus::writeComponent() {
+    intValue = std::max(std::min(intValue, maxValue), 0);
+    if (componentColour == nullptr) return;
+    const float x = static_cast<float>(intValue) * stepOf(component);
+    if (x == readComponent(*componentColour, component)) return;
+    setComponent(*componentColour, component, x);
+    // The colour's other form follows, so that a later edit in either form starts from this one.
+    if (componentIsHsv)
+        componentColour->hsvToRgb();
+    else if (component <= kComponentBlue)
+        componentColour->rgbToHsv();
     redraw();
 }
 
@@ -179,6 +309,8 @@ void AM_View_EditMenus::applyValue() {
             redraw();
         }
         if (referenceObject != nullptr) referenceObject->redraw();
+    } else if (menuMode == k_EditmenuMode_ColourComponent) {
+        writeComponent();
     } else if (menuMode == k_EditmenuMode_Property && referenceObject != nullptr) {
         referenceObject->redraw();
     }
@@ -188,6 +320,16 @@ void AM_View_EditMenus::applyValue() {
 }
 
 void AM_View_EditMenus::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    if (message == kMessageControlGoingAway && referenceObject != nullptr &&
+        dynamic_cast<AM_ViewControl*>(sender) == referenceObject) {
+        // What the field points into may go with the control: the binding goes as a whole.
+        referenceObject = nullptr;
+        referencePointer = nullptr;
+        componentColour = nullptr;
+        intTarget = nullptr;
+        textTarget = nullptr;
+        property = AM_View_PropertyInfo{};
+    }
     if (message != kMessageTextInputClosed) {
         AM_ViewControl::receiveMessage(sender, message, argument, data);
         return;
@@ -196,7 +338,7 @@ void AM_View_EditMenus::receiveMessage(AM_Object* sender, int32_t message, int32
     redraw();
 }
 
-bool AM_View_EditMenus::mouseDown(AM_Point point, uint32_t) {
+bool AM_View_EditMenus::mouseDown(AM_Point point, uint32_t modifiers) {
     switch (menuMode) {
     case k_EditmenuMode_Integer: {
         if (minValue == 0 && maxValue == 1) {
@@ -221,6 +363,10 @@ bool AM_View_EditMenus::mouseDown(AM_Point point, uint32_t) {
         lastPoint = point;
         return true;
     }
+    case k_EditmenuMode_ColourComponent:
+        if ((modifiers & kSecondaryButton) != 0) return colourComponentMenu(point);
+        lastPoint = point;
+        return true;
     case k_EditmenuMode_Layer:
         if (referenceObject != nullptr) referenceObject->selectLayer(slotIndex);
         redraw();
@@ -238,7 +384,47 @@ bool AM_View_EditMenus::mouseDown(AM_Point point, uint32_t) {
     }
 }
 
+bool AM_View_EditMenus::colourComponentMenu(AM_Point point) {
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    if (services == nullptr) return false;
+    AM_ControlMenu menu;
+    AM_ControlMenuEntry copy;
+    copy.title = "copy";
+    copy.command = kCommandCopyColour;
+    menu.push_back(copy);
+    if (colourClipboard().filled) {
+        AM_ControlMenuEntry paste;
+        paste.title = "paste";
+        paste.command = kCommandPasteColour;
+        menu.push_back(paste);
+    }
+    services->showControlMenu(this, point, menu);
+    return false;
+}
+
+bool AM_View_EditMenus::colourClipboardCommand(int32_t index) {
+    ColourClipboard& clipboard = colourClipboard();
+    if (index == 1) {
+        componentColour->getRGBAFloat(clipboard.rgba);
+        clipboard.filled = true;
+        return true;
+    }
+    if (index != 2 || !clipboard.filled) return false;
+    componentColour->setRGBAFloat(clipboard.rgba[0], clipboard.rgba[1], clipboard.rgba[2], clipboard.rgba[3]);
+    componentColour->rgbToHsv();
+    intValue = componentSteps();
+    if (referenceObject != nullptr) referenceObject->redraw();
+    redraw();
+    return true;
+}
+
 void AM_View_EditMenus::mouseDrag(int32_t, float, float, AM_Point point) {
+    if (menuMode == k_EditmenuMode_ColourComponent) {
+        intValue = toSteps(point.x - lastPoint.x + static_cast<float>(intValue));
+        lastPoint = point;
+        applyValue();
+        return;
+    }
     if (menuMode != k_EditmenuMode_Integer) return;
     const auto steps = static_cast<int32_t>((lastPoint.y - point.y) / 5);
     if (steps == 0) return;
@@ -249,8 +435,8 @@ void AM_View_EditMenus::mouseDrag(int32_t, float, float, AM_Point point) {
 
 void AM_View_EditMenus::mouseWheel(int32_t, float delta) {
     if (!std::isfinite(delta)) return;
-    if (menuMode == k_EditmenuMode_Integer) {
-        intValue += static_cast<int32_t>(delta);
+    if (menuMode == k_EditmenuMode_Integer || menuMode == k_EditmenuMode_ColourComponent) {
+        intValue += toSteps(delta);
         applyValue();
         return;
     }
@@ -296,6 +482,12 @@ void AM_View_EditMenus::timer() {
             redraw();
         }
         return;
+    case k_EditmenuMode_ColourComponent:
+        if (componentColour != nullptr && componentSteps() != intValue) {
+            intValue = componentSteps();
+            redraw();
+        }
+        return;
     case k_EditmenuMode_Text:
         if (textTarget != nullptr && std::strncmp(textTarget, menuText, sizeof menuText - 1) != 0) {
             updateMenuText();
@@ -307,8 +499,40 @@ void AM_View_EditMenus::timer() {
     }
 }
 
-bool AM_View_EditMenus::performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) {
+void AM_View_EditMenus::buildEditMenu(AM_Point point, bool open) {
+    AM_ViewControlHost* host = getControlHost();
+    if (host == nullptr) return;
+    if (open) {
+        host->beginMenu(0, point, kEditMenuTag);
+        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
+    }
+    AM_ViewControl::buildEditMenu(point, false);
+    if (AM_View_ControlServices* services = AM_View_ControlServices::of(host)) {
+        using Kind = AM_ControlMenuEntry::Kind;
+        const AM_ControlMenu menu{{Kind::Separator, {}, 0, 0, nullptr},
+                                  {Kind::Item, "iterate", kIterateItem,
+                                   kMenuItemCheckable | (iterate ? kMenuItemChecked : 0u), nullptr}};
+        services->addControlMenu(0, this, menu);
+    }
+    if (open) host->showPopupMenu(0, 0);
+}
+
+void AM_View_EditMenus::copyStateTo(AM_ViewControl* copy) {
+    auto* other = dynamic_cast<AM_View_EditMenus*>(copy);
+    if (other == nullptr) return;
+    other->iterate = iterate;
+    other->hAlign = hAlign;
+    other->vAlign = vAlign;
+    other->fontSize = fontSize;
+    other->textOffset = textOffset;
+}
+
+bool AM_View_EditMenus::performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) {
     if (entry == nullptr) return true;
+    if (context == kEditMenuTag && entry->value == kIterateItem) {
+        iterate = !iterate;
+        return true;
+    }
     if ((entry->value & 0xFFFF) == kOptionTag) {
         if (menuMode == k_EditmenuMode_Integer) {
             intValue = minValue + ((entry->value >> 16) & 0xFFFF);
@@ -316,7 +540,10 @@ bool AM_View_EditMenus::performMenuCommand(int32_t a, int32_t b, int32_t c, cons
         }
         return true;
     }
-    return AM_ViewControl::performMenuCommand(a, b, c, entry);
+    if (context == 0 && (entry->value & 0xFFFF) == kOwnTag && menuMode == k_EditmenuMode_ColourComponent &&
+        componentColour != nullptr && colourClipboardCommand((entry->value >> 16) & 0xFFFF))
+        return true;
+    return AM_ViewControl::performMenuCommand(a, context, c, entry);
 }
 
 void AM_View_EditMenus::getShownText(char* text, std::size_t capacity) {
@@ -379,6 +606,10 @@ void AM_View_EditMenus::draw(AM_Context* context) {
         context->setPaintColour(text);
     else
         context->setPaintColourRGBA(kBlack);
+    if (menuMode == k_EditmenuMode_ColourComponent) {
+        drawComponent(context);
+        return;
+    }
     char shown[128];
     getShownText(shown, sizeof shown);
     if (shown[0] == '\0') return;
@@ -388,6 +619,46 @@ void AM_View_EditMenus::draw(AM_Context* context) {
         (menuMode == k_EditmenuMode_Layer ||
          (menuMode == k_EditmenuMode_Property && property.type == PropertyType::floatValue));
     context->drawText(shown, &rect, leftAligned ? 0 : hAlign, vAlign == 1);
+}
+
+// Alpha and location as a bar of the value's width in the text colour; the other components as a strip of
+// the colour with that component running across its whole range, and a marker at the value.
+void AM_View_EditMenus::drawComponent(AM_Context* context) {
+    const AM_Rect& b = getBounds();
+    const float inner = b.width - 2;
+    if (component == kComponentAlpha || component == kComponentLocation) {
+        const float share = componentColour != nullptr
+                                ? readComponent(*componentColour, component)
+                                : static_cast<float>(intValue) / static_cast<float>(maxValue);
+        const AM_Rect bar{b.x + 1, b.y + 1, unitShare(share) * inner, b.height - 2};
+        context->fillRect(&bar);
+        return;
+    }
+    if (componentColour == nullptr) return;
+    const auto columns = static_cast<int32_t>(inner);
+    // The columns divide the range by columns - 1: fewer than two have no strip to show.
+    if (columns < 2) return;
+    const float range = component == kComponentHue ? 360.0f : 1.0f;
+    AM_Colour column;
+    for (int32_t k = 0; k < columns; ++k) {
+        float rgba[4];
+        componentColour->getRGBAFloat(rgba);
+        column.setRGBAFloat(rgba[0], rgba[1], rgba[2], 1);
+        if (componentIsHsv) column.rgbToHsv();
+        setComponent(column, component, static_cast<float>(k) * range / static_cast<float>(columns - 1));
+        if (componentIsHsv) column.hsvToRgb();
+        context->setPaintColour(&column);
+        const AM_Rect strip{b.x + 1 + static_cast<float>(k), b.y + 1, 1, b.height - 2};
+        context->fillRect(&strip);
+    }
+    const float t = unitShare(readComponent(*componentColour, component) / range);
+    const float x = b.x + 1 + t * inner - 2;
+    const AM_Rect marker{x, b.y + 1, 3, b.height - 2};
+    context->setPaintColourRGBA(kBlack);
+    context->fillRect(&marker);
+    const AM_Rect centre{x + 1, b.y + 1, 1, b.height - 2};
+    context->setPaintColourRGBA(kWhite);
+    context->fillRect(&centre);
 }
 
 void AM_View_EditMenus::outputProperties(std::FILE* file) {

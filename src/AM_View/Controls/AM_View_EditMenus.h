@@ -10,10 +10,13 @@
 // to one property of another object (its reference object) and the field shows and edits it: an integer
 // (optionally named by option texts; a 0-1 range toggles on click, larger ones drag one step per 5 pixels
 // or open the option menu), the names of what a control's colour slot, graphic slot or parameter port
-// holds, a text (edited in the window's text entry on a double click), a layer of a layered control, or a
-// float or boolean record of a property list (wheel steps within its range, double click to its default).
+// holds, a text (edited in the window's text entry on a double click), one component of a colour (drawn as
+// a colour strip with a marker or as a bar; dragged one step per pixel, wheeled, copied and pasted through
+// one colour clipboard shared by every field of the process), a layer of a layered control, or a float or
+// boolean record of a property list (wheel steps within its range, double click to its default).
 // Every edit is limited to the range and tells the reference object (message 109). The field never owns
-// what it points to: the panel that binds it rebinds it before the object goes.
+// what it points to: the panel that binds it rebinds it before the object goes; a reference control that
+// is destroyed first is dropped together with the colour it lent.
 //
 // Threads: [GUI thread] for everything.
 class AM_View_EditMenus : public AM_ViewControl {
@@ -24,18 +27,34 @@ public:
         k_EditmenuMode_GraphicSlot = 2,
         k_EditmenuMode_ParameterPort = 3,
         k_EditmenuMode_Text = 4,
+        k_EditmenuMode_ColourComponent = 6,
         k_EditmenuMode_Layer = 7,
         k_EditmenuMode_Property = 8,
     };
     static constexpr int32_t kMessageReferenceEdited = 109;
     static constexpr int32_t kMessageTextInputClosed = 67;
+    // The components of a colour that mode 6 edits.
+    enum Component : int32_t {
+        kComponentRed = 0,
+        kComponentGreen = 1,
+        kComponentBlue = 2,
+        kComponentAlpha = 3,
+        kComponentLocation = 4,
+        kComponentHue = 5,
+        kComponentSaturation = 6,
+        kComponentValue = 7,
+    };
+    // Context 0, tag 5: the colour clipboard's items of a component field.
+    static constexpr int32_t kCommandCopyColour = 0x10005;
+    static constexpr int32_t kCommandPasteColour = 0x20005;
 
     AM_View_EditMenus(AM_ViewControlHost* host, const AM_Rect& bounds);
     // The registered creator.
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
 
     const char* getTypeName() const override { return "EditMenus"; }
-    // Message 67 (the text entry closed): the text is shown again.
+    // Message 67 (the text entry closed): the text is shown again. Message 38 from the reference control:
+    // the field lets go of it and of its colour.
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     void mouseDrag(int32_t kind, float dx, float dy, AM_Point point) override;
@@ -44,8 +63,13 @@ public:
     void doubleClick(AM_Point point, uint32_t modifiers) override;
     // Follows the bound value while visible.
     void timer() override;
-    // Context 0, tag 23: option k is chosen.
-    bool performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) override;
+    // Context 0, tag 23: option k is chosen; tag 5: a component field's "copy" (index 1) and "paste" (2).
+    // The edit menu's "iterate" item toggles the flag.
+    bool performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) override;
+    // The base edit menu, a separator and the checkable "iterate" item.
+    void buildEditMenu(AM_Point point, bool open) override;
+    // A clone keeps "iterate", the alignments, the font size and the text offset.
+    void copyStateTo(AM_ViewControl* copy) override;
     void draw(AM_Context* context) override;
     // The base's lines, then "iterate" when set.
     void outputProperties(std::FILE* file) override;
@@ -56,6 +80,10 @@ public:
     virtual void setIntReference(AM_ViewControl* object, const char* label, int32_t* target,
                                  const AM_Name32* names, int32_t minimum, int32_t maximum);
     virtual void setColourSlotReference(AM_ViewControl* object, int32_t slot);
+    // Mode 6: component `component` of `colour` (an unknown number edits red); `object` is told of every
+    // edit. Hue runs 0 to 360 in steps of 1, the others 0 to 255 in steps of 1/255. The text colour slot
+    // takes the skin colour that marks the component. Without a colour nothing is edited.
+    virtual void setColourComponentReference(AM_ViewControl* object, AM_Colour* colour, int32_t component);
     virtual void setGraphicSlotReference(AM_ViewControl* object, int32_t slot);
     virtual void setParameterPortReference(AM_ViewControl* object, int32_t port);
     virtual void setLayerReference(AM_ViewControl* object, int32_t layer);
@@ -67,17 +95,27 @@ public:
 
     int32_t getMode() const { return menuMode; }
     int32_t getIntValue() const { return intValue; }
+    bool isIterate() const { return iterate; }
     const char* getMenuText() const { return menuText; }
     // The text the field draws.
     void getShownText(char* text, std::size_t capacity);
 
 private:
     const void* slotContent() const;
+    // Mode 6: the bound component as the field's whole steps.
+    int32_t componentSteps() const;
+    void writeComponent();
+    bool colourComponentMenu(AM_Point point);
+    bool colourClipboardCommand(int32_t index);
+    void drawComponent(AM_Context* context);
 
     int32_t menuMode = k_EditmenuMode_Integer;
     AM_ViewControl* referenceObject = nullptr;
     const void* referencePointer = nullptr;
     int32_t slotIndex = 0;
+    AM_Colour* componentColour = nullptr;
+    int32_t component = kComponentRed;
+    bool componentIsHsv = false;
     int32_t intValue = 0;
     int32_t* intTarget = nullptr;
     int32_t minValue = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_OptionLists.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -22,7 +23,6 @@ constexpr int32_t kMenuTypes[] = {0x804};
 const AM_ViewControl_PortDescription kLabelPorts[] = {{0, "Text", 1, kTextTypes}, {1, "Menu", 1, kMenuTypes}};
 const AM_Name32 kLabelColourNames[] = {"LabelBackground", "Text"};
 const AM_Name32 kLabelGraphicNames[] = {"LabelBackground"};
-const AM_Name32 kTruncationNames[] = {"none", "left", ""};
 constexpr int32_t kTextColourSlot = 1;
 constexpr float kWidthShare = 0.9f;
 constexpr float kClipHeightShare = 1.5f;
@@ -278,7 +278,15 @@ int32_t AM_View_Label::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_FontControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
     own[0] = {PropertyType::boolean, "clickThrough", nullptr, &clickThrough, 0, 1, 0, 1, 0};
-    own[1] = {PropertyType::integer, "text truncation", kTruncationNames, &truncationMode, 0, 1, 0, 1, 0};
+    own[1] = {PropertyType::integer,
+              "text truncation",
+              AM_View_OptionLists::texts("label truncation"),
+              &truncationMode,
+              0,
+              1,
+              0,
+              1,
+              0};
     own[2] = {PropertyType::boolean, "user edit", nullptr, &userEdit, 0, 1, 1, 1, 0};
     return count + 3;
 }

@@ -7,10 +7,20 @@
 namespace {
 
 // Each list ends with an empty text, which is no value: the property records' maximum stops before it.
+// Some lists of the skin format had no such end, and a search that stops only at an empty text read past
+// them; here every list has one, so the property reader never leaves a list.
+constexpr AM_Name32 kLabelTruncation[] = {"none", "left", ""};
+constexpr AM_Name32 kSide[] = {"none", "left", "right", ""};
+constexpr AM_Name32 kAlignment[] = {"left", "center", "right", ""};
+constexpr AM_Name32 kScrollType[] = {"vertical", "horizontal", "auto", ""};
+constexpr AM_Name32 kLineAlignment[] = {"min", "center", "max", ""};
+constexpr AM_Name32 kTextFormat[] = {"None", "Seconds", ""};
+constexpr AM_Name32 kLineFlow[] = {"none", "pairs", ""};
 constexpr AM_Name32 kInputTruncation[] = {"none", "left", ""};
+// "undeline" is how the skin files spell it.
 constexpr AM_Name32 kRenderStyle[] = {"none", "undeline", ""};
 constexpr AM_Name32 kTrianglePosition[] = {"none", "left", "right", ""};
-constexpr AM_Name32 kTextFormat[] = {"None", "Seconds", ""};
+constexpr AM_Name32 kOrientation[] = {"vertical", "horizontal", ""};
 
 template <std::size_t size>
 constexpr AM_View_OptionLists::List row(const char* name, const AM_Name32 (&texts)[size]) {
@@ -18,10 +28,17 @@ constexpr AM_View_OptionLists::List row(const char* name, const AM_Name32 (&text
 }
 
 constexpr AM_View_OptionLists::List kLists[] = {
+    row("label truncation", kLabelTruncation),
+    row("side", kSide),
+    row("alignment", kAlignment),
+    row("scroll type", kScrollType),
+    row("line alignment", kLineAlignment),
+    row("text format", kTextFormat),
+    row("line flow", kLineFlow),
     row("input truncation", kInputTruncation),
     row("render style", kRenderStyle),
     row("triangle position", kTrianglePosition),
-    row("text format", kTextFormat),
+    row("orientation", kOrientation),
 };
 
 } // namespace

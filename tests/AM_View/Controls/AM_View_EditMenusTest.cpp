@@ -1,16 +1,21 @@
 // The skin editor's value field: integer toggles, option menus and 5-pixel drag steps within the range,
 // float records by wheel and double click, text entry, the names of what a port holds, and the notice to
 // the reference object after every edit.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_EditMenus.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/AM_Context.h"
 #include "support/ControlRig.h"
 
 namespace {
@@ -24,6 +29,10 @@ public:
     bool beginTextInput(AM_ViewControl*, int32_t capacity, char*, const char*, bool) override {
         textInputs.push_back(capacity);
         return true;
+    }
+    // Clones of fields are fields.
+    AM_ViewControl* createControl(const char* type, const AM_Rect* bounds) override {
+        return std::strcmp(type, "EditMenus") == 0 ? AM_View_EditMenus::create(this, bounds) : nullptr;
     }
     AM_ControlMenu menu;
     std::vector<int32_t> textInputs;
@@ -178,4 +187,178 @@ TEST(ViewEditMenus, TextsOpenTheTextEntryAndPortsShowTheirParameter) {
     EXPECT_EQ(rig.shown(), "Knobs: Cont");
     rig.field->setParameterPortReference(nullptr, 0);
     EXPECT_EQ(rig.shown(), " . ");
+}
+
+TEST(ViewEditMenus, AnEnumerationPropertyShowsItsOptionTextsAsTheMenu) {
+    FieldRig rig;
+    const AM_Rect bounds{0, 0, 20, 20};
+    auto* spacer = AM_Layout::Spacer::create(&rig.host, &bounds);
+    rig.root->addChildControl(spacer, 0xFFFFFFFFu, false);
+    AM_View_PropertyInfo records[kMaxProperties];
+    const int32_t count = spacer->getPropertyList(records);
+    const AM_View_PropertyInfo* lineAlign =
+        std::find_if(records, records + count, [](const AM_View_PropertyInfo& r) {
+            return std::strcmp(r.name.text, "Line Align") == 0;
+        });
+    ASSERT_NE(lineAlign, records + count);
+    rig.field->setPropertyReference(spacer, *lineAlign);
+    EXPECT_EQ(rig.shown(), "center");
+    rig.field->handleMouseDown({20, 15}, 0);
+    std::vector<std::string> titles;
+    for (const auto& item : rig.host.menu)
+        titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"min", "center", "max"}));
+}
+
+namespace {
+
+// The field's own drawing into a context of the field rig's size.
+struct FieldDrawing {
+    explicit FieldDrawing(AM_View_EditMenus& field) {
+        context.setSize(100, 40);
+        field.draw(&context);
+    }
+    Pixel32 at(int32_t x, int32_t y) const { return context.getPixel32()[y * context.getStride() + x]; }
+    AM_Context context;
+};
+
+bool isFieldBlack(Pixel32 p) {
+    return p.alpha == 255 && p.red == 0 && p.green == 0 && p.blue == 0;
+}
+bool isFieldWhite(Pixel32 p) {
+    return p.alpha == 255 && p.red == 255 && p.green == 255 && p.blue == 255;
+}
+
+} // namespace
+
+TEST(ViewEditMenus, AHueFieldMarksItsValueOnTheStripAndDragsOneDegreePerPixel) {
+    FieldRig rig;
+    AM_Colour cyan(nullptr, "cyan", 0x00FFFFFFu);
+    cyan.rgbToHsv();
+    ASSERT_FLOAT_EQ(cyan.getHue(), 180);
+    rig.field->setColourComponentReference(rig.reference, &cyan, AM_View_EditMenus::kComponentHue);
+    EXPECT_EQ(rig.field->getMode(), AM_View_EditMenus::k_EditmenuMode_ColourComponent);
+    EXPECT_EQ(rig.field->getIntValue(), 180);
+    {
+        // The field spans x 10 to 74: a strip of 62 columns from x 11, its middle at 42.
+        FieldDrawing drawn(*rig.field);
+        EXPECT_TRUE(isFieldBlack(drawn.at(40, 15)));
+        EXPECT_TRUE(isFieldWhite(drawn.at(41, 15)));
+        EXPECT_TRUE(isFieldBlack(drawn.at(42, 15)));
+        const Pixel32 first = drawn.at(11, 15), last = drawn.at(72, 15);
+        EXPECT_TRUE(first.red == 255 && first.green == 0 && first.blue == 0) << "hue 0 at the left";
+        EXPECT_TRUE(last.red == 255 && last.green == 0 && last.blue == 0) << "hue 360 at the right";
+        EXPECT_EQ(drawn.at(26, 15).green, 255) << "a quarter across: greens";
+    }
+    ASSERT_TRUE(rig.field->handleMouseDown({30, 15}, 0));
+    rig.field->handleMouseDrag(0, {36, 15});
+    rig.field->handleMouseDrag(0, {40, 15});
+    rig.field->handleMouseUp({40, 15});
+    EXPECT_FLOAT_EQ(cyan.getHue(), 190);
+    EXPECT_FLOAT_EQ(cyan.getRed(), 0);
+    EXPECT_NEAR(cyan.getGreen(), 1 - 10.0f / 60, 1e-5f) << "red, green and blue follow the hue";
+    EXPECT_FLOAT_EQ(cyan.getBlue(), 1);
+    EXPECT_EQ(rig.notices(), 2) << "message 109 after every edit";
+
+    rig.field->mouseWheel(0, 400);
+    EXPECT_FLOAT_EQ(cyan.getHue(), 360) << "limited to the range";
+    cyan.setHSV(90, 1, 1);
+    rig.field->timer();
+    EXPECT_EQ(rig.field->getIntValue(), 90) << "the timer follows edits made elsewhere";
+}
+
+TEST(ViewEditMenus, AlphaAndRgbFieldsStepBy1Over255AndKeepTheOtherFormInStep) {
+    FieldRig rig;
+    AM_Colour colour(nullptr, "half", 0xFF000080u);
+    colour.rgbToHsv();
+    rig.field->setColourComponentReference(rig.reference, &colour, AM_View_EditMenus::kComponentAlpha);
+    EXPECT_EQ(rig.field->getIntValue(), 128);
+    rig.field->mouseWheel(0, -1);
+    EXPECT_FLOAT_EQ(colour.getAlpha(), 127.0f / 255);
+    {
+        // No text colour in this skin: the bar is black, 127/255 of the 62 inner columns wide.
+        FieldDrawing drawn(*rig.field);
+        EXPECT_TRUE(isFieldBlack(drawn.at(11, 15)));
+        EXPECT_TRUE(isFieldBlack(drawn.at(40, 15)));
+        EXPECT_EQ(drawn.at(43, 15).alpha, 0);
+    }
+    rig.field->setColourComponentReference(rig.reference, &colour, AM_View_EditMenus::kComponentRed);
+    rig.field->mouseWheel(0, -255);
+    EXPECT_FLOAT_EQ(colour.getRed(), 0);
+    EXPECT_FLOAT_EQ(colour.getValue(), 0) << "hue, saturation and value follow an RGB edit";
+    rig.field->setColourComponentReference(rig.reference, &colour, 99);
+    EXPECT_EQ(rig.field->getIntValue(), 0) << "an unknown component edits red";
+
+    // A strip of fewer than two columns is not drawn, and a component that is no number reads as 0.
+    FieldRig narrow;
+    narrow.field->setSize(3, 12);
+    colour.setHSV(std::numeric_limits<float>::quiet_NaN(), 1, 1);
+    narrow.field->setColourComponentReference(narrow.reference, &colour, AM_View_EditMenus::kComponentHue);
+    EXPECT_EQ(narrow.field->getIntValue(), 0);
+    FieldDrawing drawn(*narrow.field);
+    EXPECT_EQ(drawn.at(11, 15).alpha, 0);
+}
+
+// The only test that copies a colour: the clipboard is shared by the whole process.
+TEST(ViewEditMenus, PasteIsOfferedInEveryComponentFieldOnceAnyFieldCopied) {
+    FieldRig first, second;
+    AM_Colour source(nullptr, "source", 0x336699CCu), target(nullptr, "target", 0x000000FFu);
+    first.field->setColourComponentReference(first.reference, &source, AM_View_EditMenus::kComponentGreen);
+    second.field->setColourComponentReference(second.reference, &target, AM_View_EditMenus::kComponentHue);
+    auto titles = [](FieldRig& rig) {
+        rig.host.menu.clear();
+        EXPECT_FALSE(rig.field->handleMouseDown({20, 15}, 2));
+        std::vector<std::string> shown;
+        for (const auto& item : rig.host.menu)
+            shown.push_back(item.title);
+        return shown;
+    };
+    EXPECT_EQ(titles(first), std::vector<std::string>{"copy"});
+    EXPECT_EQ(titles(second), std::vector<std::string>{"copy"});
+    AM_MenuEntry copy;
+    copy.value = AM_View_EditMenus::kCommandCopyColour;
+    EXPECT_TRUE(first.field->performMenuCommand(0, 0, 0, &copy));
+    EXPECT_EQ(titles(second), (std::vector<std::string>{"copy", "paste"})) << "in another editor too";
+    EXPECT_EQ(titles(first), (std::vector<std::string>{"copy", "paste"}));
+    AM_MenuEntry paste;
+    paste.value = AM_View_EditMenus::kCommandPasteColour;
+    EXPECT_TRUE(second.field->performMenuCommand(0, 0, 0, &paste));
+    for (auto [got, want] : {std::pair{target.getRed(), source.getRed()},
+                             {target.getGreen(), source.getGreen()},
+                             {target.getBlue(), source.getBlue()},
+                             {target.getAlpha(), source.getAlpha()}})
+        EXPECT_FLOAT_EQ(got, want);
+    EXPECT_FLOAT_EQ(target.getHue(), 210) << "hue, saturation and value recomputed";
+    EXPECT_EQ(second.field->getIntValue(), 210);
+}
+
+TEST(ViewEditMenus, AFieldLetsGoOfAReferenceControlThatIsDestroyed) {
+    FieldRig rig;
+    auto* owner = new TestControl(rig.host, {100, 100, 20, 20});
+    rig.root->addChildControl(owner, 0xFFFFFFFFu, false);
+    auto* colour = new AM_Colour(nullptr, "lent", 0xFF0000FFu);
+    rig.field->setColourComponentReference(owner, colour, AM_View_EditMenus::kComponentRed);
+    delete owner;
+    delete colour;
+    // Under the sanitizers any of these touching the freed control or colour fails.
+    rig.field->mouseWheel(0, -1);
+    rig.field->timer();
+    FieldDrawing drawn(*rig.field);
+    AM_MenuEntry copy;
+    copy.value = AM_View_EditMenus::kCommandCopyColour;
+    rig.field->performMenuCommand(0, 0, 0, &copy);
+    EXPECT_EQ(rig.field->getIntValue(), 254) << "the steps stay; nothing is written";
+}
+
+TEST(ViewEditMenus, TheEditMenusIterateItemTogglesAndAClonesKeepsIt) {
+    FieldRig rig;
+    AM_MenuEntry item;
+    item.value = (1 << 16) | 5;
+    EXPECT_TRUE(rig.field->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, &item));
+    EXPECT_TRUE(rig.field->isIterate());
+    auto* copy = dynamic_cast<AM_View_EditMenus*>(rig.field->clone(false, rig.root, 0, 20));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isIterate());
+    EXPECT_TRUE(rig.field->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, &item));
+    EXPECT_FALSE(rig.field->isIterate());
 }

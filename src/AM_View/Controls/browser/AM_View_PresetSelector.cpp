@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "AM_View/Controls/AM_View_OptionLists.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
@@ -51,7 +52,6 @@ const AM_Name32 kSelectorGraphicNames[] = {"PresetSelectorBackground",
                                            "FavIcon6",
                                            "FavIcon7",
                                            "FavIcon8"};
-const AM_Name32 kSelectorScrollTypeNames[] = {"vertical", "horizontal", "auto", ""};
 
 // Modifier bits of a click.
 constexpr uint32_t kSelectorShift = 1;
@@ -475,7 +475,15 @@ int32_t AM_View_PresetSelector::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_ViewControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;
     own[0] = {PropertyType::integer, "Columns", nullptr, &columns, 1, kMaxColumns, 1, 1, 0};
-    own[1] = {PropertyType::integer, "ScrollType", kSelectorScrollTypeNames, &scrollType, 0, 2, 0, 1, 0};
+    own[1] = {PropertyType::integer,
+              "ScrollType",
+              AM_View_OptionLists::texts("scroll type"),
+              &scrollType,
+              0,
+              2,
+              0,
+              1,
+              0};
     return count + 2 + getResizeProperties(own + 2);
 }
 
@@ -494,7 +502,7 @@ void AM_View_PresetSelector::outputControl(std::FILE* file) {
                  static_cast<double>(labelTextVOffset));
     std::fprintf(file, "\nPROPERTY control='%s' name='Columns' id='1' value='%d'", name, columns);
     std::fprintf(file, "\nPROPERTY control='%s' name='ScrollType' id='1' value='%s'", name,
-                 kSelectorScrollTypeNames[std::clamp(scrollType, 0, 2)].text);
+                 AM_View_OptionLists::texts("scroll type")[std::clamp(scrollType, 0, 2)].text);
 }
 
 void AM_View_PresetSelector::setProperty(const char* name, int32_t id, const char* value) {
@@ -516,8 +524,8 @@ void AM_View_PresetSelector::setProperty(const char* name, int32_t id, const cha
     } else if (is(name, "mLabelTextVOffset")) {
         SScanf(value, "%f", &labelTextVOffset);
     } else if (is(name, "ScrollType")) {
-        for (int32_t type = 0; type < 3; ++type)
-            if (is(value, kSelectorScrollTypeNames[type].text)) scrollType = type;
+        const int32_t type = AM_View_OptionLists::valueOf(*AM_View_OptionLists::find("scroll type"), value);
+        if (type >= 0) scrollType = type;
         updateOrientation();
     }
 }

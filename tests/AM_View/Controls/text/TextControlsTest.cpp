@@ -1,6 +1,7 @@
 // The text field, the folding header and the value readout: what they show, how they fold and re-lay their
 // owner out, what they read from setup lines, and the one table of option texts their properties offer.
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/AM_View_OptionLists.h"
+#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/Controls/text/AM_View_Header.h"
 #include "AM_View/Controls/text/AM_View_TextInput.h"
 #include "AM_View/Controls/text/AM_View_ValueDisplay.h"
@@ -257,4 +260,123 @@ TEST(ValueDisplay, ShowsDecimalsOrSecondsAndRedrawsOnlyWhenTheValueChanged) {
     EXPECT_TRUE(context.drawn.empty()) << "a strip instead of text";
     EXPECT_EQ(strip.values, std::vector<float>{0.75f});
     readout->setGraphic(nullptr, 1);
+}
+
+namespace {
+
+const AM_View_PropertyInfo* optionRecordOf(AM_ViewControl& control, const char* name,
+                                           std::vector<AM_View_PropertyInfo>& records) {
+    records.resize(kMaxProperties);
+    const int32_t count = control.getPropertyList(records.data());
+    for (int32_t i = 0; i < count; ++i)
+        if (std::strcmp(records[i].name.text, name) == 0) return &records[i];
+    return nullptr;
+}
+
+int32_t optionStoredValue(AM_ViewControl& control, const char* property, const char* text) {
+    AM_View_Property::Property_string(&control, property, text);
+    std::vector<AM_View_PropertyInfo> records;
+    const AM_View_PropertyInfo* record = optionRecordOf(control, property, records);
+    return record != nullptr ? *static_cast<const int32_t*>(record->value) : -99;
+}
+
+} // namespace
+
+TEST(OptionLists, EveryListHoldsItsTextsByteForByteAndEndsWithAnEmptyText) {
+    const std::vector<std::pair<const char*, std::vector<std::string>>> lists = {
+        {"label truncation", {"none", "left"}},
+        {"side", {"none", "left", "right"}},
+        {"alignment", {"left", "center", "right"}},
+        {"scroll type", {"vertical", "horizontal", "auto"}},
+        {"line alignment", {"min", "center", "max"}},
+        {"text format", {"None", "Seconds"}},
+        {"line flow", {"none", "pairs"}},
+        {"input truncation", {"none", "left"}},
+        {"render style", {"none", "undeline"}},
+        {"triangle position", {"none", "left", "right"}},
+        {"orientation", {"vertical", "horizontal"}},
+    };
+    for (const auto& [name, texts] : lists) {
+        const AM_View_OptionLists::List* list = AM_View_OptionLists::find(name);
+        ASSERT_NE(list, nullptr) << name;
+        ASSERT_EQ(list->length, static_cast<int32_t>(texts.size())) << name;
+        for (int32_t i = 0; i < list->length; ++i)
+            EXPECT_EQ(list->texts[i].text, texts[static_cast<std::size_t>(i)]) << name;
+        EXPECT_STREQ(list->texts[list->length].text, "") << name << ": a search stops at the list's end";
+        EXPECT_EQ(AM_View_OptionLists::texts(name), list->texts);
+    }
+}
+
+TEST(OptionLists, ControlsOfferTheTableAndReadTextsOrNumbersWithinTheirRange) {
+    TestViewHost host;
+    const AM_Rect bounds{0, 0, 100, 40};
+    using Make = std::function<AM_ViewControl*()>;
+    struct Case {
+        Make make;
+        const char* property;
+        const char* list;
+        int32_t defaultValue;
+        std::vector<std::pair<const char*, int32_t>> reads;
+    };
+    const Case cases[] = {
+        {[&] { return new AM_View_Label(&host, bounds); },
+         "text truncation",
+         "label truncation",
+         0,
+         {{"left", 1}, {"Left", 0}, {"1", 1}, {"2", 0}}},
+        {[&] { return new AM_Layout::Spacer(&host, bounds); },
+         "Line Align",
+         "line alignment",
+         1,
+         {{"max", 2}, {"min", 0}, {"3", 1}, {"-1", 1}}},
+        {[&] { return new AM_Layout::LineFlow(&host, bounds); },
+         "line flow mode",
+         "line flow",
+         0,
+         {{"1", 1}, {"2", 0}, {"pairs", 1}, {"", 0}}},
+        {[&] { return new AM_Layout::Stack(&host, bounds); },
+         "orientation",
+         "orientation",
+         0,
+         {{"horizontal", 1}, {"auto", 0}}},
+        {[&] { return new AM_View_PresetSelector(&host, bounds); },
+         "ScrollType",
+         "scroll type",
+         0,
+         {{"auto", 2}, {"horizontal", 1}, {"3", 0}}},
+        {[&] { return new AM_View_ValueDisplay(&host, bounds); },
+         "Text Format",
+         "text format",
+         0,
+         {{"Seconds", 1}, {"None", 0}, {"seconds", 0}}},
+        {[&] { return new AM_View_TextInput(&host, bounds); },
+         "text truncation",
+         "input truncation",
+         0,
+         {{"left", 1}, {"none", 0}}},
+        {[&] { return new AM_View_Header(&host, bounds); },
+         "render style",
+         "render style",
+         0,
+         {{"undeline", 1}, {"underline", 0}}},
+        {[&] { return new AM_View_Header(&host, bounds); },
+         "triangle position",
+         "triangle position",
+         0,
+         {{"right", 2}, {"3", 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + " / " + c.property);
+        std::unique_ptr<AM_ViewControl> control(c.make());
+        std::vector<AM_View_PropertyInfo> records;
+        const AM_View_PropertyInfo* record = optionRecordOf(*control, c.property, records);
+        ASSERT_NE(record, nullptr);
+        const AM_View_OptionLists::List* list = AM_View_OptionLists::find(c.list);
+        EXPECT_EQ(record->itemNames, list->texts) << "the table's texts, not a copy";
+        EXPECT_EQ(record->min, 0);
+        EXPECT_EQ(record->max, list->length - 1) << "the empty end is no value";
+        EXPECT_EQ(record->defaultValue, c.defaultValue);
+        for (const auto& [text, expected] : c.reads)
+            EXPECT_EQ(optionStoredValue(*control, c.property, text), expected) << "'" << text << "'";
+    }
 }
