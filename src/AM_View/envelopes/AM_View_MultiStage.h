@@ -135,9 +135,8 @@ public:
     // more.
     void setView(float start, float span);
 
-    // How often the static layer was painted whole, and its loop bar alone (AM_View_MultiStage_Draw.cpp).
+    // How often the static layer was painted (AM_View_MultiStage_Draw.cpp).
     int32_t getLayerBuilds() const { return layerBuilds; }
-    int32_t getLoopBarBuilds() const { return loopBarBuilds; }
 
     // The process-wide envelope clipboard.
     static bool isClipboardFilled();
@@ -215,8 +214,8 @@ private:
     std::array<AM_Rect, 3> iconRects{};
     // The path being filled or stroked, kept between paints so that painting does not allocate.
     std::vector<BezierSegment> strokePath;
-    // What the static layer shows: every input of drawStatic apart from the loop bar, and the loop bar. A
-    // layer is painted whole when the first changes and only its loop bar rows when the second does.
+    // What the static layer shows: every input of drawStatic apart from the loop bar, and the loop bar; the
+    // layer is painted again when either changes.
     struct StaticLayerKey {
         std::array<float, 4> bounds{};
         float scale = 0;
@@ -241,14 +240,12 @@ private:
     // The key of what the layer would show now; its lists are refilled, so that painting does not allocate.
     void readStaticLayerKey(const AM_Context& target, StaticLayerKey& key) const;
     LoopBarKey loopBarKey() const;
-    void repaintLoopBarRows();
     std::unique_ptr<AM_AGG_Context> staticLayer;
     StaticLayerKey layerKey;
     StaticLayerKey nextKey;
     LoopBarKey layerLoopBar;
     bool layerValid = false;
     int32_t layerBuilds = 0;
-    int32_t loopBarBuilds = 0;
     float alphaIconOff = 100;
     float lineWidth = 1;
     float dotSize = 5;

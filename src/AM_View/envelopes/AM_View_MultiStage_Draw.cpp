@@ -149,27 +149,6 @@ AM_View_MultiStage::LoopBarKey AM_View_MultiStage::loopBarKey() const {
                       dragMode == kDragLoopStart || dragMode == kDragLoopEnd};
 }
 
-// The loop bar's rows cleared and painted again with everything that reaches into them: every paint
-// covers whole rows inside its clip, so these rows come out as a whole repaint gives them.
-void AM_View_MultiStage::repaintLoopBarRows() {
-    const AM_Rect& b = getBounds();
-    const AM_Rect bar{b.x, b.y, b.width, kMsLoopBar};
-    const float scale = staticLayer->getScale();
-    const int32_t height = staticLayer->getHeight();
-    const auto top = std::clamp(static_cast<int32_t>(std::trunc(bar.y * scale)), 0, height);
-    const auto bottom =
-        std::clamp(static_cast<int32_t>(std::ceil((bar.y + bar.height) * scale)), top, height);
-    Pixel32* pixels = staticLayer->getPixel32();
-    const int32_t stride = staticLayer->getStride();
-    for (int32_t r = top; r < bottom; ++r)
-        std::fill(pixels + int64_t{r} * stride, pixels + int64_t{r} * stride + staticLayer->getWidth(),
-                  Pixel32{});
-    staticLayer->pushClip();
-    staticLayer->intersectClipRect(&bar);
-    drawStatic(staticLayer.get());
-    staticLayer->popClip();
-}
-
 // The layer is what a paint into an AGG context at the target's scale gives, composed over a clear buffer;
 // another kind of target, or another blend mode, is painted directly.
 bool AM_View_MultiStage::drawStaticLayer(AM_Context* target) {
@@ -183,7 +162,8 @@ bool AM_View_MultiStage::drawStaticLayer(AM_Context* target) {
     const LoopBarKey loopBar = loopBarKey();
     staticLayer->setFont(target->getFont());
     staticLayer->setTextAntialiasing(target->getTextAntialiasing());
-    if (reach == AM_AGG_Context::Reach::Resized || !layerValid || !(nextKey == layerKey)) {
+    if (reach == AM_AGG_Context::Reach::Resized || !layerValid || !(nextKey == layerKey) ||
+        !(loopBar == layerLoopBar)) {
         if (reach != AM_AGG_Context::Reach::Resized) staticLayer->clear();
         staticLayer->pushClip();
         staticLayer->intersectClipRect(&getBounds());
@@ -193,13 +173,6 @@ bool AM_View_MultiStage::drawStaticLayer(AM_Context* target) {
         layerLoopBar = loopBar;
         layerValid = true;
         ++layerBuilds;
-    } else if (!(loopBar == layerLoopBar)) {
-        staticLayer->pushClip();
-        staticLayer->intersectClipRect(&getBounds());
-        repaintLoopBarRows();
-        staticLayer->popClip();
-        layerLoopBar = loopBar;
-        ++loopBarBuilds;
     }
     const AM_Rect whole{0, 0, static_cast<float>(staticLayer->getWidth()),
                         static_cast<float>(staticLayer->getHeight())};
