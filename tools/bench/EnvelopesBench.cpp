@@ -78,8 +78,9 @@ void BM_MultiStagePaint(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiStagePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// A drag of point 20 with the editor's default tool (every later point moves with it, the loop end among
-// them), one pixel right or left and up or down a step, each step followed by the editor's paint.
+// A drag of point 20 with the tool the record's settings give (0: the point alone, between its neighbours,
+// so the loop stays where it is), one pixel right or left and up or down a step, each step followed by the
+// editor's paint.
 void BM_MultiStageDragStep(benchmark::State& state) {
     MultiStageBench bench;
     const auto scale = static_cast<float>(state.range(0));
