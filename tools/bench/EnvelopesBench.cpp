@@ -78,6 +78,33 @@ void BM_MultiStagePaint(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiStagePaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// A drag of point 20 with the tool the record's settings give (0: the point alone, between its neighbours,
+// so the loop stays where it is), one pixel right or left and up or down a step, each step followed by the
+// editor's paint.
+void BM_MultiStageDragStep(benchmark::State& state) {
+    MultiStageBench bench;
+    const auto scale = static_cast<float>(state.range(0));
+    AM_View_MultiStage& env = *bench.rig.env;
+    const AM_Rect& b = env.getBounds();
+    AM_AGG_Context context(static_cast<int32_t>(b.width * scale), static_cast<int32_t>(b.height * scale));
+    context.setScale(scale, 0, 0);
+    const MsegPoint& grabbed = env.getEnvelope(0).points[20];
+    const AM_Point start{env.timeToX(grabbed.time), env.levelToY(grabbed.level)};
+    AM_Point at = start;
+    bench.rig.press(at);
+    env.draw(&context);
+    float direction = 1;
+    for (auto _ : state) {
+        if (at.x > start.x + 6 || at.x < start.x - 6) direction = -direction;
+        at = {at.x + direction, at.y + direction};
+        bench.rig.drag(at);
+        env.draw(&context);
+        benchmark::DoNotOptimize(context.getPixels());
+    }
+    bench.rig.release(at);
+}
+BENCHMARK(BM_MultiStageDragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
 // Editor ticks (paint pass included) while the phase creeps by 0.03 units a tick: with the coarse pointer
 // only every fourth tick moves it past 0.1.
 void BM_MultiStagePhaseTick(benchmark::State& state) {

@@ -2,6 +2,7 @@
 // another, unscaled or scaled, under a blend mode, inside the target's clip.
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 #include "AM_View/draw/AM_Context.h"
 
@@ -32,6 +33,51 @@ uint32_t bilinear(const uint32_t corner[4], int32_t fx, int32_t fy) {
         word |= static_cast<uint32_t>(std::min(sum, 255)) << shift;
     }
     return word;
+}
+
+// Source-over of one premultiplied pixel: a transparent source leaves the destination exactly as it was,
+// an opaque one replaces it (the common pixels of a composed pane, and no rounding creeps in however often
+// it is composited).
+void sourceOver(Pixel32& q, Pixel32 p) {
+    if (p.alpha == 0) return;
+    if (p.alpha == 255) {
+        q = p;
+        return;
+    }
+    const int32_t keep = 255 - p.alpha;
+    q.blue = static_cast<uint8_t>(std::min(255, ((q.blue * keep + 127) >> 8) + p.blue));
+    q.green = static_cast<uint8_t>(std::min(255, ((q.green * keep + 127) >> 8) + p.green));
+    q.red = static_cast<uint8_t>(std::min(255, ((q.red * keep + 127) >> 8) + p.red));
+    q.alpha = static_cast<uint8_t>(std::min(255, ((q.alpha * keep + 127) >> 8) + p.alpha));
+}
+
+// sourceOver on `count` pixels, four at a time in 16-bit lanes (SSE2, present on every x86-64): the same
+// arithmetic, an opaque source giving itself since its kept part is 0, and a transparent one selected
+// away.
+void sourceOverRow(Pixel32* d, const Pixel32* s, int64_t count) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(127);
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    int64_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const __m128i srcLo = _mm_unpacklo_epi8(src, zero), srcHi = _mm_unpackhi_epi8(src, zero);
+        const __m128i keepLo =
+            _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(srcLo, 0xFF), 0xFF));
+        const __m128i keepHi =
+            _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(srcHi, 0xFF), 0xFF));
+        __m128i lo = _mm_unpacklo_epi8(dst, zero), hi = _mm_unpackhi_epi8(dst, zero);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, keepLo), half), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, keepHi), half), 8);
+        const __m128i over = _mm_adds_epu8(_mm_packus_epi16(lo, hi), src);
+        const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(src, alphaBits), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                         _mm_or_si128(_mm_and_si128(clear, dst), _mm_andnot_si128(clear, over)));
+    }
+    for (; i < count; ++i)
+        sourceOver(d[i], s[i]);
 }
 
 } // namespace
@@ -70,31 +116,14 @@ void AM_Context::blendContext(AM_Context* target, const AM_Rect* rect, int32_t m
     const bool unscaled = std::abs(rect->width - width) <= 0.2f && std::abs(rect->height - height) <= 0.2f;
 
     if (unscaled && std::abs(sx - 1) < 0.01 && std::abs(sy - 1) < 0.01 && mode == 1) {
-        // Every layer of every repaint comes here: plain byte arithmetic, no per-pixel calls.
-        for (int32_t y = cy0; y < cy1; ++y) {
+        // Every layer of every repaint comes here: the columns inside the source worked out once a row.
+        const int64_t fromX = std::max<int64_t>(cx0, cx0 - offsetX);
+        const int64_t toX = std::min<int64_t>(cx1, cx0 - offsetX + width);
+        for (int32_t y = cy0; y < cy1 && fromX < toX; ++y) {
             const int64_t row = offsetY + (y - cy0);
             if (row < 0 || row >= height) continue;
-            Pixel32* d = dest + int64_t{y} * target->stride;
-            const Pixel32* s = src + row * stride;
-            for (int32_t x = cx0; x < cx1; ++x) {
-                const int64_t column = offsetX + (x - cx0);
-                if (column < 0 || column >= width) continue;
-                const Pixel32 p = s[column];
-                Pixel32& q = d[x];
-                // A transparent source leaves the destination exactly as it was, an opaque one replaces it:
-                // the common pixels of a composed pane, and no rounding creeps in however often it is
-                // composited.
-                if (p.alpha == 0) continue;
-                if (p.alpha == 255) {
-                    q = p;
-                    continue;
-                }
-                const int32_t keep = 255 - p.alpha;
-                q.blue = static_cast<uint8_t>(std::min(255, ((q.blue * keep + 127) >> 8) + p.blue));
-                q.green = static_cast<uint8_t>(std::min(255, ((q.green * keep + 127) >> 8) + p.green));
-                q.red = static_cast<uint8_t>(std::min(255, ((q.red * keep + 127) >> 8) + p.red));
-                q.alpha = static_cast<uint8_t>(std::min(255, ((q.alpha * keep + 127) >> 8) + p.alpha));
-            }
+            sourceOverRow(dest + int64_t{y} * target->stride + fromX,
+                          src + row * stride + offsetX + (fromX - cx0), toX - fromX);
         }
         return;
     }

@@ -44,6 +44,16 @@ struct Cell {
     int32_t area;
 };
 
+// Frames, rectangles and the strokes of horizontal and vertical lines have edges that each stay in one
+// pixel column (in fixed point). Such an edge leaves one cell per line it crosses, and a line meets only a
+// few of them: its cells are made from the edges directly, with no walk along each edge and no sort of the
+// whole polygon, and they are exactly the cells the general path makes (the goldens depend on that).
+// `x` is the column position, `top` and `bottom` the rows spanned, all in fixed point; `direction` +1 when
+// the edge runs downwards.
+struct ColumnEdge {
+    int32_t x, top, bottom, direction;
+};
+
 // The work tables of one thread, reused from call to call.
 struct Tables {
     std::vector<Edge> edges;
@@ -52,6 +62,7 @@ struct Tables {
     std::vector<int32_t> lineStart; // per line, its first cell in `sorted`; one more entry at the end
     std::vector<int32_t> lineFill;  // sorting: the next free place of each line
     std::vector<Span> spans;
+    std::vector<ColumnEdge> columns; // the edges when all are column edges
 };
 
 Tables& tables() {
@@ -162,6 +173,15 @@ private:
     int64_t twice = 2, q = 0, r = 0, stepQ = 0, stepR = 0;
 };
 
+// Device coordinates beyond this many pixels are clamped: far outside any buffer, and the products of their
+// fixed point values stay within 64 bits.
+constexpr double kFarthest = 1 << 20;
+// A coordinate in fixed point, rounded; huge ones clamped.
+int32_t fixed(double v) {
+    const double limited = std::clamp(v, -kFarthest, kFarthest);
+    return static_cast<int32_t>(std::floor(limited * kSub + 0.5));
+}
+
 // Turns edges into cells for lines [lineFrom, lineTo) and cells [0, cellEnd). Every point where an edge
 // crosses a pixel boundary is worked out from the edge's own end points, never from the clip, so a clipped
 // fill gives the pixels it paints exactly the values of the whole fill. Parts before cell 0 go into one
@@ -209,15 +229,6 @@ public:
     void finish() { flushCell(); }
 
 private:
-    // Device coordinates beyond this many pixels are clamped: far outside any buffer, and the products of
-    // their fixed point values stay within 64 bits.
-    static constexpr double kFarthest = 1 << 20;
-    // A coordinate in fixed point, rounded; huge ones clamped.
-    static int32_t fixed(double v) {
-        const double limited = std::clamp(v, -kFarthest, kFarthest);
-        return static_cast<int32_t>(std::floor(limited * kSub + 0.5));
-    }
-
     // A piece within line `ey`, heights fy1 -> fy2 (0 .. kSub), split at every cell boundary. Cells before
     // the line's start make one record at cell -1.
     void hline(int32_t ey, int32_t x1, int32_t fy1, int32_t x2, int32_t fy2) {
@@ -310,39 +321,83 @@ void sortCells(Tables& t, int32_t lineFrom, int32_t lineTo) {
     }
 }
 
-// One line's spans from its sorted cells: one per cell and one for each run between them, whose
-// coverage is the running cover. False when the line has no cells.
-bool lineSpans(Tables& t, int32_t lineIndex, int32_t cellEnd) {
-    const auto from = static_cast<size_t>(t.lineStart[static_cast<size_t>(lineIndex)]);
-    const auto to = static_cast<size_t>(t.lineStart[static_cast<size_t>(lineIndex) + 1]);
-    t.spans.clear();
+// The spans of one line from its cells sorted by cell: one per cell and one for each run between them,
+// whose coverage is the running cover. False when the line has no cells.
+bool cellSpans(const Cell* from, const Cell* to, int32_t cellEnd, std::vector<Span>& spans) {
+    spans.clear();
     if (from == to) return false;
     int64_t running = 0; // cover of the cells before, units of 1/256 pixel
     int32_t position = 0;
     auto coverage = [](int64_t twiceArea) {
         return static_cast<float>(std::min(1.0, static_cast<double>(std::abs(twiceArea)) / kCellUnit));
     };
-    for (size_t i = from; i < to;) {
-        const int32_t cell = t.sorted[i].cell;
+    for (const Cell* c = from; c < to;) {
+        const int32_t cell = c->cell;
         int64_t cover = 0, area = 0;
-        for (; i < to && t.sorted[i].cell == cell; ++i) {
-            cover += t.sorted[i].cover;
-            area += t.sorted[i].area;
+        for (; c < to && c->cell == cell; ++c) {
+            cover += c->cover;
+            area += c->area;
         }
         if (cell < 0) { // the parts before the line: cover only
             running += cover;
             continue;
         }
         if (position < cell && running != 0)
-            t.spans.push_back(Span{position, cell, coverage(running * 2 * kSub)});
-        t.spans.push_back(Span{cell, cell + 1, coverage((running + cover) * 2 * kSub - area)});
+            spans.push_back(Span{position, cell, coverage(running * 2 * kSub)});
+        spans.push_back(Span{cell, cell + 1, coverage((running + cover) * 2 * kSub - area)});
         running += cover;
         position = cell + 1;
     }
     // Past the last cell the running cover stays: a polygon reaching beyond the line's end.
     if (position < cellEnd && running != 0)
-        t.spans.push_back(Span{position, cellEnd, coverage(running * 2 * kSub)});
+        spans.push_back(Span{position, cellEnd, coverage(running * 2 * kSub)});
     return true;
+}
+
+bool lineSpans(Tables& t, int32_t lineIndex, int32_t cellEnd) {
+    const Cell* cells = t.sorted.data();
+    return cellSpans(cells + t.lineStart[static_cast<size_t>(lineIndex)],
+                     cells + t.lineStart[static_cast<size_t>(lineIndex) + 1], cellEnd, t.spans);
+}
+
+// Beyond this many edges a line's scan over all of them costs more than the general path.
+constexpr size_t kMostColumnEdges = 16;
+
+// The edges as column edges; false when one of them leaves its column or there are too many.
+bool columnEdges(const std::vector<Edge>& edges, std::vector<ColumnEdge>& out) {
+    out.clear();
+    if (edges.size() > kMostColumnEdges) return false;
+    for (const Edge& e : edges) {
+        const int32_t x = fixed(e.cell0);
+        if (x != fixed(e.cell1)) return false;
+        const int32_t y1 = fixed(e.line0), y2 = fixed(e.line1);
+        if (y1 != y2) out.push_back(ColumnEdge{x, std::min(y1, y2), std::max(y1, y2), y1 < y2 ? 1 : -1});
+    }
+    return true;
+}
+
+// The spans of line `ey` of column edges: each edge's piece in the line, as CellBuilder deposits it (parts
+// before cell 0 into cell -1 with cover only, parts at or past cellEnd dropped), sorted by cell.
+bool columnLineSpans(Tables& t, int32_t ey, int32_t cellEnd) {
+    std::vector<Cell>& cells = t.cells;
+    cells.clear();
+    const int32_t lineTop = ey * kSub;
+    for (const ColumnEdge& e : t.columns) {
+        const int32_t height = std::min(e.bottom, lineTop + kSub) - std::max(e.top, lineTop);
+        if (height <= 0) continue;
+        const int32_t cover = e.direction * height;
+        const int32_t cell = e.x >> kSubShift;
+        if (cell < 0) {
+            cells.push_back(Cell{-1, ey, cover, 0});
+        } else if (cell < cellEnd) {
+            cells.push_back(Cell{cell, ey, cover, 2 * (e.x & kSubMask) * cover});
+        } else {
+            continue;
+        }
+        for (size_t to = cells.size() - 1; to > 0 && cells[to - 1].cell > cells[to].cell; --to)
+            std::swap(cells[to - 1], cells[to]);
+    }
+    return cellSpans(cells.data(), cells.data() + cells.size(), cellEnd, t.spans);
 }
 
 // Rasterises the edges in t.edges for lines [first, last) and cells [0, cellEnd), leaving them sorted.
@@ -549,10 +604,11 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
     AM_Colour scratch;
     const double gradientTop = set.bounds.lineMin;
     const double gradientHeight = set.bounds.lineMax - set.bounds.lineMin;
-    buildCells(tab, first, last, cellEnd);
+    const bool columns = columnEdges(tab.edges, tab.columns);
+    if (!columns) buildCells(tab, first, last, cellEnd);
     for (int32_t r = first; r < last; ++r) {
         Pixel32* row = t.pixels + int64_t{r} * t.stride;
-        if (!lineSpans(tab, r - first, cellEnd)) {
+        if (!(columns ? columnLineSpans(tab, r, cellEnd) : lineSpans(tab, r - first, cellEnd))) {
             if (alphaMode) clearPixels(row, t.width);
             continue;
         }

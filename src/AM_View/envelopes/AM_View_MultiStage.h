@@ -2,10 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/envelopes/AM_MsegEnvelope.h"
+
+class AM_AGG_Context;
 
 // The control of type "MultiStage": up to eight multi-stage envelopes (AM_MsegEnvelope.h), one shown at a
 // time. A loop bar on top (its markers dragged), the envelope area with a time grid, the current envelope
@@ -22,6 +25,10 @@
 // point under the pointer's x), Alt inserts on empty space and erases on points, a segment's drag shapes
 // it (a click without moving straightens it, with Ctrl all segments), empty space zooms (vertical) and
 // scrolls (horizontal), a double click zooms to fit. The right button opens the point or envelope menu.
+//
+// Painting: everything a drag of the current envelope leaves alone (background, loop bar, grid, icons, the
+// other envelopes) is kept in a layer of the control's size, painted again only when what it shows
+// changed; each paint copies it and draws the phase pointer and the current envelope over it.
 //
 // Threads: [GUI thread] for everything; setParameterValue only stores and asks for a redraw.
 class AM_View_MultiStage : public AM_ViewControl {
@@ -59,6 +66,7 @@ public:
     };
 
     AM_View_MultiStage(AM_ViewControlHost* host, const AM_Rect& bounds);
+    ~AM_View_MultiStage() override;
     // The registered creator.
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
 
@@ -127,6 +135,9 @@ public:
     // more.
     void setView(float start, float span);
 
+    // How often the static layer was painted (AM_View_MultiStage_Draw.cpp).
+    int32_t getLayerBuilds() const { return layerBuilds; }
+
     // The process-wide envelope clipboard.
     static bool isClipboardFilled();
     static void clearClipboard();
@@ -157,6 +168,13 @@ private:
     void openEnvelopeMenu(AM_Point point);
     bool performEnvelopeCommand(int32_t index, const AM_MenuEntry& entry);
     // Drawing (AM_View_MultiStage_Draw.cpp).
+    // Everything but the current envelope, its fill and dots, and the phase pointer: what a drag of the
+    // current envelope leaves as it was. Painted into the static layer, or straight into the target where
+    // no layer serves it.
+    void drawStatic(AM_Context* context);
+    // The static layer brought up to date and copied into the target; false when the target needs the
+    // static part painted directly.
+    bool drawStaticLayer(AM_Context* target);
     void drawIcons(AM_Context* context, bool selected);
     void drawBackground(AM_Context* context);
     void drawPhase(AM_Context* context);
@@ -196,6 +214,38 @@ private:
     std::array<AM_Rect, 3> iconRects{};
     // The path being filled or stroked, kept between paints so that painting does not allocate.
     std::vector<BezierSegment> strokePath;
+    // What the static layer shows: every input of drawStatic apart from the loop bar, and the loop bar; the
+    // layer is painted again when either changes.
+    struct StaticLayerKey {
+        std::array<float, 4> bounds{};
+        float scale = 0;
+        const void* font = nullptr;
+        bool textAntialiasing = false;
+        // The colours' components and locations, element by element, and the graphics.
+        std::vector<uint64_t> skin;
+        int32_t tool = 0;
+        int32_t currentEnvelope = 0;
+        std::array<float, 4> view{}; // time offset and span, icon alpha, line width
+        // The records of the other envelopes that are drawn, zeros for those that are not.
+        std::vector<uint8_t> others;
+        bool operator==(const StaticLayerKey&) const = default;
+    };
+    struct LoopBarKey {
+        float start = 0;
+        float end = 0;
+        bool single = false;
+        bool dragged = false;
+        bool operator==(const LoopBarKey&) const = default;
+    };
+    // The key of what the layer would show now; its lists are refilled, so that painting does not allocate.
+    void readStaticLayerKey(const AM_Context& target, StaticLayerKey& key) const;
+    LoopBarKey loopBarKey() const;
+    std::unique_ptr<AM_AGG_Context> staticLayer;
+    StaticLayerKey layerKey;
+    StaticLayerKey nextKey;
+    LoopBarKey layerLoopBar;
+    bool layerValid = false;
+    int32_t layerBuilds = 0;
     float alphaIconOff = 100;
     float lineWidth = 1;
     float dotSize = 5;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/envelopes/AM_View_MultiStage.h"
@@ -33,6 +35,8 @@ constexpr int32_t kMsFirstToolGraphic = 1;
 constexpr float kMsLoopBar = 12;
 constexpr int32_t kMsMostGridLines = 24;
 constexpr int32_t kMsFallbackSegments = 4;
+constexpr int32_t kMsColourSlots = 14;
+constexpr int32_t kMsGraphicSlots = 4;
 
 // Sets the paint colour of `colour` and answers whether there is one.
 bool multiStagePaint(AM_Context* context, const AM_Colour* colour) {
@@ -56,22 +60,35 @@ BezierSegment AM_View_MultiStage::screenCurve(const MsegEnvelope& envelope, int3
                                  s.sCurve, s.bend);
 }
 
+AM_View_MultiStage::~AM_View_MultiStage() = default;
+
 void AM_View_MultiStage::draw(AM_Context* context) {
     // An area of no size has no envelope to show.
     if (!hasArea()) return;
     const AM_Rect b = getBounds();
     context->pushClip();
     context->intersectClipRect(&b);
+    if (!drawStaticLayer(context)) drawStatic(context);
+    drawPhase(context);
+    drawFill(context);
+    const AM_Colour* line = getColour(kMsLine);
+    if (!isEnvelopeActive(currentEnvelope) && getColour(kMsOffLine) != nullptr) line = getColour(kMsOffLine);
+    multiStagePaint(context, line);
+    strokeEnvelope(context, currentEnvelope, kMsFallbackSegments, hoverSegment);
+    drawDots(context);
+    context->popClip();
+}
+
+void AM_View_MultiStage::drawStatic(AM_Context* context) {
+    const AM_Rect b = getBounds();
     if (AM_Graphic* background = getGraphic(kMsBackgroundGraphic)) background->drawPlain(*context, b, 1.0f);
     drawIcons(context, false);
     drawBackground(context);
-    drawPhase(context);
     if (multiStagePaint(context, getColour(kMsBorder))) {
         const AM_Rect frame{b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1};
         context->frameRect(&frame, 0.8f);
     }
     drawIcons(context, true);
-    drawFill(context);
     drawGrid(context);
     for (int32_t e = 0; e < kEnvelopes; ++e)
         if (e != currentEnvelope && isEnvelopeActive(e) && portConnected(envelopePort(e))) {
@@ -79,12 +96,88 @@ void AM_View_MultiStage::draw(AM_Context* context) {
             if (shade != nullptr) context->setPaintColour(shade);
             strokeEnvelope(context, e, -1, -1);
         }
-    const AM_Colour* line = getColour(kMsLine);
-    if (!isEnvelopeActive(currentEnvelope) && getColour(kMsOffLine) != nullptr) line = getColour(kMsOffLine);
-    multiStagePaint(context, line);
-    strokeEnvelope(context, currentEnvelope, kMsFallbackSegments, hoverSegment);
-    drawDots(context);
-    context->popClip();
+}
+
+// ---- The static layer
+
+namespace {
+
+uint64_t floatBits(float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+} // namespace
+
+// A skin edits its colours in place: the layer compares their components, not the pointers.
+void AM_View_MultiStage::readStaticLayerKey(const AM_Context& target, StaticLayerKey& key) const {
+    const AM_Rect& b = getBounds();
+    key.bounds = {b.x, b.y, b.width, b.height};
+    key.scale = target.getScale();
+    key.font = target.getFont();
+    key.textAntialiasing = target.getTextAntialiasing();
+    key.skin.clear();
+    for (int32_t slot = 0; slot < kMsColourSlots; ++slot) {
+        AM_Colour* colour = getColour(slot);
+        const int32_t elements = colour != nullptr ? colour->getNumElements() : 0;
+        key.skin.push_back(static_cast<uint64_t>(elements));
+        for (int32_t i = 0; i < elements; ++i) {
+            const AM_Colour* element = colour->getElement(i);
+            if (element == nullptr) continue;
+            key.skin.push_back(floatBits(element->getRed()) << 32 | floatBits(element->getGreen()));
+            key.skin.push_back(floatBits(element->getBlue()) << 32 | floatBits(element->getAlpha()));
+            key.skin.push_back(floatBits(element->getLocation()));
+        }
+    }
+    for (int32_t slot = 0; slot < kMsGraphicSlots; ++slot)
+        key.skin.push_back(reinterpret_cast<uintptr_t>(getGraphic(slot)));
+    key.tool = tool;
+    key.currentEnvelope = currentEnvelope;
+    key.view = {timeOffset, timeSpan, alphaIconOff, lineWidth};
+    key.others.assign(sizeof(MsegEnvelope) * kEnvelopes, 0);
+    for (int32_t e = 0; e < kEnvelopes; ++e)
+        if (e != currentEnvelope && isEnvelopeActive(e) && portConnected(envelopePort(e)))
+            std::memcpy(key.others.data() + sizeof(MsegEnvelope) * static_cast<size_t>(e), &getEnvelope(e),
+                        sizeof(MsegEnvelope));
+}
+
+AM_View_MultiStage::LoopBarKey AM_View_MultiStage::loopBarKey() const {
+    const MsegEnvelope& envelope = current();
+    return LoopBarKey{timeToX(envelope.points[envelope.loopStart].time),
+                      timeToX(envelope.points[envelope.loopEnd].time), envelope.loopStart == envelope.loopEnd,
+                      dragMode == kDragLoopStart || dragMode == kDragLoopEnd};
+}
+
+// The layer is what a paint into an AGG context at the target's scale gives, composed over a clear buffer;
+// another kind of target, or another blend mode, is painted directly.
+bool AM_View_MultiStage::drawStaticLayer(AM_Context* target) {
+    if (dynamic_cast<AM_AGG_Context*>(target) == nullptr ||
+        target->getBlendMode() != static_cast<int32_t>(BlendMode::normal))
+        return false;
+    if (staticLayer == nullptr) staticLayer = std::make_unique<AM_AGG_Context>(1, 1);
+    const AM_AGG_Context::Reach reach = staticLayer->reachTo(getBounds(), target->getScale());
+    if (reach == AM_AGG_Context::Reach::Unreachable) return false;
+    readStaticLayerKey(*target, nextKey);
+    const LoopBarKey loopBar = loopBarKey();
+    staticLayer->setFont(target->getFont());
+    staticLayer->setTextAntialiasing(target->getTextAntialiasing());
+    if (reach == AM_AGG_Context::Reach::Resized || !layerValid || !(nextKey == layerKey) ||
+        !(loopBar == layerLoopBar)) {
+        if (reach != AM_AGG_Context::Reach::Resized) staticLayer->clear();
+        staticLayer->pushClip();
+        staticLayer->intersectClipRect(&getBounds());
+        drawStatic(staticLayer.get());
+        staticLayer->popClip();
+        std::swap(layerKey, nextKey);
+        layerLoopBar = loopBar;
+        layerValid = true;
+        ++layerBuilds;
+    }
+    const AM_Rect whole{0, 0, static_cast<float>(staticLayer->getWidth()),
+                        static_cast<float>(staticLayer->getHeight())};
+    staticLayer->blendContext(target, &whole, static_cast<int32_t>(BlendMode::normal));
+    return true;
 }
 
 // The two tools not selected faded (`selected` false), or the selected one at full opacity.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -364,4 +365,114 @@ TEST(MultiStage, APresetLoadShowsTheEnginesNewRecords) {
     EXPECT_EQ(rig.env->current().loopEnd, 2);
     EXPECT_EQ(rig.env->getEnvelope(3).points[1].level, 0.9f);
     EXPECT_EQ(rig.env->getEnvelope(5).numSegments, 16) << "an envelope the preset left alone";
+}
+
+namespace {
+
+// The editor's colours as a skin gives them; the grid's can be edited in place.
+struct MultiStageLayerSkin {
+    explicit MultiStageLayerSkin(AM_View_MultiStage* env) {
+        for (int32_t slot = 0; slot < 14; ++slot)
+            env->setColour(&colours[slot], slot);
+    }
+    AM_Colour colours[14] = {{nullptr, "background", 0x14181CFFu}, {nullptr, "border", 0x707070FFu},
+                             {nullptr, "dot", 0xE0E0E0FFu},        {nullptr, "line", 0x60C0FFFFu},
+                             {nullptr, "text", 0xB0B0B0FFu},       {nullptr, "selectdot", 0xFF8040FFu},
+                             {nullptr, "grid", 0x404850FFu},       {nullptr, "selectloop", 0x80A040FFu},
+                             {nullptr, "loopregion", 0x305060FFu}, {nullptr, "shadeenv", 0x60C0FF50u},
+                             {nullptr, "looppoint", 0x60FF80FFu},  {nullptr, "phaseline", 0xFFD040FFu},
+                             {nullptr, "offline", 0x808080FFu},    {nullptr, "fill", 0x60C0FF40u}};
+};
+
+// The editor painted at `scale` into a buffer of the window's size.
+std::vector<uint32_t> paintMultiStage(AM_View_MultiStage& env, float scale) {
+    AM_AGG_Context context(static_cast<int32_t>(300 * scale), static_cast<int32_t>(270 * scale));
+    context.setScale(scale, 0, 0);
+    env.draw(&context);
+    const Pixel32* p = context.getPixel32();
+    std::vector<uint32_t> words;
+    for (int32_t i = 0; i < context.getWidth() * context.getHeight(); ++i)
+        words.push_back(p[i].toWord());
+    return words;
+}
+
+// The paint of a layer built whole: the control moved away and back makes the layer stale twice.
+std::vector<uint32_t> paintMultiStageAfresh(AM_View_MultiStage& env, float scale) {
+    env.moveBy(1, 0, false, false);
+    paintMultiStage(env, scale);
+    env.moveBy(-1, 0, false, false);
+    const int32_t builds = env.getLayerBuilds();
+    std::vector<uint32_t> words = paintMultiStage(env, scale);
+    EXPECT_EQ(env.getLayerBuilds(), builds + 1);
+    return words;
+}
+
+} // namespace
+
+// A drag repaints the current envelope over the cached rest: each change of what that rest shows makes the
+// drag's paint build the layer again, and the paint is what a layer built afresh gives.
+TEST(MultiStage, ADragAfterAChangeOfTheStaticPartShowsTheChange) {
+    MsegEnvelope record = msegSpaced(8, 2, 1); // tool 1
+    record.loopStart = 3;
+    record.loopEnd = 6;
+    for (int32_t k = 0; k <= 8; ++k)
+        record.points[k].level = 0.1f * static_cast<float>(k);
+    MultiStageRig rig(record);
+    MultiStageLayerSkin skin(rig.env);
+    char names[3][8] = {"MSEG1", "MSEG2", "MSEG3"};
+    for (char* name : names)
+        rig.env->receiveMessage(nullptr, 35, 1, name);
+    MsegEnvelope other = record;
+    AM_Mseg::upsideDown(other);
+    rig.bridge.view_setParameter(rig.recordId(1), reinterpret_cast<const float*>(&other));
+    rig.tick();
+
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+        float scale;
+    };
+    const Change changes[] = {
+        {"another envelope's record",
+         [&] {
+             AM_Mseg::halfSize(other);
+             rig.bridge.view_setParameter(rig.recordId(1), reinterpret_cast<const float*>(&other));
+             rig.tick();
+         },
+         1},
+        {"a colour edited in place", [&] { skin.colours[6].setPremultipliedARGB32(0xFF90A0B0u); }, 1},
+        {"another envelope no longer in use", [&] { rig.env->receiveMessage(nullptr, 35, 0, names[2]); }, 1},
+        {"the size", [&] { rig.env->setSize(250, 220); }, 1},
+        {"the scale", [] {}, 2},
+    };
+    float scale = 1;
+    paintMultiStage(*rig.env, scale);
+    for (const Change& change : changes) {
+        change.apply();
+        scale = change.scale;
+        // Tool 1 moves the loop's points with point 1: the loop bar changes during the drag as well.
+        const MsegPoint& grabbed = rig.env->current().points[1];
+        const AM_Point from{rig.env->timeToX(grabbed.time), rig.env->levelToY(grabbed.level)};
+        const int32_t builds = rig.env->getLayerBuilds();
+        rig.press(from);
+        rig.drag({from.x + 9, from.y - 5});
+        const std::vector<uint32_t> dragged = paintMultiStage(*rig.env, scale);
+        EXPECT_GE(rig.env->getLayerBuilds(), builds + 1) << change.what;
+        EXPECT_EQ(dragged, paintMultiStageAfresh(*rig.env, scale)) << change.what;
+        rig.release({from.x + 9, from.y - 5});
+    }
+
+    // A drag that moves the loop redraws the layer's loop bar alone; a second paint of the same state
+    // draws nothing of the layer again.
+    paintMultiStage(*rig.env, scale);
+    const int32_t builds = rig.env->getLayerBuilds();
+    const MsegPoint& grabbed = rig.env->current().points[1];
+    const AM_Point from{rig.env->timeToX(grabbed.time), rig.env->levelToY(grabbed.level)};
+    rig.press(from);
+    rig.drag({from.x + 32, from.y});
+    const std::vector<uint32_t> dragged = paintMultiStage(*rig.env, scale);
+    EXPECT_EQ(paintMultiStage(*rig.env, scale), dragged);
+    EXPECT_EQ(rig.env->getLayerBuilds(), builds + 1);
+    EXPECT_EQ(dragged, paintMultiStageAfresh(*rig.env, scale));
+    rig.release({from.x + 32, from.y});
 }
