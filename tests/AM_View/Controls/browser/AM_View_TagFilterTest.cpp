@@ -51,16 +51,21 @@ protected:
         ASSERT_TRUE(ready);
         filter = editor->add(new AM_View_TagFilter(editor->viewMan.get(), {20, 20, 300, 400}));
         filter->setDelegate(&heard);
-        // The first pass only updates rows (there are none yet) and the paint gives the context; the
-        // second pass builds.
-        filter->redraw();
-        tick();
-        tick();
+        // The paint gives the context; the first pass only updates rows (there are none yet), a later one
+        // builds (the first tick may still be putting the new timer into its chain).
+        paint();
+        for (int i = 0; i < 10 && filter->getContentStack() == nullptr; ++i) {
+            tick();
+            paint();
+        }
         ASSERT_NE(filter->getContentStack(), nullptr) << "the first layout pass builds";
     }
     void TearDown() override { delete filter; }
 
     void tick() { editor->viewMan->timerTick(); }
+    void paint() {
+        filter->paintTree(editor->viewMan->getContext(), filter->getBounds(), true, false, false);
+    }
     const AM_Tags::Description& catalogue() const {
         return editor->presets()->getDatabase()->getImpl().tagCatalogue();
     }
@@ -112,7 +117,7 @@ TEST_F(TagFilter, BuildsItsSectionsFromTheCatalogue) {
 
     // The pair group: odd tags have the other background when off, and each names its partner.
     for (const AM_Tags::Tag& tag : group("Character").tags) {
-        const AM_View_TagFilter::Button& b = button(AM_View_TagFilter::kTag, tag.tagID);
+        AM_View_TagFilter::Button& b = button(AM_View_TagFilter::kTag, tag.tagID);
         EXPECT_EQ(b.getState(0).fill, filter->getColour(tag.tagID % 2 != 0 ? 19 : 7)) << tag.name;
         ASSERT_TRUE(b.pair.has_value());
         EXPECT_EQ(*b.pair, tag.tagID % 2 != 0 ? tag.tagID - 1 : tag.tagID + 1);
@@ -120,10 +125,11 @@ TEST_F(TagFilter, BuildsItsSectionsFromTheCatalogue) {
     }
     // Favourites: no button for the junk mark, icons for the marks.
     EXPECT_EQ(filter->findButton(AM_View_TagFilter::kTag, 0), nullptr);
-    for (const AM_Tags::Tag& tag : group("Favourites").tags)
-        if (tag.tagID != 0)
-            EXPECT_EQ(button(AM_View_TagFilter::kTag, tag.tagID).getGraphicMode(),
-                      AM_StateButton::Control::kGraphicIcon);
+    for (const AM_Tags::Tag& tag : group("Favourites").tags) {
+        if (tag.tagID == 0) continue;
+        EXPECT_EQ(button(AM_View_TagFilter::kTag, tag.tagID).getGraphicMode(),
+                  AM_StateButton::Control::kGraphicIcon);
+    }
     // Buttons are as wide as their text and margins; icons add a square.
     const AM_StateButton::Control& echo = button(AM_View_TagFilter::kCategory, category(0).tagGroupID);
     EXPECT_GT(echo.getBounds().width, 2 * filter->tagTextMarginH);
@@ -228,7 +234,7 @@ TEST_F(TagFilter, ARebuildKeepsTheSelectionOnNewButtons) {
 TEST_F(TagFilter, TheFrameScrollsOnlyContentTallerThanTheView) {
     filter->setSize(300, 2000);
     filter->receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
-    filter->redraw();
+    paint();
     tick();
     const AM_ScrollBar& bar = filter->getScrollBar();
     EXPECT_LT(bar.total, bar.visible());
@@ -237,12 +243,12 @@ TEST_F(TagFilter, TheFrameScrollsOnlyContentTallerThanTheView) {
 
     filter->setSize(300, 60);
     filter->receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
-    filter->redraw();
+    paint();
     tick();
     ASSERT_GT(bar.total, bar.visible());
     filter->mouseWheel(0, -2);
     EXPECT_EQ(bar.position, 32) << "two notches of 16 down";
-    filter->redraw();
+    paint();
     tick();
     EXPECT_EQ(filter->getContentStack()->getBounds().y, filter->getBounds().y - 32);
 }
