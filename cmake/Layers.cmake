@@ -100,8 +100,6 @@ wendelgram_layer(AM_View/graphics                 USES AM_View/draw platform    
 wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioModulesFrame/engine presets/library)
 # The controls built on the control base: panes, labels, buttons, the root view and the text-control base.
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
-# The preset browser's controls: the browser, the folder view, the preset list and the preset saver.
-wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls AM_Files/archive)
 # The rack: a container that stacks its modules' panes by layer, glides them into place and scrolls.
 wendelgram_layer(AM_View/Controls/rack            USES AM_View/Controls)
 # The controls that choose what the editor shows: the module grid (which drives a rack) and the layer
@@ -109,6 +107,9 @@ wendelgram_layer(AM_View/Controls/rack            USES AM_View/Controls)
 wendelgram_layer(AM_View/Controls/arrangement     USES AM_View/Controls AM_View/Controls/rack)
 # The small text controls: the one-line text field, the header that folds its section, the value readout.
 wendelgram_layer(AM_View/Controls/text            USES AM_View/Controls)
+# The preset browser's controls: the browser, the folder view, the preset list, the preset saver, the tagger
+# and the tag views (whose sections fold under text headers).
+wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls AM_View/Controls/text AM_Files/archive)
 # The sticker: a note with a background picture, kept in the engine's sticker data through its parameters.
 wendelgram_layer(AM_View/Controls/sticker         USES AM_View/Controls)
 # The range slider and the palette, with the client interfaces that curve editors carry.

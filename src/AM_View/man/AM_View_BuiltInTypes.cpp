@@ -31,6 +31,7 @@
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/Controls/browser/AM_View_PresetTagger.h"
+#include "AM_View/Controls/browser/AM_View_TagFilter.h"
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/buttons/AM_View_GSwitch.h"
@@ -274,6 +275,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"Wire In", &AM_View_WireIn::create, sizeof(AM_View_WireIn)},
     {"PresetTagger", &AM_View_PresetTagger::create, sizeof(AM_View_PresetTagger)},
     {"Rack", &AM_View_Rack::create, sizeof(AM_View_Rack)},
+    {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

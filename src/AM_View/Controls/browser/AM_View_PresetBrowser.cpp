@@ -106,6 +106,8 @@ void AM_View_PresetBrowser::releaseDelegates() {
         if (button != nullptr && button->getMenuDelegate() == this) button->setMenuDelegate(nullptr);
     if (children.indicator != nullptr && children.indicator->getProgressDelegate() == this)
         children.indicator->setProgressDelegate(nullptr);
+    if (children.tagFilter != nullptr && children.tagFilter->getDelegate() == this)
+        children.tagFilter->setDelegate(nullptr);
 }
 
 // ---- Binding
@@ -139,6 +141,11 @@ void AM_View_PresetBrowser::lookUpChildren() {
     c.managerView = lookUp<AM_View_PresetManager>("_PresetManagerView");
     c.indicator = lookUp<AM_StateButton::Control>("_DatabaseUpdateIndicator");
     c.searchField = lookUp<AM_ViewControl>("_SearchTextInput");
+    AM_ViewControl* first = getFirstChildControl();
+    c.tagFilter = first != nullptr
+                      ? dynamic_cast<AM_View_TagFilter*>(first->findByNamePrefix("_TagFilterView", 0))
+                      : nullptr;
+    if (c.tagFilter != nullptr) boundControls.push_back(c.tagFilter);
 }
 
 void AM_View_PresetBrowser::bindChildren() {
@@ -153,6 +160,7 @@ void AM_View_PresetBrowser::bindChildren() {
         if (button != nullptr) button->setMenuDelegate(this);
     // The browser's own folder view makes a double-clicked folder the display folder.
     if (c.managerView != nullptr) c.managerView->setDoubleClickSelects(true);
+    if (c.tagFilter != nullptr) c.tagFilter->setDelegate(this);
     bindIndicator();
 
     updateTagInspectorButton();

@@ -8,6 +8,7 @@
 
 #include "AM_View/Controls/AM_Layout.h"
 #include "AM_View/Controls/AM_View_MenuDelegate.h"
+#include "AM_View/Controls/browser/AM_View_TagFilter.h"
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "presets/db/AM_SearchList.h"
@@ -37,6 +38,7 @@ class PresetFolder;
 //
 // Threads: [GUI thread] for everything.
 class AM_View_PresetBrowser : public AM_ViewControl,
+                              public AM_TagFilterDelegate,
                               public AM_View_MenuDelegate,
                               public AM_View_ProgressDelegate {
 public:
@@ -65,6 +67,8 @@ public:
         AM_View_PresetSelector* selector = nullptr;
         AM_View_PresetManager* managerView = nullptr;
         AM_StateButton::Control* indicator = nullptr;
+        // The first descendant whose name begins with "_TagFilterView".
+        AM_View_TagFilter* tagFilter = nullptr;
         // Any control named "_SearchTextInput": its mouse follows the database's readiness.
         AM_ViewControl* searchField = nullptr;
     };
@@ -108,7 +112,7 @@ public:
     // An edit of a text field ended (cancelled: left with Escape); only the search field counts.
     void textInputChanged(const AM_ViewControl* field, const std::string& text, bool cancelled);
     // The tag filter's selection changed.
-    void tagFilterChanged(const std::vector<int64_t>& tags, const std::vector<int64_t>& groups);
+    void tagFilterChanged(const std::vector<int64_t>& tags, const std::vector<int64_t>& groups) override;
     // A folder was shown by the list whose short name is `listShortName` (message 116).
     void onFolderShown(const std::string& listShortName);
     // Drops the current search and empties the search field (not while the browser starts a search).
@@ -171,6 +175,8 @@ private:
     void onSearchesChanged(const std::string& listShortName);
     void showSearchFolder(ModulePresetList& list);
     void setSearchFieldText(const std::string& text);
+    // The tag filter shows the current search's tags and opens its category.
+    void showSearchInTagFilter(const AM_Presets::SearchItem& item);
     std::string searchFieldText() const;
     bool isInside(const AM_ViewControl* child, AM_Point point) const;
     void beginSearchInput();

@@ -75,15 +75,25 @@ void AM_View_PresetBrowser::textInputChanged(const AM_ViewControl* field, const 
     if (field == nullptr || field != children.searchField) return;
     ModulePresetList* list = presetList();
     if (list == nullptr) return;
-    // No tag filter yet: every search carries empty tag lists.
+    AM_View_TagFilter* filter = children.tagFilter;
+    static const std::vector<int64_t> none;
+    const std::vector<int64_t>& tags = filter != nullptr ? filter->getIncludedTags() : none;
+    const std::vector<int64_t>& groups = filter != nullptr ? filter->getIncludedGroups() : none;
+    // Tags go into a changed search only while the filter shows them.
+    const bool withTags = filter != nullptr && searchShown;
     if (currentSearch == nullptr) {
-        if (!cancelled) startSearch(text, {}, {}, makeSearchPath());
+        const bool filtered = !tags.empty() && !groups.empty();
+        if (!cancelled || filtered) startSearch(text, tags, groups, makeSearchPath());
     } else if (searchFromFolder) {
         searchFromFolder = false;
-        startSearch(text, {}, {}, makeSearchPath());
+        startSearch(text, withTags ? tags : none, withTags ? groups : none, makeSearchPath());
     } else {
         if (AM_Presets::SearchHistory* history = searchHistory(); history != nullptr && canSearch(*list)) {
-            history->modifyItem(currentSearch, text, {}, {});
+            // A hidden filter leaves the search's tags as they are; without a filter a search has none.
+            const std::vector<int64_t> keptTags = filter != nullptr ? currentSearch->tagsIncluded : none;
+            const std::vector<int64_t> keptGroups = filter != nullptr ? currentSearch->allInGroup : none;
+            history->modifyItem(currentSearch, text, withTags ? tags : keptTags,
+                                withTags ? groups : keptGroups);
             const std::optional<std::string> path = makeSearchPath();
             currentSearch->searchPath = path.value_or(std::string());
             history->updateItem(currentSearch);
@@ -91,6 +101,8 @@ void AM_View_PresetBrowser::textInputChanged(const AM_ViewControl* field, const 
         list->reloadCurrentFolder(true);
     }
     updateSearchDisplay();
+    if (filter != nullptr && currentSearch != nullptr)
+        filter->setSelection(currentSearch->tagsIncluded, currentSearch->allInGroup);
 }
 
 void AM_View_PresetBrowser::tagFilterChanged(const std::vector<int64_t>& tags,
@@ -120,6 +132,8 @@ void AM_View_PresetBrowser::onFolderShown(const std::string& listShortName) {
     if (list == nullptr || listShortName != list->getShortName()) return;
     const auto* folder = dynamic_cast<const PresetSearchItemFolder*>(list->getCurrentFolder());
     if (folder == nullptr || folder->getSearchItem() == currentSearch) return;
+    if (children.tagFilter != nullptr && folder->getSearchItem() != nullptr)
+        showSearchInTagFilter(*folder->getSearchItem());
     currentSearch = folder->getSearchItem();
     searchFromFolder = true;
     updateSearchDisplay();
@@ -143,7 +157,30 @@ void AM_View_PresetBrowser::clearSearch() {
     currentSearch.reset();
     // Only a current search can have been adopted.
     searchFromFolder = false;
+    if (children.tagFilter != nullptr) children.tagFilter->clearSelection();
     setSearchFieldText("");
+}
+
+void AM_View_PresetBrowser::showSearchInTagFilter(const AM_Presets::SearchItem& item) {
+    ModulePresetList* list = presetList();
+    if (list == nullptr || !list->hasDatabase()) return;
+    const AM_Tags::Description& tags = list->getDatabase()->getImpl().tagCatalogue();
+    const AM_Tags::TagGroup* open = nullptr;
+    if (!item.allInGroup.empty()) {
+        for (const auto& group : tags.groups)
+            if (group->tagGroupID == item.allInGroup.front()) open = group.get();
+    } else if (!item.tagsIncluded.empty()) {
+        open = tags.findGroupForTag(item.tagsIncluded.front());
+    }
+    if (open != nullptr && open->parentID.has_value()) {
+        // The filter opens that category; a 32-bit argument holds every group ID of a catalogue.
+        std::string shortName = list->getShortName();
+        AM_ViewControlHost* host = getControlHost();
+        if (AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr)
+            root->sendMessage(0, AM_View_TagFilter::kMessageOpenTagGroup,
+                              static_cast<int32_t>(open->tagGroupID), shortName.data());
+    }
+    children.tagFilter->setSelection(item.tagsIncluded, item.allInGroup);
 }
 
 void AM_View_PresetBrowser::updateSearchDisplay() {
