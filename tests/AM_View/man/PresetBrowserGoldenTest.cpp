@@ -1,7 +1,7 @@
 // The browser page of our skin, headless at GUI scales 1 and 2: over the factory bank the display folder's
 // path, the "RESTORE" pair, the presets of the folder with the current one and one with a favourite mark,
 // the view switches and the database's state; over a user folder with more presets than the page's columns
-// hold, the list with its scroll bar; the folder column with its frames and bar on its own.
+// hold, the list with its scroll bar; the folder column with its frames and bar on its own; the tag pane.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -12,6 +12,7 @@
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/Controls/browser/AM_View_PresetTagger.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolder.h"
 #include "support/BrowserEditor.h"
@@ -137,4 +138,34 @@ TEST(PresetBrowserGolden, TheFolderColumnWithItsFramesAtGuiScalesOneAndTwo) {
     expectMatchesGoldenImage("EditorFolderColumnScale2.png",
                              cropped(toPng(*editor.viewMan->getContext()), b, 2), 2);
     view->dragLeave(session);
+}
+
+// The tag pane over the list's right end, shown by the "Tags" pill after "Cassette Echo" was loaded: the
+// categories in two levels with "Echo" expanded and "Tape Echo" lit, the features in one column, the
+// character's pairs side by side.
+TEST(PresetBrowserGolden, TheTagPaneWithItsThreeTaggersAtGuiScalesOneAndTwo) {
+    BrowserEditor editor;
+    ModulePresetList* list = editor.presets();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(editor.tickUntilReady());
+    list->loadPresetFile(editor.data / "FactoryPresets/Wendelgram/Dub & Tape/Cassette Echo.h2p");
+    editor.click("PresetsButton");
+    editor.click("TagsButton");
+    for (int i = 0; i < 3; ++i)
+        editor.viewMan->timerTick();
+    const AM_ViewControl* pane = editor.control("TagPane");
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->isVisible(true));
+    const auto* categories = editor.control<AM_View_PresetTagger>("MetaCatTagger");
+    ASSERT_NE(categories, nullptr);
+    EXPECT_TRUE(categories->isTwoLevel());
+    EXPECT_EQ(categories->getExpandedSubGroup(), 0) << "the sub-group of the preset's category";
+    const auto* character = editor.control<AM_View_PresetTagger>("MetaChaTagger");
+    ASSERT_NE(character, nullptr);
+    EXPECT_EQ(character->getSelectedTags().size(), 2u) << "Lo-Fi, Saturated";
+    editor.viewMan->redrawAll();
+    expectMatchesGoldenImage("EditorBrowserTags.png", toPng(*editor.viewMan->getContext()), 2);
+    editor.viewMan->setGuiScale(2);
+    editor.viewMan->redrawAll();
+    expectMatchesGoldenImage("EditorBrowserTagsScale2.png", toPng(*editor.viewMan->getContext()), 2);
 }

@@ -223,12 +223,18 @@ void AM_View_PresetTagger::connectParameterPort(int32_t port, ParamInfo* info) {
         for (const TaggerGroupOfText& row : kTaggerGroups)
             if (info->matchesName(row.parameter)) setTagGroup(row.group);
     AM_FontControl::connectParameterPort(port, info);
-    // The bridge hands out no value for a text: the tagger reads the parameter's current text itself.
+    if (port == 0) readEngineText();
+}
+
+// The bridge hands out no value for a text, and the engine tells the editor nothing when a preset it loads
+// changes the text: the tagger reads the parameter's current text itself.
+void AM_View_PresetTagger::readEngineText() {
     const AM_ViewControl_Port* record = getPortRecord(0);
-    if (port != 0 || info == nullptr || record == nullptr || record->parameter != info) return;
+    if (record == nullptr || record->parameter == nullptr) return;
     AM_View_Interface* link = bridge();
     AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (const void* data = engine != nullptr ? engine->getParameterValueComplex(info->ParamID) : nullptr)
+    if (const void* data =
+            engine != nullptr ? engine->getParameterValueComplex(record->parameter->ParamID) : nullptr)
         setParameterValue(0, static_cast<const float*>(data));
 }
 
@@ -431,6 +437,8 @@ void AM_View_PresetTagger::drawArrow(AM_Context* context) const {
 
 void AM_View_PresetTagger::setVisible(bool on, uint32_t layerMask, bool withSiblings) {
     AM_FontControl::setVisible(on, layerMask, withSiblings);
+    // What shows is the loaded preset's tags, whichever preset was loaded while the tagger was hidden.
+    if (on) readEngineText();
     AM_ViewControlHost* host = getControlHost();
     if (!twoLevel || host == nullptr || host->isClosing()) return;
     if (AM_ViewControl* root = host->getRootControl())

@@ -61,7 +61,8 @@ public:
     // The second press of a double click switches again, as a press does.
     void doubleClick(AM_Point point, uint32_t modifiers) override;
     void draw(AM_Context* context) override;
-    // A two-level tagger tells the editor (kMessageTaggerShown).
+    // Shown, the cells follow the parameter's current text; a two-level tagger tells the editor
+    // (kMessageTaggerShown).
     void setVisible(bool on, uint32_t layerMask, bool withSiblings) override;
     // The font control's properties, then "ArrowWidth" and "Rows".
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
@@ -87,6 +88,8 @@ public:
 
 private:
     ModulePresetList* presetList() const;
+    // Sets the cells from the connected parameter's text as the engine holds it now.
+    void readEngineText();
     // The catalogue of the list's database; null without either.
     const AM_Tags::Description* catalogue() const;
     // The item of the left column whose cell holds the point, -1 for none; likewise the right column.

@@ -2,9 +2,11 @@
 // group, clicks switch the current preset's tags in the database and its file by the rules of the pair
 // group and of two-level groups, a refusal of the database is undone and told, a two-level tagger tells the
 // editor when it shows, and with the database gone it draws and changes nothing. One editor serves the
-// suite; each test starts from presets without tags.
+// suite; each test starts from presets without tags. A catalogue that hides the categories' sub-groups (flat
+// mode) is tried on a bare library and a small view host instead, so no second editor starts.
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +23,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryRig.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
 #include "support/TempHome.h"
@@ -329,6 +332,62 @@ TEST_F(PresetTagger, WithTheDatabaseGoneItDrawsAndChangesNothing) {
     EXPECT_TRUE(editor->tagsOf("p1").empty());
     ASSERT_NE(t->shownGroup(), nullptr);
     EXPECT_EQ(t->shownGroup()->name, "Character") << "the group is found again in the catalogue";
+}
+
+// "CategoriesHidden" in the tag list: the categories' sub-groups show their tags one after the other in as
+// many columns of "Rows" cells as they need, all inside the control, and a click on the last cell, past
+// what one column per sub-group would hold, switches its tag in the database.
+TEST(PresetTaggerFlat, EveryTagOfTheHiddenSubGroupsHasACellInsideTheControl) {
+    PresetLibraryRig rig;
+    const std::filesystem::path tagList = rig.data / "Data" / "Wendelgram_Presets.tags";
+    std::string text = TaggerEditor::bytes(tagList);
+    const std::size_t at = text.find("\nCategories:");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("\nCategories:"), "\nCategoriesHidden:");
+    std::ofstream(tagList, std::ios::binary | std::ios::trunc) << text;
+    rig.writePreset("Presets/Wendelgram/Tags/p1.h2p");
+    std::unique_ptr<ModulePresetList> made = rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*made));
+    ControlRig controls;
+    ModulePresetList* list = controls.bridge.adoptModulePresetList(std::move(made));
+    const AM_Tags::Description& tags = list->getDatabase()->getImpl().tagCatalogue();
+    ASSERT_FALSE(tags.displaysGroups);
+    const AM_Tags::TagGroup* categories = tags.findGroupByName("Categories", AM_Tags::compareExactly);
+    ASSERT_NE(categories, nullptr);
+    std::vector<int64_t> expected;
+    for (const AM_Tags::TagGroup* sub : tags.getSubGroups(*categories))
+        for (const AM_Tags::Tag& tag : sub->tags)
+            expected.push_back(tag.tagID);
+    ASSERT_GT(expected.size(), 10u);
+
+    auto* t = new AM_View_PresetTagger(&controls.host, {10, 10, 300, 100});
+    controls.root->addChildControl(t, 0xFFFFFFFFu, false);
+    t->setProperty("Rows", 0, "5");
+    ASSERT_EQ(t->getRows(), 5);
+    EXPECT_FALSE(t->isTwoLevel());
+    std::vector<int64_t> shown;
+    for (const AM_View_PresetTagger::Item& item : t->leftItems())
+        shown.push_back(item.tag);
+    EXPECT_EQ(shown, expected);
+    const AM_Rect& b = t->getBounds();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const AM_Rect cell = t->cellRect(0, static_cast<int32_t>(i));
+        EXPECT_TRUE(cell.width > 0 && cell.x >= b.x && cell.y >= b.y &&
+                    cell.x + cell.width <= b.x + b.width && cell.y + cell.height <= b.y + b.height + 0.01f)
+            << "cell " << i;
+    }
+
+    const std::filesystem::path file = rig.data / "Presets/Wendelgram/Tags/p1.h2p";
+    list->loadPresetFile(file);
+    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
+    const int64_t preset = impl.getPresetID(file).value_or(-1);
+    const AM_Rect last = t->cellRect(0, static_cast<int32_t>(expected.size()) - 1);
+    t->mouseDown({last.x + last.width / 2, last.y + last.height / 2}, 0);
+    EXPECT_EQ(t->getSelectedTags(), std::vector<int64_t>{expected.back()});
+    std::vector<int64_t> held;
+    for (const auto& [group, ids] : impl.getPresetMeta(preset).tags)
+        if (group != 0) held.insert(held.end(), ids.begin(), ids.end());
+    EXPECT_EQ(held, std::vector<int64_t>{expected.back()});
 }
 
 } // namespace
