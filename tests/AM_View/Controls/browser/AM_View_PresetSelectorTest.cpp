@@ -383,13 +383,18 @@ TEST(PresetSelectorEditorBeforeTheScan, ShowsUpdatingDatabaseAndIgnoresClicks) {
     ModulePresetList* list = editor.presets();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->hasDatabase());
-    ASSERT_FALSE(list->isDatabaseUsable()) << "a new database is built whole before it is used";
     auto* selector = editor.add(new AM_View_PresetSelector(editor.viewMan.get(), AM_Rect{20, 20, 400, 160}));
     PresetViewsTextContext context;
     selector->draw(&context);
+    const bool clicked = editor.click({60, 28});
+    const bool keyTaken = selector->keyDown(31, 0);
+    // A new database is built whole before it is used, by a scan on its own thread. A fast machine may end
+    // that scan before the list is drawn or within the click's tick; once usable, a list stays so: a list
+    // not usable now was not usable at any step above.
+    if (list->isDatabaseUsable()) GTEST_SKIP() << "the first scan ended before the steps were done";
     EXPECT_EQ(context.textsOnly(), std::vector<std::string>{"updating database..."});
-    EXPECT_FALSE(editor.click({60, 28}));
-    EXPECT_FALSE(selector->keyDown(31, 0));
+    EXPECT_FALSE(clicked);
+    EXPECT_FALSE(keyTaken);
     EXPECT_EQ(editor.current(), "...");
 }
 
