@@ -102,16 +102,8 @@ std::vector<uint32_t> headlessBrowserPageAfterTheClicks(const std::filesystem::p
         list->findPresetItem(editor.data / "UserPresets/Wendelgram" / saved.filename());
     if (item == nullptr) return {};
     list->loadPreset(*item);
-    // The folders' counts are taken a few at a time on each tick, those a paint asked for: the window
-    // shows them all by the time of its screenshot, so this editor ticks until it has them too.
-    const auto countsAsked = [list] {
-        for (PresetFolder* folder = list->getRootFolder()->nextBuilt(true); folder != nullptr;
-             folder = folder->nextBuilt(true))
-            if (folder->isCountStale() && folder->isCountRequested()) return true;
-        return false;
-    };
-    for (int i = 0; i < 3 || (countsAsked() && i < 1000); ++i)
-        editor.viewMan->timerTick();
+    // The window shows every count by the time of its screenshot.
+    editor.tickUntilCounted();
     editor.viewMan->redrawAll();
     const AM_AGG_Context& image = *editor.viewMan->getOffscreenContext();
     std::vector<uint32_t> out;

@@ -55,6 +55,20 @@ template <class ViewMan = AM_AGG_ViewMan> struct BasicBrowserEditor {
         viewMan->timerTick();
         return true;
     }
+    // Ticks the editor (at least `ticks` times) until every folder a paint asked to count has its count: the
+    // counts are taken a few at a time within a budget of each tick, and a slow build takes many ticks.
+    void tickUntilCounted(int ticks = 3) {
+        const auto countsAsked = [this] {
+            for (PresetFolder* folder = presets()->getRootFolder()->nextBuilt(true); folder != nullptr;
+                 folder = folder->nextBuilt(true))
+                if (folder->isCountStale() && folder->isCountRequested()) return true;
+            return false;
+        };
+        for (int i = 0; i < ticks || (countsAsked() && i < 2000); ++i) {
+            viewMan->timerTick();
+            if (i >= ticks) viewMan->redrawAll();
+        }
+    }
     template <class Control = AM_ViewControl> Control* control(const char* name) const {
         return dynamic_cast<Control*>(AM_GuiObject::findByName(viewMan->getRootControl(), name));
     }

@@ -29,8 +29,7 @@ TEST(PresetBrowserGolden, TheBrowserPageAtGuiScalesOneAndTwo) {
     list->loadPreset(list->getPresets()[1]);
     list->setFavouriteMark({list->findPresetItem(list->getPresets()[2].getPath())}, 1);
     editor.click("PresetsButton");
-    for (int i = 0; i < 3; ++i)
-        editor.viewMan->timerTick();
+    editor.tickUntilCounted();
     editor.viewMan->redrawAll();
     const AM_Context* context = editor.viewMan->getContext();
     ASSERT_NE(context, nullptr);
@@ -63,8 +62,7 @@ TEST(PresetBrowserGolden, AFolderLargerThanThePagesColumnsShowsTheScrollBar) {
     ASSERT_EQ(list->getPresets().size(), 75u);
     list->loadPreset(list->getPresets()[24]);
     editor.click("PresetsButton");
-    for (int i = 0; i < 3; ++i)
-        editor.viewMan->timerTick();
+    editor.tickUntilCounted();
     editor.viewMan->redrawAll();
     const auto* selector = editor.control<AM_View_PresetSelector>("_PresetSelectorView");
     ASSERT_NE(selector, nullptr);
@@ -112,8 +110,7 @@ TEST(PresetBrowserGolden, TheFolderColumnWithItsFramesAtGuiScalesOneAndTwo) {
     PresetFolder* shown = factory->firstChild();
     ASSERT_NE(shown, nullptr);
     list->showFolder(shown, true);
-    for (int i = 0; i < 20; ++i)
-        editor.viewMan->timerTick();
+    editor.tickUntilCounted(20);
     editor.viewMan->redrawAll();
     const AM_Rect& b = view->getBounds();
     const auto rowPoint = [&b](int32_t row) { return AM_Point{b.x + 40.0f, b.y + 8.0f + 16.0f * row}; };
@@ -151,8 +148,7 @@ TEST(PresetBrowserGolden, TheTagPaneWithItsThreeTaggersAtGuiScalesOneAndTwo) {
     list->loadPresetFile(editor.data / "FactoryPresets/Wendelgram/Dub & Tape/Cassette Echo.h2p");
     editor.click("PresetsButton");
     editor.click("TagsButton");
-    for (int i = 0; i < 3; ++i)
-        editor.viewMan->timerTick();
+    editor.tickUntilCounted();
     const AM_ViewControl* pane = editor.control("TagPane");
     ASSERT_NE(pane, nullptr);
     EXPECT_TRUE(pane->isVisible(true));
