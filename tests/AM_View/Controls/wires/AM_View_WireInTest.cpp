@@ -243,6 +243,36 @@ TEST(WireGestures, SecondaryDragMovesOrRemovesAllCablesOfASource) {
     EXPECT_EQ(rig.cable("CabC"), 3);
 }
 
+// The same gestures as a user makes them: presses, drags and releases through the view manager, which
+// finds the control under the pointer and keeps the pressed one for the drag. Presses a second apart, never
+// half of a double click.
+TEST(WireGestures, PullsAndChainsThroughTheViewManagersMousePath) {
+    WireRig rig;
+    uint64_t clockMs = 0;
+    rig.viewMan->setClock([&clockMs] { return clockMs += 1000; });
+    const auto pull = [&rig](AM_Point from, AM_Point to) {
+        AM_Point pressed = from;
+        const bool taken = rig.viewMan->handleMouseDown(pressed, 0);
+        AM_Point halfway{(from.x + to.x) / 2, (from.y + to.y) / 2};
+        rig.viewMan->handleMouseDrag(halfway);
+        AM_Point there = to;
+        rig.viewMan->handleMouseDrag(there);
+        AM_Point released = to;
+        rig.viewMan->handleMouseUp(released);
+        rig.viewMan->timerTick();
+        return taken;
+    };
+    AM_View_WireOut* lfo = rig.out("Wire@1");
+    EXPECT_TRUE(pull(WireRig::centre(lfo), WireRig::centre(rig.in("InB"))));
+    EXPECT_EQ(rig.cable("CabB"), 1);
+    EXPECT_TRUE(pull(WireRig::centre(lfo), WireRig::centre(rig.in("InC")))) << "a second press on the source";
+    EXPECT_EQ(rig.cable("CabC"), 1);
+    EXPECT_TRUE(pull(WireRig::centre(rig.in("InA")), WireRig::centre(rig.in("InB"))));
+    EXPECT_EQ(rig.cable("CabA"), 1);
+    EXPECT_EQ(rig.in("InA")->getProxy(), rig.in("InB")) << "a new cable dropped on B borrows B's";
+    EXPECT_FALSE(AM_Wires::state().wireInteraction);
+}
+
 // ---- Menus
 
 TEST(WireMenus, SourceItemsAndTheirCommands) {
