@@ -160,23 +160,24 @@ void AM_ArchiveReceiver::dragEnter(AM_DragDrop::Session& session) {
     }
 }
 
+// Archives and unpacked folders say it apart.
+struct AM_ArchiveReceiver::ReaderFailureTexts {
+    const char* noReader;
+    const char* notOpened;
+};
+
+namespace {
+
+constexpr AM_ArchiveReceiver::ReaderFailureTexts kArchiveFileTexts{"ERROR: no reader for path '{}'",
+                                                                   "ERROR: reader could not open path '{}'"};
+constexpr AM_ArchiveReceiver::ReaderFailureTexts kArchiveFolderTexts{
+    "ERROR: could not create reader for archive '{}'.", "ERROR: could not load archive '{}'."};
+
+} // namespace
+
 bool AM_ArchiveReceiver::checkArchiveFiles(const std::vector<fs::path>& paths) {
-    for (const fs::path& path : paths) {
-        std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(path);
-        if (!reader) {
-            logDebug("ERROR: no reader for path '{}'", path);
-            return false;
-        }
-        if (!reader->open(path, false, AM_FileArchive::keepAllEntries)) {
-            logDebug("ERROR: reader could not open path '{}'", path);
-            return false;
-        }
-        setDisplayName(*reader);
-        if (!isCompatible(*reader)) {
-            logDebug("ERROR: archive '{}' does not conform to plugin.", path);
-            return false;
-        }
-    }
+    for (const fs::path& path : paths)
+        if (!checkArchive(path, kArchiveFileTexts)) return false;
     return true;
 }
 
@@ -186,20 +187,25 @@ bool AM_ArchiveReceiver::checkArchiveFolders(const std::vector<fs::path>& paths)
             logDebug("ERROR: path '{}' is not an archive.", path);
             return false;
         }
-        std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(path);
-        if (!reader) {
-            logDebug("ERROR: could not create reader for archive '{}'.", path);
-            return false;
-        }
-        if (!reader->open(path, false, AM_FileArchive::keepAllEntries)) {
-            logDebug("ERROR: could not load archive '{}'.", path);
-            return false;
-        }
-        setDisplayName(*reader);
-        if (!isCompatible(*reader)) {
-            logDebug("ERROR: archive '{}' does not conform to plugin.", path);
-            return false;
-        }
+        if (!checkArchive(path, kArchiveFolderTexts)) return false;
+    }
+    return true;
+}
+
+bool AM_ArchiveReceiver::checkArchive(const fs::path& path, const ReaderFailureTexts& texts) {
+    std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(path);
+    if (!reader) {
+        logDebug(texts.noReader, path);
+        return false;
+    }
+    if (!reader->open(path, false, AM_FileArchive::keepAllEntries)) {
+        logDebug(texts.notOpened, path);
+        return false;
+    }
+    setDisplayName(*reader);
+    if (!isCompatible(*reader)) {
+        logDebug("ERROR: archive '{}' does not conform to plugin.", path);
+        return false;
     }
     return true;
 }

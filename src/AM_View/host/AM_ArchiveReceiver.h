@@ -54,6 +54,10 @@ public:
     // the first failure is logged. The display name follows the archives examined.
     bool checkArchiveFiles(const std::vector<std::filesystem::path>& paths);
     bool checkArchiveFolders(const std::vector<std::filesystem::path>& paths);
+    // What a check logs when a reader cannot be made or opened.
+    struct ReaderFailureTexts;
+    // Opens one archive or unpacked folder and checks it against the product (its name kept for the boxes).
+    bool checkArchive(const std::filesystem::path& path, const ReaderFailureTexts& texts);
     // Whether the opened archive's manifest fits the running product (logged when not).
     bool isCompatible(const AM_FileArchive::Reader& reader) const;
     // Puts the preset database into its external-change state and starts the install task.
