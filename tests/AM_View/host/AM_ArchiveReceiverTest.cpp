@@ -221,24 +221,37 @@ TEST_F(ArchiveReceiverLibrary, AHoverAfterTheFirstScanSaysWhatADropWouldDo) {
     const fs::path good = soundSet("Hovered");
     const fs::path other =
         makeSoundSet(sets->path, "Foreign", manifestFor("Foreign Set", "Elsewhere", {"Elsewhere"}));
+    constexpr AM_Clipboard::Type kArchives = AM_Clipboard::kTypeSoundSet;
+    constexpr AM_Clipboard::Type kFolders = AM_Clipboard::kTypeFolder;
+    constexpr int32_t kShift = AM_DragDrop::kModifierShift;
     const struct {
-        std::vector<fs::path> archives;
+        AM_Clipboard::Type type;
+        std::vector<fs::path> paths;
         int32_t modifiers;
         const char* action;
         const char* name;
         bool operation;
     } cases[] = {
-        {{good}, 0, "install '%1'", "Hovered", true},
-        {{good}, AM_DragDrop::kModifierShift, "unpack '%1'", "Hovered", true},
-        {{good, other}, 0, "'%1' not compatible", "Foreign Set", false},
+        {kArchives, {good}, 0, "install '%1'", "Hovered", true},
+        {kArchives, {good}, kShift, "unpack '%1'", "Hovered", true},
+        {kFolders, {sets->path / "Hovered"}, kShift, "pack '%1'", "Hovered", true},
+        {kFolders, {sets->path / "Hovered"}, 0, "install '%1'", "Hovered", true},
+        {kArchives, {good, other}, 0, "'%1' not compatible", "Foreign Set", false},
     };
     for (const auto& c : cases) {
-        ArchiveDrag drag(viewMan(), AM_Clipboard::kTypeSoundSet, c.archives);
+        ArchiveDrag drag(viewMan(), c.type, c.paths);
         const AM_DragDrop::DropAction& answer = drag.over(c.modifiers).answer;
         EXPECT_EQ(answer.actionText, c.action) << c.action;
         EXPECT_EQ(answer.insertText, c.name) << c.action;
         EXPECT_EQ(answer.operation != 0, c.operation) << c.action;
     }
+    EXPECT_FALSE(viewMan().isArchiveTaskRunning());
+    // A refused set is not installed, whatever the window system does with the drop.
+    LogCapture log;
+    ArchiveDrag drag(viewMan(), kArchives, {good, other});
+    drag.over(0);
+    EXPECT_FALSE(drag.drop());
+    EXPECT_TRUE(log.contains("ERROR: on drop archive rejected.")) << log.text();
     EXPECT_FALSE(viewMan().isArchiveTaskRunning());
 }
 
@@ -301,6 +314,116 @@ TEST_F(ArchiveReceiverLibrary, AChosenFileThatCannotBeInstalledSaysSo) {
         EXPECT_EQ(dialogs.questions[0].options, std::vector<std::string>{"OK"});
     }
     EXPECT_FALSE(fs::exists(editor->data / "UserPresets/Wendelgram/Stranger"));
+}
+
+// With Shift an archive is unpacked into a folder beside it, and a folder holding an unpacked set is packed
+// into an archive beside it that the `unzip` tool reads back whole.
+TEST_F(ArchiveReceiverLibrary, ShiftUnpacksBesideTheArchiveAndPacksAFolderIntoAnArchiveUnzipReadsBack) {
+    const fs::path archive = soundSet("Unpacked");
+    fs::remove_all(sets->path / "Unpacked");
+    {
+        ArchiveDrag drag(viewMan(), AM_Clipboard::kTypeSoundSet, {archive});
+        EXPECT_EQ(drag.over(AM_DragDrop::kModifierShift).answer.actionText, "unpack '%1'");
+        ASSERT_TRUE(drag.drop());
+    }
+    ASSERT_TRUE(taskEnds());
+    EXPECT_EQ(contentOf(sets->path / "Unpacked/Presets/Wendelgram/Unpacked/Pad.h2p"), preset);
+    EXPECT_TRUE(fs::is_regular_file(sets->path / "Unpacked/config.json"));
+    EXPECT_FALSE(fs::exists(installed("Unpacked"))) << "an unpack installs nothing";
+
+    // A set laid out as its makers lay it out, which passes the check before the pack.
+    const fs::path folder = sets->path / "Packed";
+    SoundSetFixture::writeFile(
+        folder, "config.json",
+        SoundSetFixture::manifest("Packed", R"(, "copyright": "c", "description": "d")"));
+    SoundSetFixture::writeFile(
+        folder, "Presets/Wendelgram/Bank/A.h2p",
+        "/*@Meta\n\nAuthor:\n'Tester'\n\nBank:\n'Bank'\n\n*/\n#AM=Wendelgram\n#cm=main\n");
+    SoundSetFixture::writeFile(folder, "NKS Presets/Wendelgram/Bank/A.nksfx", "#AM=Wendelgram\n");
+    SoundSetFixture::writeFile(folder, "NKS Previews/Wendelgram/Bank/A.nksfx.ogg", "ogg");
+    {
+        ArchiveDrag drag(viewMan(), AM_Clipboard::kTypeFolder, {folder});
+        EXPECT_EQ(drag.over(AM_DragDrop::kModifierShift).answer.actionText, "pack '%1'");
+        ASSERT_TRUE(drag.drop());
+    }
+    ASSERT_TRUE(taskEnds());
+    const fs::path packed = sets->path / "Packed.ziv-soundset";
+    int status = -1;
+    const std::string tested = SoundSetFixture::run("unzip -tq " + SoundSetFixture::quoted(packed), &status);
+    EXPECT_EQ(status, 0) << tested;
+    const std::string listed = SoundSetFixture::run("unzip -Z1 " + SoundSetFixture::quoted(packed));
+    for (const char* member :
+         {"config.json", "Presets/Wendelgram/Bank/A.h2p", "NKS Previews/Wendelgram/Bank/A.nksfx.ogg"})
+        EXPECT_NE(listed.find(member), std::string::npos) << member << "\n" << listed;
+}
+
+// An install that could not write everything says so once it has ended: how many errors, and the first.
+TEST_F(ArchiveReceiverLibrary, AnInstallWithErrorsReportsTheirCountAndTheFirst) {
+    const fs::path archive = soundSet("Blocked");
+    fs::create_directories(installed("Blocked")); // a folder of the user's where the preset would go
+    ScriptedDialogProvider dialogs;
+    dialogs.optionAnswers = {0, 0}; // replace what is in the way; then OK
+    {
+        ArchiveDrag drag(viewMan(), AM_Clipboard::kTypeSoundSet, {archive});
+        drag.over(0);
+        ASSERT_TRUE(drag.drop());
+    }
+    ASSERT_TRUE(taskEnds());
+    const auto box = std::find_if(dialogs.boxes.begin(), dialogs.boxes.end(), [](const auto& shown) {
+        return shown.title == "ERROR During Installation";
+    });
+    ASSERT_NE(box, dialogs.boxes.end());
+    EXPECT_TRUE(
+        box->text.starts_with("1 errors during install, first error: 'Presets/Wendelgram/Blocked/Pad.h2p' "
+                              "was not installed:"))
+        << box->text;
+    EXPECT_TRUE(fs::is_directory(installed("Blocked"))) << "the user's folder stays";
+}
+
+// One task at a time: while an install waits for its question, a new drag is "Not Allowed" and its drop
+// refused, the menu's chooser does not open, and a chooser that was open already answers into nothing. The
+// running install keeps its receiver, and the question's answer still finishes it.
+TEST_F(ArchiveReceiverLibrary, WhileATaskRunsNoOtherStartsAndTheRunningOneStillFinishes) {
+    const fs::path archive = soundSet("Busy");
+    const fs::path other = soundSet("Waiting");
+    auto drop = [](const fs::path& set) {
+        ArchiveDrag drag(viewMan(), AM_Clipboard::kTypeSoundSet, {set});
+        drag.over(0);
+        return drag.drop();
+    };
+    ASSERT_TRUE(drop(archive));
+    ASSERT_TRUE(taskEnds());
+    std::ofstream(installed("Busy")) << "edited";
+    fs::last_write_time(installed("Busy"), fs::last_write_time(installed("Busy")) + std::chrono::hours(1));
+
+    DeferredDialogs dialogs;
+    viewMan().selectAndInstallSoundset(); // its chooser stays open
+    ASSERT_EQ(dialogs.waitingFiles.size(), 1u);
+    ASSERT_TRUE(drop(archive));
+    ASSERT_TRUE(tickUntil(viewMan(), [&] { return !dialogs.waiting.empty(); }));
+    const AM_ArchiveReceiver* running = viewMan().getArchiveReceiver();
+    {
+        LogCapture log;
+        ArchiveDrag drag(viewMan(), AM_Clipboard::kTypeSoundSet, {other});
+        const AM_DragDrop::DropAction& answer = drag.over(0).answer;
+        EXPECT_EQ(answer.actionText, "Not Allowed");
+        EXPECT_EQ(answer.operation, 0);
+        EXPECT_EQ(viewMan().getArchiveReceiver(), running);
+        EXPECT_FALSE(drag.drop());
+        EXPECT_TRUE(log.contains("ERROR: on drop blocked.")) << log.text();
+    }
+    viewMan().selectAndInstallSoundset();
+    EXPECT_EQ(dialogs.fileRequests.size(), 1u) << "no second chooser";
+    dialogs.answerFile(other);
+    EXPECT_EQ(viewMan().getArchiveReceiver(), running);
+
+    ASSERT_TRUE(dialogs.answer(0)); // Replace
+    ASSERT_TRUE(tickUntil(viewMan(), [&] { return dialogs.questions.size() == 2; }));
+    EXPECT_EQ(dialogs.questions[1].title, "Installation completed");
+    ASSERT_TRUE(taskEnds());
+    EXPECT_EQ(contentOf(installed("Busy")), preset);
+    EXPECT_FALSE(fs::exists(installed("Waiting")));
+    EXPECT_TRUE(dialogs.answer(0)); // OK
 }
 
 } // namespace
