@@ -149,6 +149,39 @@ TEST(ArchiveReceiverClosing, AnEditorClosedMidInstallLeavesNothingHalfDone) {
     EXPECT_TRUE(dialogs.answer(0));
 }
 
+// A receiver that finishes its task in a tick goes only once the tick has walked all timer clients: the
+// client after it is called in that tick too, and nothing of the receiver runs after it went.
+TEST(ArchiveReceiverClosing, AReceiverThatFinishesInATickGoesAfterTheTimerClientsWereCalled) {
+    SoundSetFixture sets;
+    BasicViewManRig<AM_Linux_ViewMan> rig;
+    AM_Linux_ViewMan& viewMan = *rig.viewMan;
+    viewMan.setArchiveProduct(kWendelgram);
+    const fs::path archive =
+        makeSoundSet(sets.work.path, "Ticked", manifestFor("Ticked", "Wendelgram", {"Wendelgram"}),
+                     {{"Presets/Wendelgram/Ticked/Pad.h2p", kPadPreset}});
+    AM_ArchiveReceiver& receiver = viewMan.setArchiveReceiver(std::make_unique<AM_ArchiveReceiver>(viewMan));
+    struct Counter : AM_TimerClient {
+        bool onTimer() override {
+            ++calls;
+            return true;
+        }
+        int calls = 0;
+    } after;
+    viewMan.addTimerClient(&after);
+    ASSERT_TRUE(receiver.checkArchiveFiles({archive}) && receiver.startInstall({archive}));
+    int ticks = 0;
+    ASSERT_TRUE(tickUntil(viewMan, [&] {
+        if (viewMan.getArchiveReceiver() == nullptr) return true;
+        ++ticks;
+        return false;
+    }));
+    EXPECT_EQ(after.calls, ticks);
+    viewMan.timerTick();
+    EXPECT_EQ(after.calls, ticks + 1);
+    viewMan.removeTimerClient(&after);
+    EXPECT_EQ(contentOf(sets.userPresets() / "Ticked/Pad.h2p"), kPadPreset);
+}
+
 // Without a preset library ready the action does nothing, not even the chooser.
 TEST(ArchiveReceiverChecks, InstallSoundsetWaitsForThePresetScan) {
     BasicViewManRig<AM_Linux_ViewMan> rig;
