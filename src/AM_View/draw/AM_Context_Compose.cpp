@@ -53,7 +53,8 @@ void sourceOver(Pixel32& q, Pixel32 p) {
 
 // sourceOver on `count` pixels, four at a time in 16-bit lanes (SSE2, present on every x86-64): the same
 // arithmetic, an opaque source giving itself since its kept part is 0, and a transparent one selected
-// away.
+// away. A layer is mostly opaque or clear in runs: four opaque pixels are stored as they are and four
+// clear ones skipped, without reading the destination or mixing.
 void sourceOverRow(Pixel32* d, const Pixel32* s, int64_t count) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
@@ -62,6 +63,13 @@ void sourceOverRow(Pixel32* d, const Pixel32* s, int64_t count) {
     int64_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i alpha = _mm_and_si128(src, alphaBits);
+        const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits));
+        if (opaque == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), src);
+            continue;
+        }
+        if (opaque == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
         const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
         const __m128i srcLo = _mm_unpacklo_epi8(src, zero), srcHi = _mm_unpackhi_epi8(src, zero);
         const __m128i keepLo =
@@ -72,7 +80,7 @@ void sourceOverRow(Pixel32* d, const Pixel32* s, int64_t count) {
         lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, keepLo), half), 8);
         hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, keepHi), half), 8);
         const __m128i over = _mm_adds_epu8(_mm_packus_epi16(lo, hi), src);
-        const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(src, alphaBits), zero);
+        const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
                          _mm_or_si128(_mm_and_si128(clear, dst), _mm_andnot_si128(clear, over)));
     }

@@ -606,6 +606,10 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
     const double gradientHeight = set.bounds.lineMax - set.bounds.lineMin;
     const bool columns = columnEdges(tab.edges, tab.columns);
     if (!columns) buildCells(tab, first, last, cellEnd);
+    // A plain colour is the same on every line: read once, not per line (a table's frames have dozens).
+    const bool gradient = t.colour->isGradient();
+    float rgba[4];
+    if (!gradient) colourAt(*t.colour, scratch, 0.0f, rgba);
     for (int32_t r = first; r < last; ++r) {
         Pixel32* row = t.pixels + int64_t{r} * t.stride;
         if (!(columns ? columnLineSpans(tab, r, cellEnd) : lineSpans(tab, r - first, cellEnd))) {
@@ -614,8 +618,7 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
         }
         const float position =
             gradientHeight > 0 ? static_cast<float>((r - gradientTop) / gradientHeight) : 0.0f;
-        float rgba[4];
-        colourAt(*t.colour, scratch, position, rgba);
+        if (gradient) colourAt(*t.colour, scratch, position, rgba);
         if (shader == nullptr) {
             paintSpans(t, tab.spans, row, 1, t.width, paintFrom, rgba, alphaMode);
             continue;

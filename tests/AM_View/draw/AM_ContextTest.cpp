@@ -390,40 +390,49 @@ TEST(AM_Context, BlendContextTable) {
         source.blendContext(&target, &r, 3);
 }
 
-// The unscaled source-over works four pixels at a time: every alpha, at every place of a group of four and
-// in the rest of a row, must give the single pixel's formula (transparent keeps, opaque replaces), with the
-// source cut at the target's left edge and at its own right edge.
+// The unscaled source-over works four pixels at a time, storing groups of four opaque pixels as they are
+// and skipping four clear ones: every alpha, at every place of a group of four and in the rest of a row,
+// must give the single pixel's formula (transparent keeps, opaque replaces), with the source cut at the
+// target's left edge (by 0 to 3 pixels, which moves the groups) and at its own right edge.
 TEST(AM_Context, UnscaledSourceOverGivesTheFormulaAtEveryAlphaAndPlace) {
-    const uint8_t alphas[] = {0, 255, 128, 1, 254, 0, 77, 255, 200, 3, 128};
-    AM_Context source, target;
-    source.setSize(11, 2);
-    for (int32_t i = 0; i < 22; ++i) {
-        const uint8_t a = alphas[i % 11];
-        source.getPixel32()[i] = Pixel32{static_cast<uint8_t>(a * 3 / 4), static_cast<uint8_t>(a / 2),
-                                         static_cast<uint8_t>(i % 2 == 0 ? a : 0), a};
-    }
-    target.setSize(12, 3);
-    auto background = [](int32_t i) {
-        return Pixel32{static_cast<uint8_t>(17 * i), static_cast<uint8_t>(255 - 9 * i), 250, 255};
-    };
-    for (int32_t i = 0; i < 36; ++i)
-        target.getPixel32()[i] = background(i);
-    const AM_Rect placed{-2, 1, 11, 2};
-    source.blendContext(&target, &placed, 1);
-    for (int32_t y = 0; y < 3; ++y)
-        for (int32_t x = 0; x < 12; ++x) {
-            Pixel32 expected = background(y * 12 + x);
-            const int32_t column = x + 2;
-            if (y >= 1 && column < 11) {
-                const Pixel32 p = source.getPixel32()[(y - 1) * 11 + column];
-                const int32_t keep = 255 - p.alpha;
-                auto over = [keep](uint8_t d, uint8_t s) {
-                    return static_cast<uint8_t>(std::min(255, ((d * keep + 127) >> 8) + s));
-                };
-                if (p.alpha != 0)
-                    expected = Pixel32{over(expected.blue, p.blue), over(expected.green, p.green),
-                                       over(expected.red, p.red), over(expected.alpha, p.alpha)};
+    const std::vector<uint8_t> mixed = {0, 255, 128, 1, 254, 0, 77, 255, 200, 3, 128};
+    const std::vector<uint8_t> runs = {0,   0,   0,   0,   0,   255, 255, 255, 255, 255, 255, 255, 255,
+                                       0,   0,   0,   0,   128, 255, 255, 255, 255, 0,   0,   0,   0,
+                                       255, 255, 255, 255, 255, 255, 255, 255, 0,   0,   0,   0,   0};
+    for (const std::vector<uint8_t>& alphas : {mixed, runs})
+        for (int32_t cut = 0; cut < 4; ++cut) {
+            const auto n = static_cast<int32_t>(alphas.size());
+            AM_Context source, target;
+            source.setSize(n, 2);
+            for (int32_t i = 0; i < 2 * n; ++i) {
+                const uint8_t a = alphas[static_cast<std::size_t>(i % n)];
+                source.getPixel32()[i] = Pixel32{static_cast<uint8_t>(a * 3 / 4), static_cast<uint8_t>(a / 2),
+                                                 static_cast<uint8_t>(i % 2 == 0 ? a : 0), a};
             }
-            ASSERT_EQ(contextPixelAt(target, x, y), expected) << x << "," << y;
+            const int32_t w = n + 1;
+            target.setSize(w, 3);
+            auto background = [](int32_t i) {
+                return Pixel32{static_cast<uint8_t>(17 * i), static_cast<uint8_t>(255 - 9 * i), 250, 255};
+            };
+            for (int32_t i = 0; i < 3 * w; ++i)
+                target.getPixel32()[i] = background(i);
+            const AM_Rect placed{static_cast<float>(-cut), 1, static_cast<float>(n), 2};
+            source.blendContext(&target, &placed, 1);
+            for (int32_t y = 0; y < 3; ++y)
+                for (int32_t x = 0; x < w; ++x) {
+                    Pixel32 expected = background(y * w + x);
+                    const int32_t column = x + cut;
+                    if (y >= 1 && column < n) {
+                        const Pixel32 p = source.getPixel32()[(y - 1) * n + column];
+                        const int32_t keep = 255 - p.alpha;
+                        auto over = [keep](uint8_t d, uint8_t s) {
+                            return static_cast<uint8_t>(std::min(255, ((d * keep + 127) >> 8) + s));
+                        };
+                        if (p.alpha != 0)
+                            expected = Pixel32{over(expected.blue, p.blue), over(expected.green, p.green),
+                                               over(expected.red, p.red), over(expected.alpha, p.alpha)};
+                    }
+                    ASSERT_EQ(contextPixelAt(target, x, y), expected) << x << "," << y << " cut " << cut;
+                }
         }
 }
