@@ -1,6 +1,5 @@
 // Drag and drop with other X clients under an X server of the test's own: a small XDND source drops a
 // file on the editor, and a small XDND target takes a promised file dragged out of it.
-#include <X11/Xatom.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,8 +10,8 @@
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_WindowsWindow.h"
 #include "AudioModulesFrame/base/AM_DragDrop.h"
-#include "platform/x11/X11UriList.h"
 #include "support/ViewManRig.h"
+#include "support/XdndPeer.h"
 #include "support/XvfbServer.h"
 
 namespace {
@@ -91,114 +90,6 @@ public:
     bool finishedHere = false;
 };
 
-struct Atoms {
-    explicit Atoms(Display* d)
-        : aware(XInternAtom(d, "XdndAware", False)), enter(XInternAtom(d, "XdndEnter", False)),
-          position(XInternAtom(d, "XdndPosition", False)), status(XInternAtom(d, "XdndStatus", False)),
-          leave(XInternAtom(d, "XdndLeave", False)), drop(XInternAtom(d, "XdndDrop", False)),
-          finished(XInternAtom(d, "XdndFinished", False)), selection(XInternAtom(d, "XdndSelection", False)),
-          copy(XInternAtom(d, "XdndActionCopy", False)), uriList(XInternAtom(d, "text/uri-list", False)),
-          property(XInternAtom(d, "TEST_DROP", False)) {}
-    Atom aware, enter, position, status, leave, drop, finished, selection, copy, uriList, property;
-};
-
-// Another X client: a window of a connection of its own that speaks XDND.
-struct Peer {
-    Peer(int32_t x, int32_t y, bool aware) : display(XOpenDisplay(nullptr)), atoms(display) {
-        window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 200, 200, 0, 0, 0xFFFFFF);
-        if (aware) {
-            const long version = 5;
-            XChangeProperty(display, window, atoms.aware, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&version), 1);
-            XMapWindow(display, window);
-        }
-        XSync(display, False);
-    }
-    ~Peer() {
-        XDestroyWindow(display, window);
-        XCloseDisplay(display);
-    }
-    void send(Window to, Atom type, long l0, long l1, long l2, long l3, long l4) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = to;
-        e.xclient.message_type = type;
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = l0;
-        e.xclient.data.l[1] = l1;
-        e.xclient.data.l[2] = l2;
-        e.xclient.data.l[3] = l3;
-        e.xclient.data.l[4] = l4;
-        XSendEvent(display, to, False, NoEventMask, &e);
-        XSync(display, False);
-    }
-    // Handles what arrived: serves the file list as a source, answers as a target.
-    void pump() {
-        while (XPending(display) > 0) {
-            XEvent e;
-            XNextEvent(display, &e);
-            if (e.type == SelectionRequest && !silent) {
-                const XSelectionRequestEvent& r = e.xselectionrequest;
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.time = r.time;
-                reply.xselection.property = r.property;
-                XChangeProperty(display, r.requestor, r.property, atoms.uriList, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(list.data()),
-                                static_cast<int>(list.size()));
-                XSendEvent(display, r.requestor, False, NoEventMask, &reply);
-            } else if (e.type == ClientMessage) {
-                const XClientMessageEvent& m = e.xclient;
-                if (m.message_type == atoms.status) {
-                    statuses.push_back((m.data.l[1] & 1) != 0 ? static_cast<Atom>(m.data.l[4]) : None);
-                } else if (m.message_type == atoms.finished) {
-                    finished = true;
-                    finishedAccepted = (m.data.l[1] & 1) != 0;
-                } else if (m.message_type == atoms.enter) {
-                    source = static_cast<Window>(m.data.l[0]);
-                    messages += "enter,";
-                } else if (m.message_type == atoms.position) {
-                    if (messages.find("position") == std::string::npos) messages += "position,";
-                    if (!silent)
-                        send(source, atoms.status, static_cast<long>(window), 3, 0, 0,
-                             static_cast<long>(atoms.copy));
-                } else if (m.message_type == atoms.leave) {
-                    messages += "leave,";
-                } else if (m.message_type == atoms.drop) {
-                    messages += "drop,";
-                    XConvertSelection(display, atoms.selection, atoms.uriList, atoms.property, window,
-                                      static_cast<Time>(m.data.l[2]));
-                }
-            } else if (e.type == SelectionNotify && e.xselection.property != None) {
-                Atom type = None;
-                int format = 0;
-                unsigned long count = 0, after = 0;
-                unsigned char* data = nullptr;
-                XGetWindowProperty(display, window, atoms.property, 0, 65536, True, AnyPropertyType, &type,
-                                   &format, &count, &after, &data);
-                received = x11::parseUriList(std::string(reinterpret_cast<char*>(data), count));
-                for (const auto& path : received)
-                    receivedExisted = receivedExisted || std::filesystem::exists(path);
-                XFree(data);
-                send(source, atoms.finished, static_cast<long>(window), 1, static_cast<long>(atoms.copy), 0,
-                     0);
-            }
-        }
-    }
-
-    Display* display;
-    Atoms atoms;
-    Window window = 0, source = 0;
-    std::string list, messages;
-    std::vector<Atom> statuses;
-    bool finished = false, finishedAccepted = false, receivedExisted = false;
-    bool silent = false; // a peer that stopped answering
-    std::vector<std::string> received;
-};
-
 class DragDropGui : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -222,7 +113,7 @@ protected:
         rig->viewMan->getRootControl()->setEditMode(false, false); // the new control leaves edit mode too
         return control;
     }
-    bool pump(Peer& peer, const std::function<bool()>& done) {
+    bool pump(XdndPeer& peer, const std::function<bool()>& done) {
         return pumpUntil(
             [&] {
                 window->idle();
@@ -242,7 +133,7 @@ TEST_F(DragDropGui, AFileFromAnotherClientReachesTheReceiverUnderThePointer) {
     ReceiverControl* a = add<ReceiverControl>("A", {10, 10, 100, 100}, &journal);
     add<ReceiverControl>("B", {200, 10, 100, 100}, &journal);
     const std::string preset = std::string(WENDELGRAM_TEST_FIXTURES) + "/presets/kinds/main.h2p";
-    Peer source(0, 0, false);
+    XdndPeer source(0, 0, false);
     source.list = x11::buildUriList({preset}) + "http://example.com/ignored\r\n";
     XSetSelectionOwner(source.display, source.atoms.selection, source.window, CurrentTime);
     const Window target = window->getHandle();
@@ -271,7 +162,7 @@ TEST_F(DragDropGui, AFileFromAnotherClientReachesTheReceiverUnderThePointer) {
 
 TEST_F(DragDropGui, LeavingTheEditorEndsTheSessionCleanly) {
     add<ReceiverControl>("A", {10, 10, 100, 100}, &journal);
-    Peer source(0, 0, false);
+    XdndPeer source(0, 0, false);
     source.list = x11::buildUriList({"/tmp/x.h2p"});
     XSetSelectionOwner(source.display, source.atoms.selection, source.window, CurrentTime);
     const Window target = window->getHandle();
@@ -289,7 +180,7 @@ TEST_F(DragDropGui, LeavingTheEditorEndsTheSessionCleanly) {
 
 TEST_F(DragDropGui, APromisedPresetDraggedOutIsCreatedForTheTargetAndRemovedAfterTheDrop) {
     PromiseControl* offer = add<PromiseControl>("Offer", {10, 10, 100, 100});
-    Peer target(1300, 0, true); // beyond the root view (1200 x 600), so the drag starts at once
+    XdndPeer target(1300, 0, true); // beyond the root view (1200 x 600), so the drag starts at once
     host->moveTo(50, 50);
     host->button(1, true);
     ASSERT_TRUE(pump(target, [&] { return rig->viewMan->getMouseDownCount() > 0; }));
@@ -312,7 +203,7 @@ TEST_F(DragDropGui, APromisedPresetDraggedOutIsCreatedForTheTargetAndRemovedAfte
 
 TEST_F(DragDropGui, ASourceThatNeverHandsOverItsFilesGetsARefusedDropAfterTheTimeLimit) {
     add<ReceiverControl>("A", {10, 10, 100, 100}, &journal);
-    Peer source(0, 0, false);
+    XdndPeer source(0, 0, false);
     source.silent = true;
     XSetSelectionOwner(source.display, source.atoms.selection, source.window, CurrentTime);
     const Window target = window->getHandle();
@@ -334,7 +225,7 @@ TEST_F(DragDropGui, ASourceThatNeverHandsOverItsFilesGetsARefusedDropAfterTheTim
 
 TEST_F(DragDropGui, ATargetThatStopsAnsweringEndsTheDragAsCancelledAfterTheTimeLimit) {
     add<PromiseControl>("Offer", {10, 10, 100, 100});
-    Peer target(1300, 0, true);
+    XdndPeer target(1300, 0, true);
     target.silent = true;
     host->moveTo(50, 50);
     host->button(1, true);
@@ -358,7 +249,7 @@ TEST_F(DragDropGui, AFileDraggedFarEnoughOntoAReceiverOfTheSameEditorIsMovedThro
         std::filesystem::path(WENDELGRAM_TEST_FIXTURES) / "presets/kinds/main.h2p";
     FileControl* offer = add<FileControl>("Offer", {10, 10, 100, 100}, preset);
     ReceiverControl* receiver = add<ReceiverControl>("B", {200, 10, 100, 100}, &journal);
-    Peer nobody(0, 0, false);
+    XdndPeer nobody(0, 0, false);
     host->moveTo(50, 50);
     host->button(1, true);
     ASSERT_TRUE(pump(nobody, [&] { return rig->viewMan->getSessionCore().state == SessionCore::offered; }));
