@@ -26,7 +26,7 @@ constexpr int kPresetsPerSet = 100;
 // "Outside/Drop" holds 50 sets of 100 presets of this product; "Library/Target" is the file folder "Local"
 // › "Target" of a list without a database.
 struct DropBenchLibrary {
-    DropBenchLibrary() : list(nullptr, "Wendelgram", "Presets", "P", PresetListKind::plugin) {
+    DropBenchLibrary() : list(nullptr, "Wendelgram", "Presets", "main", PresetListKind::plugin) {
         for (int i = 0; i < kPresets; ++i) {
             const fs::path set = dropped / ("Set " + std::to_string(i / kPresetsPerSet));
             if (i % kPresetsPerSet == 0) fs::create_directories(set);
@@ -101,7 +101,10 @@ void BM_DropAFolderOf5000Presets(benchmark::State& state) {
         EnteredDrag drag(viewMan, paths, AM_DragDrop::kModifierCtrl);
         state.ResumeTiming();
         library.target()->getDropAction(drag.session);
-        if (!library.target()->performDrop(drag.session)) state.SkipWithError("the drop was refused");
+        if (!library.target()->performDrop(drag.session)) {
+            state.SkipWithError("the drop was refused");
+            break;
+        }
     }
     std::size_t copied = 0;
     for (const auto& entry : fs::recursive_directory_iterator(library.disk / "Library/Target/Drop"))
@@ -125,10 +128,11 @@ void BM_PackAFolderOf5000PresetsIntoAZip(benchmark::State& state) {
         fs::create_directories(into);
         state.ResumeTiming();
         const AM_Clipboard::PathList written = outside->getPromisedPaths(*items.front(), into);
-        if (written.size() != 1)
+        if (written.size() != 1) {
             state.SkipWithError("no archive was written");
-        else
-            size = fs::file_size(written.front());
+            break;
+        }
+        size = fs::file_size(written.front());
     }
     state.counters["bytes"] = static_cast<double>(size);
 }
