@@ -3,7 +3,9 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@
 // enters, moves over and drops on the editor's window and hands over its file list; as a target it answers
 // a drag out of the editor and takes the files dropped on it.
 
+// Xlib's headers define bare words as macros that are also names in our own headers.
+#undef Complex
+
+// The XDND atoms a peer uses.
 struct XdndAtoms {
     explicit XdndAtoms(Display* d)
         : aware(XInternAtom(d, "XdndAware", False)), enter(XInternAtom(d, "XdndEnter", False)),
@@ -24,7 +30,9 @@ struct XdndAtoms {
     Atom aware, enter, position, status, leave, drop, finished, selection, copy, uriList, property;
 };
 
-// Another X client: a window of a connection of its own that speaks XDND.
+// Another X client: a window of a connection of its own that speaks XDND, as a file manager does. As a
+// source it offers `list` (a text/uri-list) and its test sends the messages; as a target (`aware`) it
+// answers every position with copy and takes the file list of a drop.
 struct XdndPeer {
     XdndPeer(int32_t x, int32_t y, bool aware) : display(XOpenDisplay(nullptr)), atoms(display) {
         window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, 200, 200, 0, 0, 0xFFFFFF);
@@ -54,6 +62,21 @@ struct XdndPeer {
         XSendEvent(display, to, False, NoEventMask, &e);
         XSync(display, False);
     }
+    // ---- As a source: `paths` offered, then the messages of a drag over `target` at window points.
+    void offer(const std::vector<std::string>& paths) {
+        list = x11::buildUriList(paths);
+        XSetSelectionOwner(display, atoms.selection, window, CurrentTime);
+    }
+    void enter(Window target) {
+        send(target, atoms.enter, static_cast<long>(window), 5L << 24, static_cast<long>(atoms.uriList), 0,
+             0);
+    }
+    void position(Window target, int x, int y) {
+        send(target, atoms.position, static_cast<long>(window), 0, (x << 16) | y, CurrentTime,
+             static_cast<long>(atoms.copy));
+    }
+    void drop(Window target) { send(target, atoms.drop, static_cast<long>(window), 0, CurrentTime, 0, 0); }
+
     // Handles what arrived: serves the file list as a source, answers as a target.
     void pump() {
         while (XPending(display) > 0) {
@@ -104,6 +127,7 @@ struct XdndPeer {
                 received = x11::parseUriList(std::string(reinterpret_cast<char*>(data), count));
                 for (const auto& path : received)
                     receivedExisted = receivedExisted || std::filesystem::exists(path);
+                if (onReceived) onReceived(received);
                 XFree(data);
                 send(source, atoms.finished, static_cast<long>(window), 1, static_cast<long>(atoms.copy), 0,
                      0);
@@ -119,4 +143,6 @@ struct XdndPeer {
     bool finished = false, finishedAccepted = false, receivedExisted = false;
     bool silent = false; // a peer that stopped answering
     std::vector<std::string> received;
+    // Called with the received paths while they exist (promised files go when the drag ends).
+    std::function<void(const std::vector<std::string>&)> onReceived;
 };

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ public:
     }
     std::uint32_t getUnsigned(const std::string& key) const { return get<std::uint32_t>(key); }
     int getInt(const std::string& key) const { return get<int>(key); }
+    std::vector<std::filesystem::path> getPathList(const std::string& key) const {
+        return get<std::vector<std::filesystem::path>>(key);
+    }
 
 private:
     template <class T> T get(const std::string& key) const {

@@ -10,7 +10,6 @@
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_WindowsWindow.h"
 #include "AudioModulesFrame/base/AM_DragDrop.h"
-#include "platform/x11/X11UriList.h"
 #include "support/ViewManRig.h"
 #include "support/XdndPeer.h"
 #include "support/XvfbServer.h"

@@ -18,6 +18,7 @@
 #include "support/ScriptedDialogProvider.h"
 #include "support/SoundSetFixture.h"
 #include "support/TempFolder.h"
+#include "support/TempHome.h"
 
 namespace {
 
@@ -402,6 +403,15 @@ TEST(PresetFolderPromises, ATakenFolderNameAsksAndEachAnswerKeepsTheUsersFiles) 
               AM_Clipboard::PathList{leads.target / "Leads 2"});
     EXPECT_TRUE(fs::exists(leads.target / "Leads 2/Lead 2.h2p"));
     EXPECT_EQ(readFile(leads.target / "Leads/Mine.txt"), "mine");
+
+    // "Replace": what was there goes to the Trash, never away for good.
+    TempHome home;
+    dialogs.optionAnswers = {0};
+    EXPECT_EQ(leads.folder.getPromisedPaths(*item, leads.target.path),
+              AM_Clipboard::PathList{leads.target / "Leads"});
+    EXPECT_FALSE(fs::exists(leads.target / "Leads/Mine.txt"));
+    EXPECT_TRUE(fs::exists(leads.target / "Leads/Lead 2.h2p"));
+    EXPECT_EQ(readFile(home.path() / ".local/share/Trash/files/Leads/Mine.txt"), "mine");
 
     // A promise into the folder its presets lie in: replacing it would take them, so it is not offered.
     ListedFolder own("A", {leads.disk / "A/Lead.h2p"});

@@ -96,7 +96,7 @@ public:
     const AM_Rect& getThumbRect() const { return thumbRect; }
     // Scrolls so that the list's current preset is visible; logs when it is not listed.
     void makeCurrentPresetVisible();
-    // Scrolls so that the listed preset of `file` is visible; nothing when none is listed.
+    // Scrolls so that the listed preset of `file` is visible; logs when none is listed.
     void makePresetVisible(const std::filesystem::path& file);
     // The index of the listed preset under `point`, -1 for none (also for a selector too small for one
     // row or column).
@@ -199,6 +199,11 @@ private:
     void finishRename();
     void tellSaver(const std::string& name);
     void scrollToIndex(int32_t index, int32_t count);
+    // The row (vertical) of listed preset `index` of `count`, and whether the preset is on screen.
+    int32_t rowOfIndex(int32_t index, int32_t count) const;
+    bool isIndexVisible(int32_t index, int32_t count);
+    // After a drop: scrolls to the first of the presets the folder wrote, unless one of them shows already.
+    void showResultingPaths(const AM_Clipboard::Clipboard& clipboard);
     bool dragsBlocked() const;
     // The file folder a drag onto the list goes to; null where drags are refused.
     PresetFileFolder* dropFolder(AM_DragDrop::Session& session);

@@ -1,5 +1,6 @@
 // The preset list as a drag source (its selected presets, or one promised ZIP archive of them) and as a
 // drop target (handed to the file folder it shows).
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -186,6 +187,28 @@ bool AM_View_PresetSelector::drop(AM_DragDrop::Session& session) {
     PresetFileFolder* folder = dropFolder(session);
     if (folder == nullptr) return false;
     const bool done = folder->performDrop(session);
-    redraw();
+    showResultingPaths(session.getCore().getClipboard());
     return done;
+}
+
+void AM_View_PresetSelector::showResultingPaths(const AM_Clipboard::Clipboard& clipboard) {
+    ModulePresetList* shown = getList();
+    const std::optional<AM_Clipboard::Type> type =
+        shown != nullptr ? presetItemType(static_cast<int32_t>(shown->getKind())) : std::nullopt;
+    const AM_Clipboard::Item* item = type ? presetItemOf(clipboard, *type, shown->getKind()) : nullptr;
+    // Only a copy knows what it wrote; an empty list (the user was asked first) leaves the rows as they are.
+    if (item != nullptr && item->hasUserData(AM_Clipboard::kKeyResultingPaths)) {
+        const std::vector<std::filesystem::path> written =
+            item->getPathList(AM_Clipboard::kKeyResultingPaths);
+        const int32_t count = countOf(*shown);
+        const bool oneShows =
+            std::any_of(written.begin(), written.end(), [&](const std::filesystem::path& file) {
+                return isIndexVisible(shown->findPresetIndexByPath(file).second, count);
+            });
+        if (!written.empty() && !oneShows) {
+            makePresetVisible(written.front());
+            return;
+        }
+    }
+    redraw();
 }

@@ -63,19 +63,29 @@ int32_t AM_View_PresetSelector::hitTest(AM_Point point) const {
     return index < count ? index : -1;
 }
 
-void AM_View_PresetSelector::scrollToIndex(int32_t index, int32_t count) {
+int32_t AM_View_PresetSelector::rowOfIndex(int32_t index, int32_t count) const {
+    return index % std::max(1, std::max(ceilDivide(count, columns), rowsThatFit()));
+}
+
+bool AM_View_PresetSelector::isIndexVisible(int32_t index, int32_t count) {
     // A selector not painted yet (a preset loaded while its page is hidden) knows its rows from its bounds.
     if (visibleRows == 0) updateVisibleRows();
-    if (visibleRows == 0 || index < 0) return;
+    if (visibleRows == 0 || index < 0) return false;
+    if (horizontal) return index >= visibleRows * first && index <= visibleRows * (first + columns) - 1;
+    const int32_t row = rowOfIndex(index, count);
+    return row >= first && row < first + visibleRows;
+}
+
+void AM_View_PresetSelector::scrollToIndex(int32_t index, int32_t count) {
+    if (index < 0 || isIndexVisible(index, count) || visibleRows == 0) return;
     if (horizontal) {
-        if (index < visibleRows * first || index > visibleRows * (first + columns) - 1)
-            first = index / visibleRows;
+        first = index / visibleRows;
         return;
     }
-    const int32_t row = index % std::max(1, std::max(ceilDivide(count, columns), rowsThatFit()));
+    const int32_t row = rowOfIndex(index, count);
     if (row < first)
         first = row;
-    else if (row >= first + visibleRows)
+    else
         first = row - visibleRows + 1;
 }
 
@@ -98,7 +108,12 @@ void AM_View_PresetSelector::makePresetVisible(const std::filesystem::path& file
     ModulePresetList* shown = getList();
     if (shown == nullptr) return;
     const auto [item, index] = shown->findPresetIndexByPath(file);
-    if (item == nullptr) return;
+    if (item == nullptr) {
+        AM_STD::debugPrintf("makeCurrentPresetVisible failed. name: %s%s (%s:%d)", file.stem().c_str(),
+                            file.extension().c_str(), kSelectorSourceName, __LINE__);
+        redraw();
+        return;
+    }
     scrollToIndex(index, countOf(*shown));
     redraw();
 }

@@ -4,6 +4,7 @@
 // suite; each test shows the folder it needs with nothing selected or current.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +292,46 @@ TEST_F(PresetSelectorMenu, DropsAreRefusedForOtherListsOtherTypesVirtualFoldersA
     list->showFolder(list->getRootFolder()->findFolderByPath("\\Author", false), true);
     ASSERT_EQ(dynamic_cast<PresetFileFolder*>(list->getCurrentFolder()), nullptr);
     EXPECT_FALSE(selector->drop(fromOutside.session));
+}
+
+// A copy dropped onto the list scrolls to the first preset it wrote, unless one of them shows already; a move
+// writes no paths and leaves the rows where they are.
+TEST_F(PresetSelectorMenu, ACopyDroppedOntoTheListScrollsToThePresetsItWrote) {
+    show("Fifty");
+    ASSERT_EQ(selector->getFirst(), 0);
+    ASSERT_GT(selector->getVisibleRows(), 2);
+    const std::filesystem::path outside = editor->home.path() / "Dropped";
+    std::filesystem::create_directories(outside);
+    for (const char* name : {"Zed", "Aaa", "Zulu", "Moved"})
+        std::ofstream(outside / (std::string(name) + ".h2p")) << "#AM=Wendelgram\n#cm=main\n";
+    const auto dropCopy = [&](AM_Clipboard::PathList paths) {
+        MadeDrag copy(std::move(paths), nullptr);
+        copy.core.modifiers = AM_DragDrop::kModifierCtrl;
+        EXPECT_EQ(selector->dragOver(copy.session).operation, AM_DragDrop::kOperationCopy);
+        EXPECT_TRUE(selector->drop(copy.session));
+    };
+    const auto indexOf = [&](const char* name) {
+        return list->findPresetIndexByPath(editor->local / "Fifty" / name).second;
+    };
+
+    dropCopy({outside / "Zed.h2p"});
+    const int32_t zed = indexOf("Zed.h2p");
+    ASSERT_EQ(zed, 50) << "listed after the fifty";
+    const int32_t scrolled = selector->getFirst();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_LE(scrolled, zed);
+    EXPECT_LT(zed, scrolled + selector->getVisibleRows());
+
+    selector->setFirst(0);
+    dropCopy({outside / "Zulu.h2p", outside / "Aaa.h2p"});
+    ASSERT_EQ(indexOf("Aaa.h2p"), 0);
+    EXPECT_EQ(selector->getFirst(), 0) << "\"Aaa\" shows at the top: no scroll to \"Zulu\"";
+
+    MadeDrag move({outside / "Moved.h2p"}, nullptr);
+    ASSERT_EQ(selector->dragOver(move.session).operation, AM_DragDrop::kOperationMove);
+    EXPECT_TRUE(selector->drop(move.session));
+    EXPECT_GE(indexOf("Moved.h2p"), 0);
+    EXPECT_EQ(selector->getFirst(), 0);
 }
 
 } // namespace
