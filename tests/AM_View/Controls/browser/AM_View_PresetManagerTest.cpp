@@ -359,13 +359,8 @@ public:
 // view's timer tells the user once, however often it runs afterwards.
 TEST(PresetManagerViewUpdate, AFailedUpdateOfTheIndexIsToldOnce) {
     PresetLibraryRig rig;
-    rig.writePreset("Presets/Wendelgram/a.h2p");
-    {
-        std::unique_ptr<ModulePresetList> first = rig.create("Presets", "main");
-        ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*first));
-    }
-    AM_PresetManager::getInstance().releaseDatabases();
-    // Rows larger than the room the limit below leaves, in a few files (a header text keeps up to 16 kB).
+    // Rows larger than the limit below leaves room for, in a few files (a header text keeps up to 16 kB);
+    // the empty index and the tags fit.
     const std::string description(12000, 'x');
     for (int i = 0; i < 40; ++i) {
         const std::filesystem::path file =
@@ -379,7 +374,7 @@ TEST(PresetManagerViewUpdate, AFailedUpdateOfTheIndexIsToldOnce) {
     rlimit previous{};
     ::getrlimit(RLIMIT_FSIZE, &previous);
     rlimit limited = previous;
-    limited.rlim_cur = std::filesystem::file_size(rig.databaseFile()) + 256 * 1024;
+    limited.rlim_cur = 512 * 1024;
     ::setrlimit(RLIMIT_FSIZE, &limited);
     std::unique_ptr<ModulePresetList> made = rig.create("Presets", "main");
     bool settled = PresetLibraryRig::tickUntilReady(*made);
