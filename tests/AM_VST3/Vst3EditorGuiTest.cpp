@@ -2,8 +2,9 @@
 // a host loads it, the view attached with a frame that offers the run loop, screenshots compared with the
 // headless render of the same view manager, content scales, the host's shortcuts, closing and reopening,
 // a host that destroys its window first, XTest clicks that reach the host as begin, perform and end, every
-// kind of edit on our skin as one gesture, a value the host sets shown at once, and the keys the editor does
-// not use handed back to the host.
+// kind of edit on our skin as one gesture, a value the host sets shown at once, the keys the editor does
+// not use handed back to the host, and the presets page (loads, "RESTORE", the saver, a search and a tag
+// set by a click in the tag pane).
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -21,9 +23,11 @@
 
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_VST3/AM_VST3_ViewInterface.h"
+#include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/host/AM_PopupMenu.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "platform/vst3/Vst3View.h"
@@ -37,6 +41,7 @@
 #include "support/Sanitizers.h"
 #include "support/SkinEdits.h"
 #include "support/SqliteShell.h"
+#include "support/TempFolder.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
 #include "support/XvfbServer.h"
@@ -71,14 +76,37 @@ findFile(const std::filesystem::path& folder,
     return std::nullopt;
 }
 
+// The user folder's sub-folder the browser test right-clicks; it lies there before the plug-in starts.
+constexpr const char* kUserSubFolder = "Mine";
+
+// The headless editor's pixels as 0xRRGGBB.
+std::vector<uint32_t> headlessPixels(const AM_AGG_Context& image) {
+    std::vector<uint32_t> out;
+    const uint8_t* p = image.getPixels();
+    for (int32_t i = 0; i < image.getBufferWidth() * image.getBufferHeight(); ++i, p += 4)
+        out.push_back(static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
+    return out;
+}
+
+// What the headless editor shows after the clicks of the browser test: the page, the row on screen of each
+// folder the folder column shows (by tree path), and the display path label once "User" is the display
+// folder, as 0xRRGGBB.
+struct HeadlessBrowserPage {
+    std::vector<uint32_t> page;
+    AM_Rect folderView;
+    std::map<std::string, int32_t> folderRows;
+    AM_Rect pathLabel;
+    std::vector<uint32_t> userPathLabel;
+};
+
 // The browser page as the headless editor paints it at GUI scale 1 over a fresh copy of the data folder,
-// after the clicks of the browser test, as 0xRRGGBB. The rig has no host preset format of its own: the file
-// the bundle saved lies in "User" from the start, and the last step shows it and loads it as the save did;
-// "Local" holds the "MIDI Programs" folder the plug-in makes when it loads.
-std::vector<uint32_t> headlessBrowserPageAfterTheClicks(const std::filesystem::path& saved) {
+// after the clicks of the browser test. The rig has no host preset format of its own: the file the bundle
+// saved lies in "User" from the start, and the last step shows it and loads it as the save did; "Local"
+// holds the "MIDI Programs" folder the plug-in makes when it loads.
+HeadlessBrowserPage headlessBrowserPageAfterTheClicks(const std::filesystem::path& saved) {
     BrowserEditor editor([&saved](const std::filesystem::path& data) {
         const std::filesystem::path user = data / "UserPresets/Wendelgram";
-        std::filesystem::create_directories(user);
+        std::filesystem::create_directories(user / kUserSubFolder);
         std::filesystem::create_directories(data / "Presets/Wendelgram/MIDI Programs");
         std::filesystem::copy_file(saved, user / saved.filename());
     });
@@ -105,12 +133,32 @@ std::vector<uint32_t> headlessBrowserPageAfterTheClicks(const std::filesystem::p
     // The window shows every count by the time of its screenshot.
     editor.tickUntilCounted();
     editor.viewMan->redrawAll();
+    HeadlessBrowserPage shown;
+    shown.page = headlessPixels(*editor.viewMan->getOffscreenContext());
+    auto* folders = editor.control<AM_View_PresetManager>("_PresetManagerView");
+    const AM_ViewControl* label = editor.control("_DisplayPathLabel");
+    if (folders == nullptr || label == nullptr) return {};
+    const AM_Rect& b = folders->getBounds();
+    shown.folderView = b;
+    shown.pathLabel = label->getBounds();
+    for (int32_t row = 0; row < folders->getVisibleRows(); ++row)
+        if (PresetFolder* folder = folders->folderAtPoint({b.x + 40, b.y + 8 + 16.0f * row}))
+            shown.folderRows[folder->getPath()] = row;
+    list->selectFolder(user);
+    editor.viewMan->timerTick();
+    editor.viewMan->redrawAll();
     const AM_AGG_Context& image = *editor.viewMan->getOffscreenContext();
-    std::vector<uint32_t> out;
-    const uint8_t* p = image.getPixels();
-    for (int32_t i = 0; i < image.getBufferWidth() * image.getBufferHeight(); ++i, p += 4)
-        out.push_back(static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
-    return out;
+    shown.userPathLabel = SkinLayout::crop(headlessPixels(image), image.getBufferWidth(), label->getBounds());
+    return shown;
+}
+
+// The quoted value of the "Character" entry of a preset file's meta header, empty without one.
+std::string characterTags(const std::filesystem::path& preset) {
+    const std::string text = readFileBytes(preset);
+    const std::size_t entry = text.find("Character:");
+    const std::size_t open = entry == std::string::npos ? entry : text.find('\'', entry);
+    const std::size_t close = open == std::string::npos ? open : text.find('\'', open + 1);
+    return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
 }
 
 // The size of our window, the host window's only child.
@@ -409,9 +457,15 @@ TEST_F(BundleEditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
 // once the library's first scan is done, "Presets" shows the page, a click on the third row loads that
 // preset (the engine's state names it and the header shows it), a change and "RESTORE" bring back the sound
 // the page opened with, the arrow steps on from there, and the saver's form saves a typed name into "User".
-// The window then shows the page as the headless editor paints it after the same clicks; a search typed
-// into the search field lists what the database holds of it.
+// The window then shows the page as the headless editor paints it after the same clicks. In the folder
+// column a bank lists its presets and a new folder is made by its menu; a search typed into the search
+// field lists what the database holds of it and enters the search history; a click in the tag pane writes
+// a tag into the preset's file; a double click makes a folder the display folder, which the path label
+// shows.
 TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
+    const std::filesystem::path userFolder =
+        folder.libraryPath().parent_path() / "Wendelgram.data/UserPresets/Wendelgram";
+    std::filesystem::create_directories(userFolder / kUserSubFolder);
     attach();
     // Gone before the headless editor of the comparison opens its own library.
     std::optional<SkinLayout> skin;
@@ -486,10 +540,73 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
                       .has_value();
               });
     ASSERT_TRUE(saved.has_value()) << "the preset file";
-    EXPECT_EQ(saved->parent_path().parent_path().filename(), "UserPresets");
+    ASSERT_EQ(saved->parent_path(), userFolder);
     EXPECT_TRUE(stateNames(kClickedPresetName));
     settle();
     const std::vector<uint32_t> page = host.screenshot(kProductSkinWidth, kProductSkinHeight);
+    // The headless editor opens its own library once the layout's editor is gone.
+    skin.reset();
+    const HeadlessBrowserPage headless = headlessBrowserPageAfterTheClicks(*saved);
+    skin.emplace();
+    EXPECT_LE(largestChannelDifference(page, headless.page), 2)
+        << "the window as the headless editor paints it after the same clicks";
+    const std::optional<std::filesystem::path> database = findFile(
+        folder.path(), [](const std::filesystem::path& file) { return file.extension() == ".presetsdb"; });
+    ASSERT_TRUE(database.has_value()) << "the library's database file";
+
+    // The folder column shows the rows of the headless editor's: a click goes on a folder's text (its level
+    // from its tree path).
+    const AM_Rect folders = headless.folderView;
+    std::string shownRows;
+    for (const auto& [path, row] : headless.folderRows)
+        shownRows += path + " " + std::to_string(row) + "\n";
+    const auto folderPoint = [&](const std::string& path) {
+        const auto level = static_cast<float>(std::count(path.begin(), path.end(), '\\'));
+        const int32_t row = headless.folderRows.at(path);
+        return AM_Point{folders.x + 16 * (level - 1) + 32, folders.y + 8 + 16.0f * static_cast<float>(row)};
+    };
+    // "Bank", then the lowest bank shown: the list shows that bank's presets, by name as the database's rows
+    // give them; a click on the fourth (one the test has not loaded before) loads it.
+    std::string bank;
+    int32_t bankRow = -1;
+    for (const auto& [path, row] : headless.folderRows)
+        if (path.rfind("\\Bank\\", 0) == 0 && row > bankRow) {
+            bank = path.substr(6);
+            bankRow = row;
+        }
+    ASSERT_TRUE(headless.folderRows.contains("\\Bank") && !bank.empty()) << shownRows;
+    const AM_Point bankFolder = folderPoint("\\Bank");
+    clickOn(static_cast<int32_t>(bankFolder.x), static_cast<int32_t>(bankFolder.y));
+    const AM_Point oneBank = folderPoint("\\Bank\\" + bank);
+    clickOn(static_cast<int32_t>(oneBank.x), static_cast<int32_t>(oneBank.y));
+    std::string quoted = bank;
+    for (std::size_t at = quoted.find('\''); at != std::string::npos; at = quoted.find('\'', at + 2))
+        quoted.insert(at, 1, '\'');
+    std::string fourthOfBank = sqliteDump(*database, "SELECT name FROM presets WHERE bank = '" + quoted +
+                                                         "' ORDER BY name COLLATE NOCASE LIMIT 1 OFFSET 3;");
+    ASSERT_FALSE(fourthOfBank.empty()) << bank;
+    fourthOfBank.pop_back();
+    const AM_Point fourthRow = presetRowCentre(skin->bounds("_PresetSelectorStack"), 3);
+    clickOn(static_cast<int32_t>(fourthRow.x), static_cast<int32_t>(fourthRow.y));
+    EXPECT_TRUE(stateComesToName(fourthOfBank.c_str())) << fourthOfBank << " of the bank " << bank << "\n"
+                                                        << shownRows;
+
+    // A right click on the user folder's sub-folder opens the folder menu at the pointer; its second row,
+    // "Create New...", opens the text input, and a typed name with Enter makes the folder on disk.
+    const std::string mine = std::string("\\User\\") + kUserSubFolder;
+    ASSERT_TRUE(headless.folderRows.contains(mine)) << shownRows;
+    const AM_Point subFolder = folderPoint(mine);
+    host.click(static_cast<int32_t>(subFolder.x), static_cast<int32_t>(subFolder.y), 3);
+    pumpFor([this] { frame.turn(); }, 300);
+    clickOn(static_cast<int32_t>(subFolder.x) + 40,
+            static_cast<int32_t>(subFolder.y) + AM_PopupMenu::kBorder + AM_PopupMenu::kRowHeight * 3 / 2);
+    pumpFor([this] { frame.turn(); }, 300);
+    for (const unsigned long key : {XK_m, XK_a, XK_d, XK_e, XK_Return})
+        host.tap(key);
+    EXPECT_TRUE(
+        pumpUntil([this] { frame.turn(); },
+                  [&] { return std::filesystem::is_directory(userFolder / kUserSubFolder / "made"); }))
+        << "the new folder on disk";
 
     // A click on the search field opens the text input: "dub" and Enter make an entry of the search history
     // and list its result, whose first row (by name, as the database's own rows give it) loads by a click.
@@ -498,9 +615,6 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     for (const unsigned long key : {XK_d, XK_u, XK_b, XK_Return})
         host.tap(key);
     pumpFor([this] { frame.turn(); }, 300);
-    const std::optional<std::filesystem::path> database = findFile(
-        folder.path(), [](const std::filesystem::path& file) { return file.extension() == ".presetsdb"; });
-    ASSERT_TRUE(database.has_value()) << "the library's database file";
     EXPECT_EQ(sqliteDump(*database, "SELECT userInput FROM searchHistory WHERE userInput = 'dub';"), "dub\n");
     std::string first =
         sqliteDump(*database, "SELECT name FROM presets WHERE name LIKE '%dub%' OR author LIKE "
@@ -511,11 +625,37 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     const AM_Point top = presetRowCentre(skin->bounds("_PresetSelectorStack"), 0);
     clickOn(static_cast<int32_t>(top.x), static_cast<int32_t>(top.y));
     EXPECT_TRUE(stateComesToName(first.c_str())) << first;
+
+    // "Tags" shows the tag pane: a click on the character tagger's first cell ("Warm", paired with "Dark"
+    // in its row) writes the tag into the loaded preset's file, and its other tags stay.
+    const std::optional<std::filesystem::path> tagged =
+        findFile(folder.path(), [&first](const std::filesystem::path& file) { return file.stem() == first; });
+    ASSERT_TRUE(tagged.has_value()) << first;
+    const std::string before = characterTags(*tagged);
+    ASSERT_EQ(before.find("Warm"), std::string::npos) << before;
+    clickControl("TagsButton");
+    const AM_Rect tagger = skin->bounds("MetaChaTagger");
+    clickOn(static_cast<int32_t>(tagger.x + tagger.width / 4), static_cast<int32_t>(tagger.y + 6));
+    pumpUntil([this] { frame.turn(); },
+              [&] { return characterTags(*tagged).find("Warm") != std::string::npos; });
+    const std::string after = characterTags(*tagged);
+    EXPECT_NE(after.find("Warm"), std::string::npos) << after;
+    EXPECT_NE(after.find(before.substr(0, before.find(','))), std::string::npos)
+        << "the other tags stay: " << before << " / " << after;
+
+    // A double click on "User" makes it the display folder, which the path label shows as the headless
+    // editor's does.
+    ASSERT_TRUE(headless.folderRows.contains("\\User")) << shownRows;
+    const AM_Point user = folderPoint("\\User");
+    clickOn(static_cast<int32_t>(user.x), static_cast<int32_t>(user.y));
+    clickOn(static_cast<int32_t>(user.x), static_cast<int32_t>(user.y));
+    const AM_Rect pathLabel = headless.pathLabel;
+    EXPECT_TRUE(pumpUntil(
+        [this] { frame.turn(); },
+        [&] { return largestChannelDifference(hostPixels(host, pathLabel), headless.userPathLabel) <= 2; }))
+        << "the path label shows the display folder";
     view->removed();
     EXPECT_EQ(X11TestHost::errors, 0);
-    skin.reset();
-    EXPECT_LE(largestChannelDifference(page, headlessBrowserPageAfterTheClicks(*saved)), 2)
-        << "the window as the headless editor paints it after the same clicks";
 }
 
 TEST_F(BundleEditorGui, ContentScalesSizeTheWindowOnceBeforeOrAfterAttached) {

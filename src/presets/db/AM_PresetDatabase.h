@@ -242,6 +242,9 @@ public:
     // that could not write its index (a full disk, say), whose earlier content stays. Empty when there is
     // none. [GUI thread]
     std::string takeUserNotice();
+    // Whether an update of the index failed (a scan whose rows could not be written) since the last call:
+    // each failure is handed out once. [any thread]
+    bool takeUpdateFailure() { return updateFailed.exchange(false); }
 
     DatabaseState getState() const { return state.load(); }
     float getScanProgress() const { return scanProgress.load(); }
@@ -612,6 +615,7 @@ private:
     std::atomic<bool> damaged{false};
     std::mutex noticeMutex;
     std::string userNotice; // under noticeMutex
+    std::atomic<bool> updateFailed{false};
 
     std::thread scanThread;
     std::atomic<float> scanProgress{0};

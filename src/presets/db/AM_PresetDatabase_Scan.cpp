@@ -578,6 +578,7 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("Database::Impl::insertPresets - sqlite error:%s\n", e.what());
         if (!noteDamage(e)) {
+            updateFailed.store(true);
             setUserNotice(fmt::format("The preset database could not be written ({}). The presets found "
                                       "before stay listed; the next start scans again.",
                                       e.what()));

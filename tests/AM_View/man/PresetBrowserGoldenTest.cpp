@@ -1,7 +1,8 @@
 // The browser page of our skin, headless at GUI scales 1 and 2: over the factory bank the display folder's
 // path, the "RESTORE" pair, the presets of the folder with the current one and one with a favourite mark,
-// the view switches and the database's state; over a user folder with more presets than the page's columns
-// hold, the list with its scroll bar; the folder column with its frames and bar on its own; the tag pane.
+// the view switches and the database's state, then a search's result; over a user folder with more presets
+// than the page's columns hold, the list with its scroll bar; the folder column with its frames and bar on
+// its own; the tag pane.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +38,22 @@ TEST(PresetBrowserGolden, TheBrowserPageAtGuiScalesOneAndTwo) {
     editor.viewMan->setGuiScale(2);
     editor.viewMan->redrawAll();
     expectMatchesGoldenImage("EditorBrowserScale2.png", toPng(*editor.viewMan->getContext()), 2);
+
+    // "dub" typed into the search field: the result listed, the search entered under "Search History" and
+    // shown in the folder column, the text in the field.
+    editor.viewMan->setGuiScale(1);
+    auto* browser = editor.control<AM_View_PresetBrowser>("PresetBrowser");
+    const AM_ViewControl* field = editor.control("_SearchTextInput");
+    ASSERT_NE(browser, nullptr);
+    ASSERT_NE(field, nullptr);
+    browser->textInputChanged(field, "dub", false);
+    ASSERT_NE(browser->getCurrentSearch(), nullptr);
+    editor.tickUntilCounted();
+    editor.viewMan->redrawAll();
+    expectMatchesGoldenImage("EditorBrowserSearch.png", toPng(*editor.viewMan->getContext()), 2);
+    editor.viewMan->setGuiScale(2);
+    editor.viewMan->redrawAll();
+    expectMatchesGoldenImage("EditorBrowserSearchScale2.png", toPng(*editor.viewMan->getContext()), 2);
 }
 
 // 75 presets in "User\Echoes": more than the page's three columns of rows hold, so the columns scroll by

@@ -231,12 +231,15 @@ TEST(AM_PresetDatabaseRecovery, AScanThatCannotWriteKeepsTheEarlierIndexAndSaysS
     std::string notice;
     DatabaseState state = DatabaseState::constructed;
     std::uintmax_t journal = 0;
+    std::vector<bool> failures;
     {
         LogCapture log;
         auto database = rig.make();
+        EXPECT_FALSE(database->getImpl().takeUpdateFailure());
         openAndSettle(rig, *database);
         state = database->getImpl().getState();
         notice = database->getImpl().takeUserNotice();
+        failures = {database->getImpl().takeUpdateFailure(), database->getImpl().takeUpdateFailure()};
         const fs::path wal = rig.databaseFile.string() + "-wal";
         journal = fs::exists(wal) ? fs::file_size(wal) : 0;
     }
@@ -245,6 +248,7 @@ TEST(AM_PresetDatabaseRecovery, AScanThatCannotWriteKeepsTheEarlierIndexAndSaysS
 
     EXPECT_EQ(state, DatabaseState::ready) << "the earlier index is usable";
     EXPECT_NE(notice.find("could not be written"), std::string::npos) << notice;
+    EXPECT_EQ(failures, (std::vector<bool>{true, false})) << "the failed update is handed out once";
     EXPECT_EQ(rig.sqlite("SELECT name FROM presets ORDER BY name;"), "a\nb\n");
     EXPECT_NE(rig.sqlite("SELECT scan FROM globals;"), "0\n");
     EXPECT_LT(journal, 64u * 1024) << "the journal is given back";

@@ -371,6 +371,9 @@ void AM_View_PresetManager::timer() {
                 host->sendPresetListMessage(notice, 0, const_cast<char*>(listName.c_str()));
     } else if (list->isFolderMissing()) {
         list->refreshLibrary();
+    } else if (list->isDatabaseUsable() && list->getDatabase()->getImpl().takeUpdateFailure()) {
+        if (AM_ViewControlHost* host = getControlHost())
+            host->showPresetListMessageBox(kRefreshFailedTitle, kRefreshFailedText);
     }
     if (!mouseDragging && list->updateFolderCounts(isVisible(false))) redraw();
 }

@@ -27,7 +27,8 @@ struct PresetFolderMenuEntry;
 // The tree is rebuilt, never patched, at any notice of the database: the view keeps no folder across ticks.
 // The drop target, the dragged folder, the menu's folder and the folder a text input is for are kept as
 // tree paths (or a directory) and looked up when they are used, so a rebuild in between leaves nothing
-// dangling. It asks the list for its rows afresh on every paint and hit test.
+// dangling. It asks the list for its rows afresh on every paint and hit test. Its timer counts the folders
+// a little at a time and tells the user of an update of the index that failed.
 //
 // Threads: [GUI thread] for everything.
 class AM_View_PresetManager : public AM_ViewControl,
@@ -48,6 +49,9 @@ public:
     static constexpr std::chrono::milliseconds kAutoScrollStep{100};
     static constexpr int32_t kInputBytes = 64;
     static constexpr std::size_t kLabelBytes = 62;
+    // The message box of an update of the index that failed, once per failure.
+    static constexpr const char* kRefreshFailedTitle = "Refresh failed";
+    static constexpr const char* kRefreshFailedText = "Preset database was not updated.";
 
     // The text inputs the view opens, told apart when they end.
     enum InputTag : int32_t { kInputNone = 0, kInputCreate = 2, kInputRename = 5, kInputNewValue = 1000 };

@@ -445,6 +445,13 @@ void AM_View_PresetTagger::setVisible(bool on, uint32_t layerMask, bool withSibl
         root->sendMessage(0, kMessageTaggerShown, on ? 1 : 0, this);
 }
 
+void AM_View_PresetTagger::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    // The engine's text is read where it lies, as the load left it: no file, and no wait for the audio
+    // thread. A hidden tagger reads it when it shows.
+    if (message == AM_PresetListMessage::kCurrentPresetName && isVisible(false)) readEngineText();
+    AM_FontControl::receiveMessage(sender, message, argument, data);
+}
+
 int32_t AM_View_PresetTagger::getPropertyList(AM_View_PropertyInfo* list) {
     const int32_t count = AM_FontControl::getPropertyList(list);
     AM_View_PropertyInfo* own = list + count;

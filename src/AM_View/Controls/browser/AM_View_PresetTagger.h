@@ -64,6 +64,9 @@ public:
     // Shown, the cells follow the parameter's current text; a two-level tagger tells the editor
     // (kMessageTaggerShown).
     void setVisible(bool on, uint32_t layerMask, bool withSiblings) override;
+    // The list "Presets" naming its current preset (after a load, or a preset the host chose): a shown
+    // tagger's cells follow the parameter's text, which the engine changed without telling the editor.
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     // The font control's properties, then "ArrowWidth" and "Rows".
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
 

@@ -1,12 +1,19 @@
 // The folder view over a real preset library, driven by the headless view manager's mouse and keys: rows
 // with counts, expansion, the scroll bar and the wheel, the folder menu and the text inputs it opens, and
-// drops onto folders while the tree is rebuilt underneath. One editor serves the suite.
+// drops onto folders while the tree is rebuilt underneath. One editor serves the suite; the report of a
+// failed update of the index is tried on a small library of its own.
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "AM_View/Controls/AM_View_TextField.h"
 #include "AM_View/Controls/browser/AM_View_PresetManager.h"
@@ -17,6 +24,8 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetLibraryRig.h"
+#include "support/ControlRig.h"
 #include "support/LogCapture.h"
 #include "support/WrittenText.h"
 
@@ -95,13 +104,13 @@ protected:
                 return table.getEntry(i);
         return nullptr;
     }
-    // Chooses `title` of the open folder menu.
+    // Chooses `title` of the open folder menu as the window's menu does: the command with the table's entry
+    // (whose text the table owns), then the table ends.
     void choose(const std::string& title) {
         const AM_MenuEntry* entry = menuEntry(title);
         ASSERT_NE(entry, nullptr) << title;
-        const AM_MenuEntry chosen = *entry;
+        view->performMenuCommand(0, 0x464D, 0, entry);
         editor->viewMan->endMenu();
-        view->performMenuCommand(0, 0x464D, 0, &chosen);
     }
     // Types `text` into the open text input and ends it with Enter (13) or Escape (27).
     void type(const std::string& text, int32_t key = 13) {
@@ -225,7 +234,7 @@ TEST_F(PresetManagerView, TheMenuFollowsControlAndThePreferencesAndMarksTheStore
     EXPECT_STREQ(preferences().getPreference("PresetManager", "Folder Expansion Level", 0), "top level only");
 }
 
-TEST_F(PresetManagerView, CreateAndRenameActOnDiskThroughTheTextInput) {
+TEST_F(PresetManagerView, CreateRenameAndDeleteActOnDiskThroughTheMenu) {
     LogCapture log;
     // A right click on a row opens its menu with the row framed; "Create New..." asks for a name.
     EXPECT_FALSE(editor->click(textOf("Empty", 2), kRightButton));
@@ -236,6 +245,16 @@ TEST_F(PresetManagerView, CreateAndRenameActOnDiskThroughTheTextInput) {
     type("  Dub Chords ");
     EXPECT_TRUE(log.contains("New folder '  Dub Chords '"));
     EXPECT_TRUE(std::filesystem::is_directory(editor->local / "Empty" / "Dub Chords"));
+
+    // The delete entry moves the folder to the desktop's Trash.
+    PresetFolder* made = editor->folder("Empty\\Dub Chords");
+    ASSERT_NE(made, nullptr);
+    const char* label = made->getDeleteLabel();
+    const std::string deleteLabel = label != nullptr && *label != '\0' ? label : PresetFolder::kDeleteLabel;
+    view->showContextMenu(textOf("Empty", 2), kRightButton, made);
+    choose(deleteLabel);
+    EXPECT_FALSE(std::filesystem::exists(editor->local / "Empty" / "Dub Chords"));
+    editor->viewMan->timerTick();
 
     // Escape creates nothing.
     view->showContextMenu(textOf("Empty", 2), kRightButton, editor->folder("Empty"));
@@ -325,6 +344,60 @@ TEST_F(PresetManagerView, TheLabelKeepsWholeCharactersAndTheSetupLinesRoundTrip)
     const std::string lines = writtenText([this](std::FILE* file) { view->outputControl(file); });
     EXPECT_NE(lines.find("name='labelTextSize' id='0' value='13.00'"), std::string::npos) << lines;
     EXPECT_NE(lines.find("name='labelTextVOffset' id='0' value='-1.00'"), std::string::npos) << lines;
+}
+
+// A view host that keeps the message boxes it is asked to show ("title|text").
+class BoxKeepingHost : public TestViewHost {
+public:
+    void showPresetListMessageBox(const char* title, const char* text) override {
+        boxes.push_back(std::string(title) + "|" + text);
+    }
+    std::vector<std::string> boxes;
+};
+
+// A scan whose rows cannot be written (here: past a file-size limit) leaves the earlier index; the folder
+// view's timer tells the user once, however often it runs afterwards.
+TEST(PresetManagerViewUpdate, AFailedUpdateOfTheIndexIsToldOnce) {
+    PresetLibraryRig rig;
+    // Rows larger than the limit below leaves room for, in a few files (a header text keeps up to 16 kB);
+    // the empty index and the tags fit.
+    const std::string description(12000, 'x');
+    for (int i = 0; i < 40; ++i) {
+        const std::filesystem::path file =
+            rig.data / "Presets/Wendelgram/More" / ("p" + std::to_string(i) + ".h2p");
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary)
+            << "/*@Meta\nDescription:\n'" << description << "'\n*/\n#AM=Wendelgram\n#cm=main\n";
+    }
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 512 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    std::unique_ptr<ModulePresetList> made = rig.create("Presets", "main");
+    bool settled = PresetLibraryRig::tickUntilReady(*made);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (settled && made->getDatabase()->getImpl().isScanRunning() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(settled);
+    ASSERT_FALSE(made->getDatabase()->getImpl().isScanRunning());
+
+    ControlRig controls;
+    ModulePresetList* list = controls.bridge.adoptModulePresetList(std::move(made));
+    BoxKeepingHost host;
+    host.bridge = &controls.bridge;
+    AM_View_PresetManager view(&host, {0, 0, 300, 400});
+    view.setVisible(true, 0xFFFFFFFFu, false);
+    ASSERT_EQ(view.getList(), list);
+    for (int tick = 0; tick < 3; ++tick)
+        view.timer();
+    EXPECT_EQ(host.boxes, std::vector<std::string>{std::string(AM_View_PresetManager::kRefreshFailedTitle) +
+                                                   "|" + AM_View_PresetManager::kRefreshFailedText});
 }
 
 } // namespace

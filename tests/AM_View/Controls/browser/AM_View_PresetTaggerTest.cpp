@@ -298,6 +298,29 @@ TEST_F(PresetTagger, TheEleventhCategoryTagIsRefusedSwitchedBackOffAndTold) {
     EXPECT_EQ(editor->viewMan->boxes.size(), 2u);
 }
 
+// A tagger that stays shown follows every change of the current preset: a load by the list, and a preset
+// the host loaded into the engine and then named to the list. The tag comes from the preset's file.
+TEST_F(PresetTagger, AShownTaggerFollowsThePresetsLoadedMeanwhile) {
+    const AM_Tags::TagGroup& pairs = group("Character");
+    const int64_t tag = pairs.tags[1].tagID;
+    ASSERT_TRUE(editor->presets()->addPresetTag(editor->id("p1"), tag, 1));
+    AM_View_PresetTagger* t = tagger("MetaCha");
+    t->setVisible(true, 0xFFFFFFFFu, false);
+    makeCurrent("p2");
+    EXPECT_TRUE(t->getSelectedTags().empty());
+    makeCurrent("p1");
+    EXPECT_EQ(t->getSelectedTags(), std::vector<int64_t>{tag}) << "a load by the list";
+    makeCurrent("p2");
+    EXPECT_TRUE(t->getSelectedTags().empty());
+
+    std::string failure;
+    ASSERT_TRUE(editor->host.engine.loadPreset(editor->file("p1"), &failure)) << failure;
+    EXPECT_TRUE(t->getSelectedTags().empty()) << "the engine tells the editor nothing by itself";
+    editor->presets()->queuePresetChange("p1", ".h2p");
+    editor->viewMan->timerTick();
+    EXPECT_EQ(t->getSelectedTags(), std::vector<int64_t>{tag}) << "the host's preset, once named to the list";
+}
+
 TEST_F(PresetTagger, ATwoLevelTaggerTellsTheEditorWhenItShowsAndHides) {
     auto* probe = new TaggerShownProbe(editor->viewMan.get(), AM_Rect{0, 0, 1, 1});
     editor->viewMan->getRootControl()->addChildControl(probe, 0xFFFFFFFFu, false);
