@@ -222,12 +222,14 @@ void AM_View_NodeView::drawRowBody(AM_Context* context, const Row& row, AM_Rect&
     } else {
         AM_STD::debugPrint("no icon");
     }
+    useTextColour(context);
     if (area.width > 0)
         context->drawText(node->getName(), &area, static_cast<int32_t>(TextAlignment::left), true);
 }
 
 void AM_View_NodeView::drawHeader(AM_Context* context, const AM_Rect& area) {
     AM_Rect name = area;
+    useTextColour(context);
     if (shownNode != nullptr && shownNode->getParent() != nullptr) {
         const AM_Rect up{area.x, area.y, kHeaderHeight, kHeaderHeight};
         context->drawText("up", &up, static_cast<int32_t>(TextAlignment::centre), true);

@@ -134,6 +134,7 @@ void AM_View_TreeGraph::drawRowBody(AM_Context* context, const Row& row, AM_Rect
     AM_ViewControl* control = asControl(row.node);
     if (control->getParentControl() != nullptr) drawMiniature(context, control, area);
     drawIcon(context, control, area);
+    useTextColour(context);
     if ((control->flags & kTreeGraphMarkedFlags) != 0) context->setPaintColourRGBA(kTreeGraphMarkedText);
     drawNames(context, control, area);
 }

@@ -279,12 +279,7 @@ void AM_View_TreeRows::drawRow(AM_Context* context, const Row& row, const AM_Rec
         drawAtLeft(context, eye, area);
     else
         AM_STD::debugPrint("no eye");
-    AM_Colour* text = getColour(kText);
-    if (text == nullptr && host != nullptr) text = host->getColour("black");
-    if (text != nullptr)
-        context->setPaintColour(text);
-    else
-        context->setPaintColour(0, 0, 0, 1);
+    useTextColour(context);
     const float countWidth = kRowHeight + kCountExtra;
     AM_Rect body{area.x, area.y, std::max(0.0f, rowArea.x + rowArea.width - countWidth - area.x),
                  area.height};
@@ -293,9 +288,19 @@ void AM_View_TreeRows::drawRow(AM_Context* context, const Row& row, const AM_Rec
     if (children <= 0) return;
     char count[24];
     AM_STD::sprintf(count, "> %d", children);
-    if (text != nullptr) context->setPaintColour(text);
+    useTextColour(context);
     const AM_Rect right{rowArea.x + rowArea.width - countWidth, area.y, countWidth, area.height};
     context->drawText(count, &right, static_cast<int32_t>(TextAlignment::centre), true);
+}
+
+void AM_View_TreeRows::useTextColour(AM_Context* context) {
+    AM_ViewControlHost* host = getControlHost();
+    AM_Colour* text = getColour(kText);
+    if (text == nullptr && host != nullptr) text = host->getColour("black");
+    if (text != nullptr)
+        context->setPaintColour(text);
+    else
+        context->setPaintColour(0, 0, 0, 1);
 }
 
 void AM_View_TreeRows::drawMoveMarker(AM_Context* context) {

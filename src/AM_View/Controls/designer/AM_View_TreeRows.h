@@ -84,6 +84,8 @@ protected:
     virtual void logRowBeyond(int32_t, int32_t) {}
     virtual const char* dragLogText() const = 0;
 
+    // The rows' text colour: "Text", else the skin's "black". Icons set colours of their own.
+    void useTextColour(AM_Context* context);
     // Lists the children of `node` from the top.
     void show(AM_Tree* node);
     // Lowers the first row shown when the rows no longer reach it; answers the number of rows.
