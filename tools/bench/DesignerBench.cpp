@@ -15,8 +15,8 @@ void BM_GraphicControlDragStep(benchmark::State& state) {
     const auto scale = static_cast<float>(state.range(0));
     DesignerRig rig;
     auto* control = rig.add<AM_ViewGraphicControl>("GraphicControl", {0, 0, 512, 512});
-    auto* stack =
-        new AM_View_StackGraphic(rig.viewMan.get(), 0, [&rig](const char* n) { return rig.viewMan->getGraphic(n); });
+    auto* stack = new AM_View_StackGraphic(rig.viewMan.get(), 0,
+                                           [&rig](const char* n) { return rig.viewMan->getGraphic(n); });
     stack->insertElement(new AM_View_StackFolder());
     FillGraphic* fill = rig.addFill("Tile", 0x3080C0C0u, 64, 64);
     AM_View_StackFolder* folder = stack->getRoot();

@@ -70,7 +70,7 @@ public:
     int32_t getSelectedSetting() const { return selectedSetting; }
     float getSetting(int32_t index) const;
     int32_t getBlendMode() const { return blendMode; }
-    float getValue() const { return value; }
+    float getPaintValue() const { return value; }
     int32_t getDragMode() const { return dragMode; }
     int64_t getLastDrawMicroseconds() const { return lastDrawMicroseconds; }
 

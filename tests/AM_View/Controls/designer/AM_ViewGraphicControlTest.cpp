@@ -166,7 +166,7 @@ TEST(GraphicControl, PropertyCellsChangeByDragAndWheelWithinTheirRangesAndSteps)
     rig.wheel(200, 150, 1);
     EXPECT_NEAR(rig.control->getSetting(0), 5.0f, 1e-5f);
     rig.wheel(GraphicControlRig::ownCellX(4), 20, 3);
-    EXPECT_FLOAT_EQ(rig.control->getValue(), 3) << "the wheel on the \"value\" cell";
+    EXPECT_FLOAT_EQ(rig.control->getPaintValue(), 3) << "the wheel on the \"value\" cell";
 
     // The layer's "Blendmode" (its second property) dragged up by 3 pixels: 3 whole steps.
     AM_View_PropertyInfo list[kMaxProperties];
