@@ -1,4 +1,4 @@
-#include <string>
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,9 @@ void BM_NodeViewPaintAndScrollOverTenThousandNodes(benchmark::State& state) {
     auto* view = rig.add<AM_View_NodeView>("NodeView", {0, 0, 240, 424});
     AM_View_StackFolder root;
     for (int32_t f = 0; f < 100; ++f) {
-        AM_View_StackFolder* folder = addFolderLayer(&root, ("F" + std::to_string(f)).c_str());
+        char name[16];
+        std::snprintf(name, sizeof name, "F%d", static_cast<int>(f));
+        AM_View_StackFolder* folder = addFolderLayer(&root, name);
         for (int32_t i = 0; i < 99; ++i)
             addImageLayer(folder, nullptr, {0, 0, 10, 10});
     }
