@@ -29,15 +29,16 @@ void BM_GraphicControlDragStep(benchmark::State& state) {
     control->editStack(stack);
     AM_AGG_Context context(static_cast<int32_t>(512 * scale), static_cast<int32_t>(512 * scale));
     context.setScale(scale, 0, 0);
-    rig.press(256, 256);
+    // The control's own drag, not the view manager's: the view manager paints its window at scale 1, which
+    // would make a control shown at another scale compose its stack anew at each step.
+    control->mouseDown({256, 256}, 0);
     float x = 256;
     for (auto _ : state) {
         x = x > 300 ? 256 : x + 1;
-        rig.dragTo(x, 256);
+        control->mouseDrag(0, 0, 0, {x, 256});
         control->draw(&context);
         benchmark::DoNotOptimize(context.getPixel32());
     }
-    rig.release(x, 256);
     state.counters["draw_us"] = static_cast<double>(control->getLastDrawMicroseconds());
 }
 BENCHMARK(BM_GraphicControlDragStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
