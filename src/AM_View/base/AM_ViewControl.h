@@ -388,6 +388,9 @@ public:
     bool isSelected() const { return (editFlags & kEditSelected) != 0; }
     AM_ViewControl* getNextSelected() const { return nextSelected; }
     void setNextSelected(AM_ViewControl* next) { nextSelected = next; }
+    // The inspector shows this control's properties after it was selected from a tree view; an editor
+    // without an inspector shows nothing.
+    virtual void updateInspector() {}
     AM_ViewControl* getPrototype() const { return prototype; }
     void setPrototype(AM_ViewControl* control) { prototype = control; }
 

@@ -45,8 +45,8 @@ void AM_View_StackElement::setName(const char* text) {
     copyNameAtCharacter(name, kNameBytes, text);
 }
 
-void AM_View_StackElement::setEnabled(bool on) {
-    if (on) {
+void AM_View_StackElement::setEnabled(bool on, bool multiSelection) {
+    if (on && !multiSelection) {
         for (AM_View_StackElement* up = parentElement(); up != nullptr; up = up->parentElement())
             if (up->enabled) up->setEnabled(false);
         if (AM_View_StackElement* child = firstChildElement()) child->disableSubtree();
@@ -60,6 +60,17 @@ void AM_View_StackElement::disableSubtree() {
         if (e->enabled) e->setEnabled(false);
         if (AM_View_StackElement* child = e->firstChildElement()) child->disableSubtree();
     }
+}
+
+void AM_View_StackElement::deselectAll() {
+    if (enabled) setEnabled(false);
+    if (AM_View_StackElement* child = firstChildElement()) child->disableSubtree();
+}
+
+void AM_View_StackElement::setOwnerOfSubtree(iView_StackController* controller) {
+    listener = controller;
+    for (AM_View_StackElement* child = firstChildElement(); child != nullptr; child = child->nextElement())
+        child->setOwnerOfSubtree(controller);
 }
 
 void AM_View_StackElement::setHidden(bool on) {

@@ -6,7 +6,7 @@
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/draw/AM_Rect.h"
-#include "AudioModulesFrame/core/AM_Object.h"
+#include "AM_View/graphics/AM_ViewNode.h"
 
 class AM_AGG_Context;
 class AM_Context;
@@ -24,9 +24,10 @@ protected:
 
 // One layer of a graphic stack: a folder (AM_View_StackFolder) or an image layer (AM_View_StackImage).
 // Layers form a tree through the AM_Tree links and are owned by their parent; siblings lie from top to
-// bottom, the first on top. At most one element of a branch is "enabled" (being edited): enabling one
-// clears its ancestors and descendants. [GUI thread] for everything.
-class AM_View_StackElement : public AM_Tree, public iView_PropertyInterface {
+// bottom, the first on top. Usually one element of a branch is "enabled" (being edited): enabling one
+// alone clears its ancestors and descendants; the node view's multi-selection enables several. The node
+// view lists the layers as rows. [GUI thread] for everything.
+class AM_View_StackElement : public AM_ViewNode, public iView_PropertyInterface {
 public:
     static constexpr int32_t kNameBytes = 32;
 
@@ -36,24 +37,31 @@ public:
 
     const char* getName() const override { return name; }
     // At most 31 bytes, cut before a character that would not fit whole; null gives an empty name.
-    void setName(const char* text);
+    void setName(const char* text) override;
 
-    bool isEnabled() const { return enabled; }
-    // Enabling first clears every enabled ancestor and every enabled element below this one, then
+    bool isEnabled() const override { return enabled; }
+    // Enabling alone first clears every enabled ancestor and every enabled element below this one, then
     // stores the flag; every element whose flag changes reports it.
-    void setEnabled(bool on);
+    void setEnabled(bool on) { setEnabled(on, false); }
+    void setEnabled(bool on, bool multiSelection) override;
     // Clears the flag of this element, its following siblings and all their descendants.
     void disableSubtree();
-    bool isHidden() const { return hidden; }
-    void setHidden(bool on);
+    // Clears the flag of this element and all its descendants.
+    void deselectAll() override;
+    bool isHidden() const override { return hidden; }
+    void setHidden(bool on) override;
 
     virtual bool isContainer() const { return false; }
-    virtual bool isFolder() const { return false; }
+    bool isFolder() const override { return false; }
     virtual bool isImage() const { return false; }
 
     // Tells the listener, when there is one.
-    void changed();
+    void changed() override;
+    void nodesChanged() override { changed(); }
+    iView_StackController* getOwner() const { return listener; }
     void setOwner(iView_StackController* controller) { listener = controller; }
+    // The same controller for this element and every element below it.
+    void setOwnerOfSubtree(iView_StackController* controller);
 
     // Moves the layer (a folder moves its children instead); reports the change.
     virtual void moveBy(float dx, float dy);
@@ -131,6 +139,8 @@ public:
     // graphic's name ("Image" without one).
     void setGraphic(AM_Graphic* graphic, const AM_Rect* rect);
     AM_Graphic* getGraphic() const { return graphic; }
+    // The layer's own graphic is its row's picture.
+    AM_Graphic* getIcon() const override { return graphic; }
     // The element's three, then the graphic's own.
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
 

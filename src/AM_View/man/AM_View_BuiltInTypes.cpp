@@ -35,6 +35,9 @@
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 #include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
 #include "AM_View/Controls/buttons/AM_View_GSwitch.h"
+#include "AM_View/Controls/designer/AM_ViewGraphicControl.h"
+#include "AM_View/Controls/designer/AM_View_NodeView.h"
+#include "AM_View/Controls/designer/AM_View_TreeGraph.h"
 #include "AM_View/Controls/dials/AM_View_RadiusDial.h"
 #include "AM_View/Controls/dials/AM_View_SnapshotDial.h"
 #include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
@@ -275,6 +278,9 @@ constexpr OwnClass kOwnClasses[] = {
     {"Wire In", &AM_View_WireIn::create, sizeof(AM_View_WireIn)},
     {"PresetTagger", &AM_View_PresetTagger::create, sizeof(AM_View_PresetTagger)},
     {"Rack", &AM_View_Rack::create, sizeof(AM_View_Rack)},
+    {"NodeView", &AM_View_NodeView::create, sizeof(AM_View_NodeView)},
+    {"TreeGraph", &AM_View_TreeGraph::create, sizeof(AM_View_TreeGraph)},
+    {"GraphicControl", &AM_ViewGraphicControl::create, sizeof(AM_ViewGraphicControl)},
     {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
 };
 
