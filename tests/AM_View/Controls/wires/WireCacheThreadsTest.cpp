@@ -83,6 +83,8 @@ TEST(WireCacheThreads, ANewShadedCableIsFlatUntilItsOneQueuedJobHasRun) {
     WireRig rig;
     AM_Wires::state().wireWeight = AM_Wires::kNatural;
     AM_View_WireIn* b = rig.in("InB");
+    // The boss's first tick applies the set-up's texts.
+    rig.in("InA")->timer();
     WireWorkerHold busy;
     rig.setFromOutside("CabB", 2);
     EXPECT_TRUE(b->isCacheBusy());
@@ -93,6 +95,7 @@ TEST(WireCacheThreads, ANewShadedCableIsFlatUntilItsOneQueuedJobHasRun) {
         EXPECT_EQ(AM_WireCache::countQueued(), 1) << "replaced, not queued again";
     }
     EXPECT_GT(paintedPixels(flat, b->copyBounds()), 0);
+    rig.viewMan->draw();
     busy.release();
     AM_WireCache::waitIdle();
     {
@@ -101,7 +104,6 @@ TEST(WireCacheThreads, ANewShadedCableIsFlatUntilItsOneQueuedJobHasRun) {
         EXPECT_FALSE(b->getCacheImage()->shown);
     }
     // The boss's timer asks for the rectangle of the finished cable; the next paint copies it.
-    rig.viewMan->draw();
     rig.in("InA")->timer();
     EXPECT_GT(rig.viewMan->getDirtyRects().count(), 0);
     AM_AGG_Context cached(400, 300);
