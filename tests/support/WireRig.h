@@ -19,10 +19,11 @@
 #include <gtest/gtest.h>
 
 // The patch-cable fixture: an engine whose module "Knobs" has three cable parameters over the sources
-// 1, 2 and 3 (the bridge's value texts; value 0 is no cable) and the two text parameters, and a real view
-// manager that opens a skin of the test's own with the six cable colours, three sources and three inputs; InA
-// is the boss. Extra lines of `more` join the skin before it opens. The process-wide cable display is reset
-// to its initial state first, so tests do not see each other's choices. [GUI thread]
+// 1, 2 and 3 (the bridge's value texts; value 0 is no cable), a parameter reference and the two text
+// parameters, and a real view manager that opens a skin of the test's own with the six cable colours,
+// three sources and three inputs; InA is the boss. Extra lines of `more` join the skin before it opens. The
+// process-wide cable display is reset to its initial state first, so tests do not see each other's choices.
+// [GUI thread]
 struct WireRig {
     // Room for the longest chain text the boss reads (10,000 characters).
     static constexpr int32_t kTextSize = 10240;
@@ -60,6 +61,8 @@ PARAMETER control='InC' port='Wire Param' module='Knobs' parameter='CabC'
             knobs->declareList(
                 ParamInfo(name, name, ParamKind::Integer, 0, static_cast<float>(cableMaximum), 0), texts,
                 0x4);
+        // A cable that names another parameter (-1 for none), for skins that bind an input to it.
+        knobs->declare(ParamInfo("CabR", "CabRef", ParamKind::ParameterReference, -1, 3, 0));
         knobs->declare(ParamInfo("WSeq", "WireSequence", kParamTypeComplexText, 0, kTextSize, 0));
         knobs->declare(ParamInfo("WCol", "WireColorMap", kParamTypeComplexText, 0, kTextSize, 0));
         engine.engageWith({knobs});

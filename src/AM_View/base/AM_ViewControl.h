@@ -328,6 +328,11 @@ public:
     virtual bool hidesParentIn(const AM_Rect&) const { return false; }
     // As an overlay: paints this control and its subtree within `area`, above the tree.
     virtual void drawOverlay(AM_Context* context, const AM_Rect& area);
+    // As an overlay just listed in z-order: may list others again (the host's `reinsertOverlay`) so that
+    // they paint after it. `overlays` is the list in painting order; `reinserted` holds the overlays listed
+    // again in this round, `recheck` says whether this listing is one of them. The base does nothing.
+    virtual void overlayListChanged(const std::vector<AM_ViewControl*>&, std::vector<const AM_ViewControl*>&,
+                                    bool) {}
     virtual void drawEditFrame(AM_Context* context);
     virtual void drawMarkers(AM_Context*) {}
     virtual void drawHighlight(AM_Context* context, bool fill, uint32_t strokeColour, uint32_t fillColour);

@@ -56,6 +56,9 @@ public:
     // when it was not listed), and suspends the overlays while a control that covers them shows; an
     // editor without overlays ignores them.
     virtual void addOverlay(AM_ViewControl*, bool) {}
+    // Takes a listed overlay out and lists it again in z-order, after every overlay of lower or equal
+    // z-order, as a re-listing that its `overlayListChanged` checks.
+    virtual void reinsertOverlay(AM_ViewControl*) {}
     virtual bool removeOverlay(AM_ViewControl*) { return false; }
     virtual void suspendOverlays(bool) {}
 

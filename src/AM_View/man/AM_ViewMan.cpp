@@ -243,8 +243,17 @@ void AM_ViewMan::broadcast(int32_t mask, int32_t message, int32_t argument, void
 }
 
 void AM_ViewMan::addOverlay(AM_ViewControl* control, bool ordered) {
+    listOverlay(control, ordered, false);
+}
+
+void AM_ViewMan::reinsertOverlay(AM_ViewControl* control) {
+    listOverlay(control, true, true);
+}
+
+void AM_ViewMan::listOverlay(AM_ViewControl* control, bool ordered, bool recheck) {
     if (control == nullptr) return;
-    removeOverlay(control);
+    // Taken out without ending the round of re-listings this listing may belong to.
+    std::erase(overlays, control);
     if (!ordered) {
         if (getNumOverlays() < kMaxOverlays) overlays.push_back(control);
         return;
@@ -256,9 +265,11 @@ void AM_ViewMan::addOverlay(AM_ViewControl* control, bool ordered) {
     if (higher == overlays.end() && getNumOverlays() >= kMaxOverlays) return;
     overlays.insert(higher, control);
     if (getNumOverlays() > kMaxOverlays) overlays.pop_back();
+    if (indexOfOverlay(control) >= 0) control->overlayListChanged(overlays, reinsertedOverlays, recheck);
 }
 
 bool AM_ViewMan::removeOverlay(AM_ViewControl* control) {
+    reinsertedOverlays.clear();
     const auto at = std::find(overlays.begin(), overlays.end(), control);
     if (at == overlays.end()) return false;
     overlays.erase(at);

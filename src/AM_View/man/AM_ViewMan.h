@@ -328,8 +328,10 @@ public:
     static constexpr int32_t kMaxOverlays = 128;
     // Lists `control` (moving it when listed): `ordered` before the first overlay of a higher z-order, the
     // last one dropped when the list is full; otherwise at the end, when there is room.
+    // Listed in order, the control then checks the list (`overlayListChanged`).
     void addOverlay(AM_ViewControl* control, bool ordered) override;
-    // False when `control` is not listed.
+    void reinsertOverlay(AM_ViewControl* control) override;
+    // False when `control` is not listed. Ends a round of re-listings.
     bool removeOverlay(AM_ViewControl* control) override;
     int32_t indexOfOverlay(const AM_ViewControl* control) const override;
     int32_t getNumOverlays() const { return static_cast<int32_t>(overlays.size()); }
@@ -670,6 +672,7 @@ private:
     void complexParameterRefresh();
     void notePainted(const AM_Rect& area);
     void paintOverlays(const AM_Rect& area, const AM_Rect& clip);
+    void listOverlay(AM_ViewControl* control, bool ordered, bool recheck);
     void countEditorOpening();
     void applyInitialGuiScale();
     // The list "Presets" with its library, when the engine stores a skin file name ("PCore"/"GFile").
@@ -725,6 +728,8 @@ private:
     float windowOriginY = 0;
     AM_Rect paintExclusion{};
     std::vector<AM_ViewControl*> overlays;
+    // The overlays listed again in the current round of `overlayListChanged` checks.
+    std::vector<const AM_ViewControl*> reinsertedOverlays;
     int32_t overlaySuspendCount = 0;
     int32_t uiOpCount = 0;
     AM_ViewInstanceRecord* instanceRecord = nullptr;

@@ -1,5 +1,6 @@
 #include "AM_View/Controls/wires/AM_View_WireIn.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -155,7 +156,6 @@ void AM_View_WireIn::applyWireValue(float newValue) {
         if (source == nullptr && value != 0) sourcePending = true;
     }
     invalidatePath();
-    if (AM_Wires::state().wireWeight == AM_Wires::kNatural && registered) requestCacheUpdate();
     updatePath(true);
     AM_ViewControlHost* host = getControlHost();
     if (value != 0 && source != nullptr) {
@@ -168,6 +168,9 @@ void AM_View_WireIn::applyWireValue(float newValue) {
         if (host != nullptr) host->removeOverlay(this);
         proxy = nullptr;
     }
+    // Rendered once the cable has its new path and colour: a rendering of the old ones would be copied to
+    // the screen as soon as it is done.
+    if (AM_Wires::state().wireWeight == AM_Wires::kNatural && registered) requestCacheUpdate();
     invalidatePath();
 }
 
@@ -233,11 +236,8 @@ void AM_View_WireIn::setColourIndex(const char* text) {
     applyColourIndex(AM_WireTexts::leadingNumber(text) % AM_Wires::kNumColours);
     if (AM_Wires::state().wireWeight == AM_Wires::kNatural && registered) requestCacheUpdate();
     invalidatePath();
-    if (boss != nullptr) {
-        if (registered) boss->colourChanged(this);
-        return;
-    }
-    searchBoss();
+    if (boss == nullptr) searchBoss();
+    if (boss != nullptr && registered) boss->colourChanged(this);
 }
 
 void AM_View_WireIn::applyColourIndex(int32_t index) {
@@ -340,6 +340,47 @@ AM_Rect AM_View_WireIn::copyBounds() const {
     return AM_WireGeometry::pathBounds(path.data(), pathCount, AM_WireGeometry::kRepaintMargin);
 }
 
+// ---- The overlay order
+
+void AM_View_WireIn::overlayListChanged(const std::vector<AM_ViewControl*>& overlays,
+                                        std::vector<const AM_ViewControl*>& reinserted, bool recheck) {
+    // A cable listed again because it crosses another ends the round: two cables that cross each other's
+    // ends would otherwise swap places without end.
+    if (recheck && std::find(reinserted.begin(), reinserted.end(), this) != reinserted.end()) {
+        reinserted.clear();
+        return;
+    }
+    AM_View_WireIn* crossing = cableOverEnds(overlays);
+    AM_ViewControlHost* host = getControlHost();
+    if (crossing == nullptr || host == nullptr) {
+        reinserted.clear();
+        return;
+    }
+    if (std::find(reinserted.begin(), reinserted.end(), crossing) == reinserted.end()) {
+        if (reinserted.size() >= kMaxReinserted) {
+            reinserted.clear();
+            AM_STD::debugPrint("last-swapped-list is full. will clear it and return");
+            return;
+        }
+        reinserted.push_back(crossing);
+    }
+    host->reinsertOverlay(crossing);
+}
+
+AM_View_WireIn* AM_View_WireIn::cableOverEnds(const std::vector<AM_ViewControl*>& overlays) const {
+    if (pathCount <= 0) return nullptr;
+    const vec2 ends[2] = {path[0], path[static_cast<std::size_t>(pathCount - 1)]};
+    for (AM_ViewControl* overlay : overlays) {
+        auto* other = dynamic_cast<AM_View_WireIn*>(overlay);
+        if (other == nullptr || other == this || other->source == nullptr) continue;
+        int32_t count = 0;
+        const vec2* points = other->getPathPoints(count);
+        for (const vec2& end : ends)
+            if (AM_WireGeometry::bodyPassesNear(points, count, end, kCrossingReach)) return other;
+    }
+    return nullptr;
+}
+
 // ---- Painting
 
 void AM_View_WireIn::draw(AM_Context* context) {
@@ -380,7 +421,8 @@ void AM_View_WireIn::drawOverlay(AM_Context* context, const AM_Rect& area) {
 bool AM_View_WireIn::drawFromCache(AM_Context* context, const AM_Rect& area) {
     const AM_WireCacheImage& cache = *cacheImage;
     std::unique_lock hold(cache.mutex);
-    if (!cache.valid || cache.busy || cache.scale != context->getScale()) {
+    // An image rendered for another rectangle (the cable moved with its input) is stale as well.
+    if (!cache.valid || cache.busy || cache.scale != context->getScale() || cache.rect != copyBounds()) {
         hold.unlock();
         cacheScale = context->getScale();
         AM_WirePainter::paintWire(context, area, path.data(), pathCount, getWireColour());

@@ -52,6 +52,10 @@ public:
     static constexpr int32_t kCloneSourcesItem = 1;
     // A release on the input this soon after its press recolours the cable.
     static constexpr std::chrono::milliseconds kClickTime{250};
+    // A cable whose body passes this close to another's end is painted over that one.
+    static constexpr float kCrossingReach = 20;
+    // The overlays one round of re-listings may hold (the view manager lists at most 128).
+    static constexpr std::size_t kMaxReinserted = 127;
 
     AM_View_WireIn(AM_ViewControlHost* host, const AM_Rect& bounds);
     // Leaves the overlays, drops this input's cache jobs (waiting for a running one) and, unless the whole
@@ -85,6 +89,10 @@ public:
     // The cable's repaint rectangle, so that the overlay pass paints it wherever it runs.
     AM_Rect getDrawBounds() const override { return copyBounds(); }
     void boundsChanged() override { updatePath(true); }
+    // Listed as an overlay: the first other cable whose body passes near this cable's ends is listed again,
+    // so that it paints over this one (it lies on top of the plugs it crosses).
+    void overlayListChanged(const std::vector<AM_ViewControl*>& overlays,
+                            std::vector<const AM_ViewControl*>& reinserted, bool recheck) override;
 
     // ---- The model (the boss's operations do nothing on another input)
     void writeSequence(AM_View_WireIn* changed);
@@ -178,6 +186,8 @@ private:
     void chainFromText(const std::string& inputId, const std::string& proxyId);
     void pruneProxyChain(const std::string& key, KeyValueStringMap& map) const;
     void computePath(vec2 start, vec2 end);
+    // The first other connected cable among `overlays` whose body passes near one of this cable's ends.
+    AM_View_WireIn* cableOverEnds(const std::vector<AM_ViewControl*>& overlays) const;
     void showCachedImages();
     bool drawFromCache(AM_Context* context, const AM_Rect& area);
     void mouseUpWithSource(AM_Point point);

@@ -196,6 +196,8 @@ void AM_View_WireIn::searchBoss() {
 void AM_View_WireIn::registerNewcomer(AM_View_WireIn* wire) {
     if (wire == nullptr || !isBoss()) return;
     wire->registerWith(this, &registry);
+    // The set-up's chains and colours were applied long ago: the newcomer's own colour is stored at once.
+    wire->registered = true;
 }
 
 void AM_View_WireIn::readPreferences(bool& transparencyFound) {

@@ -19,6 +19,16 @@ bool segmentMeets(vec2 a, vec2 b, float left, float top, float right, float bott
     return x0 <= right && x1 >= left && y0 <= bottom && y1 >= top;
 }
 
+// The distance from `p` to the segment from `a` to `b` (to `a` when the segment has no length).
+float distanceToSegment(vec2 p, vec2 a, vec2 b) {
+    const float dx = b.x - a.x;
+    const float dy = b.y - a.y;
+    const float lengthSquared = dx * dx + dy * dy;
+    float u = lengthSquared > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / lengthSquared : 0;
+    u = std::clamp(u, 0.0f, 1.0f);
+    return std::hypot(p.x - (a.x + u * dx), p.y - (a.y + u * dy));
+}
+
 } // namespace
 
 int32_t pointCountFor(float distance) {
@@ -84,6 +94,12 @@ bool visibleSegmentRange(const AM_Rect& area, const vec2* points, int32_t count,
     first = f > 0 ? f - 1 : f;
     last = l < count - 1 ? l + 1 : l;
     return true;
+}
+
+bool bodyPassesNear(const vec2* points, int32_t count, vec2 point, float reach) {
+    for (int32_t k = 1; k + 2 < count; ++k)
+        if (distanceToSegment(point, points[k], points[k + 1]) < reach) return true;
+    return false;
 }
 
 } // namespace AM_WireGeometry

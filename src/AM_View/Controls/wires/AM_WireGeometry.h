@@ -30,5 +30,8 @@ AM_Rect pathBounds(const vec2* points, int32_t count, float margin);
 // widened by one point on each side where there is one. False when no segment meets it.
 bool visibleSegmentRange(const AM_Rect& area, const vec2* points, int32_t count, int32_t& first,
                          int32_t& last);
+// Whether the body of the cable `points` (every segment but the first and the last, which run into the
+// plugs) passes closer than `reach` to `point`.
+bool bodyPassesNear(const vec2* points, int32_t count, vec2 point, float reach);
 
 } // namespace AM_WireGeometry

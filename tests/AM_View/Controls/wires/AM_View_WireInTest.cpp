@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "AM_View/Controls/wires/AM_WireTexts.h"
@@ -153,6 +155,23 @@ TEST(WireModel, ControlsThatGoAreForgotten) {
     EXPECT_EQ(b->getProxy(), nullptr);
     EXPECT_EQ(b->getBoss(), nullptr);
     EXPECT_EQ(rig.in("InA"), nullptr);
+}
+
+TEST(WireModel, AnInputClonedAfterSetUpJoinsTheBoss) {
+    WireRig rig;
+    AM_View_WireIn* boss = rig.in("InA");
+    // The clone of B takes the next parameter, C's cable.
+    rig.viewMan->setCloneMode(1);
+    auto* clone = dynamic_cast<AM_View_WireIn*>(rig.in("InB")->clone(false, nullptr, -100, 0));
+    ASSERT_NE(clone, nullptr);
+    rig.drag(WireRig::centre(rig.out("Wire@2")), WireRig::centre(clone));
+    EXPECT_EQ(rig.cable("CabC"), 2);
+    EXPECT_EQ(clone->getBoss(), boss);
+    EXPECT_EQ(boss->getRegistryCount(), 4);
+    EXPECT_EQ(boss->findWireById(clone->getWireId()), clone);
+    EXPECT_STRNE(clone->getWireId(), rig.in("InC")->getWireId());
+    EXPECT_NE(rig.text("WCol").find(std::string(clone->getWireId()) + ">"), std::string::npos)
+        << rig.text("WCol");
 }
 
 // ---- Gestures through the view manager
@@ -309,6 +328,117 @@ TEST(WireMenus, ManyValuesWithoutAListGiveNoSourceItems) {
     WireRig twenty("", 20);
     twenty.in("InB")->buildSourceMenu(menu);
     EXPECT_EQ(menu.size(), 21u);
+}
+
+TEST(WireMenus, AParameterReferenceTakesTheItemIndexAndItem65535AsNone) {
+    WireRig rig("PARAMETER control='InB' port='Wire Param' module='Knobs' parameter='CabR'\n");
+    AM_View_WireIn* b = rig.in("InB");
+    struct Case {
+        uint32_t item;
+        float value;
+    };
+    // The index is the value itself (no minimum added); 65535, read as a signed 16-bit index, is "none".
+    for (const Case& c : {Case{2, 2}, Case{65535, -1}}) {
+        AM_MenuEntry pick;
+        pick.value = static_cast<int32_t>((c.item << 16) | AM_View_WireIn::kTagSource);
+        EXPECT_TRUE(b->performMenuCommand(0, 0, 0, &pick));
+        rig.viewMan->endUndo();
+        EXPECT_EQ(rig.cable("CabR"), c.value) << c.item;
+    }
+    rig.viewMan->undo();
+    EXPECT_EQ(rig.cable("CabR"), 2) << "each choice is one undo step";
+}
+
+// ---- The overlay order and repainting
+
+TEST(WireOverlays, ACableOverAnotherCablesPlugPaintsAfterIt) {
+    WireRig rig;
+    AM_View_WireIn* b = rig.in("InB");
+    AM_View_WireIn* c = rig.in("InC");
+    rig.setFromOutside("CabB", 1);
+    // C's plug sits on the middle of B's cable, far from B's ends.
+    int32_t count = 0;
+    const vec2* points = b->getPathPoints(count);
+    ASSERT_GT(count, 4);
+    const vec2 middle = points[count / 2];
+    const AM_Rect home = c->getBounds();
+    c->moveTo({middle.x - home.width / 2, middle.y - home.height / 2}, false);
+    const auto order = [&rig](const AM_ViewControl* w) { return rig.viewMan->indexOfOverlay(w); };
+    // Listed after B, C gives way: B is listed again, above C's plug.
+    rig.setFromOutside("CabC", 3);
+    EXPECT_GT(order(b), order(c));
+    // C listed again from another source: its plug is still under B.
+    rig.setFromOutside("CabC", 2);
+    EXPECT_GT(order(b), order(c));
+    // Back at its place, C crosses nothing and is painted last as listed.
+    c->moveTo({home.x, home.y}, false);
+    rig.setFromOutside("CabC", 3);
+    EXPECT_GT(order(c), order(b));
+    EXPECT_GE(order(b), 0);
+}
+
+// Whether `inner` lies inside `outer`.
+bool wireRectInside(const AM_Rect& inner, const AM_Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+AM_Rect wireRectUnion(const AM_Rect& a, const AM_Rect& b) {
+    const float x0 = std::min(a.x, b.x);
+    const float y0 = std::min(a.y, b.y);
+    return {x0, y0, std::max(a.x + a.width, b.x + b.width) - x0,
+            std::max(a.y + a.height, b.y + b.height) - y0};
+}
+
+AM_Rect wireRectWithin(const AM_Rect& r, const AM_Rect& area) {
+    const float x0 = std::max(r.x, area.x);
+    const float y0 = std::max(r.y, area.y);
+    return {x0, y0, std::min(r.x + r.width, area.x + area.width) - x0,
+            std::min(r.y + r.height, area.y + area.height) - y0};
+}
+
+// The dirty rectangles after `move` are the cable's old and new repaint rectangles (merged or not), nothing
+// beyond their bounds and the plugs at their ends (which take the cable's colour); the other cables ask for
+// nothing.
+void expectRepaintOfOldAndNew(WireRig& rig, AM_View_WireIn* wire, const std::function<void()>& move) {
+    rig.viewMan->draw();
+    ASSERT_EQ(rig.viewMan->getDirtyRects().count(), 0);
+    const AM_Rect area = rig.viewMan->getRootControl()->getBounds();
+    const AM_Rect before = wireRectWithin(wire->copyBounds(), area);
+    const AM_Rect plugBefore = wire->getSource()->getBounds();
+    move();
+    const AM_Rect after = wireRectWithin(wire->copyBounds(), area);
+    AM_Rect both = wireRectUnion(wireRectUnion(before, after), wireRectUnion(plugBefore, wire->getBounds()));
+    both = wireRectUnion(both, wire->getSource()->getBounds());
+    bool beforeCovered = false;
+    bool afterCovered = false;
+    const AM_DirtyRects& dirty = rig.viewMan->getDirtyRects();
+    ASSERT_GT(dirty.count(), 0);
+    for (int32_t i = 0; i < AM_DirtyRects::kSlots; ++i) {
+        const AM_Rect& r = dirty.slot(i);
+        if (r.width * r.height < 1) continue;
+        EXPECT_TRUE(wireRectInside(r, both)) << r.x << " " << r.y << " " << r.width << " " << r.height;
+        beforeCovered = beforeCovered || wireRectInside(before, r);
+        afterCovered = afterCovered || wireRectInside(after, r);
+    }
+    EXPECT_TRUE(beforeCovered);
+    EXPECT_TRUE(afterCovered);
+}
+
+TEST(WireOverlays, MovingOneCableRepaintsOnlyItsOldAndNewRectangles) {
+    WireRig rig;
+    AM_View_WireIn* b = rig.in("InB");
+    rig.setFromOutside("CabB", 1);
+    rig.setFromOutside("CabC", 3);
+    // A host moves the cable to another source.
+    expectRepaintOfOldAndNew(rig, b, [&rig] { rig.setFromOutside("CabB", 2); });
+    // The user pulls its plug across the editor.
+    const AM_Point plug = WireRig::centre(b);
+    ASSERT_TRUE(b->handleMouseDown(plug, 0));
+    b->handleMouseDrag(0, {plug.x - 40, plug.y + 20});
+    expectRepaintOfOldAndNew(rig, b, [&] { b->handleMouseDrag(0, {plug.x - 120, plug.y + 60}); });
+    b->handleMouseUp(plug);
+    rig.viewMan->endUndo();
 }
 
 // ---- Preferences
