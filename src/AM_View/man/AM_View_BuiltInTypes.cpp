@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_ViewPrimitive.h"
 #include "AM_View/Controls/AM_View_BumpFilter.h"
 #include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_CompositeView.h"
 #include "AM_View/Controls/AM_View_EditMenus.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Hotspot.h"
@@ -276,6 +277,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"PresetTagger", &AM_View_PresetTagger::create, sizeof(AM_View_PresetTagger)},
     {"Rack", &AM_View_Rack::create, sizeof(AM_View_Rack)},
     {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
+    {"CompositeView", &AM_View_CompositeView::create, sizeof(AM_View_CompositeView)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
