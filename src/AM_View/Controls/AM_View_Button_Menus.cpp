@@ -93,15 +93,6 @@ void collectActions(AM_Tree* node, const char* clientName, std::vector<View_Butt
     }
 }
 
-// A parameter whose block the button may treat as a pending menu: of that type, large enough, and never
-// restored from stored bytes.
-bool holdsPendingMenu(const ParamInfo& info) {
-    constexpr uint32_t kNeverStored = kParamFlagNotInPreset | kParamFlagNotInState;
-    return info.type == AM_Menu::kPendingMenuParameterType &&
-           info.maxValue >= static_cast<float>(sizeof(AM_Menu::PendingMenu)) &&
-           (info.flags & kNeverStored) == kNeverStored;
-}
-
 } // namespace
 
 // ---- The links menu
@@ -186,7 +177,8 @@ void AM_View_Button::showPendingMenu(AM_Point point) {
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
     AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
     AM_View_ControlServices* services = AM_View_ControlServices::of(host);
-    if (info == nullptr || engine == nullptr || services == nullptr || !holdsPendingMenu(*info)) return;
+    if (info == nullptr || engine == nullptr || services == nullptr || !AM_Menu::holdsPendingMenu(*info))
+        return;
     void* block = engine->getParameterValueComplex(info->ParamID);
     if (block == nullptr || reinterpret_cast<uintptr_t>(block) % alignof(AM_Menu::PendingMenu) != 0) return;
     auto* record = static_cast<AM_Menu::PendingMenu*>(block);

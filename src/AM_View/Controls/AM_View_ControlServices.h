@@ -75,6 +75,10 @@ public:
     virtual AM_Colour* getFirstColour() const { return nullptr; }
     virtual void addGraphic(AM_Graphic*) {}
     virtual int32_t getCurrentSkinIndex() const { return 0; }
+    // The editor's graphic clipboard: a graphic of the list a composite view copied, which the value
+    // fields of graphic slots offer to paste; null when empty. An editor without one keeps nothing.
+    virtual AM_Graphic* getCopiedGraphic() const { return nullptr; }
+    virtual void setCopiedGraphic(AM_Graphic*) {}
 
     // The services of `host`, or null when it offers none.
     static AM_View_ControlServices* of(AM_ViewControlHost* host);

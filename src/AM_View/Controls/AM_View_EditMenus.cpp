@@ -347,22 +347,19 @@ bool AM_View_EditMenus::mouseDown(AM_Point point, uint32_t modifiers) {
             return false;
         }
         if (optionNames != nullptr) {
-            AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
-            if (services == nullptr) return false;
-            AM_ControlMenu menu;
-            for (int32_t i = minValue; i <= maxValue; ++i) {
-                AM_ControlMenuEntry item;
-                item.title = optionNames[i - minValue].text;
-                item.command = ((i - minValue) << 16) | kOptionTag;
-                item.flags = i == intValue ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable;
-                menu.push_back(item);
-            }
-            services->showControlMenu(this, point, menu);
+            AM_ViewControlHost* host = getControlHost();
+            if (host == nullptr) return false;
+            host->beginMenu(0, point, 0);
+            host->showPopupMenu(0, addOptionItems());
             return false;
         }
         lastPoint = point;
         return true;
     }
+    case k_EditmenuMode_ColourSlot:
+    case k_EditmenuMode_GraphicSlot:
+    case k_EditmenuMode_ParameterPort:
+        return referenceMenu(point);
     case k_EditmenuMode_ColourComponent:
         if ((modifiers & kSecondaryButton) != 0) return colourComponentMenu(point);
         lastPoint = point;
@@ -382,6 +379,71 @@ bool AM_View_EditMenus::mouseDown(AM_Point point, uint32_t modifiers) {
     default:
         return false;
     }
+}
+
+int32_t AM_View_EditMenus::addOptionItems() {
+    AM_ViewControlHost* host = getControlHost();
+    if (optionNames == nullptr || host == nullptr) return 0;
+    int32_t checked = 0;
+    for (int32_t i = minValue; i <= maxValue; ++i) {
+        const bool current = i == intValue;
+        const int32_t item =
+            host->addMenuItem(0, ((i - minValue) << 16) | kOptionTag, optionNames[i - minValue].text, this,
+                              current ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable, nullptr);
+        if (current) checked = item;
+    }
+    return checked;
+}
+
+// The reference control's own edit-menu choices for the bound slot or port: the items target that control
+// and carry its edit-menu commands, so that choosing one is the control's own edit.
+bool AM_View_EditMenus::referenceMenu(AM_Point point) {
+    AM_ViewControlHost* host = getControlHost();
+    AM_ViewControl* object = referenceObject;
+    if (host == nullptr || object == nullptr) return false;
+    const int32_t slotTag = slotIndex << 16;
+    switch (menuMode) {
+    case k_EditmenuMode_ColourSlot:
+        if (object->getColourName(slotIndex) == nullptr) return false;
+        host->beginMenu(0, point, kEditMenuTag);
+        host->addMenuItem(0, slotTag | kEditSetColour, "None", object, 0, nullptr);
+        host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+        // The roll call's answers address these two by their place after the menu they fill.
+        host->addSubMenu(0, "Standard", object, false);
+        host->addSubMenu(0, "Default", object, false);
+        object->addColourChoices(0, slotIndex);
+        break;
+    case k_EditmenuMode_GraphicSlot: {
+        if (object->getGraphicName(slotIndex) == nullptr) return false;
+        AM_View_ControlServices* services = AM_View_ControlServices::of(host);
+        AM_Graphic* copied = services != nullptr ? services->getCopiedGraphic() : nullptr;
+        char paste[AM_Name32::kCapacity + 8];
+        std::snprintf(paste, sizeof paste, "Paste %s", copied != nullptr ? copied->getName() : "Copied");
+        host->beginMenu(0, point, kEditMenuTag);
+        // With nothing copied the item would empty the slot: it is shown, but cannot be chosen.
+        host->addMenuItem(0, slotTag | kEditSetGraphic, paste, object,
+                          kMenuCopyText | (copied != nullptr ? 0u : kMenuDisabled), copied);
+        host->addPathMenuItems(0, slotTag | kEditSetGraphic, object);
+        break;
+    }
+    default: {
+        if (object->getPortRecord(slotIndex) == nullptr) return false;
+        AM_View_Interface* link = bridge();
+        const int32_t modules = link != nullptr ? link->getNumModules() : 0;
+        if (getMenuModuleIndex() < 0 || getMenuModuleIndex() >= modules) setMenuModuleIndex(0);
+        const ModuleInfo* module = link != nullptr ? link->getModuleInfo(getMenuModuleIndex()) : nullptr;
+        char heading[AM_MenuTable::kCopiedTextSize];
+        std::snprintf(heading, sizeof heading, "Module: %s", module != nullptr ? module->longName : "");
+        host->beginMenu(0, point, kEditMenuTag);
+        object->addModuleChoices(host->addSubMenu(0, heading, object, true));
+        AM_STD::debugPrintf("index %d", slotIndex);
+        object->addPortParameterItems(0, slotIndex);
+        break;
+    }
+    }
+    host->showPopupMenu(0, 0);
+    timer();
+    return false;
 }
 
 bool AM_View_EditMenus::colourComponentMenu(AM_Point point) {
@@ -533,10 +595,11 @@ bool AM_View_EditMenus::performMenuCommand(int32_t a, int32_t context, int32_t c
         iterate = !iterate;
         return true;
     }
-    if ((entry->value & 0xFFFF) == kOptionTag) {
+    if (context == 0 && (entry->value & 0xFFFF) == kOptionTag) {
         if (menuMode == k_EditmenuMode_Integer) {
             intValue = minValue + ((entry->value >> 16) & 0xFFFF);
             applyValue();
+            if (referenceObject != nullptr) referenceObject->updateInspector();
         }
         return true;
     }

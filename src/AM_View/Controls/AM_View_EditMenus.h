@@ -92,6 +92,9 @@ public:
     virtual void updateMenuText();
     // Writes the value back within its range and tells the reference object.
     virtual void applyValue();
+    // Lists the option texts of an integer field in the menu being built (checkable, the current value's
+    // checked); the checked item's index, 0 when none is.
+    virtual int32_t addOptionItems();
 
     int32_t getMode() const { return menuMode; }
     int32_t getIntValue() const { return intValue; }
@@ -105,6 +108,7 @@ private:
     // Mode 6: the bound component as the field's whole steps.
     int32_t componentSteps() const;
     void writeComponent();
+    bool referenceMenu(AM_Point point);
     bool colourComponentMenu(AM_Point point);
     bool colourClipboardCommand(int32_t index);
     void drawComponent(AM_Context* context);

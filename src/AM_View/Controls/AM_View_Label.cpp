@@ -1,16 +1,22 @@
 #include "AM_View/Controls/AM_View_Label.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_OptionLists.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/base/AM_Menu.h"
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
+#include "AudioModulesFrame/base/AM_TextUtils.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 
@@ -27,6 +33,31 @@ constexpr int32_t kTextColourSlot = 1;
 constexpr float kWidthShare = 0.9f;
 constexpr float kClipHeightShare = 1.5f;
 constexpr const char* kDots = "...";
+
+constexpr int32_t kMessagePresetChanged = 70;
+constexpr int32_t kLabelOwnTag = 5;
+// A meta display's text buffer, and how far it follows its text's height in one tick.
+constexpr int32_t kMetaTextBytes = 4096;
+constexpr float kGrowthPerTick = 16;
+constexpr const char* kNoInformation = "- no information available -";
+
+// The core's meta parameters in the order the display shows them, with the most of each it reads.
+struct MetaRow {
+    const char* name;
+    std::size_t limit;
+};
+constexpr MetaRow kMetaRows[] = {{"MetaD", 511},   {"MetaH", 511}, {"MetaA", 127},
+                                 {"MetaCat", 511}, {"MetaF", 511}, {"MetaCha", 511}};
+
+// The edit menu's own items, by index of tag 5.
+enum LabelItem : int32_t {
+    kItemParentClickThrough = 1,
+    kItemMetaDisplay = 2,
+    kItemAlignLeft = 3,
+    kItemAlignCenter = 4,
+    kItemAlignRight = 5,
+    kItemHasShadow = 6,
+};
 
 bool isYes(const char* value) {
     return std::strcmp(value, "yes") == 0;
@@ -139,9 +170,189 @@ void AM_View_Label::copyParameterText(const char* value) {
 }
 
 bool AM_View_Label::mouseDown(AM_Point point, uint32_t modifiers) {
+    if (const AM_ViewControl_Port* menuPort = getPortRecord(1);
+        menuPort != nullptr && menuPort->parameter != nullptr)
+        if (showPendingMenu(point)) return false;
     AM_ViewControl* parent = getParentControl();
     parentClickThrough = parent != nullptr && parent->mouseDown(point, modifiers);
     return parentClickThrough;
+}
+
+// True when a pending menu was found (shown outside edit mode only).
+bool AM_View_Label::showPendingMenu(AM_Point point) {
+    const ParamInfo* info = getPortRecord(1)->parameter;
+    AM_ViewControlHost* host = getControlHost();
+    AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
+    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
+    AM_View_ControlServices* services = AM_View_ControlServices::of(host);
+    if (engine == nullptr || services == nullptr || !AM_Menu::holdsPendingMenu(*info)) return false;
+    void* block = engine->getParameterValueComplex(info->ParamID);
+    if (block == nullptr || reinterpret_cast<uintptr_t>(block) % alignof(AM_Menu::PendingMenu) != 0)
+        return false;
+    auto* record = static_cast<AM_Menu::PendingMenu*>(block);
+    if (!record->pending) return false;
+    if (isEditMode()) return true;
+    record->pending = false;
+    AM_Menu::Menu menu(std::move(record->menu));
+    const AM_ViewControl_Port* textPort = getPortRecord(0);
+    if (textPort != nullptr && textPort->parameter != nullptr && userEdit) {
+        if (!menu.getItems().empty()) menu.addSeparator();
+        menu.addAction("Edit Label...", [this]() { beginTextEntry(); });
+    }
+    services->showObjectMenu(point, std::move(menu));
+    return true;
+}
+
+char* AM_View_Label::editedText() {
+    return longTextLength > kShortTextBytes && !isEditMode() ? longText.data() : text;
+}
+
+void AM_View_Label::beginTextEntry() {
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    if (services == nullptr) return;
+    const bool longEntry = longTextLength > kShortTextBytes && !isEditMode();
+    services->beginTextInput(this, longEntry ? longTextLength : kShortTextBytes, editedText(), nullptr,
+                             longEntry);
+}
+
+void AM_View_Label::doubleClick(AM_Point, uint32_t) {
+    if (isEditMode()) {
+        beginTextEntry();
+        return;
+    }
+    const AM_ViewControl_Port* port = getPortRecord(0);
+    if (port != nullptr && port->parameter != nullptr && userEdit) beginTextEntry();
+}
+
+void AM_View_Label::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
+    if (message == kMessageTextInputDone) {
+        elidedText.clear();
+        lines.clear();
+        const AM_ViewControl_Port* port = getPortRecord(0);
+        if (!isEditMode() && port != nullptr && port->parameter != nullptr) {
+            // The parameter takes as many bytes as its maximum length: the text is cut to fit first.
+            char* edited = editedText();
+            const std::size_t capacity = edited == text ? sizeof text : longText.size();
+            const std::size_t limit =
+                longTextLength > 0 ? std::min(capacity, static_cast<std::size_t>(longTextLength)) : capacity;
+            edited[AM_View_Text::cutLength(edited, limit - 1)] = '\0';
+            setValueFromUser(0, reinterpret_cast<const float*>(edited));
+        }
+        redraw();
+        return;
+    }
+    if (message == kMessagePresetChanged && metaDisplay) updateMetaDisplay();
+    AM_FontControl::receiveMessage(sender, message, argument, data);
+}
+
+void AM_View_Label::updateMetaDisplay() {
+    longText.assign(kMetaTextBytes, '\0');
+    longTextLength = kMetaTextBytes;
+    AM_ViewControlHost* host = getControlHost();
+    AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
+    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
+    if (engine == nullptr || link->findParameter("PCore", "MetaA") == nullptr ||
+        link->findParameter("PCore", "MetaCat") == nullptr)
+        return;
+    std::string shown;
+    for (const MetaRow& row : kMetaRows) {
+        const ParamInfo* info = link->findParameter("PCore", row.name);
+        const auto* value = info != nullptr
+                                ? static_cast<const char*>(engine->getParameterValueComplex(info->ParamID))
+                                : nullptr;
+        if (value == nullptr) continue;
+        // Never beyond the parameter's own bytes, whether or not they hold a zero.
+        const std::size_t size = info->maxValue > 0 ? static_cast<std::size_t>(info->maxValue) : 0;
+        const std::size_t length = strnlen(value, std::min(row.limit, size));
+        std::string piece = std::strcmp(row.name, "MetaCha") == 0 ? AM_STD::unescapeToString(value, length)
+                                                                  : std::string(value, length);
+        if (piece.empty()) continue;
+        if (!shown.empty()) shown += "\n\n";
+        shown += piece;
+    }
+    if (shown.empty()) shown = kNoInformation;
+    AM_View_Text::copy(longText.data(), longText.size(), shown.c_str());
+    redraw();
+}
+
+void AM_View_Label::timer() {
+    if (!metaDisplay) return;
+    float d = textHeight - getBounds().height;
+    if (d == 0 || !std::isfinite(d)) {
+        setTimerEnabled(false);
+        return;
+    }
+    if (std::fabs(d) > kGrowthPerTick)
+        d = std::copysign(kGrowthPerTick, d);
+    else
+        setTimerEnabled(false);
+    AM_ViewControl* parent = getParentControl();
+    if (parent != nullptr) parent->redraw();
+    setSize(getBounds().width, getBounds().height + d);
+    if (parent != nullptr) {
+        parent->setSize(parent->getBounds().width, parent->getBounds().height + d);
+        parent->redraw();
+    }
+}
+
+void AM_View_Label::buildEditMenu(AM_Point point, bool open) {
+    AM_ViewControlHost* host = getControlHost();
+    if (host == nullptr) return;
+    if (open) {
+        host->beginMenu(0, point, kEditMenuTag);
+        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
+    }
+    AM_FontControl::buildEditMenu(point, false);
+    const struct {
+        int32_t item;
+        const char* text;
+        bool checked;
+    } rows[] = {{kItemParentClickThrough, "parentClickThrough", parentClickThrough},
+                {kItemMetaDisplay, "metaDisplay", metaDisplay},
+                {0, "-", false},
+                {kItemAlignLeft, "align left", fontAlignment == 0},
+                {kItemAlignCenter, "align center", fontAlignment == 1},
+                {kItemAlignRight, "align right", fontAlignment == 2},
+                {kItemHasShadow, "hasShadow", hasShadow}};
+    for (const auto& row : rows) {
+        if (row.item == 0) {
+            host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+            continue;
+        }
+        host->addMenuItem(0, (row.item << 16) | kLabelOwnTag, row.text, this,
+                          kMenuCheckable | (row.checked ? kMenuChecked : 0u), nullptr);
+    }
+    if (open) host->showPopupMenu(0, 0);
+}
+
+bool AM_View_Label::performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) {
+    if (entry == nullptr) return true;
+    if (context != kEditMenuTag || (entry->value & 0xFFFF) != kLabelOwnTag)
+        return AM_FontControl::performMenuCommand(a, context, c, entry);
+    switch ((entry->value >> 16) & 0xFFFF) {
+    case kItemParentClickThrough:
+        parentClickThrough = !parentClickThrough;
+        break;
+    case kItemMetaDisplay:
+        metaDisplay = !metaDisplay;
+        break;
+    case kItemAlignLeft:
+        fontAlignment = 0;
+        break;
+    case kItemAlignCenter:
+        fontAlignment = 1;
+        break;
+    case kItemAlignRight:
+        fontAlignment = 2;
+        break;
+    case kItemHasShadow:
+        hasShadow = !hasShadow;
+        break;
+    default:
+        return true;
+    }
+    redraw();
+    return true;
 }
 
 void AM_View_Label::mouseDrag(int32_t kind, float dx, float dy, AM_Point point) {
@@ -265,9 +476,11 @@ void AM_View_Label::draw(AM_Context* context) {
     const auto wrappedLineHeight = static_cast<float>(static_cast<int32_t>(fontSize * 1.5f));
     context->pushClip();
     context->intersectClipRect(&clip);
-    if (longTextLength > kShortTextBytes)
+    if (longTextLength > kShortTextBytes) {
         textHeight = context->drawTextWrapped(longText.data(), &rect, fontAlignment, wrappedLineHeight) + 10;
-    else if (fitTextToRect)
+        // A meta display follows its text's height on the ticks to come.
+        if (metaDisplay && textHeight != bounds.height) setTimerEnabled(true);
+    } else if (fitTextToRect)
         textHeight = context->drawTextWrapped(shown.c_str(), &rect, fontAlignment, wrappedLineHeight) + 10;
     else
         context->drawText(shown.c_str(), &rect, fontAlignment, fontVAlignment == 1);
@@ -319,7 +532,10 @@ void AM_View_Label::setProperty(const char* name, int32_t id, const char* value)
     } else if (isYes(value)) {
         if (is(name, "fitTextToRect")) fitTextToRect = true;
         if (is(name, "parentLabel")) parentLabel = true;
-        if (is(name, "metaDisplay")) metaDisplay = true;
+        if (is(name, "metaDisplay")) {
+            metaDisplay = true;
+            updateMetaDisplay();
+        }
         if (is(name, "hasShadow")) hasShadow = true;
         if (is(name, "clickThrough")) clickThrough = true;
     }

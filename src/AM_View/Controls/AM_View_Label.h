@@ -41,8 +41,31 @@ public:
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     // Port 0 only: `value` points to the parameter's text, which the label copies.
     void setParameterValue(int32_t port, const float* value) override;
-    // Passes the click to the parent control; its answer decides whether drag and release follow it.
+    // Message 67 (the text entry ended): outside edit mode the edited text goes to the text parameter;
+    // message 70 (the preset changed) refreshes a meta display.
+    void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
+    // A menu the engine left pending on the "Menu" port is shown once (outside edit mode), with "Edit
+    // Label..." for a label that edits its text parameter; otherwise the click is passed to the parent
+    // control, whose answer decides whether drag and release follow it.
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
+    // Opens the text entry on the label's text: in edit mode on its own, otherwise on the text parameter's
+    // (with "user edit").
+    void doubleClick(AM_Point point, uint32_t modifiers) override;
+    // A meta display grows or shrinks towards its text's height, by at most 16 pixels a tick, its parent
+    // with it.
+    void timer() override;
+    // The base edit menu, then "parentClickThrough", "metaDisplay", the three alignments and "hasShadow".
+    void buildEditMenu(AM_Point point, bool open) override;
+    // Context 2147483647, tag 5, items 1 to 6: the edit menu's switches and alignments.
+    bool performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) override;
+    // The preset's description, author and categories from the core's meta parameters, as one text.
+    void updateMetaDisplay();
+    bool isMetaDisplay() const { return metaDisplay; }
+    bool isParentClickThrough() const { return parentClickThrough; }
+    bool hasShadowFlag() const { return hasShadow; }
+    const char* getLongText() const { return longText.empty() ? "" : longText.data(); }
+    // The height the last wrapped drawing needed, 10 pixels of margin included.
+    float getTextHeight() const { return textHeight; }
     void mouseDrag(int32_t kind, float dx, float dy, AM_Point point) override;
     void mouseUp(AM_Point point) override;
     // In edit mode '+' and '-' make the text a pixel larger or smaller (not below 3).
@@ -70,6 +93,10 @@ private:
     float widthLimit(AM_Context* context) const;
     void drawLines(AM_Context* context, AM_Rect rect, const AM_Rect& clip);
     void copyParameterText(const char* value);
+    bool showPendingMenu(AM_Point point);
+    void beginTextEntry();
+    // The text the entry edits: the long buffer of a long text parameter, else the label's own text.
+    char* editedText();
 
     char text[kMaxTextBytes + 2] = {};
     std::string elidedText;

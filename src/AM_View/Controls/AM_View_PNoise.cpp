@@ -52,7 +52,7 @@ float lerpNoise(float t, float a, float b) {
     return a + t * (b - a);
 }
 
-uint8_t scaleByte(int32_t c, int32_t by) {
+uint8_t scaleNoiseByte(int32_t c, int32_t by) {
     return static_cast<uint8_t>((c * by + 127) >> 8);
 }
 
@@ -166,8 +166,8 @@ void AM_View_PNoise::paintNoise(AM_Context& region) {
             sample.setFromGradient(*gradient, m);
             uint8_t bgra[4];
             sample.getPremultipliedBGRA(bgra);
-            p = {scaleByte(bgra[0], p.alpha), scaleByte(bgra[1], p.alpha), scaleByte(bgra[2], p.alpha),
-                 scaleByte(bgra[3], p.alpha)};
+            p = {scaleNoiseByte(bgra[0], p.alpha), scaleNoiseByte(bgra[1], p.alpha),
+                 scaleNoiseByte(bgra[2], p.alpha), scaleNoiseByte(bgra[3], p.alpha)};
         }
     AM_STD::debugPrint("finish perlin");
 }

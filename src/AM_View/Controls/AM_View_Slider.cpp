@@ -98,6 +98,13 @@ void AM_View_Slider::setUserValue(float v) {
     ownEdit = false;
 }
 
+void AM_View_Slider::setRange(float minimum, float maximum, float defaultPosition) {
+    minValue = minimum;
+    maxValue = maximum;
+    defaultValue = defaultPosition;
+    redraw();
+}
+
 void AM_View_Slider::publishEntryInfo() {
     const ParamInfo* info = parameterOf(kPortValue);
     AM_ViewControlHost* host = getControlHost();

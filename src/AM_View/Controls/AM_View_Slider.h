@@ -82,6 +82,8 @@ public:
     int32_t getHighestLayer() const { return maxLayer; }
 
     float getSliderValue() const { return value; }
+    // The range and default of a slider that no parameter gives them (a composite view's adjustments).
+    void setRange(float minimum, float maximum, float defaultPosition);
     const ValueMarkerList& getMarkers() const { return markers; }
     bool isStepped() const { return stepped; }
 

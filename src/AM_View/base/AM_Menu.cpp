@@ -1,8 +1,16 @@
 #include "AM_View/base/AM_Menu.h"
 
 #include "AM_View/base/AM_MenuTable.h"
+#include "AudioModulesFrame/core/AM_Types.h"
 
 namespace AM_Menu {
+
+bool holdsPendingMenu(const ParamInfo& info) {
+    constexpr uint32_t kNeverStored = kParamFlagNotInPreset | kParamFlagNotInState;
+    return info.type == kPendingMenuParameterType &&
+           info.maxValue >= static_cast<float>(sizeof(PendingMenu)) &&
+           (info.flags & kNeverStored) == kNeverStored;
+}
 
 void Action::setEnabled(bool on) {
     flags = on ? flags & ~kMenuDisabled : flags | kMenuDisabled;

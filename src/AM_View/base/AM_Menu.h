@@ -7,6 +7,7 @@
 #include <vector>
 
 class AM_MenuTable;
+struct ParamInfo;
 class AM_ViewMan;
 
 // Context menus as a small object model: a menu of actions (each with its own callback), separators and
@@ -120,5 +121,9 @@ struct PendingMenu {
     Menu menu;
     bool pending = false;
 };
+
+// Whether `info`'s block may be taken as a pending menu: of that type, large enough, and never restored
+// from stored bytes. [any thread]
+bool holdsPendingMenu(const ParamInfo& info);
 
 } // namespace AM_Menu

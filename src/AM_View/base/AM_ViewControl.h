@@ -429,6 +429,17 @@ public:
     virtual void buildEditMenu(AM_Point point, bool open);
     // Carries out edit-menu command `command` (`userData`: what the item carries); true when handled.
     bool performEditCommand(int32_t command, void* userData);
+    // The pieces of the edit menu that the skin editor's value fields open for this control's slots and
+    // ports (the items target this control and carry edit-menu commands): the colour roll call for slot
+    // `slot` into submenu `menu`, whose two submenus of standard and default colours follow it; one
+    // checkable item per module under `menu` choosing the menu module, the menu module's checked; and under
+    // `menu` the listed parameters of the menu module that port `port` accepts, its own checked.
+    void addColourChoices(int32_t menu, int32_t slot);
+    void addModuleChoices(int32_t menu);
+    void addPortParameterItems(int32_t menu, int32_t port);
+    // Refills the editor's inspector panes for this control after an edit made there; the base has no
+    // panes to refill.
+    virtual void updateInspector() {}
     // A copy of this control, `dx`, `dy` away, as the last child of `newParent` (null: this control's
     // parent): its slots, visibility, layers, edit flags and property values, its children's copies, and
     // ports connected as the host's clone mode says (AM_ViewControlHost::getCloneMode); this control becomes

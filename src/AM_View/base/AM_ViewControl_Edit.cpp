@@ -302,7 +302,6 @@ void AM_ViewControl::addParameterMenus() {
     if (ports.empty() || link == nullptr) return;
     AM_ViewControlHost& host = *controlHost;
     const int32_t modules = link->getNumModules();
-    const int32_t numParameters = link->getNumInternalParameters();
     const int32_t parameters = host.addSubMenu(0, "Parameters", this, false);
     const bool full = modules * getNumPorts() <= kMaxFullParameterMenus;
     if (!full) {
@@ -315,31 +314,58 @@ void AM_ViewControl::addParameterMenus() {
     for (int32_t p = 0; p < getNumPorts(); ++p) {
         const AM_ViewControl_Port& port = ports[static_cast<std::size_t>(p)];
         const int32_t portMenu = host.addSubMenu(parameters, port.description->name, this, false);
-        // One submenu per module, numbered on from the port's, when all modules are listed.
+        if (!full) {
+            addPortParameterItems(portMenu, p);
+            continue;
+        }
+        // One submenu per module, numbered on from the port's.
         std::vector<int32_t> moduleMenus;
-        for (int32_t m = 0; full && m < modules; ++m) {
+        for (int32_t m = 0; m < modules; ++m) {
             const ModuleInfo* module = link->getModuleInfo(m);
             moduleMenus.push_back(
                 host.addSubMenu(portMenu, module != nullptr ? module->longName : "", this, false));
         }
-        for (int32_t i = 0; i < numParameters; ++i) {
+        for (int32_t i = 0; i < link->getNumInternalParameters(); ++i) {
             ParamInfo* info = link->getParameterInfo(i, false);
             if (info == nullptr || !listed(*port.description, *info)) continue;
-            if (!full && info->moduleIndex != menuModuleIndex) continue;
-            const bool inRange = info->moduleIndex >= 0 && info->moduleIndex < modules;
-            if (full && !inRange) continue;
-            const int32_t menu = full ? moduleMenus[static_cast<std::size_t>(info->moduleIndex)] : portMenu;
+            if (info->moduleIndex < 0 || info->moduleIndex >= modules) continue;
             const uint32_t checked = port.parameter == info ? kMenuItemChecked : 0u;
-            host.addMenuItem(menu, (p << 16) + kEditConnectParameter, info->longName, this,
+            host.addMenuItem(moduleMenus[static_cast<std::size_t>(info->moduleIndex)],
+                             (p << 16) + kEditConnectParameter, info->longName, this,
                              kMenuItemCheckable | checked, info);
         }
     }
     if (full) return;
-    const int32_t select = host.addSubMenu(parameters, "Select Module", this, false);
+    addModuleChoices(host.addSubMenu(parameters, "Select Module", this, false));
+}
+
+void AM_ViewControl::addModuleChoices(int32_t menu) {
+    AM_View_Interface* link = bridge();
+    const int32_t modules = link != nullptr ? link->getNumModules() : 0;
+    if (menuModuleIndex < 0 || menuModuleIndex >= modules) menuModuleIndex = 0;
     for (int32_t m = 0; m < modules; ++m) {
         const ModuleInfo* module = link->getModuleInfo(m);
-        host.addMenuItem(select, (m << 16) + kEditSelectModule, module != nullptr ? module->longName : "",
-                         this, kMenuItemCheckable | (m == menuModuleIndex ? kMenuItemChecked : 0u), nullptr);
+        controlHost->addMenuItem(
+            menu, (m << 16) + kEditSelectModule, module != nullptr ? module->longName : "", this,
+            kMenuItemCheckable | (m == menuModuleIndex ? kMenuItemChecked : 0u), nullptr);
+    }
+}
+
+void AM_ViewControl::addPortParameterItems(int32_t menu, int32_t p) {
+    AM_View_Interface* link = bridge();
+    const AM_ViewControl_Port* port = getPortRecord(p);
+    if (link == nullptr || port == nullptr) return;
+    for (int32_t i = 0; i < link->getNumInternalParameters(); ++i) {
+        ParamInfo* info = link->getParameterInfo(i, false);
+        if (info == nullptr || (info->flags & kParamFlagNotListed) != 0) continue;
+        if (port->description == nullptr) {
+            AM_STD::debugPrint("menu error - ctrl port null");
+            continue;
+        }
+        if (!accepts(*port->description, *info) || info->moduleIndex != menuModuleIndex) continue;
+        const uint32_t checked = port->parameter == info ? kMenuItemChecked : 0u;
+        controlHost->addMenuItem(menu, (p << 16) + kEditConnectParameter, info->longName, this,
+                                 kMenuItemCheckable | checked, info);
     }
 }
 
@@ -440,15 +466,20 @@ void AM_ViewControl::addColourMenus() {
     AM_ViewControlHost& host = *controlHost;
     const int32_t menu = host.addSubMenu(0, "Colours", this, false);
     for (int32_t i = 0; i < getNumColours(); ++i) {
-        AM_ColourMenuQuery query;
-        query.menu = host.addSubMenu(menu, getColourName(i), this, false);
-        query.slot = i;
+        const int32_t slotMenu = host.addSubMenu(menu, getColourName(i), this, false);
         // The answers address these two by their place after the slot's submenu.
-        host.addSubMenu(query.menu, "standard", this, false);
-        host.addSubMenu(query.menu, "default", this, false);
-        host.addMenuItem(query.menu, (i << 16) + kEditSetColour, "none", this, 0, nullptr);
-        sendMessage(kGuiColourBit, kMessageReportTo, query.answer, &query);
+        host.addSubMenu(slotMenu, "standard", this, false);
+        host.addSubMenu(slotMenu, "default", this, false);
+        host.addMenuItem(slotMenu, (i << 16) + kEditSetColour, "none", this, 0, nullptr);
+        addColourChoices(slotMenu, i);
     }
+}
+
+void AM_ViewControl::addColourChoices(int32_t menu, int32_t slot) {
+    AM_ColourMenuQuery query;
+    query.menu = menu;
+    query.slot = slot;
+    sendMessage(kGuiColourBit, kMessageReportTo, query.answer, &query);
 }
 
 void AM_ViewControl::addColourMenuItem(AM_Colour* colour, const AM_ColourMenuQuery& query) {

@@ -176,6 +176,11 @@ void AM_AGG_Graphic::clearSizeCache() {
     adjusted.reset();
 }
 
+void AM_AGG_Graphic::refresh(bool includeSiblings) {
+    clearSizeCache();
+    AM_PngGraphic::refresh(includeSiblings);
+}
+
 void AM_AGG_Graphic::setProperty(const char* name, int32_t id, const char* text) {
     AM_PngGraphic::setProperty(name, id, text);
     clearSizeCache();

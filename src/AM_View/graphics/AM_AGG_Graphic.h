@@ -57,6 +57,8 @@ public:
     void releasePixels();
     // Drops the scaled copies and the adjusted pixels.
     void clearSizeCache();
+    // The adjusted pixels are made again from the current adjustments at the next draw; then as a graphic's.
+    void refresh(bool includeSiblings) override;
     // As a graphic's; a changed adjustment takes effect at the next draw.
     void setProperty(const char* name, int32_t id, const char* text) override;
     // The screen gamma of the owner's graphics-gamma setting: 0 2.6, 1 2.4, 3 2.05, 4 1.9, else 2.2.

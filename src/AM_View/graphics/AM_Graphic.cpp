@@ -196,10 +196,27 @@ float AM_Graphic::getAccumulatedAdjustment(Adjustment which) const {
     return parent != nullptr ? own + parent->getAccumulatedAdjustment(which) : own;
 }
 
-bool AM_Graphic::hasAdjustments() const {
-    for (int32_t i = 0; i < kAdjustmentCount; ++i)
-        if (getAccumulatedAdjustment(static_cast<Adjustment>(i)) != 0) return true;
+bool AM_Graphic::hasAdjustments(bool log) const {
+    for (const AM_Graphic* g = this; g != nullptr; g = dynamic_cast<const AM_Graphic*>(g->getParent())) {
+        bool any = false;
+        for (int32_t i = 0; i < kAdjustmentCount; ++i) {
+            const float accumulated = g->getAccumulatedAdjustment(static_cast<Adjustment>(i));
+            if (accumulated == 0) continue;
+            any = true;
+            if (log)
+                AM_STD::debugPrintf("%s Adjustment %d = %f", g->getName(), i,
+                                    static_cast<double>(accumulated));
+        }
+        if (any) return true;
+    }
     return false;
+}
+
+void AM_Graphic::refresh(bool includeSiblings) {
+    sendMessage(kGuiControlBit, kMessageGraphicChanged, 0, this);
+    if (AM_Graphic* child = asGraphic(getFirstChild())) child->refresh(true);
+    if (!includeSiblings) return;
+    if (AM_Graphic* next = asGraphic(getNextSibling())) next->refresh(true);
 }
 
 // ---------------------------------------------------------------------------------------------------------

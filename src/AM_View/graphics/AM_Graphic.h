@@ -91,8 +91,14 @@ public:
     void setAdjustment(Adjustment which, float value) { adjustments[static_cast<int32_t>(which)] = value; }
     // The graphic's own adjustment plus its ancestors' accumulated ones.
     float getAccumulatedAdjustment(Adjustment which) const;
-    // Whether any accumulated adjustment is non-zero.
-    bool hasAdjustments() const;
+    // Whether this graphic or one of its ancestors has a non-zero accumulated adjustment; with `log`, each
+    // one is written to the debug log on the way ("<name> Adjustment <index> = <value>"). Drawing asks
+    // without the log, the skin editor's menus with it.
+    bool hasAdjustments(bool log = false) const;
+    // The adjustments changed: the images of this graphic's subtree (and, with `includeSiblings`, of the
+    // following siblings' subtrees) apply them again at their next draw, and the controls are told that
+    // each of those graphics changed (message 54).
+    virtual void refresh(bool includeSiblings);
 
 protected:
     // The graphic-only part of add: the type check and the link; returns false when refused.

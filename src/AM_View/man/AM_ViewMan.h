@@ -228,6 +228,9 @@ public:
     // The graphic of the active skin's image set, else of the default one.
     AM_Graphic* getGraphic(const char* name) override;
     AM_Graphic* getFirstGraphic() const override { return graphics; }
+    // The graphic clipboard; emptied whenever the graphics are reloaded (gamma change, skin switch).
+    AM_Graphic* getCopiedGraphic() const override { return copiedGraphic; }
+    void setCopiedGraphic(AM_Graphic* graphic) override { copiedGraphic = graphic; }
 
     // ---- Setup scripts
     // Reads every line of `text` (`length` bytes): controls, properties, parameters, listeners, colours,
@@ -719,6 +722,7 @@ private:
     AM_RootView* mainPane = nullptr;
     AM_Colour* colours = nullptr;
     AM_Graphic* graphics = nullptr;
+    AM_Graphic* copiedGraphic = nullptr;
     int32_t uniqueId = 0;
     // The reader's positions are this view manager's own: one editor's reading never disturbs another's.
     ReadPositions positions;

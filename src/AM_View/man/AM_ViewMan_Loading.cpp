@@ -496,6 +496,8 @@ void AM_ViewMan::finishLoading(int32_t index) {
     if (chosen == nullptr) return;
     const SkinEntry entry = *chosen;
     absolutelyNoDrawing = true;
+    // Another skin's graphics are another list: the clipboard does not carry over.
+    copiedGraphic = nullptr;
     createRootView();
     if (entry.imagePathIndex != 0) {
         currentSkinIndex = entry.imagePathIndex;

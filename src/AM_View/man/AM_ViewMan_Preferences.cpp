@@ -407,6 +407,8 @@ const char* AM_ViewMan::getPaneMenuGammaName(int32_t index) const {
 }
 
 void AM_ViewMan::reloadGraphics() {
+    // A rebuilt list owes nothing to what was copied from the old one.
+    copiedGraphic = nullptr;
     if (graphics != nullptr) graphics->reload(true);
 }
 

@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_ViewPrimitive.h"
 #include "AM_View/Controls/AM_View_BumpFilter.h"
 #include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_CompositeView.h"
 #include "AM_View/Controls/AM_View_EditMenus.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
 #include "AM_View/Controls/AM_View_Hotspot.h"
@@ -282,6 +283,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"TreeGraph", &AM_View_TreeGraph::create, sizeof(AM_View_TreeGraph)},
     {"GraphicControl", &AM_ViewGraphicControl::create, sizeof(AM_ViewGraphicControl)},
     {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
+    {"CompositeView", &AM_View_CompositeView::create, sizeof(AM_View_CompositeView)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

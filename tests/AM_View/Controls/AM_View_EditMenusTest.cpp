@@ -11,12 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_EditMenus.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "support/ControlRig.h"
+#include "support/LogCapture.h"
+#include "support/ViewManRig.h"
 
 namespace {
 
@@ -26,6 +29,13 @@ public:
     void showControlMenu(AM_ViewControl*, AM_Point, const AM_ControlMenu& entries) override {
         menu = entries;
     }
+    // The menu table as the field fills it: its items land in `menu` too.
+    void beginMenu(int32_t, AM_Point, int32_t) override { menu.clear(); }
+    int32_t addMenuItem(int32_t, int32_t command, const char* text, void*, uint32_t flags, void*) override {
+        menu.push_back({AM_ControlMenuEntry::Kind::Item, text, command, flags, nullptr});
+        return static_cast<int32_t>(menu.size());
+    }
+    void showPopupMenu(int32_t, int32_t checked) override { shownChecked = checked; }
     bool beginTextInput(AM_ViewControl*, int32_t capacity, char*, const char*, bool) override {
         textInputs.push_back(capacity);
         return true;
@@ -35,6 +45,7 @@ public:
         return std::strcmp(type, "EditMenus") == 0 ? AM_View_EditMenus::create(this, bounds) : nullptr;
     }
     AM_ControlMenu menu;
+    int32_t shownChecked = 0;
     std::vector<int32_t> textInputs;
 };
 
@@ -46,7 +57,9 @@ public:
         if (message == AM_View_EditMenus::kMessageReferenceEdited) ++notices;
         TestControl::receiveMessage(sender, message, argument, data);
     }
+    void updateInspector() override { ++inspectorUpdates; }
     int32_t notices = 0;
+    int32_t inspectorUpdates = 0;
 };
 
 struct FieldRig {
@@ -108,11 +121,13 @@ TEST(ViewEditMenus, OptionNamesAreAMenuFromTheMinimum) {
     ASSERT_EQ(rig.host.menu.size(), 3u);
     EXPECT_EQ(rig.host.menu[1].title, "three");
     EXPECT_EQ(rig.host.menu[1].flags, kMenuItemCheckable | kMenuItemChecked);
+    EXPECT_EQ(rig.host.shownChecked, 2) << "the popup opens on the checked item";
     AM_MenuEntry chosen;
     chosen.value = rig.host.menu[2].command;
     EXPECT_TRUE(rig.field->performMenuCommand(0, 0, 0, &chosen));
     EXPECT_EQ(target, 4);
     EXPECT_EQ(rig.shown(), "four");
+    EXPECT_EQ(rig.reference->inspectorUpdates, 1) << "the inspected control is refreshed";
 }
 
 TEST(ViewEditMenus, DragsStepOncePerFivePixelsWithinTheRange) {
@@ -361,4 +376,122 @@ TEST(ViewEditMenus, TheEditMenusIterateItemTogglesAndAClonesKeepsIt) {
     EXPECT_TRUE(copy->isIterate());
     EXPECT_TRUE(rig.field->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, &item));
     EXPECT_FALSE(rig.field->isIterate());
+}
+
+namespace {
+
+// A headless editor with two colours and two shapes, a real knob and a value field bound to it.
+struct SlotFieldRig : ViewManRig {
+    SlotFieldRig() {
+        read("COLOUR name='panel' rgba='203040ff'\nCOLOUR name='defaultText' rgba='e0e0e0ff'\n"
+             "GRAPHIC name='dial' path='1' type='circ'\nGRAPHIC name='plate' path='3' type='rounded rect'\n");
+        const AM_Rect knobBounds{100, 100, 48, 48}, fieldBounds{10, 10, 64, 12};
+        knob = viewMan->createControl("Knob", &knobBounds);
+        painted = viewMan->createControl("Label", &knobBounds);
+        viewMan->getMainPane()->addChildControl(painted, 0xFFFFFFFFu, false);
+        field = dynamic_cast<AM_View_EditMenus*>(viewMan->createControl("EditMenus", &fieldBounds));
+        viewMan->getMainPane()->addChildControl(knob, 0xFFFFFFFFu, false);
+        viewMan->getMainPane()->addChildControl(field, 0xFFFFFFFFu, false);
+        field->setVisible(true, 0xFFFFFFFFu, false);
+        field->setEditMode(false, false);
+    }
+    const AM_MenuTable& table() const { return viewMan->getMenuTable(); }
+    // The menu's entries directly under submenu `parent` ("text" or "text/" for a submenu).
+    std::vector<std::string> under(int32_t parent) const {
+        std::vector<std::string> texts;
+        for (int32_t i = 1; i <= table().getItemCount(); ++i) {
+            const AM_MenuEntry* e = table().getEntry(i);
+            if (static_cast<int32_t>(e->flags & kMenuParentMask) == parent)
+                texts.push_back(std::string(e->text) + ((e->flags & kMenuSubMenu) != 0 ? "/" : ""));
+        }
+        return texts;
+    }
+    int32_t indexOf(const char* text) const {
+        for (int32_t i = 1; i <= table().getItemCount(); ++i)
+            if (std::strcmp(table().getEntry(i)->text, text) == 0) return i;
+        return -1;
+    }
+    // Chooses item `text` as the window does: its target, with the tag the menu began with.
+    bool choose(const char* text, AM_ViewControl* reference) {
+        const int32_t index = indexOf(text);
+        if (index < 0) return false;
+        const AM_MenuEntry* entry = table().getEntry(index);
+        EXPECT_EQ(entry->target, reference) << "the reference control carries out the choice";
+        viewMan->handleMenuCommand(static_cast<AM_ViewControl*>(entry->target), index,
+                                   table().getEntry(0)->value, 0, entry);
+        field->timer();
+        return true;
+    }
+    std::string shown() {
+        char text[128];
+        field->getShownText(text, sizeof text);
+        return text;
+    }
+    AM_ViewControl* knob = nullptr;
+    AM_ViewControl* painted = nullptr; // a label: its colour slots
+    AM_View_EditMenus* field = nullptr;
+};
+
+} // namespace
+
+TEST(ViewEditMenus, AColourSlotFieldOffersTheReferenceControlsColourChoices) {
+    SlotFieldRig rig;
+    rig.field->setColourSlotReference(rig.painted, 0);
+    EXPECT_FALSE(rig.field->handleMouseDown({20, 15}, 0));
+    EXPECT_EQ(rig.table().getEntry(0)->value, AM_ViewControl::kEditMenuTag);
+    const std::vector<std::string> top = rig.under(0);
+    ASSERT_GE(top.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(top.begin(), top.begin() + 4),
+              (std::vector<std::string>{"None", "-", "Standard/", "Default/"}));
+    EXPECT_NE(std::find(top.begin(), top.end(), "panel"), top.end()) << "the roll call's skin colours";
+    EXPECT_EQ(rig.under(2), std::vector<std::string>{"defaultText"}) << "and its default colours";
+    ASSERT_TRUE(rig.choose("panel", rig.painted));
+    EXPECT_EQ(rig.painted->getColour(0), rig.viewMan->getColour("panel"));
+    EXPECT_EQ(rig.shown(), "panel");
+    ASSERT_TRUE(rig.choose("None", rig.painted)) << "the menu stays until the next one";
+    EXPECT_EQ(rig.painted->getColour(0), nullptr);
+
+    rig.field->setColourSlotReference(rig.painted, 40);
+    rig.viewMan->beginMenu(0, {0, 0}, 0);
+    EXPECT_FALSE(rig.field->handleMouseDown({20, 15}, 0));
+    EXPECT_EQ(rig.table().getItemCount(), 0) << "no slot 40: no menu";
+}
+
+TEST(ViewEditMenus, AGraphicSlotFieldPastesTheCopiedGraphicOrPicksFromTheFolders) {
+    SlotFieldRig rig;
+    rig.field->setGraphicSlotReference(rig.knob, 1);
+    rig.field->handleMouseDown({20, 15}, 0);
+    ASSERT_GT(rig.indexOf("Paste Copied"), 0);
+    EXPECT_NE(rig.table().getEntry(rig.indexOf("Paste Copied"))->flags & kMenuDisabled, 0u)
+        << "nothing copied: pasting would empty the slot";
+    EXPECT_GT(rig.indexOf("Shapes"), 0) << "the graphics folders";
+    AM_Graphic* plate = rig.viewMan->getGraphic("plate");
+    rig.viewMan->setCopiedGraphic(plate);
+    rig.field->handleMouseDown({20, 15}, 0);
+    ASSERT_TRUE(rig.choose("Paste plate", rig.knob));
+    EXPECT_EQ(rig.knob->getGraphic(1), plate);
+    EXPECT_EQ(rig.shown(), "plate");
+    ASSERT_TRUE(rig.choose("dial", rig.knob));
+    EXPECT_EQ(rig.knob->getGraphic(1), rig.viewMan->getGraphic("dial"));
+}
+
+TEST(ViewEditMenus, AParameterPortFieldOffersTheMenuModulesParametersThePortAccepts) {
+    SlotFieldRig rig;
+    rig.knob->connectParameterPort(0, rig.engine.findParameter("Knobs", "Cont"));
+    rig.field->setParameterPortReference(rig.knob, 0);
+    const int32_t knobs = rig.engine.findParameter("Knobs", "Cont")->moduleIndex;
+    AM_ViewControl::setMenuModuleIndex(knobs);
+    LogCapture log;
+    rig.field->handleMouseDown({20, 15}, 0);
+    EXPECT_TRUE(log.contains("index 0"));
+    EXPECT_EQ(rig.under(0), (std::vector<std::string>{"Module: Knobs/", "Cont", "Other"}));
+    const std::vector<std::string> modules = rig.under(1);
+    ASSERT_GT(modules.size(), static_cast<std::size_t>(knobs));
+    EXPECT_EQ(modules[static_cast<std::size_t>(knobs)], "Knobs") << "one item per module";
+    EXPECT_NE(rig.table().getEntry(rig.indexOf("Knobs"))->flags & kMenuChecked, 0u)
+        << "the menu module's checked";
+    EXPECT_NE(rig.table().getEntry(rig.indexOf("Cont"))->flags & kMenuChecked, 0u);
+    ASSERT_TRUE(rig.choose("Other", rig.knob));
+    EXPECT_EQ(rig.knob->getParamInfo(0), rig.engine.findParameter("Knobs", "Other"));
+    EXPECT_EQ(rig.shown(), "Knobs: Other");
 }
