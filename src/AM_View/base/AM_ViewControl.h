@@ -393,9 +393,6 @@ public:
     bool isSelected() const { return (editFlags & kEditSelected) != 0; }
     AM_ViewControl* getNextSelected() const { return nextSelected; }
     void setNextSelected(AM_ViewControl* next) { nextSelected = next; }
-    // The inspector shows this control's properties after it was selected from a tree view; an editor
-    // without an inspector shows nothing.
-    virtual void updateInspector() {}
     AM_ViewControl* getPrototype() const { return prototype; }
     void setPrototype(AM_ViewControl* control) { prototype = control; }
 
@@ -437,8 +434,8 @@ public:
     void addColourChoices(int32_t menu, int32_t slot);
     void addModuleChoices(int32_t menu);
     void addPortParameterItems(int32_t menu, int32_t port);
-    // Refills the editor's inspector panes for this control after an edit made there; the base has no
-    // panes to refill.
+    // Refills the editor's inspector panes for this control after it was selected from a tree view or
+    // edited there; the base has no panes to refill.
     virtual void updateInspector() {}
     // A copy of this control, `dx`, `dy` away, as the last child of `newParent` (null: this control's
     // parent): its slots, visibility, layers, edit flags and property values, its children's copies, and

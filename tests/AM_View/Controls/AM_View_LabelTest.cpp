@@ -423,7 +423,7 @@ TEST(ViewLabel, AMetaDisplayDrawsThePresetsTextsWrapped) {
         target.setPaintColourRGBA(0xE8E0D0FFu);
         target.fillRect(&ground);
         rig.label->draw(&target);
-        expectMatchesGoldenImage(scale == 1 ? "LabelMetaDisplay.png" : "LabelMetaDisplay@2x.png",
+        expectMatchesGoldenImage(scale == 1 ? "LabelMetaDisplay.png" : "LabelMetaDisplayScale2.png",
                                  toPng(target), 2);
     }
 }
