@@ -281,7 +281,7 @@ TEST(CompositeView, TheAdjustedGraphicIsDrawnFittedOverTheGrey) {
     for (float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale);
         const auto painted = paintedAt(*rig.view, scale);
-        expectMatchesGoldenImage(scale == 1 ? "CompositeView.png" : "CompositeViewScale2.png", toPng(*painted),
-                                 2);
+        expectMatchesGoldenImage(scale == 1 ? "CompositeView.png" : "CompositeViewScale2.png",
+                                 toPng(*painted), 2);
     }
 }
