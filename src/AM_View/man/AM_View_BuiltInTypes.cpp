@@ -27,6 +27,7 @@
 #include "AM_View/Controls/arrangement/AM_View_Grid.h"
 #include "AM_View/Controls/arrangement/AM_View_LayerSelector.h"
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/browser/AM_View_PresetInspector.h"
 #include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
@@ -276,6 +277,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"PresetTagger", &AM_View_PresetTagger::create, sizeof(AM_View_PresetTagger)},
     {"Rack", &AM_View_Rack::create, sizeof(AM_View_Rack)},
     {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
+    {"PresetInspector", &AM_View_PresetInspector::create, sizeof(AM_View_PresetInspector)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
