@@ -388,12 +388,12 @@ void AM_View_PresetInspector::fillFromMeta(const AM_Presets::PresetMeta& meta,
             if (const auto found = meta.tags.find(group->tagGroupID); found != meta.tags.end())
                 shown = found->second;
         const int32_t nameStyle = subGroups.empty() ? 0 : tags.displaysGroups ? 1 : 2;
-        fillTagSection(section.header, shown, nameStyle);
+        fillTagSection(section.header, shown, nameStyle, group->tagGroupID);
     }
 }
 
 void AM_View_PresetInspector::fillTagSection(AM_View_Header* header, const std::vector<int64_t>& tags,
-                                             int32_t nameStyle) {
+                                             int32_t nameStyle, int64_t groupId) {
     auto* row = dynamic_cast<AM_Layout::LineFlow*>(header->getFirstChildControl());
     const AM_Tags::Description* catalogueTags = catalogue();
     if (row == nullptr || catalogueTags == nullptr) return;
@@ -401,12 +401,9 @@ void AM_View_PresetInspector::fillTagSection(AM_View_Header* header, const std::
         old->detach();
         delete old;
     }
-    for (const int64_t tag : tags) {
-        const AM_Tags::TagGroup* group = catalogueTags->findGroupForTag(tag);
-        row->addChildControl(makeTagButton(tag, group != nullptr ? group->tagGroupID : -1,
-                                           catalogueTags->getTagName(tag, nameStyle)),
+    for (const int64_t tag : tags)
+        row->addChildControl(makeTagButton(tag, groupId, catalogueTags->getTagName(tag, nameStyle)),
                              kAllLayers, false);
-    }
     row->setNeedsLayout();
 }
 

@@ -47,7 +47,8 @@ public:
     static constexpr const char* kMultipleSelection = "[Multiple Selection]";
     static constexpr const char* kLoaded = "[Loaded]";
 
-    // A tag of the shown preset: its tag and group, also in its user data ("TagID", "TagGroupID").
+    // A tag of the shown preset: its tag and its section's group, also in its user data ("TagID",
+    // "TagGroupID").
     class TagButton : public AM_StateButton::Control {
     public:
         TagButton(AM_ViewControlHost* host, int64_t tag, int64_t group, float height);
@@ -139,7 +140,9 @@ private:
     AM_Presets::PresetMeta readCoreMeta(const AM_Tags::Description& tags) const;
     void fillFromMeta(const AM_Presets::PresetMeta& meta, const AM_Tags::Description& tags);
     void fillText(AM_View_Label* label, const std::string& text);
-    void fillTagSection(AM_View_Header* header, const std::vector<int64_t>& tags, int32_t nameStyle);
+    // The buttons of `tags`, each standing for the section's group `groupId` (the menu lists that group).
+    void fillTagSection(AM_View_Header* header, const std::vector<int64_t>& tags, int32_t nameStyle,
+                        int64_t groupId);
     TagButton* makeTagButton(int64_t tag, int64_t group, const std::string& text);
     void showTagMenu(AM_Point point, const std::string& tagName, int64_t tag, bool isTag, int64_t group);
     void writeToPort(int32_t port, const std::string& text);

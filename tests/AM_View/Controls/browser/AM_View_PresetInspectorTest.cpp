@@ -159,10 +159,13 @@ TEST_F(PresetInspector, ShowsTheLoadedPresetFromTheDatabaseAndTheCore) {
     ASSERT_TRUE(list->setPresetTag(id("Preset 3"), echo.tags[0].tagID, 2));
     ASSERT_TRUE(list->setPresetTag(id("Preset 3"), feature, 2));
     load("Preset 3");
+    setCoreText("MetaA", "Ann");
+    setCoreText("MetaB", "");
+    settle();
     EXPECT_STREQ(inspector->getNameRow()->getText(), "Preset 3");
     EXPECT_STREQ(inspector->getPathRow()->getText(),
                  list->getDatabase()->getPresetInfo(id("Preset 3"))->dbFolder.c_str());
-    EXPECT_STREQ(inspector->getAuthorRow()->getText(), "by A");
+    EXPECT_STREQ(inspector->getAuthorRow()->getText(), "by Ann");
     EXPECT_STREQ(inspector->getBankRow()->getText(), "in [no Bank]");
     EXPECT_TRUE(inspector->areTagsEditable());
     EXPECT_EQ(sectionTexts("Categories"),
@@ -225,7 +228,8 @@ TEST_F(PresetInspector, TheTagInspectorSwitchShowsOrHidesOnlyTheCategories) {
 
 TEST_F(PresetInspector, TheTagMenuRemovesAndSetsTagsAndWritesTheGroupTextBack) {
     const AM_Tags::TagGroup& echo = category(0);
-    const int64_t first = echo.tags[0].tagID, second = echo.tags[1].tagID;
+    const AM_Tags::TagGroup& space = category(1);
+    const int64_t first = echo.tags[0].tagID, second = space.tags[0].tagID;
     ASSERT_TRUE(list->setPresetTag(id("Preset 2"), first, 2));
     load("Preset 2");
     AM_View_PresetInspector::TagButton* button = inspector->findTagButton(first);
@@ -254,8 +258,9 @@ TEST_F(PresetInspector, TheTagMenuRemovesAndSetsTagsAndWritesTheGroupTextBack) {
     EXPECT_NE(item(echo.tags[0].name) & kMenuChecked, 0u);
     EXPECT_EQ(item(echo.tags[1].name) & kMenuChecked, 0u);
 
-    // An unchecked item sets its tag; the category text follows in the core on the next pass.
-    choose(echo.tags[1].name);
+    // An unchecked item sets its tag (of another category: one of the same would replace the first); the
+    // category text follows in the core on the next pass.
+    choose(space.tags[0].name);
     EXPECT_EQ(tagsOf("Preset 2"), (std::vector<int64_t>{first, second}));
     settle();
     EXPECT_EQ(coreText("MetaCat"), catalogue().joinTagNames({first, second}));
@@ -348,7 +353,7 @@ TEST_F(PresetInspector, ShrinkingContentScrolledToTheEndEndsAtTheTrackHeight) {
 TEST_F(PresetInspector, PropertiesAtTheirDefaultsWriteNoLine) {
     const auto written = [this] {
         std::FILE* file = std::tmpfile();
-        inspector->outputControl(file);
+        inspector->outputProperties(file);
         std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
         std::rewind(file);
         text.resize(std::fread(text.data(), 1, text.size(), file));
