@@ -7,17 +7,25 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/browser/AM_View_PresetInspector.h"
+#include "AM_View/Controls/browser/AM_View_TagFilter.h"
 #include "AM_View/Controls/browser/PresetViewsEditor.h"
+#include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetLibraryRig.h"
 #include "presets/library/PresetSearchFolder.h"
+#include "support/ControlRig.h"
 
 namespace {
 
@@ -367,6 +375,84 @@ TEST_F(PresetInspector, PropertiesAtTheirDefaultsWriteNoLine) {
     inspector->contentFontSize = 12;
     EXPECT_NE(written().find("tag font size"), std::string::npos);
     EXPECT_NE(written().find("content font size"), std::string::npos);
+}
+
+// A test host that keeps the last menu a control shows.
+struct MenuKeepingHost : TestViewHost, AM_View_ControlServices {
+    int32_t runCommand(uint32_t, const char*) override { return 0; }
+    void showObjectMenu(AM_Point, AM_Menu::Menu&& shown) override {
+        menu = std::make_unique<AM_Menu::Menu>(std::move(shown));
+    }
+    std::unique_ptr<AM_Menu::Menu> menu;
+};
+
+// A tag list whose categories hide their sub-groups ("CategoriesHidden"): the filter shows every category
+// tag in one flat row, and the inspector's Categories menu lists them directly by their first alternative
+// name, no sub-menus.
+TEST(TagViewsFlat, OneFlatRowOfCategoryTagsAndAMenuWithoutSubMenus) {
+    PresetLibraryRig rig;
+    const std::filesystem::path tagList = rig.data / "Data" / "Wendelgram_Presets.tags";
+    std::string text;
+    {
+        std::ifstream in(tagList, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::size_t at = text.find("\nCategories:");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::strlen("\nCategories:"), "\nCategoriesHidden:");
+    std::ofstream(tagList, std::ios::binary | std::ios::trunc) << text;
+    rig.writePreset("Presets/Wendelgram/Tags/p1.h2p");
+    std::unique_ptr<ModulePresetList> made = rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*made));
+    ControlRig controls;
+    ModulePresetList* list = controls.bridge.adoptModulePresetList(std::move(made));
+    const AM_Tags::Description& tags = list->getDatabase()->getImpl().tagCatalogue();
+    ASSERT_FALSE(tags.displaysGroups);
+    std::vector<std::string> flat;
+    for (const AM_Tags::TagGroup* sub :
+         tags.getSubGroups(*tags.findGroupByName("Categories", AM_Tags::compareExactly)))
+        for (const AM_Tags::Tag& tag : sub->tags)
+            flat.push_back(tags.getTagName(tag.tagID, 2));
+
+    PresetViewsTextContext context;
+    auto* filter = new AM_View_TagFilter(&controls.host, {0, 0, 300, 400});
+    controls.root->addChildControl(filter, 0xFFFFFFFFu, false);
+    for (int i = 0; i < 3 && filter->getFlatCategoryRow() == nullptr; ++i) {
+        filter->paintTree(&context, filter->getBounds(), true, false, false);
+        filter->layoutPass();
+    }
+    ASSERT_NE(filter->getFlatCategoryRow(), nullptr);
+    EXPECT_EQ(filter->getCategoryRow(), nullptr) << "no row of categories";
+    std::vector<std::string> shown;
+    for (AM_ViewControl* c = filter->getFlatCategoryRow()->getFirstChildControl(); c != nullptr;
+         c = c->getNextSiblingControl())
+        shown.emplace_back(c->getText());
+    EXPECT_EQ(shown, flat);
+
+    // The inspector's Categories header: the search entry, a separator, every category tag.
+    const std::filesystem::path file = rig.data / "Presets/Wendelgram/Tags/p1.h2p";
+    list->loadPresetFile(file);
+    ASSERT_TRUE(list->getCurrentPresetId().has_value());
+    MenuKeepingHost menuHost;
+    menuHost.bridge = &controls.bridge;
+    auto inspector = std::make_unique<AM_View_PresetInspector>(&menuHost, AM_Rect{0, 0, 240, 400});
+    for (int i = 0; i < 3 && inspector->getTagSection("Categories") == nullptr; ++i) {
+        inspector->paintTree(&context, inspector->getBounds(), true, false, false);
+        inspector->layoutPass();
+    }
+    AM_View_Header* categories = inspector->getTagSection("Categories");
+    ASSERT_NE(categories, nullptr);
+    inspector->showMenu(*categories, {2, 2}, 2);
+    ASSERT_NE(menuHost.menu, nullptr);
+    std::vector<std::string> entries;
+    for (const auto& item : menuHost.menu->getItems()) {
+        EXPECT_EQ(dynamic_cast<const AM_Menu::Menu*>(item.get()), nullptr) << "no sub-menu";
+        const auto* action = dynamic_cast<const AM_Menu::Action*>(item.get());
+        if (action != nullptr && (action->flags & kMenuCheckable) != 0) entries.push_back(action->title);
+    }
+    ASSERT_FALSE(menuHost.menu->getItems().empty());
+    EXPECT_EQ(menuHost.menu->getItems().front()->title, "Create Search from Tags");
+    EXPECT_EQ(entries, flat);
 }
 
 } // namespace
