@@ -84,6 +84,7 @@ struct TagViewsBench {
 
     // Paints `view` and runs its pass until its content is built.
     static void settle(AM_TagView& view, AM_Context& context) {
+        view.setVisible(true, 0xFFFFFFFFu, false);
         for (int i = 0; i < 3; ++i) {
             view.paintTree(&context, view.getBounds(), true, false, false);
             view.layoutPass();
