@@ -357,6 +357,50 @@ TEST_F(PresetInspector, ShrinkingContentScrolledToTheEndEndsAtTheTrackHeight) {
     EXPECT_EQ(inspector->getContentStack()->getBounds().y, inspector->getBounds().y - bar.position);
 }
 
+// Content taller than the view, at the top and scrolled, painted beneath as many clipping levels as the
+// editor's browser page nests: not one pixel outside the view changes (the last section's tags once drew
+// below it, over the page's buttons).
+TEST_F(PresetInspector, ContentTallerThanTheViewDrawsNothingOutsideIt) {
+    ASSERT_TRUE(list->setPresetTag(id("Preset 1"), group("Features").tags[0].tagID, 2));
+    load("Preset 1");
+    inspector->setSize(240, 150);
+    inspector->receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
+    setCoreText("MetaD", "one\ntwo\nthree\nfour\nfive\nsix");
+    settle();
+    ASSERT_TRUE(inspector->getScrollBar().isScrollable());
+    AM_Context& context = *editor->viewMan->getContext();
+    ASSERT_NE(context.getPixels(), nullptr);
+    const AM_Rect& b = inspector->getBounds();
+    const float s = context.getScale();
+    const vec2 origin = context.getOrigin();
+    // The back end's clip box takes in the device pixel just past the clip's right and bottom edges (its own
+    // rounding, not the views'): the view's pixels here include that row and column.
+    const auto inside = [&](int32_t x, int32_t y) {
+        return x >= b.x * s + origin.x && x <= (b.x + b.width) * s + origin.x && y >= b.y * s + origin.y &&
+               y <= (b.y + b.height) * s + origin.y;
+    };
+    constexpr int kPageLevels = 12;
+    for (const float wheel : {0.0f, -3.0f}) {
+        inspector->mouseWheel(0, wheel);
+        settle();
+        const std::size_t bytes = static_cast<std::size_t>(context.getHeight()) * context.getStride() * 4;
+        std::memset(context.getPixels(), 0x5a, bytes);
+        const std::vector<uint8_t> before(context.getPixels(), context.getPixels() + bytes);
+        for (int i = 0; i < kPageLevels; ++i)
+            context.pushClip();
+        paint();
+        for (int i = 0; i < kPageLevels; ++i)
+            context.popClip();
+        int32_t outside = 0;
+        for (int32_t y = 0; y < context.getHeight(); ++y)
+            for (int32_t x = 0; x < context.getWidth(); ++x) {
+                const std::size_t at = (static_cast<std::size_t>(y) * context.getStride() + x) * 4;
+                if (!inside(x, y) && std::memcmp(&before[at], context.getPixels() + at, 4) != 0) ++outside;
+            }
+        EXPECT_EQ(outside, 0) << "pixels changed outside the view, scrolled by " << wheel;
+    }
+}
+
 // The skin's text names only what differs from the defaults.
 TEST_F(PresetInspector, PropertiesAtTheirDefaultsWriteNoLine) {
     const auto written = [this] {
