@@ -158,6 +158,7 @@ AM_Rect* AM_Context::getClipRect(AM_Rect* out) const {
 void AM_Context::pushClip() {
     if (clipDepth + 1 >= kClipDepth) {
         AM_STD::debugPrintf("ALERT! clip stack full at depth %d; push ignored", clipDepth);
+        ++ignoredPushes;
         return;
     }
     ++clipDepth;
@@ -165,6 +166,12 @@ void AM_Context::pushClip() {
 }
 
 int32_t AM_Context::popClip() {
+    // The pop of an ignored push would restore the record of a level still open, widening the clip of every
+    // level below it: the clip stays as narrow as it is instead.
+    if (ignoredPushes > 0) {
+        --ignoredPushes;
+        return clipDepth;
+    }
     clip = clipStack[clipDepth];
     if (clipDepth > 0) --clipDepth;
     return clipDepth;
@@ -172,6 +179,7 @@ int32_t AM_Context::popClip() {
 
 void AM_Context::setClipStackBottom(const AM_Rect& rect) {
     clipDepth = 0;
+    ignoredPushes = 0;
     clipStack[0] = rect;
     clip = rect;
 }

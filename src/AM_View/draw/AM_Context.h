@@ -51,7 +51,9 @@ struct AM_PixelImage {
 // between threads but are reused from call to call.
 class AM_Context {
 public:
-    static constexpr int32_t kClipDepth = 8;
+    // Every container of the editor's tree clips its children, and the browser page alone nests a dozen of
+    // them (with the text drawing's own level inside): the stack holds far more than any skin nests.
+    static constexpr int32_t kClipDepth = 64;
     static constexpr int32_t kScratchPoints = 4096;
     static constexpr int32_t kMaxLights = 32;
     static constexpr int32_t kMaxPrimitives = 256;
@@ -152,8 +154,9 @@ public:
     // Word-wrapped lines of `lineHeight` inside `rect`; returns the height laid out.
     virtual float drawTextWrapped(const char* text, const AM_Rect* rect, int32_t alignment, float lineHeight);
 
-    // Clip rectangle and its stack. A push beyond the stack's depth, or a pop below the bottom, is logged
-    // and leaves the stack as it is.
+    // Clip rectangle and its stack. A push beyond the stack's depth is logged and leaves the stack as it is;
+    // its pop leaves the clip as it is too (never wider than the levels still open). A pop at the bottom
+    // restores the bottom record.
     virtual void setClipRect(const AM_Rect* rect);
     virtual void intersectClipRect(const AM_Rect* rect);
     virtual AM_Rect* getClipRect(AM_Rect* out) const;
@@ -268,6 +271,8 @@ protected:
     AM_ScenePrimitive* primitives[kMaxPrimitives] = {};
     int32_t primitiveCount = 0;
     int32_t clipDepth = 0;
+    // Pushes refused at a full stack whose pops are still to come.
+    int32_t ignoredPushes = 0;
     AM_Rect clipStack[kClipDepth];
     AM_Rect clip;
     float scale = 1.0f;

@@ -28,6 +28,7 @@
 #include "AM_View/Controls/arrangement/AM_View_Grid.h"
 #include "AM_View/Controls/arrangement/AM_View_LayerSelector.h"
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/browser/AM_View_PresetInspector.h"
 #include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSaver.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
@@ -284,6 +285,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"GraphicControl", &AM_ViewGraphicControl::create, sizeof(AM_ViewGraphicControl)},
     {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
     {"CompositeView", &AM_View_CompositeView::create, sizeof(AM_View_CompositeView)},
+    {"PresetInspector", &AM_View_PresetInspector::create, sizeof(AM_View_PresetInspector)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

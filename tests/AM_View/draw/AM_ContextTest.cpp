@@ -96,6 +96,40 @@ TEST(AM_Context, TheClipStackRestoresAndRefusesAPushBeyondItsDepth) {
     EXPECT_TRUE(log.contains("clip stack full"));
 }
 
+// Nested levels, each narrower by one unit on every side, as a deep tree of clipping containers makes them:
+// every pop gives back its level's clip. Past the stack's depth the pops of the refused pushes keep the
+// clip, so the levels still open are never widened (their content would draw outside them).
+TEST(AM_Context, NestedClipsComeBackLevelByLevelAndAFullStackNeverWidensThem) {
+    AM_Context c;
+    c.setSize(400, 400);
+    const auto level = [](int i) {
+        const auto inset = static_cast<float>(i + 1);
+        return AM_Rect{inset, inset, 400 - 2 * inset, 400 - 2 * inset};
+    };
+    AM_Rect clip;
+    for (const int depth : {12, AM_Context::kClipDepth + 5}) {
+        LogCapture log;
+        for (int i = 0; i < depth; ++i) {
+            const AM_Rect narrower = level(i);
+            c.pushClip();
+            c.intersectClipRect(&narrower);
+        }
+        EXPECT_EQ(log.contains("clip stack full"), depth >= AM_Context::kClipDepth) << depth;
+        for (int i = depth - 1; i >= 0; --i) {
+            c.popClip();
+            const AM_Rect expected = i > 0 ? level(i - 1) : AM_Rect{0, 0, 400, 400};
+            c.getClipRect(&clip);
+            if (i >= AM_Context::kClipDepth - 1) {
+                EXPECT_GE(clip.x, expected.x) << "never wider than level " << i - 1;
+                EXPECT_LE(clip.x + clip.width, expected.x + expected.width) << i;
+            } else {
+                EXPECT_EQ(clip, expected) << "after the pop of level " << i << " of " << depth;
+            }
+        }
+        EXPECT_EQ(c.getClipDepth(), 0);
+    }
+}
+
 TEST(AM_Context, IntersectClipRectTable) {
     struct Case {
         AM_Rect with;

@@ -1,6 +1,7 @@
 #include "AM_View/Controls/browser/AM_TagView.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
@@ -124,6 +125,23 @@ void AM_TagView::layoutContent() {
     stack->layout(context, &getBounds());
 }
 
+void AM_TagView::timer() {
+    layoutPass();
+    releaseContentFromEditing();
+}
+
+void AM_TagView::releaseContentFromEditing() {
+    std::vector<AM_ViewControl*> pending{getFirstChildControl()};
+    while (!pending.empty()) {
+        AM_ViewControl* node = pending.back();
+        pending.pop_back();
+        for (; node != nullptr; node = node->getNextSiblingControl()) {
+            if (node->getEditFlags() != 0) node->setEditFlags(0);
+            pending.push_back(node->getFirstChildControl());
+        }
+    }
+}
+
 void AM_TagView::markContentForLayout() {
     if (AM_Layout::Stack* stack = getContentStack()) stack->setNeedsLayout();
 }
@@ -137,6 +155,7 @@ void AM_TagView::receiveMessage(AM_Object* sender, int32_t message, int32_t argu
         if (hasValidContext()) {
             rebuildPending = false;
             rebuild();
+            releaseContentFromEditing();
             markContentForLayout();
         } else {
             rebuildPending = true;
@@ -236,7 +255,13 @@ void AM_TagView::paintTree(AM_Context* context, const AM_Rect& clip, bool drawSe
     AM_Layout::Stack* stack = getContentStack();
     if (stack != nullptr && isVisible(true) && (stack->getNeedsLayout() || isEditMode()))
         stack->layout(context, &clip);
-    AM_ViewControl::paintTree(context, clip, drawSelf, drawEdit, withSiblings);
+    // Scrolled content reaches past the view, also while the skin is edited: it is cut at the view's edges.
+    context->pushClip();
+    context->intersectClipRect(&getBounds());
+    AM_ViewControl::paintTree(context, clip, drawSelf, drawEdit, false);
+    context->popClip();
+    if (AM_ViewControl* sibling = withSiblings ? getNextSiblingControl() : nullptr)
+        sibling->paintTree(context, clip, drawSelf, drawEdit, true);
 }
 
 void AM_TagView::enflateChanged(AM_View_Header*) {

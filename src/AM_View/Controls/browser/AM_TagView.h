@@ -41,8 +41,8 @@ public:
 
     // Rebuilds or updates what was marked since the last pass.
     virtual void layoutPass() = 0;
-    // The tick's timer runs the layout pass.
-    void timer() override { layoutPass(); }
+    // The tick's timer runs the layout pass; what it made is left out of skin editing.
+    void timer() override;
 
     // 74 (bounds or skin changed): message 45 to itself, then the content and the bar are placed again and
     // the content rebuilt (at once with a valid context, else in the next layout pass).
@@ -102,6 +102,9 @@ protected:
     // Lays the content stack out with the editor's context and the view's bounds.
     void layoutContent();
     void markContentForLayout();
+    // The content's controls are the view's own, never the skin's: they start in edit mode (as every new
+    // control does), which would frame them and let the skin editor take them. Clears their edit flags.
+    void releaseContentFromEditing();
     // The content and the bar placed in the view's bounds.
     void placeContentAndBar();
     bool rebuildPending = true;
