@@ -8,7 +8,8 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
 
-AM_View_EditMenuScope::AM_View_EditMenuScope(AM_ViewControl& control, AM_Point point, bool open)
+AM_View_EditMenuScope::AM_View_EditMenuScope(AM_ViewControl& control, AM_Point point, bool open,
+                                             Separator separator)
     : owner(control), menuHost(control.getControlHost()), shown(open) {
     if (menuHost == nullptr) return;
     if (open) {
@@ -16,7 +17,7 @@ AM_View_EditMenuScope::AM_View_EditMenuScope(AM_ViewControl& control, AM_Point p
         menuHost->addMenuItem(0, 0, control.getName(), &control, 0, nullptr);
     }
     control.AM_ViewControl::buildEditMenu(point, false);
-    menuHost->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+    if (separator == Separator::after) menuHost->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
 }
 
 AM_View_EditMenuScope::~AM_View_EditMenuScope() {

@@ -9,12 +9,15 @@ class AM_ViewControlHost;
 struct AM_MenuEntry;
 
 // The frame every control's own edit menu shares: with `open` it begins the menu with the edit menu's tag
-// and an item naming the control; then the base control's edit menu and a separator follow, and the
-// control adds its own items; with `open` the menu is shown when the scope ends. Without a host nothing is
-// built. [GUI thread]
+// and an item naming the control; then the base control's edit menu and (unless told otherwise) a
+// separator follow, and the control adds its own items; with `open` the menu is shown when the scope ends.
+// Without a host nothing is built. [GUI thread]
 class AM_View_EditMenuScope {
 public:
-    AM_View_EditMenuScope(AM_ViewControl& control, AM_Point point, bool open);
+    // Controls whose own items begin with a separator of their menu table, or that add none, ask for none.
+    enum class Separator { after, none };
+    AM_View_EditMenuScope(AM_ViewControl& control, AM_Point point, bool open,
+                          Separator separator = Separator::after);
     ~AM_View_EditMenuScope();
     AM_View_EditMenuScope(const AM_View_EditMenuScope&) = delete;
     AM_View_EditMenuScope& operator=(const AM_View_EditMenuScope&) = delete;

@@ -7,6 +7,7 @@
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -527,13 +528,9 @@ void AM_View_SegmentEnvelope::openShapeMenu(AM_Point point, int32_t step) {
 }
 
 void AM_View_SegmentEnvelope::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
     AM_ViewControl* root = host->getRootControl();
     if (magnifiedFrom == nullptr && root != nullptr) {
         std::vector<AM_ViewControl*> found;
@@ -550,7 +547,6 @@ void AM_View_SegmentEnvelope::buildEditMenu(AM_Point point, bool open) {
         AM_STD::debugPrintf("Palette_MenuMaker visitied %d controls, found %d Palettes",
                             static_cast<int32_t>(found.size()), listed);
     }
-    if (open) host->showPopupMenu(0, 0);
 }
 
 bool AM_View_SegmentEnvelope::performMenuCommand(int32_t a, int32_t context, int32_t c,

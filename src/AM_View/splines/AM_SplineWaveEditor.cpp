@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_Context.h"
@@ -210,14 +211,7 @@ bool AM_SplineWaveEditor::performMenuCommand(int32_t a, int32_t context, int32_t
 }
 
 void AM_SplineWaveEditor::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
-    if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    if (open) host->showPopupMenu(0, 0);
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
 }
 
 // ---- Drawing

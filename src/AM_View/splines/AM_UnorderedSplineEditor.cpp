@@ -7,6 +7,7 @@
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/splines/AM_SplineContainer.h"
 #include "AM_View/splines/AM_SplinePlot.h"
@@ -283,12 +284,5 @@ bool AM_UnorderedSplineEditor::performMenuCommand(int32_t a, int32_t context, in
 }
 
 void AM_UnorderedSplineEditor::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
-    if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    if (open) host->showPopupMenu(0, 0);
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -150,13 +151,9 @@ void AM_View_FaderBox::timer() {
 }
 
 void AM_View_FaderBox::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
     if (AM_View_ControlServices* services = AM_View_ControlServices::of(host)) {
         using Kind = AM_ControlMenuEntry::Kind;
         const AM_ControlMenu menu{{Kind::Separator, {}, 0, 0, nullptr},
@@ -164,7 +161,6 @@ void AM_View_FaderBox::buildEditMenu(AM_Point point, bool open) {
                                    kMenuItemCheckable | (vertical ? kMenuItemChecked : 0u), nullptr}};
         services->addControlMenu(0, this, menu);
     }
-    if (open) host->showPopupMenu(0, 0);
 }
 
 bool AM_View_FaderBox::performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) {

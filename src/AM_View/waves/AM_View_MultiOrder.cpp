@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_Colour.h"
@@ -417,21 +418,15 @@ bool AM_View_MultiOrder::performMenuCommand(int32_t a, int32_t context, int32_t 
 }
 
 void AM_View_MultiOrder::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    host->addMenuItem(0, 0, "-", this, kMenuSeparator, nullptr);
     const int32_t menu = host->addSubMenu(0, "Attach MultiPoint", this, false);
     std::vector<AM_ViewControl*> editors;
     if (AM_ViewControl* root = host->getRootControl()) root->findControlsOfType("MultiPoint", editors);
     for (std::size_t i = 0; i < editors.size(); ++i)
         host->addMenuItem(menu, multiOrderCommand(static_cast<int32_t>(i), kAttachTag), editors[i]->getName(),
                           this, kMenuCheckable | (editors[i] == client ? kMenuChecked : 0), editors[i]);
-    if (open) host->showPopupMenu(0, 0);
 }
 
 // ---- Drawing

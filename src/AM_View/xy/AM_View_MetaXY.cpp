@@ -7,6 +7,7 @@
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -265,13 +266,9 @@ void AM_View_MetaXY::timer() {
 // ---- Menus and the selection
 
 void AM_View_MetaXY::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
     if (AM_View_ControlServices* services = AM_View_ControlServices::of(host)) {
         using Kind = AM_ControlMenuEntry::Kind;
         const auto mode = [this](int32_t m) {
@@ -292,7 +289,6 @@ void AM_View_MetaXY::buildEditMenu(AM_Point point, bool open) {
         addFormatterMenu(*services, 0, "Value To String X", kFormatterToX);
         addFormatterMenu(*services, kFirstYPort, "Value To String Y", kFormatterToY);
     }
-    if (open) host->showPopupMenu(0, 0);
 }
 
 void AM_View_MetaXY::addFormatterMenu(AM_View_ControlServices& services, int32_t axisPort, const char* title,

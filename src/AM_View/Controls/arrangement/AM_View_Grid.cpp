@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/rack/AM_View_Rack.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -377,14 +378,9 @@ void AM_View_Grid::receiveMessage(AM_Object* sender, int32_t message, int32_t ar
 }
 
 void AM_View_Grid::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    host->addMenuItem(0, 0, "", this, kMenuSeparator, nullptr);
     AM_ViewControl* root = host->getRootControl();
     const struct {
         const char* title;
@@ -399,7 +395,6 @@ void AM_View_Grid::buildEditMenu(AM_Point point, bool open) {
             host->addMenuItem(menu, kGridClientTag, control->getName(), this,
                               gridCheck(control == list.attached), control);
     }
-    if (open) host->showPopupMenu(0, 0);
 }
 
 void AM_View_Grid::outputProperties(std::FILE* file) {

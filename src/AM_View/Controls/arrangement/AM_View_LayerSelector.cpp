@@ -6,6 +6,7 @@
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -243,14 +244,9 @@ bool AM_View_LayerSelector::performMenuCommand(int32_t a, int32_t tag, int32_t c
 }
 
 void AM_View_LayerSelector::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    host->addMenuItem(0, 0, "", this, kMenuSeparator, nullptr);
     const int32_t paneMenu = host->addSubMenu(0, "Attach Pane", this, false);
     std::vector<AM_ViewControl*> candidates;
     if (AM_ViewControl* root = host->getRootControl()) root->findControlsOfType("Pane", candidates);
@@ -264,7 +260,6 @@ void AM_View_LayerSelector::buildEditMenu(AM_Point point, bool open) {
     host->addMenuItem(0, kScrollingItem, "scrolling", this, check(scrolling), nullptr);
     host->addMenuItem(0, kVerticalItem, "vertical", this, check(vertical), nullptr);
     host->addMenuItem(0, kSkipSelectedItem, "skip selected", this, check(skipSelected), nullptr);
-    if (open) host->showPopupMenu(0, 0);
 }
 
 // ---- Setup lines

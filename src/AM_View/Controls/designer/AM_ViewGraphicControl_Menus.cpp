@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/designer/AM_ViewGraphicControl.h"
 #include "AM_View/Controls/designer/AM_View_NodeView.h"
@@ -154,21 +155,15 @@ void AM_ViewGraphicControl::addImageLayer(AM_Graphic* graphic) {
 // ---- The edit menu
 
 void AM_ViewGraphicControl::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
     const int32_t attach = host->addSubMenu(0, "Attach NodeView", this, false);
     std::vector<AM_ViewControl*> views;
     if (AM_ViewControl* root = host->getRootControl()) root->findControlsOfType("NodeView", views);
     for (AM_ViewControl* view : views)
         host->addMenuItem(attach, kEditAttachNodeView, view->getName(), this,
                           kMenuCheckable | (view == clientNodeView ? kMenuChecked : 0u), view);
-    if (open) host->showPopupMenu(0, 0);
 }
 
 // ---- Setup lines

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -385,13 +386,9 @@ void AM_View_Rack::openPopup(AM_Point point) {
 }
 
 void AM_View_Rack::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
     AM_ControlMenu menu;
     if (host->getSelectionRoot() != nullptr) {
         menu.push_back({Kind::Separator, "", 0, 0, nullptr});
@@ -408,7 +405,6 @@ void AM_View_Rack::buildEditMenu(AM_Point point, bool open) {
     addRackCheckable(menu, "hideOnInit", command(kEditHideOnInit), hideOnInit);
     if (AM_View_ControlServices* services = AM_View_ControlServices::of(host))
         services->addControlMenu(0, this, menu);
-    if (open) host->showPopupMenu(0, 0);
 }
 
 bool AM_View_Rack::performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) {

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "AM_View/AM_View_Property.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 
@@ -112,15 +113,10 @@ void AM_View_Palette::connectClient(iPaletteClient* client, bool on) {
 }
 
 void AM_View_Palette::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
     clients.addClientMenu(*this);
-    if (open) host->showPopupMenu(0, 0);
 }
 
 bool AM_View_Palette::performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) {

@@ -7,6 +7,7 @@
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {
@@ -171,15 +172,10 @@ void AM_View_RangeSlider::connectClient(iRangeSliderClient* client, bool on) {
 }
 
 void AM_View_RangeSlider::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
     clients.addClientMenu(*this);
-    if (open) host->showPopupMenu(0, 0);
 }
 
 bool AM_View_RangeSlider::performMenuCommand(int32_t a, int32_t context, int32_t c,

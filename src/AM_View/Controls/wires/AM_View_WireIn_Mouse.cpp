@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/wires/AM_View_WireIn.h"
 #include "AM_View/Controls/wires/AM_View_WireOut.h"
 #include "AM_View/Controls/wires/AM_WireState.h"
@@ -287,16 +288,10 @@ void AM_View_WireIn::cloneSources() {
 }
 
 void AM_View_WireIn::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
     if (source != nullptr)
         host->addMenuItem(0, wireCommand(kCloneSourcesItem, kTagDisplay), "Create WireSource clones", this, 0,
                           nullptr);
-    if (open) host->showPopupMenu(0, 0);
 }

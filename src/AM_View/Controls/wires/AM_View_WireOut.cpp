@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/wires/AM_View_WireIn.h"
 #include "AM_View/Controls/wires/AM_WireGeometry.h"
 #include "AM_View/Controls/wires/AM_WirePainter.h"
@@ -161,14 +162,9 @@ void AM_View_WireOut::drawOverlay(AM_Context* context, const AM_Rect& area) {
 }
 
 void AM_View_WireOut::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
     const AM_View_WireIn* last = AM_Wires::state().lastMenuWireIn;
     AM_ViewControl* root = host->getRootControl();
     if (last != nullptr && last->getLastMenuValueNames() != nullptr && root != nullptr) {
@@ -182,7 +178,6 @@ void AM_View_WireOut::buildEditMenu(AM_Point point, bool open) {
             host->addMenuItem(0, kWireOutCloneItem, text.text, this, 0, const_cast<char*>(text.text));
         }
     }
-    if (open) host->showPopupMenu(0, 0);
 }
 
 bool AM_View_WireOut::performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) {
