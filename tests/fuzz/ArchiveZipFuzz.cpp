@@ -1,47 +1,22 @@
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "AM_Files/archive/AM_FileArchiveZip.h"
+#include "FuzzWorkFolder.h"
 
 // A ZIP archive as a user might drop one: opened, every member listed, loaded and extracted into a fresh
 // folder. No member may be refused without a reason, share its name with another (an archive that lists a
 // name twice is refused as a whole), load other than it declares, or land outside that folder.
-namespace {
-
 namespace fs = std::filesystem;
 
-// A folder of this process's own, removed when the fuzzer exits.
-struct WorkFolder {
-    WorkFolder() : path(fs::temp_directory_path() / ("wendelgram-zip-fuzz-" + std::to_string(::getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-const fs::path& workFolder() {
-    static const WorkFolder folder;
-    return folder.path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path archive = workFolder() / "input.zip";
-    const fs::path destination = workFolder() / "out";
+    const fs::path& work = fuzzWorkFolder("wendelgram-zip-fuzz");
+    const fs::path archive = work / "input.zip";
+    const fs::path destination = work / "out";
     fs::remove_all(destination);
     fs::create_directories(destination);
-    std::ofstream(archive, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    writeFuzzInput(archive, data, size);
     AM_FileArchive::ZIP::Reader reader;
     if (!reader.open(archive, false, AM_FileArchive::keepAllEntries)) return 0;
     for (const AM_FileArchive::Entry& entry : *reader.getEntries()) {
@@ -53,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto target = AM_FileArchive::resolveInside(destination, entry.name);
         if (target && target->parent_path() == destination) reader.extractEntry(entry.name, *target);
     }
-    for (const fs::directory_entry& written : fs::directory_iterator(workFolder()))
+    for (const fs::directory_entry& written : fs::directory_iterator(work))
         if (written.path() != archive && written.path() != destination) std::abort();
     reader.close();
     return 0;

@@ -1,49 +1,23 @@
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <string>
 
 #include "AM_Files/archive/AM_FileArchiveInstall.h"
 #include "AM_Files/archive/AM_FileArchiveUnpack.h"
 #include "AM_Files/soundset/AM_FileArchiveVerify.h"
+#include "FuzzWorkFolder.h"
 
 // A sound set as a user might drop one: verified rule by rule, its members judged by the install's name
 // filter, then unpacked into a fresh folder. Nothing may throw past the tasks, and nothing may be written
 // outside that folder.
-namespace {
-
 namespace fs = std::filesystem;
 
-// A folder of this process's own, removed when the fuzzer exits.
-struct WorkFolder {
-    WorkFolder()
-        : path(fs::temp_directory_path() / ("wendelgram-soundset-fuzz-" + std::to_string(::getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-const fs::path& workFolder() {
-    static const WorkFolder folder;
-    return folder.path;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const fs::path archive = workFolder() / "Set.ziv-soundset";
-    const fs::path destination = workFolder() / "Set";
+    const fs::path& work = fuzzWorkFolder("wendelgram-soundset-fuzz");
+    const fs::path archive = work / "Set.ziv-soundset";
+    const fs::path destination = work / "Set";
     fs::remove_all(destination);
-    std::ofstream(archive, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    writeFuzzInput(archive, data, size);
 
     const auto progress = AM_FileArchive::makeSharedProgress();
     const auto verify = std::make_shared<AM_FileArchive::VerifyThreadContext>();
@@ -64,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unpack->decision = static_cast<int>(AM_FileArchive::ConflictDecision::Skip);
     AM_FileArchive::unpackToFolder({archive}, std::nullopt, true, progress, unpack);
     if (unpack->getState() != AM_FileArchive::TaskState::Ended) std::abort();
-    for (const fs::directory_entry& written : fs::directory_iterator(workFolder()))
+    for (const fs::directory_entry& written : fs::directory_iterator(work))
         if (written.path() != archive && written.path() != destination) std::abort();
     return 0;
 }
