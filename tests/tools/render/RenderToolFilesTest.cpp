@@ -20,6 +20,7 @@
 #include "platform/posix/FileReplacement.h"
 #include "render/WavFile.h"
 #include "support/RunProgram.h"
+#include "support/Sanitizers.h"
 #include "support/TempFolder.h"
 #include "support/WavBytes.h"
 
@@ -371,15 +372,18 @@ TEST(RenderToolFiles, AFatalSignalRemovesTheTemporaryFiles) {
 }
 
 // The render streams: a render many times longer needs no more memory (peak resident size, generous
-// margin; holding the output would add 48 MB here).
+// margin; holding the output would add 48 MB here). AddressSanitizer's build renders at half real time
+// and keeps freed memory in quarantine, so its peak says nothing of the render's own: there a shorter
+// render checks the long run's memory accesses, and the release stage measures the growth.
 TEST(RenderToolFiles, MemoryDoesNotGrowWithTheLengthOfTheRender) {
     Scene s;
+    const std::string tail = kUnderAddressSanitizer ? "12" : "125";
     const ProgramRun brief = render({s.in, "/dev/null", "--tail", "0"});
-    const ProgramRun lengthy = render({s.in, "/dev/null", "--tail", "125"});
+    const ProgramRun lengthy = render({s.in, "/dev/null", "--tail", tail});
     ASSERT_EQ(brief.status, 0) << brief.err;
     ASSERT_EQ(lengthy.status, 0) << lengthy.err;
     EXPECT_LT(lengthy.peakKilobytes, brief.peakKilobytes + brief.peakKilobytes / 2 + 8 * 1024)
-        << brief.peakKilobytes << " KB for 0.1 s, " << lengthy.peakKilobytes << " KB for 125 s";
+        << brief.peakKilobytes << " KB for 0.1 s, " << lengthy.peakKilobytes << " KB for " << tail << " s";
 }
 
 TEST(RenderToolFiles, HelpPrintsTheUsageAndSucceeds) {
