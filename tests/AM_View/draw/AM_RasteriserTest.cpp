@@ -369,10 +369,13 @@ TEST(AM_Rasteriser, AxisAlignedShapesGiveTheColumnSweepsPixelsExactly) {
                 }
                 rows.context.fillPolygon(shape.data(), count(shape), nullptr);
                 columns.context.fillPolygonScanline(shape.data(), count(shape));
-                for (int32_t i = 0; i < 32 * 24; ++i)
-                    ASSERT_EQ(rows.context.getPixel32()[i].toWord(), columns.context.getPixel32()[i].toWord())
-                        << "box " << c.box.x << "," << c.box.y << " " << c.box.width << "x" << c.box.height
-                        << " width " << c.strokeWidth << " scale " << c.scale << " alpha " << colour[3]
-                        << " clip " << clip.x << " pixel " << i % 32 << "," << i / 32;
+                // The first pixel that differs, if any (one assertion a case keeps the table quick).
+                int32_t i = 0;
+                while (i < 32 * 24 && rows.context.getPixel32()[i] == columns.context.getPixel32()[i])
+                    ++i;
+                ASSERT_EQ(i, 32 * 24)
+                    << "box " << c.box.x << "," << c.box.y << " " << c.box.width << "x" << c.box.height
+                    << " width " << c.strokeWidth << " scale " << c.scale << " alpha " << colour[3]
+                    << " clip " << clip.x << " pixel " << i % 32 << "," << i / 32;
             }
 }
