@@ -51,39 +51,63 @@ void sourceOver(Pixel32& q, Pixel32 p) {
     q.alpha = static_cast<uint8_t>(std::min(255, ((q.alpha * keep + 127) >> 8) + p.alpha));
 }
 
-// sourceOver on `count` pixels, four at a time in 16-bit lanes (SSE2, present on every x86-64): the same
-// arithmetic, an opaque source giving itself since its kept part is 0, and a transparent one selected
-// away. A layer is mostly opaque or clear in runs: four opaque pixels are stored as they are and four
-// clear ones skipped, without reading the destination or mixing.
-void sourceOverRow(Pixel32* d, const Pixel32* s, int64_t count) {
+// sourceOver on four pixels in 16-bit lanes (SSE2, present on every x86-64): the same arithmetic, an opaque
+// source giving itself since its kept part is 0, and a transparent one selected away. Four opaque pixels
+// are stored as they are and four clear ones skipped, without reading the destination or mixing.
+inline void sourceOverFour(Pixel32* d, __m128i src) {
     const __m128i zero = _mm_setzero_si128();
+    const __m128i alphaBits = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i alpha = _mm_and_si128(src, alphaBits);
+    const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits));
+    if (opaque == 0xFFFF) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), src);
+        return;
+    }
+    const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
+    if (opaque == 0 && _mm_movemask_epi8(clear) == 0xFFFF) return;
     const __m128i full = _mm_set1_epi16(255);
     const __m128i half = _mm_set1_epi16(127);
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
+    const __m128i srcLo = _mm_unpacklo_epi8(src, zero), srcHi = _mm_unpackhi_epi8(src, zero);
+    const __m128i keepLo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(srcLo, 0xFF), 0xFF));
+    const __m128i keepHi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(srcHi, 0xFF), 0xFF));
+    __m128i lo = _mm_unpacklo_epi8(dst, zero), hi = _mm_unpackhi_epi8(dst, zero);
+    lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, keepLo), half), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, keepHi), half), 8);
+    const __m128i over = _mm_adds_epu8(_mm_packus_epi16(lo, hi), src);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
+                     _mm_or_si128(_mm_and_si128(clear, dst), _mm_andnot_si128(clear, over)));
+}
+
+// sourceOver on `count` pixels. A layer is mostly opaque or clear in long runs (a background filled under
+// everything, the empty space around a shape): sixteen pixels are tested at once, their alphas combined,
+// and copied or passed over whole; only a mixed block is looked at four pixels at a time.
+void sourceOverRow(Pixel32* d, const Pixel32* s, int64_t count) {
     const __m128i alphaBits = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
     int64_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i alpha = _mm_and_si128(src, alphaBits);
-        const int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, alphaBits));
-        if (opaque == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), src);
+    for (; i + 16 <= count; i += 16) {
+        const auto* from = reinterpret_cast<const __m128i*>(s + i);
+        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+        const __m128i c = _mm_loadu_si128(from + 2), e = _mm_loadu_si128(from + 3);
+        const __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, e));
+        auto* to = reinterpret_cast<__m128i*>(d + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(all, alphaBits), alphaBits)) == 0xFFFF) {
+            _mm_storeu_si128(to, a);
+            _mm_storeu_si128(to + 1, b);
+            _mm_storeu_si128(to + 2, c);
+            _mm_storeu_si128(to + 3, e);
             continue;
         }
-        if (opaque == 0 && _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, zero)) == 0xFFFF) continue;
-        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i srcLo = _mm_unpacklo_epi8(src, zero), srcHi = _mm_unpackhi_epi8(src, zero);
-        const __m128i keepLo =
-            _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(srcLo, 0xFF), 0xFF));
-        const __m128i keepHi =
-            _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(srcHi, 0xFF), 0xFF));
-        __m128i lo = _mm_unpacklo_epi8(dst, zero), hi = _mm_unpackhi_epi8(dst, zero);
-        lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, keepLo), half), 8);
-        hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, keepHi), half), 8);
-        const __m128i over = _mm_adds_epu8(_mm_packus_epi16(lo, hi), src);
-        const __m128i clear = _mm_cmpeq_epi32(alpha, zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                         _mm_or_si128(_mm_and_si128(clear, dst), _mm_andnot_si128(clear, over)));
+        const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, e));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(any, alphaBits), zero)) == 0xFFFF) continue;
+        sourceOverFour(d + i, a);
+        sourceOverFour(d + i + 4, b);
+        sourceOverFour(d + i + 8, c);
+        sourceOverFour(d + i + 12, e);
     }
+    for (; i + 4 <= count; i += 4)
+        sourceOverFour(d + i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
     for (; i < count; ++i)
         sourceOver(d[i], s[i]);
 }

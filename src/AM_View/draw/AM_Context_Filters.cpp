@@ -95,6 +95,100 @@ void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, f
     }
 }
 
+// The four pixels of `v` (16 bytes) as four lanes of floats, one pixel each.
+struct FourPixels {
+    __m128 f[4];
+};
+inline FourPixels widenFour(__m128i v) {
+    const __m128i none = _mm_setzero_si128();
+    const __m128i lo = _mm_unpacklo_epi8(v, none), hi = _mm_unpackhi_epi8(v, none);
+    return {{_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, none)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, none)),
+             _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, none)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, none))}};
+}
+
+// One step of onePoleStepOn's arithmetic on a widened pixel; its truncated bytes as four 32-bit lanes.
+inline __m128i onePoleMix(__m128& state, __m128 pixel, __m128 k) {
+    state = _mm_add_ps(state, _mm_mul_ps(_mm_sub_ps(pixel, state), k));
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(state, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+}
+
+inline __m128i narrowFour(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+// True when no state of the four is other than +0.
+inline bool statesClear(const __m128 s[4]) {
+    const __m128 any = _mm_or_ps(_mm_or_ps(s[0], s[1]), _mm_or_ps(s[2], s[3]));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(any), _mm_setzero_si128())) == 0xFFFF;
+}
+
+inline bool pixelsClear(__m128i v) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Coefficients that stay finite over the whole line: then every clamped coefficient lies in 0..1 and every
+// state stays finite, so that a step on a clear pixel with a clear state gives exactly what skipping it
+// gives (a state of +0, a byte of 0), and the block passes below may skip only whole clear blocks.
+bool steadyCoefficients(float c, float cStep, int32_t count) {
+    return std::isfinite(c) && std::isfinite(cStep) && std::abs(c) < 1e30f &&
+           std::abs(cStep) * static_cast<float>(count) < 1e30f;
+}
+
+// onePolePass on four neighbouring lines whose pixels lie next to each other (the column passes): one load
+// and one store of the four pixels a step.
+void onePoleFourAdjacent(uint8_t* p, ptrdiff_t step, int32_t count, float c, float cStep) {
+    __m128 s[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    for (int32_t i = 0; i < count; ++i, p += step, c += cStep) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (pixelsClear(v) && statesClear(s)) continue;
+        const __m128 k = _mm_set1_ps(std::clamp(c, 0.0f, 1.0f));
+        const FourPixels f = widenFour(v);
+        const __m128i w0 = onePoleMix(s[0], f.f[0], k), w1 = onePoleMix(s[1], f.f[1], k);
+        const __m128i w2 = onePoleMix(s[2], f.f[2], k), w3 = onePoleMix(s[3], f.f[3], k);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), narrowFour(w0, w1, w2, w3));
+    }
+}
+
+// onePolePass on four lines `laneBytes` apart whose pixels follow each other `step` = +-4 bytes apart (the
+// row passes): four steps of the four lines from four loads of 16 bytes, the lines' states in registers.
+void onePoleFourRows(uint8_t* first, ptrdiff_t laneBytes, ptrdiff_t step, int32_t count, float c,
+                     float cStep) {
+    __m128 s[4] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    const bool backwards = step < 0;
+    uint8_t* p = first;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4, p += 4 * step) {
+        // The block's 16 bytes of each line start at its lowest address.
+        uint8_t* block = backwards ? p + 3 * step : p;
+        __m128i v[4];
+        for (int32_t j = 0; j < 4; ++j)
+            v[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + laneBytes * j));
+        if (pixelsClear(_mm_or_si128(_mm_or_si128(v[0], v[1]), _mm_or_si128(v[2], v[3]))) && statesClear(s)) {
+            for (int32_t t = 0; t < 4; ++t)
+                c += cStep; // step by step, as the coefficient moves everywhere else
+            continue;
+        }
+        __m128i out[4][4]; // [line][pixel in memory order]
+        FourPixels f[4];
+        for (int32_t j = 0; j < 4; ++j)
+            f[j] = widenFour(v[j]);
+        for (int32_t t = 0; t < 4; ++t, c += cStep) {
+            const __m128 k = _mm_set1_ps(std::clamp(c, 0.0f, 1.0f));
+            const int32_t at = backwards ? 3 - t : t;
+            for (int32_t j = 0; j < 4; ++j)
+                out[j][at] = onePoleMix(s[j], f[j].f[at], k);
+        }
+        for (int32_t j = 0; j < 4; ++j)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(block + laneBytes * j),
+                             narrowFour(out[j][0], out[j][1], out[j][2], out[j][3]));
+    }
+    for (; i < count; ++i, p += step, c += cStep) {
+        const __m128 k = _mm_set1_ps(std::clamp(c, 0.0f, 1.0f));
+        for (int32_t j = 0; j < 4; ++j)
+            s[j] = onePoleStepOn(p + laneBytes * j, s[j], k);
+    }
+}
+
 // onePolePass on `lanes` separate lines whose starts lie `laneBytes` apart (rows a row apart, columns a
 // pixel apart), four at a time with their states in registers: each step of a line depends on the one
 // before, so four lines in flight keep the processor busy where one would wait for every step's result.
@@ -102,6 +196,17 @@ void onePolePass(uint8_t* first, ptrdiff_t step, int32_t count, int32_t lanes, f
 void onePoleLanes(uint8_t* first, ptrdiff_t laneBytes, ptrdiff_t step, int32_t count, int32_t lanes, float c,
                   float cStep, std::vector<float>& state) {
     int32_t lane = 0;
+    if (steadyCoefficients(c, cStep, count)) {
+        const bool adjacent = laneBytes == kChannels;
+        for (; lane + 4 <= lanes; lane += 4) {
+            if (adjacent)
+                onePoleFourAdjacent(first + laneBytes * lane, step, count, c, cStep);
+            else if (step == kChannels || step == -kChannels)
+                onePoleFourRows(first + laneBytes * lane, laneBytes, step, count, c, cStep);
+            else
+                break;
+        }
+    }
     for (; lane + 4 <= lanes; lane += 4) {
         uint8_t* p = first + laneBytes * lane;
         __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0;

@@ -400,6 +400,19 @@ bool columnLineSpans(Tables& t, int32_t ey, int32_t cellEnd) {
     return cellSpans(cells.data(), cells.data() + cells.size(), cellEnd, t.spans);
 }
 
+// The first line after `line` whose column-edge cells may differ from those of `line`. An edge gives a line
+// its cell only by the part of its height inside the line: that changes in the line holding its top, the
+// line after, the line holding its bottom and the one after; every line between takes a whole pixel of it.
+// So a frame or a rectangle makes its cells and spans once for each band of such lines, not once a line.
+int32_t columnBandEnd(const std::vector<ColumnEdge>& edges, int32_t line) {
+    int32_t end = INT32_MAX;
+    for (const ColumnEdge& e : edges)
+        for (const int32_t at : {e.top >> kSubShift, (e.top >> kSubShift) + 1, e.bottom >> kSubShift,
+                                 (e.bottom >> kSubShift) + 1})
+            if (at > line) end = std::min(end, at);
+    return end;
+}
+
 // Rasterises the edges in t.edges for lines [first, last) and cells [0, cellEnd), leaving them sorted.
 void buildCells(Tables& t, int32_t first, int32_t last, int32_t cellEnd) {
     CellBuilder builder(t, first, last, cellEnd);
@@ -610,9 +623,15 @@ int32_t fillRows(const AM_FillTarget& t, const AM_Point* points, int32_t count, 
     const bool gradient = t.colour->isGradient();
     float rgba[4];
     if (!gradient) colourAt(*t.colour, scratch, 0.0f, rgba);
+    int32_t bandEnd = first; // column edges: the spans hold for the lines before this one
+    bool bandHasSpans = false;
     for (int32_t r = first; r < last; ++r) {
         Pixel32* row = t.pixels + int64_t{r} * t.stride;
-        if (!(columns ? columnLineSpans(tab, r, cellEnd) : lineSpans(tab, r - first, cellEnd))) {
+        if (columns && r >= bandEnd) {
+            bandHasSpans = columnLineSpans(tab, r, cellEnd);
+            bandEnd = columnBandEnd(tab.columns, r);
+        }
+        if (!(columns ? bandHasSpans : lineSpans(tab, r - first, cellEnd))) {
             if (alphaMode) clearPixels(row, t.width);
             continue;
         }

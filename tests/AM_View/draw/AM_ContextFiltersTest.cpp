@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -64,6 +66,69 @@ TEST(AM_ContextFilters, DirectionalBlurHalvesTheFirstPixelOfEveryRow) {
     for (int32_t y = 0; y < 4; ++y) {
         EXPECT_EQ(canvas.at(0, y), (Pixel32{100, 50, 25, 120}));
         EXPECT_EQ(canvas.at(1, y), (Pixel32{150, 75, 37, 180})); // s = 100 + (200 - 100) / 2
+    }
+}
+
+// The ramp blur as its definition reads, one channel and one pixel at a time: per line and channel
+// s := s + (p - s) * clamp(c, 0, 1), p := int(s) within 0..255, c moving by a step per position; a clear
+// pixel met while every channel's state is 0 is passed over.
+void referenceRampBlur(std::vector<Pixel32>& image, int32_t w, int32_t h, const float start[4],
+                       const float end[4]) {
+    for (int32_t pass = 0; pass < 4; ++pass) {
+        if (!(start[pass] > 0) && !(end[pass] > 0)) continue;
+        const bool rows = pass < 2, backwards = pass % 2 == 1;
+        const int32_t length = rows ? w : h, lines = rows ? h : w;
+        const float c0 = 1 - start[pass];
+        const float cStep = ((1 - end[pass]) - c0) / static_cast<float>(length);
+        for (int32_t line = 0; line < lines; ++line) {
+            float state[4] = {0, 0, 0, 0};
+            float c = c0;
+            for (int32_t i = 0; i < length; ++i, c += cStep) {
+                const int32_t along = backwards ? length - 1 - i : i;
+                Pixel32& p = image[static_cast<size_t>(rows ? line * w + along : along * w + line)];
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(&p);
+                if (p.toWord() == 0 && state[0] == 0 && state[1] == 0 && state[2] == 0 && state[3] == 0)
+                    continue;
+                const float k = std::clamp(c, 0.0f, 1.0f);
+                for (int32_t ch = 0; ch < 4; ++ch) {
+                    state[ch] = state[ch] + (static_cast<float>(bytes[ch]) - state[ch]) * k;
+                    float limited = state[ch] > 0 ? state[ch] : 0.0f;
+                    limited = limited < 255 ? limited : 255.0f;
+                    bytes[ch] = static_cast<uint8_t>(limited);
+                }
+            }
+        }
+    }
+}
+
+// The blur runs four lines at once, the row passes four steps of each from one load: every size (lines
+// left over, steps left over), direction, ramp and stretch of clear pixels must give the definition's bytes.
+TEST(AM_ContextFilters, RampBlurGivesTheDefinitionsBytes) {
+    struct Case {
+        int32_t w, h;
+        float start[4], end[4];
+    };
+    const Case cases[] = {
+        {16, 8, {0.2f, 0.2f, 0.8f, 0.8f}, {0.2f, 0.2f, 0.1f, 0.1f}},
+        {13, 9, {0.4f, 0.4f, 0.4f, 0.4f}, {0.4f, 0.4f, 0.4f, 0.4f}},
+        {7, 21, {0.9f, 0, 0.5f, 0.1f}, {0, 0.9f, 0.5f, 0}},
+        {30, 6, {1.5f, -0.5f, 0.1f, 2}, {-1, 0.3f, 0.95f, 0.7f}},
+        {9, 11, {NAN, 0.3f, 0.2f, 0.2f}, {0.5f, NAN, 0.2f, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(c.w, c.h);
+        ASSERT_EQ(canvas.context.getStride(), c.w);
+        // A clear band, where the blur starts late and clear blocks are passed over.
+        for (int32_t y = 0; y < c.h; ++y)
+            for (int32_t x = 0; x < c.w; ++x)
+                if (x < c.w / 3 || y < c.h / 3) canvas.at(x, y) = Pixel32{};
+        std::vector<Pixel32> expected = canvas.copy();
+        referenceRampBlur(expected, c.w, c.h, c.start, c.end);
+        canvas.context.rampBlur(c.start, c.end);
+        const std::vector<Pixel32> got = canvas.copy();
+        for (size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << c.w << "x" << c.h << " pixel " << i % static_cast<size_t>(c.w)
+                                           << "," << i / static_cast<size_t>(c.w);
     }
 }
 

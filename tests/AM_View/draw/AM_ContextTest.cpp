@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AM_View/draw/AM_AGG_Context.h"
@@ -424,16 +425,22 @@ TEST(AM_Context, BlendContextTable) {
         source.blendContext(&target, &r, 3);
 }
 
-// The unscaled source-over works four pixels at a time, storing groups of four opaque pixels as they are
-// and skipping four clear ones: every alpha, at every place of a group of four and in the rest of a row,
-// must give the single pixel's formula (transparent keeps, opaque replaces), with the source cut at the
-// target's left edge (by 0 to 3 pixels, which moves the groups) and at its own right edge.
+// The unscaled source-over tests sixteen pixels at once (copied when all are opaque, passed over when all
+// are clear), then four at a time, storing groups of four opaque pixels as they are and skipping four clear
+// ones: every alpha, at every place of a group of four or sixteen and in the rest of a row, must give the
+// single pixel's formula (transparent keeps, opaque replaces), with the source cut at the target's left
+// edge (by 0 to 3 pixels, which moves the groups) and at its own right edge.
 TEST(AM_Context, UnscaledSourceOverGivesTheFormulaAtEveryAlphaAndPlace) {
     const std::vector<uint8_t> mixed = {0, 255, 128, 1, 254, 0, 77, 255, 200, 3, 128};
     const std::vector<uint8_t> runs = {0,   0,   0,   0,   0,   255, 255, 255, 255, 255, 255, 255, 255,
                                        0,   0,   0,   0,   128, 255, 255, 255, 255, 0,   0,   0,   0,
                                        255, 255, 255, 255, 255, 255, 255, 255, 0,   0,   0,   0,   0};
-    for (const std::vector<uint8_t>& alphas : {mixed, runs})
+    std::vector<uint8_t> longRuns(18, 0);
+    const std::pair<int32_t, int32_t> pieces[] = {{20, 255}, {1, 128}, {17, 255},
+                                                  {16, 0},   {1, 254}, {21, 255}};
+    for (const auto& [length, alpha] : pieces)
+        longRuns.insert(longRuns.end(), static_cast<std::size_t>(length), static_cast<uint8_t>(alpha));
+    for (const std::vector<uint8_t>& alphas : {mixed, runs, longRuns})
         for (int32_t cut = 0; cut < 4; ++cut) {
             const auto n = static_cast<int32_t>(alphas.size());
             AM_Context source, target;

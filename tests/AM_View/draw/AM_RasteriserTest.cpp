@@ -312,9 +312,10 @@ TEST(AM_Rasteriser, PaintComponentsOutsideTheUnitRangeAreLimited) {
 } // namespace
 
 // Rectangles, frames and the strokes of horizontal and vertical lines cover each pixel by the product of
-// its overlaps, in whole 1/256ths: the row sweep (which takes such shapes by their columns) and the column
-// sweep (which walks every edge) must give the same bytes, over a background, translucent, at fractional
-// places and scales, and reaching past the buffer on every side.
+// its overlaps, in whole 1/256ths: the row sweep (which takes such shapes by their columns, its cells and
+// spans made once for each band of lines that no edge's end divides) and the column sweep (which walks
+// every edge) must give the same bytes, over a background, opaque and translucent, at whole and fractional
+// places and scales, inside a clip, and reaching past the buffer on every side.
 TEST(AM_Rasteriser, AxisAlignedShapesGiveTheColumnSweepsPixelsExactly) {
     struct Case {
         AM_Rect box;
@@ -322,34 +323,59 @@ TEST(AM_Rasteriser, AxisAlignedShapesGiveTheColumnSweepsPixelsExactly) {
         float scale;
     };
     const Case cases[] = {
-        {{2.5f, 3.5f, 20, 13.2f}, 1, 1},      {{2.5f, 3.5f, 20, 13.2f}, 1.2f, 1},
-        {{1.3f, 2.7f, 17.4f, 9.9f}, 0.8f, 2}, {{0.5f, 0.5f, 29, 19}, 1, 1.5f},
-        {{-3.25f, 4.6f, 40, 7}, 1, 1},        {{5.1f, -2.2f, 6, 30}, 2.5f, 1},
-        {{3.3f, 4.4f, 12.6f, 7.7f}, 0, 1},    {{3.3f, 4.4f, 12.6f, 7.7f}, 0, 2},
-        {{-1, -1, 40, 30}, 0, 1.5f},          {{10.1f, 2, 0.3f, 15.5f}, 0, 1},
+        {{2.5f, 3.5f, 20, 13.2f}, 1, 1},
+        {{2.5f, 3.5f, 20, 13.2f}, 1.2f, 1},
+        {{1.3f, 2.7f, 17.4f, 9.9f}, 0.8f, 2},
+        {{0.5f, 0.5f, 29, 19}, 1, 1.5f},
+        {{-3.25f, 4.6f, 40, 7}, 1, 1},
+        {{5.1f, -2.2f, 6, 30}, 2.5f, 1},
+        {{3.3f, 4.4f, 12.6f, 7.7f}, 0, 1},
+        {{3.3f, 4.4f, 12.6f, 7.7f}, 0, 2},
+        {{-1, -1, 40, 30}, 0, 1.5f},
+        {{10.1f, 2, 0.3f, 15.5f}, 0, 1},
+        {{3, 4, 20, 12}, 0, 1},
+        {{3, 4, 10, 6}, 0, 2},
+        {{2.5f, 3.5f, 24, 1}, 1, 1},
+        {{2.5f, 3.5f, 9, 7}, 1, 2},
+        {{4, 2, 1, 1}, 0, 1},
+        {{6, 5, 3, 2}, 2, 1},
+        {{0, 0, 32, 24}, 0, 1},
+        {{7.5f, -4.5f, 2, 40}, 1, 1},
     };
-    for (const Case& c : cases) {
-        const AM_Point corners[5] = {{c.box.x, c.box.y},
-                                     {c.box.x, c.box.y + c.box.height},
-                                     {c.box.x + c.box.width, c.box.y + c.box.height},
-                                     {c.box.x + c.box.width, c.box.y},
-                                     {c.box.x, c.box.y}};
-        std::vector<AM_Point> shape(corners, corners + 4);
-        if (c.strokeWidth > 0) {
-            const AM_Stroker::Outline o = AM_Stroker::outline(corners, 5, c.strokeWidth, true);
-            shape.assign(o.points, o.points + o.count);
-        }
-        RasteriserCanvas rows(32, 24), columns(32, 24);
-        for (RasteriserCanvas* canvas : {&rows, &columns}) {
-            canvas->fill(Pixel32{40, 80, 120, 255});
-            canvas->context.setScale(c.scale, 0, 0);
-            canvas->context.setPaintColour(0.9f, 0.6f, 0.3f, 0.7f);
-        }
-        rows.context.fillPolygon(shape.data(), count(shape), nullptr);
-        columns.context.fillPolygonScanline(shape.data(), count(shape));
-        for (int32_t i = 0; i < 32 * 24; ++i)
-            ASSERT_EQ(rows.context.getPixel32()[i].toWord(), columns.context.getPixel32()[i].toWord())
-                << "box " << c.box.x << "," << c.box.y << " width " << c.strokeWidth << " scale " << c.scale
-                << " pixel " << i % 32 << "," << i / 32;
-    }
+    const float colours[][4] = {{0.9f, 0.6f, 0.3f, 0.7f}, {0.2f, 0.9f, 0.5f, 1}};
+    const AM_Rect clips[] = {{0, 0, 32, 24}, {6, 3, 12, 9}};
+    for (const Case& c : cases)
+        for (const float* colour : colours)
+            for (const AM_Rect& clip : clips) {
+                const AM_Point corners[5] = {{c.box.x, c.box.y},
+                                             {c.box.x, c.box.y + c.box.height},
+                                             {c.box.x + c.box.width, c.box.y + c.box.height},
+                                             {c.box.x + c.box.width, c.box.y},
+                                             {c.box.x, c.box.y}};
+                std::vector<AM_Point> shape(corners, corners + 4);
+                if (c.strokeWidth > 0) {
+                    const AM_Stroker::Outline o = AM_Stroker::outline(corners, 5, c.strokeWidth, true);
+                    shape.assign(o.points, o.points + o.count);
+                }
+                // The clip in user units, on whole device pixels at every scale of the table.
+                const AM_Rect userClip{clip.x / c.scale, clip.y / c.scale, clip.width / c.scale,
+                                       clip.height / c.scale};
+                RasteriserCanvas rows(32, 24), columns(32, 24);
+                for (RasteriserCanvas* canvas : {&rows, &columns}) {
+                    canvas->fill(Pixel32{40, 80, 120, 255});
+                    canvas->context.setScale(c.scale, 0, 0);
+                    canvas->context.setPaintColour(colour[0], colour[1], colour[2], colour[3]);
+                    canvas->context.setClipRect(&userClip);
+                }
+                rows.context.fillPolygon(shape.data(), count(shape), nullptr);
+                columns.context.fillPolygonScanline(shape.data(), count(shape));
+                // The first pixel that differs, if any (one assertion a case keeps the table quick).
+                int32_t i = 0;
+                while (i < 32 * 24 && rows.context.getPixel32()[i] == columns.context.getPixel32()[i])
+                    ++i;
+                ASSERT_EQ(i, 32 * 24)
+                    << "box " << c.box.x << "," << c.box.y << " " << c.box.width << "x" << c.box.height
+                    << " width " << c.strokeWidth << " scale " << c.scale << " alpha " << colour[3]
+                    << " clip " << clip.x << " pixel " << i % 32 << "," << i / 32;
+            }
 }
