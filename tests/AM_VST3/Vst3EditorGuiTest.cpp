@@ -646,8 +646,10 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     // A double click on "User" makes it the display folder, which the path label shows as the headless
     // editor's does.
     ASSERT_TRUE(headless.folderRows.contains("\\User")) << shownRows;
+    // Both clicks go out before the editor is pumped: a paint between them can take longer than the
+    // double click's half second on a busy machine.
     const AM_Point user = folderPoint("\\User");
-    clickOn(static_cast<int32_t>(user.x), static_cast<int32_t>(user.y));
+    host.click(static_cast<int32_t>(user.x), static_cast<int32_t>(user.y));
     clickOn(static_cast<int32_t>(user.x), static_cast<int32_t>(user.y));
     const AM_Rect pathLabel = headless.pathLabel;
     EXPECT_TRUE(pumpUntil(
