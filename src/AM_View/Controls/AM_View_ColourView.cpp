@@ -288,9 +288,10 @@ void AM_View_ColourView::openMenu(AM_Point point) {
     if (currentColour != nullptr) {
         char text[64];
         std::snprintf(text, sizeof text, "Duplicate %s", currentColour->getName());
-        host->addMenuItem(0, kCommandDuplicate, text, this, 0, nullptr);
+        // The table keeps the pointer unless told to copy: these texts are the function's own.
+        host->addMenuItem(0, kCommandDuplicate, text, this, kMenuCopyText, nullptr);
         std::snprintf(text, sizeof text, "Rename %s", currentColour->getName());
-        host->addMenuItem(0, kCommandRename, text, this, 0, nullptr);
+        host->addMenuItem(0, kCommandRename, text, this, kMenuCopyText, nullptr);
         if (currentColour->isGradient())
             host->addMenuItem(0, kCommandAddElement, "add Gradient Element", this, 0, nullptr);
         host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);

@@ -466,7 +466,7 @@ TEST_F(ArchiveReceiverLibrary, WhileATaskRunsNoOtherStartsAndTheRunningOneStillF
 // rebuilt. A new editor then installs as usual.
 TEST_F(ArchiveReceiverLibrary, WithNoEditorLeftTheHostsCallsFinishAnInstallItsEditorLeft) {
     const fs::path archive = soundSet("Orphaned");
-    auto install = [] {
+    auto install = [&] {
         AM_ArchiveReceiver& receiver =
             viewMan().setArchiveReceiver(std::make_unique<AM_ArchiveReceiver>(viewMan()));
         return receiver.checkArchiveFiles({archive}) && receiver.startInstall({archive});
