@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AudioModulesFrame/base/AM_HostName.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "platform/HostGuard.h"
@@ -289,6 +290,8 @@ void AM_VST3_Processor::detachRunLoop() {
 
 void AM_VST3_Processor::deliverHostCalls() {
     hostCalls.deliver(componentHandler);
+    // A sound-set install whose editor closed is finished here when no editor is left to tick.
+    AM_ArchiveReceiver::finishOrphanedTasks();
 }
 
 // ---- Buses

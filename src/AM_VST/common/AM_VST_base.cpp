@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "AM_VST/common/AM_VST_Editor.h"
+#include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_HostName.h"
 #include "AudioModulesFrame/core/AM_Types.h"
@@ -538,6 +539,8 @@ void AM_VST_base::engineCallback(int32_t code, int32_t value) {
 
 void AM_VST_base::deliverHostCalls() {
     if (!onHostUiThread()) return;
+    // A sound-set install whose editor closed is finished here when no editor is left to tick.
+    AM_ArchiveReceiver::finishOrphanedTasks();
     const uint32_t bits = pendingHostCalls.exchange(0, std::memory_order_acq_rel);
     if (bits != 0) makeHostCalls(bits);
     // Taking the program name asks for a display update of its own.

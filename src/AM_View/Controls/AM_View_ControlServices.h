@@ -74,6 +74,9 @@ public:
     virtual AM_Graphic* getFirstGraphic() const { return nullptr; }
     virtual AM_Colour* getFirstColour() const { return nullptr; }
     virtual void addGraphic(AM_Graphic*) {}
+    // Takes a new colour into the skin's colour list (it is saved with the skin and lives as long as the
+    // editor); false when the editor keeps no list, the caller then still owns it.
+    virtual bool adoptColour(AM_Colour*) { return false; }
     virtual int32_t getCurrentSkinIndex() const { return 0; }
     // The editor's graphic clipboard: a graphic of the list a composite view copied, which the value
     // fields of graphic slots offer to paste; null when empty. An editor without one keeps nothing.

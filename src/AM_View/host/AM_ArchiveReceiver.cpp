@@ -110,7 +110,7 @@ AM_ArchiveReceiver::~AM_ArchiveReceiver() {
     if (!context) return;
     // The editor goes with the task running: the task must neither wait for a box nobody will answer nor
     // be joined here (the host's thread would wait for it). What its end needs is kept apart from the
-    // editor and done by the next tick of an editor of the process.
+    // editor and done on the GUI thread once the task has ended (finishOrphanedTasks).
     context->releaseGui();
     if (auto* install = dynamic_cast<AM_FileArchive::InstallThreadContext*>(context.get())) {
         if (auto database = installDatabase)
@@ -124,6 +124,10 @@ AM_ArchiveReceiver::~AM_ArchiveReceiver() {
 }
 
 void AM_ArchiveReceiver::finishOrphanedTasks() {
+    // A completion tells the preset lists, which may make host calls whose delivery comes back here.
+    static bool finishing = false;
+    if (finishing) return;
+    finishing = true;
     auto& kept = orphans();
     for (std::size_t i = 0; i < kept.size();) {
         if (!kept[i].context->finishIfEnded()) {
@@ -132,6 +136,7 @@ void AM_ArchiveReceiver::finishOrphanedTasks() {
         }
         kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    finishing = false;
 }
 
 std::size_t AM_ArchiveReceiver::orphanedTaskCount() {

@@ -74,8 +74,13 @@ public:
     // answers.
     static void selectAndInstallSoundset(AM_Linux_ViewMan& viewMan);
     // Finishes the tasks whose editors closed while they ran, once they have ended: the database leaves
-    // its external-change state, its folder cache is rebuilt and its lists are told. Called by every
-    // editor's tick. [GUI thread]
+    // its external-change state, its folder cache is rebuilt and its lists are told. It never waits for a
+    // task that still runs, and an empty list costs one comparison. The database allows these calls on the
+    // GUI thread only (the host's user-interface thread), so they are made where that thread comes anyway:
+    // every editor's tick, and, with no editor left, the host adapters' delivery of host calls on that
+    // thread (the VST3 run-loop timer or the host's next call to the controller, the VST 2.4 dispatcher's
+    // calls from the thread that created the effect). A call from inside a completion does nothing.
+    // [GUI thread]
     static void finishOrphanedTasks();
     // Tasks let go by closed editors and not finished yet. [GUI thread]
     static std::size_t orphanedTaskCount();

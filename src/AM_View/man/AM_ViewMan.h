@@ -224,6 +224,10 @@ public:
     void addColour(AM_Colour* colour);
     AM_Colour* getColour(const char* name) override;
     AM_Colour* getFirstColour() const override { return colours; }
+    bool adoptColour(AM_Colour* colour) override {
+        addColour(colour);
+        return colour != nullptr;
+    }
     void addGraphic(AM_Graphic* graphic) override;
     // The graphic of the active skin's image set, else of the default one.
     AM_Graphic* getGraphic(const char* name) override;

@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_ViewPrimitive.h"
 #include "AM_View/Controls/AM_View_BumpFilter.h"
 #include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/AM_View_ColourView.h"
 #include "AM_View/Controls/AM_View_CompositeView.h"
 #include "AM_View/Controls/AM_View_EditMenus.h"
 #include "AM_View/Controls/AM_View_GraphicsPlotter.h"
@@ -285,6 +286,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"GraphicControl", &AM_ViewGraphicControl::create, sizeof(AM_ViewGraphicControl)},
     {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
     {"CompositeView", &AM_View_CompositeView::create, sizeof(AM_View_CompositeView)},
+    {"ColourView", &AM_View_ColourView::create, sizeof(AM_View_ColourView)},
     {"PresetInspector", &AM_View_PresetInspector::create, sizeof(AM_View_PresetInspector)},
 };
 

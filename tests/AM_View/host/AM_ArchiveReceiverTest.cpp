@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "presets/library/PresetFolder.h"
 #include "support/ArchiveDrops.h"
@@ -457,6 +458,60 @@ TEST_F(ArchiveReceiverLibrary, WhileATaskRunsNoOtherStartsAndTheRunningOneStillF
     EXPECT_EQ(contentOf(installed("Busy")), preset);
     EXPECT_FALSE(fs::exists(installed("Waiting")));
     EXPECT_TRUE(dialogs.answer(0)); // OK
+}
+
+// The last editor closes while an install waits for an answer. With no editor left to tick, the host's
+// own calls on its user-interface thread (here the VST3 controller's delivery of host calls) finish the
+// install once its task has ended: the database leaves its external-change state and its folder cache is
+// rebuilt. A new editor then installs as usual.
+TEST_F(ArchiveReceiverLibrary, WithNoEditorLeftTheHostsCallsFinishAnInstallItsEditorLeft) {
+    const fs::path archive = soundSet("Orphaned");
+    auto install = [&] {
+        AM_ArchiveReceiver& receiver =
+            viewMan().setArchiveReceiver(std::make_unique<AM_ArchiveReceiver>(viewMan()));
+        return receiver.checkArchiveFiles({archive}) && receiver.startInstall({archive});
+    };
+    ASSERT_TRUE(install());
+    ASSERT_TRUE(taskEnds());
+    std::ofstream(installed("Orphaned")) << "edited";
+    fs::last_write_time(installed("Orphaned"),
+                        fs::last_write_time(installed("Orphaned")) + std::chrono::hours(1));
+    const std::shared_ptr<AM_Presets::Database> database = presets().getDatabase();
+    ASSERT_NE(database, nullptr);
+    DeferredDialogs dialogs;
+    ASSERT_TRUE(install());
+    ASSERT_TRUE(tickUntil(viewMan(), [&] { return !dialogs.waiting.empty(); }));
+    EXPECT_NE(database->getImpl().getState(), AM_Presets::DatabaseState::ready)
+        << "the install's external change";
+
+    editor->viewMan.reset();
+    ASSERT_EQ(AM_ArchiveReceiver::orphanedTaskCount(), 1u);
+    AM_VST3_Processor host(0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (AM_ArchiveReceiver::orphanedTaskCount() != 0 && std::chrono::steady_clock::now() < until) {
+        host.deliverHostCalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(AM_ArchiveReceiver::orphanedTaskCount(), 0u);
+    EXPECT_EQ(database->getImpl().getState(), AM_Presets::DatabaseState::ready);
+    EXPECT_EQ(contentOf(installed("Orphaned")), "edited") << "the closed box stopped the install";
+    EXPECT_TRUE(dialogs.answer(0)) << "the box's late answer finds nothing to wake";
+
+    // A new editor of the same instance installs again.
+    editor->viewMan = std::make_unique<AM_Linux_ViewMan>(&editor->bridge);
+    editor->bridge.connectViewMan(editor->viewMan.get());
+    editor->viewMan->setPath(AM_ViewMan::kPathScripts, editor->data / "Scripts");
+    editor->viewMan->setPath(AM_ViewMan::kPathImages, editor->data / "Images");
+    editor->viewMan->setPath(AM_ViewMan::kPathFonts, WENDELGRAM_TEST_FONTS);
+    editor->viewMan->initialize(AM_Rect{0, 0, 1200, 600});
+    editor->viewMan->setArchiveProduct(kWendelgram);
+    ASSERT_TRUE(ready = editor->tickUntilReady());
+    const fs::path next = soundSet("AfterOrphan");
+    AM_ArchiveReceiver& receiver =
+        viewMan().setArchiveReceiver(std::make_unique<AM_ArchiveReceiver>(viewMan()));
+    ASSERT_TRUE(receiver.checkArchiveFiles({next}) && receiver.startInstall({next}));
+    ASSERT_TRUE(taskEnds());
+    EXPECT_TRUE(fs::exists(installed("AfterOrphan")));
 }
 
 } // namespace
