@@ -15,6 +15,9 @@ namespace AM_Parser {
 namespace {
 
 constexpr const char* kMainModule = "main";
+// The module our parameter manager writes its lines under: it runs first, so an instance's whole state
+// (every preset our own editor or host saves) names it in its first "#cm=" line.
+constexpr const char* kCoreModule = "PCore";
 constexpr const char* kTuningModule = "Tuning";
 
 std::string lowerCaseExtension(const std::filesystem::path& path) {
@@ -93,6 +96,8 @@ bool readModuleAndProduct(std::string_view bytes, std::string& module, std::stri
     module.clear();
     product.clear();
     if (findHeaderValue(bytes, "#cm=", module)) module = modulePresetGroupShortName(module);
+    // A whole-instance text is a "main" preset whichever module it opens with.
+    if (module == kCoreModule) module = kMainModule;
     if (!findHeaderValue(bytes, "#AM=", product)) findHeaderValue(bytes, "\nM=", product);
     return true;
 }

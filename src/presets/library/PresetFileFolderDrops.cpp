@@ -1,7 +1,10 @@
 // Drops onto a file folder: presets and folders moved or copied into its directory, ZIP archives of
 // presets unpacked into it, and what the folder answers while they are dragged over it.
+#include <map>
 #include <memory>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
@@ -47,6 +50,62 @@ bool sameVolumeOf(const AM_Clipboard::Item* item, const fs::path& directory) {
     return item == nullptr || itemAllOnSameVolume(*item, directory).value_or(true);
 }
 
+// What the answers to a drag need of its preset paths, read from the disk once per item: a drag over the
+// folder rows asks every folder it passes, and thousands of files from the file manager took a file
+// lookup or two each per move.
+struct DraggedPresetFacts {
+    // The folders holding the paths (by file identity) with the number of paths in each.
+    std::map<std::pair<uint64_t, uint64_t>, int> holdingFolders;
+    // The volumes of the paths whose volume could be told.
+    std::set<uint64_t> volumes;
+
+    int countIn(const platform::FileIdentity& folder) const {
+        if (!folder.exists) return 0;
+        const auto found = holdingFolders.find({folder.device, folder.inode});
+        return found != holdingFolders.end() ? found->second : 0;
+    }
+    // No path lies on another volume than `folder` (paths whose volume cannot be told count as the same).
+    bool allOnVolumeOf(const platform::FileIdentity& folder) const {
+        return !folder.exists || volumes.empty() ||
+               (volumes.size() == 1 && *volumes.begin() == folder.device);
+    }
+};
+
+// The facts of the items of the drags seen last, found again by the serial number each item carries: a
+// new drag's items have none, so nothing is ever taken from an earlier drag.
+struct CachedFacts {
+    uint32_t serial = 0;
+    std::shared_ptr<const DraggedPresetFacts> facts;
+};
+constexpr char kKeyPresetFacts[] = "PresetDropFacts";
+// The preset items of one drag: the list's presets and the host's.
+constexpr std::size_t kCachedItems = 2;
+std::vector<CachedFacts> cachedFacts;
+uint32_t lastFactsSerial = 0;
+
+std::shared_ptr<const DraggedPresetFacts> readFacts(const AM_Clipboard::PathList& paths) {
+    auto facts = std::make_shared<DraggedPresetFacts>();
+    for (const fs::path& path : paths) {
+        const platform::FileIdentity holder = platform::identifyFile(holdingFolderOf(path));
+        if (holder.exists) ++facts->holdingFolders[{holder.device, holder.inode}];
+        const platform::FileIdentity file = platform::identifyFile(path);
+        if (file.exists) facts->volumes.insert(file.device);
+    }
+    return facts;
+}
+
+const DraggedPresetFacts& factsOf(AM_Clipboard::Item& item) {
+    if (item.hasUserData(kKeyPresetFacts)) {
+        const uint32_t serial = item.getUnsigned(kKeyPresetFacts);
+        for (const CachedFacts& cached : cachedFacts)
+            if (cached.serial == serial) return *cached.facts;
+    }
+    if (cachedFacts.size() >= kCachedItems) cachedFacts.erase(cachedFacts.begin());
+    cachedFacts.push_back({++lastFactsSerial, readFacts(AM_VirtualFolder::pathsOf(item))});
+    item.setUserData(kKeyPresetFacts, lastFactsSerial);
+    return *cachedFacts.back().facts;
+}
+
 DropRefusal refusalOf(ModulePresetList& list) {
     return [&list](const std::string& title, const std::string& text) {
         if (AM_PresetListOwner* owner = list.getOwner())
@@ -71,6 +130,10 @@ std::vector<fs::path> filesAtOrBelow(const std::vector<fs::path>& paths) {
 }
 
 } // namespace
+
+void forgetDraggedPresetFacts() {
+    cachedFacts.clear();
+}
 
 AM_DragDrop::DropAction PresetFileFolder::getDropAction(AM_DragDrop::Session& session) {
     AM_DragDrop::DropAction answer;
@@ -150,17 +213,16 @@ void PresetFileFolder::answerPresetDrop(AM_DragDrop::Session& session, AM_Clipbo
         return;
     }
     if (items.presets == nullptr && items.hostPresets == nullptr) return;
-    std::vector<fs::path> paths;
-    for (const AM_Clipboard::Item* item : {items.presets, items.hostPresets})
-        if (item != nullptr)
-            paths.insert(paths.end(), AM_VirtualFolder::pathsOf(*item).begin(),
-                         AM_VirtualFolder::pathsOf(*item).end());
-    const bool sameVolume =
-        sameVolumeOf(items.hostPresets != nullptr ? items.hostPresets : items.presets, directory);
-    const int count = static_cast<int>(paths.size());
+    const platform::FileIdentity folder = platform::identifyFile(directory);
+    int count = 0;
     int here = 0;
-    for (const fs::path& path : paths)
-        if (isSameFileObject(holdingFolderOf(path), directory)) ++here;
+    for (AM_Clipboard::Item* item : {items.presets, items.hostPresets})
+        if (item != nullptr) {
+            count += static_cast<int>(AM_VirtualFolder::pathsOf(*item).size());
+            here += factsOf(*item).countIn(folder);
+        }
+    const bool sameVolume =
+        factsOf(items.hostPresets != nullptr ? *items.hostPresets : *items.presets).allOnVolumeOf(folder);
 
     const AM_DragDrop::SessionCore& core = session.getCore();
     const int32_t allowed = core.getClipboard().allowedOperations;

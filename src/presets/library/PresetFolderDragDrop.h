@@ -36,6 +36,10 @@ std::optional<bool> itemAllOnSameVolume(const AM_Clipboard::Item& item,
 std::vector<std::optional<std::filesystem::path>>
 findOriginalPaths(const AM_Clipboard::Item& item, const std::vector<std::filesystem::path>& paths);
 
+// Forgets what the answers to the last drag read of its preset files (where they lie, on which volume):
+// the answers read it once per drag, and a drag's end lets it go. [GUI thread]
+void forgetDraggedPresetFacts();
+
 // Whether `directory` lies inside `path` at any depth, by whole path components after symbolic links are
 // resolved ("/a/bc" does not lie inside "/a/b").
 bool isPathUnder(const std::filesystem::path& directory, const std::filesystem::path& path);

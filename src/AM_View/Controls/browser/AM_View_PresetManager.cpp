@@ -13,6 +13,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetFolderDragDrop.h"
 
 using AM_ViewSetupWords::is;
 
@@ -434,6 +435,7 @@ AM_DragDrop::DropAction AM_View_PresetManager::dragOver(AM_DragDrop::Session& se
 }
 
 void AM_View_PresetManager::dragLeave(AM_DragDrop::Session&) {
+    forgetDraggedPresetFacts();
     dropTargetPath.reset();
     autoScroll = 0;
     mouseDragging = false;
@@ -444,6 +446,7 @@ bool AM_View_PresetManager::drop(AM_DragDrop::Session& session) {
     if (dragsBlocked() || list == nullptr) return false;
     const AM_Point point{session.getCore().pointerX, session.getCore().pointerY};
     PresetFolder* folder = folderAtPoint(point);
+    forgetDraggedPresetFacts();
     dropTargetPath.reset();
     mouseDragging = false;
     autoScroll = 0;

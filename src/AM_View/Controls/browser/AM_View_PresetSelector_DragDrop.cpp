@@ -15,6 +15,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "presets/library/PresetFolderDragDrop.h"
 
 namespace {
 
@@ -179,12 +180,14 @@ AM_DragDrop::DropAction AM_View_PresetSelector::dragOver(AM_DragDrop::Session& s
 }
 
 void AM_View_PresetSelector::dragLeave(AM_DragDrop::Session&) {
+    forgetDraggedPresetFacts();
     redraw();
 }
 
 bool AM_View_PresetSelector::drop(AM_DragDrop::Session& session) {
     // The drop is refused wherever the answer was "Not Allowed": the window system may drop anyway.
     PresetFileFolder* folder = dropFolder(session);
+    forgetDraggedPresetFacts();
     if (folder == nullptr) return false;
     const bool done = folder->performDrop(session);
     showResultingPaths(session.getCore().getClipboard());

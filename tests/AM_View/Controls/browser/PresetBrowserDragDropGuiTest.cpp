@@ -1,7 +1,8 @@
 // The browser page of our skin in the product's editor, shown in a window of an X server of the test's own
 // and used as a user does (XTest presses, moves and wheel steps), with another X client that speaks XDND as
-// a file manager does: a folder dragged out arrives as a directory and a preset as its file, a preset
-// dragged onto a favourite folder gets its mark, and the list's menu moves a preset to the Trash. One editor
+// a file manager does: a folder dragged out arrives as a directory and a preset as its file, files dropped
+// onto a folder row are copied there and indexed, a preset dragged onto a favourite folder gets its mark,
+// and the list's menu moves a preset to the Trash. One editor
 // and window serve the suite; each test shows the folders it needs.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/PresetFileFolder.h"
 #include "support/BrowserEditor.h"
+#include "support/SqliteShell.h"
 #include "support/XdndPeer.h"
 #include "support/XvfbServer.h"
 
@@ -192,6 +194,11 @@ protected:
         EXPECT_TRUE(pump([&] { return !window->getDragDrop().isDragging(); }, &target));
         return target.received;
     }
+    static std::optional<fs::path> findDatabase() {
+        for (const auto& entry : fs::recursive_directory_iterator(editor->home.path()))
+            if (entry.path().extension() == ".presetsdb") return entry.path();
+        return std::nullopt;
+    }
     static int markOf(const fs::path& file) {
         const PresetListItem* item = presets().findPresetItem(file);
         return item != nullptr ? item->getEntry()->favouriteMark : -2;
@@ -264,6 +271,52 @@ TEST_F(BrowserDragDropGui, APresetDraggedOntoAFavouriteFolderGetsItsMark) {
     ASSERT_TRUE(pump([] { return !window->getDragDrop().isDragging(); }, &nobody));
     EXPECT_TRUE(pump([&] { return markOf(preset) == 1; })) << "mark " << markOf(preset);
     EXPECT_TRUE(fs::exists(preset)) << "a mark moves no file";
+}
+
+TEST_F(BrowserDragDropGui, FilesDroppedOntoAFolderRowArriveInItInTheDatabaseAndInTheList) {
+    const std::optional<AM_Point> user = folderRow("\\User");
+    ASSERT_TRUE(user) << "the user folder is in the view";
+    // Two presets of ours as a file manager offers them: from a folder outside the library.
+    const fs::path outside = editor->home.path() / "Downloads";
+    fs::create_directories(outside);
+    const fs::path factory = editor->data / "FactoryPresets/Wendelgram/Stereo/Ping Pong Dotted.h2p";
+    std::vector<std::string> offered;
+    for (const char* name : {"Arrived One.h2p", "Arrived Two.h2p"}) {
+        fs::copy_file(factory, outside / name);
+        offered.push_back((outside / name).string());
+    }
+    XdndPeer source(0, 0, false);
+    source.offer(offered);
+    const auto target = static_cast<Window>(window->getHandle());
+    source.enter(target);
+    // The editor asks for the file list at the enter; a position is answered once it has it.
+    ASSERT_TRUE(pump([] { return editor->viewMan->getSessionCore().state != AM_DragDrop::SessionCore::idle; },
+                     &source));
+    source.position(target, static_cast<int>(user->x), static_cast<int>(user->y));
+    ASSERT_TRUE(pump([&] { return !source.statuses.empty(); }, &source));
+    EXPECT_EQ(source.statuses.back(), source.atoms.copy) << "the folder row takes a copy of the files";
+    ASSERT_NE(folders()->getDropTarget(), nullptr);
+    EXPECT_EQ(folders()->getDropTarget()->getPath(), "\\User");
+    source.drop(target);
+    ASSERT_TRUE(pump([&] { return source.finished; }, &source));
+    EXPECT_TRUE(source.finishedAccepted);
+    const std::optional<fs::path> database = findDatabase();
+    ASSERT_TRUE(database);
+    for (const char* name : {"Arrived One", "Arrived Two"}) {
+        const fs::path arrived = userFolder() / (std::string(name) + ".h2p");
+        EXPECT_TRUE(fs::exists(arrived)) << name;
+        EXPECT_TRUE(fs::exists(outside / (std::string(name) + ".h2p"))) << "a copy: the original stays";
+        EXPECT_TRUE(pump([&] {
+            return sqliteDump(*database, "SELECT COUNT(*) FROM presets WHERE name = '" + std::string(name) +
+                                             "';") == "1\n";
+        })) << name
+            << " in the database";
+    }
+    showFolder("\\User");
+    for (const char* name : {"Arrived One", "Arrived Two"})
+        EXPECT_GE(presets().findPresetIndexByPath(userFolder() / (std::string(name) + ".h2p")).second, 0)
+            << name << " is listed";
+    EXPECT_EQ(editor->viewMan->getSessionCore().state, AM_DragDrop::SessionCore::idle);
 }
 
 TEST_F(BrowserDragDropGui, TheListsMenuMovesAPresetToTheTrashAndItsRowGoes) {
