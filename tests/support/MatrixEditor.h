@@ -11,15 +11,16 @@
 
 // The modulation matrix of the editor tests: the engine's modules "MM1" and "MM2", each with "Source" and
 // "Via" and two slots of "Dest", "Depth", "Curve", "Qntze", "Rect", "Slew" and "SH" (Dest -1 to 1000,
-// default -1; Depth -100 to 100; the shaping 0 to 10, default 0).
+// default -1, a float as the matrix keeps it, so that a target below 1 such as 0.5 can be stored; Depth
+// -100 to 100; the shaping 0 to 10, default 0).
 inline RecordingModule* addMatrixModule(TestAudioMan& engine, const char* name) {
     auto* module = new RecordingModule(&engine, name);
     module->declare(ParamInfo("Source", "Source", ParamKind::Integer, 0, 20, 0));
     module->declare(ParamInfo("Via", "Via", ParamKind::Integer, 0, 20, 0));
     for (const char* slot : {"1", "2"}) {
         const std::string n = slot;
-        module->declare(ParamInfo(("Dest" + n).c_str(), ("Target " + n).c_str(),
-                                  ParamKind::ParameterReference, -1, 1000, -1));
+        module->declare(
+            ParamInfo(("Dest" + n).c_str(), ("Target " + n).c_str(), ParamKind::Continuous, -1, 1000, -1));
         module->declare(
             ParamInfo(("Depth" + n).c_str(), ("Depth " + n).c_str(), ParamKind::Continuous, -100, 100, 0));
         for (const char* shaping : {"Curve", "Qntze", "Rect", "Slew", "SH"})
