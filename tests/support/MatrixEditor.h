@@ -31,7 +31,8 @@ inline RecordingModule* addMatrixModule(TestAudioMan& engine, const char* name) 
 }
 
 // A module with modulation slots as pairs of a source selector (flag 0x10) and the depth its unit names:
-// "Src1"/"Amt1" and "Src2"/"Amt2" over the sources 0 to 4, and "Src3" without depth whose maximum is 1.
+// "Src1"/"Amt1" and "Src2"/"Amt2" over the sources 0 to 1000 (the first five named), and "Src3" without depth
+// whose maximum is 1.
 inline RecordingModule* addSlotModule(TestAudioMan& engine, const char* name) {
     auto* module = new RecordingModule(&engine, name);
     const auto selector = [module](const char* shortName, const char* longName, float maximum,
@@ -40,9 +41,10 @@ inline RecordingModule* addSlotModule(TestAudioMan& engine, const char* name) {
         std::snprintf(info.unit, sizeof info.unit, "%s", unit);
         module->declareList(info, {"none", "LFO1", "ADSR1", "LFO2", "Env3"}, kParamFlagModSource);
     };
-    selector("Src1", "Slot One", 4, "Amt1");
+    // Wider than the engine's own selectors: the table names the sources after the widest one.
+    selector("Src1", "Slot One", 1000, "Amt1");
     module->declare(ParamInfo("Amt1", "Amount One", ParamKind::Continuous, -1, 1, 0));
-    selector("Src2", "Slot Two", 4, "Amt2");
+    selector("Src2", "Slot Two", 1000, "Amt2");
     module->declare(ParamInfo("Amt2", "Amount Two", ParamKind::Continuous, -1, 1, 0));
     selector("Src3", "Slot Three", 1, "");
     return module;
@@ -66,6 +68,9 @@ struct MatrixEditor {
         engine.engageWith({knobs, addMatrixModule(engine, "MM1: Matrix 1"),
                            addMatrixModule(engine, "MM2: Matrix 2"), mod,
                            addSlotModule(engine, "Fx: Effect")});
+        // The module records carry the groups as the editor reads them: "Mod" grouped, "Fx" not.
+        engine.getModuleInfo(engine.findParameter("Mod", "Src1")->moduleIndex)->group = 0x100;
+        engine.getModuleInfo(engine.findParameter("Fx", "Src1")->moduleIndex)->group = 0;
         viewMan = std::make_unique<SeamViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         viewMan->initialize({0, 0, 400, 300});

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_UndoObject.h"
@@ -184,6 +185,8 @@ TEST(ModAssigner, SlotRecordsNeverOutliveTheirClientsNorTheAssigner) {
     // A client that goes leaves the list; the tick then touches only the living.
     rig.assigner->announceDestinations();
     ASSERT_EQ(rig.assigner->getNumClients(), 1);
+    // Taken out of the tree first: a control deletes the siblings after it.
+    rig.cut->detach();
     delete rig.cut;
     EXPECT_EQ(rig.assigner->getNumClients(), 0);
     rig.editor.tick();
@@ -192,8 +195,10 @@ TEST(ModAssigner, SlotRecordsNeverOutliveTheirClientsNorTheAssigner) {
     rig.editor.set("MM2", "Dest2", static_cast<float>(rig.editor.parameter("Knobs", "Plain")->ParamID));
     rig.assigner->announceDestinations();
     ASSERT_NE(rig.flat->getModulationSlot(), nullptr);
+    rig.assigner->detach();
     delete rig.assigner;
     EXPECT_EQ(rig.flat->getModulationSlot(), nullptr);
+    other->detach();
     delete other;
 }
 
@@ -203,8 +208,8 @@ TEST(ModAssigner, ABackgroundClickDetachesEverySpotAndAnUnknownSourceAnnouncesNo
     rig.editor.set("MM1", "Dest1", rig.cont());
     rig.press({40, 17}, AM_ViewInput::kSecondary);
     ASSERT_NE(rig.cut->getModulationSlot(), nullptr);
-    rig.press({350, 250});
-    rig.release({350, 250});
+    // What a press on the editor's background tells every object.
+    rig.editor.viewMan->getRootControl()->sendMessage(0, AM_RootView::kMessageRootPressed, 0, nullptr);
     EXPECT_FALSE(rig.assigner->isActive());
     EXPECT_EQ(rig.cut->getModulationSlot(), nullptr);
 

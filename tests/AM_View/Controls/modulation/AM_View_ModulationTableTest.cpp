@@ -165,6 +165,8 @@ TEST(ModulationTable, APressThatIsNeverReleasedLeavesNoOpenUndoRecord) {
     // The table goes in the middle of a drag: the editor forgets its record, nothing refers to it.
     rig.press(start);
     rig.drag({start.x + 20, start.y});
+    // Taken out of the tree first: a control deletes the siblings after it.
+    rig.table->detach();
     delete rig.table;
     rig.press({350, 250});
     rig.release({350, 250});

@@ -60,6 +60,11 @@ struct ModGoldenRig {
             assigner->setColour(&inner, AM_View_ModAssigner::kBeamHighlight);
         }
         assigner = editor.control<AM_View_ModAssigner>("LFO");
+        // The editor of the tests has no skin: the pane that says so is not part of the pictures.
+        AM_ViewControl* label = editor.viewMan->getMissingResourcesLabel();
+        AM_ViewControl* pane = label != nullptr ? label->getParentControl() : nullptr;
+        if (pane != nullptr && pane != editor.viewMan->getRootControl())
+            pane->setVisible(false, kAllLayers, false);
         editor.control<AM_View_ModAssigner>("Env")->hoverEnter({}, {20, 45});
         // A beam from "LFO" held over the knob.
         AM_Point press{50, 19};
@@ -109,7 +114,9 @@ TEST(ModulationGolden, ARepaintOfTheBeamsAreaEqualsTheFullPaint) {
     rig.paint(context, {0, 0, kModGoldenWidth, kModGoldenHeight});
     const std::vector<Pixel32> full(context.getPixel32(),
                                     context.getPixel32() + context.getStride() * context.getHeight());
-    const AM_Rect part = rig.assigner->getDrawBounds();
+    // The editor repaints whole pixels.
+    AM_Rect part;
+    rig.assigner->getDrawBounds().toWholePixels(part);
     ASSERT_GT(part.width, 0);
     context.setPaintColourRGBA(0xFF00FFFFu);
     context.fillRect(&part);
