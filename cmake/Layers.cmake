@@ -115,6 +115,8 @@ wendelgram_layer(AM_View/Controls/sticker         USES AM_View/Controls)
 # The range slider and the palette, with the client interfaces that curve editors carry.
 wendelgram_layer(AM_View/Controls/range           USES AM_View/Controls)
 wendelgram_layer(AM_View/Controls/wires           USES AM_View/Controls)
+# The modulation controls: the assigner that drags a source onto a control, and the table of a source's slots.
+wendelgram_layer(AM_View/Controls/modulation      USES AM_View/Controls)
 # The skin designer's controls: the node view and the tree graph, and the graphic control that builds stacks.
 wendelgram_layer(AM_View/Controls/designer        USES AM_View/Controls)
 # The curve editors: the spline EQ display and the arithmetic of its curves.
@@ -139,7 +141,8 @@ wendelgram_layer(AM_View/splines                  USES AM_View/Controls AM_View/
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
 wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/waves AM_View/graphs AM_View/splines AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser AM_View/Controls/arrangement AM_View/Controls/range
                                                        AM_View/Controls/text AM_View/Controls/sticker AM_View/Controls/wires
-                                                       AM_View/Controls/designer)
+                                                       AM_View/Controls/designer
+                                                       AM_View/Controls/modulation)
 # The editor in a host's window: the Linux view manager, the window, the editor base of the formats and
 # the archive receiver (sound sets dropped onto the editor).
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive AM_Files/soundset)

@@ -35,19 +35,31 @@ AM_View_ModClient::AM_View_ModClient(AM_ViewControlHost* host, const AM_Rect& bo
 void AM_View_ModClient::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
     if (message == kMessageModulationSlot) {
         const ParamInfo* own = parameterOf(0);
-        if (own != nullptr && own->ParamID == argument) {
-            const auto* attached = static_cast<const AM_View_ModulationSlot*>(data);
-            const AM_View_ModulationSlot* named = attached != nullptr ? attached : slot;
-            const char* depth = named != nullptr && named->depth != nullptr ? named->depth->longName : "";
-            if (attached != nullptr)
-                AM_STD::debugPrintf("Knob %s will now show %s\n", getName(), depth);
-            else
-                AM_STD::debugPrintf("Knob %s will not show %s anymore\n", getName(), depth);
+        const auto* attached = static_cast<const AM_View_ModulationSlot*>(data);
+        if (attached != nullptr && own != nullptr && own->ParamID == argument) {
+            AM_STD::debugPrintf("Knob %s will now show %s\n", getName(),
+                                attached->depth != nullptr ? attached->depth->longName : "");
             slot = attached;
+            // The redraw shows the depth as it is now.
+            lastDrawnDepth = depthValue();
+            redraw();
+            if (slot->owner != nullptr) slot->owner->clientAttached(this);
+        } else if (attached == nullptr && slot != nullptr) {
+            AM_STD::debugPrintf("Knob %s will not show %s anymore\n", getName(),
+                                slot->depth != nullptr ? slot->depth->longName : "");
+            slot = nullptr;
+            depthDrag = false;
             redraw();
         }
     }
     AM_ViewControl::receiveMessage(sender, message, argument, data);
+}
+
+void AM_View_ModClient::detachModulationSlot(const AM_View_ModSlotOwner* owner) {
+    if (slot == nullptr || slot->owner != owner) return;
+    slot = nullptr;
+    depthDrag = false;
+    redraw();
 }
 
 int32_t AM_View_ModClient::getPropertyList(AM_View_PropertyInfo* list) {
@@ -100,29 +112,36 @@ void AM_View_ModClient::setDepth(float depth) {
 }
 
 bool AM_View_ModClient::MC_mouseDown(AM_Point point, uint32_t modifiers) {
-    if (slot == nullptr || !insideSpot(point)) return false;
+    if (slot == nullptr || !isVisible(true) || !insideSpot(point)) return false;
     depthDrag = true;
+    depthUndoOpen = false;
     depthFine = (modifiers & kShift) != 0;
     return true;
 }
 
 void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
     if (slot == nullptr || slot->depth == nullptr) return;
-    if (AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost()))
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    if (services != nullptr && !depthUndoOpen)
         services->beginParameterUndo(this, "Change Mod Depth", slot->depth);
+    depthUndoOpen = services != nullptr;
     setDepth(depthValue() + (depthFine ? delta * 0.01f : delta));
 }
 
 bool AM_View_ModClient::MC_mouseWheel(float delta, uint32_t modifiers) {
     AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
-    if (slot == nullptr || services == nullptr || !insideSpot(services->getLastMousePosition())) return false;
+    if (slot == nullptr || services == nullptr || !isVisible(true) ||
+        !insideSpot(services->getLastMousePosition()))
+        return false;
     depthFine = (modifiers & kShift) != 0;
+    // A wheel gesture the editor holds open is one undo step; otherwise every step is.
+    if (!services->isUndoHeld()) depthUndoOpen = false;
     MC_adjustMatrixParameter(delta);
     return true;
 }
 
 bool AM_View_ModClient::MC_resetMatrixParameter(AM_Point point) {
-    if (slot == nullptr || slot->depth == nullptr || !insideSpot(point)) return false;
+    if (slot == nullptr || slot->depth == nullptr || !isVisible(true) || !insideSpot(point)) return false;
     if (AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost()))
         services->beginParameterUndo(this, "Reset Parameter", slot->depth);
     setDepth(slot->depth->defaultValue);
@@ -171,17 +190,47 @@ bool AM_View_ModClient::performMenuCommand(int32_t menu, int32_t tag, int32_t ch
     if (link == nullptr || index >= offeredSlots.size()) return true;
     const ModMatrixMatch& match = offeredSlots[index];
     const ModMatrixModule module{match.view, match.moduleName, match.numSlots};
+    // The slot's parameters go back together: one undo step.
     for (const ModMatrixSlotKind kind : kRemovedKinds)
         link->getModMatrixSet().resetSlotParameter(module, static_cast<int32_t>(kind), match.slot);
+    host->endUndo();
+    const bool showMatrix = slot != nullptr && slot->owner != nullptr && slot->owner->showsMatrix();
+    notifyTargetControls(ModMatrixSet::findSlotParameter(module, 0, match.slot), showMatrix);
     offeredSlots.clear();
     return true;
 }
 
+void AM_View_ModClient::notifyControlsBoundTo(AM_ViewControl* root, int32_t parameter) {
+    for (AM_ViewControl* c = root; c != nullptr; c = c->getNextSiblingControl()) {
+        for (int32_t port = 0; port < c->getNumPorts(); ++port) {
+            const AM_ViewControl_Port* record = c->getPortRecord(port);
+            if (record != nullptr && record->parameter != nullptr &&
+                record->parameter->ParamID == parameter) {
+                c->notifyParent(c);
+                break;
+            }
+        }
+        notifyControlsBoundTo(c->getFirstChildControl(), parameter);
+    }
+}
+
+void AM_View_ModClient::notifyTargetControls(const ParamInfo* dest, bool showMatrix) {
+    AM_ViewControlHost* host = getControlHost();
+    AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr;
+    if (dest == nullptr || !showMatrix || root == nullptr) return;
+    notifyControlsBoundTo(root, dest->ParamID);
+}
+
+AM_Colour* AM_View_ModClient::outerColour() const {
+    if (slot != nullptr && slot->outer != nullptr) return slot->outer;
+    AM_ViewControlHost* host = getControlHost();
+    return host != nullptr ? host->getColour("ModMatrixBeamOver") : nullptr;
+}
+
 void AM_View_ModClient::paintMatrixSpot(AM_Context* context) {
     if (slot == nullptr || !isVisible(true)) return;
-    AM_ViewControlHost* host = getControlHost();
-    if (AM_Colour* beam = host != nullptr ? host->getColour("ModMatrixBeamOver") : nullptr)
-        context->setPaintColour(beam);
+    if (AM_Colour* outer = outerColour())
+        context->setPaintColour(outer);
     else
         context->setPaintColourRGBA(kOrange);
     const AM_Point centre = spotCentre();
@@ -189,9 +238,9 @@ void AM_View_ModClient::paintMatrixSpot(AM_Context* context) {
 }
 
 void AM_View_ModClient::drawMarkers(AM_Context* context) {
-    if (slot != nullptr) {
+    if (slot != nullptr && isVisible(true)) {
         AM_ViewControlHost* host = getControlHost();
-        AM_Colour* beam = host != nullptr ? host->getColour("ModMatrixBeamOver") : nullptr;
+        AM_Colour* beam = outerColour();
         AM_Colour* inner = slot->colour != nullptr ? slot->colour
                            : host != nullptr       ? host->getColour("white")
                                                    : nullptr;

@@ -8,16 +8,32 @@
 #include "AudioModulesFrame/params/AM_ModMatrix.h"
 
 class AM_Colour;
+class AM_View_ModClient;
+
+// The owner of the slot records that message 29 hands out (a modulation assigner): it hears of every client
+// that attached to one of its records, so that it can detach them before the record goes. [GUI thread]
+class AM_View_ModSlotOwner {
+public:
+    virtual void clientAttached(AM_View_ModClient* client) = 0;
+    // Whether a removed modulation tells the controls that show the slot's target.
+    virtual bool showsMatrix() const = 0;
+
+protected:
+    ~AM_View_ModSlotOwner() = default;
+};
 
 // What a modulation assigner hands to the control it attaches a modulation slot to (message 29's data):
-// the slot's depth parameter and the assigner's colour (null: white).
+// the slot's depth parameter, the assigner's inner colour (null: white) and outer colour (null: the view's
+// "ModMatrixBeamOver", else orange), and the record's owner (null: none to tell).
 struct AM_View_ModulationSlot {
     ParamInfo* depth = nullptr;
     AM_Colour* colour = nullptr;
+    AM_Colour* outer = nullptr;
+    AM_View_ModSlotOwner* owner = nullptr;
 };
 
-// Message 29: attach (data = the slot) or detach (no data) the modulation slot of the control whose port-0
-// parameter has the index given as the argument.
+// Message 29: attach (data = the slot) the modulation slot of the control whose port-0 parameter has the
+// index given as the argument; without data every attached control detaches.
 constexpr int32_t kMessageModulationSlot = 29;
 
 // The base of the knob and the slider: a control that can show an attached modulation slot. It draws a
@@ -64,8 +80,16 @@ public:
     // circle (a control link passes such a press to this control alone).
     bool isSpotHit(AM_Point point) const { return slot != nullptr && isVisible(true) && insideSpot(point); }
     bool isDepthDragActive() const { return depthDrag; }
-    void endDepthDrag() { depthDrag = false; }
+    void endDepthDrag() {
+        depthDrag = false;
+        depthUndoOpen = false;
+    }
     const AM_View_ModulationSlot* getModulationSlot() const { return slot; }
+    // Calls notifyParent on every control of the tree under `root` with a port bound to parameter
+    // `parameter`: a slot's target changed.
+    static void notifyControlsBoundTo(AM_ViewControl* root, int32_t parameter);
+    // Detaches the slot when `owner` owns it (its records are about to go), and redraws.
+    void detachModulationSlot(const AM_View_ModSlotOwner* owner);
 
 protected:
     // The parameter of `port`, or null.
@@ -80,6 +104,9 @@ private:
     AM_Point spotCentre() const;
     float depthValue() const;
     void setDepth(float depth);
+    AM_Colour* outerColour() const;
+    // Tells every control bound to `dest` that the slot it shows changed (the owner showing the matrix).
+    void notifyTargetControls(const ParamInfo* dest, bool showMatrix);
 
     const AM_View_ModulationSlot* slot = nullptr;
     float spotX = 90;
@@ -88,6 +115,9 @@ private:
     float spotActive = 10;
     bool depthDrag = false;
     bool depthFine = false;
+    // The depth's undo record of the current gesture is open: one record per press or wheel gesture, so
+    // that undoing it goes back to the value before the gesture.
+    bool depthUndoOpen = false;
     float lastDrawnDepth = 0;
     // The slots the last modulation menu offered, in its items' order.
     std::vector<ModMatrixMatch> offeredSlots;

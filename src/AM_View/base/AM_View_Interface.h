@@ -154,6 +154,10 @@ public:
     ModMatrixSet& getModMatrixSet();
 
     // ---- Modules [GUI thread]
+    // Whether `module` is one of the grouped modules (bit 0x100 of its group value) that the modulation
+    // table offers slots of; false for none.
+    static bool isModuleFlagged(const ModuleInfo* module);
+    static constexpr int32_t kModuleGroupFlagged = 0x100;
     // The module whose long name equals `name` cut at its first '/', or null.
     ModuleInfo* findModule(const char* name);
     // Sets, clears or tests a module's enabled bit (by short name; setModuleEnabledByName by long name).

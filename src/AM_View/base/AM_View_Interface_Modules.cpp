@@ -138,3 +138,7 @@ void AM_View_Interface::setStateInfo(const std::vector<uint8_t>& state, const ch
     deselectStateModule(selector);
     refreshAllControls();
 }
+
+bool AM_View_Interface::isModuleFlagged(const ModuleInfo* module) {
+    return module != nullptr && (module->group & kModuleGroupFlagged) != 0;
+}

@@ -48,6 +48,8 @@
 #include "AM_View/Controls/links/AM_View_ControlLink.h"
 #include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
+#include "AM_View/Controls/modulation/AM_View_ModAssigner.h"
+#include "AM_View/Controls/modulation/AM_View_ModulationTable.h"
 #include "AM_View/Controls/rack/AM_View_Rack.h"
 #include "AM_View/Controls/range/AM_View_Palette.h"
 #include "AM_View/Controls/range/AM_View_RangeSlider.h"
@@ -247,6 +249,8 @@ constexpr OwnClass kOwnClasses[] = {
     {"PreferencesMenu", &AM_View_PreferencesMenu::create, sizeof(AM_View_PreferencesMenu)},
     {"MidiAssignMenu", &AM_View_MidiAssignMenu::create, sizeof(AM_View_MidiAssignMenu)},
     {"MidiLearnPane", &AM_View_MidiLearnPane::create, sizeof(AM_View_MidiLearnPane)},
+    {"ModAssigner", &AM_View_ModAssigner::create, sizeof(AM_View_ModAssigner)},
+    {"ModulationTable", &AM_View_ModulationTable::create, sizeof(AM_View_ModulationTable)},
     {"EQ6_View", &AM_View_FixedEQ::createSixBand, sizeof(AM_View_FixedEQ)},
     {"EQView", &AM_View_FixedEQ::createFourBand, sizeof(AM_View_FixedEQ)},
     {"MultiKnob", &AM_View_MultiKnob::create, sizeof(AM_View_MultiKnob)},
