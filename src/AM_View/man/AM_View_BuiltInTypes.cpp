@@ -42,6 +42,7 @@
 #include "AM_View/Controls/designer/AM_View_TreeGraph.h"
 #include "AM_View/Controls/dials/AM_View_RadiusDial.h"
 #include "AM_View/Controls/dials/AM_View_SnapshotDial.h"
+#include "AM_View/Controls/display/AM_View_Display.h"
 #include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
 #include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
 #include "AM_View/Controls/links/AM_View_ControlLink.h"
@@ -286,6 +287,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
     {"CompositeView", &AM_View_CompositeView::create, sizeof(AM_View_CompositeView)},
     {"PresetInspector", &AM_View_PresetInspector::create, sizeof(AM_View_PresetInspector)},
+    {"Display", &AM_View_Display::create, sizeof(AM_View_Display)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
