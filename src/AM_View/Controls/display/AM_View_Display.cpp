@@ -52,7 +52,8 @@ AM_View_Display::AM_View_Display(AM_ViewControlHost* host, const AM_Rect& bounds
 }
 
 AM_View_Display::~AM_View_Display() {
-    if (beamActive) endBeam(false);
+    // An editor that closes clears its beam with everything else.
+    if (beamActive && getControlHost() != nullptr && !getControlHost()->isClosing()) endBeam(false);
 }
 
 AM_ViewControl* AM_View_Display::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

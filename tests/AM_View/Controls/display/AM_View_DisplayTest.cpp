@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/display/AM_View_DisplayValues.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/man/AM_UndoHistory.h"
@@ -20,13 +21,13 @@
 
 namespace {
 
-bool contains(const std::vector<std::string>& list, const std::string& text) {
+bool displayMenuHas(const std::vector<std::string>& list, const std::string& text) {
     for (const std::string& entry : list)
         if (entry == text) return true;
     return false;
 }
 
-TEST(ValueDisplayPointer, ClickOpensThePopupOrDragsByRangeAndDragMode) {
+TEST(DisplayPointer, ClickOpensThePopupOrDragsByRangeAndDragMode) {
     struct Case {
         const char* parameter;
         const char* lines;
@@ -54,7 +55,7 @@ TEST(ValueDisplayPointer, ClickOpensThePopupOrDragsByRangeAndDragMode) {
     }
 }
 
-TEST(ValueDisplayPointer, PopupListsTheValuesWithTheCurrentOneCheckedAndSetsTheChosen) {
+TEST(DisplayPointer, PopupListsTheValuesWithTheCurrentOneCheckedAndSetsTheChosen) {
     DisplayRig rig;
     AM_View_Display* display = rig.display("Mode");
     rig.set("Vals", "Mode", 1);
@@ -67,7 +68,7 @@ TEST(ValueDisplayPointer, PopupListsTheValuesWithTheCurrentOneCheckedAndSetsTheC
     EXPECT_EQ(rig.value("Vals", "Mode"), 1.0f);
 }
 
-TEST(ValueDisplayPointer, IterateStepsOnEachClickAndWrapsAtTheMaximum) {
+TEST(DisplayPointer, IterateStepsOnEachClickAndWrapsAtTheMaximum) {
     DisplayRig rig;
     AM_View_Display* display =
         rig.display("Small", "PROPERTY control='D1' name='iterate' id='1' value='yes'\n");
@@ -81,7 +82,7 @@ TEST(ValueDisplayPointer, IterateStepsOnEachClickAndWrapsAtTheMaximum) {
     EXPECT_EQ(seen, (std::vector<float>{16, 0, 1}));
 }
 
-TEST(ValueDisplayPointer, NormedTravelMovesTheWholeRangeOverItsShareOfTheEditorHeight) {
+TEST(DisplayPointer, NormedTravelMovesTheWholeRangeOverItsShareOfTheEditorHeight) {
     struct Case {
         int travel;
         float dy;
@@ -105,7 +106,7 @@ TEST(ValueDisplayPointer, NormedTravelMovesTheWholeRangeOverItsShareOfTheEditorH
     }
 }
 
-TEST(ValueDisplayPointer, IterateDragCopiesTheValueToALikeDisplayBeside) {
+TEST(DisplayPointer, IterateDragCopiesTheValueToALikeDisplayBeside) {
     DisplayRig rig;
     AM_View_Display* first =
         rig.display("Small", "PROPERTY control='D1' name='iterate' id='1' value='yes'\n");
@@ -127,7 +128,7 @@ TEST(ValueDisplayPointer, IterateDragCopiesTheValueToALikeDisplayBeside) {
     EXPECT_EQ(rig.value("Vals", "Wide"), 0.0f);
 }
 
-TEST(ValueDisplayWheel, StepsOverTheValuesTheMaskAdmitsWithinTheRange) {
+TEST(DisplayWheel, StepsOverTheValuesTheMaskAdmitsWithinTheRange) {
     struct Case {
         const char* parameter;
         float start;
@@ -150,7 +151,7 @@ TEST(ValueDisplayWheel, StepsOverTheValuesTheMaskAdmitsWithinTheRange) {
     }
 }
 
-TEST(ValueDisplayWheel, AGestureIsOneUndoStep) {
+TEST(DisplayWheel, AGestureIsOneUndoStep) {
     DisplayRig rig;
     AM_View_Display* display = rig.display("Even");
     AM_Point p = DisplayRig::centreOf(display);
@@ -164,7 +165,7 @@ TEST(ValueDisplayWheel, AGestureIsOneUndoStep) {
     EXPECT_EQ(rig.value("Vals", "Even"), 4.0f);
 }
 
-TEST(ValueDisplayUndo, ThePressRecordIsClosedOnReleaseAndWhenTheDisplayGoesMidDrag) {
+TEST(DisplayUndo, ThePressRecordIsClosedOnReleaseAndWhenTheDisplayGoesMidDrag) {
     DisplayRig rig;
     AM_View_Display* display = rig.display("Wide");
     AM_Point p = DisplayRig::centreOf(display);
@@ -189,7 +190,7 @@ TEST(ValueDisplayUndo, ThePressRecordIsClosedOnReleaseAndWhenTheDisplayGoesMidDr
 // ---- Texts and painting
 
 // The pixels of `display`'s bounds painted in pure `rgb` (alpha ignored).
-int countPainted(DisplayRig& rig, AM_View_Display* display, uint32_t rgb) {
+int displayPixels(DisplayRig& rig, AM_View_Display* display, uint32_t rgb) {
     AM_AGG_Context::setFallbackFontFolder(WENDELGRAM_TEST_FONTS);
     AM_AGG_Context context(1200, 600);
     rig.viewMan->getRootControl()->paintTree(&context, {0, 0, 1200, 600}, true, false, false);
@@ -204,7 +205,7 @@ int countPainted(DisplayRig& rig, AM_View_Display* display, uint32_t rgb) {
     return count;
 }
 
-TEST(ValueDisplayPaint, HiddenDefaultAndInactiveValueColour) {
+TEST(DisplayPaint, HiddenDefaultAndInactiveValueColour) {
     DisplayRig rig;
     AM_Colour text{nullptr, "ink", 0xFF0000FFu};
     AM_Colour dim{nullptr, "dim", 0x0000FFFFu};
@@ -214,16 +215,16 @@ TEST(ValueDisplayPaint, HiddenDefaultAndInactiveValueColour) {
     display->setColour(&text, 2);
     display->setColour(&dim, 3);
     display->setFontSize(12);
-    EXPECT_EQ(countPainted(rig, display, 0xFF0000) + countPainted(rig, display, 0x0000FF), 0);
+    EXPECT_EQ(displayPixels(rig, display, 0xFF0000) + displayPixels(rig, display, 0x0000FF), 0);
     rig.set("Vals", "Mode", 1);
-    EXPECT_GT(countPainted(rig, display, 0xFF0000), 0);
-    EXPECT_EQ(countPainted(rig, display, 0x0000FF), 0);
+    EXPECT_GT(displayPixels(rig, display, 0xFF0000), 0);
+    EXPECT_EQ(displayPixels(rig, display, 0x0000FF), 0);
     rig.set("Vals", "Mode", 2);
-    EXPECT_EQ(countPainted(rig, display, 0xFF0000), 0);
-    EXPECT_GT(countPainted(rig, display, 0x0000FF), 0);
+    EXPECT_EQ(displayPixels(rig, display, 0xFF0000), 0);
+    EXPECT_GT(displayPixels(rig, display, 0x0000FF), 0);
 }
 
-TEST(ValueDisplayTexts, ValueTextsByKindAndCheckedRanges) {
+TEST(DisplayTexts, ValueTextsByKindAndCheckedRanges) {
     DisplayRig rig;
     AM_View_Display* mode = rig.display("Mode");
     AM_View_Display* huge = rig.display("Huge");
@@ -247,7 +248,7 @@ TEST(ValueDisplayTexts, ValueTextsByKindAndCheckedRanges) {
     }
 }
 
-TEST(ValueDisplayTexts, HoverPublishesModuleParameterAndValueText) {
+TEST(DisplayTexts, HoverPublishesModuleParameterAndValueText) {
     DisplayRig rig;
     AM_View_Display* mode = rig.display("Mode");
     AM_View_Display* target = rig.display("Dest1", "", "MM1");
@@ -266,7 +267,7 @@ TEST(ValueDisplayTexts, HoverPublishesModuleParameterAndValueText) {
               rig.bridge.getModuleInfo(rig.parameter("MM1", "Dest1")->moduleIndex));
 }
 
-TEST(ValueDisplayTexts, DroppedTextsSetTheMatchingValueOnly) {
+TEST(DisplayTexts, DroppedTextsSetTheMatchingValueOnly) {
     DisplayRig rig;
     AM_View_Display* mode = rig.display("Mode");
     EXPECT_TRUE(mode->assignDroppedText("Fast"));
@@ -276,7 +277,7 @@ TEST(ValueDisplayTexts, DroppedTextsSetTheMatchingValueOnly) {
     EXPECT_EQ(rig.value("Vals", "Mode"), 2.0f);
 }
 
-TEST(ValueDisplayValues, RangesAreCheckedBeforeTheyIndexOrLoop) {
+TEST(DisplayValues, RangesAreCheckedBeforeTheyIndexOrLoop) {
     EXPECT_EQ(AM_DisplayValues::countValues(0, 16), 17);
     EXPECT_EQ(AM_DisplayValues::countValues(-1, 65534), 65536);
     EXPECT_EQ(AM_DisplayValues::countValues(0, 65536), 0);
@@ -304,7 +305,7 @@ TEST(ValueDisplayValues, RangesAreCheckedBeforeTheyIndexOrLoop) {
 
 // ---- Matrix targets
 
-TEST(ValueDisplayTargets, NotAssignedSetsMinusOneAndTheSiblingsToTheirDefaults) {
+TEST(DisplayTargets, NotAssignedSetsMinusOneAndTheSiblingsToTheirDefaults) {
     DisplayRig rig;
     AM_View_Display* dest = rig.display("Dest1", "", "MM1");
     const int32_t cutoff = rig.parameter("Knobs", "Cutoff")->ParamID;
@@ -317,9 +318,9 @@ TEST(ValueDisplayTargets, NotAssignedSetsMinusOneAndTheSiblingsToTheirDefaults) 
     const std::vector<std::string> titles = rig.menuTitles();
     for (const char* expected :
          {"Curve", "Qntze", "Assign Recent", "unassign Knobs: Cutoff", "Knobs", "Cutoff", "Reso", "Exp"})
-        EXPECT_TRUE(contains(titles, expected)) << expected;
-    EXPECT_FALSE(contains(titles, "Plain"));
-    EXPECT_FALSE(contains(titles, "Late"));
+        EXPECT_TRUE(displayMenuHas(titles, expected)) << expected;
+    EXPECT_FALSE(displayMenuHas(titles, "Plain"));
+    EXPECT_FALSE(displayMenuHas(titles, "Late"));
     EXPECT_NE(rig.item("Log")->flags & kMenuChecked, 0u);
 
     ASSERT_TRUE(rig.choose(dest, "S"));
@@ -338,7 +339,7 @@ TEST(ValueDisplayTargets, NotAssignedSetsMinusOneAndTheSiblingsToTheirDefaults) 
     EXPECT_EQ(rig.value("MM1", "Dest1"), static_cast<float>(rig.parameter("Knobs", "Reso")->ParamID));
 }
 
-TEST(ValueDisplayTargets, ABeamReleasedOnAKnobTargetsItsParameter) {
+TEST(DisplayTargets, ABeamReleasedOnAKnobTargetsItsParameter) {
     DisplayRig rig;
     AM_View_Display* dest = rig.display("Dest1", "", "MM1");
     AM_ViewControl* knob =
@@ -367,7 +368,7 @@ TEST(ValueDisplayTargets, ABeamReleasedOnAKnobTargetsItsParameter) {
     EXPECT_EQ(rig.value("MM1", "Dest1"), static_cast<float>(rig.parameter("Knobs", "Cutoff")->ParamID));
 }
 
-TEST(ValueDisplayTargets, TheEditorForgetsACandidateThatGoesMidBeam) {
+TEST(DisplayTargets, TheEditorForgetsACandidateThatGoesMidBeam) {
     DisplayRig rig;
     AM_View_Display* dest = rig.display("Dest1", "", "MM1");
     AM_ViewControl* knob =

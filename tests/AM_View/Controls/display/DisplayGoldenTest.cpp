@@ -13,11 +13,11 @@
 
 namespace {
 
-constexpr int32_t kDisplayGoldenWidth = 220;
-constexpr int32_t kDisplayGoldenHeight = 192;
+constexpr int32_t kValueDisplayGoldenWidth = 220;
+constexpr int32_t kValueDisplayGoldenHeight = 192;
 
-struct PaintedDisplays {
-    PaintedDisplays() {
+struct PaintedValueDisplays {
+    PaintedValueDisplays() {
         AM_AGG_Context::setFallbackFontFolder(WENDELGRAM_TEST_FONTS);
         mode = rig.add("Display", "Mode", "10 10 100 16", "integer", "Vals", "Mode");
         curve = rig.add("Display", "Curve", "10 40 100 16", "integer", "MM1", "Curve",
@@ -53,23 +53,23 @@ struct PaintedDisplays {
     AM_ViewControl* knob = nullptr;
 };
 
-void expectDisplayGolden(int32_t scale, const char* golden) {
-    PaintedDisplays painted;
+void expectValueDisplayGolden(int32_t scale, const char* golden) {
+    PaintedValueDisplays painted;
     ASSERT_TRUE(painted.beamer->isBeamActive());
-    AM_AGG_Context context(scale * kDisplayGoldenWidth, scale * kDisplayGoldenHeight);
+    AM_AGG_Context context(scale * kValueDisplayGoldenWidth, scale * kValueDisplayGoldenHeight);
     context.setScale(static_cast<float>(scale), 0, 0);
-    const AM_Rect all{0, 0, kDisplayGoldenWidth, kDisplayGoldenHeight};
+    const AM_Rect all{0, 0, kValueDisplayGoldenWidth, kValueDisplayGoldenHeight};
     painted.rig.viewMan->getRootControl()->paintTree(&context, all, true, false, false);
     painted.beamer->drawOverlay(&context, all);
     expectMatchesGoldenImage(golden, toPng(context), 2);
 }
 
-TEST(ValueDisplayGolden, TextsTargetAndBeamAtScaleOne) {
-    expectDisplayGolden(1, "value_display_scale1.png");
+TEST(DisplayGolden, TextsTargetAndBeamAtScaleOne) {
+    expectValueDisplayGolden(1, "value_display_scale1.png");
 }
 
-TEST(ValueDisplayGolden, TextsTargetAndBeamAtScaleTwo) {
-    expectDisplayGolden(2, "value_display_scale2.png");
+TEST(DisplayGolden, TextsTargetAndBeamAtScaleTwo) {
+    expectValueDisplayGolden(2, "value_display_scale2.png");
 }
 
 } // namespace

@@ -92,8 +92,9 @@ struct DisplayRig {
     }
     AM_View_Display* display(const std::string& parameter, const std::string& more = "",
                              const std::string& module = "Vals") {
-        return add("Display", "D" + std::to_string(++displays),
-                   "20 " + std::to_string(20 * displays) + " 64 12", "integer", module, parameter, more);
+        const int32_t n = ++displays;
+        return add("Display", "D" + std::to_string(n), "20 " + std::to_string(20 * n) + " 64 12", "integer",
+                   module, parameter, more);
     }
 
     ParamInfo* parameter(const char* module, const char* name) { return bridge.findParameter(module, name); }
