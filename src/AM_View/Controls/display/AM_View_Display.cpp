@@ -8,6 +8,7 @@
 #include "AM_View/Controls/AM_View_OptionLists.h"
 #include "AM_View/Controls/AM_View_PaneSlots.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
+#include "AM_View/Controls/AM_View_ValueTexts.h"
 #include "AM_View/Controls/display/AM_View_DisplayValues.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -94,7 +95,7 @@ void AM_View_Display::connectParameterPort(int32_t port, ParamInfo* info) {
             if (valueList != nullptr)
                 dragMode = kMenuForced;
             else if (valueCount() > 0)
-                valueTexts = link->buildValueTexts(info);
+                valueTexts = AM_View_ValueTexts::build(getControlHost(), *info);
         }
     }
     if (port == 1 && info != nullptr) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_ValueTexts.h"
 #include "AM_View/Controls/display/AM_View_Display.h"
 #include "AM_View/Controls/display/AM_View_DisplayValues.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -100,7 +101,7 @@ void AM_View_Display::buildTargetSiblingMenus(AM_ControlMenu& menu) {
             continue;
         menu.push_back(
             {AM_ControlMenuEntry::Kind::BeginSubMenu, siblingTitle(sibling->longName), 0, 0, nullptr});
-        const std::vector<AM_Name32> texts = link->buildValueTexts(sibling);
+        const std::vector<AM_Name32> texts = AM_View_ValueTexts::build(getControlHost(), *sibling);
         const int32_t current =
             AM_DisplayValues::indexOf(link->getParameterValue(sibling->ParamID, false), sibling->minValue,
                                       static_cast<int32_t>(texts.size()));

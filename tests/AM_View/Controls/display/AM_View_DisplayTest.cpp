@@ -388,3 +388,30 @@ TEST(DisplayTargets, TheEditorForgetsACandidateThatGoesMidBeam) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DisplaySetup, SwitchesAndPropertiesAreWrittenAndReadBack) {
+    const std::string lines = "PROPERTY control='D1' name='iterate' id='1' value='yes'\n"
+                              "PROPERTY control='D1' name='invisibleDefault' id='1' value='yes'\n"
+                              "PROPERTY control='D1' name='normedMouseTravel' id='0' value='50'\n"
+                              "PROPERTY control='D1' name='Drag Mode' id='0' value='force menu'\n";
+    std::string written;
+    {
+        DisplayRig rig;
+        rig.display("Small", lines);
+        written = writtenText([&rig](std::FILE* file) { rig.viewMan->writeSetup(file); });
+    }
+    for (const char* expected :
+         {"name='iterate' id='1' value='yes'", "name='invisibleDefault' id='1' value='yes'",
+          "name='normedMouseTravel' id='0' value='50'", "name='Drag Mode' id='0' value='force menu'"})
+        EXPECT_NE(written.find(expected), std::string::npos) << expected;
+    DisplayRig again;
+    again.viewMan->readSetup(written.c_str(), static_cast<int32_t>(written.size()), true);
+    auto* display =
+        dynamic_cast<AM_View_Display*>(AM_GuiObject::findByName(again.viewMan->getRootControl(), "D1"));
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(display->isIterating());
+}
+
+} // namespace
