@@ -4,6 +4,7 @@
 // (siblings reset on "not assigned") and by beam (candidate kept by the editor and forgotten when it goes),
 // undo records closed on every way out, and the checked value ranges.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ bool displayMenuHas(const std::vector<std::string>& list, const std::string& tex
     return false;
 }
 
-TEST(DisplayPointer, ClickOpensThePopupOrDragsByRangeAndDragMode) {
+TEST(DisplayControl, ClickOpensThePopupOrDragsByRangeAndDragMode) {
     struct Case {
         const char* parameter;
         const char* lines;
@@ -55,7 +56,7 @@ TEST(DisplayPointer, ClickOpensThePopupOrDragsByRangeAndDragMode) {
     }
 }
 
-TEST(DisplayPointer, PopupListsTheValuesWithTheCurrentOneCheckedAndSetsTheChosen) {
+TEST(DisplayControl, PopupListsTheValuesWithTheCurrentOneCheckedAndSetsTheChosen) {
     DisplayRig rig;
     AM_View_Display* display = rig.display("Mode");
     rig.set("Vals", "Mode", 1);
@@ -68,7 +69,7 @@ TEST(DisplayPointer, PopupListsTheValuesWithTheCurrentOneCheckedAndSetsTheChosen
     EXPECT_EQ(rig.value("Vals", "Mode"), 1.0f);
 }
 
-TEST(DisplayPointer, IterateStepsOnEachClickAndWrapsAtTheMaximum) {
+TEST(DisplayControl, IterateStepsOnEachClickAndWrapsAtTheMaximum) {
     DisplayRig rig;
     AM_View_Display* display =
         rig.display("Small", "PROPERTY control='D1' name='iterate' id='1' value='yes'\n");
@@ -82,7 +83,7 @@ TEST(DisplayPointer, IterateStepsOnEachClickAndWrapsAtTheMaximum) {
     EXPECT_EQ(seen, (std::vector<float>{16, 0, 1}));
 }
 
-TEST(DisplayPointer, NormedTravelMovesTheWholeRangeOverItsShareOfTheEditorHeight) {
+TEST(DisplayControl, NormedTravelMovesTheWholeRangeOverItsShareOfTheEditorHeight) {
     struct Case {
         int travel;
         float dy;
@@ -90,13 +91,13 @@ TEST(DisplayPointer, NormedTravelMovesTheWholeRangeOverItsShareOfTheEditorHeight
     };
     // Range 0..100 from 50 on a 600-pixel editor: at 50 % the range spans 300 pixels.
     const Case cases[] = {{50, 30, 40}, {50, -30, 60}, {50, 2, 50}, {0, 30, 20}, {0, -80, 100}};
+    DisplayRig rig;
+    AM_View_Display* display = rig.display("Hundred");
+    ASSERT_EQ(rig.viewMan->getRootControl()->getBounds().height, 600);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.travel);
-        DisplayRig rig;
-        AM_View_Display* display =
-            rig.display("Hundred", "PROPERTY control='D1' name='normedMouseTravel' id='0' value='" +
-                                       std::to_string(c.travel) + "'\n");
-        ASSERT_EQ(rig.viewMan->getRootControl()->getBounds().height, 600);
+        rig.set("Vals", "Hundred", 50);
+        display->setProperty("normedMouseTravel", 0, std::to_string(c.travel).c_str());
         AM_Point p = DisplayRig::centreOf(display);
         rig.press(p);
         AM_Point to{p.x, p.y + c.dy};
@@ -106,7 +107,7 @@ TEST(DisplayPointer, NormedTravelMovesTheWholeRangeOverItsShareOfTheEditorHeight
     }
 }
 
-TEST(DisplayPointer, IterateDragCopiesTheValueToALikeDisplayBeside) {
+TEST(DisplayControl, IterateDragCopiesTheValueToALikeDisplayBeside) {
     DisplayRig rig;
     AM_View_Display* first =
         rig.display("Small", "PROPERTY control='D1' name='iterate' id='1' value='yes'\n");
@@ -128,7 +129,7 @@ TEST(DisplayPointer, IterateDragCopiesTheValueToALikeDisplayBeside) {
     EXPECT_EQ(rig.value("Vals", "Wide"), 0.0f);
 }
 
-TEST(DisplayWheel, StepsOverTheValuesTheMaskAdmitsWithinTheRange) {
+TEST(DisplayControl, StepsOverTheValuesTheMaskAdmitsWithinTheRange) {
     struct Case {
         const char* parameter;
         float start;
@@ -139,19 +140,25 @@ TEST(DisplayWheel, StepsOverTheValuesTheMaskAdmitsWithinTheRange) {
         {"Even", 4, 1, 6},  {"Even", 4, -1, 2},   {"Even", 10, 1, 10}, {"Even", 0, -1, 0}, {"Shut", 5, 1, 5},
         {"Shut", 5, -1, 5}, {"Small", 16, 1, 16}, {"Small", 3, -1, 2}, {"Mode", 0, 1, 1},
     };
+    DisplayRig rig;
+    for (const char* name : {"Even", "Shut", "Small", "Mode"})
+        rig.display(name);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.parameter) + " " + std::to_string(c.start) + " " +
                      std::to_string(c.steps));
-        DisplayRig rig;
-        AM_View_Display* display = rig.display(c.parameter);
         rig.set("Vals", c.parameter, c.start);
-        AM_Point p = DisplayRig::centreOf(display);
-        rig.wheel(p, c.steps);
+        std::vector<AM_ViewControl*> shown;
+        rig.viewMan->getRootControl()->findControlsOfType("Display", shown);
+        for (AM_ViewControl* display : shown)
+            if (std::strcmp(display->getPortRecord(0)->parameter->shortName, c.parameter) == 0) {
+                AM_Point p = DisplayRig::centreOf(display);
+                rig.wheel(p, c.steps);
+            }
         EXPECT_EQ(rig.value("Vals", c.parameter), c.expected);
     }
 }
 
-TEST(DisplayWheel, AGestureIsOneUndoStep) {
+TEST(DisplayControl, AGestureIsOneUndoStep) {
     DisplayRig rig;
     AM_View_Display* display = rig.display("Even");
     AM_Point p = DisplayRig::centreOf(display);
@@ -165,7 +172,7 @@ TEST(DisplayWheel, AGestureIsOneUndoStep) {
     EXPECT_EQ(rig.value("Vals", "Even"), 4.0f);
 }
 
-TEST(DisplayUndo, ThePressRecordIsClosedOnReleaseAndWhenTheDisplayGoesMidDrag) {
+TEST(DisplayControl, ThePressRecordIsClosedOnReleaseAndWhenTheDisplayGoesMidDrag) {
     DisplayRig rig;
     AM_View_Display* display = rig.display("Wide");
     AM_Point p = DisplayRig::centreOf(display);
@@ -192,20 +199,22 @@ TEST(DisplayUndo, ThePressRecordIsClosedOnReleaseAndWhenTheDisplayGoesMidDrag) {
 // The pixels of `display`'s bounds painted in pure `rgb` (alpha ignored).
 int displayPixels(DisplayRig& rig, AM_View_Display* display, uint32_t rgb) {
     AM_AGG_Context::setFallbackFontFolder(WENDELGRAM_TEST_FONTS);
-    AM_AGG_Context context(1200, 600);
-    rig.viewMan->getRootControl()->paintTree(&context, {0, 0, 1200, 600}, true, false, false);
+    // The first display sits at 20, 20: the corner of the editor that holds it is enough.
+    constexpr int32_t kWidth = 100;
+    AM_AGG_Context context(kWidth, 40);
+    rig.viewMan->getRootControl()->paintTree(&context, {0, 0, kWidth, 40}, true, false, false);
     const AM_Rect& b = display->getBounds();
     int count = 0;
     for (auto y = static_cast<int32_t>(b.y); y < static_cast<int32_t>(b.y + b.height); ++y)
         for (auto x = static_cast<int32_t>(b.x); x < static_cast<int32_t>(b.x + b.width); ++x) {
-            const Pixel32 px = context.getPixel32()[y * 1200 + x];
+            const Pixel32 px = context.getPixel32()[y * kWidth + x];
             if (px.alpha > 128 && ((uint32_t(px.red) << 16) | (uint32_t(px.green) << 8) | px.blue) == rgb)
                 ++count;
         }
     return count;
 }
 
-TEST(DisplayPaint, HiddenDefaultAndInactiveValueColour) {
+TEST(DisplayControl, HiddenDefaultAndInactiveValueColour) {
     DisplayRig rig;
     AM_Colour text{nullptr, "ink", 0xFF0000FFu};
     AM_Colour dim{nullptr, "dim", 0x0000FFFFu};
@@ -224,7 +233,7 @@ TEST(DisplayPaint, HiddenDefaultAndInactiveValueColour) {
     EXPECT_GT(displayPixels(rig, display, 0x0000FF), 0);
 }
 
-TEST(DisplayTexts, ValueTextsByKindAndCheckedRanges) {
+TEST(DisplayControl, ValueTextsByKindAndCheckedRanges) {
     DisplayRig rig;
     AM_View_Display* mode = rig.display("Mode");
     AM_View_Display* huge = rig.display("Huge");
@@ -248,7 +257,7 @@ TEST(DisplayTexts, ValueTextsByKindAndCheckedRanges) {
     }
 }
 
-TEST(DisplayTexts, HoverPublishesModuleParameterAndValueText) {
+TEST(DisplayControl, HoverPublishesModuleParameterAndValueText) {
     DisplayRig rig;
     AM_View_Display* mode = rig.display("Mode");
     AM_View_Display* target = rig.display("Dest1", "", "MM1");
@@ -267,7 +276,7 @@ TEST(DisplayTexts, HoverPublishesModuleParameterAndValueText) {
               rig.bridge.getModuleInfo(rig.parameter("MM1", "Dest1")->moduleIndex));
 }
 
-TEST(DisplayTexts, DroppedTextsSetTheMatchingValueOnly) {
+TEST(DisplayControl, DroppedTextsSetTheMatchingValueOnly) {
     DisplayRig rig;
     AM_View_Display* mode = rig.display("Mode");
     EXPECT_TRUE(mode->assignDroppedText("Fast"));
@@ -277,7 +286,7 @@ TEST(DisplayTexts, DroppedTextsSetTheMatchingValueOnly) {
     EXPECT_EQ(rig.value("Vals", "Mode"), 2.0f);
 }
 
-TEST(DisplayValues, RangesAreCheckedBeforeTheyIndexOrLoop) {
+TEST(DisplayControl, RangesAreCheckedBeforeTheyIndexOrLoop) {
     EXPECT_EQ(AM_DisplayValues::countValues(0, 16), 17);
     EXPECT_EQ(AM_DisplayValues::countValues(-1, 65534), 65536);
     EXPECT_EQ(AM_DisplayValues::countValues(0, 65536), 0);
@@ -305,7 +314,7 @@ TEST(DisplayValues, RangesAreCheckedBeforeTheyIndexOrLoop) {
 
 // ---- Matrix targets
 
-TEST(DisplayTargets, NotAssignedSetsMinusOneAndTheSiblingsToTheirDefaults) {
+TEST(DisplayControl, NotAssignedSetsMinusOneAndTheSiblingsToTheirDefaults) {
     DisplayRig rig;
     AM_View_Display* dest = rig.display("Dest1", "", "MM1");
     const int32_t cutoff = rig.parameter("Knobs", "Cutoff")->ParamID;
@@ -339,7 +348,7 @@ TEST(DisplayTargets, NotAssignedSetsMinusOneAndTheSiblingsToTheirDefaults) {
     EXPECT_EQ(rig.value("MM1", "Dest1"), static_cast<float>(rig.parameter("Knobs", "Reso")->ParamID));
 }
 
-TEST(DisplayTargets, ABeamReleasedOnAKnobTargetsItsParameter) {
+TEST(DisplayControl, ABeamReleasedOnAKnobTargetsItsParameter) {
     DisplayRig rig;
     AM_View_Display* dest = rig.display("Dest1", "", "MM1");
     AM_ViewControl* knob =
@@ -368,7 +377,7 @@ TEST(DisplayTargets, ABeamReleasedOnAKnobTargetsItsParameter) {
     EXPECT_EQ(rig.value("MM1", "Dest1"), static_cast<float>(rig.parameter("Knobs", "Cutoff")->ParamID));
 }
 
-TEST(DisplayTargets, TheEditorForgetsACandidateThatGoesMidBeam) {
+TEST(DisplayControl, TheEditorForgetsACandidateThatGoesMidBeam) {
     DisplayRig rig;
     AM_View_Display* dest = rig.display("Dest1", "", "MM1");
     AM_ViewControl* knob =
@@ -391,7 +400,7 @@ TEST(DisplayTargets, TheEditorForgetsACandidateThatGoesMidBeam) {
 
 namespace {
 
-TEST(DisplaySetup, SwitchesAndPropertiesAreWrittenAndReadBack) {
+TEST(DisplayControl, SwitchesAndPropertiesAreWrittenAndReadBack) {
     const std::string lines = "PROPERTY control='D1' name='iterate' id='1' value='yes'\n"
                               "PROPERTY control='D1' name='invisibleDefault' id='1' value='yes'\n"
                               "PROPERTY control='D1' name='normedMouseTravel' id='0' value='50'\n"
