@@ -107,6 +107,9 @@ wendelgram_layer(AM_View/Controls/rack            USES AM_View/Controls)
 wendelgram_layer(AM_View/Controls/arrangement     USES AM_View/Controls AM_View/Controls/rack)
 # The small text controls: the one-line text field, the header that folds its section, the value readout.
 wendelgram_layer(AM_View/Controls/text            USES AM_View/Controls)
+# The value display: stepped values as text, picked by menu, drag, click or wheel; matrix targets by menu
+# or beam.
+wendelgram_layer(AM_View/Controls/display         USES AM_View/Controls)
 # The preset browser's controls: the browser, the folder view, the preset list, the preset saver, the tagger
 # and the tag views (whose sections fold under text headers).
 wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls AM_View/Controls/text AM_Files/archive)
@@ -142,7 +145,7 @@ wendelgram_layer(AM_View/splines                  USES AM_View/Controls AM_View/
 wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/waves AM_View/graphs AM_View/splines AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser AM_View/Controls/arrangement AM_View/Controls/range
                                                        AM_View/Controls/text AM_View/Controls/sticker AM_View/Controls/wires
                                                        AM_View/Controls/designer
-                                                       AM_View/Controls/modulation)
+                                                       AM_View/Controls/modulation AM_View/Controls/display)
 # The editor in a host's window: the Linux view manager, the window, the editor base of the formats and
 # the archive receiver (sound sets dropped onto the editor).
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive AM_Files/soundset)

@@ -14,6 +14,14 @@ class AM_ValueToStringObject;
 class AM_ViewControl;
 class AM_ViewControlHost;
 
+// A value display's beam as its editor keeps it: the control the beam would drop onto and the area the
+// beam last covered. It belongs to the editor, not to the process, so two open editors never share it, and
+// the editor forgets the candidate (and the area) when that control goes. [GUI thread]
+struct AM_View_BeamState {
+    AM_ViewControl* candidate = nullptr;
+    AM_Rect area{};
+};
+
 // What the controls of this folder ask of the editor beyond the control host: running one of the view
 // manager's four-character commands and the skin's fonts folder. A view manager offers it by deriving from
 // it as well; controls find it on their host, and without it a command goes nowhere and no fonts are
@@ -56,6 +64,10 @@ public:
     virtual AM_ValueToStringObject* getFirstValueToStringObject() { return nullptr; }
     // The last pointer position, in editor pixels.
     virtual AM_Point getLastMousePosition() const { return {}; }
+    // The parameter descriptions last touched by a mouse-down, newest first (`age` 0 to 9); null when none.
+    virtual const ParamInfo* getRecentValue(int32_t) const { return nullptr; }
+    // The beam of this editor's value displays; null in an editor without one.
+    virtual AM_View_BeamState* getBeamState() { return nullptr; }
 
     // ---- The skin editor's switches, which the root view's menu shows and sets.
     // Writes the edited skin back to its script; false when nothing was written.

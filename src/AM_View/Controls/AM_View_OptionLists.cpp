@@ -21,6 +21,7 @@ constexpr AM_Name32 kInputTruncation[] = {"none", "left", ""};
 constexpr AM_Name32 kRenderStyle[] = {"none", "undeline", ""};
 constexpr AM_Name32 kTrianglePosition[] = {"none", "left", "right", ""};
 constexpr AM_Name32 kOrientation[] = {"vertical", "horizontal", ""};
+constexpr AM_Name32 kDragMode[] = {"auto", "force drag", "force menu", ""};
 
 template <std::size_t size>
 constexpr AM_View_OptionLists::List row(const char* name, const AM_Name32 (&texts)[size]) {
@@ -39,6 +40,7 @@ constexpr AM_View_OptionLists::List kLists[] = {
     row("render style", kRenderStyle),
     row("triangle position", kTrianglePosition),
     row("orientation", kOrientation),
+    row("drag mode", kDragMode),
 };
 
 } // namespace

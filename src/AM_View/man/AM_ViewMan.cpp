@@ -300,6 +300,10 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (positions.lastControl == control) positions.lastControl = rootView;
     if (positions.currentContainer == control) positions.currentContainer = rootView;
     undoHistory.forget(control);
+    if (beamState.candidate == control) {
+        invalidateRect(beamState.area);
+        beamState = {};
+    }
     if (currentMessageBox) currentMessageBox->forgetControl(control);
     for (const auto& box : messageBoxQueue)
         box->forgetControl(control);

@@ -416,7 +416,8 @@ public:
     // Ends the wheel gesture of `control` after `ticks` ticks without wheel messages.
     void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks);
     // The parameter descriptions last touched by a mouse-down, newest first (`age` 0 to 9); null when none.
-    const ParamInfo* getRecentValue(int32_t age) const;
+    const ParamInfo* getRecentValue(int32_t age) const override;
+    AM_View_BeamState* getBeamState() override { return &beamState; }
     // Whether the product lets the user edit its skin (the shortcut keys of edit mode); off by default.
     void setSkinEditingEnabled(bool on) { skinEditing = on; }
     bool isSkinEditingEnabled() const { return skinEditing; }
@@ -797,6 +798,7 @@ private:
     bool skinEditing = false;
     const ParamInfo* recentValues[kRecentValues] = {};
     int32_t recentValueCount = 0;
+    AM_View_BeamState beamState;
     int32_t pendingSkinIndex = -1;
     bool absolutelyNoDrawing = false;
     int32_t modalInputState = 0;

@@ -43,6 +43,7 @@
 #include "AM_View/Controls/designer/AM_View_TreeGraph.h"
 #include "AM_View/Controls/dials/AM_View_RadiusDial.h"
 #include "AM_View/Controls/dials/AM_View_SnapshotDial.h"
+#include "AM_View/Controls/display/AM_View_Display.h"
 #include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
 #include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
 #include "AM_View/Controls/links/AM_View_ControlLink.h"
@@ -292,6 +293,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"CompositeView", &AM_View_CompositeView::create, sizeof(AM_View_CompositeView)},
     {"ColourView", &AM_View_ColourView::create, sizeof(AM_View_ColourView)},
     {"PresetInspector", &AM_View_PresetInspector::create, sizeof(AM_View_PresetInspector)},
+    {"Display", &AM_View_Display::create, sizeof(AM_View_Display)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
