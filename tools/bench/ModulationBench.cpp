@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 #include <memory>
 #include <string>
@@ -70,10 +71,13 @@ struct AssignerBenchRig {
     }
     int64_t redraws() {
         int64_t total = 0;
-        for (int32_t k = 0; k < kBenchKnobs; ++k)
-            if (auto* knob = dynamic_cast<AM_View_Knob*>(
-                    AM_GuiObject::findByName(viewMan->getRootControl(), ("K" + std::to_string(k)).c_str())))
+        char name[16];
+        for (int32_t k = 0; k < kBenchKnobs; ++k) {
+            std::snprintf(name, sizeof name, "K%d", static_cast<int>(k));
+            if (auto* knob =
+                    dynamic_cast<AM_View_Knob*>(AM_GuiObject::findByName(viewMan->getRootControl(), name)))
                 total += knob->getRedrawCount();
+        }
         return total;
     }
 
