@@ -55,6 +55,7 @@
 #include "AM_View/Controls/text/AM_View_Header.h"
 #include "AM_View/Controls/text/AM_View_TextInput.h"
 #include "AM_View/Controls/text/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/wavetable/AM_View_WavetableSelector.h"
 #include "AM_View/Controls/wires/AM_View_WireIn.h"
 #include "AM_View/Controls/wires/AM_View_WireOut.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
@@ -286,6 +287,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"TagFilter", &AM_View_TagFilter::create, sizeof(AM_View_TagFilter)},
     {"CompositeView", &AM_View_CompositeView::create, sizeof(AM_View_CompositeView)},
     {"PresetInspector", &AM_View_PresetInspector::create, sizeof(AM_View_PresetInspector)},
+    {"WavetableSelector On-Off", &AM_View_WavetableSelector::create, sizeof(AM_View_WavetableSelector)},
 };
 
 const OwnClass* ownClassOf(const char* name) {
