@@ -89,6 +89,10 @@ public:
     bool isMovable() const { return movable; }
     // The height the last wrapped text took, plus 10.
     int32_t getWrappedHeight() const { return wrappedHeight; }
+    // The text of a text parameter as the sticker takes it from an engine or a state: at most `capacity` - 1
+    // bytes of `value`, between whole characters, stopping at a zero byte. A capacity at or below 0 counts as
+    // 0; the value need not be terminated within it. [any thread]
+    static std::string textWithin(const char* value, int32_t capacity);
     // A picture's name as the picture menu lists it: without a leading "<digits>_" and its extension.
     static std::string menuNameOf(const char* frameName);
     // The pictures' names in order (at most kMaxImages).

@@ -337,3 +337,21 @@ TEST(StickerPaint, ANoteOnItsPaperAndANoteWithoutOneMatchTheirReferenceImagesAtS
         expectMatchesGoldenImage(scale == 2 ? "StickerScale2.png" : "Sticker.png", toPng(context), 2);
     }
 }
+
+TEST(Sticker, TextsFromAStateAreTakenWithinTheirRoomBetweenWholeCharacters) {
+    struct Case {
+        const char* room;
+        int32_t capacity;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"abc\xC3\xA9", 5, "abc"}, // the accent would be split: left out whole
+        {"abc\xC3\xA9", 6, "abc\xC3\xA9"},
+        {"abcdef", 4, "abc"}, // capacity - 1 bytes, no terminator needed in the room
+        {"abc", 0, ""},
+        {"abc", -5, ""},
+        {"a\0bc", 4, "a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AM_View_Sticker::textWithin(c.room, c.capacity), c.taken) << c.room << " " << c.capacity;
+}
