@@ -10,9 +10,11 @@
 #include "AM_View/Controls/wavetable/AM_WaveTableTree.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
+#include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace fs = std::filesystem;
 
@@ -184,8 +186,13 @@ void AM_View_WavetableSelector::timer() {
     if (status == lastStatus) return;
     lastStatus = status;
     AM_STD::debugPrintf("AM_View_WavetableSelector progress %f", static_cast<double>(status));
-    if (status == 1.0f && getParamInfo(kPortFile) != nullptr)
-        if (const float* record = getValuePointer(kPortFile)) setParameterValue(kPortFile, record);
+    // The bridge hands out no float for a block: the record is read from the engine itself.
+    const ParamInfo* file = getParamInfo(kPortFile);
+    AM_View_Interface* link = bridge();
+    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
+    if (status == 1.0f && file != nullptr && engine != nullptr)
+        if (const void* record = engine->getParameterValueComplex(file->ParamID))
+            setParameterValue(kPortFile, static_cast<const float*>(record));
     redraw();
 }
 

@@ -310,7 +310,7 @@ TEST(StickerPaint, ANoteOnItsPaperAndANoteWithoutOneMatchTheirReferenceImagesAtS
         rig.sticker->setColour(&ink, 0);
         rig.sticker->setFontSize(11);
         rig.setText("bgidx", "03_Paper");
-        rig.setText("stkrTxt", "Dub 7\xC2\xBD ips");
+        rig.setText("stkrTxt", "7\xC2\xBD ips");
         const std::vector<Pixel32> grey(4 * 4, Pixel32{120, 120, 120, 255});
         writePngFile(papers.folder / "Missing.png", grey, 4, 4);
         AM_AGG_Graphic missing(rig.viewMan.get(), papers.folder / "Missing.png", "Missing.png", 0);

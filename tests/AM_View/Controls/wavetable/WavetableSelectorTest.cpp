@@ -31,6 +31,10 @@ namespace {
 struct WavetableRig {
     explicit WavetableRig(const std::vector<std::string>& files) : bridge(engine) {
         TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
+        // The data folder is looked up by the instance's product name.
+        ProcessDescription* identity = engine.getProcessDescription();
+        std::memset(identity->componentName, 0, sizeof identity->componentName);
+        std::memcpy(identity->componentName, "Wendelgram", std::strlen("Wendelgram"));
         module = new RecordingModule(&engine, "WT: WT");
         module->declare(ParamInfo("File", "File", 0x4, 0, sizeof(WavetableFileRecord), 0), 0x4);
         statusCell = module->declare(ParamInfo("Status", "Status", ParamKind::Display, 0, 1, 0), 0x4);
@@ -38,7 +42,9 @@ struct WavetableRig {
         viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         initializeForScripts(*viewMan);
-        folder = *AM_WaveTableLibrary::wavetablesFolder(viewMan->getPresetLibraryIdentity());
+        folder =
+            AM_WaveTableLibrary::wavetablesFolder(viewMan->getPresetLibraryIdentity()).value_or(fs::path());
+        EXPECT_EQ(folder, home.pluginFolder() / "Wendelgram.data" / "Wavetables");
         for (const std::string& name : files)
             add(name);
         AM_WaveTableLibrary::rebuild(viewMan->getPresetLibraryIdentity());
@@ -324,9 +330,10 @@ TEST(WavetableSelector, ALargeCollectionSwitchesEverySelectorToFolderAndFileList
     EXPECT_TRUE(AM_WaveTableLibrary::isLargeCollection());
     rig.receive(fileRecord("F1001/t.wav", WavetableFileRecord::kWavetablesFolder, 0));
     const std::vector<std::string> folders = rig.menu({30, 22});
-    ASSERT_EQ(folders.size(), files.size() + 4u) << "the upper half lists the folders, flat";
-    EXPECT_EQ(folders[0], "F1000");
-    EXPECT_EQ(folders[1], "F1001 *");
+    ASSERT_EQ(folders.size(), 1 + files.size() + 4u) << "the upper half lists the folders, flat";
+    EXPECT_EQ(folders[0], "Wavetables") << "the top folder's own tables can be browsed too";
+    EXPECT_EQ(folders[1], "F1000");
+    EXPECT_EQ(folders[2], "F1001 *");
     ASSERT_TRUE(rig.choose("F1005"));
     EXPECT_TRUE(rig.selector->isBrowsingFolder());
     EXPECT_EQ(rig.path(), "F1001/t.wav") << "picking a folder sends nothing";
@@ -338,5 +345,8 @@ TEST(WavetableSelector, ALargeCollectionSwitchesEverySelectorToFolderAndFileList
     // A refresh that finds a small collection keeps the lists, for every selector of the process.
     WavetableRig small({"A/a.wav", "B/b.wav"});
     EXPECT_TRUE(AM_WaveTableLibrary::isLargeCollection());
-    EXPECT_EQ(small.menu({30, 22}).front(), "A");
+    const std::vector<std::string> smallFolders = small.menu({30, 22});
+    ASSERT_GE(smallFolders.size(), 3u);
+    EXPECT_EQ(smallFolders[1], "A");
+    EXPECT_EQ(smallFolders[2], "B");
 }
