@@ -151,22 +151,7 @@ void AM_View_Sticker::timer() {
             chooseImageByName(
                 textWithin(static_cast<const char*>(name), static_cast<int32_t>(image->maxValue)).c_str());
     positioned = true;
-    if (showPending) {
-        showPending = false;
-        AM_FontControl::setVisible(true, getLayerMask(), false);
-    }
     setTimerEnabled(false);
-}
-
-void AM_View_Sticker::setVisible(bool on, uint32_t layerMask, bool withSiblings) {
-    if (!on && (layerMask & getLayerMask()) != 0) showPending = false;
-    if (!on || !movable || positioned || isEditMode() || (layerMask & getLayerMask()) == 0)
-        return AM_FontControl::setVisible(on, layerMask, withSiblings);
-    // Shown where the user left it, never first at the skin's place and then jumping there.
-    showPending = true;
-    AM_FontControl::setVisible(false, layerMask, false);
-    if (AM_ViewControl* sibling = withSiblings ? getNextSiblingControl() : nullptr)
-        sibling->setVisible(on, layerMask, true);
 }
 
 AM_Graphic* AM_View_Sticker::backgrounds() const {

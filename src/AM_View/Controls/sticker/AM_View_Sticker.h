@@ -15,7 +15,7 @@ class AM_Graphic;
 // "Sticker Position Y"), so that the note is saved and restored with the plug-in's state. The pictures are
 // the frames of the "Sticker Background Ani" set; "Custom Image Missing FB" shows when none can be used.
 // The wheel and the right-button menu step through the pictures; a double click edits the text (when "Text
-// Editable"). A movable sticker stays hidden until its first tick has put it at its stored place.
+// Editable").
 // [GUI thread]
 class AM_View_Sticker : public AM_FontControl {
 public:
@@ -67,8 +67,6 @@ public:
     void doubleClick(AM_Point point, uint32_t modifiers) override;
     void mouseWheel(int32_t kind, float delta) override;
     void receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) override;
-    // Showing a movable sticker that has not been placed yet hides it until its first tick instead.
-    void setVisible(bool on, uint32_t layerMask, bool withSiblings) override;
     // Opened on its own: the font control's menu, the switches and the alignments.
     void buildEditMenu(AM_Point point, bool open) override;
     // The switches, alignments, the pictures' folder (in the desktop's file browser) and the pictures.
@@ -125,8 +123,6 @@ private:
     bool imageCustomizable = false;
     bool positioned = false;
     bool dragging = false;
-    // A request to show the sticker waited for its first placing.
-    bool showPending = false;
     // The picture menu's texts, kept while the menu shows.
     std::vector<std::string> menuTexts;
     AM_Point dragStart{};

@@ -287,20 +287,6 @@ TEST(Sticker, TheEditMenuSwitchesMovingTextEditingAndTheAlignment) {
     EXPECT_EQ(written.find("name='movable'"), std::string::npos);
 }
 
-TEST(Sticker, AMovableStickerShowsOnlyOnceItsFirstTickHasPlacedIt) {
-    StickerRig rig;
-    ASSERT_NE(rig.sticker, nullptr);
-    // The state's place, which the sticker has not been told of yet.
-    rig.engine.setParameterValue(rig.id("posx"), 70, false);
-    rig.engine.setParameterValue(rig.id("posy"), 20, false);
-    rig.sticker->setVisible(true, kAllLayers, false);
-    EXPECT_FALSE(rig.sticker->isVisible(false)) << "not yet at its stored place";
-    rig.sticker->timer();
-    EXPECT_TRUE(rig.sticker->isVisible(false));
-    EXPECT_FLOAT_EQ(rig.sticker->getBounds().x, 170);
-    EXPECT_FLOAT_EQ(rig.sticker->getBounds().y, 70);
-}
-
 TEST(StickerPaint, ANoteOnItsPaperAndANoteWithoutOneMatchTheirReferenceImagesAtScalesOneAndTwo) {
     for (const float scale : {1.0f, 2.0f}) {
         StickerRig rig;
