@@ -115,6 +115,8 @@ wendelgram_layer(AM_View/Controls/display         USES AM_View/Controls)
 wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls AM_View/Controls/text AM_Files/archive)
 # The sticker: a note with a background picture, kept in the engine's sticker data through its parameters.
 wendelgram_layer(AM_View/Controls/sticker         USES AM_View/Controls)
+# The wavetable selector: the shared tree of the user's wavetable files, its order, menus and stepping.
+wendelgram_layer(AM_View/Controls/wavetable       USES AM_View/Controls                 LIBS utf8cpp PkgConfig::UTF8PROC)
 # The range slider and the palette, with the client interfaces that curve editors carry.
 wendelgram_layer(AM_View/Controls/range           USES AM_View/Controls)
 wendelgram_layer(AM_View/Controls/wires           USES AM_View/Controls)
@@ -143,7 +145,7 @@ wendelgram_layer(AM_View/waves                    USES AM_View/Controls)
 wendelgram_layer(AM_View/splines                  USES AM_View/Controls AM_View/Controls/range)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
 wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/waves AM_View/graphs AM_View/splines AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser AM_View/Controls/arrangement AM_View/Controls/range
-                                                       AM_View/Controls/text AM_View/Controls/sticker AM_View/Controls/wires
+                                                       AM_View/Controls/text AM_View/Controls/sticker AM_View/Controls/wavetable AM_View/Controls/wires
                                                        AM_View/Controls/designer
                                                        AM_View/Controls/modulation AM_View/Controls/display)
 # The editor in a host's window: the Linux view manager, the window, the editor base of the formats and

@@ -59,6 +59,7 @@
 #include "AM_View/Controls/text/AM_View_Header.h"
 #include "AM_View/Controls/text/AM_View_TextInput.h"
 #include "AM_View/Controls/text/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/wavetable/AM_View_WavetableSelector.h"
 #include "AM_View/Controls/wires/AM_View_WireIn.h"
 #include "AM_View/Controls/wires/AM_View_WireOut.h"
 #include "AM_View/curves/AM_View_FixedEQ.h"
@@ -294,6 +295,7 @@ constexpr OwnClass kOwnClasses[] = {
     {"ColourView", &AM_View_ColourView::create, sizeof(AM_View_ColourView)},
     {"PresetInspector", &AM_View_PresetInspector::create, sizeof(AM_View_PresetInspector)},
     {"Display", &AM_View_Display::create, sizeof(AM_View_Display)},
+    {"WavetableSelector On-Off", &AM_View_WavetableSelector::create, sizeof(AM_View_WavetableSelector)},
 };
 
 const OwnClass* ownClassOf(const char* name) {

@@ -247,6 +247,34 @@ TEST(EditorSkin, EveryKnobHasAReadoutUnderItThatFollowsItsValueInItsUnits) {
     }
 }
 
+// A knob's readout follows whatever moves the value: a drag, the wheel and a typed value alike.
+TEST(EditorSkin, AReadoutFollowsADragTheWheelAndATypedValue) {
+    ProductSkin skin;
+    auto* knob = skin.control<AM_View_Knob>("Delay_Regen_Knob");
+    auto* readout = skin.control<AM_View_ValueDisplay>("Delay_Regen_Readout");
+    ASSERT_NE(knob, nullptr);
+    ASSERT_NE(readout, nullptr);
+    const AM_Rect& b = knob->getBounds();
+    AM_Point press{b.x + b.width / 2, b.y + b.height / 2};
+    AM_Point moved{press.x, press.y - 20};
+    const auto shown = [&] {
+        skin.viewMan->timerTick();
+        return readout->getShownValue();
+    };
+    ASSERT_TRUE(skin.viewMan->handleMouseDown(press, 0));
+    skin.viewMan->handleMouseDrag(moved);
+    skin.viewMan->handleMouseUp(moved);
+    EXPECT_EQ(shown(), skin.value("Delay", "Regen")) << "dragged";
+    const float dragged = skin.value("Delay", "Regen");
+    skin.viewMan->handleMouseWheel(press, 0, 3);
+    EXPECT_NE(skin.value("Delay", "Regen"), dragged);
+    EXPECT_EQ(shown(), skin.value("Delay", "Regen")) << "turned by the wheel";
+    for (const int32_t key : {int32_t{'7'}, int32_t{'5'}, int32_t{13}})
+        knob->keyDown(key, 0);
+    EXPECT_EQ(skin.value("Delay", "Regen"), 75);
+    EXPECT_EQ(shown(), 75) << "typed";
+}
+
 // The sticker's text, paper and place go into the engine's state and come back from it byte for byte.
 TEST(EditorSkin, TheStickersTextPaperAndPlaceSurviveTheStateAndItsReload) {
     ProductSkin skin;

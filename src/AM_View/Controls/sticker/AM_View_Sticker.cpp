@@ -35,13 +35,6 @@ constexpr int32_t kMaxStickerTextBytes = 254;
 constexpr float kStickerRepaintMargin = 20;
 constexpr float kStickerDragMargin = 50;
 
-// The text of a text parameter: at most `capacity` - 1 bytes of `value`, between whole characters. A
-// capacity at or below 0 counts as 0; the value need not be terminated within it.
-std::string stickerTextOf(const char* value, int32_t capacity) {
-    if (value == nullptr || capacity <= 1) return {};
-    return std::string(value, AM_View_Text::cutLength(value, static_cast<std::size_t>(capacity - 1)));
-}
-
 } // namespace
 
 AM_View_Sticker::AM_View_Sticker(AM_ViewControlHost* host, const AM_Rect& bounds)
@@ -52,12 +45,17 @@ AM_View_Sticker::AM_View_Sticker(AM_ViewControlHost* host, const AM_Rect& bounds
     AM_View_Text::copy(shortText, sizeof shortText, getName());
 }
 
+std::string AM_View_Sticker::textWithin(const char* value, int32_t capacity) {
+    if (value == nullptr || capacity <= 1) return {};
+    return std::string(value, AM_View_Text::cutLength(value, static_cast<std::size_t>(capacity - 1)));
+}
+
 AM_ViewControl* AM_View_Sticker::create(AM_ViewControlHost* host, const AM_Rect* bounds) {
     return new AM_View_Sticker(host, *bounds);
 }
 
 void AM_View_Sticker::setText(const char* newText) {
-    const std::string kept = stickerTextOf(newText, kMaxStickerTextBytes + 1);
+    const std::string kept = textWithin(newText, kMaxStickerTextBytes + 1);
     AM_View_Text::copy(shortText, sizeof shortText, kept.c_str());
     redraw();
 }
@@ -85,7 +83,7 @@ void AM_View_Sticker::connectParameterPort(int32_t port, ParamInfo* info) {
 
 void AM_View_Sticker::copyText(const char* value) {
     if (value == longText.data() || value == shortText) return;
-    const std::string text = stickerTextOf(value, textCapacity);
+    const std::string text = textWithin(value, textCapacity);
     if (textCapacity > kShortTextLength) {
         std::fill(longText.begin(), longText.end(), '\0');
         std::memcpy(longText.data(), text.data(), std::min(text.size(), longText.size() - 1));
@@ -104,7 +102,7 @@ void AM_View_Sticker::setParameterValue(int32_t port, const float* value) {
     case kPortImage: {
         const ParamInfo* info = getParamInfo(kPortImage);
         chooseImageByName(
-            stickerTextOf(text, info != nullptr ? static_cast<int32_t>(info->maxValue) : 0).c_str());
+            textWithin(text, info != nullptr ? static_cast<int32_t>(info->maxValue) : 0).c_str());
         break;
     }
     case kPortX:
@@ -151,7 +149,7 @@ void AM_View_Sticker::timer() {
     if (image != nullptr && engine != nullptr)
         if (const void* name = engine->getParameterValueComplex(image->ParamID))
             chooseImageByName(
-                stickerTextOf(static_cast<const char*>(name), static_cast<int32_t>(image->maxValue)).c_str());
+                textWithin(static_cast<const char*>(name), static_cast<int32_t>(image->maxValue)).c_str());
     positioned = true;
     setTimerEnabled(false);
 }
@@ -271,7 +269,11 @@ void AM_View_Sticker::draw(AM_Context* context) {
 }
 
 bool AM_View_Sticker::mouseDown(AM_Point point, uint32_t modifiers) {
-    if ((modifiers & AM_ViewInput::kSecondary) != 0 || !movable) return true;
+    if ((modifiers & AM_ViewInput::kSecondary) != 0) {
+        if (getParamInfo(kPortImage) != nullptr) openImageMenu(point);
+        return true;
+    }
+    if (!movable) return true;
     dragging = true;
     dragStart = point;
     boundsAtDragStart = getBounds();
@@ -357,7 +359,7 @@ void AM_View_Sticker::receiveMessage(AM_Object* sender, int32_t message, int32_t
     const std::string text =
         textCapacity > kShortTextLength
             ? std::string(longText.data(), strnlen(longText.data(), longText.size()))
-            : stickerTextOf(editBuffer, std::min(textCapacity, static_cast<int32_t>(sizeof editBuffer)));
+            : textWithin(editBuffer, std::min(textCapacity, static_cast<int32_t>(sizeof editBuffer)));
     link->setStringParameter(info, text.c_str());
     copyText(text.c_str());
     redraw();

@@ -14,7 +14,8 @@ class AM_Graphic;
 // reaches only through the parameters on its ports ("Text", "Sticker Image Name", "Sticker Position X" and
 // "Sticker Position Y"), so that the note is saved and restored with the plug-in's state. The pictures are
 // the frames of the "Sticker Background Ani" set; "Custom Image Missing FB" shows when none can be used.
-// The wheel steps through the pictures; a double click edits the text (when "Text Editable").
+// The wheel and the right-button menu step through the pictures; a double click edits the text (when "Text
+// Editable").
 // [GUI thread]
 class AM_View_Sticker : public AM_FontControl {
 public:
@@ -26,6 +27,19 @@ public:
     // The message of the view manager's text input when it ended.
     static constexpr int32_t kMessageTextInputClosed = 67;
     static constexpr int32_t kMessageRedraw = 70;
+    // The edit-kind menu commands: the high half picks the action, the low half is 5. The switches, the
+    // alignments (left, centre, right), the pictures' folder and the pictures from 9 on.
+    enum MenuAction : int32_t {
+        kMenuMovable = 1,
+        kMenuTextEditable = 2,
+        kMenuImageCustomizable = 3,
+        kMenuAlignLeft = 4,
+        kMenuAlignCentre = 5,
+        kMenuAlignRight = 6,
+        kMenuOpenFolder = 7,
+        kMenuFirstImage = 9
+    };
+    static constexpr int32_t menuCommand(int32_t action) { return (action << 16) | 5; }
 
     // Named "Sticker <n>", showing its own name, its timer on.
     AM_View_Sticker(AM_ViewControlHost* host, const AM_Rect& bounds);
@@ -46,17 +60,25 @@ public:
     // Places the sticker from its position parameters once, then stops.
     void timer() override;
     void draw(AM_Context* context) override;
+    // A secondary press opens the picture menu; a primary one on a movable sticker starts a move.
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     void mouseDrag(int32_t kind, float dx, float dy, AM_Point point) override;
     void mouseUp(AM_Point point) override;
     void doubleClick(AM_Point point, uint32_t modifiers) override;
     void mouseWheel(int32_t kind, float delta) override;
     void receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) override;
+    // Opened on its own: the font control's menu, the switches and the alignments.
+    void buildEditMenu(AM_Point point, bool open) override;
+    // The switches, alignments, the pictures' folder (in the desktop's file browser) and the pictures.
+    bool performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) override;
+    // The pictures (at most kMaxImages) by their menu names, "(Format Error)" after one that does not
+    // load, the current one checked; with "Image Customizable" the folder command after them.
+    void openImageMenu(AM_Point point);
 
     // The font control's records, "Text Offset X", "Text Offset Y", "Text Editable", "Movable",
     // "Image Customizable".
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
-    // The switches and offsets, then the base's lines.
+    // The switches and offsets, then the base's lines (the font among them).
     void outputProperties(std::FILE* file) override;
     void setProperty(const char* name, int32_t id, const char* value) override;
 
@@ -65,6 +87,10 @@ public:
     bool isMovable() const { return movable; }
     // The height the last wrapped text took, plus 10.
     int32_t getWrappedHeight() const { return wrappedHeight; }
+    // The text of a text parameter as the sticker takes it from an engine or a state: at most `capacity` - 1
+    // bytes of `value`, between whole characters, stopping at a zero byte. A capacity at or below 0 counts as
+    // 0; the value need not be terminated within it. [any thread]
+    static std::string textWithin(const char* value, int32_t capacity);
     // A picture's name as the picture menu lists it: without a leading "<digits>_" and its extension.
     static std::string menuNameOf(const char* frameName);
     // The pictures' names in order (at most kMaxImages).
@@ -79,6 +105,8 @@ private:
     void copyText(const char* value);
     // Moves the sticker to (x, y) in its pane's coordinates, kept inside the pane.
     void placeInPane(float x, float y);
+    void openImageFolder();
+    void chooseImage(int32_t index);
 
     char shortText[kShortTextRoom] = {};
     char editBuffer[kShortTextRoom] = {};
@@ -95,6 +123,8 @@ private:
     bool imageCustomizable = false;
     bool positioned = false;
     bool dragging = false;
+    // The picture menu's texts, kept while the menu shows.
+    std::vector<std::string> menuTexts;
     AM_Point dragStart{};
     AM_Rect boundsAtDragStart{};
 };

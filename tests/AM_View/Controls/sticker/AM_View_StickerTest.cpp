@@ -9,9 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/sticker/AM_View_Sticker.h"
+#include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/draw/AM_Colour.h"
+#include "AM_View/graphics/AM_AGG_Graphic.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "support/BoxTextContext.h"
 #include "support/ControlFamiliesRig.h"
+#include "support/GoldenImage.h"
+#include "support/LogCapture.h"
+#include "support/PngFile.h"
+#include "support/RecordingOpener.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -85,6 +95,27 @@ struct StickerRig {
         return static_cast<const char*>(engine.getParameterValueComplex(id(name)));
     }
     float value(const char* name) { return engine.getParameterValue(id(name), false); }
+    // The titles of the menu the view manager holds, "*" after a checked one.
+    std::vector<std::string> menuTitles() {
+        std::vector<std::string> titles;
+        const AM_MenuTable& table = viewMan->getMenuTable();
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_MenuEntry* entry = table.getEntry(i);
+            std::string title = entry->text != nullptr ? entry->text : "-";
+            titles.push_back((entry->flags & kMenuChecked) != 0 ? title + " *" : title);
+        }
+        return titles;
+    }
+    bool choose(const std::string& title) {
+        const AM_MenuTable& table = viewMan->getMenuTable();
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_MenuEntry* entry = table.getEntry(i);
+            if (entry->text == nullptr || title != entry->text) continue;
+            const AM_MenuEntry chosen = *entry;
+            return viewMan->handleMenuCommand(sticker, 0, AM_ViewControl::kEditMenuTag, 1, &chosen);
+        }
+        return false;
+    }
     void setText(const char* name, const char* text) {
         bridge.setStringParameter(bridge.findParameter("Note", name), text);
         sticker->setParameterValue(sticker->getParamInfo(0) == bridge.findParameter("Note", name) ? 0 : 1,
@@ -186,4 +217,127 @@ TEST(Sticker, ThePictureMenuNamesDropANumberPrefixAndTheExtension) {
     };
     for (const auto& [frame, listed] : cases)
         EXPECT_EQ(AM_View_Sticker::menuNameOf(frame), listed) << frame;
+}
+
+// Papers as the skin's image folder holds them: two PNG files and one that is no image at all.
+struct PaperFolder {
+    explicit PaperFolder(StickerRig& rig) : rig(rig) {
+        set.setName("Sticker Background Ani");
+        const std::vector<Pixel32> pixels(4 * 4, Pixel32{150, 226, 246, 255});
+        writePngFile(folder / "03_Paper.png", pixels, 4, 4);
+        writePngFile(folder / "Paper_2.png", pixels, 4, 4);
+        folder.write("2024.png", "not an image");
+        for (const char* name : {"03_Paper.png", "2024.png", "Paper_2.png"})
+            set.add(new AM_AGG_Graphic(rig.viewMan.get(), folder / name, name, 0));
+        rig.sticker->setGraphic(&set, 0);
+    }
+    ~PaperFolder() { rig.sticker->setGraphic(nullptr, 0); }
+
+    StickerRig& rig;
+    TempFolder folder{"sticker-papers"};
+    AM_MultiFrameGraphic set{nullptr, 0};
+};
+
+TEST(Sticker, ThePictureMenuListsThePapersChoosesOneAndOpensTheirFolderWithTheDesktopOpener) {
+    StickerRig rig;
+    ASSERT_NE(rig.sticker, nullptr);
+    PaperFolder papers(rig);
+    rig.setText("bgidx", "Paper_2");
+    ASSERT_EQ(rig.sticker->getImageIndex(), 2);
+    EXPECT_TRUE(rig.sticker->mouseDown({120, 60}, AM_ViewInput::kSecondary));
+    EXPECT_EQ(rig.menuTitles(), (std::vector<std::string>{"Paper", "2024 (Format Error)", "Paper_2 *"}));
+
+    ASSERT_TRUE(rig.choose("Paper"));
+    EXPECT_EQ(rig.text("bgidx"), "03_Paper");
+    EXPECT_EQ(rig.sticker->getImageIndex(), 0);
+    LogCapture log;
+    ASSERT_TRUE(rig.choose("2024 (Format Error)"));
+    EXPECT_EQ(rig.text("bgidx"), "03_Paper") << "a picture that does not load is not taken";
+    EXPECT_TRUE(log.contains("has failed to load"));
+
+    rig.sticker->setProperty("imageCustomizable", 0, "YES");
+    rig.sticker->mouseDown({120, 60}, AM_ViewInput::kSecondary);
+    EXPECT_EQ(rig.menuTitles().back(), "Open custom folder.. ");
+    RecordingOpener opener;
+    ASSERT_TRUE(rig.choose("Open custom folder.. "));
+    const auto arguments = opener.arguments();
+    ASSERT_TRUE(arguments.has_value());
+    EXPECT_EQ(*arguments, std::vector<std::string>{papers.folder.path.string()});
+}
+
+TEST(Sticker, TheEditMenuSwitchesMovingTextEditingAndTheAlignment) {
+    StickerRig rig;
+    ASSERT_NE(rig.sticker, nullptr);
+    rig.sticker->buildEditMenu({120, 60}, true);
+    EXPECT_EQ(rig.menuTitles().front(), rig.sticker->getName());
+    const std::vector<std::string> expectedTail{"movable *",  "text editable",  "show open folder", "-",
+                                                "align left", "align center *", "align right"};
+    const std::vector<std::string> titles = rig.menuTitles();
+    ASSERT_GE(titles.size(), expectedTail.size());
+    EXPECT_EQ(std::vector<std::string>(titles.end() - static_cast<std::ptrdiff_t>(expectedTail.size()),
+                                       titles.end()),
+              expectedTail);
+    ASSERT_TRUE(rig.choose("align right"));
+    ASSERT_TRUE(rig.choose("movable"));
+    ASSERT_TRUE(rig.choose("text editable"));
+    EXPECT_EQ(rig.sticker->getFontAlignment(), 2);
+    EXPECT_FALSE(rig.sticker->isMovable());
+    const std::string written = writtenText([&](std::FILE* file) { rig.sticker->outputProperties(file); });
+    EXPECT_NE(written.find("name='textEditable' id='0' value='YES'"), std::string::npos);
+    EXPECT_EQ(written.find("name='movable'"), std::string::npos);
+}
+
+TEST(StickerPaint, ANoteOnItsPaperAndANoteWithoutOneMatchTheirReferenceImagesAtScalesOneAndTwo) {
+    for (const float scale : {1.0f, 2.0f}) {
+        StickerRig rig;
+        ASSERT_NE(rig.sticker, nullptr);
+        PaperFolder papers(rig);
+        AM_Colour ink(nullptr, "Text", 0x3A2E1CFFu);
+        rig.sticker->setColour(&ink, 0);
+        rig.sticker->setFontSize(11);
+        rig.setText("bgidx", "03_Paper");
+        rig.setText("stkrTxt", "7\xC2\xBD ips");
+        const std::vector<Pixel32> grey(4 * 4, Pixel32{120, 120, 120, 255});
+        writePngFile(papers.folder / "Missing.png", grey, 4, 4);
+        AM_AGG_Graphic missing(rig.viewMan.get(), papers.folder / "Missing.png", "Missing.png", 0);
+        constexpr int32_t kWidth = 140, kHeight = 100;
+        AM_AGG_Context context(static_cast<int32_t>(scale) * kWidth, static_cast<int32_t>(scale) * kHeight);
+        context.setScale(scale, 0, 0);
+        const AM_Rect all{0, 0, kWidth, kHeight};
+        context.setPaintColourRGBA(0x101010FFu);
+        context.fillRect(&all);
+        // The board moved into the picture; the note where the state put it, then the same note on a paper
+        // the skin does not have.
+        AM_ViewControl* board = rig.sticker->getParentControl();
+        board->moveBy(4 - board->getBounds().x, 4 - board->getBounds().y, false, false);
+        const float x = 0, top = 0, lower = 48;
+        rig.sticker->setParameterValue(2, &x);
+        rig.sticker->setParameterValue(3, &top);
+        rig.sticker->draw(&context);
+        rig.sticker->setGraphic(&missing, 1);
+        rig.setText("bgidx", "Gone");
+        rig.sticker->setParameterValue(3, &lower);
+        rig.sticker->draw(&context);
+        rig.sticker->setColour(nullptr, 0);
+        rig.sticker->setGraphic(nullptr, 1);
+        expectMatchesGoldenImage(scale == 2 ? "StickerScale2.png" : "Sticker.png", toPng(context), 2);
+    }
+}
+
+TEST(Sticker, TextsFromAStateAreTakenWithinTheirRoomBetweenWholeCharacters) {
+    struct Case {
+        const char* room;
+        int32_t capacity;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {"abc\xC3\xA9", 5, "abc"}, // the accent would be split: left out whole
+        {"abc\xC3\xA9", 6, "abc\xC3\xA9"},
+        {"abcdef", 4, "abc"}, // capacity - 1 bytes, no terminator needed in the room
+        {"abc", 0, ""},
+        {"abc", -5, ""},
+        {"a\0bc", 4, "a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AM_View_Sticker::textWithin(c.room, c.capacity), c.taken) << c.room << " " << c.capacity;
 }
