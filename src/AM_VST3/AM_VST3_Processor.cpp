@@ -290,8 +290,9 @@ void AM_VST3_Processor::detachRunLoop() {
 
 void AM_VST3_Processor::deliverHostCalls() {
     hostCalls.deliver(componentHandler);
-    // A sound-set install whose editor closed is finished here when no editor is left to tick.
-    AM_ArchiveReceiver::finishOrphanedTasks();
+    // A sound-set install whose editor closed is finished here when no editor is left to tick; its work is
+    // the preset database's, which runs on the user-interface thread only.
+    if (std::this_thread::get_id() == hostUiThread) AM_ArchiveReceiver::finishOrphanedTasks();
 }
 
 // ---- Buses

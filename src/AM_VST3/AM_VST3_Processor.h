@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "AM_VST3/AM_VST3_HostCalls.h"
 #include "AM_VST3/AM_VST3_HostChangeMark.h"
@@ -147,7 +148,8 @@ public:
     // The engine's callback (code, value, this object). [any thread] Never calls the host.
     static int32_t engineCallback(int32_t code, int32_t value, void* user);
 
-    // Sends the restart flags collected since the last call to the component handler. [UI thread]
+    // Sends the restart flags collected since the last call to the component handler; on the thread that
+    // made this object, also finishes the sound-set installs whose editors closed. [UI thread]
     void deliverHostCalls();
 
     // [tests] The engine, null before initialize and after terminate.
@@ -198,6 +200,9 @@ private:
 
     std::atomic<uint32_t> refCount{1};
     uint32_t pluginID;
+    // The host's user-interface thread, taken to be the one that made this object: the work an editor's
+    // tick would do is done from the host's calls only on it (some hosts call the controller elsewhere).
+    std::thread::id hostUiThread = std::this_thread::get_id();
     std::unique_ptr<Wendelgram_AudioMan> engine;
     vst3::FUnknown* hostContext = nullptr;
     vst3::IComponentHandler* componentHandler = nullptr;

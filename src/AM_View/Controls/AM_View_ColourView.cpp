@@ -206,7 +206,8 @@ void AM_View_ColourView::layOutRows() {
 namespace {
 
 AM_View_EditMenus* findRow(AM_ViewControl* root, int32_t element, int32_t row) {
-    char name[AM_Name32::kCapacity];
+    // Room for any two numbers: a control's name is shorter, so a longer text finds nothing.
+    char name[48];
     std::snprintf(name, sizeof name, "*i*ColSlider_%d_%d", static_cast<int>(element + 1),
                   static_cast<int>(row + 1));
     return dynamic_cast<AM_View_EditMenus*>(AM_GuiObject::findByName(root, name));
