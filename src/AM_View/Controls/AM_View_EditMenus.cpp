@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
@@ -562,21 +563,14 @@ void AM_View_EditMenus::timer() {
 }
 
 void AM_View_EditMenus::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
-    if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    if (AM_View_ControlServices* services = AM_View_ControlServices::of(host)) {
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    if (AM_View_ControlServices* services = AM_View_ControlServices::of(scope.host())) {
         using Kind = AM_ControlMenuEntry::Kind;
         const AM_ControlMenu menu{{Kind::Separator, {}, 0, 0, nullptr},
                                   {Kind::Item, "iterate", kIterateItem,
                                    kMenuItemCheckable | (iterate ? kMenuItemChecked : 0u), nullptr}};
         services->addControlMenu(0, this, menu);
     }
-    if (open) host->showPopupMenu(0, 0);
 }
 
 void AM_View_EditMenus::copyStateTo(AM_ViewControl* copy) {
