@@ -307,20 +307,24 @@ TEST(SoundSetInstallItems, IgnoredEntriesAndBackupFolderNames) {
     EXPECT_FALSE(AM_FileArchive::isIgnoredEntry("Presets/__MACOSX/a.h2p"));
 
     TempFolder base("backups");
+    fs::path backups;
     std::optional<fs::path> first;
     std::optional<fs::path> second;
-    // Two installs in one second (tried again should the clock's second turn in between).
+    // Two installs in one second. Should the clock's second turn in between, try again in an empty
+    // folder: the folders left by the try before would push the numbering on.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        first = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
-        second = AM_FileArchive::makeBackupFolder(base.path, "install", "../Set");
+        backups = base.path / std::to_string(attempt);
+        fs::create_directory(backups);
+        first = AM_FileArchive::makeBackupFolder(backups, "install", "../Set");
+        second = AM_FileArchive::makeBackupFolder(backups, "install", "../Set");
         ASSERT_TRUE(first && second);
         if (second->filename().string().starts_with(first->filename().string())) break;
     }
     EXPECT_NE(*first, *second) << "two installs in one second get two folders";
     EXPECT_EQ(second->filename().string(), first->filename().string() + " 2")
         << "the second keeps the dated title and gets a number";
-    EXPECT_EQ(first->parent_path(), base.path) << "a hostile title stays inside the Backups folder";
-    EXPECT_EQ(second->parent_path(), base.path);
+    EXPECT_EQ(first->parent_path(), backups) << "a hostile title stays inside the Backups folder";
+    EXPECT_EQ(second->parent_path(), backups);
     EXPECT_TRUE(fs::is_directory(*second));
 }
 
