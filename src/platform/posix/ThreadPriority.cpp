@@ -1,15 +1,11 @@
 #include "platform/posix/ThreadPriority.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 namespace platform {
 
 bool runCurrentThreadAtIdlePriority() {
-    const sched_param parameters{};
-    if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &parameters) == 0) return true;
     // On Linux a nice value belongs to the thread (its task id), not to the whole process.
     constexpr int kLowestNice = 19;
     return setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestNice) == 0;

@@ -1,6 +1,5 @@
 #include "platform/posix/ThreadPriority.h"
 
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -10,18 +9,18 @@
 
 namespace {
 
-TEST(ThreadPriority, AThreadAtIdlePriorityRunsInTheIdleClassAndLeavesTheOtherThreadsAsTheyWere) {
-    const int callerPolicy = sched_getscheduler(0);
-    int policy = -1;
+TEST(ThreadPriority, AThreadAtIdlePriorityTakesTheLowestNiceValueAndLeavesTheOtherThreadsAsTheyWere) {
+    const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    int nice = 0;
     bool lowered = false;
     std::thread worker([&] {
         lowered = platform::runCurrentThreadAtIdlePriority();
-        policy = sched_getscheduler(0);
+        nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     });
     worker.join();
     EXPECT_TRUE(lowered);
-    EXPECT_EQ(policy, SCHED_IDLE);
-    EXPECT_EQ(sched_getscheduler(0), callerPolicy);
+    EXPECT_EQ(nice, 19);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
 }
 
 } // namespace

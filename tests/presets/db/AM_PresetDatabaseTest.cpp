@@ -1,7 +1,5 @@
 #include "presets/db/AM_PresetDatabase.h"
 
-#include <sched.h>
-
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -496,9 +494,9 @@ TEST(AM_PresetDatabase, AProfiledScanLogsTheLibraryCountsAndThePerFileTimings) {
 
 namespace {
 
-// The scheduling policy (field 41 of its stat line) of this process's thread named `name`; -1 when no
-// thread has the name.
-int schedulingPolicyOfThread(const std::string& name) {
+// The nice value (field 19 of its stat line) of this process's thread named `name`; 0 when no thread has
+// the name.
+int niceOfThread(const std::string& name) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string threadName;
@@ -509,11 +507,11 @@ int schedulingPolicyOfThread(const std::string& name) {
         std::getline(statFile, stat);
         std::istringstream fields(stat.substr(stat.rfind(')') + 2));
         std::string field;
-        for (int index = 3; index <= 41 && fields >> field; ++index) {
+        for (int index = 3; index <= 19 && fields >> field; ++index) {
         }
         return std::stoi(field);
     }
-    return -1;
+    return 0;
 }
 
 TEST(AM_PresetDatabase, TheScanThreadRunsAtIdlePriority) {
@@ -522,13 +520,13 @@ TEST(AM_PresetDatabase, TheScanThreadRunsAtIdlePriority) {
     auto database = rig.make();
     ASSERT_TRUE(rig.open(*database, {.slow = true}));
     // The thread names itself first and lowers its priority right after: looked at until both show.
-    int policy = -1;
-    for (int look = 0; look < 500 && policy != SCHED_IDLE; ++look) {
-        policy = schedulingPolicyOfThread("zivo preset sca");
+    int nice = 0;
+    for (int look = 0; look < 500 && nice != 19; ++look) {
+        nice = niceOfThread("zivo preset sca");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     database->getImpl().abortScan();
-    EXPECT_EQ(policy, SCHED_IDLE);
+    EXPECT_EQ(nice, 19);
 }
 
 } // namespace
