@@ -3,8 +3,12 @@
 // headless render of the same view manager, content scales, the host's shortcuts, closing and reopening,
 // a host that destroys its window first, XTest clicks that reach the host as begin, perform and end, every
 // kind of edit on our skin as one gesture, a value the host sets shown at once, the keys the editor does
-// not use handed back to the host, and the presets page (loads, "RESTORE", the saver, a search and a tag
-// set by a click in the tag pane).
+// not use handed back to the host, and the presets page (loads, "RESTORE", the saver, a category of the tag
+// filter narrowing the list, a search, a tag set by a click in the tag pane and taken away by the
+// inspector's tag menu, and the list's menu marking, renaming and deleting presets).
+//
+// Longer than our files usually are: the presets page is one session of a user through the bundle, whose
+// steps build on each other's state, and it shares the bundle fixture with the editor's other tests.
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
@@ -23,15 +27,20 @@
 
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_VST3/AM_VST3_ViewInterface.h"
+#include "AM_View/Controls/browser/AM_View_PresetInspector.h"
 #include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/Controls/browser/AM_View_TagFilter.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/host/AM_PopupMenu.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "platform/vst3/Vst3View.h"
+#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFavouriteFolder.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/BrowserEditor.h"
 #include "support/ControlRig.h"
@@ -42,6 +51,7 @@
 #include "support/SkinEdits.h"
 #include "support/SqliteShell.h"
 #include "support/TempFolder.h"
+#include "support/TempHome.h"
 #include "support/TemporaryPluginFolder.h"
 #include "support/Vst3TestHost.h"
 #include "support/XvfbServer.h"
@@ -76,8 +86,21 @@ findFile(const std::filesystem::path& folder,
     return std::nullopt;
 }
 
-// The user folder's sub-folder the browser test right-clicks; it lies there before the plug-in starts.
+// The user folder's sub-folder the browser test right-clicks; it lies there before the plug-in starts,
+// with two copies of a factory preset that the list's menu marks, renames and deletes.
 constexpr const char* kUserSubFolder = "Mine";
+constexpr const char* kMinePresets[] = {"Zeta One", "Zeta Two"};
+// Typed in lower case: XTest taps the keys without Shift.
+constexpr const char* kRenamedPreset = "zeta ahead";
+
+void fillUserSubFolder(const std::filesystem::path& user) {
+    const std::filesystem::path source = std::filesystem::path(WENDELGRAM_SOURCE_DATA_FOLDER) /
+                                         "FactoryPresets/Wendelgram/Stereo/Cross Feed Mix.h2p";
+    std::filesystem::create_directories(user / kUserSubFolder);
+    for (const char* name : kMinePresets)
+        std::filesystem::copy_file(source, user / kUserSubFolder / (std::string(name) + ".h2p"),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
 
 // The headless editor's pixels as 0xRRGGBB.
 std::vector<uint32_t> headlessPixels(const AM_AGG_Context& image) {
@@ -106,7 +129,7 @@ struct HeadlessBrowserPage {
 HeadlessBrowserPage headlessBrowserPageAfterTheClicks(const std::filesystem::path& saved) {
     BrowserEditor editor([&saved](const std::filesystem::path& data) {
         const std::filesystem::path user = data / "UserPresets/Wendelgram";
-        std::filesystem::create_directories(user / kUserSubFolder);
+        fillUserSubFolder(user);
         std::filesystem::create_directories(data / "Presets/Wendelgram/MIDI Programs");
         std::filesystem::copy_file(saved, user / saved.filename());
     });
@@ -152,13 +175,124 @@ HeadlessBrowserPage headlessBrowserPageAfterTheClicks(const std::filesystem::pat
     return shown;
 }
 
-// The quoted value of the "Character" entry of a preset file's meta header, empty without one.
-std::string characterTags(const std::filesystem::path& preset) {
+// The category the browser test clicks in the tag filter.
+constexpr const char* kFilterCategory = "Rhythm";
+
+// Where the later steps of the browser test click, as the headless editor lays our page out over a fresh
+// copy of the data folder (one editor: each opening scans the library): the tag filter's button of
+// kFilterCategory with the search pane shown, and that category's tags; the offsets from the pointer to the
+// middle of each row of the list's menu (by title) for a right click on the first preset of "Mine"; and the
+// inspector once the preset `stem` is loaded and the character tagger's first cell (as the test clicks it)
+// has tagged it: its pixels, and the middle and text of the first button of its Features section.
+struct HeadlessPositions {
+    AM_Point category;
+    std::vector<int64_t> categoryTags;
+    std::map<std::string, int32_t> listMenuRows;
+    AM_Rect inspector;
+    std::vector<uint32_t> inspectorPixels;
+    std::optional<AM_Point> inspectorTag;
+    std::string inspectorTagName;
+    // The tag of the mark "Favourite 1".
+    int64_t favouriteOne = -1;
+};
+
+void findFilterCategory(BrowserEditor& editor, const AM_Tags::Description& tags, HeadlessPositions& shown) {
+    editor.click("_SearchButton");
+    for (int i = 0; i < 4; ++i) {
+        editor.viewMan->redrawAll();
+        editor.viewMan->timerTick();
+    }
+    auto* filter = editor.control<AM_View_TagFilter>("_TagFilterView");
+    const AM_Tags::TagGroup* categories = tags.findGroupByName("Categories", AM_Tags::compareExactly);
+    if (filter == nullptr || categories == nullptr) return;
+    for (const AM_Tags::TagGroup* group : tags.getSubGroups(*categories)) {
+        const AM_View_TagFilter::Button* button =
+            group->name == kFilterCategory
+                ? filter->findButton(AM_View_TagFilter::kCategory, group->tagGroupID)
+                : nullptr;
+        if (button == nullptr) continue;
+        const AM_Rect& b = button->getBounds();
+        shown.category = {b.x + b.width / 2, b.y + b.height / 2};
+        for (const AM_Tags::Tag& tag : group->tags)
+            shown.categoryTags.push_back(tag.tagID);
+    }
+    editor.click("_DirectoryButton");
+}
+
+void findListMenuRows(BrowserEditor& editor, HeadlessPositions& shown) {
+    ModulePresetList* list = editor.presets();
+    PresetFolder* mine =
+        list->getRootFolder()->findFolderByPath(std::string("\\User\\") + kUserSubFolder, true);
+    const AM_ViewControl* selector = editor.control("_PresetSelectorStack");
+    if (mine == nullptr || selector == nullptr) return;
+    list->showFolder(mine, true);
+    editor.viewMan->timerTick();
+    editor.clickAt(presetRowCentre(selector->getBounds(), 0), AM_ViewInput::kSecondary);
+    int32_t top = AM_PopupMenu::kBorder;
+    for (const AM_PopupRow& row : AM_PopupMenu::collectRows(editor.viewMan->getMenuTable(), 0, 0)) {
+        const int32_t height = row.separator ? AM_PopupMenu::kSeparatorHeight : AM_PopupMenu::kRowHeight;
+        if (!row.separator) shown.listMenuRows[row.label] = top + height / 2;
+        top += height;
+    }
+    editor.viewMan->endMenu();
+}
+
+void findInspectorTag(BrowserEditor& editor, const std::string& stem, HeadlessPositions& shown) {
+    const std::optional<std::filesystem::path> file =
+        findFile(editor.data / "FactoryPresets",
+                 [&stem](const std::filesystem::path& candidate) { return candidate.stem() == stem; });
+    auto* inspector = editor.control<AM_View_PresetInspector>("_PresetInspectorView");
+    const AM_ViewControl* tagger = editor.control("MetaChaTagger");
+    if (!file || inspector == nullptr || tagger == nullptr) return;
+    editor.presets()->loadPresetFile(*file);
+    editor.click("TagsButton");
+    const AM_Rect& t = tagger->getBounds();
+    editor.clickAt({t.x + t.width / 4, t.y + 6});
+    // The tag pane covers the list and the inspector while it is shown.
+    editor.click("TagsButton");
+    for (int i = 0; i < 4; ++i) {
+        editor.viewMan->timerTick();
+        editor.viewMan->redrawAll();
+    }
+    shown.inspector = inspector->getBounds();
+    const AM_AGG_Context& image = *editor.viewMan->getOffscreenContext();
+    shown.inspectorPixels = SkinLayout::crop(headlessPixels(image), image.getBufferWidth(), shown.inspector);
+    const std::vector<AM_View_PresetInspector::TagButton*> features =
+        inspector->getTagButtons(inspector->getTagSection("Features"));
+    if (features.empty()) return;
+    shown.inspectorTagName = features.front()->getText();
+    const AM_Rect& b = features.front()->getBounds();
+    shown.inspectorTag = AM_Point{b.x + b.width / 2, b.y + b.height / 2};
+}
+
+HeadlessPositions headlessPositions(const std::string& stem) {
+    BrowserEditor editor(
+        [](const std::filesystem::path& data) { fillUserSubFolder(data / "UserPresets/Wendelgram"); });
+    ModulePresetList* list = editor.presets();
+    HeadlessPositions shown;
+    if (list == nullptr || !editor.tickUntilReady()) return shown;
+    const AM_Tags::Description& tags = list->getDatabase()->getImpl().tagCatalogue();
+    if (const AM_Tags::TagGroup* marks = favouritesGroupOf(tags); marks != nullptr && marks->tags.size() > 1)
+        shown.favouriteOne = marks->tags[1].tagID;
+    editor.click("PresetsButton");
+    findFilterCategory(editor, tags, shown);
+    findListMenuRows(editor, shown);
+    findInspectorTag(editor, stem, shown);
+    return shown;
+}
+
+// The quoted value of the entry `name` ("Character", "Features") of a preset file's meta header, empty
+// without one.
+std::string metaEntry(const std::filesystem::path& preset, const std::string& name) {
     const std::string text = readFileBytes(preset);
-    const std::size_t entry = text.find("Character:");
+    const std::size_t entry = text.find(name + ":");
     const std::size_t open = entry == std::string::npos ? entry : text.find('\'', entry);
     const std::size_t close = open == std::string::npos ? open : text.find('\'', open + 1);
     return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+}
+
+std::string characterTags(const std::filesystem::path& preset) {
+    return metaEntry(preset, "Character");
 }
 
 // The size of our window, the host window's only child.
@@ -465,7 +599,7 @@ TEST_F(BundleEditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
 TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     const std::filesystem::path userFolder =
         folder.libraryPath().parent_path() / "Wendelgram.data/UserPresets/Wendelgram";
-    std::filesystem::create_directories(userFolder / kUserSubFolder);
+    fillUserSubFolder(userFolder);
     attach();
     // Gone before the headless editor of the comparison opens its own library.
     std::optional<SkinLayout> skin;
@@ -544,15 +678,23 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     EXPECT_TRUE(stateNames(kClickedPresetName));
     settle();
     const std::vector<uint32_t> page = host.screenshot(kProductSkinWidth, kProductSkinHeight);
-    // The headless editor opens its own library once the layout's editor is gone.
-    skin.reset();
-    const HeadlessBrowserPage headless = headlessBrowserPageAfterTheClicks(*saved);
-    skin.emplace();
-    EXPECT_LE(largestChannelDifference(page, headless.page), 2)
-        << "the window as the headless editor paints it after the same clicks";
     const std::optional<std::filesystem::path> database = findFile(
         folder.path(), [](const std::filesystem::path& file) { return file.extension() == ".presetsdb"; });
     ASSERT_TRUE(database.has_value()) << "the library's database file";
+    // The first preset (by name, as the database's own rows give it) a search for "dub" finds.
+    std::string first =
+        sqliteDump(*database, "SELECT name FROM presets WHERE name LIKE '%dub%' OR author LIKE "
+                              "'%dub%' OR desc LIKE '%dub%' OR use LIKE '%dub%' OR bank LIKE "
+                              "'%dub%' ORDER BY name COLLATE NOCASE LIMIT 1;");
+    ASSERT_FALSE(first.empty());
+    first.pop_back();
+    // The headless editors open their own libraries once the layout's editor is gone.
+    skin.reset();
+    const HeadlessBrowserPage headless = headlessBrowserPageAfterTheClicks(*saved);
+    const HeadlessPositions positions = headlessPositions(first);
+    skin.emplace();
+    EXPECT_LE(largestChannelDifference(page, headless.page), 2)
+        << "the window as the headless editor paints it after the same clicks";
 
     // The folder column shows the rows of the headless editor's: a click goes on a folder's text (its level
     // from its tree path).
@@ -591,9 +733,84 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     EXPECT_TRUE(stateComesToName(fourthOfBank.c_str())) << fourthOfBank << " of the bank " << bank << "\n"
                                                         << shownRows;
 
+    // The list's menu at the pointer, for a right click on row `row` of the list: a click on its row
+    // `title`.
+    const AM_Rect listStack = skin->bounds("_PresetSelectorStack");
+    const auto chooseFromListMenu = [&](int32_t row, const char* title) {
+        ASSERT_TRUE(positions.listMenuRows.contains(title)) << title;
+        const AM_Point at = presetRowCentre(listStack, row);
+        host.click(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y), 3);
+        pumpFor([this] { frame.turn(); }, 300);
+        clickOn(static_cast<int32_t>(at.x) + 40,
+                static_cast<int32_t>(at.y) + positions.listMenuRows.at(title));
+        pumpFor([this] { frame.turn(); }, 300);
+    };
+    const auto clickRow = [&](int32_t row) {
+        const AM_Point at = presetRowCentre(listStack, row);
+        clickOn(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+    };
+    const auto clickFolder = [&](const std::string& path) {
+        ASSERT_TRUE(headless.folderRows.contains(path)) << path << "\n" << shownRows;
+        const AM_Point at = folderPoint(path);
+        clickOn(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+        pumpFor([this] { frame.turn(); }, 300);
+    };
+
+    // "Mine" lists its two presets by name. "Mark as Favourite 1" from the menu of the first gives it the
+    // favourite's tag, by which the favourite's folder lists its presets.
+    const std::string mine = std::string("\\User\\") + kUserSubFolder;
+    clickFolder(mine);
+    chooseFromListMenu(0, "Mark as Favourite 1");
+    const std::string marks = "SELECT name FROM presets WHERE presetID IN (SELECT presetID FROM tagMap WHERE "
+                              "tagID = " +
+                              std::to_string(positions.favouriteOne) + ");";
+    EXPECT_TRUE(
+        pumpUntil([this] { frame.turn(); },
+                  [&] { return sqliteDump(*database, marks) == std::string(kMinePresets[0]) + "\n"; }))
+        << "the presets the favourite's folder lists: " << sqliteDump(*database, marks);
+
+    // Back in "Mine", "Rename..." on the second opens the text input with its name: the name typed in its
+    // place and Enter rename the file, and the list shows it at once in its place by name.
+    const std::filesystem::path mineFolder = userFolder / kUserSubFolder;
+    clickFolder(mine);
+    chooseFromListMenu(1, "Rename...");
+    host.tap(XK_End);
+    for (int i = 0; i < 12; ++i)
+        host.tap(XK_BackSpace);
+    for (const char letter : std::string(kRenamedPreset))
+        host.tap(letter == ' ' ? XK_space : XStringToKeysym(std::string(1, letter).c_str()));
+    host.tap(XK_Return);
+    EXPECT_TRUE(pumpUntil(
+        [this] { frame.turn(); },
+        [&] { return std::filesystem::exists(mineFolder / (std::string(kRenamedPreset) + ".h2p")); }))
+        << "the renamed file";
+    EXPECT_FALSE(std::filesystem::exists(mineFolder / (std::string(kMinePresets[1]) + ".h2p")));
+    clickRow(0);
+    EXPECT_TRUE(stateComesToName(kRenamedPreset)) << "the first row by name";
+
+    // "Move to Recycle Bin" on the second moves its file to the trash (of a home of the test's own), and
+    // the list shows the first alone at once: the second row is as empty as the fourth.
+    TempHome trashHome;
+    chooseFromListMenu(1, "Move to Recycle Bin");
+    EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
+                          [&] {
+                              return std::filesystem::exists(trashHome.trash() / "files" /
+                                                             (std::string(kMinePresets[0]) + ".h2p"));
+                          }))
+        << "the file in the trash";
+    EXPECT_FALSE(std::filesystem::exists(mineFolder / (std::string(kMinePresets[0]) + ".h2p")));
+    const auto rowPixels = [&](int32_t row) {
+        return hostPixels(host,
+                          AM_Rect{listStack.x + 4,
+                                  listStack.y + static_cast<float>(row) * AM_View_PresetSelector::kRowHeight,
+                                  listStack.width / 2, AM_View_PresetSelector::kRowHeight});
+    };
+    EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
+                          [&] { return largestChannelDifference(rowPixels(1), rowPixels(3)) <= 2; }))
+        << "no second row";
+
     // A right click on the user folder's sub-folder opens the folder menu at the pointer; its second row,
     // "Create New...", opens the text input, and a typed name with Enter makes the folder on disk.
-    const std::string mine = std::string("\\User\\") + kUserSubFolder;
     ASSERT_TRUE(headless.folderRows.contains(mine)) << shownRows;
     const AM_Point subFolder = folderPoint(mine);
     host.click(static_cast<int32_t>(subFolder.x), static_cast<int32_t>(subFolder.y), 3);
@@ -608,6 +825,47 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
                   [&] { return std::filesystem::is_directory(userFolder / kUserSubFolder / "made"); }))
         << "the new folder on disk";
 
+    // "Search" shows the tag filter of the search pane, and a click on a category there narrows the list to
+    // the presets that hold one of its tags, as an sqlite3 query over the database names them: the first and
+    // the last row load the first and the last of them by name, and a click below the last row loads
+    // nothing. A second click on the category drops it, and the folder column comes back.
+    ASSERT_FALSE(positions.categoryTags.empty()) << kFilterCategory;
+    std::string ids;
+    for (const int64_t tag : positions.categoryTags)
+        ids += (ids.empty() ? "" : ",") + std::to_string(tag);
+    std::string rows =
+        sqliteDump(*database, "SELECT name FROM presets WHERE presetID IN (SELECT presetID FROM "
+                              "tagMap WHERE tagID IN (" +
+                                  ids + ")) ORDER BY name COLLATE NOCASE;");
+    std::vector<std::string> inCategory;
+    for (std::size_t end = rows.find('\n'); end != std::string::npos; end = rows.find('\n')) {
+        inCategory.push_back(rows.substr(0, end));
+        rows.erase(0, end + 1);
+    }
+    ASSERT_GE(inCategory.size(), 2u);
+    ASSERT_LT(static_cast<float>(inCategory.size() + 1) * AM_View_PresetSelector::kRowHeight,
+              listStack.height)
+        << "every row of the category and one below them are on screen";
+    const auto clickPoint = [&](AM_Point at) {
+        clickOn(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+    };
+    const auto loadsRow = [&](std::size_t row, const std::string& name) {
+        clickPoint(presetRowCentre(listStack, static_cast<int32_t>(row)));
+        return stateComesToName(name.c_str());
+    };
+    clickControl("_SearchButton");
+    pumpFor([this] { frame.turn(); }, 300);
+    clickPoint(positions.category);
+    pumpFor([this] { frame.turn(); }, 300);
+    EXPECT_TRUE(loadsRow(0, inCategory.front())) << inCategory.front();
+    EXPECT_TRUE(loadsRow(inCategory.size() - 1, inCategory.back())) << inCategory.back();
+    clickPoint(presetRowCentre(listStack, static_cast<int32_t>(inCategory.size())));
+    pumpFor([this] { frame.turn(); }, 300);
+    EXPECT_TRUE(stateNames(inCategory.back().c_str())) << "no row below the category's last";
+    clickPoint({positions.category.x + 1, positions.category.y});
+    clickControl("_DirectoryButton");
+    pumpFor([this] { frame.turn(); }, 300);
+
     // A click on the search field opens the text input: "dub" and Enter make an entry of the search history
     // and list its result, whose first row (by name, as the database's own rows give it) loads by a click.
     clickControl("_SearchTextInput");
@@ -616,12 +874,6 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
         host.tap(key);
     pumpFor([this] { frame.turn(); }, 300);
     EXPECT_EQ(sqliteDump(*database, "SELECT userInput FROM searchHistory WHERE userInput = 'dub';"), "dub\n");
-    std::string first =
-        sqliteDump(*database, "SELECT name FROM presets WHERE name LIKE '%dub%' OR author LIKE "
-                              "'%dub%' OR desc LIKE '%dub%' OR use LIKE '%dub%' OR bank LIKE "
-                              "'%dub%' ORDER BY name COLLATE NOCASE LIMIT 1;");
-    ASSERT_FALSE(first.empty());
-    first.pop_back();
     const AM_Point top = presetRowCentre(skin->bounds("_PresetSelectorStack"), 0);
     clickOn(static_cast<int32_t>(top.x), static_cast<int32_t>(top.y));
     EXPECT_TRUE(stateComesToName(first.c_str())) << first;
@@ -643,6 +895,31 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     EXPECT_NE(after.find(before.substr(0, before.find(','))), std::string::npos)
         << "the other tags stay: " << before << " / " << after;
 
+    // With the tag pane gone again, the inspector shows the loaded preset (name, path, bank, author, texts
+    // and tags) as the headless editor does after the same tagging. A right click on its first feature tag
+    // opens the tag menu at the pointer, whose first row, "Remove Tag '...'", takes the tag out of the
+    // preset's file; the tags of the other groups stay.
+    ASSERT_TRUE(positions.inspectorTag.has_value()) << first;
+    clickControl("TagsButton");
+    EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
+                          [&] {
+                              return largestChannelDifference(hostPixels(host, positions.inspector),
+                                                              positions.inspectorPixels) <= 2;
+                          }))
+        << "the inspector shows the loaded preset";
+    const std::string features = metaEntry(*tagged, "Features");
+    const std::string& removed = positions.inspectorTagName;
+    ASSERT_NE(features.find(removed), std::string::npos) << features << " / " << removed;
+    const auto tagX = static_cast<int32_t>(positions.inspectorTag->x);
+    const auto tagY = static_cast<int32_t>(positions.inspectorTag->y);
+    host.click(tagX, tagY, 3);
+    pumpFor([this] { frame.turn(); }, 300);
+    clickOn(tagX + 40, tagY + AM_PopupMenu::kBorder + AM_PopupMenu::kRowHeight / 2);
+    EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
+                          [&] { return metaEntry(*tagged, "Features").find(removed) == std::string::npos; }))
+        << metaEntry(*tagged, "Features");
+    EXPECT_EQ(characterTags(*tagged), after) << "the other groups' tags stay";
+
     // A double click on "User" makes it the display folder, which the path label shows as the headless
     // editor's does.
     ASSERT_TRUE(headless.folderRows.contains("\\User")) << shownRows;
@@ -656,6 +933,7 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
         [this] { frame.turn(); },
         [&] { return largestChannelDifference(hostPixels(host, pathLabel), headless.userPathLabel) <= 2; }))
         << "the path label shows the display folder";
+
     view->removed();
     EXPECT_EQ(X11TestHost::errors, 0);
 }

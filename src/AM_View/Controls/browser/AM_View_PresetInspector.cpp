@@ -325,6 +325,9 @@ void AM_View_PresetInspector::refresh() {
     if (!usable || !showMeta || tags == nullptr) {
         authorRow->setVisible(false, kAllLayers, false);
         bankRow->setVisible(false, kAllLayers, false);
+        // The core's texts belong to no file of another kind: the database's record is all there is of
+        // it, and the sections would otherwise go on showing the preset shown before.
+        if (id && usable && tags != nullptr) fillFromMeta(list->getDatabase()->getPresetMeta(*id), *tags);
     } else {
         authorRow->setVisible(true, kAllLayers, false);
         bankRow->setVisible(true, kAllLayers, false);

@@ -221,6 +221,51 @@ TEST_F(PresetInspector, TwoSelectedPresetsAndAPresetFromOutsideTheLibrary) {
     EXPECT_STREQ(inspector->getBankRow()->getText(), "in [no Bank]");
 }
 
+// Presets of the host formats the library also indexes, loaded by the list, show without the ".h2p" meta
+// rows; their tags (which only a ".h2p" file can hold for
+// editing) come from the database on header-coloured buttons, and nothing of the preset shown before stays.
+TEST_F(PresetInspector, PresetsOfTheOtherKindsShowTheirDatabaseTagsAsHeaders) {
+    namespace fs = std::filesystem;
+    const fs::path kinds = editor->local / "Kinds";
+    fs::create_directories(kinds);
+    const fs::path fixtures = fs::path(WENDELGRAM_TEST_FIXTURES) / "presets/kinds";
+    const struct {
+        const char* fixture;
+        const char* file;
+    } cases[] = {{"ours.fxp", "Wide.fxp"}, {"ours.vstpreset", "Wide.vstpreset"}};
+    for (const auto& each : cases) {
+        fs::copy_file(fixtures / each.fixture, kinds / each.file, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(list->addDroppedFile(kinds / each.file));
+    }
+
+    const int64_t feature = group("Features").tags[0].tagID;
+    const int64_t before = group("Features").tags[1].tagID;
+    ASSERT_TRUE(list->setPresetTag(id("Preset 1"), before, 2));
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.file);
+        load("Preset 1");
+        setCoreText("MetaD", "Of Preset 1");
+        settle();
+        ASSERT_NE(inspector->findTagButton(before), nullptr);
+        ASSERT_STREQ(inspector->getDescriptionLabel()->getText(), "Of Preset 1");
+        const std::optional<int64_t> presetId = list->getDatabase()->getImpl().getPresetID(kinds / each.file);
+        ASSERT_TRUE(presetId);
+        ASSERT_TRUE(list->getDatabase()->getImpl().addTag(*presetId, feature));
+        list->loadPresetFile(kinds / each.file);
+        settle();
+        EXPECT_EQ(list->getCurrentPresetId(), presetId) << "loaded";
+        EXPECT_STREQ(inspector->getNameRow()->getText(), "Wide");
+        EXPECT_FALSE(inspector->getAuthorRow()->isVisible(false));
+        EXPECT_FALSE(inspector->getBankRow()->isVisible(false));
+        EXPECT_FALSE(inspector->areTagsEditable());
+        EXPECT_EQ(inspector->findTagButton(before), nullptr) << "the tag of the preset shown before";
+        EXPECT_STRNE(inspector->getDescriptionLabel()->getText(), "Of Preset 1");
+        AM_View_PresetInspector::TagButton* button = inspector->findTagButton(feature);
+        ASSERT_NE(button, nullptr) << "the database's tag shows";
+        EXPECT_EQ(button->getState(0).fill, inspector->getColour(2)) << "\"Header Background\"";
+    }
+}
+
 TEST_F(PresetInspector, TheTagInspectorSwitchShowsOrHidesOnlyTheCategories) {
     load("Preset 1");
     const bool was = list->isTagInspectorVisible();
