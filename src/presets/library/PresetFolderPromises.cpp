@@ -213,9 +213,7 @@ void PresetFolder::fulfilPromise(const AM_Clipboard::Item& item, const fs::path&
                    [alive = lifetimeToken(), self = this, kept, targetDirectory, name = plan->name,
                     destination = plan->destination, done = std::move(done)](const std::string& answer) {
                        if (alive.expired()) {
-                           logPromiseLine(fmt::format("promise into '{}' dropped: its folder went before the "
-                                                      "answer",
-                                                      destination.string()));
+                           logPromiseLine("promise not written: its folder went before the answer");
                            return;
                        }
                        const std::optional<fs::path> chosen =
