@@ -2,6 +2,7 @@
 // presets unpacked into it, and what the folder answers while they are dragged over it.
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -127,6 +128,40 @@ std::vector<fs::path> filesAtOrBelow(const std::vector<fs::path>& paths) {
             if (walk->is_regular_file(error) && !walk->is_symlink(error)) files.push_back(walk->path());
     }
     return files;
+}
+
+// After a drop changed folders on the disk: the folder cache and the tree are made again, and the views
+// hear of it. The tree's folders (the drop's target with them) may be gone afterwards.
+void refreshFoldersAfterDrop(ModulePresetList& list) {
+    if (list.isDatabaseReady()) list.getDatabase()->getImpl().recreateFolderCache();
+    list.rebuildFolderTree();
+    list.announceFolderCacheChanged();
+    list.announceFoldersChanged();
+}
+
+// Takes a promised folder into `directory`: written at once, or when a taken name asks the user, on the
+// tick that brings the answer. The copies are indexed with their originals' marks once written. A folder
+// of this list's own folder view asks without waiting; any other promiser is asked to write at once.
+// Whether the folder was written (or waits for the answer).
+bool takePromisedFolder(AM_DragDrop::Session& session, AM_Clipboard::Item& item, ModulePresetList& list,
+                        const fs::path& directory) {
+    auto outcome = std::make_shared<std::optional<bool>>();
+    // A later answer comes only while the dragged folder, and so its list, still exists.
+    auto taken = [target = &list, outcome](const AM_Clipboard::PathList& made,
+                                           const AM_Clipboard::Item& records) {
+        *outcome = !made.empty();
+        if (made.empty()) return;
+        for (const fs::path& each : made) {
+            const std::vector<fs::path> files = filesAtOrBelow({each});
+            target->registerUnpackedPresets(files, findOriginalPaths(records, files));
+        }
+        refreshFoldersAfterDrop(*target);
+    };
+    if (PresetFolder* source = AM_VirtualFolder::draggedFolder(session, &list))
+        source->fulfilPromise(item, directory, std::move(taken));
+    else
+        taken(itemPaths(item, directory), item);
+    return outcome->value_or(true);
 }
 
 } // namespace
@@ -263,28 +298,20 @@ bool PresetFileFolder::performDrop(AM_DragDrop::Session& session) {
     } else if (AM_Clipboard::Item* folder = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeFolder)) {
         lastItem = folder;
         if (folder->isPromised()) {
-            for (const fs::path& made : itemPaths(*folder, directory)) {
-                const std::vector<fs::path> files = filesAtOrBelow({made});
-                list->registerUnpackedPresets(files, findOriginalPaths(*folder, files));
-            }
-            changed = true;
-        } else {
-            dropped = AM_VirtualFolder::pathsOf(*folder);
-            if (!validateDroppedFolders(dropped, product, module, refuse)) return false;
-            changed = true;
+            // The write may rebuild the tree, this folder with it.
+            const fs::path into = directory;
+            return takePromisedFolder(session, *folder, *list, into);
         }
+        dropped = AM_VirtualFolder::pathsOf(*folder);
+        if (!validateDroppedFolders(dropped, product, module, refuse)) return false;
+        changed = true;
     } else if (!takeDroppedPresets(session, *list, *type, dropped, lastItem)) {
         return false;
     }
 
     // The drop may rebuild the tree, this folder with it: only locals are used from here on.
     const bool result = applyDrop(session, *list, dropped, unpacked, lastItem);
-    if (changed) {
-        if (list->isDatabaseReady()) list->getDatabase()->getImpl().recreateFolderCache();
-        list->rebuildFolderTree();
-        list->announceFolderCacheChanged();
-        list->announceFoldersChanged();
-    }
+    if (changed) refreshFoldersAfterDrop(*list);
     return result;
 }
 

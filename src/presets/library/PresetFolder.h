@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,10 +44,22 @@ public:
     virtual int32_t getAllowedOperations(int32_t mode);
     // Fulfils the promise of an item this folder gave: writes its content below `targetDirectory` under
     // the item's "DropName" and answers what it wrote. A name taken there asks the user ("Replace",
-    // "Keep Both", "Stop"; a ZIP archive gets a numbered name without asking). Never throws: a failure is
-    // logged and answers nothing.
+    // "Keep Both", "Stop"; a ZIP archive gets a numbered name without asking) without waiting for the
+    // answer: this answers nothing then, and the answer writes (see fulfilPromise). Never throws: a
+    // failure is logged and answers nothing.
     virtual AM_Clipboard::PathList getPromisedPaths(const AM_Clipboard::Item& item,
                                                     const std::filesystem::path& targetDirectory);
+    // What a fulfilled promise wrote, and the item as the promise left it (where each copy came from, as
+    // findOriginalPaths reads it). `records` may be a copy of the dropped item.
+    using PromiseDone =
+        std::function<void(const AM_Clipboard::PathList& made, const AM_Clipboard::Item& records)>;
+    // The promise of `getPromisedPaths` for a drop that can wait: `done` gets what was written at once, or,
+    // when a taken name asks the user, on the later tick that brings the answer ("Stop": nothing). The
+    // question holds no reference to the item, the drag or the tree: an answer that comes after this folder
+    // went (the list was read again, the editor closed) writes nothing and `done` is not called, so `done`
+    // may rely on this folder's list.
+    void fulfilPromise(const AM_Clipboard::Item& item, const std::filesystem::path& targetDirectory,
+                       PromiseDone done);
     // Writes the folder's content for a promised item at `target`: the base copies its presets and those
     // of the folders below into that folder tree. False when nothing could be written.
     virtual bool writePromisedContent(const AM_Clipboard::Item& item, const std::filesystem::path& target);
@@ -186,6 +199,15 @@ protected:
 
 private:
     using FolderPredicate = std::function<bool(const PresetFolder*)>;
+
+    // Writes the promised content at `destination` (a ZIP archive or a folder); its path, or nothing after
+    // a logged failure.
+    AM_Clipboard::PathList writePromise(const AM_Clipboard::Item& item,
+                                        const std::filesystem::path& destination);
+    // Lets an answer that comes on a later tick find out whether this folder still exists; made when a
+    // question first needs it.
+    std::weak_ptr<bool> lifetimeToken();
+    std::shared_ptr<bool> lifetime;
 
     // The index of `child` among the children; the number of children when it is none of them.
     std::size_t indexOf(const PresetFolder* child) const;

@@ -3,6 +3,8 @@
 #include <climits>
 #include <deque>
 #include <fmt/format.h>
+#include <memory>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -55,43 +57,54 @@ bool presetsLieInside(PresetFolder& folder, const fs::path& destination) {
     return false;
 }
 
-// The existing destination goes to the Trash, never away for good. The user hears when it could not,
-// and the promise then writes into it (nothing there is overwritten).
-void replaceDestination(const AM_Clipboard::Item& item, const fs::path& destination) {
-    if (AM_FilesystemSupport::moveToRecycleBin(destination)) return;
+// The existing destination goes to the Trash, never away for good. When it cannot, the user hears so and
+// the promise writes nothing: writing into it would mix the two.
+bool replaceDestination(const AM_Clipboard::Item& item, const fs::path& destination) {
+    if (AM_FilesystemSupport::moveToRecycleBin(destination)) return true;
     logPromiseLine(fmt::format("ERROR: Could not delete {} '{}' - {}", kindLabel(item), destination.string(),
                                "it could not be moved to the Trash"));
-    AM_Dialog::showMessageBox(
+    AM_Dialog::askMessageBox(
         fmt::format("Error replacing {} {}", kindLabel(item), destination.filename().string()),
-        "Make sure target folder can be accessed.", 0, 0);
+        "Make sure target folder can be accessed.", 0, 0, [](std::optional<int32_t>) {});
+    return false;
 }
 
-// The destination a promise writes to when something is at `destination` already; none for "Stop".
-std::optional<fs::path> resolveTakenDestination(PresetFolder& folder, const AM_Clipboard::Item& item,
-                                                const fs::path& targetDirectory, const std::string& name,
-                                                const fs::path& destination) {
+// A free name beside `name` in `targetDirectory`: "Leads 2" for a folder, "Leads 2.zip" for a file.
+fs::path numberedPath(const fs::path& targetDirectory, const std::string& name, bool folder) {
+    if (folder) return AM_STD::uniqueCountedPath(targetDirectory, name, INT_MAX, "");
     const fs::path named(name);
-    if (item.getType() == AM_Clipboard::kTypeArchive)
-        return AM_STD::uniqueCountedPath(targetDirectory, named.stem().string(), INT_MAX,
-                                         named.extension().string());
+    return AM_STD::uniqueCountedPath(targetDirectory, named.stem().string(), INT_MAX,
+                                     named.extension().string());
+}
+
+// The options of the question about a taken name: "Replace" only where replacing the destination cannot
+// take the presets the promise is to write.
+std::vector<std::string> takenNameOptions(PresetFolder& folder, const AM_Clipboard::Item& item,
+                                          const fs::path& destination) {
     std::vector<std::string> options;
     if (item.getType() != AM_Clipboard::kTypeFolder || !presetsLieInside(folder, destination))
         options.push_back(kReplace);
     options.insert(options.end(), {kKeepBoth, kStop});
-    const std::string answer = AM_Dialog::show(
-        fmt::format("At '{}' {} '{}' already exists.", targetDirectory.string(), kindLabel(item), name),
-        "What to do?", options, 0);
-    if (answer == kStop) return std::nullopt;
-    if (answer == kReplace) {
-        replaceDestination(item, destination);
-        return destination;
-    }
-    if (answer != kKeepBoth) return destination;
-    if (item.getType() == AM_Clipboard::kTypeFolder)
-        return AM_STD::uniqueCountedPath(targetDirectory, name, INT_MAX, "");
-    return AM_STD::uniqueCountedPath(targetDirectory, named.stem().string(), INT_MAX,
-                                     named.extension().string());
+    return options;
 }
+
+// Where the user's answer lets the promise write; none for "Stop", a box closed another way, or a
+// destination that could not be moved away.
+std::optional<fs::path> destinationOfAnswer(const std::string& answer, const AM_Clipboard::Item& item,
+                                            const fs::path& targetDirectory, const std::string& name,
+                                            const fs::path& destination) {
+    if (answer == kReplace)
+        return replaceDestination(item, destination) ? std::optional<fs::path>(destination) : std::nullopt;
+    if (answer != kKeepBoth) return std::nullopt;
+    return numberedPath(targetDirectory, name, item.getType() == AM_Clipboard::kTypeFolder);
+}
+
+// How a promise goes on: written at once at `destination`, or after asking about the taken name.
+struct PromisePlan {
+    std::string name;
+    fs::path destination;
+    std::vector<std::string> options; // empty: no question
+};
 
 // Copies `source` to `target` (which must not exist) and records where the copy came from.
 void copyRecorded(AM_Clipboard::Item& item, const fs::path& source, const fs::path& target) {
@@ -157,26 +170,75 @@ private:
 
 AM_Clipboard::PathList PresetFolder::getPromisedPaths(const AM_Clipboard::Item& item,
                                                       const fs::path& targetDirectory) {
+    // A question answered at once (a provider that blocks) still answers here; a later answer writes on
+    // its own, after this has answered nothing.
+    auto made = std::make_shared<AM_Clipboard::PathList>();
+    fulfilPromise(item, targetDirectory,
+                  [made](const AM_Clipboard::PathList& paths, const AM_Clipboard::Item&) { *made = paths; });
+    return *made;
+}
+
+void PresetFolder::fulfilPromise(const AM_Clipboard::Item& item, const fs::path& targetDirectory,
+                                 PromiseDone done) {
+    std::optional<PromisePlan> plan;
     try {
-        const std::string name = item.getString(AM_Clipboard::kKeyDropName).value_or(getArchiveName());
-        fs::path destination = targetDirectory / name;
-        if (somethingAt(destination)) {
-            const std::optional<fs::path> chosen =
-                resolveTakenDestination(*this, item, targetDirectory, name, destination);
-            if (!chosen) return {};
-            destination = *chosen;
+        plan.emplace();
+        plan->name = item.getString(AM_Clipboard::kKeyDropName).value_or(getArchiveName());
+        plan->destination = targetDirectory / plan->name;
+        if (somethingAt(plan->destination)) {
+            if (item.getType() == AM_Clipboard::kTypeArchive)
+                plan->destination = numberedPath(targetDirectory, plan->name, false);
+            else
+                plan->options = takenNameOptions(*this, item, plan->destination);
         }
-        if (item.getType() == AM_Clipboard::kTypeArchive) {
-            if (!packFolderToZip(destination, *this)) return {};
-        } else if (!writePromisedContent(item, destination)) {
-            return {};
-        }
-        return {destination};
     } catch (const std::exception& e) {
         logPromiseLine(fmt::format("Error: getPromisedPaths at '{}' for {} {} failed - {}.",
                                    targetDirectory.string(), kindLabel(item), getName(), e.what()));
+        plan.reset();
+    }
+    if (!plan) {
+        done({}, item);
+        return;
+    }
+    if (plan->options.empty()) {
+        done(writePromise(item, plan->destination), item);
+        return;
+    }
+    // The drag, its items and maybe the tree are gone when the answer comes: the answer keeps a copy of
+    // the item and checks that this folder still exists.
+    auto kept = std::make_shared<AM_Clipboard::Item>(item);
+    const std::string title =
+        fmt::format("At '{}' {} '{}' already exists.", targetDirectory.string(), kindLabel(item), plan->name);
+    AM_Dialog::ask(title, "What to do?", plan->options, 0,
+                   [alive = lifetimeToken(), self = this, kept, targetDirectory, name = plan->name,
+                    destination = plan->destination, done = std::move(done)](const std::string& answer) {
+                       if (alive.expired()) {
+                           logPromiseLine("promise not written: its folder went before the answer");
+                           return;
+                       }
+                       const std::optional<fs::path> chosen =
+                           destinationOfAnswer(answer, *kept, targetDirectory, name, destination);
+                       done(chosen ? self->writePromise(*kept, *chosen) : AM_Clipboard::PathList{}, *kept);
+                   });
+}
+
+AM_Clipboard::PathList PresetFolder::writePromise(const AM_Clipboard::Item& item,
+                                                  const fs::path& destination) {
+    try {
+        const bool written = item.getType() == AM_Clipboard::kTypeArchive
+                                 ? packFolderToZip(destination, *this)
+                                 : writePromisedContent(item, destination);
+        return written ? AM_Clipboard::PathList{destination} : AM_Clipboard::PathList{};
+    } catch (const std::exception& e) {
+        logPromiseLine(fmt::format("Error: getPromisedPaths at '{}' for {} {} failed - {}.",
+                                   destination.parent_path().string(), kindLabel(item), getName(), e.what()));
         return {};
     }
+}
+
+std::weak_ptr<bool> PresetFolder::lifetimeToken() {
+    if (lifetime == nullptr) lifetime = std::make_shared<bool>(true);
+    return lifetime;
 }
 
 bool PresetFolder::writePromisedContent(const AM_Clipboard::Item& item, const fs::path& target) {

@@ -21,6 +21,7 @@
 #include "presets/library/PresetFolderDragDrop.h"
 #include "presets/library/PresetLibraryRig.h"
 #include "presets/library/RecordingListOwner.h"
+#include "support/DeferredDialogs.h"
 #include "support/SoundSetFixture.h"
 #include "support/TempFolder.h"
 
@@ -731,6 +732,75 @@ TEST(PresetFileFolderDrops, AnUnpackWithoutAReadyDatabaseWritesTheFilesButAnswer
     library.folder("Pads")->getDropAction(drag.session);
     EXPECT_FALSE(library.folder("Pads")->performDrop(drag.session));
     EXPECT_EQ(readFile(disk / "Pads/Strings/Bowed.h2p"), kOurPreset);
+}
+
+// ---- Promised folders
+
+// A virtual folder of the list that lists the files it is given (a bank as the folder view drags it).
+class BankFolder : public PresetFolder {
+public:
+    BankFolder(std::string name, std::vector<fs::path> files)
+        : PresetFolder(std::move(name)), files(std::move(files)) {}
+    std::vector<PresetListItem> getPresets() override {
+        std::vector<PresetListItem> items;
+        for (const fs::path& file : files)
+            items.emplace_back(static_cast<int64_t>(items.size()), file, getPath(), this);
+        return items;
+    }
+
+private:
+    std::vector<fs::path> files;
+};
+
+// The list's folder view dragging `folder` out as a folder it promises.
+struct PromisedFolderDrag {
+    PromisedFolderDrag(ModulePresetList& list, PresetFolder& folder)
+        : drag(folder.getAllowedOperations(0), &view) {
+        view.list = &list;
+        view.folder = &folder;
+        folder.addClipboardItems(drag.core.getClipboard().items, nullptr, 0);
+    }
+    FolderViewDragSource view;
+    Drag drag;
+};
+
+TEST(PresetFileFolderDrops, AFolderPromisedIntoATakenNameIsWrittenAndListedOnTheLaterAnswer) {
+    TempFolder disk("drop-promise");
+    TempFolder sources("drop-promise-sources");
+    writeFile(disk / "Pads/Leads/Mine.h2p", kOurPreset);
+    writeFile(sources / "Lead.h2p", kOurPreset);
+    DeferredDialogs dialogs;
+    DiskLibrary library(disk.path);
+    PresetFolder* bank = library.list.getRootFolder()->adoptChild(
+        std::make_unique<BankFolder>("Leads", std::vector<fs::path>{sources / "Lead.h2p"}));
+    {
+        PromisedFolderDrag dragged(library.list, *bank);
+        PresetFileFolder* pads = library.folder("Pads");
+        ASSERT_NE(pads, nullptr);
+        pads->getDropAction(dragged.drag.session);
+        EXPECT_TRUE(pads->performDrop(dragged.drag.session)) << "taken: the user's answer decides";
+    } // the drag ends before the user answers
+    ASSERT_EQ(dialogs.questions.size(), 1u);
+    EXPECT_EQ(dialogs.questions[0].title,
+              "At '" + (disk / "Pads").string() + "' Folder 'Leads' already exists.");
+    EXPECT_FALSE(fs::exists(disk / "Pads/Leads 2")) << "nothing before the answer";
+    ASSERT_TRUE(dialogs.answer(1)); // "Keep Both"
+    EXPECT_EQ(readFile(disk / "Pads/Leads 2/Lead.h2p"), kOurPreset);
+    EXPECT_TRUE(fs::exists(disk / "Pads/Leads/Mine.h2p"));
+    EXPECT_NE(library.folder("Leads 2"), nullptr) << "the tree was rebuilt with the new folder";
+
+    // The list (and the dragged folder with it) goes before the answer: the answer does nothing.
+    auto closing = std::make_unique<DiskLibrary>(disk.path);
+    PresetFolder* again = closing->list.getRootFolder()->adoptChild(
+        std::make_unique<BankFolder>("Leads", std::vector<fs::path>{sources / "Lead.h2p"}));
+    {
+        PromisedFolderDrag dragged(closing->list, *again);
+        closing->folder("Pads")->getDropAction(dragged.drag.session);
+        EXPECT_TRUE(closing->folder("Pads")->performDrop(dragged.drag.session));
+    }
+    closing.reset();
+    ASSERT_TRUE(dialogs.answer(1));
+    EXPECT_FALSE(fs::exists(disk / "Pads/Leads 3"));
 }
 
 } // namespace file_folder_drops

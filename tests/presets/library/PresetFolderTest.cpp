@@ -15,6 +15,7 @@
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetFolderDragDrop.h"
 #include "presets/library/PresetListItem.h"
+#include "support/DeferredDialogs.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SoundSetFixture.h"
 #include "support/TempFolder.h"
@@ -420,6 +421,118 @@ TEST(PresetFolderPromises, ATakenFolderNameAsksAndEachAnswerKeepsTheUsersFiles) 
     EXPECT_EQ(own.getPromisedPaths(*ownItem, leads.disk.path), AM_Clipboard::PathList{leads.disk / "A 2"});
     EXPECT_EQ(dialogs.questions.back().options, (std::vector<std::string>{"Keep Both", "Stop"}));
     EXPECT_EQ(readFile(leads.disk / "A/Lead.h2p"), "lead a");
+}
+
+// A promise fulfilled for a drop that can wait: what `done` was given, if it was called.
+struct Fulfilled {
+    PresetFolder::PromiseDone recorder() {
+        return [this](const AM_Clipboard::PathList& paths, const AM_Clipboard::Item& records) {
+            made = paths;
+            originals = findOriginalPaths(records, probes);
+        };
+    }
+    std::vector<fs::path> probes;
+    std::optional<AM_Clipboard::PathList> made;
+    std::vector<std::optional<fs::path>> originals;
+};
+
+TEST(PresetFolderPromises, ATakenNameIsAskedWithoutWaitingAndTheLaterAnswerWrites) {
+    const struct {
+        std::optional<std::size_t> answer;
+        const char* what;
+        AM_Clipboard::PathList made;
+        std::vector<std::string> tree;
+    } cases[] = {
+        {0,
+         "Replace: the old folder goes to the Trash",
+         {"Leads"},
+         {"Leads/", "Leads/Lead 2.h2p", "Leads/Lead.h2p", "Leads/_. Up ./", "Leads/_. Up ./Pad.h2p"}},
+        {1,
+         "Keep Both: a numbered folder",
+         {"Leads 2"},
+         {"Leads 2/", "Leads 2/Lead 2.h2p", "Leads 2/Lead.h2p", "Leads 2/_. Up ./", "Leads 2/_. Up ./Pad.h2p",
+          "Leads/", "Leads/Mine.txt"}},
+        {2, "Stop: nothing", {}, {"Leads/", "Leads/Mine.txt"}},
+        {std::nullopt, "a box closed another way: nothing", {}, {"Leads/", "Leads/Mine.txt"}},
+    };
+    for (const auto& each : cases) {
+        LeadFolders leads;
+        TempHome home;
+        DeferredDialogs dialogs;
+        writeFile(leads.target / "Leads/Mine.txt", "mine");
+        auto item = itemOf(leads.folder, 0);
+        Fulfilled fulfilled;
+        fulfilled.probes = {leads.target / "Leads 2/Lead 2.h2p"};
+        leads.folder.fulfilPromise(*item, leads.target.path, fulfilled.recorder());
+        ASSERT_EQ(dialogs.questions.size(), 1u) << each.what;
+        EXPECT_EQ(dialogs.questions[0].title,
+                  "At '" + leads.target.path.string() + "' Folder 'Leads' already exists.");
+        EXPECT_EQ(dialogs.questions[0].text, "What to do?");
+        EXPECT_FALSE(fulfilled.made) << each.what << ": nothing before the answer";
+        EXPECT_EQ(treeOf(leads.target.path), (std::vector<std::string>{"Leads/", "Leads/Mine.txt"}));
+
+        item.reset(); // the drag ended before the user answered
+        ASSERT_TRUE(dialogs.answer(each.answer));
+        AM_Clipboard::PathList expected;
+        for (const fs::path& name : each.made)
+            expected.push_back(leads.target / name);
+        EXPECT_EQ(fulfilled.made, std::optional<AM_Clipboard::PathList>(expected)) << each.what;
+        EXPECT_EQ(treeOf(leads.target.path), each.tree) << each.what;
+        if (each.answer == std::optional<std::size_t>(1))
+            EXPECT_EQ(fulfilled.originals, (std::vector<std::optional<fs::path>>{leads.disk / "B/Lead.h2p"}))
+                << "the answer's copies keep their originals for the marks";
+        if (each.answer == std::optional<std::size_t>(0))
+            EXPECT_EQ(readFile(home.path() / ".local/share/Trash/files/Leads/Mine.txt"), "mine");
+    }
+}
+
+TEST(PresetFolderPromises, AnAnswerAfterTheFolderWentWritesNothing) {
+    LeadFolders leads;
+    DeferredDialogs dialogs;
+    writeFile(leads.target / "Leads/Mine.txt", "mine");
+    auto folder = std::make_unique<ListedFolder>("Leads", std::vector<fs::path>{leads.disk / "A/Lead.h2p"});
+    auto item = itemOf(*folder, 0);
+    Fulfilled fulfilled;
+    folder->fulfilPromise(*item, leads.target.path, fulfilled.recorder());
+    ASSERT_EQ(dialogs.waiting.size(), 1u);
+    folder.reset(); // the list was read again
+    item.reset();
+    ASSERT_TRUE(dialogs.answer(1)); // "Keep Both"
+    EXPECT_FALSE(fulfilled.made) << "the caller's list may be gone with the folder";
+    EXPECT_EQ(treeOf(leads.target.path), (std::vector<std::string>{"Leads/", "Leads/Mine.txt"}));
+}
+
+TEST(PresetFolderPromises, ReplaceIsOfferedOnlyWhereItCannotTakeThePresetsBeingWritten) {
+    TempFolder disk("promise-replace");
+    for (const char* file :
+         {"Leads/Lead.h2p", "Leads/Deep/Low.h2p", "Leads x/Other.h2p", "Elsewhere/Far.h2p"})
+        writeFile(disk / file, "preset");
+    const struct {
+        const char* what;
+        std::vector<fs::path> presets;
+        std::vector<fs::path> childPresets;
+        bool replaceOffered;
+    } cases[] = {
+        {"a preset of the folder lies in the destination", {disk / "Leads/Lead.h2p"}, {}, false},
+        {"a preset of a sub-folder lies deeper in it",
+         {disk / "Elsewhere/Far.h2p"},
+         {disk / "Leads/Deep/Low.h2p"},
+         false},
+        {"a folder whose name only starts the same", {disk / "Leads x/Other.h2p"}, {}, true},
+        {"presets elsewhere", {disk / "Elsewhere/Far.h2p"}, {disk / "Elsewhere/Far.h2p"}, true},
+    };
+    for (const auto& each : cases) {
+        DeferredDialogs dialogs;
+        ListedFolder folder("Leads", each.presets);
+        folder.add("Child", each.childPresets);
+        const auto item = itemOf(folder, 0);
+        EXPECT_TRUE(folder.getPromisedPaths(*item, disk.path).empty()) << each.what << ": the answer writes";
+        ASSERT_EQ(dialogs.questions.size(), 1u) << each.what;
+        const std::vector<std::string> offered =
+            each.replaceOffered ? std::vector<std::string>{"Replace", "Keep Both", "Stop"}
+                                : std::vector<std::string>{"Keep Both", "Stop"};
+        EXPECT_EQ(dialogs.questions[0].options, offered) << each.what;
+    }
 }
 
 } // namespace folder_promises

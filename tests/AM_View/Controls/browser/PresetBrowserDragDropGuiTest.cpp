@@ -2,8 +2,8 @@
 // and used as a user does (XTest presses, moves and wheel steps), with another X client that speaks XDND as
 // a file manager does: a folder dragged out arrives as a directory and a preset as its file, files dropped
 // onto a folder row are copied there and indexed, a preset dragged onto a favourite folder gets its mark,
-// and the list's menu moves a preset to the Trash. One editor
-// and window serve the suite; each test shows the folders it needs.
+// a bank dropped onto a folder that holds its name asks first, and the list's menu moves a preset to the
+// Trash. One editor and window serve the suite; each test shows the folders it needs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +26,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/PresetFileFolder.h"
 #include "support/BrowserEditor.h"
+#include "support/DeferredDialogs.h"
 #include "support/SqliteShell.h"
 #include "support/XdndPeer.h"
 #include "support/XvfbServer.h"
@@ -123,23 +124,26 @@ protected:
         presets().selectOnlyPreset(nullptr);
         settle();
     }
+    // The centre of the folder view's row of the tree folder `path` where it is in view now.
+    static std::optional<AM_Point> rowInView(const std::string& path) {
+        AM_View_PresetManager* view = folders();
+        const AM_Rect b = view->getBounds();
+        for (float y = b.y + 2; y < b.y + b.height; y += 4) {
+            PresetFolder* folder = view->folderAtPoint({b.x + 60, y});
+            if (folder == nullptr || folder->getPath() != path) continue;
+            const int32_t top = static_cast<int32_t>(y);
+            float bottom = y;
+            while (bottom < b.y + b.height && view->folderAtPoint({b.x + 60, bottom + 1}) == folder)
+                bottom += 1;
+            return AM_Point{b.x + 60, (static_cast<float>(top) + bottom) / 2};
+        }
+        return std::nullopt;
+    }
     // The centre of the folder view's row of the tree folder `path`, scrolled into view by the wheel.
     static std::optional<AM_Point> folderRow(const std::string& path) {
         AM_View_PresetManager* view = folders();
         const AM_Rect b = view->getBounds();
-        const auto find = [&]() -> std::optional<AM_Point> {
-            for (float y = b.y + 2; y < b.y + b.height; y += 4) {
-                PresetFolder* folder = view->folderAtPoint({b.x + 60, y});
-                if (folder != nullptr && folder->getPath() == path) {
-                    const int32_t top = static_cast<int32_t>(y);
-                    float bottom = y;
-                    while (bottom < b.y + b.height && view->folderAtPoint({b.x + 60, bottom + 1}) == folder)
-                        bottom += 1;
-                    return AM_Point{b.x + 60, (static_cast<float>(top) + bottom) / 2};
-                }
-            }
-            return std::nullopt;
-        };
+        const auto find = [&] { return rowInView(path); };
         const AM_Point wheelAt = centreOf(b);
         for (int step = 0; step < 40 && view->getFirstRow() > 0; ++step)
             wheel(wheelAt, Button4);
@@ -317,6 +321,56 @@ TEST_F(BrowserDragDropGui, FilesDroppedOntoAFolderRowArriveInItInTheDatabaseAndI
         EXPECT_GE(presets().findPresetIndexByPath(userFolder() / (std::string(name) + ".h2p")).second, 0)
             << name << " is listed";
     EXPECT_EQ(editor->viewMan->getSessionCore().state, AM_DragDrop::SessionCore::idle);
+}
+
+TEST_F(BrowserDragDropGui, ABankDroppedOntoAFolderHoldingItsNameAsksAndTheLaterAnswerWritesACopy) {
+    fs::create_directories(userFolder() / "Sound Design"); // the bank's name is taken in "User"
+    // The view scrolled to its top shows both rows; the press starts the drag near its lower edge.
+    const std::optional<AM_Point> user = folderRow("\\User");
+    const std::optional<AM_Point> bank = rowInView("\\Bank\\Sound Design");
+    ASSERT_TRUE(user && bank) << "both rows in view";
+    // Another bank than the one the folder test drags out: the copies join their bank.
+    const std::size_t bankPresets = folders()->folderAtPoint(*bank)->getPresetPaths().size();
+    ASSERT_GT(bankPresets, 0u);
+    // The question waits in the test, as a box of the editor's would until the user clicks it.
+    platform::DialogProvider& editorDialogs = platform::dialogProvider();
+    auto dialogs = std::make_unique<DeferredDialogs>();
+    XdndPeer nobody(0, 0, false);
+    host->moveTo(static_cast<int32_t>(bank->x), static_cast<int32_t>(bank->y));
+    host->button(1, true);
+    ASSERT_TRUE(
+        pump([] { return editor->viewMan->getSessionCore().state == AM_DragDrop::SessionCore::offered; },
+             &nobody));
+    std::this_thread::sleep_for(AM_Linux_ViewMan::kDragDelay + std::chrono::milliseconds(50));
+    host->moveTo(static_cast<int32_t>(user->x), static_cast<int32_t>(user->y));
+    ASSERT_TRUE(pump(
+        [] {
+            return folders()->getDropTarget() != nullptr && folders()->getDropTarget()->getPath() == "\\User";
+        },
+        &nobody));
+    host->moveTo(static_cast<int32_t>(user->x) + 1, static_cast<int32_t>(user->y));
+    host->button(1, false);
+    ASSERT_TRUE(pump([&] { return !dialogs->waiting.empty(); }, &nobody)) << "the question";
+    EXPECT_EQ(dialogs->questions.back().title,
+              "At '" + userFolder().string() + "' Folder 'Sound Design' already exists.");
+    EXPECT_EQ(dialogs->questions.back().options, (std::vector<std::string>{"Replace", "Keep Both", "Stop"}));
+    ASSERT_TRUE(pump([] { return editor->viewMan->getSessionCore().state == AM_DragDrop::SessionCore::idle; },
+                     &nobody))
+        << "the drag ends before the answer";
+    EXPECT_FALSE(fs::exists(userFolder() / "Sound Design 2"));
+
+    ASSERT_TRUE(dialogs->answer(1)); // "Keep Both"
+    dialogs.reset();
+    platform::setDialogProvider(&editorDialogs);
+    ASSERT_TRUE(fs::is_directory(userFolder() / "Sound Design 2"));
+    std::size_t copies = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(userFolder() / "Sound Design 2"))
+        copies += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(copies, bankPresets);
+    EXPECT_TRUE(fs::is_empty(userFolder() / "Sound Design")) << "what was there stays as it was";
+    EXPECT_TRUE(pump([] {
+        return presets().getRootFolder()->findFolderByPath("\\User\\Sound Design 2", true) != nullptr;
+    })) << "the folder view shows the copy";
 }
 
 TEST_F(BrowserDragDropGui, TheListsMenuMovesAPresetToTheTrashAndItsRowGoes) {
