@@ -23,6 +23,20 @@ public:
     std::vector<std::string> published;
 };
 
+// Chooses for `control` the item (not a submenu) titled `title` of `viewMan`'s last popup menu, `tag` the
+// menu's (kEditMenuTag for an edit menu); false when it has none.
+inline bool chooseMenuItem(AM_ViewMan& viewMan, AM_ViewControl* control, const std::string& title,
+                           int32_t tag = 0) {
+    const AM_MenuTable& table = viewMan.getMenuTable();
+    for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+        const AM_MenuEntry* entry = table.getEntry(i);
+        if (entry->text == nullptr || title != entry->text || (entry->flags & kMenuSubMenu) != 0) continue;
+        const AM_MenuEntry chosen = *entry;
+        return viewMan.handleMenuCommand(control, 0, tag, 1, &chosen);
+    }
+    return false;
+}
+
 // What the control rigs over a real engine share: the engine, its bridge and, once the rig has engaged its
 // modules and called `open`, a view manager that keeps the information records, over 1200 x 600 with a
 // skin without controls. Its clock moves a second at every reading, so two presses never make a double
@@ -72,18 +86,9 @@ struct InfoEditorRig {
                 return table.getEntry(i);
         return nullptr;
     }
-    // Chooses for `control` the item (not a submenu) titled `title` of the last popup menu, `tag` the menu's
-    // (kEditMenuTag for an edit menu); false when it has none.
+    // chooseMenuItem on this rig's view manager.
     bool choose(AM_ViewControl* control, const std::string& title, int32_t tag = 0) {
-        const AM_MenuTable& table = viewMan->getMenuTable();
-        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
-            const AM_MenuEntry* entry = table.getEntry(i);
-            if (entry->text == nullptr || title != entry->text || (entry->flags & kMenuSubMenu) != 0)
-                continue;
-            const AM_MenuEntry chosen = *entry;
-            return viewMan->handleMenuCommand(control, 0, tag, 1, &chosen);
-        }
-        return false;
+        return chooseMenuItem(*viewMan, control, title, tag);
     }
 
     TestAudioMan engine;
