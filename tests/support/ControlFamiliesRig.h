@@ -2,29 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "AM_View/base/AM_Menu.h"
-#include "AM_View/base/AM_MenuTable.h"
-#include "AM_View/man/AM_AGG_ViewMan.h"
-#include "support/ViewManRig.h"
-
-// A view manager that keeps the information records the controls publish.
-class FamilyInfoViewMan : public AM_AGG_ViewMan {
-public:
-    using AM_AGG_ViewMan::AM_AGG_ViewMan;
-    AM_ViewInfoRecord* getInfoRecord(int32_t index) override { return index == 0 ? &record : nullptr; }
-    void publishInfoRecord(int32_t, bool) override {
-        published.push_back(std::string(record.title) + ":" + record.text);
-    }
-
-    AM_ViewInfoRecord record;
-    std::vector<std::string> published;
-};
+#include "support/InfoEditorRig.h"
 
 // A real engine whose module "Fam" has what the knobs, buttons and the scale view connect to:
 //   "Wide" and "Pan" (-100..100 at 0), "Mid" (0..150 at 0), "Hundred" (0..100 at 50), "Unit" (0..1 at 0.5),
@@ -35,12 +17,9 @@ public:
 //   left out of presets and the state).
 // One control of `type` named "Ctl" sits at `bounds`, read from a script and out of edit mode. Presses are a
 // second apart, so two never make a double click. `makeViewMan` gives a view manager of the test's own.
-struct FamilyRig {
-    using ViewManFactory = std::function<std::unique_ptr<FamilyInfoViewMan>(RecordingBridge*)>;
-
+struct FamilyRig : InfoEditorRig {
     explicit FamilyRig(const std::string& type, const std::string& bounds = "20 20 48 48",
-                       uint32_t smallRangeFlags = 0, const ViewManFactory& makeViewMan = nullptr)
-        : bridge(engine) {
+                       uint32_t smallRangeFlags = 0, const ViewManFactory& makeViewMan = nullptr) {
         module = new RecordingModule(&engine, "Fam: Fam");
         declare(ParamInfo("Wide", "Wide", ParamKind::Continuous, -100, 100, 0));
         declare(ParamInfo("Pan", "Pan", ParamKind::Continuous, -100, 100, 0));
@@ -68,23 +47,12 @@ struct FamilyRig {
                                                   static_cast<float>(sizeof(AM_Menu::PendingMenu)), 0),
                                         kParamFlagNotInPreset | kParamFlagNotInState);
         engine.engageWith({module});
-        viewMan = makeViewMan ? makeViewMan(&bridge) : std::make_unique<FamilyInfoViewMan>(&bridge);
-        viewMan->setClock([this] { return clockMilliseconds += 1000; });
-        bridge.connectViewMan(viewMan.get());
-        initializeForScripts(*viewMan);
+        open(makeViewMan);
         const std::string script =
             "CONTROL type='" + type + "' name='Ctl' bounds='" + bounds + "' parent='editRootControl'\n";
         read(script);
         viewMan->getRootControl()->setEditMode(false, false);
         control = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(viewMan->getRootControl(), "Ctl"));
-    }
-    ~FamilyRig() { viewMan.reset(); }
-
-    int32_t read(const std::string& script) {
-        return viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
-    }
-    std::string write() {
-        return writtenText([this](std::FILE* file) { viewMan->writeSetup(file); });
     }
     ParamInfo* parameter(const char* name) { return bridge.findParameter("Fam", name); }
     int32_t id(const char* name) { return parameter(name)->ParamID; }
@@ -104,43 +72,17 @@ struct FamilyRig {
     const uint8_t* cell(const char* name) {
         return static_cast<const uint8_t*>(engine.getParameterValueComplex(id(name)));
     }
-    void press(AM_Point p, uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
-    void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
-    void release(AM_Point p) { viewMan->handleMouseUp(p); }
-    void wheel(AM_Point p, int32_t steps, uint32_t modifiers = 0) {
-        viewMan->handleMouseWheel(p, modifiers, steps);
-    }
     void tick(int32_t ticks = 1) {
         for (int32_t i = 0; i < ticks; ++i)
             viewMan->timerTick();
     }
-    // The titles of the popup menu the last press opened ("-" for separators).
-    std::vector<std::string> menuTitles() const {
-        std::vector<std::string> titles;
-        const AM_MenuTable& table = viewMan->getMenuTable();
-        for (int32_t i = 1; i <= table.getItemCount(); ++i)
-            titles.push_back(table.getEntry(i)->text != nullptr ? table.getEntry(i)->text : "-");
-        return titles;
-    }
+    using InfoEditorRig::choose;
     // Chooses the item titled `title` of the menu the last press (or edit menu, `tag` kEditMenuTag) opened;
     // false when it has none.
-    bool choose(const std::string& title, int32_t tag = 0) {
-        const AM_MenuTable& table = viewMan->getMenuTable();
-        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
-            const AM_MenuEntry* entry = table.getEntry(i);
-            if (entry->text == nullptr || title != entry->text) continue;
-            const AM_MenuEntry chosen = *entry;
-            return viewMan->handleMenuCommand(control, 0, tag, 1, &chosen);
-        }
-        return false;
-    }
+    bool choose(const std::string& title, int32_t tag = 0) { return choose(control, title, tag); }
 
-    TestAudioMan engine;
-    RecordingBridge bridge;
     RecordingModule* module = nullptr;
     std::map<std::string, int32_t> locals;
-    uint64_t clockMilliseconds = 0;
-    std::unique_ptr<FamilyInfoViewMan> viewMan;
     AM_ViewControl* control = nullptr;
 
 private:

@@ -1,12 +1,20 @@
 #include "AM_View/Controls/AM_View_EditMenuScope.h"
 
 #include <cstring>
+#include <type_traits>
 
+#include "AM_View/Controls/AM_FontControl.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
+
+// The scope opens the menus of the text-drawing controls too: it calls the plain control's edit menu, which
+// is theirs only while the font control adds none of its own.
+static_assert(
+    std::is_same_v<decltype(&AM_FontControl::buildEditMenu), void (AM_ViewControl::*)(AM_Point, bool)>,
+    "the font control's own edit menu would be skipped by the scope");
 
 AM_View_EditMenuScope::AM_View_EditMenuScope(AM_ViewControl& control, AM_Point point, bool open,
                                              Separator separator)

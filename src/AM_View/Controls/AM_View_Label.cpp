@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_OptionLists.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
@@ -296,13 +297,9 @@ void AM_View_Label::timer() {
 }
 
 void AM_View_Label::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_FontControl::buildEditMenu(point, false);
     const struct {
         int32_t item;
         const char* text;
@@ -322,7 +319,6 @@ void AM_View_Label::buildEditMenu(AM_Point point, bool open) {
         host->addMenuItem(0, (row.item << 16) | kLabelOwnTag, row.text, this,
                           kMenuCheckable | (row.checked ? kMenuChecked : 0u), nullptr);
     }
-    if (open) host->showPopupMenu(0, 0);
 }
 
 bool AM_View_Label::performMenuCommand(int32_t a, int32_t context, int32_t c, const AM_MenuEntry* entry) {

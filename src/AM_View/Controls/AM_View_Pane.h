@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "AM_View/Controls/AM_View_DisplayMenu.h"
+#include "AM_View/Controls/AM_View_LayerEditMenu.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 class AM_AGG_Context;
@@ -131,11 +132,12 @@ public:
     static constexpr int32_t kCommandTextAntialiasing = AM_View_DisplayMenu::kCommandTextAntialiasing;
     static constexpr int32_t kCommandGamma = AM_View_DisplayMenu::kCommandGamma;
     // Edit-menu commands: 5 with the item's index in the high 16 bits.
+    // Items 1 to 4 are the ones every container with named layers has (AM_View_LayerEditMenu).
     enum EditItem : int32_t {
-        kEditMovable = 1,
-        kEditEmbedToLayer = 2,
-        kEditHideOnInit = 3,
-        kEditRename = 4,
+        kEditMovable = AM_View_LayerEditMenu::kMovable,
+        kEditEmbedToLayer = AM_View_LayerEditMenu::kEmbedToLayer,
+        kEditHideOnInit = AM_View_LayerEditMenu::kHideOnInit,
+        kEditRename = AM_View_LayerEditMenu::kRename,
         kEditRackMember = 5,
         kEditCollapsible = 6,
         kEditSaveToFile = 7,
@@ -149,8 +151,8 @@ public:
         kEditInjectFile = 16,
         kEditBlendMode = 100, // + the blend mode
     };
-    static constexpr int32_t kCommandEdit = 5;
-    static int32_t editCommand(int32_t item) { return (item << 16) | kCommandEdit; }
+    static constexpr int32_t kCommandEdit = AM_View_LayerEditMenu::kCommandClass;
+    static int32_t editCommand(int32_t item) { return AM_View_LayerEditMenu::command(item); }
     // The context menu: the skins (and "make default"), one item per GUI scale "name - w x h" (sizes
     // reaching the screen's work area disabled unless Shift is held), "Text Antialiasing" and "Gamma".
     // A skin holding a control named "MidiLearnPane" leaves out "make default", text antialiasing and
@@ -196,6 +198,7 @@ private:
     void composite(AM_Context* target);
     void moveInRack(AM_Point point);
     void embedSelection();
+    AM_View_LayerEditMenu::Target layerEditTarget();
     // Message 59: `sender` leaves its parent for this pane, on the layers of `mask`.
     void embed(AM_Object* sender, int32_t mask);
     bool skinHasMidiLearnPane() const;

@@ -7,6 +7,7 @@
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_DisplayMenu.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_Pane.h"
 #include "AM_View/Controls/AM_View_PaneServices.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -185,35 +186,22 @@ bool AM_View_Pane::performContextCommand(int32_t value) {
 // ---- The edit menu
 
 void AM_View_Pane::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
-    if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    AM_View_ControlServices* services = AM_View_ControlServices::of(host);
-    if (isEditMode() && services != nullptr) {
-        AM_ControlMenu menu{{Kind::Separator, "", 0, 0, nullptr}};
-        buildEditMenu(menu);
-        services->addControlMenu(0, this, menu);
-    }
-    if (open) host->showPopupMenu(0, 0);
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_View_ControlServices* services = AM_View_ControlServices::of(scope.host());
+    if (!isEditMode() || services == nullptr) return;
+    AM_ControlMenu menu{{Kind::Separator, "", 0, 0, nullptr}};
+    buildEditMenu(menu);
+    services->addControlMenu(0, this, menu);
+}
+
+AM_View_LayerEditMenu::Target AM_View_Pane::layerEditTarget() {
+    return {
+        *this, movable, hideOnInit, layerNames[currentLayer], kLayerNameBytes, [this] { embedSelection(); }};
 }
 
 void AM_View_Pane::buildEditMenu(AM_ControlMenu& menu) {
     menuShown = MenuShown::edit;
-    AM_ViewControlHost* host = getControlHost();
-    if (host != nullptr && host->getSelectionRoot() != nullptr) {
-        menu.push_back({Kind::BeginSubMenu, "Selection", 0, 0, nullptr});
-        addItem(menu, "embed to Layer", editCommand(kEditEmbedToLayer));
-        menu.push_back({Kind::EndSubMenu, "Selection", 0, 0, nullptr});
-    }
-    char rename[64];
-    AM_STD::sprintf(rename, "rename %s", layerNames[currentLayer]);
-    addItem(menu, rename, editCommand(kEditRename));
-    addCheckable(menu, "movable", editCommand(kEditMovable), movable);
-    addCheckable(menu, "hideOnInit", editCommand(kEditHideOnInit), hideOnInit);
+    AM_View_LayerEditMenu::append(menu, layerEditTarget(), AM_View_LayerEditMenu::Groups::joined);
     addCheckable(menu, "RackMember", editCommand(kEditRackMember), rackMember);
     addCheckable(menu, "collapsible", editCommand(kEditCollapsible), collapsible);
     addCheckable(menu, "keepOffscreenCached", editCommand(kEditKeepOffscreenCached), keepOffscreenCached);
@@ -250,20 +238,8 @@ bool AM_View_Pane::performEditCommand(int32_t value) {
         redraw();
         return true;
     }
+    if (AM_View_LayerEditMenu::perform(layerEditTarget(), item)) return true;
     switch (item) {
-    case kEditMovable:
-        movable = !movable;
-        return true;
-    case kEditEmbedToLayer:
-        embedSelection();
-        return true;
-    case kEditHideOnInit:
-        hideOnInit = !hideOnInit;
-        return true;
-    case kEditRename:
-        if (AM_View_ControlServices* input = AM_View_ControlServices::of(getControlHost()))
-            input->beginTextInput(this, kLayerNameBytes, layerNames[currentLayer], nullptr, false);
-        return true;
     case kEditRackMember:
         rackMember = !rackMember;
         return true;

@@ -11,6 +11,7 @@
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_SourceMask.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
@@ -347,16 +348,6 @@ void AM_ViewControl::drawLockMarker(AM_Context* context, const AM_Rect& area) {
 
 // ---- Modulation sources dragged onto the control
 
-namespace {
-
-bool admits(const ParamInfo& info, int32_t source) {
-    if (info.hasSourceMask == 0) return true;
-    if (source < 0 || source >= 128) return false;
-    return (info.sourceMask[source / 32] & (1u << (source % 32))) != 0;
-}
-
-} // namespace
-
 int32_t AM_ViewControl::findSourceIndex(const char* name) const {
     if (name == nullptr || bridge() == nullptr) return -1;
     const std::vector<AM_Name32>& sources = bridge()->getModulatorList();
@@ -370,7 +361,7 @@ bool AM_ViewControl::canAcceptDrop(const char* name, int32_t sourceIndex) const 
     if (source < 0) return false;
     return std::any_of(ports.begin(), ports.end(), [source](const AM_ViewControl_Port& port) {
         return port.parameter != nullptr && (port.parameter->flags & kParamFlagModSource) != 0 &&
-               admits(*port.parameter, source);
+               AM_SourceMask::admits(*port.parameter, source);
     });
 }
 
@@ -379,7 +370,7 @@ bool AM_ViewControl::canAcceptAssign(int32_t kind, const char* name) const {
     const int32_t source = findSourceIndex(name);
     return std::any_of(ports.begin(), ports.end(), [source](const AM_ViewControl_Port& port) {
         return port.parameter != nullptr && (port.parameter->flags & kParamFlagAssignable) != 0 &&
-               admits(*port.parameter, source);
+               AM_SourceMask::admits(*port.parameter, source);
     });
 }
 
@@ -389,7 +380,7 @@ ParamInfo* AM_ViewControl::getDropTarget(int32_t kind, const char* name) const {
     for (const AM_ViewControl_Port& port : ports) {
         const ParamInfo* info = port.parameter;
         if (info == nullptr || (info->flags & kParamFlagAssignable) == 0) continue;
-        if (source < 0 || admits(*info, source)) return port.parameter;
+        if (source < 0 || AM_SourceMask::admits(*info, source)) return port.parameter;
     }
     return nullptr;
 }
@@ -400,7 +391,7 @@ void AM_ViewControl::assignDrop(DropRecord& drop, const char* name) {
     if (drop.sourceIndex < 0 || bridge() == nullptr) return;
     for (const AM_ViewControl_Port& port : ports) {
         const ParamInfo* info = port.parameter;
-        if (info == nullptr || !admits(*info, drop.sourceIndex)) continue;
+        if (info == nullptr || !AM_SourceMask::admits(*info, drop.sourceIndex)) continue;
         if ((info->flags & kParamFlagModSource) != 0) {
             const auto value = static_cast<float>(drop.sourceIndex);
             bridge()->view_setParameter(info->ParamID, &value);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "AM_View/AM_GuiObject.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_ViewInput.h"
@@ -201,13 +202,9 @@ void AM_View_InfoDisplay::addModeItems() {
 }
 
 void AM_View_InfoDisplay::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost& host = *getControlHost();
-    if (open) {
-        host.beginMenu(0, point, kEditMenuTag);
-        host.addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_FontControl::buildEditMenu(point, false);
-    host.addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
+    const AM_View_EditMenuScope scope(*this, point, open);
+    if (scope.host() == nullptr) return;
+    AM_ViewControlHost& host = *scope.host();
     host.addMenuItem(0, popupCommand(kCommandPopup, kEditParameterInfo), "parameter info", this,
                      kMenuCheckable | ((infoKindMask & 1u) != 0 ? kMenuChecked : 0), nullptr);
     host.addMenuItem(0, popupCommand(kCommandPopup, kEditEditInfo), "edit info", this,
@@ -215,7 +212,6 @@ void AM_View_InfoDisplay::buildEditMenu(AM_Point point, bool open) {
     host.addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
     host.addMenuItem(0, popupCommand(kCommandPopup, kEditChannelInfo), "channel info", this,
                      kMenuCheckable | (channelMenu ? kMenuChecked : 0), nullptr);
-    if (open) host.showPopupMenu(0, 0);
 }
 
 bool AM_View_InfoDisplay::performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) {

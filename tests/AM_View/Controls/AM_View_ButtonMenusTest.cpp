@@ -79,9 +79,9 @@ constexpr uint32_t buttonMenusCode(const char (&code)[5]) {
 
 // A view manager that records the commands the links menu runs and answers the sound-set questions as the
 // test sets them.
-class ButtonLinksViewMan : public FamilyInfoViewMan {
+class ButtonLinksViewMan : public InfoViewMan {
 public:
-    using FamilyInfoViewMan::FamilyInfoViewMan;
+    using InfoViewMan::InfoViewMan;
     int32_t runCommand(uint32_t code, const char* text) override {
         commands.emplace_back(code, text != nullptr ? text : "(none)");
         return static_cast<int32_t>(code);
@@ -105,13 +105,6 @@ struct ButtonLinksRig : FamilyRig {
     }
     ButtonLinksViewMan& links() { return *static_cast<ButtonLinksViewMan*>(viewMan.get()); }
 };
-
-const AM_MenuEntry* buttonMenusEntry(const FamilyRig& rig, const std::string& title) {
-    const AM_MenuTable& table = rig.viewMan->getMenuTable();
-    for (int32_t i = 1; i <= table.getItemCount(); ++i)
-        if (table.getEntry(i)->text != nullptr && title == table.getEntry(i)->text) return table.getEntry(i);
-    return nullptr;
-}
 
 } // namespace
 
@@ -161,7 +154,7 @@ TEST(ButtonLinksMenu, InstallSoundsetIsDisabledWhileASoundSetTaskOrThePresetScan
         rig.links().presetScan = c.presetScan;
         rig.press({30, 25});
         rig.release({30, 25});
-        const AM_MenuEntry* install = buttonMenusEntry(rig, "Install Soundset...");
+        const AM_MenuEntry* install = rig.item("Install Soundset...");
         ASSERT_NE(install, nullptr);
         EXPECT_EQ((install->flags & kMenuDisabled) != 0, c.archiveTask || c.presetScan)
             << c.archiveTask << " " << c.presetScan;
@@ -310,14 +303,14 @@ TEST(ButtonEditMenu, ItsItemsSetPushOnlyThePaneTheCommandAndTheActionsAndReadBac
     open();
     ASSERT_TRUE(rig.choose("P", AM_ViewControl::kEditMenuTag));
     open();
-    EXPECT_NE(buttonMenusEntry(rig, "P")->flags & kMenuChecked, 0u) << "the attached pane is checked";
+    EXPECT_NE(rig.item("P")->flags & kMenuChecked, 0u) << "the attached pane is checked";
     ASSERT_TRUE(rig.choose("undo", AM_ViewControl::kEditMenuTag));
     EXPECT_EQ(static_cast<uint32_t>(button->getActionId()), buttonMenusCode("undo"));
     open();
     ASSERT_TRUE(rig.choose("Offering:next", AM_ViewControl::kEditMenuTag));
     EXPECT_TRUE(button->hasButtonAction(&first->next));
     open();
-    EXPECT_NE(buttonMenusEntry(rig, "Offering:next")->flags & kMenuChecked, 0u);
+    EXPECT_NE(rig.item("Offering:next")->flags & kMenuChecked, 0u);
 
     // The lines of a copy named "B2" give it the same settings.
     const std::string written = rig.write();

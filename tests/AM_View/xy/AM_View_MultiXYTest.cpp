@@ -17,23 +17,11 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/xy/AM_MultiXYMenu.h"
+#include "support/InfoEditorRig.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"
 
 namespace {
-
-// A view manager that keeps the information records the controls publish.
-class MultiXYInfoViewMan : public AM_AGG_ViewMan {
-public:
-    using AM_AGG_ViewMan::AM_AGG_ViewMan;
-    AM_ViewInfoRecord* getInfoRecord(int32_t index) override { return index == 0 ? &record : nullptr; }
-    void publishInfoRecord(int32_t, bool) override {
-        published.push_back(std::string(record.title) + ":" + record.text);
-    }
-
-    AM_ViewInfoRecord record;
-    std::vector<std::string> published;
-};
 
 // A handle graphic that records the values it is drawn with, by point.
 class MultiXYHandleProbe : public AM_Graphic {
@@ -76,7 +64,7 @@ struct MultiXYRig {
         command = module->declare(ParamInfo("Cmd", "Cmd", ParamKind::Complex, 0, 4, 0));
         command8 = module->declare(ParamInfo("Cmd8", "Cmd8", ParamKind::Complex, 0, 8, 0));
         engine.engageWith({module});
-        viewMan = std::make_unique<MultiXYInfoViewMan>(&bridge);
+        viewMan = std::make_unique<InfoViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         initializeForScripts(*viewMan);
         std::string script = std::string("CONTROL type='MultiXY' name='Pad' bounds='") + bounds +
@@ -133,7 +121,7 @@ struct MultiXYRig {
     TestAudioMan engine;
     RecordingBridge bridge;
     RecordingModule* module = nullptr;
-    std::unique_ptr<MultiXYInfoViewMan> viewMan;
+    std::unique_ptr<InfoViewMan> viewMan;
     AM_View_MultiXY* pad = nullptr;
     int32_t menu = 0;
     int32_t command = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AudioModulesFrame/core/AM_SourceMask.h"
 #include "support/LogCapture.h"
 
 TEST(ParamInfo, DeclarationStartsWithTheRegistrationDefaults) {
@@ -233,6 +234,24 @@ TEST(ParamInfo, SnappingRoundsSteppedValuesOnly) {
     for (const auto& c : cases) {
         EXPECT_EQ(stepped.snapToStep(c.value), c.steppedValue) << c.value;
         EXPECT_EQ(continuous.snapToStep(c.value), c.value) << c.value;
+    }
+}
+
+TEST(SourceMask, AdmitsItsBitsOnlyAndNoMaskAdmitsEverySource) {
+    ParamInfo masked("M", "M", ParamKind::Integer, 0, 127, 0);
+    masked.hasSourceMask = 1;
+    masked.sourceMask[0] = 1u << 31;
+    masked.sourceMask[1] = 1u;
+    masked.sourceMask[3] = 1u << 31;
+    const ParamInfo open("O", "O", ParamKind::Integer, 0, 127, 0);
+    const struct {
+        int32_t source;
+        bool maskedAdmits;
+    } cases[] = {{31, true},  {32, true},  {127, true},  {0, false},      {33, false},
+                 {96, false}, {-1, false}, {128, false}, {1 << 20, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(AM_SourceMask::admits(masked, c.source), c.maskedAdmits) << c.source;
+        EXPECT_TRUE(AM_SourceMask::admits(open, c.source)) << c.source;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "AudioModulesFrame/core/AM_NamedValueList.h"
+#include "AudioModulesFrame/core/AM_SourceMask.h"
 
 namespace AM_DisplayValues {
 
@@ -26,13 +27,12 @@ float shareOf(float value, float minimum, float maximum) {
 }
 
 bool allows(const ParamInfo& info, float value) {
-    // The mask is the one a source selector keeps for the sources it admits: bit n of word n / 32 for the
-    // values 0 to 127, none beyond; a parameter without one admits every value.
-    if (info.hasSourceMask == 0) return true;
+    // The mask is the one a source selector keeps for the sources it admits. A value that is no source
+    // number at all (negative, past 127, not a number) stands as -1, which only a parameter without a mask
+    // admits, as it admits every value.
     const float whole = std::floor(value + 0.5f);
-    if (!(whole >= 0 && whole < 128)) return false;
-    const auto n = static_cast<uint32_t>(whole);
-    return (info.sourceMask[n / 32] & (1u << (n % 32))) != 0;
+    const int32_t source = whole >= 0 && whole < 128 ? static_cast<int32_t>(whole) : -1;
+    return AM_SourceMask::admits(info, source);
 }
 
 float stepInRange(const ParamInfo& info, float value, float minimum, float maximum, int32_t step) {

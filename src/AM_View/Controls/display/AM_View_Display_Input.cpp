@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/display/AM_View_Display.h"
 #include "AM_View/Controls/display/AM_View_DisplayValues.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -289,13 +290,9 @@ bool AM_View_Display::performMenuCommand(int32_t a, int32_t tag, int32_t c, cons
 }
 
 void AM_View_Display::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_FontControl::buildEditMenu(point, false);
     host->addMenuItem(0, 0, "", this, kMenuSeparator, nullptr);
     const int32_t paneMenu = host->addSubMenu(0, "Attach Pane", this, false);
     std::vector<AM_ViewControl*> candidates;
@@ -307,5 +304,4 @@ void AM_View_Display::buildEditMenu(AM_Point point, bool open) {
     const auto check = [](bool on) { return kMenuCheckable | (on ? kMenuChecked : 0u); };
     host->addMenuItem(0, kIterateItem, "iterate", this, check(iterate), nullptr);
     host->addMenuItem(0, kInvisibleDefaultItem, "invisible Default", this, check(invisibleDefault), nullptr);
-    if (open) host->showPopupMenu(0, 0);
 }

@@ -7,6 +7,7 @@
 
 #include "AM_View/Controls/AM_RootView.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
@@ -594,14 +595,9 @@ void AM_View_ModAssigner::setProperty(const char* name, int32_t id, const char* 
 }
 
 void AM_View_ModAssigner::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, open);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    if (open) {
-        host->beginMenu(0, point, kEditMenuTag);
-        host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_FontControl::buildEditMenu(point, false);
-    host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
     host->addMenuItem(0, kCommandDisplayText, "Display Text", this, 0, nullptr);
     host->addMenuItem(0, 0, "-", nullptr, kMenuSeparator, nullptr);
     if (AM_View_Interface* bridge = link()) {
@@ -612,7 +608,6 @@ void AM_View_ModAssigner::buildEditMenu(AM_Point point, bool open) {
                               kMenuCheckable | (checked ? kMenuChecked : 0u), const_cast<char*>(name.text));
         }
     }
-    if (open) host->showPopupMenu(0, 0);
 }
 
 bool AM_View_ModAssigner::performMenuCommand(int32_t menu, int32_t tag, int32_t checked,

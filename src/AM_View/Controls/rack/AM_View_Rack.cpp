@@ -7,6 +7,7 @@
 
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/AM_View_LayerEditMenu.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -38,10 +39,6 @@ uint32_t layerBit(int32_t layer) {
 }
 
 using Kind = AM_ControlMenuEntry::Kind;
-
-void addRackItem(AM_ControlMenu& menu, const char* title, int32_t command) {
-    menu.push_back({Kind::Item, title, command, 0, nullptr});
-}
 
 void addRackCheckable(AM_ControlMenu& menu, const char* title, int32_t command, bool checked) {
     menu.push_back(
@@ -390,21 +387,14 @@ void AM_View_Rack::buildEditMenu(AM_Point point, bool open) {
     AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
     AM_ControlMenu menu;
-    if (host->getSelectionRoot() != nullptr) {
-        menu.push_back({Kind::Separator, "", 0, 0, nullptr});
-        menu.push_back({Kind::BeginSubMenu, "Selection", 0, 0, nullptr});
-        addRackItem(menu, "embed to Layer", command(kEditEmbedToLayer));
-        menu.push_back({Kind::EndSubMenu, "Selection", 0, 0, nullptr});
-    }
-    char rename[64];
-    AM_STD::sprintf(rename, "rename %s", layerNames[currentLayer]);
-    menu.push_back({Kind::Separator, "", 0, 0, nullptr});
-    addRackItem(menu, rename, command(kEditRenameLayer));
-    menu.push_back({Kind::Separator, "", 0, 0, nullptr});
-    addRackCheckable(menu, "movable", command(kEditMovable), movable);
-    addRackCheckable(menu, "hideOnInit", command(kEditHideOnInit), hideOnInit);
+    AM_View_LayerEditMenu::append(menu, layerEditTarget(), AM_View_LayerEditMenu::Groups::separated);
     if (AM_View_ControlServices* services = AM_View_ControlServices::of(host))
         services->addControlMenu(0, this, menu);
+}
+
+AM_View_LayerEditMenu::Target AM_View_Rack::layerEditTarget() {
+    return {
+        *this, movable, hideOnInit, layerNames[currentLayer], kLayerNameBytes, [this] { embedSelection(); }};
 }
 
 bool AM_View_Rack::performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) {
@@ -412,7 +402,9 @@ bool AM_View_Rack::performMenuCommand(int32_t a, int32_t tag, int32_t c, const A
     const int32_t value = entry->value;
     if ((value & 0xFFFF) == kCommandClass) {
         const int32_t item = (value >> 16) & 0xFFFF;
-        if (tag == kEditMenuTag ? performEditCommand(item) : performPopupCommand(item)) return true;
+        if (tag == kEditMenuTag ? AM_View_LayerEditMenu::perform(layerEditTarget(), item)
+                                : performPopupCommand(item))
+            return true;
     }
     return AM_ViewControl::performMenuCommand(a, tag, c, entry);
 }
@@ -424,26 +416,6 @@ bool AM_View_Rack::performPopupCommand(int32_t item) {
     if (mode == kFollowNone) return false;
     followMode = followMode == mode ? kFollowNone : mode;
     return true;
-}
-
-bool AM_View_Rack::performEditCommand(int32_t item) {
-    switch (item) {
-    case kEditMovable:
-        movable = !movable;
-        return true;
-    case kEditEmbedToLayer:
-        embedSelection();
-        return true;
-    case kEditHideOnInit:
-        hideOnInit = !hideOnInit;
-        return true;
-    case kEditRenameLayer:
-        if (AM_View_ControlServices* input = AM_View_ControlServices::of(getControlHost()))
-            input->beginTextInput(this, kLayerNameBytes, layerNames[currentLayer], nullptr, false);
-        return true;
-    default:
-        return false;
-    }
 }
 
 // ---- Setup lines

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "AM_View/Controls/AM_View_LayerEditMenu.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 // The control of type "Rack": a container that stacks its children one under the other and scrolls them.
@@ -84,15 +85,16 @@ public:
     bool allowsSwapping() const { return allowSwapping; }
 
     // Menu commands (low 16 bits the class, the item in the high 16 bits). The popup and the edit menu
-    // share numbers; the menu's tag tells them apart.
-    static constexpr int32_t kCommandClass = 5;
-    static constexpr int32_t command(int32_t item) { return (item << 16) | kCommandClass; }
+    // share numbers; the menu's tag tells them apart. The edit menu's items are the ones every container
+    // with named layers has.
+    static constexpr int32_t kCommandClass = AM_View_LayerEditMenu::kCommandClass;
+    static constexpr int32_t command(int32_t item) { return AM_View_LayerEditMenu::command(item); }
     static constexpr int32_t kPopupAutoScroll = 1;
     static constexpr int32_t kPopupSelectedOnTop = 2;
-    static constexpr int32_t kEditMovable = 1;
-    static constexpr int32_t kEditEmbedToLayer = 2;
-    static constexpr int32_t kEditHideOnInit = 3;
-    static constexpr int32_t kEditRenameLayer = 4;
+    static constexpr int32_t kEditMovable = AM_View_LayerEditMenu::kMovable;
+    static constexpr int32_t kEditEmbedToLayer = AM_View_LayerEditMenu::kEmbedToLayer;
+    static constexpr int32_t kEditHideOnInit = AM_View_LayerEditMenu::kHideOnInit;
+    static constexpr int32_t kEditRenameLayer = AM_View_LayerEditMenu::kRename;
 
 private:
     enum Colour : int32_t { kBackground, kBorder, kScrollBorder, kScrollBar };
@@ -114,7 +116,7 @@ private:
     void embed(AM_Object* sender, uint32_t mask);
     void embedSelection();
     bool performPopupCommand(int32_t item);
-    bool performEditCommand(int32_t item);
+    AM_View_LayerEditMenu::Target layerEditTarget();
     void openPopup(AM_Point point);
     // A layer index a setup line or the rename input names: 0..31, anything else refused with a log line.
     bool acceptsLayer(int32_t layer) const;

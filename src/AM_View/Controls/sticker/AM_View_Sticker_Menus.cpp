@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/Controls/sticker/AM_View_Sticker.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -52,12 +53,11 @@ void AM_View_Sticker::openImageMenu(AM_Point point) {
 }
 
 void AM_View_Sticker::buildEditMenu(AM_Point point, bool open) {
+    // Built into another menu, the sticker adds only the base's items.
     if (!open) return AM_FontControl::buildEditMenu(point, false);
-    AM_ViewControlHost* host = getControlHost();
+    const AM_View_EditMenuScope scope(*this, point, true, AM_View_EditMenuScope::Separator::none);
+    AM_ViewControlHost* host = scope.host();
     if (host == nullptr) return;
-    host->beginMenu(0, point, kEditMenuTag);
-    host->addMenuItem(0, 0, getName(), this, 0, nullptr);
-    AM_FontControl::buildEditMenu(point, false);
     host->addMenuItem(0, menuCommand(kMenuMovable), "movable", this, stickerCheck(movable), nullptr);
     host->addMenuItem(0, menuCommand(kMenuTextEditable), "text editable", this, stickerCheck(textEditable),
                       nullptr);
@@ -70,7 +70,6 @@ void AM_View_Sticker::buildEditMenu(AM_Point point, bool open) {
                       stickerCheck(fontAlignment == 1), nullptr);
     host->addMenuItem(0, menuCommand(kMenuAlignRight), "align right", this, stickerCheck(fontAlignment == 2),
                       nullptr);
-    host->showPopupMenu(0, 0);
 }
 
 bool AM_View_Sticker::performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) {

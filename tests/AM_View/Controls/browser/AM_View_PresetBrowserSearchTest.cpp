@@ -14,6 +14,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetSearchFolder.h"
+#include "support/SharedEditorSuite.h"
 
 namespace {
 
@@ -29,16 +30,8 @@ std::vector<std::string> presetsWithDigit(char digit, bool nine) {
     return names;
 }
 
-class PresetBrowserSearch : public ::testing::Test {
+class PresetBrowserSearch : public SharedEditorSuite<PresetViewsEditor> {
 protected:
-    static void SetUpTestSuite() {
-        editor = new PresetViewsEditor();
-        ready = editor->tickUntilReady();
-    }
-    static void TearDownTestSuite() {
-        delete editor;
-        editor = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(ready);
         browser = editor->add(new AM_View_PresetBrowser(editor->viewMan.get(), {10, 10, 600, 300}));
@@ -65,8 +58,6 @@ protected:
         return names;
     }
 
-    static inline PresetViewsEditor* editor = nullptr;
-    static inline bool ready = false;
     AM_View_PresetBrowser* browser = nullptr;
     AM_View_TextField* field = nullptr;
     ModulePresetList* list = nullptr;

@@ -26,6 +26,7 @@
 #include "presets/library/PresetLibraryRig.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "support/ControlRig.h"
+#include "support/SharedEditorSuite.h"
 
 namespace {
 
@@ -39,16 +40,8 @@ struct Entry {
     uint32_t flags;
 };
 
-class PresetInspector : public ::testing::Test {
+class PresetInspector : public SharedEditorSuite<PresetViewsEditor> {
 protected:
-    static void SetUpTestSuite() {
-        editor = new PresetViewsEditor();
-        ready = editor->tickUntilReady();
-    }
-    static void TearDownTestSuite() {
-        delete editor;
-        editor = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(ready);
         list = editor->presets();
@@ -155,8 +148,6 @@ protected:
         inspector->showMenu(control, {b.x + 2, b.y + 2}, kRightPress);
     }
 
-    static inline PresetViewsEditor* editor = nullptr;
-    static inline bool ready = false;
     ModulePresetList* list = nullptr;
     AM_View_PresetInspector* inspector = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "presets/library/PresetLibraryRig.h"
 #include "support/ControlRig.h"
 #include "support/LogCapture.h"
+#include "support/SharedEditorSuite.h"
 #include "support/WrittenText.h"
 
 namespace {
@@ -34,16 +35,8 @@ namespace {
 constexpr uint32_t kRightButton = 2;
 constexpr uint32_t kControl = 4;
 
-class PresetManagerView : public ::testing::Test {
+class PresetManagerView : public SharedEditorSuite<PresetViewsEditor> {
 protected:
-    static void SetUpTestSuite() {
-        editor = new PresetViewsEditor();
-        ready = editor->tickUntilReady();
-    }
-    static void TearDownTestSuite() {
-        delete editor;
-        editor = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(ready);
         list = editor->presets();
@@ -122,8 +115,6 @@ protected:
     }
     AM_IPreferencesStorage& preferences() const { return *editor->viewMan->getPreferenceStorage(); }
 
-    static inline PresetViewsEditor* editor = nullptr;
-    static inline bool ready = false;
     AM_View_PresetManager* view = nullptr;
     ModulePresetList* list = nullptr;
 };

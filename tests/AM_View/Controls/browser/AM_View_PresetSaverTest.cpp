@@ -17,6 +17,7 @@
 #include "AudioModulesFrame/base/AM_DragDrop.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/LogCapture.h"
+#include "support/SharedEditorSuite.h"
 
 namespace {
 
@@ -30,16 +31,8 @@ std::string saverFileText(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class PresetSaverEditor : public ::testing::Test {
+class PresetSaverEditor : public SharedEditorSuite<PresetViewsEditor> {
 protected:
-    static void SetUpTestSuite() {
-        editor = new PresetViewsEditor();
-        ready = editor->tickUntilReady();
-    }
-    static void TearDownTestSuite() {
-        delete editor;
-        editor = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(ready);
         saver = editor->add(new AM_View_PresetSaver(editor->viewMan.get(), AM_Rect{600, 20, 40, 14}));
@@ -82,8 +75,6 @@ protected:
         return nullptr;
     }
 
-    static inline PresetViewsEditor* editor = nullptr;
-    static inline bool ready = false;
     AM_View_PresetSaver* saver = nullptr;
 };
 

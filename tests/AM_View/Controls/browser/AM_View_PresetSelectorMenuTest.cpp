@@ -19,6 +19,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
+#include "support/SharedEditorSuite.h"
 
 namespace {
 
@@ -36,16 +37,8 @@ void PrintTo(const Shown& shown, std::ostream* out) {
     *out << '"' << shown.title << '"' << (shown.enabled ? "" : " (disabled)");
 }
 
-class PresetSelectorMenu : public ::testing::Test {
+class PresetSelectorMenu : public SharedEditorSuite<PresetViewsEditor> {
 protected:
-    static void SetUpTestSuite() {
-        editor = new PresetViewsEditor();
-        ready = editor->tickUntilReady();
-    }
-    static void TearDownTestSuite() {
-        delete editor;
-        editor = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(ready);
         list = editor->presets();
@@ -104,8 +97,6 @@ protected:
         return groups.empty() ? 0 : static_cast<int>(groups.front()->tags.size());
     }
 
-    static inline PresetViewsEditor* editor = nullptr;
-    static inline bool ready = false;
     ModulePresetList* list = nullptr;
     AM_View_PresetSelector* selector = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/LogCapture.h"
+#include "support/SharedEditorSuite.h"
 #include "support/StackRig.h"
 #include "support/WrittenText.h"
 
@@ -26,16 +27,8 @@ namespace {
 constexpr uint32_t kSelectorTestShift = 1;
 constexpr uint32_t kSelectorTestAlt = 8;
 
-class PresetSelectorEditor : public ::testing::Test {
+class PresetSelectorEditor : public SharedEditorSuite<PresetViewsEditor> {
 protected:
-    static void SetUpTestSuite() {
-        editor = new PresetViewsEditor();
-        ready = editor->tickUntilReady();
-    }
-    static void TearDownTestSuite() {
-        delete editor;
-        editor = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(ready);
         selector = editor->add(new AM_View_PresetSelector(editor->viewMan.get(), kBounds));
@@ -58,8 +51,6 @@ protected:
         return {b.x + 40, b.y + 16.0f * static_cast<float>(index) + 8};
     }
 
-    static inline PresetViewsEditor* editor = nullptr;
-    static inline bool ready = false;
     static inline const AM_Rect kBounds{20, 20, 400, 160};
     AM_View_PresetSelector* selector = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "presets/library/PresetLibraryRig.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
+#include "support/SharedEditorSuite.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -115,16 +116,8 @@ struct TaggerEditor {
     std::unique_ptr<BoxKeepingViewMan> viewMan;
 };
 
-class PresetTagger : public ::testing::Test {
+class PresetTagger : public SharedEditorSuite<TaggerEditor> {
 protected:
-    static void SetUpTestSuite() {
-        editor = new TaggerEditor();
-        ready = editor->tickUntilReady();
-    }
-    static void TearDownTestSuite() {
-        delete editor;
-        editor = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(ready);
         for (const char* name : {"p1", "p2", "p3"})
@@ -156,8 +149,6 @@ protected:
         return *editor->catalogue().findGroupByName(name, AM_Tags::compareExactly);
     }
 
-    static inline TaggerEditor* editor = nullptr;
-    static inline bool ready = false;
     std::vector<AM_ViewControl*> made;
 };
 

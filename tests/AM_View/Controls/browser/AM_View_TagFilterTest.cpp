@@ -17,6 +17,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetSearchFolder.h"
+#include "support/SharedEditorSuite.h"
 
 namespace {
 
@@ -37,16 +38,8 @@ std::vector<std::string> textsOf(const AM_ViewControl* row) {
     return texts;
 }
 
-class TagFilter : public ::testing::Test {
+class TagFilter : public SharedEditorSuite<PresetViewsEditor> {
 protected:
-    static void SetUpTestSuite() {
-        editor = new PresetViewsEditor();
-        ready = editor->tickUntilReady();
-    }
-    static void TearDownTestSuite() {
-        delete editor;
-        editor = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(ready);
         filter = editor->add(new AM_View_TagFilter(editor->viewMan.get(), {20, 20, 300, 400}));
@@ -91,8 +84,6 @@ protected:
         return button(AM_View_TagFilter::kCategory, category(index).tagGroupID).getCurrentState();
     }
 
-    static inline PresetViewsEditor* editor = nullptr;
-    static inline bool ready = false;
     AM_View_TagFilter* filter = nullptr;
     RecordingDelegate heard;
 };

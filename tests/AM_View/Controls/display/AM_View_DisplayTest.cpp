@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -300,6 +301,19 @@ TEST(DisplayControl, RangesAreCheckedBeforeTheyIndexOrLoop) {
     EXPECT_EQ(AM_DisplayValues::shareOf(3, 5, 1), 0.0f);
     EXPECT_EQ(AM_DisplayValues::shareOf(5, 0, 10), 0.5f);
 
+    // A value is rounded to the source number the mask is asked about; one that is no source number at all
+    // only a parameter without a mask allows.
+    ParamInfo three("Three", "Three", ParamKind::Integer, 0, 1e9f, 0);
+    three.hasSourceMask = 1;
+    three.sourceMask[0] = 1u << 3;
+    const ParamInfo unmasked("Unmasked", "Unmasked", ParamKind::Integer, 0, 1e9f, 0);
+    for (const float value : {2.6f, 3.4f})
+        EXPECT_TRUE(AM_DisplayValues::allows(three, value)) << value;
+    for (const float value : {2.4f, 3.5f, -0.6f, 1000.0f, std::nanf("")}) {
+        EXPECT_FALSE(AM_DisplayValues::allows(three, value)) << value;
+        EXPECT_TRUE(AM_DisplayValues::allows(unmasked, value)) << value;
+    }
+
     ParamInfo none("None", "None", ParamKind::Integer, 0, 1e9f, 0);
     none.hasSourceMask = 1;
     for (uint32_t& word : none.sourceMask)
@@ -399,6 +413,36 @@ TEST(DisplayControl, TheEditorForgetsACandidateThatGoesMidBeam) {
 } // namespace
 
 namespace {
+
+TEST(DisplayControl, TheEditMenuAttachesAPaneAndSwitchesIterateAndTheHiddenDefault) {
+    DisplayRig rig;
+    const std::string panes =
+        "CONTROL type='Pane' name='P1' bounds='300 20 80 80' parent='editRootControl'\n"
+        "CONTROL type='Pane' name='P2' bounds='400 20 80 80' parent='editRootControl'\n";
+    rig.read(panes);
+    AM_View_Display* display = rig.display("Small");
+    auto* second =
+        dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(rig.viewMan->getRootControl(), "P2"));
+    ASSERT_NE(second, nullptr);
+
+    display->buildEditMenu({30, 30}, true);
+    // The editor's root is a pane too.
+    EXPECT_EQ(rig.menuTitles(), (std::vector<std::string>{"D1", "", "Attach Pane", "editRootControl", "P1",
+                                                          "P2", "", "iterate", "invisible Default"}));
+    ASSERT_TRUE(rig.choose(display, "P2", AM_ViewControl::kEditMenuTag));
+    EXPECT_EQ(display->getClientPane(), second);
+    ASSERT_TRUE(rig.choose(display, "iterate", AM_ViewControl::kEditMenuTag));
+    EXPECT_TRUE(display->isIterating());
+
+    display->buildEditMenu({30, 30}, true);
+    for (const auto& [title, checked] :
+         {std::pair{"P1", false}, {"P2", true}, {"iterate", true}, {"invisible Default", false}}) {
+        ASSERT_NE(rig.item(title), nullptr) << title;
+        EXPECT_EQ((rig.item(title)->flags & kMenuChecked) != 0, checked) << title;
+    }
+    ASSERT_TRUE(rig.choose(display, "P2", AM_ViewControl::kEditMenuTag));
+    EXPECT_EQ(display->getClientPane(), nullptr) << "the attached pane chosen again lets go";
+}
 
 TEST(DisplayControl, SwitchesAndPropertiesAreWrittenAndReadBack) {
     const std::string lines = "PROPERTY control='D1' name='iterate' id='1' value='yes'\n"

@@ -1,27 +1,9 @@
 #pragma once
 
-#include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "AM_View/Controls/display/AM_View_Display.h"
-#include "AM_View/base/AM_MenuTable.h"
-#include "AM_View/man/AM_AGG_ViewMan.h"
-#include "support/ViewManRig.h"
-
-// A view manager that keeps the information record 0 the controls publish.
-class DisplayInfoViewMan : public AM_AGG_ViewMan {
-public:
-    using AM_AGG_ViewMan::AM_AGG_ViewMan;
-    AM_ViewInfoRecord* getInfoRecord(int32_t index) override { return index == 0 ? &record : nullptr; }
-    void publishInfoRecord(int32_t, bool) override {
-        published.push_back(std::string(record.title) + ":" + record.text);
-    }
-
-    AM_ViewInfoRecord record;
-    std::vector<std::string> published;
-};
+#include "support/InfoEditorRig.h"
 
 // A real engine with three modules and a view manager over 1200 x 600 holding displays and a knob:
 //   "Vals": "Small" (0..16), "Wide" (0..60), "Hundred" (0..100), "Even" (0..10 at 4, the mask admits the
@@ -32,8 +14,8 @@ public:
 //   (continuous), then "Dest2" (a reference), after which "Late" (0..3) is no sibling of "Dest1";
 //   "Knobs": "Cutoff" and "Reso" (continuous, modulation targets), "Plain" (continuous, not one).
 // A press and its release are a second apart from the last, so two never make a double click.
-struct DisplayRig {
-    DisplayRig() : bridge(engine) {
+struct DisplayRig : InfoEditorRig {
+    DisplayRig() {
         auto* vals = new RecordingModule(&engine, "Vals: Vals");
         vals->declare(ParamInfo("Small", "Small", ParamKind::Integer, 0, 16, 0), 0x4);
         vals->declare(ParamInfo("Wide", "Wide", ParamKind::Integer, 0, 60, 0), 0x4);
@@ -69,13 +51,8 @@ struct DisplayRig {
         knobs->declare(ParamInfo("Reso", "Reso", ParamKind::Continuous, 0, 100, 0), 0xC);
         knobs->declare(ParamInfo("Plain", "Plain", ParamKind::Continuous, 0, 100, 0), 0x4);
         engine.engageWith({vals, matrix, knobs});
-
-        viewMan = std::make_unique<DisplayInfoViewMan>(&bridge);
-        viewMan->setClock([this] { return clockMilliseconds += 1000; });
-        bridge.connectViewMan(viewMan.get());
-        initializeForScripts(*viewMan);
+        open();
     }
-    ~DisplayRig() { viewMan.reset(); }
 
     // A control of `type` named `name` at `bounds` on `parameter` of `module` through port `port`, with
     // more setup lines after; out of edit mode.
@@ -86,7 +63,7 @@ struct DisplayRig {
         const std::string script = "CONTROL type='" + type + "' name='" + name + "' bounds='" + bounds +
                                    "' parent='editRootControl'\nPARAMETER control='" + name + "' port='" +
                                    port + "' module='" + module + "' parameter='" + parameter + "'\n" + more;
-        viewMan->readSetup(script.c_str(), static_cast<int32_t>(script.size()), true);
+        read(script);
         viewMan->getRootControl()->setEditMode(false, true);
         return dynamic_cast<Control*>(AM_GuiObject::findByName(viewMan->getRootControl(), name.c_str()));
     }
@@ -112,47 +89,11 @@ struct DisplayRig {
         const AM_Rect& b = control->getBounds();
         return {b.x + b.width / 2, b.y + b.height / 2};
     }
-    void press(AM_Point p, uint32_t modifiers = 0) { viewMan->handleMouseDown(p, modifiers); }
-    void drag(AM_Point p) { viewMan->handleMouseDrag(p); }
-    void release(AM_Point p) { viewMan->handleMouseUp(p); }
-    void wheel(AM_Point p, int32_t steps) { viewMan->handleMouseWheel(p, 0, steps); }
     void click(const AM_ViewControl* control, uint32_t modifiers = 0) {
         AM_Point p = centreOf(control);
         press(p, modifiers);
         p = centreOf(control);
         release(p);
     }
-    // The titles of the last popup ("-" for separators, submenus by their title).
-    std::vector<std::string> menuTitles() const {
-        std::vector<std::string> titles;
-        const AM_MenuTable& table = viewMan->getMenuTable();
-        for (int32_t i = 1; i <= table.getItemCount(); ++i)
-            titles.push_back(table.getEntry(i)->text != nullptr ? table.getEntry(i)->text : "-");
-        return titles;
-    }
-    // Chooses the item titled `title` of the last popup for `control`; false when it has none.
-    bool choose(AM_ViewControl* control, const std::string& title, int32_t tag = 0) {
-        const AM_MenuTable& table = viewMan->getMenuTable();
-        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
-            const AM_MenuEntry* entry = table.getEntry(i);
-            if (entry->text == nullptr || title != entry->text || (entry->flags & kMenuSubMenu) != 0)
-                continue;
-            const AM_MenuEntry chosen = *entry;
-            return viewMan->handleMenuCommand(control, 0, tag, 1, &chosen);
-        }
-        return false;
-    }
-    const AM_MenuEntry* item(const std::string& title) const {
-        const AM_MenuTable& table = viewMan->getMenuTable();
-        for (int32_t i = 1; i <= table.getItemCount(); ++i)
-            if (table.getEntry(i)->text != nullptr && title == table.getEntry(i)->text)
-                return table.getEntry(i);
-        return nullptr;
-    }
-
-    TestAudioMan engine;
-    RecordingBridge bridge;
-    uint64_t clockMilliseconds = 0;
-    std::unique_ptr<DisplayInfoViewMan> viewMan;
     int32_t displays = 0;
 };

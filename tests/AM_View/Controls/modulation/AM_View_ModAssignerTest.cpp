@@ -251,6 +251,28 @@ TEST(ModAssigner, TheRemoveMenuFreesOneSlotAsOneUndoStep) {
     EXPECT_EQ(restored, std::to_string(static_cast<int32_t>(rig.cont())) + " 25 5 5 5 5 5 ");
 }
 
+TEST(ModAssigner, TheEditMenuOffersTheDisplayTextAndEverySourceWithItsOwnChecked) {
+    AssignerRig rig;
+    const AM_MenuTable& table = rig.editor.viewMan->getMenuTable();
+    const auto shown = [&table] {
+        std::vector<std::string> titles;
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_MenuEntry* entry = table.getEntry(i);
+            const std::string title = entry->text != nullptr ? entry->text : "?";
+            titles.push_back((entry->flags & kMenuChecked) != 0 ? title + " *" : title);
+        }
+        return titles;
+    };
+    rig.assigner->buildEditMenu({20, 17}, true);
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{"LFO", "-", "Display Text", "-", "none", "LFO1 *", "ADSR1", "LFO2"}));
+    const AM_MenuEntry chosen = *table.getEntry(7);
+    EXPECT_TRUE(
+        rig.editor.viewMan->handleMenuCommand(rig.assigner, 0, AM_ViewControl::kEditMenuTag, 1, &chosen));
+    EXPECT_STREQ(rig.assigner->getModSource(), "ADSR1");
+    EXPECT_EQ(rig.assigner->getSourceIndex(), 2);
+}
+
 TEST(ModAssigner, TheSpotTakesTheWheelAndResetAndLetsOtherClicksReachTheKnob) {
     AssignerRig rig;
     rig.editor.set("MM1", "Source", 1);

@@ -1,7 +1,9 @@
 // The rack in a view manager driven tick by tick: children glide to their slots and settle, a settled rack
 // repaints nothing, the wheel and the strip scroll only content taller than the rack, the selected module
 // is followed by every rack, member panes and selected controls join layers, and the setup lines read back.
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -194,6 +196,51 @@ TEST(Rack, AMemberPaneAndEmbeddedControlsJoinLayersThatTheSavedSkinKeeps) {
     EXPECT_STREQ(loose->getParentControl()->getName(), "Rack");
     EXPECT_EQ(loose->getLayerMask(), 2u);
     EXPECT_EQ(again.control("P2")->getLayerMask(), 1u << 3);
+}
+
+// The items the rack and the pane share: the rack's groups stand apart, the pane's run on into its own.
+TEST(Rack, TheRackAndThePaneShareTheLayerItemsOfTheEditMenu) {
+    RackRig rig;
+    rig.viewMan->getRootControl()->setEditMode(true, true);
+    rig.rack->selectLayer(1);
+    rig.viewMan->selectControl(rig.control("P0"), true);
+    auto* pane = dynamic_cast<AM_View_Pane*>(rig.control("P2"));
+    ASSERT_NE(pane, nullptr);
+    const struct {
+        AM_ViewControl* control;
+        std::vector<std::string> run; // from "Selection" on
+        std::function<bool()> movable, hidesOnInit;
+    } cases[] = {
+        {rig.rack,
+         {"Selection", "embed to Layer", "-", "rename Flt1", "-", "movable", "hideOnInit"},
+         [&rig] { return rig.rack->isMovable(); },
+         [&rig] { return rig.rack->hidesOnInit(); }},
+        {pane,
+         {"Selection", "embed to Layer", "rename " + std::string(pane->getLayerName(pane->getCurrentLayer())),
+          "movable", "hideOnInit", "RackMember"},
+         [pane] { return pane->isMovable(); },
+         [pane] { return pane->isHideOnInit(); }}};
+    const AM_MenuTable& table = rig.viewMan->getMenuTable();
+    for (const auto& c : cases) {
+        c.control->buildEditMenu({120, 60}, true);
+        std::vector<std::string> titles;
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_MenuEntry* entry = table.getEntry(i);
+            titles.push_back((entry->flags & kMenuSeparator) != 0 ? "-" : entry->text);
+        }
+        const auto from = std::find(titles.begin(), titles.end(), "Selection");
+        ASSERT_GE(titles.end() - from, static_cast<std::ptrdiff_t>(c.run.size())) << c.control->getName();
+        EXPECT_EQ(std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(c.run.size())), c.run)
+            << c.control->getName();
+        for (const char* title : {"movable", "hideOnInit"}) {
+            const auto at = std::find(titles.begin(), titles.end(), title);
+            ASSERT_NE(at, titles.end()) << title;
+            const AM_MenuEntry chosen = *table.getEntry(static_cast<int32_t>(at - titles.begin()) + 1);
+            EXPECT_TRUE(c.control->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, &chosen)) << title;
+        }
+        EXPECT_TRUE(c.movable()) << c.control->getName();
+        EXPECT_TRUE(c.hidesOnInit()) << c.control->getName();
+    }
 }
 
 TEST(Rack, SetupLinesReadBackAndLayersBeyondTheThirtySecondAreRefused) {

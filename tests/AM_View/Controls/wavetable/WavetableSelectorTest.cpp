@@ -93,17 +93,7 @@ struct WavetableRig {
         }
         return titles;
     }
-    bool choose(const std::string& title) {
-        const AM_MenuTable& table = viewMan->getMenuTable();
-        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
-            const AM_MenuEntry* entry = table.getEntry(i);
-            if (entry->text == nullptr || title != entry->text || (entry->flags & kMenuSubMenu) != 0)
-                continue;
-            const AM_MenuEntry chosen = *entry;
-            return viewMan->handleMenuCommand(selector, 0, 0, 1, &chosen);
-        }
-        return false;
-    }
+    bool choose(const std::string& title) { return chooseMenuItem(*viewMan, selector, title); }
 
     // The load progress as the module writes it.
     void progress(float value) {
