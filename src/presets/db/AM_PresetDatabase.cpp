@@ -25,7 +25,7 @@ constexpr const char* kPresetTables =
     "INDEX idp ON tagMap(presetID);CREATE "
     "INDEX idt ON tagMap(tagID);CREATE INDEX ipa ON presets(path);CREATE "
     "INDEX inc ON presets(name COLLATE NOCASE, format, path);CREATE INDEX itp ON "
-    "tagMap(tagID, presetID);CREATE INDEX ipt ON tagMap(presetID, tagID);";
+    "tagMap(tagID, presetID);";
 
 struct IndexRow {
     const char* name;
@@ -43,9 +43,6 @@ constexpr IndexRow kIndexes[] = {
     {"inc", "CREATE INDEX inc ON presets(name COLLATE NOCASE, format, path);"},
     // The tag filters: a tag's presets in order, without a visit to the rows.
     {"itp", "CREATE INDEX itp ON tagMap(tagID, presetID);"},
-    // A looked-up preset's own tags (the tag tests of a search its text drives); an older file gets it
-    // at its open.
-    {"ipt", "CREATE INDEX ipt ON tagMap(presetID, tagID);"},
 };
 
 // The text index of the searches: every searched text column of every preset, cut into trigrams, so

@@ -400,7 +400,7 @@ void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
                       bool forList) {
     const TagLists& tags = plan.tags;
     if (plan.textDrives) {
-        // Each looked-up row's own tag rows, by the index of (preset, tag).
+        // Each looked-up row's tags, each a look-up in the tag index (tag, preset).
         const auto anyOf = [&id](const std::vector<std::int64_t>& ids) {
             return " EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID=" + id + " AND tm.tagID IN (" +
                    joinIds(ids, ",") + "))";
@@ -754,7 +754,9 @@ void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags
                           std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder) {
     indexedTermRows.clear();
     narrowedRows.reset();
-    if (!textIndex) return;
+    const std::vector<std::string> queries = textIndexQueries(tokenizeSearch(searchString));
+    // Without a word the index could answer there is no choice to make.
+    if (!textIndex || queries.empty()) return;
     try {
         std::int64_t bound = kCommonTermRows;
         const TagLists tags = sortTags(*this, catalogue, extraTag);
@@ -764,7 +766,7 @@ void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags
             if (!narrowedRows) return;
             bound = *narrowedRows;
         }
-        for (const std::string& match : textIndexQueries(tokenizeSearch(searchString)))
+        for (const std::string& match : queries)
             indexedTermRows[match] = countUpTo(connection,
                                                "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
                                                    AM_Sqlite::quoteLiteral(match) + "'",

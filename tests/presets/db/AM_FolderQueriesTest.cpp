@@ -111,12 +111,12 @@ TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
     EXPECT_NE(folder.find("INDEX ipa"), std::string::npos) << folder;
 
     fixture.database.reset();
-    fixture.rig.sqlite("DROP INDEX ipa; DROP INDEX inc; DROP INDEX itp; DROP INDEX ipt;");
+    fixture.rig.sqlite("DROP INDEX ipa; DROP INDEX inc; DROP INDEX itp;");
     auto reopened = fixture.rig.make();
     fixture.rig.open(*reopened, {.profile = false, .scanOnStartup = false, .slow = false});
-    EXPECT_EQ(fixture.rig.sqlite(
-                  "SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc', 'itp', 'ipt') ORDER BY 1;"),
-              "inc\nipa\nipt\nitp\n");
+    EXPECT_EQ(
+        fixture.rig.sqlite("SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc', 'itp') ORDER BY 1;"),
+        "inc\nipa\nitp\n");
 }
 
 // Measured, a search visits the fewest rows: a word rarer than its tag's presets is looked up in the text
@@ -138,7 +138,7 @@ TEST(AM_FolderQueries, MeasuredSearchesVisitTheFewestRows) {
     ASSERT_TRUE(rare.narrowedRows);
     EXPECT_LT(rare.indexedTermRows.begin()->second, *rare.narrowedRows);
     EXPECT_NE(rarePlan.find("SCAN p VIRTUAL TABLE"), std::string::npos) << rarePlan;
-    EXPECT_NE(rarePlan.find("COVERING INDEX ipt (presetID=? AND tagID=?)"), std::string::npos) << rarePlan;
+    EXPECT_NE(rarePlan.find("COVERING INDEX itp (tagID=? AND presetID=?)"), std::string::npos) << rarePlan;
     // "smith" is the author of two presets in five, the tag on one in six.
     const auto [common, commonPlan] = countPlan("smith #Lo-Fi");
     ASSERT_EQ(common.indexedTermRows.size(), 1u);
