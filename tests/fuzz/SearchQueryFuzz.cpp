@@ -77,6 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool includeJunk = (flags & 8) != 0;
     const auto extraTag = (flags & 16) != 0 ? std::optional<std::int64_t>(70000) : std::nullopt;
     query.textIndex = (flags & 32) != 0;
+    // Measured, the SQL takes other ways to the same rows.
+    if ((flags & 64) != 0) query.measure(on.connection, on.catalogue, extraTag, folder);
     const std::string statements[] = {
         query.buildListSql(on.catalogue, extraTag, folder, includeJunk),
         query.buildCountSql(on.catalogue, extraTag, folder, includeJunk),
@@ -100,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The text index changes how the rows are found, never which.
     const auto count = [&](bool textIndex) {
         query.textIndex = textIndex;
+        if ((flags & 64) != 0) query.measure(on.connection, on.catalogue, extraTag, folder);
         return AM_Sqlite::queryInt64(on.connection,
                                      query.buildCountSql(on.catalogue, extraTag, folder, includeJunk));
     };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -136,16 +137,17 @@ void printPlanOnce(const AM_Sqlite::Connection& connection, const std::string& s
                      static_cast<long long>(plan.columnInt64(1)), plan.columnText(3).c_str());
 }
 
-// The count, then the first page of the list: what one key press shows.
-void countAndFirstPage(benchmark::State& state, const std::string& count, const std::string& list) {
-    const auto connection = library().impl().readConnection();
-    printPlanOnce(connection, count);
-    printPlanOnce(connection, list);
+// The count, then the first page of the list: what one key press shows. Each statement is built in the
+// loop, as the browser builds it for each key (a search measures the database first).
+void countAndFirstPage(benchmark::State& state, const AM_Sqlite::Connection& connection,
+                       const std::function<std::string()>& count, const std::function<std::string()>& list) {
+    printPlanOnce(connection, count());
+    printPlanOnce(connection, list());
     std::int64_t found = 0;
     int rows = 0;
     for (auto _ : state) {
-        found = AM_Sqlite::queryInt64(connection, count);
-        AM_Sqlite::Statement statement(connection, list);
+        found = AM_Sqlite::queryInt64(connection, count());
+        AM_Sqlite::Statement statement(connection, list());
         rows = 0;
         while (rows < kPageRows && statement.step() == SQLITE_ROW)
             ++rows;
@@ -159,8 +161,17 @@ void search(benchmark::State& state, const char* typed, bool textIndex = true) {
     AM_Presets::SearchQuery query;
     query.setUserInput(typed, {}, {}, catalogue);
     query.textIndex = textIndex && library().impl().hasTextIndex();
-    countAndFirstPage(state, query.buildCountSql(catalogue, std::nullopt, std::nullopt, false),
-                      query.buildListSql(catalogue, std::nullopt, std::nullopt, false));
+    const auto connection = library().impl().readConnection();
+    countAndFirstPage(
+        state, connection,
+        [&] {
+            query.measure(connection, catalogue, std::nullopt, std::nullopt);
+            return query.buildCountSql(catalogue, std::nullopt, std::nullopt, false);
+        },
+        [&] {
+            query.measure(connection, catalogue, std::nullopt, std::nullopt);
+            return query.buildListSql(catalogue, std::nullopt, std::nullopt, false);
+        });
 }
 
 // Each word search without the text index (every row tested by LIKE), then with it.
@@ -234,9 +245,11 @@ void plainSearch(benchmark::State& state, const char* typed, const std::vector<s
                 }
         where += " AND p.presetID IN (SELECT presetID FROM main.tagMap WHERE tagID IN (" + ids + "))";
     }
-    countAndFirstPage(state, "SELECT count(*) FROM main.presets p WHERE " + where + ";",
-                      "SELECT p.presetID, p.name, p.path, p.format FROM main.presets p WHERE " + where +
-                          " ORDER BY p.name COLLATE NOCASE;");
+    const std::string count = "SELECT count(*) FROM main.presets p WHERE " + where + ";";
+    const std::string list = "SELECT p.presetID, p.name, p.path, p.format FROM main.presets p WHERE " +
+                             where + " ORDER BY p.name COLLATE NOCASE;";
+    countAndFirstPage(
+        state, library().impl().readConnection(), [&] { return count; }, [&] { return list; });
 }
 void BM_PlainTag(benchmark::State& state) {
     plainSearch(state, "#Warm", {});
@@ -256,11 +269,16 @@ void BM_PlainNamePattern(benchmark::State& state) {
 void BM_PlainOneWord(benchmark::State& state) {
     plainSearch(state, "", {state.range(0) == 0 ? "dub" : state.range(0) == 1 ? "feedback" : "zither"});
 }
+void BM_PlainLongRun(benchmark::State& state) {
+    plainSearch(state, "", {std::string(static_cast<std::size_t>(state.range(0)), 'a')});
+}
 
 void BM_FolderListing(benchmark::State& state) {
     const std::string folder = "User\\Bank 7";
-    countAndFirstPage(state, AM_Presets::buildFolderCountSql(false, "", folder),
-                      AM_Presets::buildFolderListSql(false, "", folder, true));
+    const std::string count = AM_Presets::buildFolderCountSql(false, "", folder);
+    const std::string list = AM_Presets::buildFolderListSql(false, "", folder, true);
+    countAndFirstPage(
+        state, library().impl().readConnection(), [&] { return count; }, [&] { return list; });
 }
 
 } // namespace
@@ -289,4 +307,5 @@ BENCHMARK(BM_PlainTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWordAndTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainCommonWordAndTag)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWordAndAnyTagOfAGroup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLongRun)->ArgName("letters")->Arg(3)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainNamePattern)->ArgName("found")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -192,10 +192,11 @@ const char* columnOf(SearchField field) {
     return nullptr;
 }
 
-// The presets whose field holds `text` in either normalisation form, by the trigram text index, which
-// holds the texts with ASCII letters in lower case: exactly what the LIKE conditions accept. Empty where
-// the index cannot answer: text of fewer than three characters (a trigram needs three) or not valid UTF-8.
-std::string textIndexCondition(SearchField field, const std::string& typed, TextIndexUse use) {
+// The query of the trigram text index for the presets whose field holds `text` in either normalisation
+// form; the index holds the texts with ASCII letters in lower case, so it finds exactly what the LIKE
+// conditions accept. Empty where the index cannot answer: text of fewer than three characters (a trigram
+// needs three) or not valid UTF-8.
+std::string textIndexQuery(SearchField field, const std::string& typed) {
     std::string text = typed;
     std::erase(text, '\0');
     const std::string nfc = lowerAscii(normalize(text, true));
@@ -208,6 +209,10 @@ std::string textIndexCondition(SearchField field, const std::string& typed, Text
     std::string match = indexPhrase(nfcPhrase);
     if (nfdPhrase != nfcPhrase) match += " OR " + indexPhrase(nfdPhrase);
     if (const char* column = columnOf(field)) match = "{" + std::string(column) + "} : (" + match + ")";
+    return match;
+}
+
+std::string textIndexCondition(const std::string& match, TextIndexUse use) {
     // The unary plus keeps SQLite from driving the query by the look-up, so that a list walks the name
     // index and stops after its first page.
     return std::string(use == TextIndexUse::filter ? "(+" : "(") +
@@ -215,15 +220,17 @@ std::string textIndexCondition(SearchField field, const std::string& typed, Text
            AM_Sqlite::quoteLiteral(match) + "'))";
 }
 
-std::string containsCondition(SearchField field, const std::string& term, TextIndexUse use) {
+std::string containsCondition(SearchField field, const std::string& term, const TextIndexChoice& choose) {
     std::string pattern(1, '%');
     pattern.append(unquotedPattern(term));
     pattern.push_back('%');
     std::string like = buildFieldCondition(static_cast<int>(field), pattern);
-    if (use == TextIndexUse::none) return like;
     const std::string text = unquoted(term);
-    std::string indexed = textIndexCondition(field, text, use);
-    if (indexed.empty()) return like;
+    const std::string match = textIndexQuery(field, text);
+    if (match.empty()) return like;
+    const TextIndexUse use = choose(match);
+    if (use == TextIndexUse::none) return like;
+    std::string indexed = textIndexCondition(match, use);
     if (codePoints(text) <= kMaxIndexedTermCodePoints) return indexed;
     return "(" + indexed + " AND " + like + ")";
 }
@@ -236,7 +243,7 @@ std::string matchCondition(SearchField field, const std::string& term) {
 }
 
 // The condition of a field prefix ("author:", "name=") and its value.
-std::string prefixCondition(const std::string& prefix, const std::string& value, TextIndexUse use) {
+std::string prefixCondition(const std::string& prefix, const std::string& value, const TextIndexChoice& use) {
     const bool matches = prefix.back() == '=';
     const auto known = fieldKeywords().find(lowerAscii(prefix.substr(0, prefix.size() - 1)));
     if (known == fieldKeywords().end())
@@ -301,6 +308,131 @@ std::string searchPathCondition(const std::string& path) {
     if (path.back() != '*') return "instr(p.path, '" + AM_Sqlite::quoteLiteral(path) + "') > 0";
     const std::string folder = path.substr(0, path.size() - 1);
     return folder.empty() ? std::string("1") : buildPathCondition(folder, "p.path");
+}
+
+// How many rows `select` gives, counting no further than `bound`.
+std::int64_t countUpTo(const AM_Sqlite::Connection& connection, const std::string& select,
+                       std::int64_t bound) {
+    return AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM (" + select + " LIMIT " +
+                                                 std::to_string(bound) + ");");
+}
+
+// The fewest rows one of the tag and folder conditions leaves (up to kMeasureRowsBound); none without one.
+std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& connection, const TagLists& tags,
+                                               const std::optional<std::string>& folder) {
+    std::optional<std::int64_t> fewest;
+    const auto take = [&fewest](std::int64_t rows) { fewest = std::min(rows, fewest.value_or(rows)); };
+    const auto tagRows = [&connection](const std::vector<std::int64_t>& ids) {
+        return countUpTo(connection, "SELECT 1 FROM main.tagMap WHERE tagID IN (" + joinIds(ids, ",") + ")",
+                         kMeasureRowsBound);
+    };
+    if (!tags.marks.empty()) take(tagRows(tags.marks));
+    if (!tags.any.empty()) take(tagRows(tags.any));
+    for (const std::int64_t id : tags.all)
+        take(tagRows({id}));
+    if (folder)
+        take(countUpTo(connection,
+                       "SELECT 1 FROM main.presets p WHERE " + buildPathCondition(*folder, "p.path"),
+                       kMeasureRowsBound));
+    return fewest;
+}
+
+bool narrows(const TagLists& tags, const std::optional<std::string>& folder, const std::string& searchPath) {
+    return folder || !tags.marks.empty() || !tags.any.empty() || !tags.all.empty() || !searchPath.empty();
+}
+
+// How a search reads its rows: the condition of its text part, the queries of the text index it looks up,
+// and whether the tag and folder conditions are tests on the looked-up rows or may be read themselves.
+struct SearchPlan {
+    TagLists tags;
+    std::string terms;
+    std::vector<std::string> lookups;
+    bool onlyLookups = false; // the text part is nothing but look-ups joined by AND
+    bool textDrives = false;
+};
+
+// The use of the text index for each term. Measured, a term is looked up where its matches are the
+// fewest rows to visit: fewer than the tag's or folder's rows, or for a list, rare enough that sorting
+// them costs less than walking the name index until a page is found. Unmeasured: looked up when nothing
+// else narrows the search (a folder or a tag leaves fewer rows to test than a common word's matches,
+// which a look-up would visit one by one), and for a list a test on the rows of the name index (which a
+// common word fills early).
+TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& match, bool narrowed,
+                                bool forList) {
+    if (!query.textIndex) return TextIndexUse::none;
+    const auto measured = query.indexedTermRows.find(match);
+    if (measured == query.indexedTermRows.end())
+        return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
+    if (narrowed)
+        return query.narrowedRows && measured->second < *query.narrowedRows ? TextIndexUse::lookup
+                                                                            : TextIndexUse::none;
+    return forList && measured->second >= kCommonTermRows ? TextIndexUse::none : TextIndexUse::lookup;
+}
+
+SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
+                      std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
+                      bool forList) {
+    SearchPlan plan;
+    plan.tags = sortTags(query, catalogue, extraTag);
+    const bool narrowed = narrows(plan.tags, folder, query.searchPath);
+    const std::vector<std::string> tokens = tokenizeSearch(query.searchString);
+    plan.terms = buildTermsCondition(tokens, [&](const std::string& match) {
+        const TextIndexUse use = chooseTextIndexUse(query, match, narrowed, forList);
+        if (use == TextIndexUse::lookup) plan.lookups.push_back(match);
+        return use;
+    });
+    const bool onlyAnd = std::none_of(tokens.begin(), tokens.end(), [](const std::string& token) {
+        return token == "OR" || token == "NOT";
+    });
+    // LIKE is written in capitals only by a condition, never inside the text index's queries, which hold
+    // the text in lower case.
+    plan.onlyLookups = onlyAnd && !plan.lookups.empty() && !plan.terms.empty() &&
+                       plan.terms.find(" LIKE '") == std::string::npos;
+    // A term looked up in a search of words joined by AND is the fewest rows: the tag and folder
+    // conditions are then tests on its rows, or SQLite would visit theirs.
+    plan.textDrives = narrowed && onlyAnd && !plan.lookups.empty();
+    return plan;
+}
+
+// The tag conditions and the excluded tags' (junk unless `includeJunk`), on the presets' IDs `id`.
+void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
+                      const std::vector<std::int64_t>& excluded, const std::string& id, bool includeJunk,
+                      bool forList) {
+    const TagLists& tags = plan.tags;
+    if (plan.textDrives) {
+        // Each looked-up row's tags, each a look-up in the tag index (tag, preset).
+        const auto anyOf = [&id](const std::vector<std::int64_t>& ids) {
+            return " EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID=" + id + " AND tm.tagID IN (" +
+                   joinIds(ids, ",") + "))";
+        };
+        if (!tags.marks.empty()) where.add(anyOf(tags.marks));
+        if (!tags.any.empty()) where.add(anyOf(tags.any));
+        for (const std::int64_t tag : tags.all)
+            where.add(anyOf({tag}));
+    } else {
+        const std::string in = " " + id + " IN (SELECT tm.presetID FROM main.tagMap tm WHERE ";
+        // Without DISTINCT: IN ignores repeats anyway, and DISTINCT made SQLite scan a whole index for its
+        // order instead of looking the tags up.
+        const auto anyOf = [&in](const std::vector<std::int64_t>& ids) {
+            return in + "tm.tagID IN (" + joinIds(ids, ",") + "))";
+        };
+        if (!tags.marks.empty()) where.add(anyOf(tags.marks));
+        if (!tags.any.empty()) where.add(anyOf(tags.any));
+        // Every one of the tags, each counted once however many rows hold it; one tag needs no grouping,
+        // which would make SQLite read and sort all of its rows before the first is listed.
+        if (tags.all.size() == 1)
+            where.add(in + "tm.tagID=" + std::to_string(tags.all.front()) + ")");
+        else if (!tags.all.empty())
+            where.add(in + "tm.tagID IN (" + joinIds(tags.all, ",") +
+                      ") GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=" +
+                      std::to_string(tags.all.size()) + ")");
+    }
+    if (excluded.empty() && includeJunk) return;
+    const std::string marked = excluded.empty() ? std::string("tm.tagID=0")
+                                                : "tm.tagID IN (" + std::string(includeJunk ? "" : "0,") +
+                                                      joinIds(excluded, ",") + ")";
+    where.add(" " + id + " NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + marked +
+              (forList ? " GROUP BY tm.presetID)" : ")"));
 }
 
 } // namespace
@@ -409,6 +541,10 @@ std::vector<std::string> tokenizeSearch(const std::string& text) {
 }
 
 std::string buildTermsCondition(const std::vector<std::string>& tokens, TextIndexUse use) {
+    return buildTermsCondition(tokens, [use](const std::string&) { return use; });
+}
+
+std::string buildTermsCondition(const std::vector<std::string>& tokens, const TextIndexChoice& use) {
     if (tokens.size() > kMaxSearchTokens) return {};
     std::string sql;
     bool operandEnded = false;
@@ -440,6 +576,15 @@ std::string buildTermsCondition(const std::vector<std::string>& tokens, TextInde
     }
     if (sql.empty() || depth != 0 || !operandEnded) return {};
     return "(" + sql + ")";
+}
+
+std::vector<std::string> textIndexQueries(const std::vector<std::string>& tokens) {
+    std::vector<std::string> queries;
+    buildTermsCondition(tokens, [&queries](const std::string& match) {
+        if (!holds(queries, match)) queries.push_back(match);
+        return TextIndexUse::none;
+    });
+    return queries;
 }
 
 std::string buildFieldCondition(int field, const std::string& pattern) {
@@ -605,55 +750,47 @@ std::string SearchQuery::toDisplayString(const AM_Tags::Description& catalogue, 
     return out;
 }
 
+void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,
+                          std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder) {
+    indexedTermRows.clear();
+    narrowedRows.reset();
+    const std::vector<std::string> queries = textIndexQueries(tokenizeSearch(searchString));
+    // Without a word the index could answer there is no choice to make.
+    if (!textIndex || queries.empty()) return;
+    try {
+        std::int64_t bound = kCommonTermRows;
+        const TagLists tags = sortTags(*this, catalogue, extraTag);
+        if (narrows(tags, folder, searchPath)) {
+            narrowedRows = fewestNarrowedRows(connection, tags, folder);
+            // A search path alone is a test of every row's path: nothing to count it by.
+            if (!narrowedRows) return;
+            bound = *narrowedRows;
+        }
+        for (const std::string& match : queries)
+            indexedTermRows[match] = countUpTo(connection,
+                                               "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
+                                                   AM_Sqlite::quoteLiteral(match) + "'",
+                                               bound);
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way.
+        indexedTermRows.clear();
+        narrowedRows.reset();
+    }
+}
+
 std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
                                          std::optional<std::int64_t> extraTag,
                                          const std::optional<std::string>& folder, bool includeJunk,
                                          bool forList) const {
+    const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, forList);
     std::string sql;
     ConditionWriter where(sql);
-    if (folder) where.add(" " + buildPathCondition(*folder, "path"));
-
-    const TagLists tags = sortTags(*this, catalogue, extraTag);
-    // Without DISTINCT: IN ignores repeats anyway, and DISTINCT made SQLite scan a whole index for its
-    // order instead of looking the tags up.
-    const auto anyOf = [](const std::vector<std::int64_t>& ids) {
-        return " p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
-               joinIds(ids, ",") + "))";
-    };
-    if (!tags.marks.empty()) where.add(anyOf(tags.marks));
-    if (!tags.any.empty()) where.add(anyOf(tags.any));
-    // Every one of the tags, each counted once however many rows hold it; one tag needs no grouping,
-    // which would make SQLite read and sort all of its rows before the first is listed.
-    if (tags.all.size() == 1)
-        where.add(" p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=" +
-                  std::to_string(tags.all.front()) + ")");
-    else if (!tags.all.empty())
-        where.add(" p.presetID IN (SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID IN (" +
-                  joinIds(tags.all, ",") + ") GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=" +
-                  std::to_string(tags.all.size()) + ")");
-
-    if (!tagsExcluded.empty() || !includeJunk) {
-        const std::string excluded =
-            tagsExcluded.empty()
-                ? std::string("tm.tagID=0")
-                : "tm.tagID IN (" + std::string(includeJunk ? "" : "0,") + joinIds(tagsExcluded, ",") + ")";
-        where.add(forList
-                      ? " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded +
-                            " GROUP BY tm.presetID)"
-                      : " p.presetID NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + excluded + ")");
-    }
-
-    // The text index serves searches that nothing else narrows: a folder or a tag leaves fewer rows to
-    // test than a common word's matches, which a look-up would visit one by one.
-    const bool narrowed =
-        folder || !tags.marks.empty() || !tags.any.empty() || !tags.all.empty() || !searchPath.empty();
-    const std::string terms =
-        buildTermsCondition(tokenizeSearch(searchString), !textIndex || narrowed ? TextIndexUse::none
-                                                          : forList              ? TextIndexUse::filter
-                                                                                 : TextIndexUse::lookup);
+    // A looked-up term drives: the folder's path index is then not read (the unary plus).
+    if (folder) where.add((plan.textDrives ? " +" : " ") + buildPathCondition(*folder, "path"));
+    addTagConditions(where, plan, tagsExcluded, "p.presetID", includeJunk, forList);
     // On the row itself rather than through a sub-select of the same table: the same presets, but the
     // sorted list can walk the name index and stop after its first page.
-    if (!terms.empty()) where.add(" " + terms);
+    if (!plan.terms.empty()) where.add(" " + plan.terms);
     if (!searchPath.empty()) where.add(" " + searchPathCondition(searchPath));
     // A search without any condition lists everything; WHERE needs a term all the same.
     if (!where.any()) sql = " 1";
@@ -663,6 +800,19 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
 std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
                                        std::optional<std::int64_t> extraTag,
                                        const std::optional<std::string>& folder, bool includeJunk) const {
+    // Every word looked up in the text index and nothing else read from the rows: the index alone counts,
+    // twice as fast as a visit to the row of every match. Its rowids are the presets' IDs.
+    const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, false);
+    if (plan.onlyLookups && !folder && searchPath.empty()) {
+        std::string sql = "SELECT COUNT(*) FROM main.presetText p WHERE";
+        ConditionWriter where(sql);
+        std::string match;
+        for (const std::string& lookup : plan.lookups)
+            match += (match.empty() ? "(" : " AND (") + lookup + ")";
+        where.add(" presetText MATCH '" + AM_Sqlite::quoteLiteral(match) + "'");
+        addTagConditions(where, plan, tagsExcluded, "p.rowid", includeJunk, false);
+        return sql + ";";
+    }
     return "SELECT COUNT(p.presetID) FROM main.presets p WHERE" +
            buildConditions(catalogue, extraTag, folder, includeJunk, false) + ";";
 }
@@ -674,8 +824,7 @@ std::string SearchQuery::buildListSql(const AM_Tags::Description& catalogue,
     // main.tagMap read every tag row of every listed preset.
     return "WITH marks AS MATERIALIZED (SELECT presetID, tagID FROM main.tagMap WHERE tagID < 10000) SELECT "
            "p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN marks m ON "
-           "m.presetID = "
-           "p.presetID WHERE" +
+           "m.presetID = p.presetID WHERE" +
            buildConditions(catalogue, extraTag, folder, includeJunk, true) +
            " ORDER BY p.name COLLATE NOCASE;";
 }

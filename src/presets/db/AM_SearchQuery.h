@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +40,12 @@ struct SearchQuery {
     // The database holds the trigram text index (DatabaseImpl::hasTextIndex): contains-terms of three
     // characters or more read it instead of their LIKE conditions, with the same result.
     bool textIndex = false;
+    // What measure() read of the database: the rows the text index finds for each of its queries (a
+    // contains-term's), counted up to a bound, and the fewest rows a tag or folder condition leaves. With
+    // them a term reads the index only where that visits fewer rows than the other ways; without them it
+    // does whenever nothing else narrows the search.
+    std::map<std::string, std::int64_t> indexedTermRows;
+    std::optional<std::int64_t> narrowedRows;
 
     // Stores the text as typed and parses it into the text part and tag terms; `includedTags` and
     // `groupFilters` come first.
@@ -48,6 +56,11 @@ struct SearchQuery {
     std::string toDisplayString(const AM_Tags::Description& catalogue, bool showTags) const;
     // Adds a tag to `tagsIncluded`, dropping what it replaces (the partner of a pair, the group filter).
     void addIncludedTag(std::int64_t tagID, const AM_Tags::Description& catalogue);
+    // Fills `indexedTermRows` and `narrowedRows` for the SQL built next with the same arguments; a few
+    // bounded counts, each well under a millisecond. Does nothing without `textIndex`. [the thread that
+    // uses `connection`]
+    void measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,
+                 std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder);
 
     // SELECT COUNT of the matching presets, and the listing (presetID, name, path, format, tagID) sorted
     // by name without regard to case. `extraTag` (the tag of the folder the search is shown in) must be
@@ -79,11 +92,17 @@ std::vector<std::string> tokenizeSearch(const std::string& text);
 // anyway), or as a test on rows visited in another order (a list walks the name index and stops after its
 // first page, which a common word fills early).
 enum class TextIndexUse { none, lookup, filter };
+// The use of the text index for one term, given the term's query of the index.
+using TextIndexChoice = std::function<TextIndexUse(const std::string& indexQuery)>;
 
 // The SQL condition of the tokens, parenthesised as a whole; empty when there is none or the tokens do
 // not form an expression (an operator without operand, empty parentheses, too deep or too long).
 std::string buildTermsCondition(const std::vector<std::string>& tokens,
                                 TextIndexUse use = TextIndexUse::none);
+std::string buildTermsCondition(const std::vector<std::string>& tokens, const TextIndexChoice& choose);
+// The queries of the text index the contains-terms of the tokens would read (none for terms it cannot
+// answer), each once.
+std::vector<std::string> textIndexQueries(const std::vector<std::string>& tokens);
 // LIKE conditions of `pattern` (already escaped) on the field's columns, in NFC and NFD when they differ.
 std::string buildFieldCondition(int field, const std::string& pattern);
 std::string joinIds(const std::vector<std::int64_t>& ids, const std::string& separator);
@@ -99,5 +118,10 @@ constexpr int kMaxSearchDepth = 16;
 // A contains-term looks its rows up in the text index by at most this many code points; a longer term
 // is then tested whole on those rows by its LIKE conditions.
 constexpr std::size_t kMaxIndexedTermCodePoints = 32;
+// A term the text index finds in this many rows or more is common: a sorted list finds its first page
+// sooner by walking the name index and testing each row than by reading and sorting all of its matches.
+constexpr std::int64_t kCommonTermRows = 2000;
+// The counts of measure() stop here: past it, a narrowing leaves too many rows for the count to matter.
+constexpr std::int64_t kMeasureRowsBound = 10000;
 
 } // namespace AM_Presets

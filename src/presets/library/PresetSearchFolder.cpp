@@ -148,6 +148,7 @@ int PresetSearchItemFolder::getPresetCount() {
     const PresetSearchScope scope = presetSearchScope(*list->getRootFolder(), list->getDisplayFolderPath());
     AM_Presets::SearchQuery query = *searchItem;
     query.textIndex = impl.hasTextIndex();
+    query.measure(impl.writeConnection(), impl.tagCatalogue(), scope.tag, scope.folder);
     return countBy(query.buildCountSql(impl.tagCatalogue(), scope.tag, scope.folder, list->showsJunk()),
                    "PresetSearch getPresetCount error:%s");
 }
@@ -159,6 +160,7 @@ std::vector<PresetListItem> PresetSearchItemFolder::getPresets() {
     const PresetSearchScope scope = presetSearchScope(*list->getRootFolder(), list->getDisplayFolderPath());
     AM_Presets::SearchQuery query = *searchItem;
     query.textIndex = impl.hasTextIndex();
+    query.measure(impl.writeConnection(), impl.tagCatalogue(), scope.tag, scope.folder);
     return listBy(query.buildListSql(impl.tagCatalogue(), scope.tag, scope.folder, list->showsJunk()),
                   "PresetSearch getPresets error:%s");
 }

@@ -92,12 +92,12 @@ TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
     const std::string list = plan(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
     EXPECT_NE(list.find("SCAN p USING INDEX inc"), std::string::npos) << list;
     EXPECT_EQ(list.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << list;
-    // With the text index, the count visits the rows the index names and the list still walks the names.
+    // With the text index, the index alone counts (no visit to the rows) and the list still walks the names.
     query.textIndex = true;
     const std::string indexedCount =
         plan(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
-    EXPECT_NE(indexedCount.find("presetText VIRTUAL TABLE"), std::string::npos) << indexedCount;
-    EXPECT_NE(indexedCount.find("SEARCH p USING"), std::string::npos) << indexedCount;
+    EXPECT_NE(indexedCount.find("SCAN p VIRTUAL TABLE"), std::string::npos) << indexedCount;
+    EXPECT_EQ(indexedCount.find("SEARCH p USING"), std::string::npos) << indexedCount;
     const std::string indexedList =
         plan(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false));
     EXPECT_NE(indexedList.find("SCAN p USING COVERING INDEX inc"), std::string::npos) << indexedList;
@@ -117,4 +117,33 @@ TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
     EXPECT_EQ(
         fixture.rig.sqlite("SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc', 'itp') ORDER BY 1;"),
         "inc\nipa\nitp\n");
+}
+
+// Measured, a search visits the fewest rows: a word rarer than its tag's presets is looked up in the text
+// index and each match's tags tested, a word commoner than the tag is tested on the tag's rows.
+TEST(AM_FolderQueries, MeasuredSearchesVisitTheFewestRows) {
+    SearchFixture fixture;
+    const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
+    const auto countPlan = [&](const char* typed) {
+        AM_Presets::SearchQuery query;
+        query.setUserInput(typed, {}, {}, fixture.catalogue());
+        query.textIndex = true;
+        query.measure(fixture.impl().writeConnection(), fixture.catalogue(), std::nullopt, std::nullopt);
+        return std::pair(query,
+                         plan(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false)));
+    };
+    // "Drift" names a tenth of the presets, the group's tags half of them.
+    const auto [rare, rarePlan] = countPlan("drift #Echo:any");
+    ASSERT_EQ(rare.indexedTermRows.size(), 1u);
+    ASSERT_TRUE(rare.narrowedRows);
+    EXPECT_LT(rare.indexedTermRows.begin()->second, *rare.narrowedRows);
+    EXPECT_NE(rarePlan.find("SCAN p VIRTUAL TABLE"), std::string::npos) << rarePlan;
+    EXPECT_NE(rarePlan.find("COVERING INDEX itp (tagID=? AND presetID=?)"), std::string::npos) << rarePlan;
+    // "smith" is the author of two presets in five, the tag on one in six.
+    const auto [common, commonPlan] = countPlan("smith #Lo-Fi");
+    ASSERT_EQ(common.indexedTermRows.size(), 1u);
+    ASSERT_TRUE(common.narrowedRows);
+    EXPECT_GE(common.indexedTermRows.begin()->second, *common.narrowedRows);
+    EXPECT_EQ(commonPlan.find("presetText"), std::string::npos) << commonPlan;
+    EXPECT_NE(commonPlan.find("COVERING INDEX itp"), std::string::npos) << commonPlan;
 }

@@ -116,6 +116,9 @@ const OracleCase kOracleCases[] = {
     {"dub #Echo:any", "c('dub') and group('Echo')"},
     {"ub #Echo:any", "c('ub') and group('Echo')"},
     {"\"tape slap\" #Echo:any", "c('tape slap') and group('Echo')"},
+    // Measured: a word rarer than its tag's presets, and one commoner.
+    {"drift #Echo:any", "c('drift') and group('Echo')"},
+    {"smith #Lo-Fi", "c('smith') and tag('Lo-Fi')"},
 };
 
 // The cases up to here predate the text index.
@@ -149,20 +152,24 @@ TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
     ASSERT_EQ(expected.size(), std::size(kOracleCases)) << answer;
 
     ASSERT_TRUE(fixture.impl().hasTextIndex());
-    for (std::size_t i = 0; i < std::size(kOracleCases) * 2; ++i) {
-        const OracleCase& row = kOracleCases[i / 2];
-        SCOPED_TRACE(row.typed + std::string(i % 2 != 0 ? " (text index)" : ""));
+    // Each case without the text index, with it unmeasured, and with it as measure() chooses.
+    const char* const ways[] = {"", " (text index)", " (text index, measured)"};
+    for (std::size_t i = 0; i < std::size(kOracleCases) * 3; ++i) {
+        const OracleCase& row = kOracleCases[i / 3];
+        SCOPED_TRACE(row.typed + std::string(ways[i % 3]));
         SearchQuery query;
         query.setUserInput(row.typed, {}, {}, fixture.catalogue());
-        query.textIndex = i % 2 != 0;
+        query.textIndex = i % 3 != 0;
         const auto folder = row.folder != nullptr ? std::optional<std::string>(row.folder) : std::nullopt;
+        if (i % 3 == 2)
+            query.measure(fixture.impl().writeConnection(), fixture.catalogue(), std::nullopt, folder);
         const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, folder, false);
         ASSERT_TRUE(list.ends_with(" ORDER BY p.name COLLATE NOCASE;")) << list;
         std::vector<std::int64_t> ids = fixture.idsOf(list);
         EXPECT_EQ(std::to_string(ids.size()) + "\n",
                   fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, folder, false)));
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, expected[i / 2]) << list;
+        EXPECT_EQ(ids, expected[i / 3]) << list;
     }
     // The table is not one of trivial answers: only the literal "lead*", "colour:red" and the unclosed
     // quote find nothing.

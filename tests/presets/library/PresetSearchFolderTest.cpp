@@ -266,13 +266,14 @@ TEST(PresetSearchFolder, AFailingQueryCountsNothingAndIsLogged) {
     SearchFolderLibrary library;
     ASSERT_TRUE(library.ready);
     PresetSearchItemFolder& folder = library.addRecent("pad");
-    library.sqlite("ALTER TABLE presets RENAME TO presetsAway;");
+    // The tag rows: a count of words reads the text index alone, but every search reads the tag rows.
+    library.sqlite("ALTER TABLE tagMap RENAME TO tagMapAway;");
     LogCapture log;
     EXPECT_EQ(folder.getPresetCount(), 0);
     EXPECT_TRUE(folder.getPresets().empty());
     EXPECT_TRUE(log.contains("PresetSearch getPresetCount error:"));
     EXPECT_TRUE(log.contains("PresetSearch getPresets error:"));
-    library.sqlite("ALTER TABLE presetsAway RENAME TO presets;");
+    library.sqlite("ALTER TABLE tagMapAway RENAME TO tagMap;");
 }
 
 TEST(PresetSearchFolder, SteppingPastTheEndOfASearchResultTellsTheBrowser) {
