@@ -478,11 +478,13 @@ TEST(PresetFolderPromises, ATakenNameIsAskedWithoutWaitingAndTheLaterAnswerWrite
             expected.push_back(leads.target / name);
         EXPECT_EQ(fulfilled.made, std::optional<AM_Clipboard::PathList>(expected)) << each.what;
         EXPECT_EQ(treeOf(leads.target.path), each.tree) << each.what;
-        if (each.answer == std::optional<std::size_t>(1))
+        if (each.answer == std::optional<std::size_t>(1)) {
             EXPECT_EQ(fulfilled.originals, (std::vector<std::optional<fs::path>>{leads.disk / "B/Lead.h2p"}))
                 << "the answer's copies keep their originals for the marks";
-        if (each.answer == std::optional<std::size_t>(0))
+        }
+        if (each.answer == std::optional<std::size_t>(0)) {
             EXPECT_EQ(readFile(home.path() / ".local/share/Trash/files/Leads/Mine.txt"), "mine");
+        }
     }
 }
 
