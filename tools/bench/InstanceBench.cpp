@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -27,7 +28,8 @@
 // "active_MiB" resident per instance after setActive and "played_MiB" after the first block, "total_MiB"
 // for all the run's instances at once, and "first_touch_ms", the floor: the CPU time of mapping as much
 // fresh memory as an instance holds after its first block and writing one byte into each of its pages,
-// per instance, in the same run.
+// per instance, in the same run. WENDELGRAM_INSTANCE_BUNDLE names another bundle to load (an earlier
+// build's copy), so that two builds compare under the same load.
 namespace {
 
 constexpr double kRate = 48000.0;
@@ -147,7 +149,8 @@ double firstTouchSeconds(double mib, int count) {
 }
 
 void instance(benchmark::State& state) {
-    vst3test::LoadedBundle bundle(WENDELGRAM_VST3_BUNDLE);
+    const char* other = std::getenv("WENDELGRAM_INSTANCE_BUNDLE");
+    vst3test::LoadedBundle bundle(other != nullptr ? other : WENDELGRAM_VST3_BUNDLE);
     if (bundle.factory == nullptr) {
         state.SkipWithError("the bundle does not load");
         return;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FreshPages.h"
@@ -12,6 +13,17 @@
 namespace {
 
 enum class Tracking { never, on, closed };
+
+// A block mapped from the kernel: the user's bytes start its mapping and its tag is kept here instead of in
+// front of them, so that nothing writes into its pages before its owner does. Where pages are dear the first
+// write to a page costs more than everything else a start-up does with it, and many such blocks (a MIDI
+// queue's buffers, the delay lines of host channels that are not connected) wait long for their first write
+// or never get one.
+struct MappedBlock {
+    std::size_t mapped; // the mapping's length
+    const char* element;
+    int line;
+};
 
 // Plain zero-initialised state, so allocations made by other static initialisers find it ready.
 struct Record {
@@ -22,15 +34,15 @@ struct Record {
     int32_t allocations = 0;
     int32_t frees = 0;
     int32_t outstanding = 0;
+    // Made with the first mapped block and kept for the life of the process.
+    std::unordered_map<void*, MappedBlock>* mappedBlocks = nullptr;
 };
 
 constinit Record record;
 
-// Directly before the user pointer: for a block mapped from the kernel its mapping's size (0 for the
-// system allocator's blocks), then where the whole block starts and the requested size, the last two
-// words before the user's bytes.
+// Directly before the user pointer of a block from the system allocator: where the whole block starts and
+// the requested size, the last two words before the user's bytes.
 struct Header {
-    std::size_t mapped;
     void* blockStart;
     std::size_t size;
 };
@@ -53,8 +65,11 @@ Header* headerOf(void* user) {
     return static_cast<Header*>(user) - 1;
 }
 
-const char* tagOf(void* user) {
-    return static_cast<const char*>(headerOf(user)->blockStart);
+// The mapped block `user` starts; null for every other pointer. [under record.lock]
+const MappedBlock* mappedBlockAt(void* user) {
+    if (record.mappedBlocks == nullptr) return nullptr;
+    const auto found = record.mappedBlocks->find(user);
+    return found == record.mappedBlocks->end() ? nullptr : &found->second;
 }
 
 int nextSlot(int slot) {
@@ -94,9 +109,25 @@ void reportLateFree(void* user) {
         AM_STD::debugPrintf("0 allocations left, all memory purged.");
         return;
     }
-    if (n < 5 || n % 100 == 0 || (n < 100 && n % 10 == 0))
-        AM_STD::debugPrintf("%d late free %X - %s", n,
-                            static_cast<unsigned>(reinterpret_cast<uintptr_t>(user)), tagOf(user));
+    if (!(n < 5 || n % 100 == 0 || (n < 100 && n % 10 == 0))) return;
+    const auto address = static_cast<unsigned>(reinterpret_cast<uintptr_t>(user));
+    if (const MappedBlock* mapped = mappedBlockAt(user))
+        AM_STD::debugPrintf("%d late free %X - %s-%d", n, address, mapped->element, mapped->line);
+    else
+        AM_STD::debugPrintf("%d late free %X - %s", n, address,
+                            static_cast<const char*>(headerOf(user)->blockStart));
+}
+
+// Counts and records the new block `user`. [under record.lock]
+void countBlock(void* user) {
+    ++record.outstanding;
+    if (record.tracking == Tracking::never) {
+        std::memset(record.table, 0, sizeof record.table);
+        record.ring = 0;
+        record.tracking = Tracking::on;
+    }
+    ++record.allocations;
+    recordBlock(user);
 }
 
 // Runs the report when the library is unloaded or the process exits.
@@ -119,23 +150,16 @@ struct BlockLayout {
           blockSize((size + elementLength + lineLength + kBlockOverhead + kAlign - 1) & ~(kAlign - 1)) {}
 
     // Writes the tag and the header into `block` and records it; returns the user pointer.
-    void* place(char* block, std::size_t size, std::size_t mapped) const {
+    void* place(char* block, std::size_t size) const {
         std::memcpy(block, element, elementLength);
         block[elementLength] = '-';
         std::memcpy(block + elementLength + 1, lineText, lineLength + 1);
         const std::size_t tagLength = elementLength + 1 + lineLength;
         const uintptr_t firstFree = reinterpret_cast<uintptr_t>(block) + tagLength + 1 + sizeof(Header);
         void* user = reinterpret_cast<void*>((firstFree + kAlign - 1) & ~(kAlign - 1));
-        *headerOf(user) = {mapped, block, size};
+        *headerOf(user) = {block, size};
         std::lock_guard guard(record.lock);
-        ++record.outstanding;
-        if (record.tracking == Tracking::never) {
-            std::memset(record.table, 0, sizeof record.table);
-            record.ring = 0;
-            record.tracking = Tracking::on;
-        }
-        ++record.allocations;
-        recordBlock(user);
+        countBlock(user);
         return user;
     }
 };
@@ -152,7 +176,7 @@ void* memAlloc(unsigned size, const char* file, int line) {
     const BlockLayout layout(size, file, line);
     char* block = static_cast<char*>(std::aligned_alloc(kAlign, layout.blockSize));
     AM_ASSERT(block != nullptr, "Out of Memory?");
-    return layout.place(block, size, 0);
+    return layout.place(block, size);
 }
 
 void* memAllocZeroed(std::size_t size, const char* file, int line) {
@@ -164,17 +188,25 @@ void* memAllocZeroed(std::size_t size, const char* file, int line) {
     if (layout.blockSize < kSmallestMappedBlock) {
         char* block = static_cast<char*>(std::aligned_alloc(kAlign, layout.blockSize));
         AM_ASSERT(block != nullptr, "Out of Memory?");
-        void* user = layout.place(block, size, 0);
+        void* user = layout.place(block, size);
         std::memset(user, 0, size);
         return user;
     }
-    char* block = static_cast<char*>(platform::mapFreshPages(layout.blockSize));
-    AM_ASSERT(block != nullptr, "Out of Memory?");
-    return layout.place(block, size, layout.blockSize);
+    void* user = platform::mapFreshPages(size);
+    AM_ASSERT(user != nullptr, "Out of Memory?");
+    std::lock_guard guard(record.lock);
+    if (record.mappedBlocks == nullptr) record.mappedBlocks = new std::unordered_map<void*, MappedBlock>;
+    record.mappedBlocks->emplace(user, MappedBlock{size, layout.element, line});
+    countBlock(user);
+    return user;
 }
 
 void memMakeResident(void* p, std::size_t size) {
-    if (p == nullptr || size == 0 || headerOf(p)->mapped == 0) return;
+    if (p == nullptr || size == 0) return;
+    {
+        std::lock_guard guard(record.lock);
+        if (mappedBlockAt(p) == nullptr) return;
+    }
     if (platform::populateFreshPages(p, size)) return;
     // A kernel that cannot populate pages: a write of zero into each page faults it in, and the bytes
     // hold zero already.
@@ -198,11 +230,12 @@ void memFree(void* p, const char* file, int line) {
     } else {
         reportLateFree(p);
     }
-    const Header header = *headerOf(p);
-    if (header.mapped != 0)
-        platform::unmapFreshPages(header.blockStart, header.mapped);
-    else
-        std::free(header.blockStart);
+    if (const MappedBlock* mapped = mappedBlockAt(p)) {
+        platform::unmapFreshPages(p, mapped->mapped);
+        record.mappedBlocks->erase(p);
+        return;
+    }
+    std::free(headerOf(p)->blockStart);
 }
 
 } // namespace AM_STD

@@ -1,10 +1,11 @@
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -16,14 +17,22 @@ constexpr int32_t kCrowdedNoteOns = 16; // more note-ons than this in one block 
 constexpr int32_t kMidiChannels = 16;
 constexpr int32_t kMidiNotes = 128;
 
-// `count` events as their default constructor makes them, in memory made resident first (for large blocks
-// straight from the kernel, see AM_STD::memAllocZeroed), so that neither the construction nor the render's
-// first events take a page fault each.
+// A default event is all zero bytes and an implicit-lifetime type, so zeroed memory holds default events
+// as it comes: running the constructor over it would only write those zeros, and every page of the queue's
+// buffers would be written at start-up (where pages are dear, the first write to each costs more than
+// everything else an instance does with it before its first notes).
+using EventBytes = std::array<unsigned char, sizeof(AM_MidiEvent)>;
+static_assert(std::is_aggregate_v<AM_MidiEvent> && std::is_trivially_copyable_v<AM_MidiEvent> &&
+                  std::is_trivially_destructible_v<AM_MidiEvent>,
+              "events live in zeroed memory without a constructor run");
+static_assert(std::bit_cast<EventBytes>(AM_MidiEvent{}) == EventBytes{}, "a default event is all zero bytes");
+
+// `count` default events in zeroed memory made resident (for large blocks straight from the kernel, see
+// AM_STD::memAllocZeroed), so that the render's first events take no page fault.
 AM_MidiEvent* allocEvents(int32_t count) {
     const std::size_t bytes = sizeof(AM_MidiEvent) * static_cast<std::size_t>(count);
     auto* events = static_cast<AM_MidiEvent*>(AM_MEM_ALLOC_ZEROED(bytes));
     AM_STD::memMakeResident(events, bytes);
-    std::uninitialized_default_construct_n(events, count);
     return events;
 }
 

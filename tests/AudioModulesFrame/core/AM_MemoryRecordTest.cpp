@@ -104,32 +104,45 @@ TEST(TrackedMemory, ExitReportThenLateFreesCountDown) {
             void* a = AM_MEM_ALLOC(10);
             void* b = AM_MEM_ALLOC(20);
             void* c = AM_MEM_ALLOC(30);
+            void* mapped = AM_MEM_ALLOC_ZEROED(64 * 1024);
             AM_MEM_FREE(AM_MEM_ALLOC(40));
             LogCapture log;
             AM_MemoryRecord::closeDown();
             AM_MEM_FREE(a);
+            AM_MEM_FREE(mapped);
             AM_MEM_FREE(b);
             AM_MEM_FREE(c);
             std::fputs(log.text().c_str(), stderr);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "AM_MemoryRecord closing down with 4 allocations vs 1 freed\n"
+        "AM_MemoryRecord closing down with 5 allocations vs 1 freed\n"
+        "3 late free [0-9A-F]+ - AM_MemoryRecordTest.cpp-[0-9]+\n"
         "2 late free [0-9A-F]+ - AM_MemoryRecordTest.cpp-[0-9]+\n"
         "1 late free [0-9A-F]+ - AM_MemoryRecordTest.cpp-[0-9]+\n"
         "0 allocations left, all memory purged.\n");
 }
 
-// Zeroed blocks, small ones from the system allocator and large ones mapped from the kernel: aligned,
-// tagged and counted as any block, every byte zero, every page resident once made so, and given back.
+// Zeroed blocks, small ones from the system allocator and large ones mapped from the kernel: aligned and
+// counted as any block, every byte zero, every page resident once made so, and given back. A small block
+// carries its tag in front of it; nothing is written into a mapped one, so none of its pages is resident
+// before its owner asks (its tag is kept aside: the late-free report above shows it).
 TEST(TrackedMemory, ZeroedBlocksAreZeroAndResidentOnceMadeSoForEverySize) {
-    const std::size_t sizes[] = {1, 4000, 60 * 1024, 64 * 1024, (3u << 20) + 5};
-    for (const std::size_t size : sizes) {
+    struct Case {
+        std::size_t size;
+        bool mapped;
+    };
+    const Case cases[] = {
+        {1, false}, {4000, false}, {60 * 1024, true}, {64 * 1024, true}, {(3u << 20) + 5, true}};
+    for (const auto [size, mapped] : cases) {
         const int before = AM_MemoryRecord::outstanding();
         void* block = AM_STD::memAllocZeroed(size, "src/Ring.cpp", 9);
         ASSERT_NE(block, nullptr) << size;
         EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << size;
-        EXPECT_STREQ(tagOf(block), "Ring.cpp-9") << size;
+        if (mapped)
+            EXPECT_FALSE(pagesResident(block, 1)) << size;
+        else
+            EXPECT_STREQ(tagOf(block), "Ring.cpp-9") << size;
         EXPECT_EQ(AM_MemoryRecord::outstanding(), before + 1) << size;
         AM_STD::memMakeResident(block, size);
         EXPECT_TRUE(pagesResident(block, size)) << size;
