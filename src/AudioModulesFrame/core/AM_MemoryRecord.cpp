@@ -34,7 +34,7 @@ struct Record {
     int32_t allocations = 0;
     int32_t frees = 0;
     int32_t outstanding = 0;
-    // Made with the first mapped block and kept for the life of the process.
+    // Made with the first mapped block, deleted with the last.
     std::unordered_map<void*, MappedBlock>* mappedBlocks = nullptr;
 };
 
@@ -233,6 +233,12 @@ void memFree(void* p, const char* file, int line) {
     if (const MappedBlock* mapped = mappedBlockAt(p)) {
         platform::unmapFreshPages(p, mapped->mapped);
         record.mappedBlocks->erase(p);
+        // Gone with the last mapped block: a host that unloads the plug-in unloads this code with it, and a
+        // table kept past that would be lost at every unload.
+        if (record.mappedBlocks->empty()) {
+            delete record.mappedBlocks;
+            record.mappedBlocks = nullptr;
+        }
         return;
     }
     std::free(headerOf(p)->blockStart);
