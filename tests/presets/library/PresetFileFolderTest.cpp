@@ -22,6 +22,7 @@
 #include "presets/library/PresetLibraryRig.h"
 #include "presets/library/RecordingListOwner.h"
 #include "support/DeferredDialogs.h"
+#include "support/ListedPresetFolder.h"
 #include "support/SoundSetFixture.h"
 #include "support/TempFolder.h"
 
@@ -736,22 +737,6 @@ TEST(PresetFileFolderDrops, AnUnpackWithoutAReadyDatabaseWritesTheFilesButAnswer
 
 // ---- Promised folders
 
-// A virtual folder of the list that lists the files it is given (a bank as the folder view drags it).
-class BankFolder : public PresetFolder {
-public:
-    BankFolder(std::string name, std::vector<fs::path> files)
-        : PresetFolder(std::move(name)), files(std::move(files)) {}
-    std::vector<PresetListItem> getPresets() override {
-        std::vector<PresetListItem> items;
-        for (const fs::path& file : files)
-            items.emplace_back(static_cast<int64_t>(items.size()), file, getPath(), this);
-        return items;
-    }
-
-private:
-    std::vector<fs::path> files;
-};
-
 // The list's folder view dragging `folder` out as a folder it promises.
 struct PromisedFolderDrag {
     PromisedFolderDrag(ModulePresetList& list, PresetFolder& folder)
@@ -772,7 +757,7 @@ TEST(PresetFileFolderDrops, AFolderPromisedIntoATakenNameIsWrittenAndListedOnThe
     DeferredDialogs dialogs;
     DiskLibrary library(disk.path);
     PresetFolder* bank = library.list.getRootFolder()->adoptChild(
-        std::make_unique<BankFolder>("Leads", std::vector<fs::path>{sources / "Lead.h2p"}));
+        std::make_unique<ListedPresetFolder>("Leads", std::vector<fs::path>{sources / "Lead.h2p"}));
     {
         PromisedFolderDrag dragged(library.list, *bank);
         PresetFileFolder* pads = library.folder("Pads");
@@ -792,7 +777,7 @@ TEST(PresetFileFolderDrops, AFolderPromisedIntoATakenNameIsWrittenAndListedOnThe
     // The list (and the dragged folder with it) goes before the answer: the answer does nothing.
     auto closing = std::make_unique<DiskLibrary>(disk.path);
     PresetFolder* again = closing->list.getRootFolder()->adoptChild(
-        std::make_unique<BankFolder>("Leads", std::vector<fs::path>{sources / "Lead.h2p"}));
+        std::make_unique<ListedPresetFolder>("Leads", std::vector<fs::path>{sources / "Lead.h2p"}));
     {
         PromisedFolderDrag dragged(closing->list, *again);
         closing->folder("Pads")->getDropAction(dragged.drag.session);

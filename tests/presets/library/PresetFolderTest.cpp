@@ -16,6 +16,7 @@
 #include "presets/library/PresetFolderDragDrop.h"
 #include "presets/library/PresetListItem.h"
 #include "support/DeferredDialogs.h"
+#include "support/ListedPresetFolder.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SoundSetFixture.h"
 #include "support/TempFolder.h"
@@ -292,27 +293,6 @@ std::vector<std::string> zipMembers(const fs::path& archive) {
     return members;
 }
 
-// A virtual folder that lists the files it is given, with children of its own (a tag or search folder as
-// the drag side sees it).
-class ListedFolder : public PresetFolder {
-public:
-    ListedFolder(std::string name, std::vector<fs::path> files)
-        : PresetFolder(std::move(name)), files(std::move(files)) {}
-    std::vector<PresetListItem> getPresets() override {
-        std::vector<PresetListItem> items;
-        for (const fs::path& file : files)
-            items.emplace_back(static_cast<int64_t>(items.size()), file, getPath(), this);
-        return items;
-    }
-    ListedFolder* add(std::string childName, std::vector<fs::path> childFiles) {
-        return static_cast<ListedFolder*>(
-            adoptChild(std::make_unique<ListedFolder>(std::move(childName), std::move(childFiles))));
-    }
-
-private:
-    std::vector<fs::path> files;
-};
-
 std::unique_ptr<AM_Clipboard::Item> itemOf(PresetFolder& folder, int32_t mode) {
     std::vector<std::unique_ptr<AM_Clipboard::Item>> items;
     folder.addClipboardItems(items, nullptr, mode);
@@ -330,7 +310,7 @@ struct LeadFolders {
     }
     TempFolder disk{"promise-sources"};
     TempFolder target{"promise-target"};
-    ListedFolder folder{"Leads", {disk / "A/Lead.h2p", disk / "B/Lead.h2p"}};
+    ListedPresetFolder folder{"Leads", {disk / "A/Lead.h2p", disk / "B/Lead.h2p"}};
 };
 
 TEST(PresetFolderPromises, FoldersNameTheirPromisesSafely) {
@@ -339,7 +319,7 @@ TEST(PresetFolderPromises, FoldersNameTheirPromisesSafely) {
         const char* dropName;
     } cases[] = {{".hidden", "_hidden"}, {" :*?| ", "folder"}, {"a/b", "a b"}, {"Pads", "Pads"}};
     for (const auto& each : cases) {
-        ListedFolder folder(each.name, {});
+        ListedPresetFolder folder(each.name, {});
         EXPECT_EQ(itemOf(folder, 0)->getString(AM_Clipboard::kKeyDropName), each.dropName) << each.name;
     }
     TempFolder disk("promise-file-folder");
@@ -415,7 +395,7 @@ TEST(PresetFolderPromises, ATakenFolderNameAsksAndEachAnswerKeepsTheUsersFiles) 
     EXPECT_EQ(readFile(home.path() / ".local/share/Trash/files/Leads/Mine.txt"), "mine");
 
     // A promise into the folder its presets lie in: replacing it would take them, so it is not offered.
-    ListedFolder own("A", {leads.disk / "A/Lead.h2p"});
+    ListedPresetFolder own("A", {leads.disk / "A/Lead.h2p"});
     dialogs.optionAnswers = {0};
     const auto ownItem = itemOf(own, 0);
     EXPECT_EQ(own.getPromisedPaths(*ownItem, leads.disk.path), AM_Clipboard::PathList{leads.disk / "A 2"});
@@ -492,7 +472,8 @@ TEST(PresetFolderPromises, AnAnswerAfterTheFolderWentWritesNothing) {
     LeadFolders leads;
     DeferredDialogs dialogs;
     writeFile(leads.target / "Leads/Mine.txt", "mine");
-    auto folder = std::make_unique<ListedFolder>("Leads", std::vector<fs::path>{leads.disk / "A/Lead.h2p"});
+    auto folder =
+        std::make_unique<ListedPresetFolder>("Leads", std::vector<fs::path>{leads.disk / "A/Lead.h2p"});
     auto item = itemOf(*folder, 0);
     Fulfilled fulfilled;
     folder->fulfilPromise(*item, leads.target.path, fulfilled.recorder());
@@ -525,7 +506,7 @@ TEST(PresetFolderPromises, ReplaceIsOfferedOnlyWhereItCannotTakeThePresetsBeingW
     };
     for (const auto& each : cases) {
         DeferredDialogs dialogs;
-        ListedFolder folder("Leads", each.presets);
+        ListedPresetFolder folder("Leads", each.presets);
         folder.add("Child", each.childPresets);
         const auto item = itemOf(folder, 0);
         EXPECT_TRUE(folder.getPromisedPaths(*item, disk.path).empty()) << each.what << ": the answer writes";
