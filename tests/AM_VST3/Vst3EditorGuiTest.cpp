@@ -194,7 +194,77 @@ struct HeadlessPositions {
     std::string inspectorTagName;
     // The tag of the mark "Favourite 1".
     int64_t favouriteOne = -1;
+    // With the first preset of "Mine" marked "Favourite 1", the folder column's bands (folderRowBand) of
+    // "Favourites" expanded and collapsed, and of its "Favourite 1": by them the window's rows are found
+    // wherever its folder column is scrolled.
+    std::vector<std::vector<uint32_t>> favouritesRows;
+    std::vector<uint32_t> favouriteOneRow;
 };
+
+// The band of the folder column (bounds `folders`) that the row `row` on screen (from 0) paints alone: the
+// rows begin two pixels above the column and the lit band of the folder shown begins three below a row's
+// top, so each band spills into the next row's first pixels. The scroll bar's column is left out.
+AM_Rect folderRowBand(const AM_Rect& folders, int32_t row) {
+    return {folders.x, folders.y + 1 + AM_View_PresetManager::kRowHeight * static_cast<float>(row),
+            folders.width - AM_View_PresetManager::kScrollColumn, AM_View_PresetManager::kRowHeight - 1};
+}
+
+// The point of a click on row `row` on screen of the folder column, `x` pixels right of its left edge.
+AM_Point folderRowPoint(const AM_Rect& folders, int32_t row, float x) {
+    return {folders.x + x, folders.y + 8 + AM_View_PresetManager::kRowHeight * static_cast<float>(row)};
+}
+
+// The headless folder column scrolled to its end, counted and painted: the band of `folder`'s row and the
+// row it is on, or nothing when the folder is not on screen.
+std::optional<std::pair<int32_t, std::vector<uint32_t>>>
+headlessFolderRow(BrowserEditor& editor, AM_View_PresetManager& folders, const PresetFolder* folder) {
+    editor.viewMan->redrawAll();
+    folders.mouseWheel(0, -1000.0f);
+    editor.tickUntilCounted();
+    editor.viewMan->redrawAll();
+    const AM_Rect& b = folders.getBounds();
+    for (int32_t row = 0; row < folders.getVisibleRows(); ++row) {
+        if (folders.folderAtPoint(folderRowPoint(b, row, 40)) != folder) continue;
+        const AM_AGG_Context& image = *editor.viewMan->getOffscreenContext();
+        return std::pair{
+            row, SkinLayout::crop(headlessPixels(image), image.getBufferWidth(), folderRowBand(b, row))};
+    }
+    return std::nullopt;
+}
+
+// The first preset of "Mine" marked "Favourite 1" as the list's menu marks it, then the rows of
+// "Favourites" as the library opens it (expanded) and once a click on its triangle collapsed it, and, once
+// a second click expanded it again, of "Favourite 1".
+void findFavouriteRows(BrowserEditor& editor, HeadlessPositions& shown) {
+    ModulePresetList* list = editor.presets();
+    auto* folders = editor.control<AM_View_PresetManager>("_PresetManagerView");
+    PresetFolder* mine =
+        list->getRootFolder()->findFolderByPath(std::string("\\User\\") + kUserSubFolder, true);
+    if (folders == nullptr || mine == nullptr) return;
+    list->showFolder(mine, true);
+    PresetListItem* marked = list->findPresetItem(editor.data / "UserPresets/Wendelgram" / kUserSubFolder /
+                                                  (std::string(kMinePresets[0]) + ".h2p"));
+    if (marked == nullptr) return;
+    list->setFavouriteMark({marked}, 1);
+    PresetFolder* favourites = nullptr;
+    for (PresetFolder* top : list->getRootFolder()->getChildren())
+        if (dynamic_cast<PresetFavouriteParentFolder*>(top) != nullptr) favourites = top;
+    PresetFolder* one = nullptr;
+    for (PresetFolder* child :
+         favourites != nullptr ? favourites->getChildren() : std::vector<PresetFolder*>{})
+        if (const auto* mark = dynamic_cast<PresetFavouriteFolder*>(child);
+            mark != nullptr && mark->getMark() == 1)
+            one = child;
+    if (one == nullptr) return;
+    // Each row as a click on its triangle leaves it: the library opens with "Favourites" expanded.
+    for (const bool expanded : {true, false}) {
+        const auto row = headlessFolderRow(editor, *folders, favourites);
+        if (!row || favourites->isExpanded() != expanded) return;
+        shown.favouritesRows.push_back(row->second);
+        editor.clickAt(folderRowPoint(folders->getBounds(), row->first, 6));
+    }
+    if (const auto row = headlessFolderRow(editor, *folders, one)) shown.favouriteOneRow = row->second;
+}
 
 void findFilterCategory(BrowserEditor& editor, const AM_Tags::Description& tags, HeadlessPositions& shown) {
     editor.click("_SearchButton");
@@ -278,6 +348,7 @@ HeadlessPositions headlessPositions(const std::string& stem) {
     findFilterCategory(editor, tags, shown);
     findListMenuRows(editor, shown);
     findInspectorTag(editor, stem, shown);
+    findFavouriteRows(editor, shown);
     return shown;
 }
 
@@ -788,17 +859,21 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     clickRow(0);
     EXPECT_TRUE(stateComesToName(kRenamedPreset)) << "the first row by name";
 
-    // "Move to Recycle Bin" on the second moves its file to the trash (of a home of the test's own), and
-    // the list shows the first alone at once: the second row is as empty as the fourth.
+    // "Move to Recycle Bin" on the renamed one (loaded and first) moves its file to the trash (of a home of
+    // the test's own), and the list shows the marked one alone at once: the second row is as empty as the
+    // fourth.
     TempHome trashHome;
-    chooseFromListMenu(1, "Move to Recycle Bin");
+    // Two presses at one point within half a second are a double click, whichever their buttons.
+    pumpFor([this] { frame.turn(); }, 500);
+    chooseFromListMenu(0, "Move to Recycle Bin");
     EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
                           [&] {
                               return std::filesystem::exists(trashHome.trash() / "files" /
-                                                             (std::string(kMinePresets[0]) + ".h2p"));
+                                                             (std::string(kRenamedPreset) + ".h2p"));
                           }))
         << "the file in the trash";
-    EXPECT_FALSE(std::filesystem::exists(mineFolder / (std::string(kMinePresets[0]) + ".h2p")));
+    EXPECT_FALSE(std::filesystem::exists(mineFolder / (std::string(kRenamedPreset) + ".h2p")));
+    EXPECT_TRUE(std::filesystem::exists(mineFolder / (std::string(kMinePresets[0]) + ".h2p")));
     const auto rowPixels = [&](int32_t row) {
         return hostPixels(host,
                           AM_Rect{listStack.x + 4,
@@ -933,6 +1008,57 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
         [this] { frame.turn(); },
         [&] { return largestChannelDifference(hostPixels(host, pathLabel), headless.userPathLabel) <= 2; }))
         << "the path label shows the display folder";
+
+    // The preset marked from the list's menu is under its favourite's folder. "Favourites" lies below the
+    // rows on screen: a click at the foot of the folder column's scroll bar scrolls to the end, where its
+    // row is found by the band the headless editor paints for it. A click on its triangle collapses it and
+    // a second one expands it again, each shown as the headless editor shows it; the scroll bar brings its
+    // "Favourite 1" on screen, and a click there lists the marked preset alone: the first row loads it,
+    // the second is as empty as the fourth.
+    ASSERT_EQ(positions.favouritesRows.size(), 2u) << "\"Favourites\" in the headless editor";
+    ASSERT_FALSE(positions.favouriteOneRow.empty()) << "\"Favourite 1\" in the headless editor";
+    const auto scrollFoldersToEnd = [&] {
+        clickOn(static_cast<int32_t>(folders.x + folders.width - AM_View_PresetManager::kScrollColumn / 2) +
+                    clicks++ % 2,
+                static_cast<int32_t>(folders.y + folders.height) - 4);
+    };
+    // The row on screen that shows `band`, once the window shows it.
+    const auto folderRowShowing = [&](const std::vector<uint32_t>& band) {
+        std::optional<int32_t> found;
+        const auto visibleRows = static_cast<int32_t>(folders.height / AM_View_PresetManager::kRowHeight);
+        pumpUntil([this] { frame.turn(); },
+                  [&] {
+                      const std::vector<uint32_t> column = hostPixels(host, folders);
+                      for (int32_t row = 0; row < visibleRows && !found; ++row)
+                          if (largestChannelDifference(
+                                  SkinLayout::crop(column, static_cast<int32_t>(folders.width),
+                                                   folderRowBand({0, 0, folders.width, folders.height}, row)),
+                                  band) <= 2)
+                              found = row;
+                      return found.has_value();
+                  });
+        return found;
+    };
+    for (const char* state : {"expanded", "collapsed"}) {
+        scrollFoldersToEnd();
+        const std::optional<int32_t> row =
+            folderRowShowing(positions.favouritesRows[std::string(state) == "expanded" ? 0 : 1]);
+        ASSERT_TRUE(row.has_value()) << "\"Favourites\" " << state << " at the end of the folder column";
+        const AM_Point triangle = folderRowPoint(folders, *row, 6);
+        clickOn(static_cast<int32_t>(triangle.x), static_cast<int32_t>(triangle.y));
+    }
+    scrollFoldersToEnd();
+    const std::optional<int32_t> favouriteOneRow = folderRowShowing(positions.favouriteOneRow);
+    ASSERT_TRUE(favouriteOneRow.has_value()) << "\"Favourite 1\" below the expanded \"Favourites\"";
+    EXPECT_FALSE(stateNames(kMinePresets[0]));
+    const AM_Point favouriteOne = folderRowPoint(folders, *favouriteOneRow, 48);
+    clickOn(static_cast<int32_t>(favouriteOne.x), static_cast<int32_t>(favouriteOne.y));
+    pumpFor([this] { frame.turn(); }, 300);
+    clickRow(0);
+    EXPECT_TRUE(stateComesToName(kMinePresets[0])) << "the marked preset in its favourite's folder";
+    EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
+                          [&] { return largestChannelDifference(rowPixels(1), rowPixels(3)) <= 2; }))
+        << "no other preset";
 
     view->removed();
     EXPECT_EQ(X11TestHost::errors, 0);
