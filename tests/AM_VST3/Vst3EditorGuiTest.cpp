@@ -5,7 +5,8 @@
 // kind of edit on our skin as one gesture, a value the host sets shown at once, the keys the editor does
 // not use handed back to the host, and the presets page (loads, "RESTORE", the saver, a category of the tag
 // filter narrowing the list, a search, a tag set by a click in the tag pane and taken away by the
-// inspector's tag menu, and the list's menu marking, renaming and deleting presets).
+// inspector's tag menu, the list's menu marking, renaming and deleting presets, and the marked preset
+// under its favourite's folder).
 //
 // Longer than our files usually are: the presets page is one session of a user through the bundle, whose
 // steps build on each other's state, and it shares the bundle fixture with the editor's other tests.
@@ -663,10 +664,11 @@ TEST_F(BundleEditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
 // preset (the engine's state names it and the header shows it), a change and "RESTORE" bring back the sound
 // the page opened with, the arrow steps on from there, and the saver's form saves a typed name into "User".
 // The window then shows the page as the headless editor paints it after the same clicks. In the folder
-// column a bank lists its presets and a new folder is made by its menu; a search typed into the search
-// field lists what the database holds of it and enters the search history; a click in the tag pane writes
-// a tag into the preset's file; a double click makes a folder the display folder, which the path label
-// shows.
+// column a bank lists its presets and a new folder is made by its menu; the list's menu marks, renames and
+// deletes presets; a category of the tag filter narrows the list; a search typed into the search field
+// lists what the database holds of it and enters the search history; a click in the tag pane writes a tag
+// into the preset's file and the inspector's tag menu takes one away; a double click makes a folder the
+// display folder, which the path label shows; and the marked preset is listed under its favourite's folder.
 TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     const std::filesystem::path userFolder =
         folder.libraryPath().parent_path() / "Wendelgram.data/UserPresets/Wendelgram";
