@@ -1024,16 +1024,20 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
                     clicks++ % 2,
                 static_cast<int32_t>(folders.y + folders.height) - 4);
     };
-    // The row on screen that shows `band`, once the window shows it.
+    // The row on screen that shows `band`. It is looked for once the column stands still over two ticks: a
+    // scroll or a count painted late would move the row after it was found.
     const auto folderRowShowing = [&](const std::vector<uint32_t>& band) {
         std::optional<int32_t> found;
+        std::vector<uint32_t> before;
         const auto visibleRows = static_cast<int32_t>(folders.height / AM_View_PresetManager::kRowHeight);
-        pumpUntil([this] { frame.turn(); },
+        pumpUntil([this] { pumpFor([this] { frame.turn(); }, 50); },
                   [&] {
-                      const std::vector<uint32_t> column = hostPixels(host, folders);
-                      for (int32_t row = 0; row < visibleRows && !found; ++row)
+                      std::vector<uint32_t> column = hostPixels(host, folders);
+                      const bool still = column == before;
+                      before = std::move(column);
+                      for (int32_t row = 0; still && row < visibleRows && !found; ++row)
                           if (largestChannelDifference(
-                                  SkinLayout::crop(column, static_cast<int32_t>(folders.width),
+                                  SkinLayout::crop(before, static_cast<int32_t>(folders.width),
                                                    folderRowBand({0, 0, folders.width, folders.height}, row)),
                                   band) <= 2)
                               found = row;
@@ -1041,11 +1045,11 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
                   });
         return found;
     };
-    for (const char* state : {"expanded", "collapsed"}) {
+    for (std::size_t click = 0; click < 2; ++click) {
         scrollFoldersToEnd();
-        const std::optional<int32_t> row =
-            folderRowShowing(positions.favouritesRows[std::string(state) == "expanded" ? 0 : 1]);
-        ASSERT_TRUE(row.has_value()) << "\"Favourites\" " << state << " at the end of the folder column";
+        const std::optional<int32_t> row = folderRowShowing(positions.favouritesRows[click]);
+        ASSERT_TRUE(row.has_value()) << "\"Favourites\" " << (click == 0 ? "expanded" : "collapsed")
+                                     << " at the end of the folder column";
         const AM_Point triangle = folderRowPoint(folders, *row, 6);
         clickOn(static_cast<int32_t>(triangle.x), static_cast<int32_t>(triangle.y));
     }
