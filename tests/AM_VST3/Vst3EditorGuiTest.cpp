@@ -215,15 +215,18 @@ AM_Point folderRowPoint(const AM_Rect& folders, int32_t row, float x) {
     return {folders.x + x, folders.y + 8 + AM_View_PresetManager::kRowHeight * static_cast<float>(row)};
 }
 
-// The headless folder column scrolled to its end, counted and painted: the band of `folder`'s row and the
-// row it is on, or nothing when the folder is not on screen.
-std::optional<std::pair<int32_t, std::vector<uint32_t>>>
-headlessFolderRow(BrowserEditor& editor, AM_View_PresetManager& folders, const PresetFolder* folder) {
-    editor.viewMan->redrawAll();
-    folders.mouseWheel(0, -1000.0f);
-    editor.tickUntilCounted();
-    editor.viewMan->redrawAll();
+// The headless folder column scrolled to its end and painted, with the counts of its rows when `counted`:
+// the band of `folder`'s row and the row it is on, or nothing when the folder is not on screen.
+std::optional<std::pair<int32_t, std::vector<uint32_t>>> headlessFolderRow(BrowserEditor& editor,
+                                                                           AM_View_PresetManager& folders,
+                                                                           const PresetFolder* folder,
+                                                                           bool counted) {
     const AM_Rect& b = folders.getBounds();
+    // A hit test takes the rows afresh: the wheel scrolls to the end of the rows there are now.
+    folders.folderAtPoint({b.x, b.y});
+    folders.mouseWheel(0, -1000.0f);
+    if (counted) editor.tickUntilCounted();
+    editor.viewMan->redrawAll();
     for (int32_t row = 0; row < folders.getVisibleRows(); ++row) {
         if (folders.folderAtPoint(folderRowPoint(b, row, 40)) != folder) continue;
         const AM_AGG_Context& image = *editor.viewMan->getOffscreenContext();
@@ -257,14 +260,15 @@ void findFavouriteRows(BrowserEditor& editor, HeadlessPositions& shown) {
             mark != nullptr && mark->getMark() == 1)
             one = child;
     if (one == nullptr) return;
-    // Each row as a click on its triangle leaves it: the library opens with "Favourites" expanded.
+    // Each row as a click on its triangle leaves it: the library opens with "Favourites" expanded. Its row
+    // shows no count; the row of its "Favourite 1" does.
     for (const bool expanded : {true, false}) {
-        const auto row = headlessFolderRow(editor, *folders, favourites);
+        const auto row = headlessFolderRow(editor, *folders, favourites, false);
         if (!row || favourites->isExpanded() != expanded) return;
         shown.favouritesRows.push_back(row->second);
         editor.clickAt(folderRowPoint(folders->getBounds(), row->first, 6));
     }
-    if (const auto row = headlessFolderRow(editor, *folders, one)) shown.favouriteOneRow = row->second;
+    if (const auto row = headlessFolderRow(editor, *folders, one, true)) shown.favouriteOneRow = row->second;
 }
 
 void findFilterCategory(BrowserEditor& editor, const AM_Tags::Description& tags, HeadlessPositions& shown) {
@@ -811,7 +815,10 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     const AM_Rect listStack = skin->bounds("_PresetSelectorStack");
     const auto chooseFromListMenu = [&](int32_t row, const char* title) {
         ASSERT_TRUE(positions.listMenuRows.contains(title)) << title;
-        const AM_Point at = presetRowCentre(listStack, row);
+        // A pixel beside the point of clickRow: two presses at one point within half a second are a double
+        // click, whichever their buttons.
+        AM_Point at = presetRowCentre(listStack, row);
+        at.x += 1;
         host.click(static_cast<int32_t>(at.x), static_cast<int32_t>(at.y), 3);
         pumpFor([this] { frame.turn(); }, 300);
         clickOn(static_cast<int32_t>(at.x) + 40,
@@ -865,8 +872,6 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     // the test's own), and the list shows the marked one alone at once: the second row is as empty as the
     // fourth.
     TempHome trashHome;
-    // Two presses at one point within half a second are a double click, whichever their buttons.
-    pumpFor([this] { frame.turn(); }, 500);
     chooseFromListMenu(0, "Move to Recycle Bin");
     EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
                           [&] {
@@ -1059,12 +1064,11 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     EXPECT_FALSE(stateNames(kMinePresets[0]));
     const AM_Point favouriteOne = folderRowPoint(folders, *favouriteOneRow, 48);
     clickOn(static_cast<int32_t>(favouriteOne.x), static_cast<int32_t>(favouriteOne.y));
-    pumpFor([this] { frame.turn(); }, 300);
-    clickRow(0);
-    EXPECT_TRUE(stateComesToName(kMinePresets[0])) << "the marked preset in its favourite's folder";
     EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
                           [&] { return largestChannelDifference(rowPixels(1), rowPixels(3)) <= 2; }))
         << "no other preset";
+    clickRow(0);
+    EXPECT_TRUE(stateComesToName(kMinePresets[0])) << "the marked preset in its favourite's folder";
 
     view->removed();
     EXPECT_EQ(X11TestHost::errors, 0);
