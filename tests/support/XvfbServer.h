@@ -94,10 +94,34 @@ inline int openDescriptorCount() {
     return count;
 }
 
-// The count once it holds still for half a second (within 10 s): the preset library's scan, started by an
-// editor's first opening, holds a connection and opens files for a while on its own thread, at idle
-// priority. Compare with at most: the scan may still have been running when the first count was taken.
+// Whether a thread of this process carries the name the preset library's scan gives its thread (cut to the
+// 15 bytes the system keeps).
+inline bool presetScanThreadRuns() {
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string path = std::string("/proc/self/task/") + entry->d_name + "/comm";
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        char name[32] = {};
+        const ssize_t length = read(fd, name, sizeof name - 1);
+        close(fd);
+        found = found ||
+                (length > 0 && std::string(name, static_cast<size_t>(length)).rfind("zivo preset", 0) == 0);
+    }
+    closedir(dir);
+    return found;
+}
+
+// The count once the preset library's scan has ended and the count holds still for half a second (within
+// 10 s each): the scan, started by an editor's first opening, holds a connection and opens files on its own
+// thread at the lowest priority, so on a loaded machine it may stand still with its files open for longer
+// than any settling time. Compare with at most, in case a scan was not yet started at the first count.
 inline int settledDescriptorCount() {
+    for (int tries = 0; tries < 500 && presetScanThreadRuns(); ++tries)
+        usleep(20000);
     int count = openDescriptorCount();
     for (int same = 0, tries = 0; same < 25 && tries < 500; ++tries) {
         usleep(20000);
