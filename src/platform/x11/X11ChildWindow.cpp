@@ -286,8 +286,12 @@ void X11ChildWindow::translate(void* raw) {
 void X11ChildWindow::passKeyOn(const void* raw) {
     XEvent event = *static_cast<const XEvent*>(raw);
     const unsigned keycode = event.xkey.keycode;
-    if (keycode < impl->passedKeys.size()) impl->passedKeys.set(keycode, event.type == KeyPress);
-    if (gone) return;
+    // A key sent to us by a client is one the host hands on to the window it embeds (GTK's socket forwards
+    // the keys of its focus so): sending it back would bounce it between the two windows for ever, with the
+    // host's loop too busy to give the editor its timer.
+    const bool fromHost = event.xkey.send_event != 0;
+    if (keycode < impl->passedKeys.size()) impl->passedKeys.set(keycode, event.type == KeyPress && !fromHost);
+    if (gone || fromHost) return;
     event.xkey.window = impl->parent;
     event.xkey.subwindow = window;
     X11ErrorTrap trap(impl->display);

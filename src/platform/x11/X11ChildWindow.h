@@ -64,7 +64,8 @@ struct X11Rect {
 
 // Our window inside a host's: one X connection of its own (so nothing of ours runs on the host's), a child
 // window of `parent` with _XEMBED_INFO, input from buttons, wheel, motion, keys and focus (a press takes
-// the keyboard focus; a key press the sink does not use, and its release, go on to `parent`), and
+// the keyboard focus; a key press the sink does not use, and its release, go on to `parent`, unless a client
+// sent it to us: the host forwarding its own keys), and
 // presentation of rectangles of a 32-bit B, G, R, A buffer through shared memory (MIT-SHM) when the server
 // offers it, otherwise XPutImage; a visual other than 24/32-bit TrueColor in B, G, R order is converted pixel
 // by pixel. Every call on the host's window or ours runs inside an X error trap: the host may destroy its

@@ -8,6 +8,7 @@
 #include "AudioModulesFrame/base/AM_TextUtils.h"
 #include "platform/posix/FileReplacement.h"
 #include "presets/db/AM_TagCatalogue.h"
+#include "presets/files/AM_MetaParser.h"
 
 namespace AM_Presets {
 
@@ -76,16 +77,19 @@ std::string buildMetaHeader(const PresetMeta& meta, const AM_Tags::Description& 
 }
 
 std::string_view bodyAfterMetaHeader(std::string_view file) {
+    // The header the scan reads is the one replaced: a rewrite that kept a header behind the blank line the
+    // plug-in's writer puts first left the old header in the file under the new one, one more per rewrite.
+    const std::string_view header = file.substr(AM_Parser::metaHeaderStart(file));
     // Only the header that opens the file ends at "*/": elsewhere the two characters are body text.
-    if (!file.starts_with("/*@Meta") && !file.starts_with("/*@meta")) return file;
-    std::size_t close = headerCloseOutsideValues(file);
+    if (!header.starts_with("/*@Meta") && !header.starts_with("/*@meta")) return file;
+    std::size_t close = headerCloseOutsideValues(header);
     // A header whose quotes do not pair up ends where a reader of it stops: at the first "*/".
-    if (close == std::string_view::npos) close = file.find("*/", kMetaHeaderMarkLength);
+    if (close == std::string_view::npos) close = header.find("*/", kMetaHeaderMarkLength);
     if (close == std::string_view::npos) return file;
     std::size_t rest = close + 2;
-    if (rest < file.size() && file[rest] == '\r') ++rest;
-    if (rest < file.size() && file[rest] == '\n') ++rest;
-    return file.substr(rest);
+    if (rest < header.size() && header[rest] == '\r') ++rest;
+    if (rest < header.size() && header[rest] == '\n') ++rest;
+    return header.substr(rest);
 }
 
 bool rewriteMetaHeader(const std::filesystem::path& path, const PresetMeta& meta,

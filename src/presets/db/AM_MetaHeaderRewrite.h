@@ -24,8 +24,8 @@ namespace AM_Presets {
 std::string buildMetaHeader(const PresetMeta& meta, const AM_Tags::Description& catalogue);
 
 // The bytes a rewrite keeps of an old file: everything after the "*/" of a "/*@Meta" or "/*@meta" header
-// that starts it and the line end after that; the whole file when it has no such header or the header is
-// not closed.
+// that starts it (after blank space, AM_Parser::metaHeaderStart) and the line end after that; the whole
+// file when it has no such header or the header is not closed.
 std::string_view bodyAfterMetaHeader(std::string_view file);
 
 // Writes a new header in front of the file's body: the new file is written beside the preset and renamed

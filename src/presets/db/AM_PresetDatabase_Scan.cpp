@@ -214,11 +214,7 @@ private:
 
 bool readPresetHeader(const char* data, std::size_t size, const AM_Tags::Description& catalogue,
                       ScanRecord& record, std::map<std::string, int>& droppedTags) {
-    // The plug-in's preset writer puts a line break before the header; skip blank space up to it.
-    std::size_t start = 0;
-    while (start < size &&
-           (data[start] == '\n' || data[start] == '\r' || data[start] == ' ' || data[start] == '\t'))
-        ++start;
+    const std::size_t start = AM_Parser::metaHeaderStart({data, size});
     PresetParseDelegate delegate(catalogue, record, droppedTags);
     bool closed = false;
     AM_Parser::parseMetaData(data + start, size - start, delegate, closed);

@@ -250,6 +250,11 @@ bool parseMetaData(const char* data, std::size_t size, Delegate& delegate, bool&
     return read;
 }
 
+std::size_t metaHeaderStart(std::string_view bytes) {
+    const std::size_t start = bytes.find_first_not_of("\n\r \t");
+    return start == std::string_view::npos ? bytes.size() : start;
+}
+
 std::string unescapedFreeText(std::string_view value) {
     return AM_STD::unescapeToString(value.data(), value.size());
 }

@@ -49,6 +49,11 @@ bool parseMetaData(const char* data, std::size_t size, Delegate& delegate);
 // change what it reported. [any thread]
 bool parseMetaData(const char* data, std::size_t size, Delegate& delegate, bool& headerClosed);
 
+// Where the header of a preset's bytes starts: after the blank space (line ends, spaces, tabs) in front of
+// it, as the plug-in's own preset writer puts a line break first. Every reader and rewriter of a preset's
+// header starts there, so that they agree on which header a file holds. [any thread]
+std::size_t metaHeaderStart(std::string_view bytes);
+
 // A free-text value (Author, Description, Usage, Bank) as onValue reports it, with the escapes the header
 // writer puts in ("O\\'Brien" for O'Brien) undone exactly as the preset reader undoes them.
 std::string unescapedFreeText(std::string_view value);

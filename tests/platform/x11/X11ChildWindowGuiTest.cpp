@@ -175,6 +175,45 @@ TEST_F(X11ChildWindowGui, KeysTheSinkDoesNotUseGoOnToTheParentWithTheirReleases)
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 
+// A host that embeds through GTK's socket forwards the keys of its focus to our window with XSendEvent:
+// handed back, an unused key (a Shift) went round between the two windows for ever and starved the editor.
+TEST_F(X11ChildWindowGui, KeysTheHostSentAreUsedButNeverSentBack) {
+    auto window = x11::X11ChildWindow::open(host.window, 200, 100, &sink);
+    ASSERT_TRUE(window);
+    XSelectInput(host.display, host.window, KeyPressMask | KeyReleaseMask);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::expose); });
+    sink.usesKeys = false;
+    const auto sendKey = [&](unsigned long keysym, int type) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = host.display;
+        event.xkey.window = window->getWindow();
+        event.xkey.root = DefaultRootWindow(host.display);
+        event.xkey.keycode = XKeysymToKeycode(host.display, keysym);
+        event.xkey.same_screen = True;
+        XSendEvent(host.display, window->getWindow(), False, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   &event);
+    };
+    sendKey(XK_b, KeyPress);
+    sendKey(XK_b, KeyRelease);
+    host.click(20, 30, 1);
+    pump(*window, [&] { return sink.has(x11::X11EventKind::buttonUp); });
+    host.tap(XK_c); // a real key after the sent one: it goes on, and shows that the sent one did not
+    std::vector<unsigned long> atHost;
+    pump(*window, [&] {
+        XEvent event;
+        while (XCheckWindowEvent(host.display, host.window, KeyPressMask | KeyReleaseMask, &event))
+            atHost.push_back(XLookupKeysym(&event.xkey, 0));
+        return atHost.size() >= 2;
+    });
+    EXPECT_EQ(atHost, (std::vector<unsigned long>{XK_c, XK_c}));
+    std::vector<int32_t> keys;
+    for (const auto& e : sink.events)
+        if (e.kind == x11::X11EventKind::keyDown) keys.push_back(e.keyCode);
+    EXPECT_EQ(keys, (std::vector<int32_t>{'B', 'C'})) << "the sent key still reaches the editor";
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
 TEST_F(X11ChildWindowGui, ButtonsWheelMotionAndKeysArriveTranslated) {
     auto window = x11::X11ChildWindow::open(host.window, 200, 100, &sink);
     ASSERT_TRUE(window);

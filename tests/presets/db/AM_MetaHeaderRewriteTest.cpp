@@ -66,6 +66,11 @@ TEST(AM_MetaHeaderRewrite, TheNewHeaderIsWrittenAndTheBodyKeptByteForByte) {
     const Case cases[] = {
         {"v3", "/*@Meta\n\nBank:\n'Old'\n\n*/\n" + body, body},
         {"v2", "/*@meta\nAuthor:\n'x'\n*/\r\n" + body, body},
+        // The plug-in's own writer puts a line break before the header: the scan reads that header, so
+        // that one is replaced, not kept under the new one.
+        {"after the writer's line break", "\n/*@Meta\n\nBank:\n'Old'\n\n*/\n\n" + body, "\n" + body},
+        {"after blank space", "\r\n \t/*@meta\nAuthor:\n'x'\n*/\n" + body, body},
+        {"blank space before no header", "\n\n" + body, "\n\n" + body},
         {"no header", body, body},
         {"comment that is no header", "/* notes */\n" + body, "/* notes */\n" + body},
         {"closed at the end", "/*@Meta\nBank:\n'x'\n*/", ""},
