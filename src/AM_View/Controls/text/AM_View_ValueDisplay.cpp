@@ -10,6 +10,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/graphics/AM_PlainPanel.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
 
@@ -100,17 +101,10 @@ void AM_View_ValueDisplay::draw(AM_Context* context) {
     context->setFont(font);
     context->setFontSize(fontSize);
     const AM_Rect& bounds = getBounds();
-    if (AM_Graphic* background = getGraphic(kReadoutDisplayBackground))
-        background->drawPlain(*context, bounds, 1.0f);
-    if (AM_Colour* fill = getColour(kReadoutBackground)) {
-        context->setPaintColour(fill);
-        context->fillRect(&bounds);
-    }
-    if (AM_Colour* border = getColour(kReadoutBorder)) {
-        context->setPaintColour(border);
-        const AM_Rect frame{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1};
-        context->frameRect(&frame, 1);
-    }
+    paintPlainPanel(*context, bounds,
+                    {.graphic = getGraphic(kReadoutDisplayBackground),
+                     .fill = getColour(kReadoutBackground),
+                     .border = getColour(kReadoutBorder)});
     if (AM_Graphic* strip = getGraphic(kReadoutDisplayValue)) {
         // An empty range shows the strip's first frame.
         const float range = maximum - minimum;
