@@ -258,6 +258,8 @@ TEST(EditorSkin, TheDelayTimeReadoutShowsTheSettingsTimeBeforeAudioRuns) {
         skin.viewMan->timerTick();
         return readout->valueText(readout->getShownValue());
     };
+    EXPECT_EQ(readout->valueText(readout->getShownValue()), "375.0ms")
+        << "as the editor opens, before a tick";
     EXPECT_EQ(shown(), "375.0ms") << "the defaults: 1/8 dot at 120 BPM";
 
     skin.host.set("Delay", "TimeB", 18); // ".1s"

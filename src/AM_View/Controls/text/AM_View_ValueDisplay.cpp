@@ -51,6 +51,7 @@ void AM_View_ValueDisplay::connectParameterPort(int32_t port, ParamInfo* info) {
         maximum = info->maxValue;
         defaultValue = info->defaultValue;
         value = defaultValue;
+        takeEngineValue(*info);
         setTimerEnabled(true);
     }
     AM_FontControl::connectParameterPort(port, info);
@@ -68,12 +69,15 @@ void AM_View_ValueDisplay::connectParameter(const char* portName, const char* mo
 void AM_View_ValueDisplay::timer() {
     if (!isVisible(true)) return;
     const AM_ViewControl_Port* port = getPortRecord(0);
+    if (port != nullptr && port->parameter != nullptr && takeEngineValue(*port->parameter)) redraw();
+}
+
+bool AM_View_ValueDisplay::takeEngineValue(const ParamInfo& info) {
     AM_View_Interface* link = bridge();
-    if (port == nullptr || port->parameter == nullptr || link == nullptr) return;
-    const float* current = link->getParameterValuePointer(port->parameter->ParamID);
-    if (current == nullptr || !std::isfinite(*current) || *current == value) return;
+    const float* current = link != nullptr ? link->getParameterValuePointer(info.ParamID) : nullptr;
+    if (current == nullptr || !std::isfinite(*current) || *current == value) return false;
     value = *current;
-    redraw();
+    return true;
 }
 
 std::string AM_View_ValueDisplay::valueText(float shown) {
