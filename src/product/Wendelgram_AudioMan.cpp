@@ -188,6 +188,7 @@ void Wendelgram_AudioMan::onIdle(double) {
     const float sampleRate = context != nullptr ? sampleRateForIdle(*context) : 0.0f;
     delay->prepareTapes(sampleRate);
     const int32_t quality = loadCell(delay->params()->quality);
+    delay->showSettingsDelayTime();
     const int32_t factor = Wendelgram_Delay::oversamplingFactor(quality, sampleRate);
     const int32_t latency = Wendelgram_Delay::resamplingLatency(factor);
     if (latency == delay->lastReportedLatency) return;

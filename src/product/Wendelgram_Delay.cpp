@@ -198,6 +198,16 @@ void Wendelgram_Delay::resetVoices() {
         }
     }
     currentKey.store(kDefaultKey, std::memory_order_relaxed);
+    showSettingsDelayTime();
+}
+
+// A first block that lands between the test and the store has its meter overwritten with the parameters'
+// time; the next block writes it again, a few milliseconds later.
+void Wendelgram_Delay::showSettingsDelayTime() {
+    const DelayParamBlock* p = params();
+    if (p == nullptr || delaySeconds.load(std::memory_order_relaxed) > 0.0f) return;
+    storeCell(meters.time,
+              Wendelgram_delay::settingsDelayTime(*p, currentKey.load(std::memory_order_relaxed)));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -124,8 +124,14 @@ public:
     // "Key Control" returns the key to 60; "Panic" and "Bypass" set above 0.5 fade the voices out;
     // "Quality" requests a clear of the voices at the next block.
     void setParameter(int32_t local, float& value, float extra) override;
-    // Clears every voice and starts it from the current parameters; the key returns to 60.
+    // Clears every voice and starts it from the current parameters; the key returns to 60. Until the first
+    // block, shows the delay time the parameters give (showSettingsDelayTime).
     void resetVoices() override;
+    // Until the first block has measured the tape, sets the "TimeMet" meter to the delay time the
+    // parameters give (settingsDelayTime), so that the editor shows the time before audio runs; from the
+    // first block on the process function alone writes it. [the engine's reset and idle tick] No
+    // allocation, no lock.
+    void showSettingsDelayTime();
     // Note events (type 0): a note-on pushes the note onto the held-note stack (when the stack is full the
     // top entry is replaced), a note-off removes the note's first occurrence. [audio thread] No allocation.
     void handleEvent(int32_t type, int32_t id, float value1, float value2, int32_t offset) override;

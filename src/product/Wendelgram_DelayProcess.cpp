@@ -217,17 +217,13 @@ void DelayBlock::setUpRing() {
 // The pitch of the tape in octaves: "Delay Rate", and with "Key Control" the held key (retuned by an
 // MTS-ESP master when one runs) and the pitch wheel.
 float DelayBlock::pitchOctaves() {
-    const float octaves = settings.delayRate * kOctavesPerRatePercent;
-    if (!settings.keyControl) return octaves;
+    if (!settings.keyControl) return tapeOctaves(settings.delayRate, std::nullopt);
     if (const auto note = delay.lastHeldNote()) delay.currentKey.store(*note, std::memory_order_relaxed);
     const int32_t key = delay.currentKey.load(std::memory_order_relaxed);
     double retuned = key;
     AM_MTSClient* client = delay.tuningClient.get();
     if (mtsHasMaster(client)) retuned += mtsRetuningInSemitones(client, key, -1);
-    const float semitones =
-        AM_math::clamp(static_cast<float>(retuned) - kCentreKey, -kKeyRangeSemitones, kKeyRangeSemitones);
-    return AM_math::clamp(octaves + semitones / 12.0f, -kMaxPitchOctaves, kMaxPitchOctaves) +
-           pitchWheel() * kPitchWheelOctaves;
+    return tapeOctaves(settings.delayRate, retuned) + pitchWheel() * kPitchWheelOctaves;
 }
 
 // The "PitchW" row's value at the end of the range, -1 ... 1; 0 while the engine names no such source.

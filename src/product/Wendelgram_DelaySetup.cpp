@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/dsp/AM_math.h"
@@ -111,6 +112,21 @@ TapeTiming tapeTiming(const TimeBaseEntry& entry, double tempo, float octaves, i
     t.delayTime = static_cast<float>(entry.tapeLength / speed);
     t.writingSpeed = static_cast<float>(speed * kEntriesPerUnit * factor);
     return t;
+}
+
+float tapeOctaves(float delayRate, std::optional<double> key) {
+    const float octaves = delayRate * kOctavesPerRatePercent;
+    if (!key) return octaves;
+    const float semitones =
+        clamp(static_cast<float>(*key) - kCentreKey, -kKeyRangeSemitones, kKeyRangeSemitones);
+    return clamp(octaves + semitones / 12.0f, -kMaxPitchOctaves, kMaxPitchOctaves);
+}
+
+float settingsDelayTime(const DelayParamBlock& p, int32_t key) {
+    const int32_t timeBase = std::clamp(loadCell(p.timeBase), 0, kNumTimeBaseEntries - 1);
+    const std::optional<double> heldKey = on(p.keyControl) ? std::optional<double>(key) : std::nullopt;
+    const float octaves = tapeOctaves(held(p.delayRate, DelayKey::DelayRate), heldKey);
+    return tapeTiming(kTimeBaseTable[timeBase], kDefaultTempo, octaves, 1).delayTime;
 }
 
 float resonanceBend(float q) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
 #include "AudioModulesFrame/dsp/AM_math.h"
@@ -131,6 +132,16 @@ struct TapeTiming {
 
 // The tape's timing for the Time Base entry at `tempo`, pitched by `octaves`, at oversampling `factor`.
 TapeTiming tapeTiming(const TimeBaseEntry& entry, double tempo, float octaves, int32_t factor);
+
+// The tape's pitch in octaves for "Delay Rate" `delayRate` (-100 ... 100) and, with "Key Control" on, the
+// held key `key` (retuned, in semitones; 60 keeps the pitch), held to two octaves either way and the whole
+// to four. The pitch wheel adds to this.
+float tapeOctaves(float delayRate, std::optional<double> key);
+
+// The delay time in seconds that "Time Base", "Delay Rate" and "Key Control" in `p` give with `key` held
+// and the pitch wheel at rest, at the tempo a block takes from a host that names none: what the first
+// block runs at (a synced Time Base follows the host's tempo from then on). [any thread]
+float settingsDelayTime(const DelayParamBlock& p, int32_t key);
 
 // The playback filters' bend over the flanks of f(q) = 0.815 q^2 + 0.83 q + 0.0035 below q = 0.707.
 float resonanceBend(float q);

@@ -106,6 +106,46 @@ TEST(DelayProcess, EchoTimeFollowsTimeBaseTempoAndRate) {
     }
 }
 
+// Before the first block the time meter shows the time the settings give, so that the editor's readout is
+// right before audio runs: the very value the first block then measures at the tempo a host without one
+// gets. From the first block on only the blocks write it.
+TEST(DelayProcess, BeforeTheFirstBlockTheTimeMeterShowsTheTimeTheSettingsGive) {
+    struct Case {
+        int timeBase;
+        float delayRate;
+        bool keyControl;
+        int key; // the key "Key Control" follows
+        float time;
+    };
+    const Case cases[] = {
+        {8, 0, false, 60, 0.375f},                                 // the defaults: "1/8 dot" at 120 BPM
+        {9, 50, false, 60, 0.25f},                                 // "1/4" an octave up
+        {18, -100, false, 60, 0.4f},                               // ".1s" two octaves down
+        {20, 100, false, 60, 0.00025f}, {9, 0, false, 72, 0.5f},   // the key counts only with "Key Control"
+        {9, 0, true, 72, 0.25f},        {9, -50, true, 96, 0.25f}, // three octaves up counts as two
+    };
+    for (const Case& c : cases) {
+        const std::string label = "time base " + std::to_string(c.timeBase) + " rate " +
+                                  std::to_string(c.delayRate) + " key " + std::to_string(c.key) +
+                                  (c.keyControl ? " followed" : "");
+        CleanRig rig;
+        rig.set(DelayKey::TimeBase, static_cast<float>(c.timeBase));
+        rig.set(DelayKey::DelayRate, c.delayRate);
+        rig.set(DelayKey::KeyControl, c.keyControl ? 1.0f : 0.0f);
+        rig.delay->currentKey.store(c.key);
+        rig.delay->showSettingsDelayTime(); // as the engine's idle tick does
+        const float shown = rig.meter(DelayKey::TimeMeter);
+        EXPECT_NEAR(shown, c.time, c.time * 1e-6f) << label;
+        rig.render(256);
+        EXPECT_EQ(rig.meter(DelayKey::TimeMeter), shown) << label;
+
+        rig.set(DelayKey::DelayRate, c.delayRate + 10);
+        rig.delay->showSettingsDelayTime();
+        rig.delay->resetVoices();
+        EXPECT_EQ(rig.meter(DelayKey::TimeMeter), shown) << label << ": the block's meter stays";
+    }
+}
+
 // "Key Control" moves the pitch by the held key (two octaves at most either way), the pitch wheel and an
 // MTS-ESP master's retuning; without it neither the key nor the wheel count.
 TEST(DelayProcess, KeyControlPitchWheelAndRetuning) {

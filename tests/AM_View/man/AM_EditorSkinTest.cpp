@@ -17,6 +17,7 @@
 #include "AM_View/Controls/sticker/AM_View_Sticker.h"
 #include "AM_View/Controls/text/AM_View_ValueDisplay.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "platform/posix/TimerService.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
 #include "support/TempFolder.h"
@@ -245,6 +246,29 @@ TEST(EditorSkin, EveryKnobHasAReadoutUnderItThatFollowsItsValueInItsUnits) {
         }
         EXPECT_EQ(readout->valueText(readout->getShownValue()), c.shown) << knob;
     }
+}
+
+// The delay time's readout shows the time the settings give from the start, before any audio was processed,
+// and keeps showing the same text once audio runs with those settings.
+TEST(EditorSkin, TheDelayTimeReadoutShowsTheSettingsTimeBeforeAudioRuns) {
+    ProductSkin skin;
+    auto* readout = skin.control<AM_View_ValueDisplay>("Delay_DlyRate_Readout");
+    ASSERT_NE(readout, nullptr);
+    const auto shown = [&] {
+        skin.viewMan->timerTick();
+        return readout->valueText(readout->getShownValue());
+    };
+    EXPECT_EQ(readout->valueText(readout->getShownValue()), "375.0ms")
+        << "as the editor opens, before a tick";
+    EXPECT_EQ(shown(), "375.0ms") << "the defaults: 1/8 dot at 120 BPM";
+
+    skin.host.set("Delay", "TimeB", 18); // ".1s"
+    skin.host.set("Delay", "DlyRate", 50);
+    platform::TimerService::instance().tickAll(); // the engine's idle tick
+    EXPECT_EQ(shown(), "50.0ms");
+
+    skin.host.render(StereoSignal(256), {256});
+    EXPECT_EQ(shown(), "50.0ms") << "once audio runs";
 }
 
 // A knob's readout follows whatever moves the value: a drag, the wheel and a typed value alike.

@@ -8,6 +8,7 @@
 #include "AM_View/Controls/arrangement/AM_View_Grid.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/graphics/AM_PlainPanel.h"
 
 namespace {
 
@@ -68,15 +69,10 @@ bool AM_View_Grid::isActive(int32_t column, int32_t row) const {
 
 void AM_View_Grid::draw(AM_Context* context) {
     const AM_Rect& b = getBounds();
-    if (AM_Colour* fill = getColour(kGridBackground)) {
-        context->setPaintColour(fill);
-        context->fillRect(&b);
-    }
-    if (AM_Colour* border = getColour(kGridBorder)) {
-        context->setPaintColour(border);
-        const AM_Rect frame{b.x + 0.5f, b.y + 0.5f, b.width - 1, b.height - 1};
-        context->frameRect(&frame, 0.8f);
-    }
+    paintPlainPanel(
+        *context, b,
+        {.fill = getColour(kGridBackground), .border = getColour(kGridBorder), .borderWidth = 0.8f});
+    // The grid's graphic lies over its panel, not under it.
     if (AM_Graphic* background = getGraphic(kGridBackgroundGraphic)) background->drawPlain(*context, b, 1.0f);
     drawConnections(context);
     const bool dragging = dragSource.valid() && dragMoved;

@@ -14,6 +14,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/graphics/AM_PlainPanel.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "AudioModulesFrame/core/AM_NamedValueList.h"
@@ -187,17 +188,10 @@ void AM_View_Display::draw(AM_Context* context) {
     context->setFont(font);
     context->setFontSize(fontSize);
     const AM_Rect& bounds = getBounds();
-    if (AM_Graphic* background = getGraphic(kDisplayBackgroundGraphic))
-        background->drawPlain(*context, bounds, 1.0f);
-    if (AM_Colour* fill = getColour(kDisplayBackground)) {
-        context->setPaintColour(fill);
-        context->fillRect(&bounds);
-    }
-    if (AM_Colour* border = getColour(kDisplayBorder)) {
-        context->setPaintColour(border);
-        const AM_Rect frame{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1};
-        context->frameRect(&frame, 1);
-    }
+    paintPlainPanel(*context, bounds,
+                    {.graphic = getGraphic(kDisplayBackgroundGraphic),
+                     .fill = getColour(kDisplayBackground),
+                     .border = getColour(kDisplayBorder)});
     if (AM_Graphic* strip = getGraphic(kDisplayValueGraphic)) {
         const AM_ViewControl_Port* meter = getPortRecord(1);
         const float share =

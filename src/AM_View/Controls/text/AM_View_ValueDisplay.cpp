@@ -10,6 +10,7 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/graphics/AM_PlainPanel.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
 
@@ -50,6 +51,7 @@ void AM_View_ValueDisplay::connectParameterPort(int32_t port, ParamInfo* info) {
         maximum = info->maxValue;
         defaultValue = info->defaultValue;
         value = defaultValue;
+        takeEngineValue(*info);
         setTimerEnabled(true);
     }
     AM_FontControl::connectParameterPort(port, info);
@@ -67,12 +69,15 @@ void AM_View_ValueDisplay::connectParameter(const char* portName, const char* mo
 void AM_View_ValueDisplay::timer() {
     if (!isVisible(true)) return;
     const AM_ViewControl_Port* port = getPortRecord(0);
+    if (port != nullptr && port->parameter != nullptr && takeEngineValue(*port->parameter)) redraw();
+}
+
+bool AM_View_ValueDisplay::takeEngineValue(const ParamInfo& info) {
     AM_View_Interface* link = bridge();
-    if (port == nullptr || port->parameter == nullptr || link == nullptr) return;
-    const float* current = link->getParameterValuePointer(port->parameter->ParamID);
-    if (current == nullptr || !std::isfinite(*current) || *current == value) return;
+    const float* current = link != nullptr ? link->getParameterValuePointer(info.ParamID) : nullptr;
+    if (current == nullptr || !std::isfinite(*current) || *current == value) return false;
     value = *current;
-    redraw();
+    return true;
 }
 
 std::string AM_View_ValueDisplay::valueText(float shown) {
@@ -100,17 +105,10 @@ void AM_View_ValueDisplay::draw(AM_Context* context) {
     context->setFont(font);
     context->setFontSize(fontSize);
     const AM_Rect& bounds = getBounds();
-    if (AM_Graphic* background = getGraphic(kReadoutDisplayBackground))
-        background->drawPlain(*context, bounds, 1.0f);
-    if (AM_Colour* fill = getColour(kReadoutBackground)) {
-        context->setPaintColour(fill);
-        context->fillRect(&bounds);
-    }
-    if (AM_Colour* border = getColour(kReadoutBorder)) {
-        context->setPaintColour(border);
-        const AM_Rect frame{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1};
-        context->frameRect(&frame, 1);
-    }
+    paintPlainPanel(*context, bounds,
+                    {.graphic = getGraphic(kReadoutDisplayBackground),
+                     .fill = getColour(kReadoutBackground),
+                     .border = getColour(kReadoutBorder)});
     if (AM_Graphic* strip = getGraphic(kReadoutDisplayValue)) {
         // An empty range shows the strip's first frame.
         const float range = maximum - minimum;

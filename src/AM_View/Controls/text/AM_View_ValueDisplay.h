@@ -21,8 +21,9 @@ public:
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
     const char* getTypeName() const override { return "ValueDisplay"; }
 
-    // Port 0: takes the parameter's range and default (the value starts at the default) and starts the
-    // timer.
+    // Port 0: takes the parameter's range and default and starts the timer. The value starts at the one the
+    // engine has, so that the first paint shows it (a meter such as the delay time need not wait for the
+    // first tick); at the default without a bridge.
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     // A PARAMETER line that names a formatter makes the readout show that formatter's text.
     void connectParameter(const char* portName, const char* moduleName, const char* parameterName,
@@ -42,6 +43,10 @@ public:
     void setProperty(const char* name, int32_t id, const char* value) override;
 
 private:
+    // Takes the engine's current value of `info`; false when there is none (no bridge, no float value, not
+    // finite) or it is the one shown.
+    bool takeEngineValue(const ParamInfo& info);
+
     float minimum = 0;
     float maximum = 1;
     float defaultValue = 0;

@@ -12,7 +12,7 @@
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
-#include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/graphics/AM_PlainPanel.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 
@@ -246,16 +246,11 @@ void AM_View_WavetableSelector::draw(AM_Context* context) {
     context->setFont(font);
     context->setFontSize(fontSize);
     const AM_Rect& bounds = getBounds();
-    if (AM_Graphic* background = getGraphic(0)) background->drawPlain(*context, bounds, 0.0f);
-    if (AM_Colour* fill = getColour(kColourBackground)) {
-        context->setPaintColour(fill);
-        context->fillRect(&bounds);
-    }
-    if (AM_Colour* border = getColour(kColourBorder)) {
-        context->setPaintColour(border);
-        const AM_Rect frame{bounds.x + 0.5f, bounds.y + 0.5f, bounds.width - 1, bounds.height - 1};
-        context->frameRect(&frame, 1);
-    }
+    paintPlainPanel(*context, bounds,
+                    {.graphic = getGraphic(0),
+                     .graphicValue = 0.0f,
+                     .fill = getColour(kColourBackground),
+                     .border = getColour(kColourBorder)});
     AM_Colour* text = getColour(kColourText);
     if (text == nullptr) return;
     context->setPaintColour(text);

@@ -241,9 +241,12 @@ TEST(ValueDisplay, ShowsDecimalsOrSecondsAndRedrawsOnlyWhenTheValueChanged) {
     auto* readout = new AM_View_ValueDisplay(&rig.host, {10, 10, 60, 16});
     rig.root->addChildControl(readout, 0xFFFFFFFFu, false);
     readout->setVisible(true, 0xFFFFFFFFu, false);
+    const int32_t id = rig.parameter("Cont")->ParamID;
+    ASSERT_NE(rig.parameter("Cont")->defaultValue, 30);
+    rig.engine.setParameterValue(id, 30, false);
     readout->connectParameterPort(0, rig.parameter("Cont"));
     EXPECT_TRUE(readout->isTimerEnabled());
-    const int32_t id = rig.parameter("Cont")->ParamID;
+    EXPECT_FLOAT_EQ(readout->getShownValue(), 30) << "the engine's value from the start, before any tick";
     readout->timer();
     rig.host.invalidated.clear();
     readout->timer();
