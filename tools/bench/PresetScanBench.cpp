@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +19,10 @@ namespace {
 
 const std::filesystem::path kProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
 
+// The library of the start benchmarks; the full scan runs over a smaller one as well, so that its memory
+// can be seen not to grow with the library.
 constexpr int kPresets = 50000;
+constexpr int kSmallLibraryPresets = 10000;
 
 // Each header in parentheses: one element of several literals on purpose, not a missing comma (clang warns).
 const char* const kHeaders[] = {
@@ -47,13 +51,13 @@ std::string scanPresetBody(std::size_t bytes) {
     return body;
 }
 
-// 50,000 presets of 2 to 8 KB in 500 folders three levels deep (10 x 10 x 5), each with a realistic
-// header and tags.
+// Presets of 2 to 8 KB, 100 to a folder three levels deep (at 50,000: 500 folders, 10 x 10 x 5), each with
+// a realistic header and tags.
 struct ScanLibrary {
-    ScanLibrary() {
+    explicit ScanLibrary(int presets) : presetCount(presets) {
         std::filesystem::copy_file(kProductData / "Wendelgram_Presets.tags", tagList);
         std::filesystem::copy_file(kProductData / "Wendelgram.nksmap", mapping);
-        for (int i = 0; i < kPresets; ++i) {
+        for (int i = 0; i < presets; ++i) {
             if (i % 100 == 0) std::filesystem::create_directories(file(i).parent_path());
             write(i, kHeaders[i % 3]);
         }
@@ -87,6 +91,7 @@ struct ScanLibrary {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    int presetCount;
     TempFolder folder{"scanbench"};
     std::filesystem::path tagList = folder / "Wendelgram_Presets.tags";
     std::filesystem::path mapping = folder / "Wendelgram.nksmap";
@@ -106,18 +111,44 @@ double processCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-ScanLibrary& scanLibrary() {
-    static ScanLibrary instance;
+ScanLibrary& scanLibrary(int presets = kPresets) {
+    if (presets == kSmallLibraryPresets) {
+        static ScanLibrary small(kSmallLibraryPresets);
+        return small;
+    }
+    static ScanLibrary instance(kPresets);
     return instance;
+}
+
+// The process's resident memory (VmRSS) and its peak since the last reset (VmHWM), in KiB.
+struct ResidentMemory {
+    double now = 0;
+    double peak = 0;
+};
+
+ResidentMemory residentMemory() {
+    ResidentMemory memory;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmRSS:")) memory.now = std::stod(line.substr(6));
+        if (line.starts_with("VmHWM:")) memory.peak = std::stod(line.substr(6));
+    }
+    return memory;
+}
+
+// Lets the peak start again from the memory resident now (Linux 4.0 and later).
+void resetPeakResidentMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The floors of a scan: every preset file of the library read whole (as the walk finds them), and only
 // stat-ed. The page cache is warm, as it is for the scans.
 void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
-    ScanLibrary& presets = scanLibrary();
+    ScanLibrary& presets = scanLibrary(static_cast<int>(state.range(1)));
     const bool read = state.range(0) != 0;
     std::vector<char> buffer(64 * 1024);
     std::size_t files = 0;
+    const double cpuStart = processCpuSeconds();
     for (auto _ : state) {
         files = 0;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(presets.presets)) {
@@ -133,25 +164,34 @@ void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
         }
     }
     state.counters["files"] = static_cast<double>(files);
+    // Beside the scan's cpu_s: on a loaded machine the ratio of the two CPU times says more than the walls.
+    state.counters["cpu_s"] = (processCpuSeconds() - cpuStart) /
+                              static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_ReadFloorOfTheLibrary)
-    ->ArgName("read")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"read", "presets"})
+    ->Args({0, kPresets})
+    ->Args({1, kSmallLibraryPresets})
+    ->Args({1, kPresets})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // A full scan of the library from an empty database, on the scan thread; the counters split the time
-// into the walk (file system), reading and parsing the headers, and the SQL.
+// into the walk (file system), reading and parsing the headers, and the SQL. peak_MiB is how far the
+// process's resident memory rose above where it stood before the scan: the same at both sizes when the
+// scan's memory does not grow with the library.
 void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
-    ScanLibrary& presets = scanLibrary();
+    ScanLibrary& presets = scanLibrary(static_cast<int>(state.range(0)));
     AM_Presets::ScanTimings timings;
     double closeSeconds = 0;
     double cpuSeconds = 0;
+    double peakMiB = 0;
     for (auto _ : state) {
         state.PauseTiming();
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(presets.database.string() + suffix);
+        resetPeakResidentMemory();
+        const double residentBefore = residentMemory().now;
         state.ResumeTiming();
         const double cpuStart = processCpuSeconds();
         auto database = AM_Presets::Database::create(presets.database);
@@ -160,8 +200,10 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         while (database->getImpl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         cpuSeconds = processCpuSeconds() - cpuStart;
+        peakMiB = std::max(peakMiB, (residentMemory().peak - residentBefore) / 1024.0);
         timings = database->getImpl().lastScanTimings();
-        if (timings.files != kPresets) state.SkipWithError("not every preset was indexed");
+        if (timings.files != static_cast<std::size_t>(presets.presetCount))
+            state.SkipWithError("not every preset was indexed");
         // The close (a checkpoint of what the journal still holds) is timed apart.
         state.PauseTiming();
         const auto closing = std::chrono::steady_clock::now();
@@ -176,11 +218,15 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     state.counters["sql_s"] = timings.sql;
     state.counters["close_s"] = closeSeconds;
     state.counters["cpu_s"] = cpuSeconds;
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    state.counters["maxrss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["peak_MiB"] = peakMiB;
 }
-BENCHMARK(BM_FullScanFromAnEmptyDatabase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FullScanFromAnEmptyDatabase)
+    ->ArgName("presets")
+    ->Arg(kSmallLibraryPresets)
+    ->Arg(kPresets)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 // A plug-in start with "Scan On Startup" over the scanned library, after `edits` presets were edited
 // (each rewritten with another header and a later modification time): from the open to the end of its

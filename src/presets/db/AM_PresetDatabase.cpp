@@ -19,11 +19,9 @@ constexpr const char* kPresetTables =
     "TEXT NOT NULL,format INT NOT NULL,path "
     "TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank "
     "TEXT);CREATE TABLE main.tagMap(presetID "
-    "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE UNIQUE INDEX idi ON "
-    "presets(presetID);CREATE INDEX idb ON "
+    "INTEGER NOT NULL,tagID INTEGER NOT NULL);CREATE INDEX idb ON "
     "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
-    "INDEX idp ON tagMap(presetID);CREATE "
-    "INDEX idt ON tagMap(tagID);CREATE INDEX ipa ON presets(path);CREATE "
+    "INDEX idp ON tagMap(presetID);CREATE INDEX ipa ON presets(path);CREATE "
     "INDEX inc ON presets(name COLLATE NOCASE, format, path);CREATE INDEX itp ON "
     "tagMap(tagID, presetID);";
 
@@ -33,17 +31,18 @@ struct IndexRow {
 };
 // The indexes an open repairs, in order.
 constexpr IndexRow kIndexes[] = {
-    {"idi", "CREATE UNIQUE INDEX idi ON presets(presetID);"},
     {"idb", "CREATE INDEX idb ON presets(bank);"},
     {"idx", "CREATE INDEX idx ON presets(name, format, path);"},
     {"idp", "CREATE INDEX idp ON tagMap(presetID);"},
-    {"idt", "CREATE INDEX idt ON tagMap(tagID);"},
     // The folder listings and the browser's name-sorted lists.
     {"ipa", "CREATE INDEX ipa ON presets(path);"},
     {"inc", "CREATE INDEX inc ON presets(name COLLATE NOCASE, format, path);"},
     // The tag filters: a tag's presets in order, without a visit to the rows.
     {"itp", "CREATE INDEX itp ON tagMap(tagID, presetID);"},
 };
+// Indexes that files of earlier versions hold and that only cost every write: idi repeats the integer
+// primary key, and idt on tagMap(tagID) is the start of itp, which serves every query idt served.
+constexpr const char* kDropRedundantIndexes = "DROP INDEX IF EXISTS main.idi;DROP INDEX IF EXISTS main.idt;";
 
 // The text index of the searches: every searched text column of every preset, cut into trigrams, so
 // that a contains-term reads the rows holding its text instead of testing every row. It holds the texts
@@ -277,6 +276,11 @@ void DatabaseImpl::createIndexes(const AM_Sqlite::Connection& on) {
 }
 
 void DatabaseImpl::repairIndexes() {
+    try {
+        AM_Sqlite::execute(connection, kDropRedundantIndexes);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: could not drop the redundant indexes. %s\n", e.what());
+    }
     for (const IndexRow& index : kIndexes) {
         try {
             if (schemaHas(connection, "index", index.name)) continue;

@@ -66,6 +66,9 @@ bool isFullWithRoomLeft(const std::exception& failure, const std::filesystem::pa
 enum class GlobalsCheck : int { created = 0, remade = 1, current = 2 };
 
 constexpr int kSchemaVersion = 8;
+// A full scan reads and writes the files in batches of this many: its memory is that of one batch,
+// whatever the library's size, and each batch's read costs one short transaction.
+constexpr std::size_t kScanBatchFiles = 2000;
 // How long a connection of the database waits for another connection's write lock.
 constexpr int kBusyTimeoutMilliseconds = 10000;
 // The page cache of the connection searches and listings read through (a negative cache_size is KiB).
@@ -172,6 +175,8 @@ struct OpenOptions {
 };
 
 class Database;
+class ScanStaging;
+enum class ScanRowTables;
 
 class DatabaseImpl : public AM_FilesystemObserver::Listener {
 public:
@@ -251,6 +256,9 @@ public:
     bool isScanRunning() const { return scanRunning.load(); }
     bool holdsLock() const { return lockHeld.load(); }
     ScanTimings lastScanTimings() const;
+    // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
+    // tests make it small, to see many batches in a small library. [GUI thread, before a scan starts]
+    void setScanBatchFiles(std::size_t files) { scanBatchFiles = std::max<std::size_t>(files, 1); }
     const std::filesystem::path& databaseFilePath() const { return databasePath; }
     // The stored scan state (any value but 1, 2, 3 reads as complete; a failing read as rebuild).
     // [any thread]
@@ -494,11 +502,28 @@ private:
     // or a file) is followed only when its target lies inside a root's folder, and a link to a folder
     // only when that folder is not listed yet, so that no loop (a link to an ancestor, or links leading
     // to each other) lists a folder twice. Folders reached without a link are always listed.
+    // How a walk hands on its files before it ends: every `files` collected records go to `take`, which
+    // empties the list; false from it ends the walk.
+    struct WalkBatches {
+        std::size_t files = 0;
+        std::function<bool(std::vector<ScanRecord>&)> take;
+    };
     struct FolderWalk {
         bool includeFiles = false;
         std::vector<ScanRecord>& records;
         std::vector<std::filesystem::path> canonicalRoots;
         std::unordered_set<std::string> listed; // the canonical folders of the nodes listed so far
+        const WalkBatches* batches = nullptr;   // null: every file stays in `records`
+        bool stopped = false;                   // a batch ended the walk
+    };
+    // What a scan's reads share across its batches.
+    struct ScanPass {
+        bool profile = false;
+        ScanFileStatistics statistics;
+        std::map<std::string, int> droppedTags;
+        std::size_t filesWalked = 0; // the records read so far, of every batch
+        ScanTimings spent;
+        bool failed = false; // a batch could not be written
     };
     bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
                        const std::string& databaseFolder, FolderWalk& walk) const;
@@ -510,7 +535,27 @@ private:
     // path is.
     void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
                            std::vector<ScanRecord>& records, int folder = -1) const;
-    void parseScanRecords(std::vector<ScanRecord>& records, bool profile, ScanFileStatistics& statistics);
+    // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
+    // after `pass.filesWalked` among `expected` files in all.
+    void parseScanRecords(std::vector<ScanRecord>& records, ScanPass& pass, std::size_t expected);
+    // Where a full scan's batches go: straight into the library's tables when it holds no preset (its
+    // indexes and text index dropped, to be built once over every row at the end: cheaper than row by
+    // row), else into staging tables. Throws the SQLite exception. [the scan thread]
+    ScanRowTables prepareFullScanRows(const AM_Sqlite::Connection& on);
+    // After a scan that wrote its batches into the library stopped or failed half-way: the indexes and the
+    // text index built over the rows written, so that readers find them as always; a failure is logged
+    // (the next open repairs them). [the scan thread]
+    void completeLibraryIndexes(const AM_Sqlite::Connection& on);
+    // A full scan's batch of walked files, read and written (ScanStaging), then emptied. False when the
+    // scan is to end: aborted, or the rows could not be written. [the scan thread]
+    bool stageBatch(ScanStaging& staging, std::vector<ScanRecord>& batch, ScanPass& pass);
+    // Writes what a scan found in one transaction: the staged rows of a full scan (`staging`) in place of
+    // every row, else the changes `plan` and `records` hold; notes the files written. False, logged, when
+    // nothing was written. [the scan thread]
+    bool writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                       const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass);
+    // The update failure the user is told of, once: the rows found before stay. [any thread]
+    void noteScanNotWritten(const std::exception& failure);
     // Reads and parses one file's header; answers the seconds spent reading and parsing. `folder` is the
     // file's folder held open, or negative.
     std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
@@ -527,18 +572,18 @@ private:
     // The incremental scan's writes inside the caller's transaction; throws the SQLite exception.
     void writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
                           const IncrementalPlan& plan);
-    // The full scan's writes inside the caller's transaction: every row anew, the text index filled at
-    // once, the marks given back from the dump; throws the SQLite exception.
-    void writeAllRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records, bool profile);
-    // "ANALYZE idt;", or a warning when the index is missing.
+    // The full scan's writes inside the caller's transaction: every row anew from `staging` (unless its
+    // batches went into the library already), the indexes and the text index filled at once, the marks
+    // given back from the dump; throws the SQLite exception.
+    void writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile);
+    // "ANALYZE itp;" (the tag index the tag filters read), or a warning when the index is missing.
     static void analyseTagIndex(const AM_Sqlite::Connection& on);
     // The table of the size and modification time each row was read at; created when missing.
     static void createFileStatusTable(const AM_Sqlite::Connection& on);
     bool finishScan(const AM_Sqlite::Connection& on);
-    // Writes the scan's rows in one transaction: all of them anew, or with `incremental` only the
-    // changes it holds. False, logged, when nothing was written.
-    bool insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records, bool profile,
-                       const IncrementalPlan* incremental);
+    // Runs `write` (writeAllRows or writeChangedRows) in one transaction. False, logged, when nothing was
+    // written.
+    bool insertPresets(const AM_Sqlite::Connection& on, bool profile, const std::function<void()>& write);
     bool scanAborted(const AM_Sqlite::Connection& on);
     // The favourite marks are the tag numbers 0 (junk) to this count - 1.
     std::int64_t favouriteMarkCount() const;
@@ -553,11 +598,11 @@ private:
     void setFavouriteMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
     void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const;
     void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
-    // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`); complete is
-    // false when a root failed.
+    // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`, or handed on
+    // to `batches` as they come); complete is false when a root failed.
     std::shared_ptr<FolderCacheNode> walkFolders(const std::vector<RootFolder>& walkRoots, bool includeFiles,
                                                  std::vector<ScanRecord>& records, bool profile,
-                                                 bool& complete);
+                                                 bool& complete, const WalkBatches* batches = nullptr);
     double secondsSinceOrigin() const;
     // Rows, tags and file changes on a given connection (the worker's own, or the object's).
     bool removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks);
@@ -624,6 +669,7 @@ private:
     // preset replaced by a copy is never confused with it (its list rows, its selection, the current one).
     std::atomic<std::int64_t> highestRemovedID{0};
     std::atomic<bool> abortRequested{false};
+    std::size_t scanBatchFiles = kScanBatchFiles;
     // Guards the scan and the folder rebuild (held by the scan for its whole run; GUI calls only try it).
     std::mutex scanMutex;
 

@@ -12,6 +12,7 @@
 #include "platform/posix/FileStatus.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_ScanRowWriter.h"
+#include "presets/db/AM_ScanStaging.h"
 #include "presets/files/AM_MetaParser.h"
 
 namespace AM_Presets {
@@ -19,7 +20,6 @@ namespace {
 
 // A preset larger than this is indexed without its header: no header is anywhere near this size.
 constexpr std::uint64_t kMaxPresetBytes = 64u * 1024 * 1024;
-constexpr std::size_t kReservedRecords = 30000;
 // The first read of a preset: one page, which holds the whole header of any preset the plug-in writes.
 constexpr std::size_t kHeaderReadBytes = 4096;
 constexpr int kSlowScanSeconds = 60;
@@ -227,7 +227,8 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
     ScanGuard guard(scanRunning, state);
     const auto start = Clock::now();
     scanProgress = 0;
-    ScanTimings spent;
+    ScanPass pass;
+    pass.profile = profile;
     publish(nullptr, true);
 
     const AM_Sqlite::Connection on = openScanConnection();
@@ -235,52 +236,68 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
         logStatistics(on);
         AM_STD::debugPrint("scanning presets:\n");
     }
+    // A full scan reads and stages the files batch by batch as the walk finds them; an incremental one
+    // compares every walked file with the stored rows first, so it keeps them all (the few it reads).
     std::vector<ScanRecord> records;
-    records.reserve(kReservedRecords);
+    std::optional<ScanStaging> staging;
+    WalkBatches batches;
+    if (!incremental) {
+        staging.emplace(on, prepareFullScanRows(on));
+        batches = {scanBatchFiles,
+                   [&](std::vector<ScanRecord>& batch) { return stageBatch(*staging, batch, pass); }};
+    }
     bool walked = true;
-    auto tree = walkFolders(scanRoots, true, records, profile, walked);
-    spent.walk = scanSecondsSince(start);
-    if (abortRequested.load()) return scanAborted(on);
-    if (!walked) return false;
+    auto tree = walkFolders(scanRoots, true, records, profile, walked, staging ? &batches : nullptr);
+    if (staging && !pass.failed && !abortRequested.load()) stageBatch(*staging, records, pass);
+    pass.spent.walk = scanSecondsSince(start) - pass.spent.read - pass.spent.sql;
+    // Batches written into the library stay when the scan ends early: they get their indexes.
+    const auto endEarly = [&](bool aborted) {
+        if (staging && staging->writesLibrary()) completeLibraryIndexes(on);
+        return aborted ? scanAborted(on) : false;
+    };
+    if (abortRequested.load()) return endEarly(true);
+    if (!walked || pass.failed) return endEarly(false);
 
     auto sqlStart = Clock::now();
     tree->saveDirectoryCache(on, profile);
     publish(tree, true);
-    spent.sql += scanSecondsSince(sqlStart);
+    pass.spent.sql += scanSecondsSince(sqlStart);
     if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
     IncrementalPlan plan;
-    if (incremental) plan = matchStoredRows(on, records);
-
-    const auto readStart = Clock::now();
-    ScanFileStatistics fileStatistics;
-    parseScanRecords(records, profile, fileStatistics);
-    spent.read = scanSecondsSince(readStart);
-    if (abortRequested.load()) return scanAborted(on);
+    if (incremental) {
+        plan = matchStoredRows(on, records);
+        const auto readStart = Clock::now();
+        parseScanRecords(records, pass, records.size());
+        pass.spent.read += scanSecondsSince(readStart);
+    }
+    for (const auto& [key, count] : pass.droppedTags)
+        AM_STD::debugPrintf("Dropping tag '%s' %d times.\n", key.c_str(), count);
+    if (abortRequested.load()) return endEarly(true);
 
     if (slow) {
         while (scanSecondsSince(start) < kSlowScanSeconds && !abortRequested.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (abortRequested.load()) return scanAborted(on);
+        if (abortRequested.load()) return endEarly(true);
     }
 
     state = DatabaseState::rebuilding;
     sqlStart = Clock::now();
-    const bool inserted = insertPresets(on, records, profile, incremental ? &plan : nullptr);
-    spent.files = countFilesToWrite(records);
+    const bool inserted = writeScanRows(on, records, staging ? &*staging : nullptr, plan, pass);
     std::vector<ScanRecord>().swap(records);
     if (!inserted) {
         // The earlier rows stand (the insert rolled back); the stored state still asks for a scan.
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
-        return false;
+        return endEarly(false);
     }
+    staging.reset();
     if (withOldMarkLists) importOldMarkLists(on, profile);
     AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", scanSecondsSince(start));
-    if (profile) logFileStatistics(fileStatistics);
+    if (profile) logFileStatistics(pass.statistics);
     const bool finished = finishScan(on);
-    spent.sql += scanSecondsSince(sqlStart);
+    pass.spent.sql += scanSecondsSince(sqlStart);
     {
         std::lock_guard<std::mutex> treeGuard(treeMutex);
-        timings = spent;
+        timings = pass.spent;
     }
     if (!finished) return false;
     auto publishedTree = std::make_shared<FolderCacheNode>();
@@ -289,6 +306,85 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
     state = DatabaseState::ready;
     scanRunning = false;
     return true;
+}
+
+bool DatabaseImpl::writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                                 const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass) {
+    if (staging != nullptr) {
+        pass.spent.files = staging->files();
+        return insertPresets(on, pass.profile, [&] { writeAllRows(on, *staging, pass.profile); });
+    }
+    pass.spent.files = countFilesToWrite(records);
+    // Nothing changed: no transaction, so that a start over an unchanged library writes no row.
+    if (plan.gone.empty() && !plan.staleStatuses && pass.spent.files == 0) return true;
+    return insertPresets(on, pass.profile, [&] { writeChangedRows(on, records, plan); });
+}
+
+ScanRowTables DatabaseImpl::prepareFullScanRows(const AM_Sqlite::Connection& on) {
+    AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
+    ScanRowTables tables = ScanRowTables::staging;
+    try {
+        if (AM_Sqlite::queryInt64(on, "SELECT EXISTS (SELECT 1 FROM main.presets);") == 0) {
+            // Tags or statuses without a preset row belong to no file: the full scan would delete them.
+            dropTextIndex(on);
+            dropIndexes(on);
+            createFileStatusTable(on);
+            AM_Sqlite::execute(on, "DELETE FROM main.tagMap; DELETE FROM main.presetFiles;");
+            tables = ScanRowTables::library;
+        }
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        transaction.rollback();
+        throw;
+    }
+    if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    return tables;
+}
+
+void DatabaseImpl::completeLibraryIndexes(const AM_Sqlite::Connection& on) {
+    try {
+        AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
+        try {
+            createIndexes(on);
+            buildTextIndex(on);
+        } catch (const AM_Sqlite::sqlite_exception&) {
+            transaction.rollback();
+            throw;
+        }
+        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("ERROR: the indexes of the rows scanned so far could not be built: %s\n",
+                            e.what());
+    }
+}
+
+bool DatabaseImpl::stageBatch(ScanStaging& staging, std::vector<ScanRecord>& batch, ScanPass& pass) {
+    if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
+    const auto readStart = Clock::now();
+    // The files still to come are not known before the walk ends: the progress counts one more batch.
+    parseScanRecords(batch, pass, pass.filesWalked + batch.size() + scanBatchFiles);
+    pass.filesWalked += batch.size();
+    pass.spent.read += scanSecondsSince(readStart);
+    if (abortRequested.load()) return false;
+    const auto sqlStart = Clock::now();
+    try {
+        staging.write(batch);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        // Staging tables live in SQLite's own temporary file, not in the library: no sign of its damage.
+        AM_STD::debugPrintf("Database::Impl::stageBatch - sqlite error:%s\n", e.what());
+        if (!staging.writesLibrary() || !noteDamage(e)) noteScanNotWritten(e);
+        pass.failed = true;
+        return false;
+    }
+    pass.spent.sql += scanSecondsSince(sqlStart);
+    batch.clear();
+    return true;
+}
+
+void DatabaseImpl::noteScanNotWritten(const std::exception& failure) {
+    updateFailed.store(true);
+    setUserNotice(fmt::format("The preset database could not be written ({}). The presets found "
+                              "before stay listed; the next start scans again.",
+                              failure.what()));
 }
 
 bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on) {
@@ -319,11 +415,11 @@ bool DatabaseImpl::scanAborted(const AM_Sqlite::Connection& on) {
 std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<RootFolder>& walkRoots,
                                                            bool includeFiles,
                                                            std::vector<ScanRecord>& records, bool profile,
-                                                           bool& complete) {
+                                                           bool& complete, const WalkBatches* batches) {
     auto tree = std::make_shared<FolderCacheNode>();
     const auto start = Clock::now();
     complete = true;
-    FolderWalk walk{includeFiles, records, {}, {}};
+    FolderWalk walk{includeFiles, records, {}, {}, batches};
     for (const RootFolder& root : walkRoots) {
         std::error_code error;
         const auto canonical = std::filesystem::canonical(root.fileSystemRoot, error);
@@ -343,7 +439,7 @@ std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<Roo
             AM_STD::debugPrint("       preset browser content might not be correct.\n");
             complete = false;
         }
-        if (abortRequested.load()) break;
+        if (abortRequested.load() || walk.stopped) break;
     }
     return tree;
 }
@@ -381,11 +477,11 @@ bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem:
             links.push_back(entry);
         else if (!entryError)
             scanEntry(node, entry, databaseFolder, open.descriptor(), walk);
-        if (abortRequested.load()) return false;
+        if (abortRequested.load() || walk.stopped) return false;
     }
     for (const std::filesystem::directory_entry& entry : links) {
         scanEntry(node, entry, databaseFolder, open.descriptor(), walk);
-        if (abortRequested.load()) return false;
+        if (abortRequested.load() || walk.stopped) return false;
     }
     return true;
 }
@@ -406,6 +502,8 @@ void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::direc
         if (error || !isInsideAny(target, walk.canonicalRoots)) return;
     }
     collectPresetFile(path, databaseFolder, walk.records, folder);
+    if (walk.batches != nullptr && walk.records.size() >= walk.batches->files)
+        walk.stopped = !walk.batches->take(walk.records);
 }
 
 void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
@@ -514,10 +612,8 @@ void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
     }
 }
 
-void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profile,
-                                    ScanFileStatistics& statistics) {
-    std::map<std::string, int> droppedTags;
-    std::size_t done = 0;
+void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, ScanPass& pass, std::size_t expected) {
+    std::size_t done = pass.filesWalked;
     // The walk gives the files folder by folder: each folder is held open while its files are read.
     std::string openPath;
     std::optional<platform::OpenFolder> open;
@@ -530,39 +626,30 @@ void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, bool profi
             openPath = folder;
             open.emplace(openPath);
         }
-        const auto [load, parse] = readHeader(record, droppedTags, open->descriptor());
+        const auto [load, parse] = readHeader(record, pass.droppedTags, open->descriptor());
         const double whole = scanSecondsSince(start);
-        statistics.scan.add(whole);
-        statistics.load.add(load);
-        statistics.parse.add(parse);
-        if (profile)
+        pass.statistics.scan.add(whole);
+        pass.statistics.load.add(load);
+        pass.statistics.parse.add(parse);
+        if (pass.profile)
             AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", secondsSinceOrigin(),
                                 ("scan h2p preset '" + record.file + "'").c_str(), whole, load, parse);
-        scanProgress = static_cast<float>(done) / static_cast<float>(records.size());
+        scanProgress = static_cast<float>(done) / static_cast<float>(expected);
         if (abortRequested.load()) {
             AM_STD::debugPrint("terminate during scan presets detected.\n");
             return;
         }
     }
-    for (const auto& [key, count] : droppedTags)
-        AM_STD::debugPrintf("Dropping tag '%s' %d times.\n", key.c_str(), count);
 }
 
-bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                                 bool profile, const IncrementalPlan* incremental) {
-    // Nothing changed: no transaction, so that a start over an unchanged library writes no row.
-    if (incremental != nullptr && incremental->gone.empty() && !incremental->staleStatuses &&
-        countFilesToWrite(records) == 0)
-        return true;
+bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, bool profile,
+                                 const std::function<void()>& write) {
     const auto start = Clock::now();
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         try {
             createFileStatusTable(on);
-            if (incremental != nullptr)
-                writeChangedRows(on, records, *incremental);
-            else
-                writeAllRows(on, records, profile);
+            write();
             if (profile)
                 AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", secondsSinceOrigin(),
                                     scanSecondsSince(start));
@@ -574,10 +661,7 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("Database::Impl::insertPresets - sqlite error:%s\n", e.what());
         if (!noteDamage(e)) {
-            updateFailed.store(true);
-            setUserNotice(fmt::format("The preset database could not be written ({}). The presets found "
-                                      "before stay listed; the next start scans again.",
-                                      e.what()));
+            noteScanNotWritten(e);
             // The rolled-back rows may have grown the journal by the whole index: give the space back.
             try {
                 AM_Sqlite::execute(on, "PRAGMA wal_checkpoint(TRUNCATE);");
@@ -592,16 +676,11 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, const std::vec
     return true;
 }
 
-void DatabaseImpl::writeAllRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                                bool profile) {
+void DatabaseImpl::writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile) {
     // Every row is new: the indexes are filled at once afterwards, by sorting, instead of row by row.
     dropTextIndex(on);
     dropIndexes(on);
-    AM_Sqlite::execute(on, "DELETE FROM presets; DELETE FROM tagMap; DELETE FROM presetFiles;");
-    ScanRowWriter writer(on);
-    std::int64_t nextID = 0;
-    for (const ScanRecord& record : records)
-        if (record.type != kNoPreset) writer.insert(nextID++, record);
+    staging.copyIntoLibrary();
     createIndexes(on);
     buildTextIndex(on);
     analyseTagIndex(on);
@@ -611,10 +690,10 @@ void DatabaseImpl::writeAllRows(const AM_Sqlite::Connection& on, const std::vect
 void DatabaseImpl::analyseTagIndex(const AM_Sqlite::Connection& on) {
     if (AM_Sqlite::queryInt64(
             on,
-            "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND name='idt' COLLATE NOCASE;") != 0)
-        AM_Sqlite::execute(on, "ANALYZE idt;");
+            "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND name='itp' COLLATE NOCASE;") != 0)
+        AM_Sqlite::execute(on, "ANALYZE itp;");
     else
-        AM_STD::debugPrint("Performane Warning: index 'idt' does not exist. Operations might be slow.\n");
+        AM_STD::debugPrint("Performane Warning: index 'itp' does not exist. Operations might be slow.\n");
 }
 
 std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,

@@ -30,18 +30,37 @@ void bindText(AM_Sqlite::Statement& statement, int index, const std::string& tex
     statement.bindTextAsIs(index, text);
 }
 
-constexpr const char* kInsertPreset = "INSERT INTO main.presets (presetID, name, format, path, last, author, "
-                                      "desc, use, bank) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);";
-constexpr const char* kInsertTag = "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);";
-// The file's identity beside its size and modification time: a row whose identity no longer matches
-// (its preset renamed, or the IDs given anew by another writer) never passes for unchanged.
-constexpr const char* kInsertFileStatus = "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, "
-                                          "format, size, modified) VALUES(?, ?, ?, ?, ?, ?);";
+// The inserts by target (ScanRowTables): the staging tables have the columns and constraints of the
+// library's, so that a row either refuses is refused by both.
+struct InsertRow {
+    const char* preset;
+    const char* tag;
+    // The file's identity beside its size and modification time: a row whose identity no longer matches
+    // (its preset renamed, or the IDs given anew by another writer) never passes for unchanged.
+    const char* fileStatus;
+};
+constexpr InsertRow kInserts[] = {
+    {"INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, bank) "
+     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);",
+     "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);",
+     "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, format, size, modified) "
+     "VALUES(?, ?, ?, ?, ?, ?);"},
+    {"INSERT INTO temp.scanPresets (presetID, name, format, path, last, author, desc, use, bank) "
+     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);",
+     "INSERT INTO temp.scanTagMap(presetID,tagID) VALUES(?,?);",
+     "INSERT OR REPLACE INTO temp.scanPresetFiles(presetID, path, name, format, size, modified) "
+     "VALUES(?, ?, ?, ?, ?, ?);"},
+};
+
+const InsertRow& insertsInto(ScanRowTables tables) {
+    return kInserts[tables == ScanRowTables::library ? 0 : 1];
+}
 
 } // namespace
 
-ScanRowWriter::ScanRowWriter(const AM_Sqlite::Connection& on)
-    : presetInsert(on, kInsertPreset), tagInsert(on, kInsertTag), statusInsert(on, kInsertFileStatus),
+ScanRowWriter::ScanRowWriter(const AM_Sqlite::Connection& on, ScanRowTables tables)
+    : presetInsert(on, insertsInto(tables).preset), tagInsert(on, insertsInto(tables).tag),
+      statusInsert(on, insertsInto(tables).fileStatus),
       headerTexts(on, "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;"),
       catalogueTags(on, "SELECT tagID FROM main.tagMap WHERE presetID=? AND tagID>=10000;"),
       // Without the text columns, so that the text index's update trigger does not fire.

@@ -7,19 +7,24 @@
 
 namespace AM_Presets {
 
+// Where a writer's inserts go: the library's own tables, or the full scan's staging tables in the
+// connection's temporary schema (ScanStaging), which take every row before the one transaction that
+// replaces the library's.
+enum class ScanRowTables { library, staging };
+
 // The statements that write the rows of scanned files: the preset row, its catalogue tags and its file
 // status (main.presetFiles), prepared once per scan. Every call runs inside the caller's transaction and
 // throws the SQLite exception of a failure; a row a constraint refuses is left out.
 // [the thread that writes on `on`]
 class ScanRowWriter {
 public:
-    explicit ScanRowWriter(const AM_Sqlite::Connection& on);
+    explicit ScanRowWriter(const AM_Sqlite::Connection& on, ScanRowTables tables = ScanRowTables::library);
 
-    // Inserts the file's rows under `id`; false when the preset row was refused.
+    // Inserts the file's rows under `id` (into `tables`); false when the preset row was refused.
     bool insert(std::int64_t id, const ScanRecord& record);
-    // Brings the rows of `id` to what the file read again holds, writing only what differs (a preset
-    // saved again with new parameters keeps its header: only its time and file status change). Marks
-    // (tags below the catalogue's) stay.
+    // Brings the rows of `id` (always the library's) to what the file read again holds, writing only what
+    // differs (a preset saved again with new parameters keeps its header: only its time and file status
+    // change). Marks (tags below the catalogue's) stay.
     void rewrite(std::int64_t id, const ScanRecord& record);
     // Deletes the rows of `id`, its marks among them.
     void remove(std::int64_t id);

@@ -43,8 +43,11 @@ TEST(AM_PresetDatabase, ANewFileIsBuiltWithTheSchemaAndAFullScanIndexesEveryPres
 
     EXPECT_EQ(rig.sqlite("PRAGMA journal_mode;"), "wal\n");
     EXPECT_EQ(rig.sqlite("SELECT version, scan, count, dbcc FROM globals;"), "8|0|1|1\n");
-    EXPECT_EQ(rig.sqlite("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'id_' ORDER BY 1;"),
-              "idb\nidi\nidp\nidt\nidx\n");
+    EXPECT_EQ(rig.sqlite("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite%' "
+                         "ORDER BY 1;"),
+              "idb\nidp\nidx\ninc\nipa\nitp\n")
+        << "no index that repeats the primary key or the start of another";
+    EXPECT_EQ(rig.sqlite("SELECT idx FROM sqlite_stat1 ORDER BY 1;"), "itp\n");
     EXPECT_EQ(rig.sqlite("PRAGMA integrity_check;"), "ok\n");
     EXPECT_EQ(rig.sqlite("ATTACH " + shellQuoted(rig.tagList.string() + "db") +
                          " AS t; SELECT tagCreate = (SELECT creation FROM t.tagGlobals) FROM globals;"),
@@ -97,7 +100,7 @@ TEST(AM_PresetDatabase, ACurrentCompleteFileWithoutScanOnStartupIsReadyAtOnce) {
     EXPECT_FALSE(rig.open(*second, options)) << "a second open";
 }
 
-TEST(AM_PresetDatabase, AnOldSchemaIsRemadeAndMissingIndexesAreRepaired) {
+TEST(AM_PresetDatabase, AnOldSchemaIsRemadeMissingIndexesAreRepairedAndRedundantOnesDropped) {
     PresetDatabaseRig rig;
     rig.writePreset("a.h2p", "Bank:\n'B'\n");
     {
@@ -105,16 +108,20 @@ TEST(AM_PresetDatabase, AnOldSchemaIsRemadeAndMissingIndexesAreRepaired) {
         ASSERT_TRUE(rig.open(*first));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
     }
-    rig.sqlite("DROP INDEX idt; DROP INDEX idb;");
+    // A file of an earlier version: its two redundant indexes go.
+    rig.sqlite(
+        "DROP INDEX idp; DROP INDEX idb; CREATE UNIQUE INDEX idi ON presets(presetID); CREATE INDEX idt "
+        "ON tagMap(tagID);");
     {
         LogCapture log;
         auto second = rig.make();
         ASSERT_TRUE(rig.open(*second));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*second));
-        EXPECT_TRUE(log.contains("WARNING: index idt didn't exist. Trying to create.")) << log.text();
+        EXPECT_TRUE(log.contains("WARNING: index idp didn't exist. Trying to create.")) << log.text();
         EXPECT_EQ(
-            rig.sqlite("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN ('idt','idb');"),
-            "2\n");
+            rig.sqlite("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'id_' ORDER BY 1;"),
+            "idb\nidp\nidx\n");
+        EXPECT_EQ(rig.sqlite("PRAGMA integrity_check;"), "ok\n");
     }
     rig.sqlite("UPDATE globals SET version=7; DELETE FROM presets;");
     auto third = rig.make();

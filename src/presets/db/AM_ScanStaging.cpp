@@ -1,0 +1,77 @@
+#include "presets/db/AM_ScanStaging.h"
+
+#include <sqlite3.h>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+
+namespace AM_Presets {
+namespace {
+
+// The columns and constraints of main.presets, main.tagMap and main.presetFiles, so that a row either
+// refuses is refused by both.
+constexpr const char* kCreateStaging =
+    "DROP TABLE IF EXISTS temp.scanPresets;DROP TABLE IF EXISTS temp.scanTagMap;"
+    "DROP TABLE IF EXISTS temp.scanPresetFiles;"
+    "CREATE TEMP TABLE scanPresets(presetID INTEGER PRIMARY KEY NOT NULL,name TEXT NOT NULL,format INT NOT "
+    "NULL,path TEXT NOT NULL,last INT NOT NULL,author TEXT,desc TEXT,use TEXT,bank TEXT);"
+    "CREATE TEMP TABLE scanTagMap(presetID INTEGER NOT NULL,tagID INTEGER NOT NULL);"
+    "CREATE TEMP TABLE scanPresetFiles(presetID INTEGER PRIMARY KEY NOT NULL, path TEXT NOT NULL, name TEXT "
+    "NOT NULL, format INT NOT NULL, size INT NOT NULL, modified INT NOT NULL);";
+
+constexpr const char* kDropStaging = "DROP TABLE IF EXISTS temp.scanPresets;DROP TABLE IF EXISTS "
+                                     "temp.scanTagMap;DROP TABLE IF EXISTS temp.scanPresetFiles;";
+
+// The tag rows keep the order they were staged in (their rowids), as the rows a scan writes directly do.
+constexpr const char* kCopyIntoLibrary =
+    "DELETE FROM main.presets; DELETE FROM main.tagMap; DELETE FROM main.presetFiles;"
+    "INSERT INTO main.presets(presetID, name, format, path, last, author, desc, use, bank) SELECT presetID, "
+    "name, format, path, last, author, desc, use, bank FROM temp.scanPresets ORDER BY presetID;"
+    "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, tagID FROM temp.scanTagMap ORDER BY rowid;"
+    "INSERT INTO main.presetFiles(presetID, path, name, format, size, modified) SELECT presetID, path, "
+    "name, format, size, modified FROM temp.scanPresetFiles ORDER BY presetID;";
+
+} // namespace
+
+ScanStaging::ScanStaging(const AM_Sqlite::Connection& on, ScanRowTables tables)
+    : on(on), tables(tables), writer(withStagingTables(on, tables), tables) {}
+
+ScanStaging::~ScanStaging() {
+    if (writesLibrary()) return;
+    try {
+        AM_Sqlite::execute(on, kDropStaging);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
+}
+
+const AM_Sqlite::Connection& ScanStaging::withStagingTables(const AM_Sqlite::Connection& on,
+                                                            ScanRowTables tables) {
+    if (tables == ScanRowTables::library) return on;
+    // Spilled to a file beyond the cache whatever the build's default: in memory the staged rows would
+    // be the very growth with the library that staging avoids.
+    AM_Sqlite::execute(on, "PRAGMA temp_store=FILE;");
+    AM_Sqlite::execute(on, kCreateStaging);
+    return on;
+}
+
+void ScanStaging::write(const std::vector<ScanRecord>& batch) {
+    // Into the temporary schema deferred, so that the library's write lock is never taken; into the
+    // library immediate, held only for the batch.
+    AM_Sqlite::Transaction transaction(on, writesLibrary() ? AM_Sqlite::Transaction::Kind::immediate
+                                                           : AM_Sqlite::Transaction::Kind::deferred);
+    try {
+        for (const ScanRecord& record : batch)
+            if (record.type != kNoPreset) writer.insert(nextID++, record);
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        transaction.rollback();
+        throw;
+    }
+    if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+}
+
+void ScanStaging::copyIntoLibrary() const {
+    if (writesLibrary()) return;
+    AM_Sqlite::execute(on, kCopyIntoLibrary);
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,190 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/PresetDatabaseRig.h"
+
+namespace {
+
+// Headers of every kind the scan reads: tags of sub-groups, a value no tag matches (dropped), texts
+// with quotes and non-ASCII letters, none at all, and one that runs past the first page of its file.
+std::string batchHeader(int i) {
+    switch (i % 5) {
+    case 0:
+        return "Author:\n'Ada'\n\nBank:\n'Tape'\n\nCategories:\n'Echo:Tape Echo'\n\nCharacter:\n'Warm'\n";
+    case 1:
+        return "Bank:\n'Dubs'\n\nDescription:\n'D\\'un caf\xC3\xA9'\n\nCategories:\n'Echo:Dub Echo, "
+               "Echo:Nowhere'\n\nCharacter:\n'Dark'\n";
+    case 2:
+        return "Usage:\n'Mod wheel'\n";
+    case 3:
+        return "Description:\n'" + std::string(6000, 'x') + "'\n\nCharacter:\n'Wide'\n";
+    default:
+        return "";
+    }
+}
+
+// Everything a scan writes, IDs and order included: the rows, the tags and marks, the file statuses,
+// the text index's texts and the indexes.
+std::string everyScanRow(const PresetDatabaseRig& rig) {
+    return rig.sqlite("SELECT * FROM presets ORDER BY presetID;"
+                      "SELECT presetID, tagID FROM tagMap ORDER BY presetID, tagID;"
+                      "SELECT * FROM presetFiles ORDER BY presetID;"
+                      "SELECT rowid, * FROM presetText ORDER BY rowid;"
+                      "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name;");
+}
+
+TEST(AM_PresetDatabaseScanBatches, AScanInManySmallBatchesWritesWhatOneBatchWritesAndKeepsTheMarks) {
+    PresetDatabaseRig rig;
+    for (int i = 0; i < 60; ++i)
+        rig.writePreset("Set " + std::to_string(i / 12) + "/Part " + std::to_string(i / 4 % 3) + "/p" +
+                            std::to_string(i) + ".h2p",
+                        batchHeader(i));
+    std::ofstream(rig.presets / "Set 1" / "host.fxp", std::ios::binary) << "CcnK";
+    std::ofstream(rig.presets / "Set 2" / "empty.h2p");
+    auto database = rig.make();
+    // The first scan of the file, in batches of 7 (the last one shorter).
+    database->getImpl().setScanBatchFiles(7);
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(database->getImpl().lastScanTimings().files, 61u);
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE length(desc) = 6000;"), "12\n")
+        << "headers past the first page read whole";
+    EXPECT_EQ(rig.sqlite("INSERT INTO tagMap SELECT presetID, 1 FROM presets WHERE name IN ('p3', 'p40');"
+                         "INSERT INTO tagMap SELECT presetID, 0 FROM presets WHERE name = 'p17';"),
+              "");
+    const std::string batched = everyScanRow(rig);
+    ASSERT_NE(batched.find("|Dubs\n"), std::string::npos) << batched;
+
+    // A full rescan in one batch gives the same rows under the same IDs, the marks given back.
+    database->getImpl().setScanBatchFiles(100000);
+    ASSERT_TRUE(database->getImpl().startRescan(false));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(everyScanRow(rig), batched);
+}
+
+TEST(AM_PresetDatabaseScanBatches,
+     AFullScanLeavesTheLibraryUnlockedAndUnchangedUntilItWritesAndAStopKeepsIt) {
+    PresetDatabaseRig rig;
+    for (int i = 0; i < 30; ++i)
+        rig.writePreset("Set " + std::to_string(i / 10) + "/p" + std::to_string(i) + ".h2p", batchHeader(i));
+    {
+        auto first = rig.make();
+        ASSERT_TRUE(rig.open(*first));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
+    }
+    EXPECT_EQ(rig.sqlite("INSERT INTO tagMap SELECT presetID, 2 FROM presets WHERE name = 'p5';"
+                         "UPDATE globals SET scan = 2;"),
+              "");
+    const std::string before = everyScanRow(rig);
+    rig.writePreset("Set 3/new.h2p", batchHeader(0));
+
+    // A start after a crash scans everything again; slow, it waits before it writes the rows.
+    auto database = rig.make();
+    database->getImpl().setScanBatchFiles(4);
+    AM_Presets::OpenOptions options;
+    options.slow = true;
+    ASSERT_TRUE(rig.open(*database, options));
+    // The walk publishes its folders once it has read and staged every file.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!database->isCachedFolder(rig.presets / "Set 3") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(database->isCachedFolder(rig.presets / "Set 3"));
+    ASSERT_TRUE(database->getImpl().isScanRunning());
+    EXPECT_EQ(rig.sqlite("PRAGMA busy_timeout = 0; BEGIN IMMEDIATE; SELECT count(*) FROM presets; ROLLBACK;"),
+              "0\n30\n")
+        << "another writer gets the write lock at once";
+    EXPECT_EQ(everyScanRow(rig), before);
+
+    database->getImpl().abortScan();
+    EXPECT_FALSE(database->getImpl().isScanRunning());
+    EXPECT_EQ(everyScanRow(rig), before) << "a stopped scan changes no row and loses no mark";
+    EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "3\n") << "the next start scans again";
+}
+
+} // namespace
+
+namespace {
+
+// What every reader relies on, wherever a scan stopped: the indexes and the text index there, a text,
+// a file status and only known presets' tags for every row, and a sound file.
+std::string libraryConsistency(const PresetDatabaseRig& rig) {
+    return rig.sqlite(
+        "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') "
+        "AND name NOT LIKE 'sqlite%' ORDER BY name);"
+        "SELECT (SELECT count(*) FROM presets) = (SELECT count(*) FROM presetText), "
+        "(SELECT count(*) FROM presets) = (SELECT count(*) FROM presetFiles JOIN presets USING (presetID)), "
+        "(SELECT count(*) FROM tagMap WHERE presetID NOT IN (SELECT presetID FROM presets));"
+        "PRAGMA integrity_check;");
+}
+
+constexpr const char* kConsistent = "idb,idp,idx,inc,ipa,itp,presetTextDelete,presetTextInsert,"
+                                    "presetTextUpdate\n1|1|0\nok\n";
+
+TEST(AM_PresetDatabaseScanBatches,
+     AFirstScanWritesEachBatchIntoTheLibraryAndAStopLeavesThemIndexedAndResumable) {
+    PresetDatabaseRig rig;
+    for (int i = 0; i < 30; ++i)
+        rig.writePreset("Set " + std::to_string(i / 10) + "/p" + std::to_string(i) + ".h2p", batchHeader(i));
+    auto database = rig.make();
+    database->getImpl().setScanBatchFiles(4);
+    AM_Presets::OpenOptions options;
+    options.slow = true;
+    ASSERT_TRUE(rig.open(*database, options));
+    // Slow, the scan waits after the walk, with every batch read and written.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!database->isCachedFolder(rig.presets / "Set 2") && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(database->isCachedFolder(rig.presets / "Set 2"));
+    ASSERT_TRUE(database->getImpl().isScanRunning());
+    EXPECT_EQ(rig.sqlite("PRAGMA busy_timeout = 0; BEGIN IMMEDIATE; SELECT count(*), count(DISTINCT path) "
+                         "FROM presets; ROLLBACK;"),
+              "0\n30|3\n")
+        << "the rows are in the library before the scan ends, and its write lock is free between batches";
+
+    database->getImpl().abortScan();
+    EXPECT_FALSE(database->getImpl().isScanRunning());
+    EXPECT_EQ(libraryConsistency(rig), kConsistent);
+    EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "3\n") << "the next start completes the scan";
+    database.reset();
+
+    // The next start reads nothing again and gives what a full scan gives, IDs included.
+    auto next = rig.make();
+    ASSERT_TRUE(rig.open(*next));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*next));
+    EXPECT_EQ(next->getImpl().lastScanTimings().files, 0u);
+    const std::string resumed = everyScanRow(rig);
+    ASSERT_TRUE(next->getImpl().startRescan(false));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*next));
+    EXPECT_EQ(everyScanRow(rig), resumed);
+    EXPECT_EQ(libraryConsistency(rig), kConsistent);
+}
+
+TEST(AM_PresetDatabaseScanBatches, AFirstScanStoppedWhereverItIsLeavesAConsistentLibrary) {
+    PresetDatabaseRig rig;
+    for (int i = 0; i < 80; ++i)
+        rig.writePreset("Set " + std::to_string(i / 10) + "/p" + std::to_string(i) + ".h2p", batchHeader(i));
+    // Stopped after a few files each time, at once, and after a while: in the walk, between batches or
+    // after them. Each start goes on from the rows the stop left.
+    for (const int stopAfterMilliseconds : {0, 3, 15}) {
+        SCOPED_TRACE(stopAfterMilliseconds);
+        auto database = rig.make();
+        database->getImpl().setScanBatchFiles(6);
+        ASSERT_TRUE(rig.open(*database));
+        std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMilliseconds));
+        database->getImpl().abortScan();
+        EXPECT_EQ(libraryConsistency(rig), kConsistent);
+    }
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(rig.sqlite("SELECT count(*), scan FROM presets, globals;"), "80|0\n");
+    EXPECT_EQ(libraryConsistency(rig), kConsistent);
+}
+
+} // namespace
