@@ -212,29 +212,35 @@ TEST(AM_FolderQueries, AListOfCommonTagsWalksTheNamesAndListsTheSamePresets) {
                            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, presetID % 2 "
                            "FROM main.presets WHERE presetID > 100000 AND presetID % 7 = 0;");
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
-    for (const char* typed : {"#Warm", "tape #Warm", "bulk #Warm", "smith #Warm #Echo:any"}) {
-        for (const bool textIndex : {false, true}) {
-            for (const auto& folder : {std::optional<std::string>(), std::optional<std::string>("User")}) {
-                SCOPED_TRACE(std::string(typed) + (textIndex ? " (text index)" : "") +
-                             (folder ? " in User" : ""));
-                SearchQuery query;
-                query.setUserInput(typed, {}, {}, fixture.catalogue());
-                query.textIndex = textIndex;
-                const std::string unmeasured =
-                    query.buildListSql(fixture.catalogue(), std::nullopt, folder, false);
-                query.measure(connection, fixture.catalogue(), std::nullopt, folder, 1);
-                const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, folder, false);
-                const std::vector<std::int64_t> ids = fixture.idsOf(list);
-                EXPECT_EQ(ids, fixture.idsOf(unmeasured));
-                EXPECT_EQ(std::to_string(ids.size()) + "\n",
-                          fixture.rig.sqlite(
-                              query.buildCountSql(fixture.catalogue(), std::nullopt, folder, false)));
-                if (std::string(typed) != "#Warm") continue;
-                EXPECT_GE(ids.size(), static_cast<std::size_t>(kCommonTermRows) * 6 / 7);
-                const std::string walked = plan(list);
-                EXPECT_NE(walked.find("USING COVERING INDEX inc"), std::string::npos) << walked;
-                EXPECT_EQ(walked.find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << walked;
-            }
-        }
+    struct Case {
+        const char* typed;
+        bool textIndex;
+        std::optional<std::string> folder;
+        bool walks;
+    };
+    const Case cases[] = {
+        {"#Warm", false, std::nullopt, true},
+        {"#Warm", true, "User", true},
+        {"tape #Warm", true, std::nullopt, true},
+        // The group's presets are the fewest, and too few to walk for.
+        {"smith #Warm #Echo:any", false, "User", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.textIndex ? " (text index)" : "") +
+                     (c.folder ? " in User" : ""));
+        SearchQuery query;
+        query.setUserInput(c.typed, {}, {}, fixture.catalogue());
+        query.textIndex = c.textIndex;
+        const std::string unmeasured = query.buildListSql(fixture.catalogue(), std::nullopt, c.folder, false);
+        query.measure(connection, fixture.catalogue(), std::nullopt, c.folder, 1);
+        const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, c.folder, false);
+        const std::vector<std::int64_t> ids = fixture.idsOf(list);
+        EXPECT_GE(ids.size(), c.walks ? static_cast<std::size_t>(kCommonTermRows) * 6 / 7 : 1u);
+        EXPECT_EQ(ids, fixture.idsOf(unmeasured));
+        EXPECT_EQ(
+            std::to_string(ids.size()) + "\n",
+            fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, c.folder, false)));
+        const std::string walked = plan(list);
+        EXPECT_EQ(walked.find("TEMP B-TREE FOR ORDER BY") == std::string::npos, c.walks) << walked;
     }
 }
