@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
@@ -52,6 +54,10 @@ public:
         : presets(presets), folder(std::filesystem::temp_directory_path() /
                                    ("wendelgram-searchbench-" + std::to_string(presets) + "-v" +
                                     std::to_string(kLibraryGenerator))) {
+        // Another run of the benchmark on the same library waits here: one that found the library's lock
+        // held would make the library again under the other's feet.
+        runLock = ::open((folder.string() + ".run").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        if (runLock >= 0) ::flock(runLock, LOCK_EX);
         if (std::filesystem::exists(folder / "made") && open(false) && holdsEveryRow()) return;
         database.reset();
         std::filesystem::remove_all(folder);
@@ -157,6 +163,7 @@ private:
 
     int presets;
     std::filesystem::path folder;
+    int runLock = -1; // held for the life of the process
     std::shared_ptr<AM_Presets::Database> database;
 };
 
