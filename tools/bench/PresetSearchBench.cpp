@@ -3,28 +3,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_SearchQuery.h"
 #include "support/TempFolder.h"
 
-// The searches of the preset browser while the user types, over 50,000 presets, one of them with the
-// longest description a scan keeps: each result is what the browser needs for one key (the count and the
-// first page of the sorted list).
+// The searches of the preset browser while the user types, over 50,000 and 200,000 presets, one of them
+// with the longest description a scan keeps: each result is what the browser needs for one key (the count
+// and the first page of the sorted list).
 namespace {
 
 const std::filesystem::path kSearchProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
-constexpr int kSearchPresets = 50000;
 constexpr int kPageRows = 50;
+// Raised whenever the rows the library is made of change: a library cached by an older generator is then
+// made again.
+constexpr int kLibraryGenerator = 1;
 
 const char* const kAdjectives[] = {"Warm", "Dark", "Bright", "Dusty", "Wide", "Tight", "Lush",    "Broken",
                                    "Slow", "Fast", "Deep",   "Thin",  "Soft", "Hard",  "Vintage", "Modern"};
@@ -37,18 +45,56 @@ const char* const kDescriptionWords[] = {"short",   "slap",     "with", "a",    
                                          "tone",    "good",     "on",   "vocal", "and",  "snare",
                                          "runaway", "feedback", "dark", "filter"};
 
-struct SearchLibrary {
-    SearchLibrary() {
+// The library of `presets` presets in a folder of the system's temporary folder that outlives the run:
+// making 200,000 rows and their text index takes far longer than the searches measured over them, so a
+// later run opens the library made before (without a scan, which would drop rows that have no file).
+class SearchLibrary {
+public:
+    explicit SearchLibrary(int presets)
+        : presets(presets), folder(std::filesystem::temp_directory_path() /
+                                   ("wendelgram-searchbench-" + std::to_string(presets) + "-v" +
+                                    std::to_string(kLibraryGenerator))) {
+        // Another run of the benchmark on the same library waits here: one that found the library's lock
+        // held would make the library again under the other's feet.
+        runLock = ::open((folder.string() + ".run").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        if (runLock >= 0) ::flock(runLock, LOCK_EX);
+        if (std::filesystem::exists(folder / "made") && open(false) && holdsEveryRow()) return;
+        database.reset();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder / "presets");
         std::filesystem::copy_file(kSearchProductData / "Wendelgram_Presets.tags",
                                    folder / "Wendelgram_Presets.tags");
         std::filesystem::copy_file(kSearchProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
-        std::filesystem::create_directories(folder / "presets");
+        open(true);
+        fill();
+        std::ofstream(folder / "made") << "made\n";
+    }
+
+    AM_Presets::DatabaseImpl& impl() { return database->getImpl(); }
+
+private:
+    bool open(bool scan) {
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
         database->addRootFolder("User", folder / "presets");
-        impl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
+        AM_Presets::OpenOptions options;
+        options.scanOnStartup = scan;
+        if (!impl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", options))
+            return false;
         while (impl().isScanRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
 
+    bool holdsEveryRow() {
+        try {
+            return AM_Sqlite::queryInt64(impl().writeConnection(), "SELECT count(*) FROM main.presets;") ==
+                   presets + 1;
+        } catch (const AM_Sqlite::sqlite_exception&) {
+            return false;
+        }
+    }
+
+    void fill() {
         std::vector<std::int64_t> tags;
         for (const auto& group : impl().tagCatalogue().groups)
             for (const auto& tag : group->tags)
@@ -65,7 +111,7 @@ struct SearchLibrary {
             seed = seed * 1664525u + 1013904223u;
             return (seed >> 8) % range;
         };
-        for (int i = 0; i < kSearchPresets; ++i) {
+        for (int i = 0; i < presets; ++i) {
             const std::string name =
                 std::string(kAdjectives[next(16)]) + " " + kNouns[next(16)] + " " + std::to_string(i % 997);
             std::string description;
@@ -103,7 +149,7 @@ struct SearchLibrary {
         }
         // One preset whose header held a 4 MiB description of one letter, as the scan keeps it.
         sqlite3_reset(preset.handle());
-        preset.bindInt64(1, kSearchPresets + 1);
+        preset.bindInt64(1, presets + 1);
         preset.bindText(2, "Hostile");
         preset.bindText(3, "User\\Bank 0");
         preset.bindText(4, "");
@@ -115,15 +161,19 @@ struct SearchLibrary {
         AM_Sqlite::execute(connection, "ANALYZE;");
     }
 
-    AM_Presets::DatabaseImpl& impl() { return database->getImpl(); }
-
-    TempFolder folder{"searchbench"};
+    int presets;
+    std::filesystem::path folder;
+    int runLock = -1; // held for the life of the process
     std::shared_ptr<AM_Presets::Database> database;
 };
 
-SearchLibrary& library() {
-    static SearchLibrary made;
-    return made;
+// The library of the benchmark's presets argument.
+SearchLibrary& library(const benchmark::State& state, int presetsArgument) {
+    static std::map<std::int64_t, std::unique_ptr<SearchLibrary>> made;
+    const std::int64_t presets = state.range(presetsArgument);
+    auto& slot = made[presets];
+    if (!slot) slot = std::make_unique<SearchLibrary>(static_cast<int>(presets));
+    return *slot;
 }
 
 // With WENDELGRAM_BENCH_PLANS set, the plan SQLite chose for each statement, once, on the error output.
@@ -137,17 +187,20 @@ void printPlanOnce(const AM_Sqlite::Connection& connection, const std::string& s
                      static_cast<long long>(plan.columnInt64(1)), plan.columnText(3).c_str());
 }
 
-// The count, then the first page of the list: what one key press shows. Each statement is built in the
-// loop, as the browser builds it for each key (a search measures the database first).
+// The count, then the first page of the list: what one key press shows. `statements` builds both for each
+// key, as the browser does (a search measures the database first).
+using CountAndList = std::pair<std::string, std::string>;
 void countAndFirstPage(benchmark::State& state, const AM_Sqlite::Connection& connection,
-                       const std::function<std::string()>& count, const std::function<std::string()>& list) {
-    printPlanOnce(connection, count());
-    printPlanOnce(connection, list());
+                       const std::function<CountAndList()>& statements) {
+    const CountAndList shown = statements();
+    printPlanOnce(connection, shown.first);
+    printPlanOnce(connection, shown.second);
     std::int64_t found = 0;
     int rows = 0;
     for (auto _ : state) {
-        found = AM_Sqlite::queryInt64(connection, count());
-        AM_Sqlite::Statement statement(connection, list());
+        const CountAndList sql = statements();
+        found = AM_Sqlite::queryInt64(connection, sql.first);
+        AM_Sqlite::Statement statement(connection, sql.second);
         rows = 0;
         while (rows < kPageRows && statement.step() == SQLITE_ROW)
             ++rows;
@@ -156,64 +209,67 @@ void countAndFirstPage(benchmark::State& state, const AM_Sqlite::Connection& con
     state.counters["page"] = rows;
 }
 
-void search(benchmark::State& state, const char* typed, bool textIndex = true) {
-    const auto& catalogue = library().impl().tagCatalogue();
+// The benchmark's argument `presets` (the index of the library's size among its arguments) picks the library.
+void search(benchmark::State& state, const char* typed, int presets, bool textIndex = true) {
+    SearchLibrary& searched = library(state, presets);
+    const auto& catalogue = searched.impl().tagCatalogue();
     AM_Presets::SearchQuery query;
     query.setUserInput(typed, {}, {}, catalogue);
-    query.textIndex = textIndex && library().impl().hasTextIndex();
-    const auto connection = library().impl().readConnection();
-    countAndFirstPage(
-        state, connection,
-        [&] {
-            query.measure(connection, catalogue, std::nullopt, std::nullopt);
-            return query.buildCountSql(catalogue, std::nullopt, std::nullopt, false);
-        },
-        [&] {
-            query.measure(connection, catalogue, std::nullopt, std::nullopt);
-            return query.buildListSql(catalogue, std::nullopt, std::nullopt, false);
-        });
+    query.textIndex = textIndex && searched.impl().hasTextIndex();
+    const auto connection = searched.impl().readConnection();
+    const std::int64_t generation = searched.impl().getCachedChangeCounter();
+    countAndFirstPage(state, connection, [&] {
+        // Each key is a new search, measured once: its count and its list share the measure, as in the
+        // browser's search folder.
+        AM_Presets::SearchQuery key = query;
+        key.measure(connection, catalogue, std::nullopt, std::nullopt, generation);
+        std::string count = key.buildCountSql(catalogue, std::nullopt, std::nullopt, false);
+        key.measure(connection, catalogue, std::nullopt, std::nullopt, generation);
+        return CountAndList(std::move(count), key.buildListSql(catalogue, std::nullopt, std::nullopt, false));
+    });
 }
 
 // Each word search without the text index (every row tested by LIKE), then with it.
 void BM_SearchOneWord(benchmark::State& state) {
-    search(state, "dub", state.range(0) != 0);
+    search(state, "dub", 1, state.range(0) != 0);
 }
 // A word most presets hold, and one no preset holds (the list walks every name before it knows).
 void BM_SearchCommonWord(benchmark::State& state) {
-    search(state, "feedback", state.range(0) != 0);
+    search(state, "feedback", 1, state.range(0) != 0);
 }
 void BM_SearchAbsentWord(benchmark::State& state) {
-    search(state, "zither", state.range(0) != 0);
+    search(state, "zither", 1, state.range(0) != 0);
 }
 // A word most presets hold with a tag: the word's matches outnumber the tag's presets.
 void BM_SearchCommonWordAndTag(benchmark::State& state) {
-    search(state, "feedback #Warm", state.range(0) != 0);
+    search(state, "feedback #Warm", 1, state.range(0) != 0);
 }
 void BM_SearchTag(benchmark::State& state) {
-    search(state, "#Warm");
+    search(state, "#Warm", 0);
 }
 void BM_SearchWordAndTag(benchmark::State& state) {
-    search(state, "tape #Vocals", state.range(0) != 0);
+    search(state, "tape #Vocals", 1, state.range(0) != 0);
 }
 // A run of one letter as long as the argument, which the hostile preset's description holds: the text
 // index is asked by the term's beginning only.
 void BM_SearchLongRun(benchmark::State& state) {
-    search(state, std::string(static_cast<std::size_t>(state.range(0)), 'a').c_str());
+    search(state, std::string(static_cast<std::size_t>(state.range(0)), 'a').c_str(), 1);
 }
 // Searches that were slow: any tag of a group with a word, and a name pattern.
 void BM_SearchWordAndAnyTagOfAGroup(benchmark::State& state) {
-    search(state, "drift #Echo:any", state.range(0) != 0);
+    search(state, "drift #Echo:any", 1, state.range(0) != 0);
 }
 void BM_SearchNamePattern(benchmark::State& state) {
-    search(state, state.range(0) != 0 ? "name=Warm*" : "name=Glassy*");
+    search(state, state.range(0) != 0 ? "name=Warm*" : "name=Glassy*", 1);
 }
 
 // The same rows by plain hand-written SQL, the yardstick of each search: LIKE on the five text columns
 // for each word, LIKE on the name for a name pattern, IN on the tag rows for each tag (any tag of a group
 // for "Group:any"), the junk-marked presets left out; the list without the marks' join.
-void plainSearch(benchmark::State& state, const char* typed, const std::vector<std::string>& words,
-                 const std::string& namePrefix = {}) {
-    const auto& catalogue = library().impl().tagCatalogue();
+void plainSearch(benchmark::State& state, const char* typed, int presets,
+                 const std::vector<std::string>& words, const std::string& namePrefix = {}) {
+    SearchLibrary& searched = library(state, presets);
+    const auto& catalogue = searched.impl().tagCatalogue();
     AM_Presets::SearchQuery query;
     query.setUserInput(typed, {}, {}, catalogue);
     std::string where = "p.presetID NOT IN (SELECT presetID FROM main.tagMap WHERE tagID=0)";
@@ -245,67 +301,90 @@ void plainSearch(benchmark::State& state, const char* typed, const std::vector<s
                 }
         where += " AND p.presetID IN (SELECT presetID FROM main.tagMap WHERE tagID IN (" + ids + "))";
     }
-    const std::string count = "SELECT count(*) FROM main.presets p WHERE " + where + ";";
-    const std::string list = "SELECT p.presetID, p.name, p.path, p.format FROM main.presets p WHERE " +
-                             where + " ORDER BY p.name COLLATE NOCASE;";
-    countAndFirstPage(
-        state, library().impl().readConnection(), [&] { return count; }, [&] { return list; });
+    const CountAndList sql("SELECT count(*) FROM main.presets p WHERE " + where + ";",
+                           "SELECT p.presetID, p.name, p.path, p.format FROM main.presets p WHERE " + where +
+                               " ORDER BY p.name COLLATE NOCASE;");
+    countAndFirstPage(state, searched.impl().readConnection(), [&sql] { return sql; });
 }
 void BM_PlainTag(benchmark::State& state) {
-    plainSearch(state, "#Warm", {});
+    plainSearch(state, "#Warm", 0, {});
 }
 void BM_PlainCommonWordAndTag(benchmark::State& state) {
-    plainSearch(state, "#Warm", {"feedback"});
+    plainSearch(state, "#Warm", 0, {"feedback"});
 }
 void BM_PlainWordAndTag(benchmark::State& state) {
-    plainSearch(state, "#Vocals", {"tape"});
+    plainSearch(state, "#Vocals", 0, {"tape"});
 }
 void BM_PlainWordAndAnyTagOfAGroup(benchmark::State& state) {
-    plainSearch(state, "#Echo:any", {"drift"});
+    plainSearch(state, "#Echo:any", 0, {"drift"});
 }
 void BM_PlainNamePattern(benchmark::State& state) {
-    plainSearch(state, "", {}, state.range(0) != 0 ? "Warm" : "Glassy");
+    plainSearch(state, "", 1, {}, state.range(0) != 0 ? "Warm" : "Glassy");
 }
 void BM_PlainOneWord(benchmark::State& state) {
-    plainSearch(state, "", {state.range(0) == 0 ? "dub" : state.range(0) == 1 ? "feedback" : "zither"});
+    plainSearch(state, "", 1, {state.range(0) == 0 ? "dub" : state.range(0) == 1 ? "feedback" : "zither"});
 }
 void BM_PlainLongRun(benchmark::State& state) {
-    plainSearch(state, "", {std::string(static_cast<std::size_t>(state.range(0)), 'a')});
+    plainSearch(state, "", 1, {std::string(static_cast<std::size_t>(state.range(0)), 'a')});
 }
 
 void BM_FolderListing(benchmark::State& state) {
     const std::string folder = "User\\Bank 7";
-    const std::string count = AM_Presets::buildFolderCountSql(false, "", folder);
-    const std::string list = AM_Presets::buildFolderListSql(false, "", folder, true);
-    countAndFirstPage(
-        state, library().impl().readConnection(), [&] { return count; }, [&] { return list; });
+    const CountAndList sql(AM_Presets::buildFolderCountSql(false, "", folder),
+                           AM_Presets::buildFolderListSql(false, "", folder, true));
+    countAndFirstPage(state, library(state, 0).impl().readConnection(), [&sql] { return sql; });
+}
+
+// Every benchmark over both libraries, its own argument (if any) first.
+const std::vector<std::int64_t> kLibrarySizes = {50000, 200000};
+void overLibraries(benchmark::internal::Benchmark* benchmark, const char* argument,
+                   const std::vector<std::int64_t>& values) {
+    benchmark->ArgNames({argument, "presets"})->ArgsProduct({values, kLibrarySizes});
+}
+void overLibraries(benchmark::internal::Benchmark* benchmark) {
+    benchmark->ArgNames({"presets"})->ArgsProduct({kLibrarySizes});
 }
 
 } // namespace
 
-BENCHMARK(BM_SearchOneWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchCommonWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchAbsentWord)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchTag)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchCommonWordAndTag)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchWordAndTag)->ArgName("textIndex")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchLongRun)->ArgName("letters")->Arg(3)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchWordAndAnyTagOfAGroup)
-    ->ArgName("textIndex")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchNamePattern)->ArgName("found")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FolderListing)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainOneWord)
-    ->ArgName("dub_feedback_zither")
-    ->Arg(0)
-    ->Arg(1)
-    ->Arg(2)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainTag)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWordAndTag)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainCommonWordAndTag)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWordAndAnyTagOfAGroup)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainLongRun)->ArgName("letters")->Arg(3)->Arg(400)->Arg(2000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainNamePattern)->ArgName("found")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOneWord)->Apply([](auto* b) {
+                               overLibraries(b, "textIndex", {0, 1});
+                           }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCommonWord)->Apply([](auto* b) {
+                                  overLibraries(b, "textIndex", {0, 1});
+                              }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchAbsentWord)->Apply([](auto* b) {
+                                  overLibraries(b, "textIndex", {0, 1});
+                              }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchTag)->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchCommonWordAndTag)->Apply([](auto* b) {
+                                        overLibraries(b, "textIndex", {0, 1});
+                                    }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWordAndTag)->Apply([](auto* b) {
+                                  overLibraries(b, "textIndex", {0, 1});
+                              }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchLongRun)->Apply([](auto* b) {
+                               overLibraries(b, "letters", {3, 400, 2000});
+                           }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWordAndAnyTagOfAGroup)->Apply([](auto* b) {
+                                             overLibraries(b, "textIndex", {0, 1});
+                                         }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchNamePattern)->Apply([](auto* b) {
+                                   overLibraries(b, "found", {0, 1});
+                               }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FolderListing)->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainOneWord)->Apply([](auto* b) {
+                              overLibraries(b, "dub_feedback_zither", {0, 1, 2});
+                          }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTag)->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWordAndTag)->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainCommonWordAndTag)
+    ->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWordAndAnyTagOfAGroup)
+    ->Apply([](auto* b) { overLibraries(b); }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainLongRun)->Apply([](auto* b) {
+                              overLibraries(b, "letters", {3, 400, 2000});
+                          }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainNamePattern)->Apply([](auto* b) {
+                                  overLibraries(b, "found", {0, 1});
+                              }) -> Unit(benchmark::kMillisecond);

@@ -1,3 +1,6 @@
+// Over 800 lines: the parse of the search language, the SQL of its terms and the plan that measures and
+// chooses between their forms share one set of private term and tag helpers, which a split would have to
+// publish.
 #include "presets/db/AM_SearchQuery.h"
 
 #include <algorithm>
@@ -337,8 +340,53 @@ std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& conn
     return fewest;
 }
 
+bool hasTags(const TagLists& tags) {
+    return !tags.marks.empty() || !tags.any.empty() || !tags.all.empty();
+}
+
 bool narrows(const TagLists& tags, const std::optional<std::string>& folder, const std::string& searchPath) {
-    return folder || !tags.marks.empty() || !tags.any.empty() || !tags.all.empty() || !searchPath.empty();
+    return folder || hasTags(tags) || !searchPath.empty();
+}
+
+// The rows the text index finds for each of `queries` and, where the search narrows, the fewest a tag or
+// folder condition leaves. Throws the SQLite exception.
+SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::vector<std::string>& queries,
+                          const TagLists& tags, const std::optional<std::string>& folder,
+                          const std::string& searchPath) {
+    SearchMeasure measured;
+    std::int64_t bound = kCommonTermRows;
+    if (narrows(tags, folder, searchPath)) {
+        measured.narrowedRows = fewestNarrowedRows(connection, tags, folder);
+        // A search path alone is a test of every row's path: nothing to count it by.
+        if (!measured.narrowedRows) return measured;
+        bound = *measured.narrowedRows;
+    }
+    for (const std::string& match : queries)
+        measured.indexedTermRows[match] = countUpTo(connection,
+                                                    "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
+                                                        AM_Sqlite::quoteLiteral(match) + "'",
+                                                    bound);
+    return measured;
+}
+
+// Everything a measure depends on, each part with its length so that no two differ only in where one
+// part ends.
+std::string measureKey(const SearchQuery& query, std::optional<std::int64_t> extraTag,
+                       const std::optional<std::string>& folder, std::int64_t generation) {
+    std::string key;
+    const auto text = [&key](const std::string& part) {
+        key += std::to_string(part.size()) + ":" + part + ";";
+    };
+    const auto ids = [&text](const std::vector<std::int64_t>& values) { text(joinIds(values, ",")); };
+    text(std::to_string(generation) + (query.textIndex ? "i" : "-"));
+    text(query.searchString);
+    text(query.searchPath);
+    ids(query.tagsIncluded);
+    ids(query.tagsExcluded);
+    ids(query.allInGroup);
+    text(extraTag ? std::to_string(*extraTag) : std::string());
+    text(folder ? "/" + *folder : std::string());
+    return key;
 }
 
 // How a search reads its rows: the condition of its text part, the queries of the text index it looks up,
@@ -349,6 +397,9 @@ struct SearchPlan {
     std::vector<std::string> lookups;
     bool onlyLookups = false; // the text part is nothing but look-ups joined by AND
     bool textDrives = false;
+    // A list whose tags leave many rows walks the name index and tests each row's tags: its first page
+    // comes after a few hundred rows, where reading and sorting every tagged row takes all of them.
+    bool namesDrive = false;
 };
 
 // The use of the text index for each term. Measured, a term is looked up where its matches are the
@@ -360,12 +411,13 @@ struct SearchPlan {
 TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& match, bool narrowed,
                                 bool forList) {
     if (!query.textIndex) return TextIndexUse::none;
-    const auto measured = query.indexedTermRows.find(match);
-    if (measured == query.indexedTermRows.end())
+    const auto measured = query.measured.indexedTermRows.find(match);
+    if (measured == query.measured.indexedTermRows.end())
         return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
     if (narrowed)
-        return query.narrowedRows && measured->second < *query.narrowedRows ? TextIndexUse::lookup
-                                                                            : TextIndexUse::none;
+        return query.measured.narrowedRows && measured->second < *query.measured.narrowedRows
+                   ? TextIndexUse::lookup
+                   : TextIndexUse::none;
     return forList && measured->second >= kCommonTermRows ? TextIndexUse::none : TextIndexUse::lookup;
 }
 
@@ -391,6 +443,8 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     // A term looked up in a search of words joined by AND is the fewest rows: the tag and folder
     // conditions are then tests on its rows, or SQLite would visit theirs.
     plan.textDrives = narrowed && onlyAnd && !plan.lookups.empty();
+    plan.namesDrive = forList && hasTags(plan.tags) && !plan.textDrives && query.measured.narrowedRows &&
+                      *query.measured.narrowedRows >= kCommonTermRows;
     return plan;
 }
 
@@ -399,8 +453,8 @@ void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
                       const std::vector<std::int64_t>& excluded, const std::string& id, bool includeJunk,
                       bool forList) {
     const TagLists& tags = plan.tags;
-    if (plan.textDrives) {
-        // Each looked-up row's tags, each a look-up in the tag index (tag, preset).
+    if (plan.textDrives || plan.namesDrive) {
+        // Each looked-up or walked row's tags, each a look-up in the tag index (tag, preset).
         const auto anyOf = [&id](const std::vector<std::int64_t>& ids) {
             return " EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID=" + id + " AND tm.tagID IN (" +
                    joinIds(ids, ",") + "))";
@@ -751,30 +805,29 @@ std::string SearchQuery::toDisplayString(const AM_Tags::Description& catalogue, 
 }
 
 void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,
-                          std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder) {
-    indexedTermRows.clear();
-    narrowedRows.reset();
-    const std::vector<std::string> queries = textIndexQueries(tokenizeSearch(searchString));
-    // Without a word the index could answer there is no choice to make.
-    if (!textIndex || queries.empty()) return;
+                          std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
+                          std::optional<std::int64_t> generation) {
+    std::string key;
+    if (generation) {
+        key = measureKey(*this, extraTag, folder, *generation);
+        if (key == measured.key) return;
+    }
+    measured = SearchMeasure{};
+    std::vector<std::string> queries;
+    if (textIndex) queries = textIndexQueries(tokenizeSearch(searchString));
+    const TagLists tags = sortTags(*this, catalogue, extraTag);
+    // Without a word the index could answer or a tag to count there is no choice to make.
+    if (queries.empty() && !hasTags(tags)) {
+        measured.key = key;
+        return;
+    }
     try {
-        std::int64_t bound = kCommonTermRows;
-        const TagLists tags = sortTags(*this, catalogue, extraTag);
-        if (narrows(tags, folder, searchPath)) {
-            narrowedRows = fewestNarrowedRows(connection, tags, folder);
-            // A search path alone is a test of every row's path: nothing to count it by.
-            if (!narrowedRows) return;
-            bound = *narrowedRows;
-        }
-        for (const std::string& match : queries)
-            indexedTermRows[match] = countUpTo(connection,
-                                               "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
-                                                   AM_Sqlite::quoteLiteral(match) + "'",
-                                               bound);
+        measured = measureRows(connection, queries, tags, folder, searchPath);
+        measured.key = key;
     } catch (const AM_Sqlite::sqlite_exception&) {
-        // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way.
-        indexedTermRows.clear();
-        narrowedRows.reset();
+        // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way. The
+        // next call tries again.
+        measured = SearchMeasure{};
     }
 }
 
@@ -785,8 +838,9 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, forList);
     std::string sql;
     ConditionWriter where(sql);
-    // A looked-up term drives: the folder's path index is then not read (the unary plus).
-    if (folder) where.add((plan.textDrives ? " +" : " ") + buildPathCondition(*folder, "path"));
+    // A looked-up term or the name index drives: the folder's path index is then not read (the unary plus).
+    if (folder)
+        where.add((plan.textDrives || plan.namesDrive ? " +" : " ") + buildPathCondition(*folder, "path"));
     addTagConditions(where, plan, tagsExcluded, "p.presetID", includeJunk, forList);
     // On the row itself rather than through a sub-select of the same table: the same presets, but the
     // sorted list can walk the name index and stop after its first page.

@@ -29,6 +29,14 @@ namespace AM_Presets {
 // Field numbers of the field keywords.
 enum class SearchField : int { all = 1, name = 2, author = 3, bank = 4, desc = 5, use = 6 };
 
+// What a search read of the database to choose its plan (see SearchQuery::measure).
+struct SearchMeasure {
+    // What was measured: the search, its scope and the library's generation; empty for nothing.
+    std::string key;
+    std::map<std::string, std::int64_t> indexedTermRows;
+    std::optional<std::int64_t> narrowedRows;
+};
+
 // The query fields of a search, as typed and as parsed.
 struct SearchQuery {
     std::string searchString; // the text part (UTF-8)
@@ -42,10 +50,11 @@ struct SearchQuery {
     bool textIndex = false;
     // What measure() read of the database: the rows the text index finds for each of its queries (a
     // contains-term's), counted up to a bound, and the fewest rows a tag or folder condition leaves. With
-    // them a term reads the index only where that visits fewer rows than the other ways; without them it
-    // does whenever nothing else narrows the search.
-    std::map<std::string, std::int64_t> indexedTermRows;
-    std::optional<std::int64_t> narrowedRows;
+    // them a term reads the index only where that visits fewer rows than the other ways (without them it
+    // does whenever nothing else narrows the search), and a list of common tags walks the names. They only
+    // choose the way the rows are read: a measure of another search or an older library gives the same rows,
+    // read more slowly.
+    SearchMeasure measured;
 
     // Stores the text as typed and parses it into the text part and tag terms; `includedTags` and
     // `groupFilters` come first.
@@ -56,11 +65,15 @@ struct SearchQuery {
     std::string toDisplayString(const AM_Tags::Description& catalogue, bool showTags) const;
     // Adds a tag to `tagsIncluded`, dropping what it replaces (the partner of a pair, the group filter).
     void addIncludedTag(std::int64_t tagID, const AM_Tags::Description& catalogue);
-    // Fills `indexedTermRows` and `narrowedRows` for the SQL built next with the same arguments; a few
-    // bounded counts, each well under a millisecond. Does nothing without `textIndex`. [the thread that
-    // uses `connection`]
+    // Fills `measured` for the SQL built next with the same arguments; a few bounded counts, each well
+    // under a millisecond. Counts the words only with `textIndex`, and nothing for a search without
+    // such a word or a tag. Given the library's `generation` (a number
+    // that moves with every change of its rows), a measure already taken of the same search, scope and
+    // generation is kept: the count and the list of one key press measure once. [the thread that uses
+    // `connection`]
     void measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,
-                 std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder);
+                 std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
+                 std::optional<std::int64_t> generation = std::nullopt);
 
     // SELECT COUNT of the matching presets, and the listing (presetID, name, path, format, tagID) sorted
     // by name without regard to case. `extraTag` (the tag of the folder the search is shown in) must be

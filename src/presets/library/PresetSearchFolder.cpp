@@ -146,9 +146,7 @@ int PresetSearchItemFolder::getPresetCount() {
     if (list == nullptr || !canQuery()) return 0;
     AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
     const PresetSearchScope scope = presetSearchScope(*list->getRootFolder(), list->getDisplayFolderPath());
-    AM_Presets::SearchQuery query = *searchItem;
-    query.textIndex = impl.hasTextIndex();
-    query.measure(impl.writeConnection(), impl.tagCatalogue(), scope.tag, scope.folder);
+    const AM_Presets::SearchQuery query = measuredQuery(impl, scope);
     return countBy(query.buildCountSql(impl.tagCatalogue(), scope.tag, scope.folder, list->showsJunk()),
                    "PresetSearch getPresetCount error:%s");
 }
@@ -158,11 +156,20 @@ std::vector<PresetListItem> PresetSearchItemFolder::getPresets() {
     if (list == nullptr || !canQuery()) return {};
     AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
     const PresetSearchScope scope = presetSearchScope(*list->getRootFolder(), list->getDisplayFolderPath());
-    AM_Presets::SearchQuery query = *searchItem;
-    query.textIndex = impl.hasTextIndex();
-    query.measure(impl.writeConnection(), impl.tagCatalogue(), scope.tag, scope.folder);
+    const AM_Presets::SearchQuery query = measuredQuery(impl, scope);
     return listBy(query.buildListSql(impl.tagCatalogue(), scope.tag, scope.folder, list->showsJunk()),
                   "PresetSearch getPresets error:%s");
+}
+
+AM_Presets::SearchQuery PresetSearchItemFolder::measuredQuery(AM_Presets::DatabaseImpl& impl,
+                                                              const PresetSearchScope& scope) {
+    AM_Presets::SearchQuery query = *searchItem;
+    query.textIndex = impl.hasTextIndex();
+    query.measured = std::move(lastMeasure);
+    query.measure(impl.writeConnection(), impl.tagCatalogue(), scope.tag, scope.folder,
+                  impl.getCachedChangeCounter());
+    lastMeasure = query.measured;
+    return query;
 }
 
 void PresetSearchItemFolder::updateDisplayText() {

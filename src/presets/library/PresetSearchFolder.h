@@ -42,6 +42,8 @@ private:
     std::vector<std::string> menuActions;
 };
 
+struct PresetSearchScope;
+
 // One stored search: the presets it finds in the display scope. Named by the search's ID; it shows the
 // search's name, or for a search without one the search as typed ("all presets" for an empty search). A
 // search list rebuilds its item folders on every change of the searches: an item folder lives until then.
@@ -81,9 +83,13 @@ private:
     // The search as typed when it has no name; the count is due again.
     void updateDisplayText();
     PresetSearchFolder* searchFolder();
+    // The search, measured for the scope: the count and the list of one display share one measure, kept
+    // until the search, its scope or the library's rows change.
+    AM_Presets::SearchQuery measuredQuery(AM_Presets::DatabaseImpl& impl, const PresetSearchScope& scope);
 
     std::string displayText;
     AM_Presets::SearchItemPtr searchItem;
+    AM_Presets::SearchMeasure lastMeasure;
 };
 
 // Where a search shown in the tree looks: below the display folder, and, when the display folder is a

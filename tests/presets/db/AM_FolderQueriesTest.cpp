@@ -134,16 +134,113 @@ TEST(AM_FolderQueries, MeasuredSearchesVisitTheFewestRows) {
     };
     // "Drift" names a tenth of the presets, the group's tags half of them.
     const auto [rare, rarePlan] = countPlan("drift #Echo:any");
-    ASSERT_EQ(rare.indexedTermRows.size(), 1u);
-    ASSERT_TRUE(rare.narrowedRows);
-    EXPECT_LT(rare.indexedTermRows.begin()->second, *rare.narrowedRows);
+    ASSERT_EQ(rare.measured.indexedTermRows.size(), 1u);
+    ASSERT_TRUE(rare.measured.narrowedRows);
+    EXPECT_LT(rare.measured.indexedTermRows.begin()->second, *rare.measured.narrowedRows);
     EXPECT_NE(rarePlan.find("SCAN p VIRTUAL TABLE"), std::string::npos) << rarePlan;
     EXPECT_NE(rarePlan.find("COVERING INDEX itp (tagID=? AND presetID=?)"), std::string::npos) << rarePlan;
     // "smith" is the author of two presets in five, the tag on one in six.
     const auto [common, commonPlan] = countPlan("smith #Lo-Fi");
-    ASSERT_EQ(common.indexedTermRows.size(), 1u);
-    ASSERT_TRUE(common.narrowedRows);
-    EXPECT_GE(common.indexedTermRows.begin()->second, *common.narrowedRows);
+    ASSERT_EQ(common.measured.indexedTermRows.size(), 1u);
+    ASSERT_TRUE(common.measured.narrowedRows);
+    EXPECT_GE(common.measured.indexedTermRows.begin()->second, *common.measured.narrowedRows);
     EXPECT_EQ(commonPlan.find("presetText"), std::string::npos) << commonPlan;
     EXPECT_NE(commonPlan.find("COVERING INDEX itp"), std::string::npos) << commonPlan;
+}
+
+// The count and the list of one key press measure once: a measure of the same search, scope and library
+// generation is kept; any other search, scope or generation, or a caller without a generation, measures
+// again.
+TEST(AM_FolderQueries, AMeasureIsKeptOnlyForTheSameSearchScopeAndGeneration) {
+    SearchFixture fixture;
+    const AM_Sqlite::Connection& connection = fixture.impl().writeConnection();
+    SearchQuery measured;
+    measured.setUserInput("drift #Echo:any", {}, {}, fixture.catalogue());
+    measured.textIndex = true;
+    measured.measure(connection, fixture.catalogue(), std::nullopt, std::nullopt, 7);
+    ASSERT_EQ(measured.measured.indexedTermRows.size(), 1u);
+    const std::int64_t before = measured.measured.indexedTermRows.begin()->second;
+    // Every preset holds the word now: only a new measure sees it.
+    AM_Sqlite::execute(connection, "UPDATE main.presets SET desc = coalesce(desc, '') || ' drift';");
+
+    struct Case {
+        const char* what;
+        const char* typed;
+        std::optional<std::int64_t> extraTag;
+        std::optional<std::string> folder;
+        std::optional<std::int64_t> generation;
+        bool measuresAgain;
+    };
+    const Case cases[] = {
+        {"the same", "drift #Echo:any", std::nullopt, std::nullopt, 7, false},
+        {"a later generation", "drift #Echo:any", std::nullopt, std::nullopt, 8, true},
+        {"no generation", "drift #Echo:any", std::nullopt, std::nullopt, std::nullopt, true},
+        {"another search", "drift #Warm", std::nullopt, std::nullopt, 7, true},
+        {"a folder", "drift #Echo:any", std::nullopt, "User\\Bank A", 7, true},
+        {"a folder's tag", "drift #Echo:any", 10005, std::nullopt, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SearchQuery query = measured;
+        query.setUserInput(c.typed, {}, {}, fixture.catalogue());
+        query.measure(connection, fixture.catalogue(), c.extraTag, c.folder, c.generation);
+        ASSERT_EQ(query.measured.indexedTermRows.size(), 1u);
+        EXPECT_EQ(query.measured.indexedTermRows.begin()->second != before, c.measuresAgain);
+    }
+}
+
+// Measured, a list whose tags hold many presets walks the name index and tests each row's tags, where its
+// first page comes early, instead of reading and sorting every tagged preset; it lists the same presets
+// as the list built unmeasured, and the count agrees.
+TEST(AM_FolderQueries, AListOfCommonTagsWalksTheNamesAndListsTheSamePresets) {
+    SearchFixture fixture;
+    const AM_Sqlite::Connection& connection = fixture.impl().writeConnection();
+    SearchQuery warm;
+    warm.setUserInput("#Warm", {}, {}, fixture.catalogue());
+    ASSERT_EQ(warm.tagsIncluded.size(), 1u);
+    const std::string warmTag = std::to_string(warm.tagsIncluded.front());
+    // Enough Warm presets, some of them junk or marked, in a folder of their own.
+    AM_Sqlite::execute(connection,
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                           std::to_string(kCommonTermRows) +
+                           ") INSERT INTO main.presets(presetID, name, format, path, last, author, "
+                           "desc, use, bank) SELECT 100000 + i, 'Bulk ' || i, 1, 'User\\Bulk', 0, "
+                           "'smith', 'warm tape', '', 'Factory' FROM n;"
+                           "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
+                           warmTag +
+                           " FROM main.presets WHERE presetID > 100000;"
+                           "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, presetID % 2 "
+                           "FROM main.presets WHERE presetID > 100000 AND presetID % 7 = 0;");
+    const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
+    struct Case {
+        const char* typed;
+        bool textIndex;
+        std::optional<std::string> folder;
+        bool walks;
+    };
+    const Case cases[] = {
+        {"#Warm", false, std::nullopt, true},
+        {"#Warm", true, "User", true},
+        {"tape #Warm", true, std::nullopt, true},
+        // The group's presets are the fewest, and too few to walk for.
+        {"smith #Warm #Echo:any", false, "User", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.textIndex ? " (text index)" : "") +
+                     (c.folder ? " in User" : ""));
+        SearchQuery query;
+        query.setUserInput(c.typed, {}, {}, fixture.catalogue());
+        query.textIndex = c.textIndex;
+        const std::string unmeasured = query.buildListSql(fixture.catalogue(), std::nullopt, c.folder, false);
+        query.measure(connection, fixture.catalogue(), std::nullopt, c.folder, 1);
+        const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, c.folder, false);
+        const std::vector<std::int64_t> ids = fixture.idsOf(list);
+        EXPECT_GE(ids.size(), c.walks ? static_cast<std::size_t>(kCommonTermRows) * 6 / 7 : 1u);
+        EXPECT_EQ(ids, fixture.idsOf(unmeasured));
+        EXPECT_EQ(
+            std::to_string(ids.size()) + "\n",
+            fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, c.folder, false)));
+        const std::string walked = plan(list);
+        EXPECT_EQ(walked.find("TEMP B-TREE FOR ORDER BY") == std::string::npos, c.walks) << walked;
+    }
 }
