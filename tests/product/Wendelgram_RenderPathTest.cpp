@@ -33,7 +33,7 @@ void append(StereoSignal& s, const StereoSignal& more) {
     s.right.insert(s.right.end(), more.right.begin(), more.right.end());
 }
 
-double rms(const std::vector<float>& x, int from, int to) {
+double renderPathRms(const std::vector<float>& x, int from, int to) {
     double sum = 0.0;
     for (int i = from; i < to; ++i)
         sum += static_cast<double>(x[i]) * x[i];
@@ -41,7 +41,7 @@ double rms(const std::vector<float>& x, int from, int to) {
 }
 
 // Finite, and either zero or a normal float.
-::testing::AssertionResult allClean(const StereoSignal& s) {
+::testing::AssertionResult renderPathAllClean(const StereoSignal& s) {
     auto clean = [](float x) { return std::isfinite(x) && (x == 0.0f || std::fabs(x) >= FLT_MIN); };
     for (int i = 0; i < s.frames(); ++i)
         if (!clean(s.left[i]) || !clean(s.right[i]))
@@ -108,7 +108,8 @@ TEST(WendelgramRenderPath, ExtremeSettingsAndBadInputLeaveTheOutputCleanAndTheDe
                 for (const bool maximum : {false, true}) {
                     for (const ParamInfo* info : parameters)
                         host.set(*info, maximum ? info->maxValue : info->minValue);
-                    EXPECT_TRUE(allClean(host.render(spoiledNoise(phase, maximum ? 1 : 2), blocks, 3)))
+                    EXPECT_TRUE(
+                        renderPathAllClean(host.render(spoiledNoise(phase, maximum ? 1 : 2), blocks, 3)))
                         << (maximum ? "maximum" : "minimum");
                 }
 
@@ -132,7 +133,8 @@ TEST(WendelgramRenderPath, ExtremeSettingsAndBadInputLeaveTheOutputCleanAndTheDe
                     host.engine.processMidiMessage(note, 0);
                     host.engine.processMidiMessage(bend, 0);
                 };
-                EXPECT_TRUE(allClean(host.render(spoiledNoise(4 * phase, 3), blocks, 11, everyBlock)))
+                EXPECT_TRUE(
+                    renderPathAllClean(host.render(spoiledNoise(4 * phase, 3), blocks, 11, everyBlock)))
                     << "random";
 
                 // Clean input and the same settings as a fresh delay: wet only, short time, no feedback.
@@ -151,11 +153,11 @@ TEST(WendelgramRenderPath, ExtremeSettingsAndBadInputLeaveTheOutputCleanAndTheDe
                 ProductHost fresh(rate);
                 fresh.set("Delay", "HQ", static_cast<float>(quality));
                 const StereoSignal reference = recovering(fresh);
-                EXPECT_TRUE(allClean(after));
+                EXPECT_TRUE(renderPathAllClean(after));
                 const int from = 3 * phase;
                 for (const auto side : {&StereoSignal::left, &StereoSignal::right}) {
-                    const double level = rms(after.*side, from, after.frames());
-                    const double expected = rms(reference.*side, from, reference.frames());
+                    const double level = renderPathRms(after.*side, from, after.frames());
+                    const double expected = renderPathRms(reference.*side, from, reference.frames());
                     EXPECT_GT(expected, 0.05);
                     EXPECT_NEAR(level / expected, 1.0, 0.1);
                 }

@@ -74,10 +74,12 @@ public:
     Wendelgram_AudioMan engine;
 };
 
+// Named below as ::Settings: the delay's tests bring in Wendelgram_delay::Settings with a using-directive,
+// and a batch of test files may put one of them before this header.
 using Settings = std::map<std::string, float>; // "Module:Parameter" -> value
 
 // Sets every "Module:Parameter" of `settings` through the engine.
-inline void apply(ProductHost& host, const Settings& settings) {
+inline void apply(ProductHost& host, const ::Settings& settings) {
     for (const auto& [name, value] : settings) {
         const std::size_t colon = name.find(':');
         host.set(name.substr(0, colon).c_str(), name.substr(colon + 1).c_str(), value);
@@ -90,7 +92,7 @@ inline std::string stateOf(AM_AudioMan& engine) {
 }
 
 // A preset text as the product writes it, with `settings` changed from the defaults.
-inline std::string presetText(const Settings& settings) {
+inline std::string presetText(const ::Settings& settings) {
     ProductHost writer(48000.0);
     apply(writer, settings);
     return stateOf(writer.engine);

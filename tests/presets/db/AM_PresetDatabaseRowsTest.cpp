@@ -22,7 +22,7 @@ namespace {
 using AM_Presets::DatabaseState;
 
 // Opens a database over the rig's presets and ticks it until it has told ready.
-std::shared_ptr<AM_Presets::Database> openReady(const PresetDatabaseRig& rig) {
+std::shared_ptr<AM_Presets::Database> openRowsDatabase(const PresetDatabaseRig& rig) {
     auto database = rig.make();
     EXPECT_TRUE(rig.open(*database));
     EXPECT_TRUE(PresetDatabaseRig::waitForScan(*database));
@@ -56,7 +56,7 @@ std::vector<std::int64_t> categoryTags(AM_Presets::Database& database) {
 TEST(AM_PresetDatabaseRows, EveryFieldChangeIsInTheFileAndRaisesTheChangeCounter) {
     PresetDatabaseRig rig;
     rig.writePreset("Pads/A.h2p", "Bank:\n'Old'\n");
-    auto database = openReady(rig);
+    auto database = openRowsDatabase(rig);
     const std::int64_t id = idOf(rig, "A");
     struct Row {
         int field;
@@ -93,7 +93,7 @@ TEST(AM_PresetDatabaseRows, PresetsAreFoundRenamedMovedReloadedAndDeleted) {
     PresetDatabaseRig rig;
     rig.writePreset("Pads/Lead.h2p", "Bank:\n'B'\n");
     rig.writePreset("Keys/K.h2p", "Bank:\n'B'\n");
-    auto database = openReady(rig);
+    auto database = openRowsDatabase(rig);
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     const std::int64_t id = idOf(rig, "Lead");
     EXPECT_EQ(impl.findPresetID("Lead", AM_Presets::kH2p, "User\\Pads"), id);
@@ -149,7 +149,7 @@ TEST(AM_PresetDatabaseRows, TagsAndMarksKeepTheirRangesAndAnEleventhCategoryTagI
     PresetDatabaseRig rig;
     rig.writePreset("A.h2p", "Bank:\n'B'\n");
     rig.writePreset("B.h2p", "Bank:\n'B'\n");
-    auto database = openReady(rig);
+    auto database = openRowsDatabase(rig);
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     const std::int64_t id = idOf(rig, "A");
     const std::vector<std::int64_t> categories = categoryTags(*database);
@@ -201,7 +201,7 @@ TEST(AM_PresetDatabaseRows, RemovingAFolderDeletesOnlyItsOwnPresetsTagsAndCacheR
             std::replace(relative.begin(), relative.end(), '\\', '/');
             rig.writePreset(std::filesystem::path(relative) / "P.h2p", "Bank:\n'B'\n");
         }
-        auto database = openReady(rig);
+        auto database = openRowsDatabase(rig);
         EXPECT_EQ(rig.sqlite("INSERT INTO tagMap SELECT presetID, 1 FROM presets;"), "");
         database->getImpl().removeFolder(std::string("User\\") + removed);
         std::vector<std::string> kept;
@@ -231,7 +231,7 @@ TEST(AM_PresetDatabaseRows, RenamingAFolderMovesItsSubtreeWithIdsTagsAndMarks) {
     rig.writePreset("Pads/A.h2p", "Bank:\n'B'\n");
     rig.writePreset("Pads/Soft/B.h2p", "Bank:\n'B'\n");
     rig.writePreset("PadsOld/C.h2p", "Bank:\n'B'\n");
-    auto database = openReady(rig);
+    auto database = openRowsDatabase(rig);
     EXPECT_EQ(rig.sqlite("INSERT INTO tagMap SELECT presetID, 2 FROM presets;"), "");
     const std::string before = rig.sqlite("SELECT presetID, name FROM presets ORDER BY presetID;");
     const std::string counter = dbcc(rig);
@@ -248,7 +248,7 @@ TEST(AM_PresetDatabaseRows, RenamingAFolderMovesItsSubtreeWithIdsTagsAndMarks) {
 
 TEST(AM_PresetDatabaseRows, TheScanStateColumnReadsOnlyItsFourValues) {
     PresetDatabaseRig rig;
-    auto database = openReady(rig);
+    auto database = openRowsDatabase(rig);
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     struct Row {
         const char* stored;
@@ -274,7 +274,7 @@ TEST(AM_PresetDatabaseRows, TheScanStateColumnReadsOnlyItsFourValues) {
 TEST(AM_PresetDatabaseRows, ASecondObjectSeesTheChangeOnItsNextTickAndReloadsItsFolderTrees) {
     PresetDatabaseRig rig;
     rig.writePreset("Pads/A.h2p", "Bank:\n'B'\n");
-    auto holder = openReady(rig);
+    auto holder = openRowsDatabase(rig);
     auto follower = rig.make();
     EXPECT_FALSE(rig.open(*follower));
     follower->getImpl().onTimer();
@@ -298,7 +298,7 @@ TEST(AM_PresetDatabaseRows, ASecondObjectSeesTheChangeOnItsNextTickAndReloadsIts
 TEST(AM_PresetDatabaseRows, AnObjectInAnotherProcessSeesAChangeThroughTheCounter) {
     PresetDatabaseRig rig;
     rig.writePreset("Pads/A.h2p", "Bank:\n'B'\n");
-    auto holder = openReady(rig);
+    auto holder = openRowsDatabase(rig);
     const auto opened = rig.folder / "opened";
     const auto seen = rig.folder / "seen";
     const pid_t child = ::fork();
@@ -342,7 +342,7 @@ TEST(AM_PresetDatabaseRows, TheFileChangesOfAnInstallationKeepIdsAndMarksAndRepo
     PresetDatabaseRig rig;
     rig.writePreset("Set/A.h2p", "Bank:\n'Old'\n");
     rig.writePreset("Set/Gone.h2p", "Bank:\n'B'\n");
-    auto database = openReady(rig);
+    auto database = openRowsDatabase(rig);
     const std::int64_t id = idOf(rig, "A");
     database->setFavouriteMark(id, 4);
     rig.writePreset("Set/A.h2p", "Bank:\n'New'\n");
