@@ -268,6 +268,22 @@ TEST_F(PresetInspector, TheTagInspectorSwitchShowsOrHidesOnlyTheCategories) {
         EXPECT_TRUE(inspector->getTagSection("Character")->isVisible(false));
     }
     EXPECT_EQ(list->isTagInspectorVisible(), was);
+
+    // A hidden Categories section takes no room: the next section follows the Usage section at the
+    // distance Categories would, not one spacer further down.
+    const AM_ViewControl* usage = inspector->getUsageLabel()->getParentControl();
+    const auto gapAfterUsage = [&](const char* next) {
+        const AM_Rect& above = usage->getBounds();
+        return inspector->getTagSection(next)->getBounds().y - (above.y + above.height);
+    };
+    float gaps[2] = {};
+    for (int round = 0; round < 2; ++round) {
+        list->toggleTagInspector();
+        gaps[list->isTagInspectorVisible() ? 0 : 1] =
+            gapAfterUsage(list->isTagInspectorVisible() ? "Categories" : "Features");
+    }
+    EXPECT_FLOAT_EQ(gaps[1], gaps[0]);
+    EXPECT_GT(gaps[0], 0) << "a spacer stands between the sections";
 }
 
 TEST_F(PresetInspector, TheTagMenuRemovesAndSetsTagsAndWritesTheGroupTextBack) {
