@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,17 @@ TEST_F(PresetInspector, PresetsOfTheOtherKindsShowTheirDatabaseTagsAsHeaders) {
         AM_View_PresetInspector::TagButton* button = inspector->findTagButton(feature);
         ASSERT_NE(button, nullptr) << "the database's tag shows";
         EXPECT_EQ(button->getState(0).fill, inspector->getColour(2)) << "\"Header Background\"";
+
+        // Its file keeps no tags: the menu offers none to set, where a choice would do nothing, but the
+        // held tag can still be taken away.
+        EXPECT_FALSE(list->canTagPreset(*presetId));
+        rightPress(*button);
+        std::map<std::string, uint32_t> items;
+        for (const Entry& entry : menu())
+            if ((entry.flags & kMenuCheckable) != 0) items[entry.title] = entry.flags;
+        EXPECT_EQ(items[group("Features").tags[0].name] & (kMenuChecked | kMenuDisabled), kMenuChecked);
+        EXPECT_NE(items[group("Features").tags[1].name] & kMenuDisabled, 0u);
+        editor->viewMan->endMenu();
     }
 }
 
@@ -316,7 +328,7 @@ TEST_F(PresetInspector, TheTagMenuRemovesAndSetsTagsAndWritesTheGroupTextBack) {
         return 0u;
     };
     EXPECT_NE(item(echo.tags[0].name) & kMenuChecked, 0u);
-    EXPECT_EQ(item(echo.tags[1].name) & kMenuChecked, 0u);
+    EXPECT_EQ(item(echo.tags[1].name) & (kMenuChecked | kMenuDisabled), 0u) << "an \".h2p\" file keeps tags";
 
     // An unchecked item sets its tag (of another category: one of the same would replace the first); the
     // category text follows in the core on the next pass.
