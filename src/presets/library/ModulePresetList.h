@@ -471,6 +471,9 @@ public:
     // tag replaces the sub-group's other tags and another tag replaces the generic one. Then addPresetTag;
     // when that fails in mode 2 the user is told.
     bool setPresetTag(int64_t presetId, int64_t tagId, int mode);
+    // Whether setPresetTag can tag the preset: a ready database and an ".h2p" file, the one kind whose
+    // header keeps tags. GUI thread.
+    bool canTagPreset(int64_t presetId) const;
     // Removes the tag; with `update` also rewrites the header and tells as addPresetTag's mode 2 does.
     void removePresetTag(int64_t presetId, int64_t tagId, bool update);
     // setPresetTag (mode 1) on the ".h2p" preset of every path the database knows; the user is told of

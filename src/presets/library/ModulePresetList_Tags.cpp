@@ -53,11 +53,15 @@ void ModulePresetList::removePresetTag(int64_t presetId, int64_t tagId, bool upd
     notifyTagsChanged();
 }
 
-bool ModulePresetList::setPresetTag(int64_t presetId, int64_t tagId, int mode) {
+bool ModulePresetList::canTagPreset(int64_t presetId) const {
     if (!isReady(database)) return false;
+    const std::optional<AM_Presets::PresetEntry> entry = database->getImpl().getPresetInfo(presetId);
+    return entry && entry->extension == ".h2p";
+}
+
+bool ModulePresetList::setPresetTag(int64_t presetId, int64_t tagId, int mode) {
+    if (!canTagPreset(presetId)) return false;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
-    const std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(presetId);
-    if (!entry || entry->extension != ".h2p") return false;
     const AM_Tags::Description& catalogue = impl.tagCatalogue();
     if (const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagId)) {
         const std::vector<int64_t> had = presetTagsOfGroup(impl, presetId, *group);

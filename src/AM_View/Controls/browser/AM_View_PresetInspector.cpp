@@ -220,6 +220,7 @@ void AM_View_PresetInspector::build() {
     if (tags == nullptr) return;
     nameRow = pathRow = authorRow = bankRow = nullptr;
     descriptionSection = usageSection = nullptr;
+    categoriesSpacer = nullptr;
     tagSections.clear();
     AM_Layout::Stack* stack = newContentStack(0);
     nameRow = makeLabel("Name", "name", kInspectorNameBackground, kInspectorNameText);
@@ -235,13 +236,15 @@ void AM_View_PresetInspector::build() {
     stack->addChildControl(makeSpacer(), kAllLayers, false);
     usageSection = addTextSection("Usage", "Usage");
     stack->addChildControl(makeSpacer(), kAllLayers, false);
-    bool first = true;
     for (const InspectorCoreText& text : kInspectorCoreTexts) {
         const AM_Tags::TagGroup* group = tags->findGroupByName(text.group, AM_Tags::compareExactly);
         if (group == nullptr) continue;
         // A spacer between sections, none after the last.
-        if (!first) stack->addChildControl(makeSpacer(), kAllLayers, false);
-        first = false;
+        if (!tagSections.empty()) {
+            AM_Layout::Spacer* spacer = makeSpacer();
+            stack->addChildControl(spacer, kAllLayers, false);
+            if (tagSections.back().group == "Categories") categoriesSpacer = spacer;
+        }
         addTagSection(*group);
     }
     updateCategoriesVisibility();
@@ -288,6 +291,9 @@ void AM_View_PresetInspector::updateCategoriesVisibility() {
     if (list == nullptr || categories == nullptr) return;
     const bool shown = list->isTagInspectorVisible() && authorRow != nullptr && authorRow->isVisible(false);
     if (categories->isVisible(false) != shown) categories->setVisible(shown, kAllLayers, false);
+    // Its spacer goes with it: two spacers in a row would leave a gap where the section stood.
+    if (categoriesSpacer != nullptr && categoriesSpacer->isVisible(false) != shown)
+        categoriesSpacer->setVisible(shown, kAllLayers, false);
     layoutContent();
     redraw();
 }

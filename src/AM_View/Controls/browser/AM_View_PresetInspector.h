@@ -154,6 +154,8 @@ private:
     AM_View_Header* descriptionSection = nullptr;
     AM_View_Header* usageSection = nullptr;
     std::vector<Section> tagSections;
+    // The spacer between the Categories section and the next one, hidden with the section.
+    AM_Layout::Spacer* categoriesSpacer = nullptr;
     bool refreshSuspended = false;
     bool refreshPending = false;
     int64_t pendingTagID = -1;

@@ -46,9 +46,16 @@ bool inspectorMetaHolds(const AM_Presets::PresetMeta* meta, int64_t group, int64
     return tags != nullptr && std::find(tags->begin(), tags->end(), tag) != tags->end();
 }
 
-// A checked item takes its tag away, an unchecked one sets it.
+// What the menu's items may do with the current preset.
+struct InspectorTagAccess {
+    bool ready = false;    // the database answers: any item may act
+    bool taggable = false; // its file keeps tags: an unchecked item may set one
+};
+
+// A checked item takes its tag away, an unchecked one sets it; a preset whose file keeps no tags shows
+// its tags but offers none to set, where a choice would do nothing.
 void addInspectorTagItems(AM_Menu::Menu& menu, const AM_Tags::TagGroup& group,
-                          const AM_Presets::PresetMeta* meta, bool ready, bool altNames,
+                          const AM_Presets::PresetMeta* meta, InspectorTagAccess access, bool altNames,
                           const InspectorSelf& self) {
     for (const AM_Tags::Tag& tag : group.tags) {
         const bool checked = inspectorMetaHolds(meta, group.tagGroupID, tag.tagID);
@@ -61,7 +68,7 @@ void addInspectorTagItems(AM_Menu::Menu& menu, const AM_Tags::TagGroup& group,
                     inspector.setTag(id);
             }));
         item->flags |= kMenuCheckable | (checked ? kMenuChecked : 0u);
-        item->setEnabled(ready);
+        item->setEnabled(access.ready && (checked || access.taggable));
     }
 }
 
@@ -104,6 +111,7 @@ void AM_View_PresetInspector::showTagMenu(AM_Point point, const std::string& tag
     AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
     if (list == nullptr || services == nullptr || !list->getCurrentPresetId()) return;
     const bool ready = list->hasDatabase() && list->isDatabaseReady();
+    const InspectorTagAccess access{ready, list->canTagPreset(*list->getCurrentPresetId())};
     AM_Menu::Menu menu;
     if (isTag) {
         menu.addAction(fmt::format("Remove Tag '{tagName}'", fmt::arg("tagName", tagName)),
@@ -126,16 +134,16 @@ void AM_View_PresetInspector::showTagMenu(AM_Point point, const std::string& tag
         const AM_Presets::PresetMeta* shown = meta ? &*meta : nullptr;
         for (const AM_Tags::TagGroup* sub : subGroups) {
             if (!tags->displaysGroups) {
-                addInspectorTagItems(menu, *sub, shown, ready, true, lifetime);
+                addInspectorTagItems(menu, *sub, shown, access, true, lifetime);
                 continue;
             }
             const std::vector<int64_t>* held = inspectorMetaTags(shown, sub->tagGroupID);
             AM_Menu::Menu subMenu(nullptr,
                                   fmt::format("{} ({})", sub->name, held != nullptr ? held->size() : 0));
-            addInspectorTagItems(subMenu, *sub, shown, ready, false, lifetime);
+            addInspectorTagItems(subMenu, *sub, shown, access, false, lifetime);
             menu.addSubMenu(std::move(subMenu));
         }
-        if (subGroups.empty()) addInspectorTagItems(menu, *group, shown, ready, false, lifetime);
+        if (subGroups.empty()) addInspectorTagItems(menu, *group, shown, access, false, lifetime);
     }
     services->showObjectMenu(point, std::move(menu));
 }

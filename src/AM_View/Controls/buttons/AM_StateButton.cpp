@@ -107,32 +107,39 @@ void Control::doubleClick(AM_Point point, uint32_t modifiers) {
 
 // ---- Painting
 
+// Everything is placed by the button's bounds and only cut by the clip: a repaint of part of the button
+// (a dirty rectangle that covers only some of it) then draws the same pixels as a whole paint, where
+// placing the text by the visible part put it a few pixels off beside the earlier paint's text.
 void Control::draw(AM_Context* context) {
     AM_Rect clip{};
     context->getClipRect(&clip);
-    const AM_Rect visible = stateButtonIntersection(getBounds(), clip);
+    const AM_Rect bounds = getBounds();
+    const AM_Rect visible = stateButtonIntersection(bounds, clip);
     drawnProgressWidth = 0;
     if (visible.width <= 0 || visible.height <= 0) return;
+    context->pushClip();
+    context->intersectClipRect(&visible);
     const State& state = shownState();
     if (graphicMode == kGraphicFills && state.graphic != nullptr)
-        state.graphic->drawPlain(*context, visible, 1.0f);
-    drawProgress(context, visible, state);
+        state.graphic->drawPlain(*context, bounds, 1.0f);
+    drawProgress(context, bounds, state);
     if (state.frame != nullptr) {
-        const AM_Rect frame{visible.x + 1, visible.y + 1, visible.width - 2, visible.height - 2};
+        const AM_Rect frame{bounds.x + 1, bounds.y + 1, bounds.width - 2, bounds.height - 2};
         context->setPaintColour(state.frame);
         context->frameRect(&frame, 1);
     }
-    float textLeft = visible.x;
+    float textLeft = bounds.x;
     if (graphicMode == kGraphicIcon) {
-        const float side = visible.height - 2 * kStateButtonIconInset;
+        const float side = bounds.height - 2 * kStateButtonIconInset;
         if (state.graphic != nullptr && side > 0) {
-            const AM_Rect icon{visible.x + kStateButtonIconInset, visible.y + kStateButtonIconInset, side,
+            const AM_Rect icon{bounds.x + kStateButtonIconInset, bounds.y + kStateButtonIconInset, side,
                                side};
             state.graphic->drawPlain(*context, icon, 1.0f);
         }
-        textLeft += visible.height;
+        textLeft += bounds.height;
     }
-    drawCaption(context, visible, textLeft, state);
+    drawCaption(context, bounds, textLeft, state);
+    context->popClip();
 }
 
 void Control::drawProgress(AM_Context* context, const AM_Rect& area, const State& state) {
@@ -157,18 +164,18 @@ void Control::drawProgress(AM_Context* context, const AM_Rect& area, const State
     drawnProgressWidth = done;
 }
 
-void Control::drawCaption(AM_Context* context, const AM_Rect& visible, float textLeft, const State& state) {
+void Control::drawCaption(AM_Context* context, const AM_Rect& bounds, float textLeft, const State& state) {
     if (text.empty()) return;
     if (state.text != nullptr)
         context->setPaintColour(state.text);
     else
         context->setPaintColourRGBA(kStateButtonTextBlack);
-    const float right = visible.x + visible.width;
-    AM_Rect area{textLeft + marginX, visible.y + marginY, right - textLeft - 2 * marginX,
-                 visible.height - 2 * marginY};
+    const float right = bounds.x + bounds.width;
+    AM_Rect area{textLeft + marginX, bounds.y + marginY, right - textLeft - 2 * marginX,
+                 bounds.height - 2 * marginY};
     area.y += fontVOffset;
     const AM_Rect clip = stateButtonIntersection(
-        {area.x, area.y, area.width, kStateButtonTextClipShare * area.height}, visible);
+        {area.x, area.y, area.width, kStateButtonTextClipShare * area.height}, bounds);
     context->setFont(font);
     context->setFontSize(fontSize);
     context->pushClip();

@@ -108,7 +108,7 @@ public:
 private:
     const State& shownState() const;
     void drawProgress(AM_Context* context, const AM_Rect& area, const State& state);
-    void drawCaption(AM_Context* context, const AM_Rect& visible, float textLeft, const State& state);
+    void drawCaption(AM_Context* context, const AM_Rect& bounds, float textLeft, const State& state);
 
     std::vector<State> states;
     int32_t currentState = 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,17 @@ TEST_F(PresetInspector, PresetsOfTheOtherKindsShowTheirDatabaseTagsAsHeaders) {
         AM_View_PresetInspector::TagButton* button = inspector->findTagButton(feature);
         ASSERT_NE(button, nullptr) << "the database's tag shows";
         EXPECT_EQ(button->getState(0).fill, inspector->getColour(2)) << "\"Header Background\"";
+
+        // Its file keeps no tags: the menu offers none to set, where a choice would do nothing, but the
+        // held tag can still be taken away.
+        EXPECT_FALSE(list->canTagPreset(*presetId));
+        rightPress(*button);
+        std::map<std::string, uint32_t> items;
+        for (const Entry& entry : menu())
+            if ((entry.flags & kMenuCheckable) != 0) items[entry.title] = entry.flags;
+        EXPECT_EQ(items[group("Features").tags[0].name] & (kMenuChecked | kMenuDisabled), kMenuChecked);
+        EXPECT_NE(items[group("Features").tags[1].name] & kMenuDisabled, 0u);
+        editor->viewMan->endMenu();
     }
 }
 
@@ -268,6 +280,22 @@ TEST_F(PresetInspector, TheTagInspectorSwitchShowsOrHidesOnlyTheCategories) {
         EXPECT_TRUE(inspector->getTagSection("Character")->isVisible(false));
     }
     EXPECT_EQ(list->isTagInspectorVisible(), was);
+
+    // A hidden Categories section takes no room: the next section follows the Usage section at the
+    // distance Categories would, not one spacer further down.
+    const AM_ViewControl* usage = inspector->getUsageLabel()->getParentControl();
+    const auto gapAfterUsage = [&](const char* next) {
+        const AM_Rect& above = usage->getBounds();
+        return inspector->getTagSection(next)->getBounds().y - (above.y + above.height);
+    };
+    float gaps[2] = {};
+    for (int round = 0; round < 2; ++round) {
+        list->toggleTagInspector();
+        gaps[list->isTagInspectorVisible() ? 0 : 1] =
+            gapAfterUsage(list->isTagInspectorVisible() ? "Categories" : "Features");
+    }
+    EXPECT_FLOAT_EQ(gaps[1], gaps[0]);
+    EXPECT_GT(gaps[0], 0) << "a spacer stands between the sections";
 }
 
 TEST_F(PresetInspector, TheTagMenuRemovesAndSetsTagsAndWritesTheGroupTextBack) {
@@ -300,7 +328,7 @@ TEST_F(PresetInspector, TheTagMenuRemovesAndSetsTagsAndWritesTheGroupTextBack) {
         return 0u;
     };
     EXPECT_NE(item(echo.tags[0].name) & kMenuChecked, 0u);
-    EXPECT_EQ(item(echo.tags[1].name) & kMenuChecked, 0u);
+    EXPECT_EQ(item(echo.tags[1].name) & (kMenuChecked | kMenuDisabled), 0u) << "an \".h2p\" file keeps tags";
 
     // An unchecked item sets its tag (of another category: one of the same would replace the first); the
     // category text follows in the core on the next pass.

@@ -3,8 +3,11 @@
 // handle (the context hook first).
 #include "AM_View/Controls/buttons/AM_StateButton.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -184,4 +187,65 @@ TEST(StateButton, ThePointerGoesOnlyToTheDelegatesAndTheHookDecidesContextClicks
     EXPECT_EQ(button->getString("tag"), "Ambient");
     button->setMouseDelegate(nullptr);
     button->setMenuDelegate(nullptr);
+}
+
+// The browser's database indicator switches its text and state and is then repainted in part (a dirty
+// rectangle that cuts it): the part must hold the same pixels as a whole paint, or the earlier text stays
+// beside a shifted copy.
+TEST(StateButton, APartialRepaintAfterAStateChangeMatchesAWholePaint) {
+    FamilyRig rig("StateButton", "0 0 100 20");
+    AM_StateButton::Control* button = stateButtonOf(rig);
+    AM_Colour fill[2] = {{nullptr, "busy", 0x203040FFu}, {nullptr, "idle", 0x303030FFu}};
+    AM_Colour frame{nullptr, "frame", 0x808080FFu};
+    AM_Colour ink{nullptr, "ink", 0xFFFFFFFFu};
+    AM_Colour bar{nullptr, "bar", 0x4060A0FFu};
+    button->setNumStates(2);
+    for (int32_t state = 0; state < 2; ++state) {
+        AM_StateButton::State& look = button->getState(state);
+        look.fill = &fill[state];
+        look.frame = &frame;
+        look.text = &ink;
+        look.progress = &bar;
+    }
+    StateButtonProgress source;
+    source.progress = 0.5f;
+    button->setProgressDelegate(&source);
+    button->setTextMargins(2, 1);
+    const auto pixelsOf = [](const AM_Context& context) {
+        const Pixel32* p = context.getPixel32();
+        std::vector<uint32_t> out;
+        for (int32_t i = 0; i < context.getWidth() * context.getHeight(); ++i)
+            out.push_back(uint32_t(p[i].red) << 16 | uint32_t(p[i].green) << 8 | p[i].blue);
+        return out;
+    };
+
+    button->setText("ready");
+    button->setCurrentState(1);
+    AM_AGG_Context clean(100, 20);
+    button->draw(&clean);
+    const std::vector<uint32_t> cleanPixels = pixelsOf(clean);
+    ASSERT_GT(std::count(cleanPixels.begin(), cleanPixels.end(), 0xFFFFFFu), 5) << "the text is drawn";
+
+    // Painted whole while busy, then in parts after the switch, as dirty rectangles that cut it come in.
+    const AM_Rect parts[] = {{0, 8, 60, 12}, {40, 0, 60, 9}, {0, 0, 100, 5}, {3, 3, 94, 14}, {0, 0, 100, 20}};
+    for (const AM_Rect& part : parts) {
+        button->setText("updating");
+        button->setCurrentState(0);
+        AM_AGG_Context context(100, 20);
+        button->draw(&context);
+        button->setText("ready");
+        button->setCurrentState(1);
+        button->draw(&context);
+        context.pushClip();
+        context.intersectClipRect(&part);
+        button->draw(&context);
+        context.popClip();
+        const std::vector<uint32_t> repainted = pixelsOf(context);
+        const auto differing = std::inner_product(repainted.begin(), repainted.end(), cleanPixels.begin(), 0,
+                                                  std::plus<>(), std::not_equal_to<>());
+        EXPECT_EQ(differing, 0) << "pixels off after repainting " << part.x << " " << part.y << " "
+                                << part.width << " x " << part.height;
+        EXPECT_FLOAT_EQ(button->getDrawnProgressWidth(), 50) << "the bar's width is the button's share";
+    }
+    button->setProgressDelegate(nullptr);
 }
