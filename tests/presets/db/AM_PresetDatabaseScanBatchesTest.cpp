@@ -39,6 +39,27 @@ std::string everyScanRow(const PresetDatabaseRig& rig) {
                       "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name;");
 }
 
+// Presets p0, p1, … in folders "Set 0", "Set 1", … of ten each.
+void writeSets(PresetDatabaseRig& rig, int count) {
+    for (int i = 0; i < count; ++i)
+        rig.writePreset("Set " + std::to_string(i / 10) + "/p" + std::to_string(i) + ".h2p", batchHeader(i));
+}
+
+// Opens a slow scan in batches of four and waits until its walk has published the folder: slow, the scan
+// then waits with every batch read (and, into an empty library, written) before it ends.
+void openSlowScanPast(PresetDatabaseRig& rig, AM_Presets::Database& database,
+                      const std::filesystem::path& folder) {
+    database.getImpl().setScanBatchFiles(4);
+    AM_Presets::OpenOptions options;
+    options.slow = true;
+    ASSERT_TRUE(rig.open(database, options));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!database.isCachedFolder(folder) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(database.isCachedFolder(folder));
+    ASSERT_TRUE(database.getImpl().isScanRunning());
+}
+
 TEST(AM_PresetDatabaseScanBatches, AScanInManySmallBatchesWritesWhatOneBatchWritesAndKeepsTheMarks) {
     PresetDatabaseRig rig;
     for (int i = 0; i < 60; ++i)
@@ -71,8 +92,7 @@ TEST(AM_PresetDatabaseScanBatches, AScanInManySmallBatchesWritesWhatOneBatchWrit
 TEST(AM_PresetDatabaseScanBatches,
      AFullScanLeavesTheLibraryUnlockedAndUnchangedUntilItWritesAndAStopKeepsIt) {
     PresetDatabaseRig rig;
-    for (int i = 0; i < 30; ++i)
-        rig.writePreset("Set " + std::to_string(i / 10) + "/p" + std::to_string(i) + ".h2p", batchHeader(i));
+    writeSets(rig, 30);
     {
         auto first = rig.make();
         ASSERT_TRUE(rig.open(*first));
@@ -86,16 +106,8 @@ TEST(AM_PresetDatabaseScanBatches,
 
     // A start after a crash scans everything again; slow, it waits before it writes the rows.
     auto database = rig.make();
-    database->getImpl().setScanBatchFiles(4);
-    AM_Presets::OpenOptions options;
-    options.slow = true;
-    ASSERT_TRUE(rig.open(*database, options));
-    // The walk publishes its folders once it has read and staged every file.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!database->isCachedFolder(rig.presets / "Set 3") && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(database->isCachedFolder(rig.presets / "Set 3"));
-    ASSERT_TRUE(database->getImpl().isScanRunning());
+    openSlowScanPast(rig, *database, rig.presets / "Set 3");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(rig.sqlite("PRAGMA busy_timeout = 0; BEGIN IMMEDIATE; SELECT count(*) FROM presets; ROLLBACK;"),
               "0\n30\n")
         << "another writer gets the write lock at once";
@@ -129,19 +141,10 @@ constexpr const char* kConsistent = "idb,idp,idx,inc,ipa,itp,presetTextDelete,pr
 TEST(AM_PresetDatabaseScanBatches,
      AFirstScanWritesEachBatchIntoTheLibraryAndAStopLeavesThemIndexedAndResumable) {
     PresetDatabaseRig rig;
-    for (int i = 0; i < 30; ++i)
-        rig.writePreset("Set " + std::to_string(i / 10) + "/p" + std::to_string(i) + ".h2p", batchHeader(i));
+    writeSets(rig, 30);
     auto database = rig.make();
-    database->getImpl().setScanBatchFiles(4);
-    AM_Presets::OpenOptions options;
-    options.slow = true;
-    ASSERT_TRUE(rig.open(*database, options));
-    // Slow, the scan waits after the walk, with every batch read and written.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!database->isCachedFolder(rig.presets / "Set 2") && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ASSERT_TRUE(database->isCachedFolder(rig.presets / "Set 2"));
-    ASSERT_TRUE(database->getImpl().isScanRunning());
+    openSlowScanPast(rig, *database, rig.presets / "Set 2");
+    if (HasFatalFailure()) return;
     EXPECT_EQ(rig.sqlite("PRAGMA busy_timeout = 0; BEGIN IMMEDIATE; SELECT count(*), count(DISTINCT path) "
                          "FROM presets; ROLLBACK;"),
               "0\n30|3\n")
@@ -167,8 +170,7 @@ TEST(AM_PresetDatabaseScanBatches,
 
 TEST(AM_PresetDatabaseScanBatches, AFirstScanStoppedWhereverItIsLeavesAConsistentLibrary) {
     PresetDatabaseRig rig;
-    for (int i = 0; i < 80; ++i)
-        rig.writePreset("Set " + std::to_string(i / 10) + "/p" + std::to_string(i) + ".h2p", batchHeader(i));
+    writeSets(rig, 80);
     // Stopped after a few files each time, at once, and after a while: in the walk, between batches or
     // after them. Each start goes on from the rows the stop left.
     for (const int stopAfterMilliseconds : {0, 3, 15}) {
