@@ -3,6 +3,7 @@
 #include "AM_View/man/AM_ImageLoader.h"
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,10 @@ template <class Done> bool tickUntil(AM_AGG_ViewMan& viewMan, Done done) {
 
 struct LoaderRig : SkinRig {
     LoaderRig() {
+        // A preset list of no editor in the place of the one the editor makes: the library it would open may
+        // be ready within any number of ticks, and the tests say when the database is ready.
+        bridge.adoptModulePresetList(std::make_unique<ModulePresetList>(nullptr, "Wendelgram", "Presets",
+                                                                        "main", PresetListKind::plugin));
         write("Scripts/Wendelgram.txt",
               "CONTROL type='Pane' name='Top' bounds='0 0 300 200' parent='root'\n");
         for (const char* name : {"Images/one.png", "Images/Controls/two.png", "Images/Animations/Spin/a.png"})
