@@ -17,6 +17,7 @@
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "platform/posix/TimerService.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/FreshProcess.h"
 #include "support/Vst2FakeHost.h"
 
 namespace {
@@ -172,24 +173,27 @@ TEST(Vst2Effect, MidiEventsArriveAsEngineEvents) {
 }
 
 // The first chunk within two seconds of creation and before the second block comes from the project being
-// opened; once one did, every later instance's chunks count as coming from a project too.
+// opened; once one did, every later instance's chunks count as coming from a project too (so the test
+// runs in a process that has seen none).
 TEST(Vst2Effect, AChunkBeforeTheSecondBlockIsAProjectLoad) {
-    Rig playing;
-    playing.processBlock(0); // an empty block still counts
-    playing.processBlock();
-    int32_t size = 0;
-    const std::string state = playing.engine().getStateInfo(&size, 0, nullptr);
-    ASSERT_GT(state.size(), 8u);
-    EXPECT_EQ(playing.effect->setChunk(state.data(), static_cast<int32_t>(state.size()), true), 1);
-    EXPECT_EQ(playing.engine().getProcessDescription()->projectLoad, 0);
+    expectInFreshProcess([] {
+        Rig playing;
+        playing.processBlock(0); // an empty block still counts
+        playing.processBlock();
+        int32_t size = 0;
+        const std::string state = playing.engine().getStateInfo(&size, 0, nullptr);
+        ASSERT_GT(state.size(), 8u);
+        EXPECT_EQ(playing.effect->setChunk(state.data(), static_cast<int32_t>(state.size()), true), 1);
+        EXPECT_EQ(playing.engine().getProcessDescription()->projectLoad, 0);
 
-    Rig opened;
-    opened.processBlock();
-    EXPECT_EQ(opened.effect->setChunk(state.data(), static_cast<int32_t>(state.size()), true), 1);
-    EXPECT_EQ(opened.engine().getProcessDescription()->projectLoad, 1);
+        Rig opened;
+        opened.processBlock();
+        EXPECT_EQ(opened.effect->setChunk(state.data(), static_cast<int32_t>(state.size()), true), 1);
+        EXPECT_EQ(opened.engine().getProcessDescription()->projectLoad, 1);
 
-    playing.effect->setChunk(state.data(), static_cast<int32_t>(state.size()), true);
-    EXPECT_EQ(playing.engine().getProcessDescription()->projectLoad, 1);
+        playing.effect->setChunk(state.data(), static_cast<int32_t>(state.size()), true);
+        EXPECT_EQ(playing.engine().getProcessDescription()->projectLoad, 1);
+    });
 }
 
 TEST(Vst2Effect, SpeakerArrangementsBeyondTheProductsChannelsAreRefused) {

@@ -5,13 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/DebugOutput.h"
 
 // Collects what the debug log writes to its debugger-output channel while the object lives, from every
-// thread: a background thread (a preset scan) may write while the test reads.
+// thread: a background thread (a preset scan) may write while the test reads. Earlier tests of the same
+// process may have written up to the log's per-process cap: it starts counting again.
 class LogCapture {
 public:
-    LogCapture() { platform::setDebugOutputSink(&LogCapture::append, this); }
+    LogCapture() {
+        AM_STD::restartMessageCount();
+        platform::setDebugOutputSink(&LogCapture::append, this);
+    }
     ~LogCapture() { platform::setDebugOutputSink(nullptr, nullptr); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

@@ -242,6 +242,10 @@ void flushDeferredLog() noexcept {
     deferredLog.flushing.clear(std::memory_order_release);
 }
 
+void restartMessageCount() noexcept {
+    logCount.store(0, std::memory_order_relaxed);
+}
+
 int debugPrint(const char* text) noexcept {
     if (text == nullptr) return 0;
     if (defersHere()) {

@@ -61,6 +61,10 @@ private:
 // flushes. [idle thread, any thread but the audio thread]
 void flushDeferredLog() noexcept;
 
+// Starts the per-process message count again, so that the next 100001 messages are written. A test
+// program that runs many suites in one process calls it before it reads what the log wrote. [any thread]
+void restartMessageCount() noexcept;
+
 // Reads one or two int values through references and logs them with `format`.
 inline int debugPrintfRef(const char* format, const int& value) {
     return debugPrintf(format, value);

@@ -131,6 +131,7 @@ TEST(ViewControlAssign, TheMarkersShowAssignmentsLearnTargetsAndLocks) {
     AM_PreferencesAudio* preferences = rig.engine.getAudioPreferences();
     ASSERT_NE(preferences, nullptr);
     MidiAssignMap& map = preferences->getMidiAssignMap();
+    map.clear(); // a product's assignments live as long as the process: an earlier test may have left some
     {
         const std::lock_guard<std::mutex> guard(map.lock());
         AM_MidiAssign assign;

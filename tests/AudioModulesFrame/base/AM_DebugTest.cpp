@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/DebugOutput.h"
+#include "support/FreshProcess.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -36,19 +37,6 @@ private:
         static_cast<PieceCapture*>(user)->pieces.emplace_back(piece);
     }
 };
-
-// Runs `body` in a newly started copy of the test program, where the log has written nothing yet, so that
-// the first message chooses the destination and the message cap starts at zero even when all tests share
-// one process. The child prints its own failures.
-template <class Body> void expectInFreshProcess(Body body) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            body();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
 
 // A home folder of its own with a desktop, set before the first log message of the process.
 class LogDestination : public ::testing::Test {
