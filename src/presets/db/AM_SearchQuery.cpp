@@ -324,19 +324,19 @@ std::int64_t countUpTo(const AM_Sqlite::Connection& connection, const std::strin
 std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& connection, const TagLists& tags,
                                                const std::optional<std::string>& folder) {
     std::optional<std::int64_t> fewest;
-    const auto take = [&fewest](std::int64_t rows) { fewest = std::min(rows, fewest.value_or(rows)); };
-    const auto tagRows = [&connection](const std::vector<std::int64_t>& ids) {
-        return countUpTo(connection, "SELECT 1 FROM main.tagMap WHERE tagID IN (" + joinIds(ids, ",") + ")",
-                         kMeasureRowsBound);
+    // Each count stops at the fewest rows found before it: past them it cannot be the fewest.
+    const auto take = [&](const std::string& select) {
+        const std::int64_t rows = countUpTo(connection, select, fewest.value_or(kMeasureRowsBound));
+        fewest = std::min(rows, fewest.value_or(rows));
+    };
+    const auto tagRows = [](const std::vector<std::int64_t>& ids) {
+        return "SELECT 1 FROM main.tagMap WHERE tagID IN (" + joinIds(ids, ",") + ")";
     };
     if (!tags.marks.empty()) take(tagRows(tags.marks));
     if (!tags.any.empty()) take(tagRows(tags.any));
     for (const std::int64_t id : tags.all)
         take(tagRows({id}));
-    if (folder)
-        take(countUpTo(connection,
-                       "SELECT 1 FROM main.presets p WHERE " + buildPathCondition(*folder, "p.path"),
-                       kMeasureRowsBound));
+    if (folder) take("SELECT 1 FROM main.presets p WHERE " + buildPathCondition(*folder, "p.path"));
     return fewest;
 }
 
@@ -414,11 +414,13 @@ TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& mat
     const auto measured = query.measured.indexedTermRows.find(match);
     if (measured == query.measured.indexedTermRows.end())
         return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
-    if (narrowed)
-        return query.measured.narrowedRows && measured->second < *query.measured.narrowedRows
-                   ? TextIndexUse::lookup
-                   : TextIndexUse::none;
-    return forList && measured->second >= kCommonTermRows ? TextIndexUse::none : TextIndexUse::lookup;
+    const bool common = measured->second >= kCommonTermRows;
+    if (!narrowed) return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
+    if (!query.measured.narrowedRows || measured->second >= *query.measured.narrowedRows)
+        return TextIndexUse::none;
+    // Fewer than the narrowing's rows, but a list of a common term still walks the names: sorting
+    // thousands of looked-up rows takes longer than finding a page among the names.
+    return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
 }
 
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
@@ -874,11 +876,10 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
 std::string SearchQuery::buildListSql(const AM_Tags::Description& catalogue,
                                       std::optional<std::int64_t> extraTag,
                                       const std::optional<std::string>& folder, bool includeJunk) const {
-    // The marks (tags below 10000) are few: gathered once and looked up by preset, where the join on
-    // main.tagMap read every tag row of every listed preset.
-    return "WITH marks AS MATERIALIZED (SELECT presetID, tagID FROM main.tagMap WHERE tagID < 10000) SELECT "
-           "p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN marks m ON "
-           "m.presetID = p.presetID WHERE" +
+    // The marks (tags below 10000) by the preset's own tag rows: a list that walks the names reads them
+    // only for the rows it reaches, where gathering every mark first cost more than a short page.
+    return "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN main.tagMap m "
+           "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE" +
            buildConditions(catalogue, extraTag, folder, includeJunk, true) +
            " ORDER BY p.name COLLATE NOCASE;";
 }

@@ -134,7 +134,8 @@ constexpr std::size_t kMaxIndexedTermCodePoints = 32;
 // A term the text index finds in this many rows or more is common: a sorted list finds its first page
 // sooner by walking the name index and testing each row than by reading and sorting all of its matches.
 constexpr std::int64_t kCommonTermRows = 2000;
-// The counts of measure() stop here: past it, a narrowing leaves too many rows for the count to matter.
-constexpr std::int64_t kMeasureRowsBound = 10000;
+// The counts of measure() stop here: past it, a narrowing leaves too many rows for the count to matter. A
+// word in a tenth of 200,000 presets with a group's tags on half of them must still tell which is fewer.
+constexpr std::int64_t kMeasureRowsBound = 50000;
 
 } // namespace AM_Presets
