@@ -215,6 +215,52 @@ std::string textIndexQuery(SearchField field, const std::string& typed) {
     return match;
 }
 
+// Every third trigram of the text and its last, each once, as a query of the text index that wants each
+// of them in the row, anywhere. Text shorter than a trigram stays the phrase it was.
+std::string spreadTrigrams(const std::string& text) {
+    std::vector<std::size_t> starts; // byte offset of each code point, and the end
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) starts.push_back(at);
+    starts.push_back(text.size());
+    if (starts.size() < 4) return indexPhrase(text);
+    const std::size_t last = starts.size() - 4;
+    std::vector<std::string> trigrams;
+    const auto take = [&](std::size_t i) {
+        std::string trigram = indexPhrase(text.substr(starts[i], starts[i + 3] - starts[i]));
+        if (!holds(trigrams, trigram)) trigrams.push_back(std::move(trigram));
+    };
+    for (std::size_t i = 0; i < last; i += 3)
+        take(i);
+    take(last);
+    std::string query;
+    for (const std::string& trigram : trigrams)
+        query += (query.empty() ? "(" : " AND ") + trigram;
+    return query + ")";
+}
+
+// A query of the text index that finds every row `match` finds, and perhaps a few more, but reads no
+// positions: its phrases become a few of their trigrams wanted anywhere in the row. Counting its rows costs
+// a third of counting the phrases', and a run of one letter as long as a huge description costs nothing.
+std::string boundingIndexQuery(const std::string& match) {
+    std::string out;
+    for (std::size_t at = 0; at < match.size();) {
+        if (match[at] != '"') {
+            out += match[at++];
+            continue;
+        }
+        // A phrase: its text runs to the first lone double quote; a doubled one is one of its characters.
+        std::string text;
+        for (++at; at < match.size(); ++at) {
+            if (match[at] == '"' && (at + 1 >= match.size() || match[at + 1] != '"')) break;
+            if (match[at] == '"') ++at;
+            text += match[at];
+        }
+        ++at;
+        out += spreadTrigrams(text);
+    }
+    return out;
+}
+
 std::string textIndexCondition(const std::string& match, TextIndexUse use) {
     // The unary plus keeps SQLite from driving the query by the look-up, so that a list walks the name
     // index and stops after its first page.
@@ -361,11 +407,13 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
         if (!measured.narrowedRows) return measured;
         bound = *measured.narrowedRows;
     }
+    // Bounded from above: a choice between ways of reading the same rows needs no exact count.
     for (const std::string& match : queries)
-        measured.indexedTermRows[match] = countUpTo(connection,
-                                                    "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
-                                                        AM_Sqlite::quoteLiteral(match) + "'",
-                                                    bound);
+        measured.indexedTermRows[match] =
+            countUpTo(connection,
+                      "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
+                          AM_Sqlite::quoteLiteral(boundingIndexQuery(match)) + "'",
+                      bound);
     return measured;
 }
 
@@ -400,7 +448,16 @@ struct SearchPlan {
     // A list whose tags leave many rows walks the name index and tests each row's tags: its first page
     // comes after a few hundred rows, where reading and sorting every tagged row takes all of them.
     bool namesDrive = false;
+    // Walking the names, the tags are tested before the text part: no measured word is rarer than them.
+    bool tagsFirst = false;
 };
+
+// A measured word of the search holds fewer presets than its fewest narrowing.
+bool hasRarerTerm(const SearchMeasure& measured) {
+    return measured.narrowedRows &&
+           std::any_of(measured.indexedTermRows.begin(), measured.indexedTermRows.end(),
+                       [&measured](const auto& term) { return term.second < *measured.narrowedRows; });
+}
 
 // The use of the text index for each term. Measured, a term is looked up where its matches are the
 // fewest rows to visit: fewer than the tag's or folder's rows, or for a list, rare enough that sorting
@@ -447,24 +504,37 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     plan.textDrives = narrowed && onlyAnd && !plan.lookups.empty();
     plan.namesDrive = forList && hasTags(plan.tags) && !plan.textDrives && query.measured.narrowedRows &&
                       *query.measured.narrowedRows >= kCommonTermRows;
+    plan.tagsFirst = plan.namesDrive && !plan.terms.empty() && !hasRarerTerm(query.measured);
     return plan;
 }
 
-// The tag conditions and the excluded tags' (junk unless `includeJunk`), on the presets' IDs `id`.
+// Each looked-up or walked row's tags, each a look-up in the tag index (tag, preset).
+void addRowTagConditions(ConditionWriter& where, const TagLists& tags, const std::string& id) {
+    const auto anyOf = [&id](const std::vector<std::int64_t>& ids) {
+        return " EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID=" + id + " AND tm.tagID IN (" +
+               joinIds(ids, ",") + "))";
+    };
+    if (!tags.marks.empty()) where.add(anyOf(tags.marks));
+    if (!tags.any.empty()) where.add(anyOf(tags.any));
+    for (const std::int64_t tag : tags.all)
+        where.add(anyOf({tag}));
+}
+
+// The tag conditions and the excluded tags' (junk unless `includeJunk`), on the presets' IDs `id`; with
+// `plan.tagsFirst` the text part as well.
 void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
                       const std::vector<std::int64_t>& excluded, const std::string& id, bool includeJunk,
                       bool forList) {
     const TagLists& tags = plan.tags;
-    if (plan.textDrives || plan.namesDrive) {
-        // Each looked-up or walked row's tags, each a look-up in the tag index (tag, preset).
-        const auto anyOf = [&id](const std::vector<std::int64_t>& ids) {
-            return " EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID=" + id + " AND tm.tagID IN (" +
-                   joinIds(ids, ",") + "))";
-        };
-        if (!tags.marks.empty()) where.add(anyOf(tags.marks));
-        if (!tags.any.empty()) where.add(anyOf(tags.any));
-        for (const std::int64_t tag : tags.all)
-            where.add(anyOf({tag}));
+    if (plan.tagsFirst) {
+        // SQLite tests a row's own columns before a correlated sub-select: CASE makes it read the text
+        // part, on the row it must fetch first, only for the rows whose tags pass.
+        std::string rowTags;
+        ConditionWriter all(rowTags);
+        addRowTagConditions(all, tags, id);
+        where.add(" CASE WHEN" + rowTags + " THEN " + plan.terms + " END");
+    } else if (plan.textDrives || plan.namesDrive) {
+        addRowTagConditions(where, tags, id);
     } else {
         const std::string in = " " + id + " IN (SELECT tm.presetID FROM main.tagMap tm WHERE ";
         // Without DISTINCT: IN ignores repeats anyway, and DISTINCT made SQLite scan a whole index for its
@@ -846,7 +916,7 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     addTagConditions(where, plan, tagsExcluded, "p.presetID", includeJunk, forList);
     // On the row itself rather than through a sub-select of the same table: the same presets, but the
     // sorted list can walk the name index and stop after its first page.
-    if (!plan.terms.empty()) where.add(" " + plan.terms);
+    if (!plan.terms.empty() && !plan.tagsFirst) where.add(" " + plan.terms);
     if (!searchPath.empty()) where.add(" " + searchPathCondition(searchPath));
     // A search without any condition lists everything; WHERE needs a term all the same.
     if (!where.any()) sql = " 1";
