@@ -279,9 +279,10 @@ std::string containsCondition(SearchField field, const std::string& term, const 
     if (match.empty()) return like;
     const TextIndexUse use = choose(match);
     if (use == TextIndexUse::none) return like;
-    std::string indexed = textIndexCondition(match, use);
-    if (codePoints(text) <= kMaxIndexedTermCodePoints) return indexed;
-    return "(" + indexed + " AND " + like + ")";
+    if (codePoints(text) <= kMaxIndexedTermCodePoints) return textIndexCondition(match, use);
+    // Its LIKE conditions test it whole anyway: the index only picks the rows, by trigrams that need no
+    // positions read (a phrase of one letter read every position of a long run of it in a description).
+    return "(" + textIndexCondition(boundingIndexQuery(match), use) + " AND " + like + ")";
 }
 
 std::string matchCondition(SearchField field, const std::string& term) {

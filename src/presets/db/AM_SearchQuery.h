@@ -129,7 +129,8 @@ constexpr std::size_t kMaxSearchTextBytes = 2000;
 constexpr std::size_t kMaxSearchTokens = 64;
 constexpr int kMaxSearchDepth = 16;
 // A contains-term looks its rows up in the text index by at most this many code points; a longer term
-// is then tested whole on those rows by its LIKE conditions.
+// looks them up by a few trigrams of its beginning and is then tested whole on those rows by its LIKE
+// conditions.
 constexpr std::size_t kMaxIndexedTermCodePoints = 32;
 // A term the text index finds in this many rows or more is common: a sorted list finds its first page
 // sooner by walking the name index and testing each row than by reading and sorting all of its matches.
