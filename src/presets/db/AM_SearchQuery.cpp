@@ -1,6 +1,6 @@
-// Over 800 lines: the parse of the search language, the SQL of its terms and the plan that measures and
-// chooses between their forms share one set of private term and tag helpers, which a split would have to
-// publish.
+// Over 800 lines: the parse of the search language, the SQL of its terms and the plan that chooses
+// between their forms share one set of private term helpers, which a split would have to publish. The
+// measure the plan reads is in AM_SearchMeasure.cpp.
 #include "presets/db/AM_SearchQuery.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <utf8proc.h>
 
 #include "presets/db/AM_FolderQueries.h"
+#include "presets/db/AM_SearchQuery_Shared.h"
 #include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
@@ -166,17 +167,6 @@ std::string firstCodePoints(const std::string& utf8, std::size_t count) {
     return utf8.substr(0, end);
 }
 
-// The text as one phrase of the text index's query language: inside double quotes every character is
-// literal but the double quote, which is doubled.
-std::string indexPhrase(const std::string& text) {
-    std::string out(1, '"');
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
 const char* columnOf(SearchField field) {
     switch (field) {
     case SearchField::name:
@@ -213,52 +203,6 @@ std::string textIndexQuery(SearchField field, const std::string& typed) {
     if (nfdPhrase != nfcPhrase) match += " OR " + indexPhrase(nfdPhrase);
     if (const char* column = columnOf(field)) match = "{" + std::string(column) + "} : (" + match + ")";
     return match;
-}
-
-// Every third trigram of the text and its last, each once, as a query of the text index that wants each
-// of them in the row, anywhere. Text shorter than a trigram stays the phrase it was.
-std::string spreadTrigrams(const std::string& text) {
-    std::vector<std::size_t> starts; // byte offset of each code point, and the end
-    for (std::size_t at = 0; at < text.size(); ++at)
-        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) starts.push_back(at);
-    starts.push_back(text.size());
-    if (starts.size() < 4) return indexPhrase(text);
-    const std::size_t last = starts.size() - 4;
-    std::vector<std::string> trigrams;
-    const auto take = [&](std::size_t i) {
-        std::string trigram = indexPhrase(text.substr(starts[i], starts[i + 3] - starts[i]));
-        if (!holds(trigrams, trigram)) trigrams.push_back(std::move(trigram));
-    };
-    for (std::size_t i = 0; i < last; i += 3)
-        take(i);
-    take(last);
-    std::string query;
-    for (const std::string& trigram : trigrams)
-        query += (query.empty() ? "(" : " AND ") + trigram;
-    return query + ")";
-}
-
-// A query of the text index that finds every row `match` finds, and perhaps a few more, but reads no
-// positions: its phrases become a few of their trigrams wanted anywhere in the row. Counting its rows costs
-// a third of counting the phrases', and a run of one letter as long as a huge description costs nothing.
-std::string boundingIndexQuery(const std::string& match) {
-    std::string out;
-    for (std::size_t at = 0; at < match.size();) {
-        if (match[at] != '"') {
-            out += match[at++];
-            continue;
-        }
-        // A phrase: its text runs to the first lone double quote; a doubled one is one of its characters.
-        std::string text;
-        for (++at; at < match.size(); ++at) {
-            if (match[at] == '"' && (at + 1 >= match.size() || match[at + 1] != '"')) break;
-            if (match[at] == '"') ++at;
-            text += match[at];
-        }
-        ++at;
-        out += spreadTrigrams(text);
-    }
-    return out;
 }
 
 std::string textIndexCondition(const std::string& match, TextIndexUse use) {
@@ -306,11 +250,18 @@ bool isFieldPrefix(const std::string& token) {
     return !token.empty() && (token.back() == ':' || token.back() == '=') && token.front() != '"';
 }
 
-struct TagLists {
-    std::vector<std::int64_t> marks;
-    std::vector<std::int64_t> any;
-    std::vector<std::int64_t> all;
-};
+} // namespace
+
+// The text as one phrase of the text index's query language: inside double quotes every character is
+// literal but the double quote, which is doubled.
+std::string indexPhrase(const std::string& text) {
+    std::string out(1, '"');
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
 
 TagLists sortTags(const SearchQuery& query, const AM_Tags::Description& catalogue,
                   std::optional<std::int64_t> extraTag) {
@@ -335,6 +286,16 @@ TagLists sortTags(const SearchQuery& query, const AM_Tags::Description& catalogu
     return lists;
 }
 
+bool hasTags(const TagLists& tags) {
+    return !tags.marks.empty() || !tags.any.empty() || !tags.all.empty();
+}
+
+bool narrows(const TagLists& tags, const std::optional<std::string>& folder, const std::string& searchPath) {
+    return folder || hasTags(tags) || !searchPath.empty();
+}
+
+namespace {
+
 // Appends " AND" before every part but the first.
 class ConditionWriter {
 public:
@@ -358,84 +319,6 @@ std::string searchPathCondition(const std::string& path) {
     if (path.back() != '*') return "instr(p.path, '" + AM_Sqlite::quoteLiteral(path) + "') > 0";
     const std::string folder = path.substr(0, path.size() - 1);
     return folder.empty() ? std::string("1") : buildPathCondition(folder, "p.path");
-}
-
-// How many rows `select` gives, counting no further than `bound`.
-std::int64_t countUpTo(const AM_Sqlite::Connection& connection, const std::string& select,
-                       std::int64_t bound) {
-    return AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM (" + select + " LIMIT " +
-                                                 std::to_string(bound) + ");");
-}
-
-// The fewest rows one of the tag and folder conditions leaves (up to kMeasureRowsBound); none without one.
-std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& connection, const TagLists& tags,
-                                               const std::optional<std::string>& folder) {
-    std::optional<std::int64_t> fewest;
-    // Each count stops at the fewest rows found before it: past them it cannot be the fewest.
-    const auto take = [&](const std::string& select) {
-        const std::int64_t rows = countUpTo(connection, select, fewest.value_or(kMeasureRowsBound));
-        fewest = std::min(rows, fewest.value_or(rows));
-    };
-    const auto tagRows = [](const std::vector<std::int64_t>& ids) {
-        return "SELECT 1 FROM main.tagMap WHERE tagID IN (" + joinIds(ids, ",") + ")";
-    };
-    if (!tags.marks.empty()) take(tagRows(tags.marks));
-    if (!tags.any.empty()) take(tagRows(tags.any));
-    for (const std::int64_t id : tags.all)
-        take(tagRows({id}));
-    if (folder) take("SELECT 1 FROM main.presets p WHERE " + buildPathCondition(*folder, "p.path"));
-    return fewest;
-}
-
-bool hasTags(const TagLists& tags) {
-    return !tags.marks.empty() || !tags.any.empty() || !tags.all.empty();
-}
-
-bool narrows(const TagLists& tags, const std::optional<std::string>& folder, const std::string& searchPath) {
-    return folder || hasTags(tags) || !searchPath.empty();
-}
-
-// The rows the text index finds for each of `queries` and, where the search narrows, the fewest a tag or
-// folder condition leaves. Throws the SQLite exception.
-SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::vector<std::string>& queries,
-                          const TagLists& tags, const std::optional<std::string>& folder,
-                          const std::string& searchPath) {
-    SearchMeasure measured;
-    std::int64_t bound = kCommonTermRows;
-    if (narrows(tags, folder, searchPath)) {
-        measured.narrowedRows = fewestNarrowedRows(connection, tags, folder);
-        // A search path alone is a test of every row's path: nothing to count it by.
-        if (!measured.narrowedRows) return measured;
-        bound = *measured.narrowedRows;
-    }
-    // Bounded from above: a choice between ways of reading the same rows needs no exact count.
-    for (const std::string& match : queries)
-        measured.indexedTermRows[match] =
-            countUpTo(connection,
-                      "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
-                          AM_Sqlite::quoteLiteral(boundingIndexQuery(match)) + "'",
-                      bound);
-    return measured;
-}
-
-// Everything a measure depends on, each part with its length so that no two differ only in where one
-// part ends.
-std::string measureKey(const SearchQuery& query, std::optional<std::int64_t> extraTag,
-                       const std::optional<std::string>& folder, std::int64_t generation) {
-    std::string key;
-    const auto text = [&key](const std::string& part) {
-        key += std::to_string(part.size()) + ":" + part + ";";
-    };
-    const auto ids = [&text](const std::vector<std::int64_t>& values) { text(joinIds(values, ",")); };
-    text(std::to_string(generation) + (query.textIndex ? "i" : "-"));
-    text(query.searchString);
-    text(query.searchPath);
-    ids(query.tagsIncluded);
-    ids(query.tagsExcluded);
-    ids(query.allInGroup);
-    text(extraTag ? std::to_string(*extraTag) : std::string());
-    text(folder ? "/" + *folder : std::string());
-    return key;
 }
 
 // How a search reads its rows: the condition of its text part, the queries of the text index it looks up,
@@ -875,33 +758,6 @@ std::string SearchQuery::toDisplayString(const AM_Tags::Description& catalogue, 
     for (const std::int64_t tagID : tagsIncluded)
         append('#', catalogue.getTagName(tagID, 1));
     return out;
-}
-
-void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,
-                          std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
-                          std::optional<std::int64_t> generation) {
-    std::string key;
-    if (generation) {
-        key = measureKey(*this, extraTag, folder, *generation);
-        if (key == measured.key) return;
-    }
-    measured = SearchMeasure{};
-    std::vector<std::string> queries;
-    if (textIndex) queries = textIndexQueries(tokenizeSearch(searchString));
-    const TagLists tags = sortTags(*this, catalogue, extraTag);
-    // Without a word the index could answer or a tag to count there is no choice to make.
-    if (queries.empty() && !hasTags(tags)) {
-        measured.key = key;
-        return;
-    }
-    try {
-        measured = measureRows(connection, queries, tags, folder, searchPath);
-        measured.key = key;
-    } catch (const AM_Sqlite::sqlite_exception&) {
-        // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way. The
-        // next call tries again.
-        measured = SearchMeasure{};
-    }
 }
 
 std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
