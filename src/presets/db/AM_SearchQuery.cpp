@@ -1,6 +1,6 @@
-// Over 800 lines: the parse of the search language, the SQL of its terms and the plan that measures and
-// chooses between their forms share one set of private term and tag helpers, which a split would have to
-// publish.
+// Over 800 lines: the parse of the search language, the SQL of its terms and the plan that chooses
+// between their forms share one set of private term helpers, which a split would have to publish. The
+// measure the plan reads is in AM_SearchMeasure.cpp.
 #include "presets/db/AM_SearchQuery.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <utf8proc.h>
 
 #include "presets/db/AM_FolderQueries.h"
+#include "presets/db/AM_SearchQuery_Shared.h"
 #include "presets/db/AM_Sqlite.h"
 
 namespace AM_Presets {
@@ -166,17 +167,6 @@ std::string firstCodePoints(const std::string& utf8, std::size_t count) {
     return utf8.substr(0, end);
 }
 
-// The text as one phrase of the text index's query language: inside double quotes every character is
-// literal but the double quote, which is doubled.
-std::string indexPhrase(const std::string& text) {
-    std::string out(1, '"');
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
 const char* columnOf(SearchField field) {
     switch (field) {
     case SearchField::name:
@@ -233,9 +223,10 @@ std::string containsCondition(SearchField field, const std::string& term, const 
     if (match.empty()) return like;
     const TextIndexUse use = choose(match);
     if (use == TextIndexUse::none) return like;
-    std::string indexed = textIndexCondition(match, use);
-    if (codePoints(text) <= kMaxIndexedTermCodePoints) return indexed;
-    return "(" + indexed + " AND " + like + ")";
+    if (codePoints(text) <= kMaxIndexedTermCodePoints) return textIndexCondition(match, use);
+    // Its LIKE conditions test it whole anyway: the index only picks the rows, by trigrams that need no
+    // positions read (a phrase of one letter read every position of a long run of it in a description).
+    return "(" + textIndexCondition(boundingIndexQuery(match), use) + " AND " + like + ")";
 }
 
 std::string matchCondition(SearchField field, const std::string& term) {
@@ -259,11 +250,18 @@ bool isFieldPrefix(const std::string& token) {
     return !token.empty() && (token.back() == ':' || token.back() == '=') && token.front() != '"';
 }
 
-struct TagLists {
-    std::vector<std::int64_t> marks;
-    std::vector<std::int64_t> any;
-    std::vector<std::int64_t> all;
-};
+} // namespace
+
+// The text as one phrase of the text index's query language: inside double quotes every character is
+// literal but the double quote, which is doubled.
+std::string indexPhrase(const std::string& text) {
+    std::string out(1, '"');
+    for (const char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + '"';
+}
 
 TagLists sortTags(const SearchQuery& query, const AM_Tags::Description& catalogue,
                   std::optional<std::int64_t> extraTag) {
@@ -287,6 +285,16 @@ TagLists sortTags(const SearchQuery& query, const AM_Tags::Description& catalogu
     if (extraTag && !holds(lists.all, *extraTag)) lists.all.push_back(*extraTag);
     return lists;
 }
+
+bool hasTags(const TagLists& tags) {
+    return !tags.marks.empty() || !tags.any.empty() || !tags.all.empty();
+}
+
+bool narrows(const TagLists& tags, const std::optional<std::string>& folder, const std::string& searchPath) {
+    return folder || hasTags(tags) || !searchPath.empty();
+}
+
+namespace {
 
 // Appends " AND" before every part but the first.
 class ConditionWriter {
@@ -313,82 +321,6 @@ std::string searchPathCondition(const std::string& path) {
     return folder.empty() ? std::string("1") : buildPathCondition(folder, "p.path");
 }
 
-// How many rows `select` gives, counting no further than `bound`.
-std::int64_t countUpTo(const AM_Sqlite::Connection& connection, const std::string& select,
-                       std::int64_t bound) {
-    return AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM (" + select + " LIMIT " +
-                                                 std::to_string(bound) + ");");
-}
-
-// The fewest rows one of the tag and folder conditions leaves (up to kMeasureRowsBound); none without one.
-std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& connection, const TagLists& tags,
-                                               const std::optional<std::string>& folder) {
-    std::optional<std::int64_t> fewest;
-    const auto take = [&fewest](std::int64_t rows) { fewest = std::min(rows, fewest.value_or(rows)); };
-    const auto tagRows = [&connection](const std::vector<std::int64_t>& ids) {
-        return countUpTo(connection, "SELECT 1 FROM main.tagMap WHERE tagID IN (" + joinIds(ids, ",") + ")",
-                         kMeasureRowsBound);
-    };
-    if (!tags.marks.empty()) take(tagRows(tags.marks));
-    if (!tags.any.empty()) take(tagRows(tags.any));
-    for (const std::int64_t id : tags.all)
-        take(tagRows({id}));
-    if (folder)
-        take(countUpTo(connection,
-                       "SELECT 1 FROM main.presets p WHERE " + buildPathCondition(*folder, "p.path"),
-                       kMeasureRowsBound));
-    return fewest;
-}
-
-bool hasTags(const TagLists& tags) {
-    return !tags.marks.empty() || !tags.any.empty() || !tags.all.empty();
-}
-
-bool narrows(const TagLists& tags, const std::optional<std::string>& folder, const std::string& searchPath) {
-    return folder || hasTags(tags) || !searchPath.empty();
-}
-
-// The rows the text index finds for each of `queries` and, where the search narrows, the fewest a tag or
-// folder condition leaves. Throws the SQLite exception.
-SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::vector<std::string>& queries,
-                          const TagLists& tags, const std::optional<std::string>& folder,
-                          const std::string& searchPath) {
-    SearchMeasure measured;
-    std::int64_t bound = kCommonTermRows;
-    if (narrows(tags, folder, searchPath)) {
-        measured.narrowedRows = fewestNarrowedRows(connection, tags, folder);
-        // A search path alone is a test of every row's path: nothing to count it by.
-        if (!measured.narrowedRows) return measured;
-        bound = *measured.narrowedRows;
-    }
-    for (const std::string& match : queries)
-        measured.indexedTermRows[match] = countUpTo(connection,
-                                                    "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
-                                                        AM_Sqlite::quoteLiteral(match) + "'",
-                                                    bound);
-    return measured;
-}
-
-// Everything a measure depends on, each part with its length so that no two differ only in where one
-// part ends.
-std::string measureKey(const SearchQuery& query, std::optional<std::int64_t> extraTag,
-                       const std::optional<std::string>& folder, std::int64_t generation) {
-    std::string key;
-    const auto text = [&key](const std::string& part) {
-        key += std::to_string(part.size()) + ":" + part + ";";
-    };
-    const auto ids = [&text](const std::vector<std::int64_t>& values) { text(joinIds(values, ",")); };
-    text(std::to_string(generation) + (query.textIndex ? "i" : "-"));
-    text(query.searchString);
-    text(query.searchPath);
-    ids(query.tagsIncluded);
-    ids(query.tagsExcluded);
-    ids(query.allInGroup);
-    text(extraTag ? std::to_string(*extraTag) : std::string());
-    text(folder ? "/" + *folder : std::string());
-    return key;
-}
-
 // How a search reads its rows: the condition of its text part, the queries of the text index it looks up,
 // and whether the tag and folder conditions are tests on the looked-up rows or may be read themselves.
 struct SearchPlan {
@@ -400,7 +332,16 @@ struct SearchPlan {
     // A list whose tags leave many rows walks the name index and tests each row's tags: its first page
     // comes after a few hundred rows, where reading and sorting every tagged row takes all of them.
     bool namesDrive = false;
+    // Walking the names, the tags are tested before the text part: no measured word is rarer than them.
+    bool tagsFirst = false;
 };
+
+// A measured word of the search holds fewer presets than its fewest narrowing.
+bool hasRarerTerm(const SearchMeasure& measured) {
+    return measured.narrowedRows &&
+           std::any_of(measured.indexedTermRows.begin(), measured.indexedTermRows.end(),
+                       [&measured](const auto& term) { return term.second < *measured.narrowedRows; });
+}
 
 // The use of the text index for each term. Measured, a term is looked up where its matches are the
 // fewest rows to visit: fewer than the tag's or folder's rows, or for a list, rare enough that sorting
@@ -414,11 +355,13 @@ TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& mat
     const auto measured = query.measured.indexedTermRows.find(match);
     if (measured == query.measured.indexedTermRows.end())
         return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
-    if (narrowed)
-        return query.measured.narrowedRows && measured->second < *query.measured.narrowedRows
-                   ? TextIndexUse::lookup
-                   : TextIndexUse::none;
-    return forList && measured->second >= kCommonTermRows ? TextIndexUse::none : TextIndexUse::lookup;
+    const bool common = measured->second >= kCommonTermRows;
+    if (!narrowed) return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
+    if (!query.measured.narrowedRows || measured->second >= *query.measured.narrowedRows)
+        return TextIndexUse::none;
+    // Fewer than the narrowing's rows, but a list of a common term still walks the names: sorting
+    // thousands of looked-up rows takes longer than finding a page among the names.
+    return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
 }
 
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
@@ -445,24 +388,37 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     plan.textDrives = narrowed && onlyAnd && !plan.lookups.empty();
     plan.namesDrive = forList && hasTags(plan.tags) && !plan.textDrives && query.measured.narrowedRows &&
                       *query.measured.narrowedRows >= kCommonTermRows;
+    plan.tagsFirst = plan.namesDrive && !plan.terms.empty() && !hasRarerTerm(query.measured);
     return plan;
 }
 
-// The tag conditions and the excluded tags' (junk unless `includeJunk`), on the presets' IDs `id`.
+// Each looked-up or walked row's tags, each a look-up in the tag index (tag, preset).
+void addRowTagConditions(ConditionWriter& where, const TagLists& tags, const std::string& id) {
+    const auto anyOf = [&id](const std::vector<std::int64_t>& ids) {
+        return " EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID=" + id + " AND tm.tagID IN (" +
+               joinIds(ids, ",") + "))";
+    };
+    if (!tags.marks.empty()) where.add(anyOf(tags.marks));
+    if (!tags.any.empty()) where.add(anyOf(tags.any));
+    for (const std::int64_t tag : tags.all)
+        where.add(anyOf({tag}));
+}
+
+// The tag conditions and the excluded tags' (junk unless `includeJunk`), on the presets' IDs `id`; with
+// `plan.tagsFirst` the text part as well.
 void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
                       const std::vector<std::int64_t>& excluded, const std::string& id, bool includeJunk,
                       bool forList) {
     const TagLists& tags = plan.tags;
-    if (plan.textDrives || plan.namesDrive) {
-        // Each looked-up or walked row's tags, each a look-up in the tag index (tag, preset).
-        const auto anyOf = [&id](const std::vector<std::int64_t>& ids) {
-            return " EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID=" + id + " AND tm.tagID IN (" +
-                   joinIds(ids, ",") + "))";
-        };
-        if (!tags.marks.empty()) where.add(anyOf(tags.marks));
-        if (!tags.any.empty()) where.add(anyOf(tags.any));
-        for (const std::int64_t tag : tags.all)
-            where.add(anyOf({tag}));
+    if (plan.tagsFirst) {
+        // SQLite tests a row's own columns before a correlated sub-select: CASE makes it read the text
+        // part, on the row it must fetch first, only for the rows whose tags pass.
+        std::string rowTags;
+        ConditionWriter all(rowTags);
+        addRowTagConditions(all, tags, id);
+        where.add(" CASE WHEN" + rowTags + " THEN " + plan.terms + " END");
+    } else if (plan.textDrives || plan.namesDrive) {
+        addRowTagConditions(where, tags, id);
     } else {
         const std::string in = " " + id + " IN (SELECT tm.presetID FROM main.tagMap tm WHERE ";
         // Without DISTINCT: IN ignores repeats anyway, and DISTINCT made SQLite scan a whole index for its
@@ -804,33 +760,6 @@ std::string SearchQuery::toDisplayString(const AM_Tags::Description& catalogue, 
     return out;
 }
 
-void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,
-                          std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
-                          std::optional<std::int64_t> generation) {
-    std::string key;
-    if (generation) {
-        key = measureKey(*this, extraTag, folder, *generation);
-        if (key == measured.key) return;
-    }
-    measured = SearchMeasure{};
-    std::vector<std::string> queries;
-    if (textIndex) queries = textIndexQueries(tokenizeSearch(searchString));
-    const TagLists tags = sortTags(*this, catalogue, extraTag);
-    // Without a word the index could answer or a tag to count there is no choice to make.
-    if (queries.empty() && !hasTags(tags)) {
-        measured.key = key;
-        return;
-    }
-    try {
-        measured = measureRows(connection, queries, tags, folder, searchPath);
-        measured.key = key;
-    } catch (const AM_Sqlite::sqlite_exception&) {
-        // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way. The
-        // next call tries again.
-        measured = SearchMeasure{};
-    }
-}
-
 std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
                                          std::optional<std::int64_t> extraTag,
                                          const std::optional<std::string>& folder, bool includeJunk,
@@ -844,7 +773,7 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     addTagConditions(where, plan, tagsExcluded, "p.presetID", includeJunk, forList);
     // On the row itself rather than through a sub-select of the same table: the same presets, but the
     // sorted list can walk the name index and stop after its first page.
-    if (!plan.terms.empty()) where.add(" " + plan.terms);
+    if (!plan.terms.empty() && !plan.tagsFirst) where.add(" " + plan.terms);
     if (!searchPath.empty()) where.add(" " + searchPathCondition(searchPath));
     // A search without any condition lists everything; WHERE needs a term all the same.
     if (!where.any()) sql = " 1";
@@ -874,11 +803,10 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
 std::string SearchQuery::buildListSql(const AM_Tags::Description& catalogue,
                                       std::optional<std::int64_t> extraTag,
                                       const std::optional<std::string>& folder, bool includeJunk) const {
-    // The marks (tags below 10000) are few: gathered once and looked up by preset, where the join on
-    // main.tagMap read every tag row of every listed preset.
-    return "WITH marks AS MATERIALIZED (SELECT presetID, tagID FROM main.tagMap WHERE tagID < 10000) SELECT "
-           "p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN marks m ON "
-           "m.presetID = p.presetID WHERE" +
+    // The marks (tags below 10000) by the preset's own tag rows: a list that walks the names reads them
+    // only for the rows it reaches, where gathering every mark first cost more than a short page.
+    return "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN main.tagMap m "
+           "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE" +
            buildConditions(catalogue, extraTag, folder, includeJunk, true) +
            " ORDER BY p.name COLLATE NOCASE;";
 }

@@ -129,12 +129,14 @@ constexpr std::size_t kMaxSearchTextBytes = 2000;
 constexpr std::size_t kMaxSearchTokens = 64;
 constexpr int kMaxSearchDepth = 16;
 // A contains-term looks its rows up in the text index by at most this many code points; a longer term
-// is then tested whole on those rows by its LIKE conditions.
+// looks them up by a few trigrams of its beginning and is then tested whole on those rows by its LIKE
+// conditions.
 constexpr std::size_t kMaxIndexedTermCodePoints = 32;
 // A term the text index finds in this many rows or more is common: a sorted list finds its first page
 // sooner by walking the name index and testing each row than by reading and sorting all of its matches.
 constexpr std::int64_t kCommonTermRows = 2000;
-// The counts of measure() stop here: past it, a narrowing leaves too many rows for the count to matter.
-constexpr std::int64_t kMeasureRowsBound = 10000;
+// The counts of measure() stop here: past it, a narrowing leaves too many rows for the count to matter. A
+// word in a tenth of 200,000 presets with a group's tags on half of them must still tell which is fewer.
+constexpr std::int64_t kMeasureRowsBound = 50000;
 
 } // namespace AM_Presets

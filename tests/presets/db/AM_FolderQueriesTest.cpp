@@ -148,6 +148,38 @@ TEST(AM_FolderQueries, MeasuredSearchesVisitTheFewestRows) {
     EXPECT_NE(commonPlan.find("COVERING INDEX itp"), std::string::npos) << commonPlan;
 }
 
+// A measure counts each word's rows by a few of its trigrams, wanted anywhere in the row: never fewer rows
+// than the word's own query of the text index finds, for every form a term takes there (both
+// normalisation forms, one field, a double quote inside, a run longer than the index is asked by, three
+// letters), and never a query the index refuses, which would leave the search unmeasured.
+TEST(AM_FolderQueries, AMeasureCountsNoFewerRowsThanEachWordFinds) {
+    SearchFixture fixture;
+    const AM_Sqlite::Connection& connection = fixture.impl().writeConnection();
+    const char* const typed[] = {"smithson",
+                                 "Cafe\xCC\x81 noir",
+                                 "author:SMI",
+                                 "colour:\"a \"\"b\"",
+                                 "pad",
+                                 "\"lead line\" OR wash",
+                                 "desc:\"warm tape slap and a description longer than thirty-two letters\""};
+    for (const char* text : typed) {
+        SCOPED_TRACE(text);
+        SearchQuery query;
+        query.setUserInput(text, {}, {}, fixture.catalogue());
+        query.textIndex = true;
+        query.measure(connection, fixture.catalogue(), std::nullopt, std::nullopt);
+        const std::vector<std::string> matches = textIndexQueries(tokenizeSearch(query.searchString));
+        ASSERT_FALSE(matches.empty());
+        ASSERT_EQ(query.measured.indexedTermRows.size(), matches.size());
+        for (const std::string& match : matches) {
+            const std::int64_t found = AM_Sqlite::queryInt64(
+                connection, "SELECT count(*) FROM main.presetText WHERE presetText MATCH '" +
+                                AM_Sqlite::quoteLiteral(match) + "';");
+            EXPECT_GE(query.measured.indexedTermRows.at(match), found) << match;
+        }
+    }
+}
+
 // The count and the list of one key press measure once: a measure of the same search, scope and library
 // generation is kept; any other search, scope or generation, or a caller without a generation, measures
 // again.

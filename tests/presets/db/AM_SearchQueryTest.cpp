@@ -465,7 +465,8 @@ TEST(AM_SearchQuery, EscapedHeaderTextIsFoundAsItReads) {
 namespace {
 
 // One preset with a 4 MiB description among ordinary ones: its row keeps a bounded beginning, and a long
-// typed term looks up the text index by its beginning only and tests the whole term on those rows.
+// typed term looks up the text index by a few trigrams of its beginning only and tests the whole term on
+// those rows.
 TEST(AM_SearchQuery, AHugeDescriptionAndALongTermStayBounded) {
     PresetDatabaseRig rig;
     rig.writePreset("huge.h2p", "Description:\n'" + std::string(4 * 1024 * 1024, 'a') + " needle'\n");
@@ -497,7 +498,8 @@ TEST(AM_SearchQuery, AHugeDescriptionAndALongTermStayBounded) {
     }
     const std::string condition =
         AM_Presets::buildTermsCondition({std::string(40, 'q')}, AM_Presets::TextIndexUse::lookup);
-    EXPECT_NE(condition.find("MATCH '\"" + std::string(32, 'q') + "\"'"), std::string::npos) << condition;
+    // A run of one letter is one trigram, wanted once: no positions of the run are read.
+    EXPECT_NE(condition.find("MATCH '(\"qqq\")'"), std::string::npos) << condition;
     EXPECT_NE(condition.find("LIKE '%" + std::string(40, 'q') + "%'"), std::string::npos) << condition;
 }
 

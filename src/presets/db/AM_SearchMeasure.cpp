@@ -1,0 +1,160 @@
+// The measure a search takes of the database before its SQL is built: how many rows each word's text
+// index query and each tag or folder condition leave, counted up to a bound, and kept for the count and
+// the list of one key press.
+#include <algorithm>
+
+#include "presets/db/AM_FolderQueries.h"
+#include "presets/db/AM_SearchQuery.h"
+#include "presets/db/AM_SearchQuery_Shared.h"
+#include "presets/db/AM_Sqlite.h"
+
+namespace AM_Presets {
+namespace {
+
+// Every third trigram of the text and its last, each once, as a query of the text index that wants each
+// of them in the row, anywhere. Text shorter than a trigram stays the phrase it was.
+std::string spreadTrigrams(const std::string& text) {
+    std::vector<std::size_t> starts; // byte offset of each code point, and the end
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) starts.push_back(at);
+    starts.push_back(text.size());
+    if (starts.size() < 4) return indexPhrase(text);
+    const std::size_t last = starts.size() - 4;
+    std::vector<std::string> trigrams;
+    const auto take = [&](std::size_t i) {
+        std::string trigram = indexPhrase(text.substr(starts[i], starts[i + 3] - starts[i]));
+        if (std::find(trigrams.begin(), trigrams.end(), trigram) == trigrams.end())
+            trigrams.push_back(std::move(trigram));
+    };
+    for (std::size_t i = 0; i < last; i += 3)
+        take(i);
+    take(last);
+    std::string query;
+    for (const std::string& trigram : trigrams)
+        query += (query.empty() ? "(" : " AND ") + trigram;
+    return query + ")";
+}
+
+// How many rows `select` gives, counting no further than `bound`.
+std::int64_t countUpTo(const AM_Sqlite::Connection& connection, const std::string& select,
+                       std::int64_t bound) {
+    return AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM (" + select + " LIMIT " +
+                                                 std::to_string(bound) + ");");
+}
+
+// The fewest rows one of the tag and folder conditions leaves (up to kMeasureRowsBound); none without one.
+std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& connection, const TagLists& tags,
+                                               const std::optional<std::string>& folder) {
+    std::optional<std::int64_t> fewest;
+    // Each count stops at the fewest rows found before it: past them it cannot be the fewest.
+    const auto take = [&](const std::string& select) {
+        const std::int64_t rows = countUpTo(connection, select, fewest.value_or(kMeasureRowsBound));
+        fewest = std::min(rows, fewest.value_or(rows));
+    };
+    const auto tagRows = [](const std::vector<std::int64_t>& ids) {
+        return "SELECT 1 FROM main.tagMap WHERE tagID IN (" + joinIds(ids, ",") + ")";
+    };
+    if (!tags.marks.empty()) take(tagRows(tags.marks));
+    if (!tags.any.empty()) take(tagRows(tags.any));
+    for (const std::int64_t id : tags.all)
+        take(tagRows({id}));
+    if (folder) take("SELECT 1 FROM main.presets p WHERE " + buildPathCondition(*folder, "p.path"));
+    return fewest;
+}
+
+// The rows the text index finds for each of `queries` and, where the search narrows, the fewest a tag or
+// folder condition leaves. Throws the SQLite exception.
+SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::vector<std::string>& queries,
+                          const TagLists& tags, const std::optional<std::string>& folder,
+                          const std::string& searchPath) {
+    SearchMeasure measured;
+    std::int64_t bound = kCommonTermRows;
+    if (narrows(tags, folder, searchPath)) {
+        measured.narrowedRows = fewestNarrowedRows(connection, tags, folder);
+        // A search path alone is a test of every row's path: nothing to count it by.
+        if (!measured.narrowedRows) return measured;
+        bound = *measured.narrowedRows;
+    }
+    // Bounded from above: a choice between ways of reading the same rows needs no exact count.
+    for (const std::string& match : queries)
+        measured.indexedTermRows[match] =
+            countUpTo(connection,
+                      "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
+                          AM_Sqlite::quoteLiteral(boundingIndexQuery(match)) + "'",
+                      bound);
+    return measured;
+}
+
+// Everything a measure depends on, each part with its length so that no two differ only in where one
+// part ends.
+std::string measureKey(const SearchQuery& query, std::optional<std::int64_t> extraTag,
+                       const std::optional<std::string>& folder, std::int64_t generation) {
+    std::string key;
+    const auto text = [&key](const std::string& part) {
+        key += std::to_string(part.size()) + ":" + part + ";";
+    };
+    const auto ids = [&text](const std::vector<std::int64_t>& values) { text(joinIds(values, ",")); };
+    text(std::to_string(generation) + (query.textIndex ? "i" : "-"));
+    text(query.searchString);
+    text(query.searchPath);
+    ids(query.tagsIncluded);
+    ids(query.tagsExcluded);
+    ids(query.allInGroup);
+    text(extraTag ? std::to_string(*extraTag) : std::string());
+    text(folder ? "/" + *folder : std::string());
+    return key;
+}
+
+} // namespace
+
+// A query of the text index that finds every row `match` finds, and perhaps a few more, but reads no
+// positions: its phrases become a few of their trigrams wanted anywhere in the row. Counting its rows costs
+// a third of counting the phrases', and a run of one letter as long as a huge description costs nothing.
+std::string boundingIndexQuery(const std::string& match) {
+    std::string out;
+    for (std::size_t at = 0; at < match.size();) {
+        if (match[at] != '"') {
+            out += match[at++];
+            continue;
+        }
+        // A phrase: its text runs to the first lone double quote; a doubled one is one of its characters.
+        std::string text;
+        for (++at; at < match.size(); ++at) {
+            if (match[at] == '"' && (at + 1 >= match.size() || match[at + 1] != '"')) break;
+            if (match[at] == '"') ++at;
+            text += match[at];
+        }
+        ++at;
+        out += spreadTrigrams(text);
+    }
+    return out;
+}
+
+void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,
+                          std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
+                          std::optional<std::int64_t> generation) {
+    std::string key;
+    if (generation) {
+        key = measureKey(*this, extraTag, folder, *generation);
+        if (key == measured.key) return;
+    }
+    measured = SearchMeasure{};
+    std::vector<std::string> queries;
+    if (textIndex) queries = textIndexQueries(tokenizeSearch(searchString));
+    const TagLists tags = sortTags(*this, catalogue, extraTag);
+    // Without a word the index could answer or a tag to count there is no choice to make.
+    if (queries.empty() && !hasTags(tags)) {
+        measured.key = key;
+        return;
+    }
+    try {
+        measured = measureRows(connection, queries, tags, folder, searchPath);
+        measured.key = key;
+    } catch (const AM_Sqlite::sqlite_exception&) {
+        // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way. The
+        // next call tries again.
+        measured = SearchMeasure{};
+    }
+}
+
+} // namespace AM_Presets

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "presets/db/AM_SearchQuery.h"
+
+// What the SQL of a search and the measure that chooses its plan both read of a search: its tags sorted by
+// how they narrow it, and the text index's query language. [any thread]
+namespace AM_Presets {
+
+// The included tags of a search: favourite marks (any of them), tags of groups that take any of their
+// tags, and tags every preset must hold.
+struct TagLists {
+    std::vector<std::int64_t> marks;
+    std::vector<std::int64_t> any;
+    std::vector<std::int64_t> all;
+};
+
+TagLists sortTags(const SearchQuery& query, const AM_Tags::Description& catalogue,
+                  std::optional<std::int64_t> extraTag);
+bool hasTags(const TagLists& tags);
+// A tag, a folder or a search path leaves only some of the presets.
+bool narrows(const TagLists& tags, const std::optional<std::string>& folder, const std::string& searchPath);
+// The text as one phrase of the text index's query language.
+std::string indexPhrase(const std::string& text);
+// A query of the text index that finds every row `match` (a query the search built) finds, and perhaps a
+// few more, reading no positions.
+std::string boundingIndexQuery(const std::string& match);
+
+} // namespace AM_Presets
