@@ -144,3 +144,38 @@ TEST(AM_PresetDatabaseScanBatches, AFirstScanStoppedWhereverItIsLeavesAConsisten
 }
 
 } // namespace
+
+namespace {
+
+// A preset's tags are written several to an insert: counts around an insert's size (16) must lose,
+// repeat or reorder none, in the first scan's writes into the library and a rescan's staging alike.
+TEST(AM_PresetDatabaseScanBatches, PresetsWithManyTagsKeepEveryTag) {
+    const std::string categories =
+        "Categories:\n'Echo:Tape Echo, Echo:Slapback, Echo:Ping-Pong, Echo:Dub Echo, "
+        "Echo:Multi-Tap, Space:Ambient Wash, Space:Shimmer, Space:Reverse Echo, "
+        "Rhythm:Quarter Note, Rhythm:Dotted Eighth, Rhythm:Triplet, Rhythm:Free Time, "
+        "Modulation:Chorused, Modulation:Wow & Flutter, Modulation:Pitch Drift'\n\n";
+    const std::string features =
+        "Features:\n'Vocals, Guitar, Drums, Keys, Synth, Bass, Mix Bus, Sound Design'\n\n";
+    const std::string character = "Character:\n'Warm, Dark, Bright, Clean, Saturated, Lo-Fi, Wide, Subtle'\n";
+    PresetDatabaseRig rig;
+    // 31 tags (16 + 15), 17 (16 + 1), 16 and 1.
+    rig.writePreset("many.h2p", categories + features + character);
+    rig.writePreset("seventeen.h2p", categories + "Features:\n'Vocals, Guitar'\n");
+    rig.writePreset("sixteen.h2p", categories + "Features:\n'Vocals'\n");
+    rig.writePreset("one.h2p", "Character:\n'Warm'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    constexpr const char* kTagCounts =
+        "SELECT name, count(tagID), count(DISTINCT tagID) FROM presets JOIN tagMap USING (presetID) "
+        "GROUP BY name ORDER BY name;";
+    EXPECT_EQ(rig.sqlite(kTagCounts), "many|31|31\none|1|1\nseventeen|17|17\nsixteen|16|16\n");
+    const std::string firstScan = everyScanRow(rig);
+
+    ASSERT_TRUE(database->getImpl().startRescan(false));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(everyScanRow(rig), firstScan);
+}
+
+} // namespace
