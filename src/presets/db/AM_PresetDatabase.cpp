@@ -568,7 +568,9 @@ AM_Sqlite::Connection DatabaseImpl::readConnection() {
 AM_Sqlite::Connection DatabaseImpl::openScanConnection() const {
     // An in-memory database exists only on its one connection.
     if (isInMemory()) return connection;
-    AM_Sqlite::Connection scanConnection = AM_Sqlite::openDatabase(databasePath);
+    // Each caller opens its own and uses it on its own thread only.
+    AM_Sqlite::Connection scanConnection =
+        AM_Sqlite::openDatabase(databasePath, AM_Sqlite::ConnectionThreads::oneAtATime);
     AM_Sqlite::setBusyTimeout(scanConnection, kBusyTimeoutMilliseconds);
     AM_Sqlite::execute(scanConnection, "PRAGMA synchronous=" + std::to_string(3));
     attachTagsDatabase(scanConnection);

@@ -136,7 +136,8 @@ struct IncrementalPlan {
 };
 
 // Where the last scan spent its time, in seconds: walking the folders, reading and parsing the files,
-// and writing the rows (SQL).
+// and writing the rows (SQL). A full scan walks and reads on one thread while it writes on another: its
+// three add up to more than the scan's time.
 struct ScanTimings {
     double walk = 0;
     double read = 0;
@@ -176,6 +177,7 @@ struct OpenOptions {
 
 class Database;
 class ScanStaging;
+class ScanHandOff;
 enum class ScanRowTables;
 
 class DatabaseImpl : public AM_FilesystemObserver::Listener {
@@ -546,9 +548,17 @@ private:
     // text index built over the rows written, so that readers find them as always; a failure is logged
     // (the next open repairs them). [the scan thread]
     void completeLibraryIndexes(const AM_Sqlite::Connection& on);
-    // A full scan's batch of walked files, read and written (ScanStaging), then emptied. False when the
-    // scan is to end: aborted, or the rows could not be written. [the scan thread]
-    bool stageBatch(ScanStaging& staging, std::vector<ScanRecord>& batch, ScanPass& pass);
+    // A full scan's walk: a reader thread of its own (at the scan's priority) walks the folders and reads
+    // the files batch by batch while this thread writes the batches read before (ScanStaging), in walk
+    // order. Ends when both did; `walked` is false when a root failed. [the scan thread]
+    std::shared_ptr<FolderCacheNode> walkInBatches(ScanStaging& staging, bool& walked, ScanPass& pass);
+    // The reader's part: walks, reads each batch and hands it on, then closes the hand-off; its own
+    // timings and statistics go to `reads`. [the reader thread]
+    std::shared_ptr<FolderCacheNode> readInBatches(ScanHandOff& handOff, bool& walked, ScanPass& reads);
+    // Reads the headers of a batch of walked files; false when the scan was asked to stop. [the reader]
+    bool readBatch(std::vector<ScanRecord>& batch, ScanPass& reads);
+    // Writes a batch of read files; false, noted for the user, when it could not. [the scan thread]
+    bool writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass);
     // Writes what a scan found in one transaction: the staged rows of a full scan (`staging`) in place of
     // every row, else the changes `plan` and `records` hold; notes the files written. False, logged, when
     // nothing was written. [the scan thread]

@@ -10,7 +10,10 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileStatus.h"
+#include "platform/posix/ThreadName.h"
+#include "platform/posix/ThreadPriority.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_ScanHandOff.h"
 #include "presets/db/AM_ScanRowWriter.h"
 #include "presets/db/AM_ScanStaging.h"
 #include "presets/files/AM_MetaParser.h"
@@ -23,6 +26,9 @@ constexpr std::uint64_t kMaxPresetBytes = 64u * 1024 * 1024;
 // The first read of a preset: one page, which holds the whole header of any preset the plug-in writes.
 constexpr std::size_t kHeaderReadBytes = 4096;
 constexpr int kSlowScanSeconds = 60;
+// The batches read ahead of the one being written: enough that the reader never waits for a writer as
+// fast as it, few enough that the scan's memory stays that of a handful of batches.
+constexpr std::size_t kScanBatchesWaiting = 2;
 
 using Clock = std::chrono::steady_clock;
 
@@ -240,16 +246,11 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
     // compares every walked file with the stored rows first, so it keeps them all (the few it reads).
     std::vector<ScanRecord> records;
     std::optional<ScanStaging> staging;
-    WalkBatches batches;
-    if (!incremental) {
-        staging.emplace(on, prepareFullScanRows(on));
-        batches = {scanBatchFiles,
-                   [&](std::vector<ScanRecord>& batch) { return stageBatch(*staging, batch, pass); }};
-    }
+    if (!incremental) staging.emplace(on, prepareFullScanRows(on));
     bool walked = true;
-    auto tree = walkFolders(scanRoots, true, records, profile, walked, staging ? &batches : nullptr);
-    if (staging && !pass.failed && !abortRequested.load()) stageBatch(*staging, records, pass);
-    pass.spent.walk = scanSecondsSince(start) - pass.spent.read - pass.spent.sql;
+    auto tree = staging ? walkInBatches(*staging, walked, pass)
+                        : walkFolders(scanRoots, true, records, profile, walked);
+    if (!staging) pass.spent.walk = scanSecondsSince(start);
     // Batches written into the library stay when the scan ends early: they get their indexes.
     const auto endEarly = [&](bool aborted) {
         if (staging && staging->writesLibrary()) completeLibraryIndexes(on);
@@ -357,26 +358,78 @@ void DatabaseImpl::completeLibraryIndexes(const AM_Sqlite::Connection& on) {
     }
 }
 
-bool DatabaseImpl::stageBatch(ScanStaging& staging, std::vector<ScanRecord>& batch, ScanPass& pass) {
+std::shared_ptr<FolderCacheNode> DatabaseImpl::walkInBatches(ScanStaging& staging, bool& walked,
+                                                             ScanPass& pass) {
+    ScanHandOff handOff(kScanBatchesWaiting);
+    ScanPass reads;
+    reads.profile = pass.profile;
+    std::shared_ptr<FolderCacheNode> tree;
+    {
+        std::thread reader([&] { tree = readInBatches(handOff, walked, reads); });
+        // Joined on every way out, an exception's too: the stop lets a reader that waits to hand on go.
+        struct JoinReader {
+            ScanHandOff& handOff;
+            std::thread& reader;
+            ~JoinReader() {
+                handOff.stop();
+                reader.join();
+            }
+        } join{handOff, reader};
+        for (std::vector<ScanRecord> batch; handOff.take(batch);)
+            if (abortRequested.load() || !writeBatch(staging, batch, pass)) handOff.stop();
+    }
+    reads.spent.sql = pass.spent.sql;
+    reads.failed = pass.failed;
+    pass = std::move(reads);
+    return tree;
+}
+
+std::shared_ptr<FolderCacheNode> DatabaseImpl::readInBatches(ScanHandOff& handOff, bool& walked,
+                                                             ScanPass& reads) {
+    platform::nameCurrentThread("zivo preset read");
+    platform::runCurrentThreadAtIdlePriority();
+    const auto start = Clock::now();
+    std::shared_ptr<FolderCacheNode> tree;
+    try {
+        bool handing = true;
+        const WalkBatches batches{scanBatchFiles, [&](std::vector<ScanRecord>& batch) {
+                                      handing = readBatch(batch, reads) && handOff.put(batch);
+                                      return handing;
+                                  }};
+        std::vector<ScanRecord> records;
+        tree = walkFolders(scanRoots, true, records, reads.profile, walked, &batches);
+        if (handing && readBatch(records, reads)) handOff.put(records);
+    } catch (const std::exception& e) {
+        AM_STD::debugPrintf("ERROR: preset scan could not read the files: %s\n", e.what());
+        walked = false;
+    }
+    handOff.close();
+    reads.spent.walk = scanSecondsSince(start) - reads.spent.read;
+    return tree;
+}
+
+bool DatabaseImpl::readBatch(std::vector<ScanRecord>& batch, ScanPass& reads) {
     if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
     const auto readStart = Clock::now();
     // The files still to come are not known before the walk ends: the progress counts one more batch.
-    parseScanRecords(batch, pass, pass.filesWalked + batch.size() + scanBatchFiles);
-    pass.filesWalked += batch.size();
-    pass.spent.read += scanSecondsSince(readStart);
-    if (abortRequested.load()) return false;
+    parseScanRecords(batch, reads, reads.filesWalked + batch.size() + scanBatchFiles);
+    reads.filesWalked += batch.size();
+    reads.spent.read += scanSecondsSince(readStart);
+    return !abortRequested.load();
+}
+
+bool DatabaseImpl::writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass) {
     const auto sqlStart = Clock::now();
     try {
         staging.write(batch);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         // Staging tables live in SQLite's own temporary file, not in the library: no sign of its damage.
-        AM_STD::debugPrintf("Database::Impl::stageBatch - sqlite error:%s\n", e.what());
+        AM_STD::debugPrintf("Database::Impl::writeBatch - sqlite error:%s\n", e.what());
         if (!staging.writesLibrary() || !noteDamage(e)) noteScanNotWritten(e);
         pass.failed = true;
         return false;
     }
     pass.spent.sql += scanSecondsSince(sqlStart);
-    batch.clear();
     return true;
 }
 

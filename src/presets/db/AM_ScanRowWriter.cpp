@@ -1,6 +1,7 @@
 #include "presets/db/AM_ScanRowWriter.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <sqlite3.h>
@@ -34,7 +35,7 @@ void bindText(AM_Sqlite::Statement& statement, int index, const std::string& tex
 // library's, so that a row either refuses is refused by both.
 struct InsertRow {
     const char* preset;
-    const char* tag;
+    const char* tag; // the start of a tag insert: one or more rows "(?1,?n)" follow
     // The file's identity beside its size and modification time: a row whose identity no longer matches
     // (its preset renamed, or the IDs given anew by another writer) never passes for unchanged.
     const char* fileStatus;
@@ -42,12 +43,12 @@ struct InsertRow {
 constexpr InsertRow kInserts[] = {
     {"INSERT INTO main.presets (presetID, name, format, path, last, author, desc, use, bank) "
      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);",
-     "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);",
+     "INSERT INTO main.tagMap(presetID,tagID) VALUES",
      "INSERT OR REPLACE INTO main.presetFiles(presetID, path, name, format, size, modified) "
      "VALUES(?, ?, ?, ?, ?, ?);"},
     {"INSERT INTO temp.scanPresets (presetID, name, format, path, last, author, desc, use, bank) "
      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?);",
-     "INSERT INTO temp.scanTagMap(presetID,tagID) VALUES(?,?);",
+     "INSERT INTO temp.scanTagMap(presetID,tagID) VALUES",
      "INSERT OR REPLACE INTO temp.scanPresetFiles(presetID, path, name, format, size, modified) "
      "VALUES(?, ?, ?, ?, ?, ?);"},
 };
@@ -56,10 +57,19 @@ const InsertRow& insertsInto(ScanRowTables tables) {
     return kInserts[tables == ScanRowTables::library ? 0 : 1];
 }
 
+// A tag insert of `tags` rows in the order given, the preset's ID bound once: a preset's tags in one step
+// instead of one step each (several hundred thousand steps in a large library's scan).
+std::string tagInsertOf(ScanRowTables tables, std::size_t tags) {
+    std::string sql = insertsInto(tables).tag;
+    for (std::size_t tag = 0; tag < tags; ++tag)
+        sql += (tag == 0 ? "(?1,?" : ",(?1,?") + std::to_string(tag + 2) + ")";
+    return sql + ";";
+}
+
 } // namespace
 
 ScanRowWriter::ScanRowWriter(const AM_Sqlite::Connection& on, ScanRowTables tables)
-    : presetInsert(on, insertsInto(tables).preset), tagInsert(on, insertsInto(tables).tag),
+    : on(on), tables(tables), presetInsert(on, insertsInto(tables).preset),
       statusInsert(on, insertsInto(tables).fileStatus),
       headerTexts(on, "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;"),
       catalogueTags(on, "SELECT tagID FROM main.tagMap WHERE presetID=? AND tagID>=10000;"),
@@ -140,10 +150,14 @@ bool ScanRowWriter::sameTags(std::int64_t id, const ScanRecord& record) {
 }
 
 void ScanRowWriter::insertTags(std::int64_t id, const ScanRecord& record) {
-    for (const std::int64_t tag : record.tags) {
-        tagInsert.bindInt64(1, id);
-        tagInsert.bindInt64(2, tag);
-        stepWrite(tagInsert);
+    for (std::size_t first = 0; first < record.tags.size(); first += kTagsPerInsert) {
+        const std::size_t count = std::min(kTagsPerInsert, record.tags.size() - first);
+        AM_Sqlite::Statement& insert = tagInserts[count - 1];
+        if (!insert) insert = AM_Sqlite::Statement(on, tagInsertOf(tables, count));
+        insert.bindInt64(1, id);
+        for (std::size_t tag = 0; tag < count; ++tag)
+            insert.bindInt64(static_cast<int>(tag) + 2, record.tags[first + tag]);
+        stepWrite(insert);
     }
 }
 

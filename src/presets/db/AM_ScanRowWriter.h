@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "presets/db/AM_PresetDatabase.h"
@@ -35,8 +37,14 @@ private:
     void insertTags(std::int64_t id, const ScanRecord& record);
     void insertFileStatus(std::int64_t id, const ScanRecord& record);
 
+    // The most tags one insert writes: a preset with more takes several.
+    static constexpr std::size_t kTagsPerInsert = 16;
+
+    AM_Sqlite::Connection on;
+    ScanRowTables tables;
     AM_Sqlite::Statement presetInsert;
-    AM_Sqlite::Statement tagInsert;
+    // By the number of rows less one, each prepared when first needed.
+    std::array<AM_Sqlite::Statement, kTagsPerInsert> tagInserts;
     AM_Sqlite::Statement statusInsert;
     AM_Sqlite::Statement headerTexts;
     AM_Sqlite::Statement catalogueTags;

@@ -46,7 +46,13 @@ ScanStaging::~ScanStaging() {
 
 const AM_Sqlite::Connection& ScanStaging::withStagingTables(const AM_Sqlite::Connection& on,
                                                             ScanRowTables tables) {
-    if (tables == ScanRowTables::library) return on;
+    if (tables == ScanRowTables::library) {
+        // A commit per batch without waiting for the disk: in the WAL journal a crash loses at most the
+        // last batches, never the file's consistency, and the stored scan state still asks the next
+        // start to complete the scan.
+        AM_Sqlite::execute(on, "PRAGMA synchronous=NORMAL;");
+        return on;
+    }
     // Spilled to a file beyond the cache whatever the build's default: in memory the staged rows would
     // be the very growth with the library that staging avoids.
     AM_Sqlite::execute(on, "PRAGMA temp_store=FILE;");

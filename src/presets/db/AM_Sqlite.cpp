@@ -46,10 +46,10 @@ void throwForResultCode(int code) {
     throw sqlite_exception(message);
 }
 
-Connection openDatabase(const std::filesystem::path& path) {
+Connection openDatabase(const std::filesystem::path& path, ConnectionThreads threads) {
     sqlite3* handle = nullptr;
-    const int flags =
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE |
+                      (threads == ConnectionThreads::any ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
     const int result = sqlite3_open_v2(path.string().c_str(), &handle, flags, nullptr);
     // A failed open may still hand out a handle that has to be closed.
     Connection connection(handle, [](sqlite3* db) { sqlite3_close_v2(db); });

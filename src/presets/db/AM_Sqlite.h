@@ -67,9 +67,14 @@ AM_SQLITE_EXCEPTION(notadb)
 // Shared ownership of one connection; the last owner closes it.
 using Connection = std::shared_ptr<sqlite3>;
 
-// Opens (creating when missing) read-write, serialized, with a private cache; ":memory:" opens a private
-// in-memory database. Throws by the result code. [any thread]
-Connection openDatabase(const std::filesystem::path& path);
+// Who uses a connection: any thread (serialized: every call takes the connection's mutex), or only one
+// thread at a time, which the caller guarantees (no mutex: a bulk writer's millions of calls are cheaper).
+enum class ConnectionThreads { any, oneAtATime };
+
+// Opens (creating when missing) read-write, with a private cache; ":memory:" opens a private in-memory
+// database. Throws by the result code. [any thread]
+Connection openDatabase(const std::filesystem::path& path,
+                        ConnectionThreads threads = ConnectionThreads::any);
 
 // Opens an existing database read-only, serialized, with a private cache: a reader beside the connection
 // that writes, so that reads never wait for or join a writer's transaction (WAL journal). Throws by the

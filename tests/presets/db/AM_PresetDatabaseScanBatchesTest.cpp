@@ -8,36 +8,9 @@
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/PresetDatabaseRig.h"
+#include "presets/db/ScanRows.h"
 
 namespace {
-
-// Headers of every kind the scan reads: tags of sub-groups, a value no tag matches (dropped), texts
-// with quotes and non-ASCII letters, none at all, and one that runs past the first page of its file.
-std::string batchHeader(int i) {
-    switch (i % 5) {
-    case 0:
-        return "Author:\n'Ada'\n\nBank:\n'Tape'\n\nCategories:\n'Echo:Tape Echo'\n\nCharacter:\n'Warm'\n";
-    case 1:
-        return "Bank:\n'Dubs'\n\nDescription:\n'D\\'un caf\xC3\xA9'\n\nCategories:\n'Echo:Dub Echo, "
-               "Echo:Nowhere'\n\nCharacter:\n'Dark'\n";
-    case 2:
-        return "Usage:\n'Mod wheel'\n";
-    case 3:
-        return "Description:\n'" + std::string(6000, 'x') + "'\n\nCharacter:\n'Wide'\n";
-    default:
-        return "";
-    }
-}
-
-// Everything a scan writes, IDs and order included: the rows, the tags and marks, the file statuses,
-// the text index's texts and the indexes.
-std::string everyScanRow(const PresetDatabaseRig& rig) {
-    return rig.sqlite("SELECT * FROM presets ORDER BY presetID;"
-                      "SELECT presetID, tagID FROM tagMap ORDER BY presetID, tagID;"
-                      "SELECT * FROM presetFiles ORDER BY presetID;"
-                      "SELECT rowid, * FROM presetText ORDER BY rowid;"
-                      "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name;");
-}
 
 // Presets p0, p1, … in folders "Set 0", "Set 1", … of ten each.
 void writeSets(PresetDatabaseRig& rig, int count) {
@@ -119,25 +92,6 @@ TEST(AM_PresetDatabaseScanBatches,
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "3\n") << "the next start scans again";
 }
 
-} // namespace
-
-namespace {
-
-// What every reader relies on, wherever a scan stopped: the indexes and the text index there, a text,
-// a file status and only known presets' tags for every row, and a sound file.
-std::string libraryConsistency(const PresetDatabaseRig& rig) {
-    return rig.sqlite(
-        "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') "
-        "AND name NOT LIKE 'sqlite%' ORDER BY name);"
-        "SELECT (SELECT count(*) FROM presets) = (SELECT count(*) FROM presetText), "
-        "(SELECT count(*) FROM presets) = (SELECT count(*) FROM presetFiles JOIN presets USING (presetID)), "
-        "(SELECT count(*) FROM tagMap WHERE presetID NOT IN (SELECT presetID FROM presets));"
-        "PRAGMA integrity_check;");
-}
-
-constexpr const char* kConsistent = "idb,idp,idx,inc,ipa,itp,presetTextDelete,presetTextInsert,"
-                                    "presetTextUpdate\n1|1|0\nok\n";
-
 TEST(AM_PresetDatabaseScanBatches,
      AFirstScanWritesEachBatchIntoTheLibraryAndAStopLeavesThemIndexedAndResumable) {
     PresetDatabaseRig rig;
@@ -152,7 +106,7 @@ TEST(AM_PresetDatabaseScanBatches,
 
     database->getImpl().abortScan();
     EXPECT_FALSE(database->getImpl().isScanRunning());
-    EXPECT_EQ(libraryConsistency(rig), kConsistent);
+    EXPECT_EQ(libraryConsistency(rig), kConsistentLibrary);
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "3\n") << "the next start completes the scan";
     database.reset();
 
@@ -165,7 +119,7 @@ TEST(AM_PresetDatabaseScanBatches,
     ASSERT_TRUE(next->getImpl().startRescan(false));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*next));
     EXPECT_EQ(everyScanRow(rig), resumed);
-    EXPECT_EQ(libraryConsistency(rig), kConsistent);
+    EXPECT_EQ(libraryConsistency(rig), kConsistentLibrary);
 }
 
 TEST(AM_PresetDatabaseScanBatches, AFirstScanStoppedWhereverItIsLeavesAConsistentLibrary) {
@@ -180,13 +134,48 @@ TEST(AM_PresetDatabaseScanBatches, AFirstScanStoppedWhereverItIsLeavesAConsisten
         ASSERT_TRUE(rig.open(*database));
         std::this_thread::sleep_for(std::chrono::milliseconds(stopAfterMilliseconds));
         database->getImpl().abortScan();
-        EXPECT_EQ(libraryConsistency(rig), kConsistent);
+        EXPECT_EQ(libraryConsistency(rig), kConsistentLibrary);
     }
     auto database = rig.make();
     ASSERT_TRUE(rig.open(*database));
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     EXPECT_EQ(rig.sqlite("SELECT count(*), scan FROM presets, globals;"), "80|0\n");
-    EXPECT_EQ(libraryConsistency(rig), kConsistent);
+    EXPECT_EQ(libraryConsistency(rig), kConsistentLibrary);
+}
+
+} // namespace
+
+namespace {
+
+// A preset's tags are written several to an insert: counts around an insert's size (16) must lose,
+// repeat or reorder none, in the first scan's writes into the library and a rescan's staging alike.
+TEST(AM_PresetDatabaseScanBatches, PresetsWithManyTagsKeepEveryTag) {
+    const std::string categories =
+        "Categories:\n'Echo:Tape Echo, Echo:Slapback, Echo:Ping-Pong, Echo:Dub Echo, "
+        "Echo:Multi-Tap, Space:Ambient Wash, Space:Shimmer, Space:Reverse Echo, "
+        "Rhythm:Quarter Note, Rhythm:Dotted Eighth, Rhythm:Triplet, Rhythm:Free Time, "
+        "Modulation:Chorused, Modulation:Wow & Flutter, Modulation:Pitch Drift'\n\n";
+    const std::string features =
+        "Features:\n'Vocals, Guitar, Drums, Keys, Synth, Bass, Mix Bus, Sound Design'\n\n";
+    const std::string character = "Character:\n'Warm, Dark, Bright, Clean, Saturated, Lo-Fi, Wide, Subtle'\n";
+    PresetDatabaseRig rig;
+    // 31 tags (16 + 15), 17 (16 + 1), 16 and 1.
+    rig.writePreset("many.h2p", categories + features + character);
+    rig.writePreset("seventeen.h2p", categories + "Features:\n'Vocals, Guitar'\n");
+    rig.writePreset("sixteen.h2p", categories + "Features:\n'Vocals'\n");
+    rig.writePreset("one.h2p", "Character:\n'Warm'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    constexpr const char* kTagCounts =
+        "SELECT name, count(tagID), count(DISTINCT tagID) FROM presets JOIN tagMap USING (presetID) "
+        "GROUP BY name ORDER BY name;";
+    EXPECT_EQ(rig.sqlite(kTagCounts), "many|31|31\none|1|1\nseventeen|17|17\nsixteen|16|16\n");
+    const std::string firstScan = everyScanRow(rig);
+
+    ASSERT_TRUE(database->getImpl().startRescan(false));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(everyScanRow(rig), firstScan);
 }
 
 } // namespace
