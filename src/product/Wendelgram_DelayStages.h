@@ -168,17 +168,17 @@ struct PlaybackColour {
 // Playback: the tape entries played and the new input (`fresh`, with the hiss) through the high shelf and
 // filter A, their outputs taken as linear forms two steps after their inputs.
 [[gnu::always_inline]] inline PlaybackColour playbackColour(const EntryPair& played, AM_Vec4 fresh,
-                                                            DelayFilterStates& f,
+                                                            SvfState& highShelf, SvfState& filterA,
                                                             const PlaybackTuning& tuning, float shelfCut,
                                                             float newInputFiltered) {
     PlaybackColour out;
     out.tapeAndDrive = _mm_unpacklo_ps(played.left, played.right);
     const AM_Vec4 shelfInput = joinPairs(out.tapeAndDrive, fresh);
-    const AM_Vec4 shelfOut = tuning.shelfOutput.x * shelfInput + tuning.shelfOutput.rest(f.highShelf);
-    svfStep(f.highShelf, shelfInput, tuning.shelf.svf);
+    const AM_Vec4 shelfOut = tuning.shelfOutput.x * shelfInput + tuning.shelfOutput.rest(highShelf);
+    svfStep(highShelf, shelfInput, tuning.shelf.svf);
     const AM_Vec4 shelved = shelfOut * shelfCut;
-    out.filtered = (tuning.lowpassAOutput.x * shelfCut) * shelfOut + tuning.lowpassAOutput.rest(f.filterA);
-    svfStep(f.filterA, shelved, tuning.lowpassA);
+    out.filtered = (tuning.lowpassAOutput.x * shelfCut) * shelfOut + tuning.lowpassAOutput.rest(filterA);
+    svfStep(filterA, shelved, tuning.lowpassA);
     out.newInput = newInputFiltered * highPairs(out.filtered) + (1.0f - newInputFiltered) * fresh;
     return out;
 }
@@ -231,12 +231,12 @@ struct Recorded {
 // and the signal-dependent noise (`hissed`, lanes 2, 3).
 [[gnu::always_inline]] inline Recorded record(AM_Vec4 newInput, AM_Vec4 fed, AM_Vec4 levels, AM_Vec4 hissed,
                                               const TapeControls& k, AM_Vec4 inverse, const ColourStage& c,
-                                              DelayFilterStates& f, const PlaybackTuning& tuning,
+                                              SvfState& filterB, const PlaybackTuning& tuning,
                                               Wendelgram_OnePole<AM_Vec4>& recordSignal) {
     Recorded out;
     const SvfOutputForm& highpass = tuning.highpassBOutput;
-    out.highPassed = highpass.x * fed + (highpass.x * newInput + highpass.rest(f.filterB));
-    svfStep(f.filterB, newInput + fed, tuning.highpassB);
+    out.highPassed = highpass.x * fed + (highpass.x * newInput + highpass.rest(filterB));
+    svfStep(filterB, newInput + fed, tuning.highpassB);
     const AM_Vec4 compression =
         reciprocal(1.0f + (k.companderDepth() - 1.0f) * (k.recordThreshold() + highPairs(levels) - 1.0f));
     out.compressed = out.highPassed * compression;

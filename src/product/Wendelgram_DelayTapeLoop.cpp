@@ -126,6 +126,21 @@ struct PlayedBack {
     AM_Vec4 ducking;
 };
 
+// The states each sample of the audio loop hands on to the next: the playback filters, the followers and
+// the level of the signal-dependent noise. Each modulation step's samples run on a copy of them (see
+// DelayBlock::runTapeFor).
+struct CarriedStates {
+    SvfState highShelf;
+    SvfState filterA;
+    SvfState filterB;
+    // The playback compander's lanes 0 and 1 again, followed on their own (see the audio loop).
+    Wendelgram_EnvelopeFollower4 playedLevels;
+    Wendelgram_EnvelopeFollower4 ducking;
+    Wendelgram_EnvelopeFollower4 companders;
+    Wendelgram_EnvelopeFollower4 tapAndScope;
+    Wendelgram_OnePole<AM_Vec4> recordSignal;
+};
+
 // The samples of one modulation step at the highest oversampling.
 constexpr int32_t kMaxSpan = kModulationStepFrames * kMaxDelayOversampling;
 
@@ -209,14 +224,11 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
     // States of the voice.
     TapeChannel& left = voice.tapes[0];
     TapeChannel& right = voice.tapes[1];
-    DelayFilterStates f = voice.filters;
-    Wendelgram_EnvelopeFollower4 companders = voice.followers.companders;
-    // The playback compander's lanes 0 and 1 again, followed on their own (see the audio loop).
-    Wendelgram_EnvelopeFollower4 playedLevels = companders;
-    Wendelgram_EnvelopeFollower4 tapAndScope = voice.followers.tapAndScope;
-    Wendelgram_EnvelopeFollower4 duckingFollower = voice.followers.ducking;
+    CarriedStates carried{voice.filters.highShelf,     voice.filters.filterA,
+                          voice.filters.filterB,       voice.followers.companders,
+                          voice.followers.ducking,     voice.followers.companders,
+                          voice.followers.tapAndScope, voice.smoothers.recordSignal};
     Wendelgram_OnePole<AM_Vec4> matrixSmoother = voice.smoothers.feedbackMatrix;
-    Wendelgram_OnePole<AM_Vec4> recordSignal = voice.smoothers.recordSignal;
     EntryPair latest = {left.history.read(0), right.history.read(0)};
     const int32_t totals[2] = {planned.totals[0], planned.totals[1]}; // entries each side writes
     const bool frozen = planned.frozen;
@@ -256,20 +268,20 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
     // playback colour, compander and saturator and the feedback with its ducking: none of it depends on
     // what earlier samples recorded while the tape plays back entries written before the block. The record
     // half records (the record compander's levels carry on from sample to sample), writes the tape, reads
-    // the taps and feeds the scopes. `k` are the sample's ramps.
+    // the taps and feeds the scopes. `k` are the sample's ramps, `st` the states the samples carry on.
     const auto playbackHalf = [&](const TapeStep* s, const float* pair, const TapeControls& k,
-                                  const EntryPair& played) __attribute__((always_inline)) {
+                                  const EntryPair& played, CarriedStates& st) __attribute__((always_inline)) {
         const AM_Vec4 inverse = k.inverseLevels();
         const AM_Vec4 sides = k.sides();
         const AM_Vec4 fresh = loadPair(pair) * k.drive() + s->hissed * c.hissLevel;
         const PlaybackColour colourOut =
-            playbackColour(played, fresh, f, tuning, k.shelfCut(), c.newInputFiltered);
+            playbackColour(played, fresh, st.highShelf, st.filterA, tuning, k.shelfCut(), c.newInputFiltered);
 
         // Playback compander and saturator on the tape pair. The playback levels (lanes 0 and 1) come from
         // a follower of their own: in the compander follower they share a vector with the record levels,
         // which are known only at the end of the sample, so every sample would wait for the whole sample
         // before. The expansion's lanes 2 and 3 are not used.
-        const AM_Vec4 playbackLevels = playedLevels.value();
+        const AM_Vec4 playbackLevels = st.playedLevels.value();
         const AM_Vec4 expanderDenominators = reciprocal(playbackLevels + k.playbackKnee());
         const AM_Vec4 expansion = expanderGain(playbackLevels, expanderDenominators,
                                                storedCompander(played.left, sides), k.playbackKnee());
@@ -278,8 +290,8 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
         const AM_Vec4 matrix =
             (matrixStands ? matrixSmoother.state : matrixSmoother.process(matrixTarget)) * k.regeneration();
         const Feedback fed = feedback(playback, matrix, colourOut.newInput, duckTo, k.duckingGain(),
-                                      inverse[0], selfLimit, duckingFollower);
-        playedLevels.process(colourOut.filtered);
+                                      inverse[0], selfLimit, st.ducking);
+        st.playedLevels.process(colourOut.filtered);
         return PlayedBack{colourOut.newInput, colourOut.filtered, fed.signal, fed.ducking};
     };
 
@@ -301,15 +313,16 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
         float* pair = wet; // this sample's tape inputs in, its taps out
 
         const auto recordHalf = [&](const TapeStep* s, float* pair, const TapeControls& k,
-                                    const PlayedBack& back) __attribute__((always_inline)) {
+                                    const PlayedBack& back, CarriedStates& st)
+            __attribute__((always_inline)) {
             const AM_Vec4 inverse = k.inverseLevels();
             const AM_Vec4 sides = k.sides();
-            const AM_Vec4 levels = companders.value();
-            const AM_Vec4 tapLevels = tapAndScope.value();
+            const AM_Vec4 levels = st.companders.value();
+            const AM_Vec4 tapLevels = st.tapAndScope.value();
             const AM_Vec4 tapDenominators = reciprocal(tapLevels + k.playbackKnee());
-            const Recorded recorded =
-                record(back.newInput, back.fed, levels, s->hissed, k, inverse, c, f, tuning, recordSignal);
-            companders.process(joinPairs(back.filtered, recorded.compressed));
+            const Recorded recorded = record(back.newInput, back.fed, levels, s->hissed, k, inverse, c,
+                                             st.filterB, tuning, st.recordSignal);
+            st.companders.process(joinPairs(back.filtered, recorded.compressed));
 
             // Onto the tape, with the side values, the entries each side's write phase passed.
             const EntryPair previous = latest;
@@ -342,7 +355,8 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
 
             storePair(pair, tapOutput(tapped, tapLevels, tapDenominators, sides, k.playbackKnee(),
                                       s->amplitude, highPairs(back.ducking)));
-            tapAndScope.process(joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
+            st.tapAndScope.process(
+                joinPairs(_mm_unpacklo_ps(tapped.left, tapped.right), recorded.highPassed));
         };
         const auto advanceRamps = [&]() __attribute__((always_inline)) {
             if constexpr (decltype(moving)::value) {
@@ -365,6 +379,10 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
                                          tuning.cutoffB, tuning.highpassB));
             }
             if constexpr (kHalves) {
+                // The step's samples run on a copy of the carried states, which nothing else can reach: the
+                // compiler keeps it in registers through them instead of storing the block's states again
+                // after every sample (the tape's writes and reads might alias those).
+                CarriedStates st = carried;
                 // The ramps of the step go through twice, the same additions each time.
                 const AM_Vec4 startRamps[4] = {ramp0, ramp1, ramp2, ramp3};
                 PlayedBack halves[kMaxSpan];
@@ -378,7 +396,7 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
                         right.tape.readBetween(t->wholes[1] - (t->starts[1] - s->starts[1]),
                                                t->fractions[1])};
                     halves[j] =
-                        playbackHalf(t, pair + 2 * j, TapeControls{ramp0, ramp1, ramp2, ramp3}, played);
+                        playbackHalf(t, pair + 2 * j, TapeControls{ramp0, ramp1, ramp2, ramp3}, played, st);
                 }
                 ramp0 = startRamps[0];
                 ramp1 = startRamps[1];
@@ -386,8 +404,9 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
                 ramp3 = startRamps[3];
                 for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
                     advanceRamps();
-                    recordHalf(s, pair, TapeControls{ramp0, ramp1, ramp2, ramp3}, halves[j]);
+                    recordHalf(s, pair, TapeControls{ramp0, ramp1, ramp2, ramp3}, halves[j], st);
                 }
+                carried = st;
                 continue;
             }
             for (int32_t j = 0; j < span; ++j, pair += 2, ++s) {
@@ -402,7 +421,7 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
                 else
                     played = {left.tape.readBetween(s->wholes[0], s->fractions[0]),
                               right.tape.readBetween(s->wholes[1], s->fractions[1])};
-                recordHalf(s, pair, k, playbackHalf(s, pair, k, played));
+                recordHalf(s, pair, k, playbackHalf(s, pair, k, played, carried), carried);
             }
         }
         if constexpr (kLazy) {
@@ -433,12 +452,14 @@ template <DelayInstructionSet kSet> void DelayBlock::runTapeFor(const TapePlanne
     const AM_Vec4 values[4] = {ramp0, ramp1, ramp2, ramp3};
     for (int j = 0; j < OversampledRamps::kCount; ++j)
         voice.ramps[OversampledRamps::kFirst + j].value = values[j / 4][j % 4];
-    voice.filters = f;
-    voice.followers.companders = companders;
-    voice.followers.tapAndScope = tapAndScope;
-    voice.followers.ducking = duckingFollower;
+    voice.filters.highShelf = carried.highShelf;
+    voice.filters.filterA = carried.filterA;
+    voice.filters.filterB = carried.filterB;
+    voice.followers.companders = carried.companders;
+    voice.followers.tapAndScope = carried.tapAndScope;
+    voice.followers.ducking = carried.ducking;
     voice.smoothers.feedbackMatrix = matrixSmoother;
-    voice.smoothers.recordSignal = recordSignal;
+    voice.smoothers.recordSignal = carried.recordSignal;
 }
 
 } // namespace Wendelgram_delay
