@@ -31,6 +31,20 @@ namespace {
     return _mm_cvtss_f32(_mm_max_ss(lowest, _mm_setzero_ps()));
 }
 
+// advanceWrite without its branch, for the SSE2 build: a sample that writes no entry takes the same steps
+// with counts of 0, which leave the phases as they are (a phase below 1 truncates to 0), and its backs,
+// which no reader takes without a count, are left as the steps give them. Whether a sample writes follows
+// the flutter, so the branch is taken at random at typical speeds; without FMA its two paths also differ
+// less than the cost of a wrong guess.
+[[gnu::always_inline]] inline TapeWrite advanceWriteEvery(DoublePair& phases, DoublePair increments,
+                                                          AM_Vec4 perEntry) {
+    phases += increments;
+    const __m128i counts = _mm_cvttpd_epi32(phases);
+    phases -= _mm_cvtepi32_pd(counts);
+    return {counts,
+            _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry};
+}
+
 } // namespace
 
 TapePlanned DelayBlock::planTape(TapeBuild build) {
@@ -228,7 +242,9 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
                 const AM_Vec4 perEntry =
                     reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
                 const DoublePair phasesBefore = writePhases;
-                const TapeWrite write = advanceWrite(writePhases, increments, perEntry);
+                const TapeWrite write = kSet == DelayInstructionSet::Sse2
+                                            ? advanceWriteEvery(writePhases, increments, perEntry)
+                                            : advanceWrite(writePhases, increments, perEntry);
                 if constexpr (!kStanding) moveTapOffsets(tapOffsets, k.taps, tapAmount);
                 const DoublePair tapDistances =
                     kStanding
