@@ -25,9 +25,10 @@ namespace {
 
 // AM_math::clamp(x, 0, 1) as two instructions: min(1, x) is x unless x > 1, and max of that and 0 keeps
 // it only above 0, so that -0 and a NaN give 0 as the comparison x > 0 there does; the same value for every
-// x, without the branches the compiler makes of the comparisons.
+// x, without the branches the compiler makes of the comparisons. x goes to every lane: the upper lanes
+// _mm_set_ss zeroes would cost a trip through an integer register.
 [[gnu::always_inline]] inline float clampUnit(float x) {
-    const __m128 lowest = _mm_min_ss(_mm_set_ss(1.0f), _mm_set_ss(x));
+    const __m128 lowest = _mm_min_ss(_mm_set1_ps(1.0f), _mm_set1_ps(x));
     return _mm_cvtss_f32(_mm_max_ss(lowest, _mm_setzero_ps()));
 }
 
