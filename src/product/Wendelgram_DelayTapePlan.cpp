@@ -35,22 +35,33 @@ namespace {
 // What the first part of a sample hands on to the rest (see planTapeFor).
 struct SampleFront {
     TapeControls k;
-    AM_Vec4 lfo;     // the LFO pair, in lanes 0, 1 and again in 2, 3
-    AM_Vec4 flutter; // the flutter filter's low output
-    float depth;     // the LFO depth
+    AM_Vec4 modulation; // the smoothed modulation {LFO left, right, envelope, -}
+    AM_Vec4 lfo;        // the LFO pair, in lanes 0, 1 and again in 2, 3
+    AM_Vec4 flutter;    // the flutter filter's low output
+    float depth;        // the LFO depth
     float rateAmount;
     float tapAmount;
 };
 
+// The LFO depths of two samples, {a, a, b, b}: lane by lane the operations of the one sample's depth in
+// planTapeFor, clampUnit's as minps and maxps.
+[[gnu::always_inline]] inline AM_Vec4 depthsOfTwo(const SampleFront& a, const SampleFront& b) {
+    const AM_Vec4 lfoDepths = _mm_shuffle_ps(a.k.taps, b.k.taps, _MM_SHUFFLE(3, 3, 3, 3));
+    const AM_Vec4 dynamics = _mm_shuffle_ps(a.k.feedback, b.k.feedback, _MM_SHUFFLE(0, 0, 0, 0));
+    const AM_Vec4 envelopes = _mm_shuffle_ps(a.modulation, b.modulation, _MM_SHUFFLE(2, 2, 2, 2));
+    const AM_Vec4 lowest = _mm_min_ps(AM_vec4::splat(1.0f), lfoDepths + 2.0f * dynamics * envelopes);
+    return _mm_max_ps(lowest, _mm_setzero_ps());
+}
+
 // writingSpeeds of two samples in one vector, {a left, a right, b left, b right}: the same operations per
 // lane, on lanes that writingSpeeds fills with copies of lanes 0 and 1.
-[[gnu::always_inline]] inline AM_Vec4 writingSpeedsOfTwo(const SampleFront& a, const SampleFront& b) {
+[[gnu::always_inline]] inline AM_Vec4 writingSpeedsOfTwo(const SampleFront& a, const SampleFront& b,
+                                                         AM_Vec4 rateAmounts) {
     const AM_Vec4 flutter = joinPairs(a.flutter, b.flutter);
     const AM_Vec4 flutterMix =
         (1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter);
     const AM_Vec4 speeds =
         _mm_shuffle_ps(AM_vec4::splat(a.k.tapeSpeed()), AM_vec4::splat(b.k.tapeSpeed()), 0);
-    const AM_Vec4 rateAmounts = _mm_shuffle_ps(AM_vec4::splat(a.rateAmount), AM_vec4::splat(b.rateAmount), 0);
     return speeds * (1.0f + kFlutterDepth * flutterMix) *
            AM_math::fastExp2(rateAmounts * joinPairs(a.lfo, b.lfo));
 }
@@ -226,8 +237,8 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
                 AM_vec4::clamp(AM_Vec4{lfoLeftRow[step], lfoRightRow[step], envRow[step], 0.0f},
                                modulationLow, modulationHigh);
             modulationIn.increment = (target - modulationIn.value) / static_cast<float>(span);
-            // The first part of a sample: the controls, the modulation and the LFO depth, the flutter
-            // filter's output and the hiss.
+            // The first part of a sample: the controls, the modulation, the flutter filter's output and
+            // the hiss.
             const auto front = [&](TapeStep * t) __attribute__((always_inline)) {
                 if constexpr (decltype(moving)::value) {
                     taps += tapsStep;
@@ -236,12 +247,9 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
                 SampleFront a;
                 a.k = TapeControls{taps, feedbackControls, AM_Vec4{}, AM_Vec4{}};
                 modulationIn.value += modulationIn.increment;
-                const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
-                a.lfo = lowPairs(modulation);
-                a.depth = clampUnit(a.k.lfoDepth() + 2.0f * a.k.lfoDepthDynamics() * modulation[2]);
+                a.modulation = modulationSmoother.process(modulationIn.value);
+                a.lfo = lowPairs(a.modulation);
                 lfoDisplay.process((a.lfo + 1.0f) * 0.5f);
-                a.rateAmount = a.depth * (rateLin + a.depth * rateSq);
-                a.tapAmount = decltype(onRate)::value ? 0.0f : a.depth * a.depth * tapSq;
                 if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
                     const FlutterAndHiss noise = flutterAndHissAvx2(words, noiseFilters);
                     a.flutter = noise.flutter;
@@ -252,6 +260,12 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
                 }
                 words += kRandomWordsPerStep;
                 return a;
+            };
+            // The LFO's amounts of a sample at its depth.
+            const auto applyDepth = [&](SampleFront & a, float depth) __attribute__((always_inline)) {
+                a.depth = depth;
+                a.rateAmount = depth * (rateLin + depth * rateSq);
+                a.tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
             };
             const auto incrementsOf = [&](AM_Vec4 writing) __attribute__((always_inline)) {
                 return clampPair(_mm_cvtps_pd(writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
@@ -311,19 +325,25 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
             };
             if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
                 for (int32_t j = 0; j < span; ++j, ++s) {
-                    const SampleFront a = front(s);
+                    SampleFront a = front(s);
+                    applyDepth(a,
+                               clampUnit(a.k.lfoDepth() + 2.0f * a.k.lfoDepthDynamics() * a.modulation[2]));
                     const AM_Vec4 writing = writingSpeeds(a.flutter, a.k.tapeSpeed(), a.rateAmount, a.lfo);
                     const DoublePair increments = incrementsOf(writing);
                     rest(s, a, writing, increments,
                          reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f))));
                 }
             } else {
-                // Two samples at a time (a modulation step has an even number): the writing speeds and
-                // the reciprocals of their increments fill all four lanes, where one sample fills two.
+                // Two samples at a time (a modulation step has an even number): their LFO depths, writing
+                // speeds and the reciprocals of their increments fill all four lanes, where one sample
+                // fills two.
                 for (int32_t j = 0; j < span; j += 2, s += 2) {
-                    const SampleFront a = front(s);
-                    const SampleFront b = front(s + 1);
-                    const AM_Vec4 writings = writingSpeedsOfTwo(a, b);
+                    SampleFront a = front(s);
+                    SampleFront b = front(s + 1);
+                    const AM_Vec4 depths = depthsOfTwo(a, b);
+                    applyDepth(a, depths[0]);
+                    applyDepth(b, depths[2]);
+                    const AM_Vec4 writings = writingSpeedsOfTwo(a, b, depths * (rateLin + depths * rateSq));
                     const AM_Vec4 writingA = lowPairs(writings);
                     const AM_Vec4 writingB = highPairs(writings);
                     const DoublePair incrementsA = incrementsOf(writingA);
