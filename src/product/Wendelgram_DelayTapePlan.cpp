@@ -14,6 +14,7 @@
 
 #include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 #include "product/Wendelgram_DelayBlock.h"
 #include "product/Wendelgram_DelayLanes.h"
 #include "product/Wendelgram_DelayStages.h"
@@ -23,15 +24,6 @@ namespace Wendelgram_delay {
 
 namespace {
 
-// AM_math::clamp(x, 0, 1) as two instructions: min(1, x) is x unless x > 1, and max of that and 0 keeps
-// it only above 0, so that -0 and a NaN give 0 as the comparison x > 0 there does; the same value for every
-// x, without the branches the compiler makes of the comparisons. x goes to every lane: the upper lanes
-// _mm_set_ss zeroes would cost a trip through an integer register.
-[[gnu::always_inline]] inline float clampUnit(float x) {
-    const __m128 lowest = _mm_min_ss(_mm_set1_ps(1.0f), _mm_set1_ps(x));
-    return _mm_cvtss_f32(_mm_max_ss(lowest, _mm_setzero_ps()));
-}
-
 // What the first part of a sample hands on to the rest (see planTapeFor).
 struct SampleFront {
     TapeControls k;
@@ -39,12 +31,13 @@ struct SampleFront {
     AM_Vec4 lfo;        // the LFO pair, in lanes 0, 1 and again in 2, 3
     AM_Vec4 flutter;    // the flutter filter's low output
     float depth;        // the LFO depth
-    float rateAmount;
     float tapAmount;
 };
 
-// The LFO depths of two samples, {a, a, b, b}: lane by lane the operations of the one sample's depth in
-// planTapeFor, clampUnit's as minps and maxps.
+// The LFO depths of two samples, {a, a, b, b}, each held to [0, 1] as AM_math::clamp(x, 0, 1) holds it:
+// min(1, x) is x unless x > 1, and max of that and 0 keeps it only above 0, so that -0 and a NaN give 0 as
+// the comparison x > 0 there does; the same value for every x, without the branches the compiler makes of
+// the comparisons.
 [[gnu::always_inline]] inline AM_Vec4 depthsOfTwo(const SampleFront& a, const SampleFront& b) {
     const AM_Vec4 lfoDepths = _mm_shuffle_ps(a.k.taps, b.k.taps, _MM_SHUFFLE(3, 3, 3, 3));
     const AM_Vec4 dynamics = _mm_shuffle_ps(a.k.feedback, b.k.feedback, _MM_SHUFFLE(0, 0, 0, 0));
@@ -53,8 +46,9 @@ struct SampleFront {
     return _mm_max_ps(lowest, _mm_setzero_ps());
 }
 
-// writingSpeeds of two samples in one vector, {a left, a right, b left, b right}: the same operations per
-// lane, on lanes that writingSpeeds fills with copies of lanes 0 and 1.
+// The writing speeds of two samples, {a left, a right, b left, b right}, from the flutter filter's outputs:
+// the flutter, partly crossed between the sides, bends each side's speed, which the LFO ("Rate" targets)
+// bends too.
 [[gnu::always_inline]] inline AM_Vec4 writingSpeedsOfTwo(const SampleFront& a, const SampleFront& b,
                                                          AM_Vec4 rateAmounts) {
     const AM_Vec4 flutter = joinPairs(a.flutter, b.flutter);
@@ -264,7 +258,6 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
             // The LFO's amounts of a sample at its depth.
             const auto applyDepth = [&](SampleFront & a, float depth) __attribute__((always_inline)) {
                 a.depth = depth;
-                a.rateAmount = depth * (rateLin + depth * rateSq);
                 a.tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
             };
             const auto incrementsOf = [&](AM_Vec4 writing) __attribute__((always_inline)) {
@@ -323,36 +316,25 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
                 if constexpr (!decltype(onRate)::value) t->amplitude = 1.0f + a.depth * ampLin * a.lfo;
                 depth = a.depth;
             };
-            if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
-                for (int32_t j = 0; j < span; ++j, ++s) {
-                    SampleFront a = front(s);
-                    applyDepth(a,
-                               clampUnit(a.k.lfoDepth() + 2.0f * a.k.lfoDepthDynamics() * a.modulation[2]));
-                    const AM_Vec4 writing = writingSpeeds(a.flutter, a.k.tapeSpeed(), a.rateAmount, a.lfo);
-                    const DoublePair increments = incrementsOf(writing);
-                    rest(s, a, writing, increments,
-                         reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f))));
-                }
-            } else {
-                // Two samples at a time (a modulation step has an even number): their LFO depths, writing
-                // speeds and the reciprocals of their increments fill all four lanes, where one sample
-                // fills two.
-                for (int32_t j = 0; j < span; j += 2, s += 2) {
-                    SampleFront a = front(s);
-                    SampleFront b = front(s + 1);
-                    const AM_Vec4 depths = depthsOfTwo(a, b);
-                    applyDepth(a, depths[0]);
-                    applyDepth(b, depths[2]);
-                    const AM_Vec4 writings = writingSpeedsOfTwo(a, b, depths * (rateLin + depths * rateSq));
-                    const AM_Vec4 writingA = lowPairs(writings);
-                    const AM_Vec4 writingB = highPairs(writings);
-                    const DoublePair incrementsA = incrementsOf(writingA);
-                    const DoublePair incrementsB = incrementsOf(writingB);
-                    const AM_Vec4 perEntries =
-                        reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(incrementsA), _mm_cvtpd_ps(incrementsB)));
-                    rest(s, a, writingA, incrementsA, perEntries);
-                    rest(s + 1, b, writingB, incrementsB, highPairs(perEntries));
-                }
+            // Two samples at a time (a modulation step has an even number): their LFO depths, writing
+            // speeds and the reciprocals of their increments fill all four lanes, where one sample fills
+            // two.
+            static_assert(kModulationStepFrames % 2 == 0);
+            for (int32_t j = 0; j < span; j += 2, s += 2) {
+                SampleFront a = front(s);
+                SampleFront b = front(s + 1);
+                const AM_Vec4 depths = depthsOfTwo(a, b);
+                applyDepth(a, depths[0]);
+                applyDepth(b, depths[2]);
+                const AM_Vec4 writings = writingSpeedsOfTwo(a, b, depths * (rateLin + depths * rateSq));
+                const AM_Vec4 writingA = lowPairs(writings);
+                const AM_Vec4 writingB = highPairs(writings);
+                const DoublePair incrementsA = incrementsOf(writingA);
+                const DoublePair incrementsB = incrementsOf(writingB);
+                const AM_Vec4 perEntries =
+                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(incrementsA), _mm_cvtpd_ps(incrementsB)));
+                rest(s, a, writingA, incrementsA, perEntries);
+                rest(s + 1, b, writingB, incrementsB, highPairs(perEntries));
             }
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(totals), written);
