@@ -75,22 +75,13 @@ struct PlaybackTuning {
     }
 };
 
-// The writing speeds {left, right, left, right} from the flutter filter's output: the flutter, partly
-// crossed between the sides, bends each side's speed, which the LFO ("Rate" targets) bends too.
-[[gnu::always_inline]] inline AM_Vec4 writingSpeeds(AM_Vec4 flutter, float speed, float rateAmount,
-                                                    AM_Vec4 lfo) {
-    const AM_Vec4 flutterMix =
-        lowPairs((1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter));
-    return speed * (1.0f + kFlutterDepth * flutterMix) * AM_math::fastExp2(rateAmount * lfo);
-}
-
-// Wow and flutter: filtered noise bends the writing speeds (see writingSpeeds). Draws two numbers. `words`
-// are the two words of the shared random sequence the numbers are made from.
+// Wow and flutter: filtered noise, the flutter filter's output, which bends the writing speeds (see the
+// tape plan, Wendelgram_DelayTapePlan.cpp). Draws two numbers. `words` are the two words of the shared random
+// sequence the numbers are made from.
 [[gnu::always_inline]] inline AM_Vec4 wowAndFlutter(const uint32_t* words, SvfState& state,
-                                                    const SvfCoefficients& filter, AM_Vec4 amounts,
-                                                    float speed, float rateAmount, AM_Vec4 lfo) {
+                                                    const SvfCoefficients& filter, AM_Vec4 amounts) {
     const AM_Vec4 flutterNoise = noiseOf(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))) * amounts;
-    return writingSpeeds(svfStep(state, flutterNoise, filter).low, speed, rateAmount, lfo);
+    return svfStep(state, flutterNoise, filter).low;
 }
 
 // Hiss: four numbers of the shared sequence through the hiss filter. Lanes 0, 1 join the new input, lanes

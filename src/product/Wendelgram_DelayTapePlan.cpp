@@ -14,6 +14,7 @@
 
 #include "AudioModulesFrame/dsp/AM_FastRandom.h"
 #include "AudioModulesFrame/dsp/AM_Vec4.h"
+#include "AudioModulesFrame/dsp/AM_math.h"
 #include "product/Wendelgram_DelayBlock.h"
 #include "product/Wendelgram_DelayLanes.h"
 #include "product/Wendelgram_DelayStages.h"
@@ -23,12 +24,54 @@ namespace Wendelgram_delay {
 
 namespace {
 
-// AM_math::clamp(x, 0, 1) as two instructions: min(1, x) is x unless x > 1, and max of that and 0 keeps
-// it only above 0, so that -0 and a NaN give 0 as the comparison x > 0 there does; the same value for every
-// x, without the branches the compiler makes of the comparisons.
-[[gnu::always_inline]] inline float clampUnit(float x) {
-    const __m128 lowest = _mm_min_ss(_mm_set_ss(1.0f), _mm_set_ss(x));
-    return _mm_cvtss_f32(_mm_max_ss(lowest, _mm_setzero_ps()));
+// What the first part of a sample hands on to the rest (see planTapeFor).
+struct SampleFront {
+    TapeControls k;
+    AM_Vec4 modulation; // the smoothed modulation {LFO left, right, envelope, -}
+    AM_Vec4 lfo;        // the LFO pair, in lanes 0, 1 and again in 2, 3
+    AM_Vec4 flutter;    // the flutter filter's low output
+    float depth;        // the LFO depth
+    float tapAmount;
+};
+
+// The LFO depths of two samples, {a, a, b, b}, each held to [0, 1] as AM_math::clamp(x, 0, 1) holds it:
+// min(1, x) is x unless x > 1, and max of that and 0 keeps it only above 0, so that -0 and a NaN give 0 as
+// the comparison x > 0 there does; the same value for every x, without the branches the compiler makes of
+// the comparisons.
+[[gnu::always_inline]] inline AM_Vec4 depthsOfTwo(const SampleFront& a, const SampleFront& b) {
+    const AM_Vec4 lfoDepths = _mm_shuffle_ps(a.k.taps, b.k.taps, _MM_SHUFFLE(3, 3, 3, 3));
+    const AM_Vec4 dynamics = _mm_shuffle_ps(a.k.feedback, b.k.feedback, _MM_SHUFFLE(0, 0, 0, 0));
+    const AM_Vec4 envelopes = _mm_shuffle_ps(a.modulation, b.modulation, _MM_SHUFFLE(2, 2, 2, 2));
+    const AM_Vec4 lowest = _mm_min_ps(AM_vec4::splat(1.0f), lfoDepths + 2.0f * dynamics * envelopes);
+    return _mm_max_ps(lowest, _mm_setzero_ps());
+}
+
+// The writing speeds of two samples, {a left, a right, b left, b right}, from the flutter filter's outputs:
+// the flutter, partly crossed between the sides, bends each side's speed, which the LFO ("Rate" targets)
+// bends too.
+[[gnu::always_inline]] inline AM_Vec4 writingSpeedsOfTwo(const SampleFront& a, const SampleFront& b,
+                                                         AM_Vec4 rateAmounts) {
+    const AM_Vec4 flutter = joinPairs(a.flutter, b.flutter);
+    const AM_Vec4 flutterMix =
+        (1.0f - kFlutterCrossBlend) * flutter + kFlutterCrossBlend * swapWithinPairs(flutter);
+    const AM_Vec4 speeds =
+        _mm_shuffle_ps(AM_vec4::splat(a.k.tapeSpeed()), AM_vec4::splat(b.k.tapeSpeed()), 0);
+    return speeds * (1.0f + kFlutterDepth * flutterMix) *
+           AM_math::fastExp2(rateAmounts * joinPairs(a.lfo, b.lfo));
+}
+
+// advanceWrite without its branch, for the SSE2 build: a sample that writes no entry takes the same steps
+// with counts of 0, which leave the phases as they are (a phase below 1 truncates to 0), and its backs,
+// which no reader takes without a count, are left as the steps give them. Whether a sample writes follows
+// the flutter, so the branch is taken at random at typical speeds; without FMA its two paths also differ
+// less than the cost of a wrong guess.
+[[gnu::always_inline]] inline TapeWrite advanceWriteEvery(DoublePair& phases, DoublePair increments,
+                                                          AM_Vec4 perEntry) {
+    phases += increments;
+    const __m128i counts = _mm_cvttpd_epi32(phases);
+    phases -= _mm_cvtepi32_pd(counts);
+    return {counts,
+            _mm_cvtpd_ps(phases + _mm_cvtepi32_pd(_mm_sub_epi32(counts, _mm_set1_epi32(1)))) * perEntry};
 }
 
 } // namespace
@@ -188,69 +231,80 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
                 AM_vec4::clamp(AM_Vec4{lfoLeftRow[step], lfoRightRow[step], envRow[step], 0.0f},
                                modulationLow, modulationHigh);
             modulationIn.increment = (target - modulationIn.value) / static_cast<float>(span);
-            for (int32_t j = 0; j < span; ++j, ++s) {
+            // The first part of a sample: the controls, the modulation, the flutter filter's output and
+            // the hiss.
+            const auto front = [&](TapeStep * t) __attribute__((always_inline)) {
                 if constexpr (decltype(moving)::value) {
                     taps += tapsStep;
                     feedbackControls += feedbackStep;
                 }
-                const TapeControls k{taps, feedbackControls, AM_Vec4{}, AM_Vec4{}};
+                SampleFront a;
+                a.k = TapeControls{taps, feedbackControls, AM_Vec4{}, AM_Vec4{}};
                 modulationIn.value += modulationIn.increment;
-                const AM_Vec4 modulation = modulationSmoother.process(modulationIn.value);
-                const AM_Vec4 lfo = lowPairs(modulation);
-                depth = clampUnit(k.lfoDepth() + 2.0f * k.lfoDepthDynamics() * modulation[2]);
-                lfoDisplay.process((lfo + 1.0f) * 0.5f);
-                const float rateAmount = depth * (rateLin + depth * rateSq);
-                const float tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
-
+                a.modulation = modulationSmoother.process(modulationIn.value);
+                a.lfo = lowPairs(a.modulation);
+                lfoDisplay.process((a.lfo + 1.0f) * 0.5f);
                 if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
                     const FlutterAndHiss noise = flutterAndHissAvx2(words, noiseFilters);
-                    s->writing = writingSpeeds(noise.flutter, k.tapeSpeed(), rateAmount, lfo);
-                    s->hissed = noise.hiss;
+                    a.flutter = noise.flutter;
+                    t->hissed = noise.hiss;
                 } else {
-                    s->writing = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts,
-                                               k.tapeSpeed(), rateAmount, lfo);
-                    s->hissed = hiss(words + 2, f.hiss, hissCoefficients);
+                    a.flutter = wowAndFlutter(words, f.flutter, flutterCoefficients, flutterAmounts);
+                    t->hissed = hiss(words + 2, f.hiss, hissCoefficients);
                 }
                 words += kRandomWordsPerStep;
+                return a;
+            };
+            // The LFO's amounts of a sample at its depth.
+            const auto applyDepth = [&](SampleFront & a, float depth) __attribute__((always_inline)) {
+                a.depth = depth;
+                a.tapAmount = decltype(onRate)::value ? 0.0f : depth * depth * tapSq;
+            };
+            const auto incrementsOf = [&](AM_Vec4 writing) __attribute__((always_inline)) {
+                return clampPair(_mm_cvtps_pd(writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
+            };
+            // The rest of a sample, from its writing speeds, their increments of the write phases and 1 /
+            // those increments (`perEntry`, lanes 0 and 1).
+            const auto rest = [&](TapeStep * t, const SampleFront& a, AM_Vec4 writing, DoublePair increments,
+                                  AM_Vec4 perEntry) __attribute__((always_inline)) {
+                t->writing = writing;
                 if constexpr (!kStanding) {
                     if (freezeStands) {
-                        s->freeze = standingFreeze;
+                        t->freeze = standingFreeze;
                     } else {
-                        s->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
-                        frozen = frozen || s->freeze != 0.0f;
+                        t->freeze = static_cast<float>(freezeSmoother.process(freezeTarget));
+                        frozen = frozen || t->freeze != 0.0f;
                     }
                 }
 
                 // Playback a ring length behind the write point, then the write phases move on by the
                 // writing speeds and write the entries they pass, then the taps are read.
-                const DoublePair increments =
-                    clampPair(_mm_cvtps_pd(s->writing) * inverseRate, _mm_setzero_pd(), maxIncrement);
-                const AM_Vec4 perEntry =
-                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(increments), AM_vec4::splat(1.0f)));
                 const DoublePair phasesBefore = writePhases;
-                const TapeWrite write = advanceWrite(writePhases, increments, perEntry);
-                if constexpr (!kStanding) moveTapOffsets(tapOffsets, k.taps, tapAmount);
+                const TapeWrite write = kSet == DelayInstructionSet::Sse2
+                                            ? advanceWriteEvery(writePhases, increments, perEntry)
+                                            : advanceWrite(writePhases, increments, perEntry);
+                if constexpr (!kStanding) moveTapOffsets(tapOffsets, a.k.taps, a.tapAmount);
                 const DoublePair tapDistances =
                     kStanding
                         ? standingDistances
                         : clampPair(decltype(onRate)::value ? tapOffsets
-                                                            : tapOffsets + _mm_cvtps_pd(tapAmount * lfo),
+                                                            : tapOffsets + _mm_cvtps_pd(a.tapAmount * a.lfo),
                                     firstOffset, lastOffset);
                 if constexpr (kSet == DelayInstructionSet::Avx2Fma) {
                     const Reads reads = readsAvx2(_mm_set1_pd(n), tapDistances, phasesBefore, writePhases);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes), reads.wholes);
-                    _mm_store_ps(s->fractions, reads.fractions);
+                    _mm_store_si128(reinterpret_cast<__m128i*>(t->wholes), reads.wholes);
+                    _mm_store_ps(t->fractions, reads.fractions);
                 } else {
                     const Between played = between(_mm_set1_pd(n), phasesBefore);
                     const Between tapped = between(tapDistances, writePhases);
-                    _mm_store_si128(reinterpret_cast<__m128i*>(s->wholes),
+                    _mm_store_si128(reinterpret_cast<__m128i*>(t->wholes),
                                     _mm_unpacklo_epi64(played.whole, tapped.whole));
-                    _mm_store_ps(s->fractions, joinPairs(played.fraction, tapped.fraction));
+                    _mm_store_ps(t->fractions, joinPairs(played.fraction, tapped.fraction));
                 }
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->starts), written);
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->counts), write.counts);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(t->starts), written);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(t->counts), write.counts);
                 written = _mm_add_epi32(written, write.counts);
-                _mm_store_ps(s->entries, joinPairs(write.backs, perEntry));
+                _mm_store_ps(t->entries, joinPairs(write.backs, perEntry));
 
                 scopePhases += increments * scopeStep;
                 __m128i scopeSteps = _mm_setzero_si128();
@@ -258,8 +312,29 @@ template <DelayInstructionSet kSet> TapePlanned DelayBlock::planTapeFor() {
                     scopeSteps = _mm_cvttpd_epi32(scopePhases);
                     scopePhases -= _mm_cvtepi32_pd(scopeSteps);
                 }
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(s->scopeSteps), scopeSteps);
-                if constexpr (!decltype(onRate)::value) s->amplitude = 1.0f + depth * ampLin * lfo;
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(t->scopeSteps), scopeSteps);
+                if constexpr (!decltype(onRate)::value) t->amplitude = 1.0f + a.depth * ampLin * a.lfo;
+                depth = a.depth;
+            };
+            // Two samples at a time (a modulation step has an even number): their LFO depths, writing
+            // speeds and the reciprocals of their increments fill all four lanes, where one sample fills
+            // two.
+            static_assert(kModulationStepFrames % 2 == 0);
+            for (int32_t j = 0; j < span; j += 2, s += 2) {
+                SampleFront a = front(s);
+                SampleFront b = front(s + 1);
+                const AM_Vec4 depths = depthsOfTwo(a, b);
+                applyDepth(a, depths[0]);
+                applyDepth(b, depths[2]);
+                const AM_Vec4 writings = writingSpeedsOfTwo(a, b, depths * (rateLin + depths * rateSq));
+                const AM_Vec4 writingA = lowPairs(writings);
+                const AM_Vec4 writingB = highPairs(writings);
+                const DoublePair incrementsA = incrementsOf(writingA);
+                const DoublePair incrementsB = incrementsOf(writingB);
+                const AM_Vec4 perEntries =
+                    reciprocal(_mm_movelh_ps(_mm_cvtpd_ps(incrementsA), _mm_cvtpd_ps(incrementsB)));
+                rest(s, a, writingA, incrementsA, perEntries);
+                rest(s + 1, b, writingB, incrementsB, highPairs(perEntries));
             }
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(totals), written);
