@@ -60,10 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     database->addRootFolder("User", library.presets);
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     if (!impl.open(library.tagList, library.mapping, {})) __builtin_trap();
-    // The scan thread runs at the lowest priority: on a machine busy with other work it may get little time,
-    // so the bound is a deadline well below libFuzzer's ten-second hang limit (the abort below still has to
-    // be seen by the scan), not a count of ticks.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The scan's threads run at the lowest priority: on a machine busy with other work they may get little
+    // time, so the bound is a deadline, not a count of ticks, and a short one: the abort below still has to
+    // be seen by the scan and its reader, which can take that long again (this target's hang limit is raised
+    // for it).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while ((impl.isScanRunning() || impl.getState() != AM_Presets::DatabaseState::ready) &&
            std::chrono::steady_clock::now() < deadline) {
         impl.onTimer();
