@@ -334,6 +334,10 @@ struct SearchPlan {
     bool namesDrive = false;
     // Walking the names, the tags are tested before the text part: no measured word is rarer than them.
     bool tagsFirst = false;
+    // A list read in name order that stops after its first page: the junk and excluded tags are then a
+    // look-up on each row that passed every other test, where gathering every marked preset first cost
+    // as much as the page.
+    bool walksNames = false;
 };
 
 // A measured word of the search holds fewer presets than its fewest narrowing.
@@ -389,6 +393,8 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     plan.namesDrive = forList && hasTags(plan.tags) && !plan.textDrives && query.measured.narrowedRows &&
                       *query.measured.narrowedRows >= kCommonTermRows;
     plan.tagsFirst = plan.namesDrive && !plan.terms.empty() && !hasRarerTerm(query.measured);
+    // Nothing narrows and nothing is looked up: the name index is the only order to read the rows in.
+    plan.walksNames = forList && (plan.namesDrive || (!narrowed && plan.lookups.empty()));
     return plan;
 }
 
@@ -441,8 +447,14 @@ void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
     const std::string marked = excluded.empty() ? std::string("tm.tagID=0")
                                                 : "tm.tagID IN (" + std::string(includeJunk ? "" : "0,") +
                                                       joinIds(excluded, ",") + ")";
-    where.add(" " + id + " NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + marked +
-              (forList ? " GROUP BY tm.presetID)" : ")"));
+    // SQLite tests a correlated sub-select after every other condition of the row, so a walk looks up only
+    // the rows it would list.
+    if (plan.walksNames)
+        where.add(" NOT EXISTS (SELECT 1 FROM main.tagMap tm WHERE tm.presetID=" + id + " AND " + marked +
+                  ")");
+    else
+        where.add(" " + id + " NOT IN (SELECT tm.presetID FROM main.tagMap tm WHERE " + marked +
+                  (forList ? " GROUP BY tm.presetID)" : ")"));
 }
 
 } // namespace
@@ -796,7 +808,8 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
         addTagConditions(where, plan, tagsExcluded, "p.rowid", includeJunk, false);
         return sql + ";";
     }
-    return "SELECT COUNT(p.presetID) FROM main.presets p WHERE" +
+    // COUNT(*): every row has its ID, and the count needs to read none.
+    return "SELECT COUNT(*) FROM main.presets p WHERE" +
            buildConditions(catalogue, extraTag, folder, includeJunk, false) + ";";
 }
 

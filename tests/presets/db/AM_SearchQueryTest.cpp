@@ -193,6 +193,67 @@ TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
     EXPECT_EQ(textCase(10).size(), 1u);
 }
 
+// The junk mark, excluded tags and the marks column come out the same whether the list walks the names
+// (nothing narrows it) or sorts the rows a tag leaves: every row and mark as plain SQL over the same rows
+// gives them, in name order.
+TEST(AM_SearchQuery, ListsKeepTheirRowsAndMarksWithExcludedTagsWhicheverWayTheyAreRead) {
+    SearchFixture fixture;
+    const auto tagID = [&](const char* path) {
+        return fixture.catalogue().findTagsByPath(path, AM_Tags::compareIgnoringCase).front();
+    };
+    const std::int64_t dark = tagID("Dark");
+    // Every row as text, read in this process: a sqlite3 tool per statement would cost most of the test.
+    const auto connection = fixture.impl().readConnection();
+    const auto rows = [&connection](const std::string& sql) {
+        AM_Sqlite::Statement statement(connection, sql);
+        std::string out;
+        while (statement.step() == SQLITE_ROW) {
+            for (int column = 0; column < sqlite3_column_count(statement.handle()); ++column)
+                out += (column == 0 ? "" : "|") + statement.columnText(column);
+            out += '\n';
+        }
+        return out;
+    };
+    const std::string warmRows =
+        " AND p.presetID IN (SELECT presetID FROM tagMap WHERE tagID=" + std::to_string(tagID("Warm")) + ")";
+    const struct {
+        const char* typed;
+        std::string plain; // the condition of its rows beside the excluded tags
+    } searches[] = {{"", ""}, {"name=Pad*", " AND p.name LIKE 'Pad%'"}, {"#Warm", warmRows}};
+    const std::vector<std::int64_t> exclusions[] = {{}, {dark}, {1, dark}};
+    for (const auto& search : searches)
+        for (const auto& excluded : exclusions)
+            for (const bool includeJunk : {false, true}) {
+                SCOPED_TRACE(std::string(search.typed) + " excluding " + AM_Presets::joinIds(excluded, ",") +
+                             (includeJunk ? " with junk" : ""));
+                SearchQuery query;
+                query.setUserInput(search.typed, {}, {}, fixture.catalogue());
+                query.tagsExcluded = excluded;
+                query.measure(fixture.impl().writeConnection(), fixture.catalogue(), std::nullopt,
+                              std::nullopt);
+                std::vector<std::int64_t> left = excluded;
+                if (!includeJunk) left.push_back(0);
+                const std::string plain =
+                    "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM presets p LEFT JOIN tagMap m "
+                    "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID NOT IN (SELECT presetID "
+                    "FROM tagMap WHERE tagID IN (" +
+                    AM_Presets::joinIds(left, ",") + "))" + search.plain +
+                    " ORDER BY p.name COLLATE NOCASE, p.presetID, m.tagID;";
+                const std::string list =
+                    query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, includeJunk);
+                // Ties of one preset's marks in its own order: the list promises only the names' order.
+                const std::string ordered = "SELECT * FROM (" + list.substr(0, list.size() - 1) +
+                                            ") ORDER BY 2 COLLATE NOCASE, 1, 5;";
+                const std::string expected = rows(plain);
+                EXPECT_EQ(rows(ordered), expected) << list;
+                EXPECT_GT(expected.size(), 0u);
+                EXPECT_EQ(
+                    rows(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, includeJunk)),
+                    rows("SELECT COUNT(DISTINCT presetID) FROM (" + plain.substr(0, plain.size() - 1) +
+                         ");"));
+            }
+}
+
 // A file written before the text index gets it at the next open, filled from its rows; so does a file whose
 // rows a writer without the index's triggers changed. Afterwards the triggers keep it in step with every
 // writer, and searches with the index list what searches without it list.
