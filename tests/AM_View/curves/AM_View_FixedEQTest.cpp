@@ -21,6 +21,7 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "support/FreshProcess.h"
 #include "support/ViewManRig.h"
 
 namespace {
@@ -181,18 +182,6 @@ struct FixedEQRig {
 // The handle's centre in whole pixels, as the view manager passes points.
 AM_Point fixedEqPixel(AM_Point p) {
     return {std::round(p.x), std::round(p.y)};
-}
-
-// The copy buffers' first Copy happens in whatever test runs first in this process, so what a Paste before
-// any Copy gives is checked in a process of its own.
-template <class Check> void inAFreshFixedEQProcess(Check check) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            check();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
@@ -469,8 +458,10 @@ TEST(FixedEQView, TheMenuOffersPannedBPsOnlyFromAModeMaximumOfFourAndChecksTheMo
 }
 
 TEST(FixedEQView, PasteBeforeAnyCopyGivesTheStartingBuffer) {
+    // The copy buffers' first Copy happens in whatever test runs first in this process, so what a Paste
+    // before any Copy gives is checked in a process of its own.
     for (const char* type : {"EQ6_View", "EQView"})
-        inAFreshFixedEQProcess([type] {
+        expectInFreshProcess([type] {
             FixedEQRig rig(type);
             ASSERT_TRUE(rig.choose("Paste"));
             const float expected[] = {20, 0, 50, 40, 0, 25, 60, 0, 25, 80, 0, 50};
