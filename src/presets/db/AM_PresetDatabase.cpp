@@ -50,7 +50,8 @@ constexpr const char* kDropRedundantIndexes = "DROP INDEX IF EXISTS main.idi;DRO
 // exactly, as LIKE does, so a term of three characters or more finds with it exactly what LIKE finds. It
 // keeps its own copy of the texts (a delete needs nothing but the rowid, so it can never go out of step
 // on a wrong value) and triggers keep it in step with main.presets whoever writes the rows. The insert
-// trigger drops the rowid first, because a REPLACE into main.presets fires no delete trigger.
+// trigger drops the rowid first, because a REPLACE into main.presets fires no delete trigger. It keeps no
+// sizes of the texts (columnsize=0): they serve ranking only, and no search ranks.
 constexpr const char* kTextIndexObjects[][2] = {
     {"table", "presetText"},
     {"trigger", "presetTextInsert"},
@@ -62,7 +63,7 @@ constexpr const char* kDropTextIndex =
     "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText;";
 constexpr const char* kCreateTextIndex =
     "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
-    "tokenize='trigram case_sensitive 1');"
+    "tokenize='trigram case_sensitive 1', columnsize=0);"
     // Texts pending up to 8 MiB before a segment is written (1 MiB by default): a fill from every row
     // then writes and merges far fewer segments.
     "INSERT INTO presetText(presetText, rank) VALUES('hashsize', 8388608);"

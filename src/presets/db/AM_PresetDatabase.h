@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -538,8 +539,8 @@ private:
     void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
                            std::vector<ScanRecord>& records, int folder = -1) const;
     // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
-    // after `pass.filesWalked` among `expected` files in all.
-    void parseScanRecords(std::vector<ScanRecord>& records, ScanPass& pass, std::size_t expected);
+    // after `pass.filesWalked` among `expected` files in all; an `expected` of 0 leaves it alone.
+    void parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected);
     // Where a full scan's batches go: straight into the library's tables when it holds no preset (its
     // indexes and text index dropped, to be built once over every row at the end: cheaper than row by
     // row), else into staging tables. Throws the SQLite exception. [the scan thread]

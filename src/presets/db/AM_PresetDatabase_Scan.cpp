@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 
@@ -100,6 +101,20 @@ void logFileStatistics(const ScanFileStatistics& statistics) {
     AM_STD::debugPrintf("  parse  time min %.6f avg %.6f max %.6f total %.4f(%.1f)\n",
                         statistics.parse.minimum, statistics.parse.average(), statistics.parse.maximum,
                         statistics.parse.total, share(statistics.parse));
+}
+
+void addDurations(DurationStatistics& into, const DurationStatistics& more) {
+    if (more.count == 0) return;
+    into.minimum = into.count == 0 ? more.minimum : std::min(into.minimum, more.minimum);
+    into.maximum = into.count == 0 ? more.maximum : std::max(into.maximum, more.maximum);
+    into.total += more.total;
+    into.count += more.count;
+}
+
+void addFileStatistics(ScanFileStatistics& into, const ScanFileStatistics& more) {
+    addDurations(into.scan, more.scan);
+    addDurations(into.load, more.load);
+    addDurations(into.parse, more.parse);
 }
 
 } // namespace
@@ -411,8 +426,31 @@ std::shared_ptr<FolderCacheNode> DatabaseImpl::readInBatches(ScanHandOff& handOf
 bool DatabaseImpl::readBatch(std::vector<ScanRecord>& batch, ScanPass& reads) {
     if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
     const auto readStart = Clock::now();
+    // Reading a header is mostly system calls (open, read, close) that wait on nothing: a second
+    // thread reads the batch's second half meanwhile, so the walk reads at the speed of two cores.
+    const std::span<ScanRecord> records(batch);
+    const std::size_t half = records.size() / 2;
+    ScanPass helped;
+    std::exception_ptr helperFailure;
+    std::jthread helper;
+    if (half > 0)
+        helper = std::jthread([&] {
+            platform::nameCurrentThread("zivo preset rd2");
+            platform::runCurrentThreadAtIdlePriority();
+            try {
+                parseScanRecords(records.subspan(half), helped, 0);
+            } catch (...) {
+                helperFailure = std::current_exception();
+            }
+        });
     // The files still to come are not known before the walk ends: the progress counts one more batch.
-    parseScanRecords(batch, reads, reads.filesWalked + batch.size() + scanBatchFiles);
+    parseScanRecords(records.first(half > 0 ? half : records.size()), reads,
+                     reads.filesWalked + batch.size() + scanBatchFiles);
+    if (helper.joinable()) helper.join();
+    if (helperFailure) std::rethrow_exception(helperFailure);
+    addFileStatistics(reads.statistics, helped.statistics);
+    for (const auto& [key, count] : helped.droppedTags)
+        reads.droppedTags[key] += count;
     reads.filesWalked += batch.size();
     reads.spent.read += scanSecondsSince(readStart);
     return !abortRequested.load();
@@ -665,7 +703,7 @@ void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
     }
 }
 
-void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, ScanPass& pass, std::size_t expected) {
+void DatabaseImpl::parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected) {
     std::size_t done = pass.filesWalked;
     // The walk gives the files folder by folder: each folder is held open while its files are read.
     std::string openPath;
@@ -687,7 +725,7 @@ void DatabaseImpl::parseScanRecords(std::vector<ScanRecord>& records, ScanPass& 
         if (pass.profile)
             AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", secondsSinceOrigin(),
                                 ("scan h2p preset '" + record.file + "'").c_str(), whole, load, parse);
-        scanProgress = static_cast<float>(done) / static_cast<float>(expected);
+        if (expected > 0) scanProgress = static_cast<float>(done) / static_cast<float>(expected);
         if (abortRequested.load()) {
             AM_STD::debugPrint("terminate during scan presets detected.\n");
             return;

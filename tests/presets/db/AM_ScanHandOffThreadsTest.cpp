@@ -11,6 +11,7 @@
 #include "presets/db/AM_ScanHandOff.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/db/ScanRows.h"
+#include "support/LogCapture.h"
 
 namespace {
 
@@ -101,6 +102,8 @@ TEST(AM_PresetDatabaseScanPipelineThreads, AFirstScanInManySmallBatchesWritesWha
     }
     ASSERT_EQ(rig.sqlite("SELECT count(*), count(DISTINCT path) FROM presets;"), "60|12\n");
     removeDatabase(rig);
+    // Two threads read each batch, a half each: the tags they drop are counted over both.
+    LogCapture log;
     auto database = rig.make();
     database->getImpl().setScanBatchFiles(3);
     ASSERT_TRUE(rig.open(*database));
@@ -108,6 +111,7 @@ TEST(AM_PresetDatabaseScanPipelineThreads, AFirstScanInManySmallBatchesWritesWha
     EXPECT_EQ(database->getImpl().lastScanTimings().files, 60u);
     EXPECT_EQ(everyScanRow(rig), inOneBatch);
     EXPECT_EQ(libraryConsistency(rig), std::string(kConsistentLibrary));
+    EXPECT_TRUE(log.contains("Dropping tag 'Categories:Echo:Nowhere' 12 times.")) << log.text();
 }
 
 // A stop from the GUI thread while batches are on their way, at once or later: the stop returns
