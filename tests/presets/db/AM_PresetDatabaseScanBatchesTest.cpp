@@ -9,6 +9,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/db/ScanRows.h"
+#include "support/SqliteShell.h"
 
 namespace {
 
@@ -141,6 +142,29 @@ TEST(AM_PresetDatabaseScanBatches, AFirstScanStoppedWhereverItIsLeavesAConsisten
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     EXPECT_EQ(rig.sqlite("SELECT count(*), scan FROM presets, globals;"), "80|0\n");
     EXPECT_EQ(libraryConsistency(rig), kConsistentLibrary);
+}
+
+// The scan's last writes reach the database file itself once the scan has ended, not only its journal:
+// the file alone, copied without the journal, holds every row (for a first scan and for a rescan).
+TEST(AM_PresetDatabaseScanBatches, TheScanCopiesItsJournalIntoTheFileOnceItHasEnded) {
+    PresetDatabaseRig rig;
+    writeSets(rig, 30);
+    auto database = rig.make();
+    const auto rowsInTheFileAlone = [&] {
+        database->getImpl().abortScan(); // joins the ended scan's thread
+        const std::filesystem::path alone = rig.folder / "alone.db";
+        std::filesystem::copy_file(rig.databaseFile, alone,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return sqliteDump(alone, "SELECT count(*), count(DISTINCT path) FROM presets;");
+    };
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(rowsInTheFileAlone(), "30|3\n");
+
+    rig.writePreset("Set 3/p30.h2p", batchHeader(30));
+    ASSERT_TRUE(database->getImpl().startRescan(false));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(rowsInTheFileAlone(), "31|4\n");
 }
 
 } // namespace
