@@ -159,6 +159,14 @@ struct DurationStatistics {
         total += seconds;
         ++count;
     }
+    // Adds the durations of another part of the same scan.
+    void add(const DurationStatistics& more) {
+        if (more.count == 0) return;
+        minimum = count == 0 ? more.minimum : std::min(minimum, more.minimum);
+        maximum = count == 0 ? more.maximum : std::max(maximum, more.maximum);
+        total += more.total;
+        count += more.count;
+    }
     double average() const { return count == 0 ? 0 : total / static_cast<double>(count); }
 };
 
@@ -167,6 +175,12 @@ struct ScanFileStatistics {
     DurationStatistics scan;
     DurationStatistics load;
     DurationStatistics parse;
+
+    void add(const ScanFileStatistics& more) {
+        scan.add(more.scan);
+        load.add(more.load);
+        parse.add(more.parse);
+    }
 };
 
 // The flags of open, read by the caller from the "PresetBrowser" preferences.

@@ -95,20 +95,6 @@ void logFileStatistics(const ScanFileStatistics& statistics) {
                         statistics.parse.total, share(statistics.parse));
 }
 
-void addDurations(DurationStatistics& into, const DurationStatistics& more) {
-    if (more.count == 0) return;
-    into.minimum = into.count == 0 ? more.minimum : std::min(into.minimum, more.minimum);
-    into.maximum = into.count == 0 ? more.maximum : std::max(into.maximum, more.maximum);
-    into.total += more.total;
-    into.count += more.count;
-}
-
-void addFileStatistics(ScanFileStatistics& into, const ScanFileStatistics& more) {
-    addDurations(into.scan, more.scan);
-    addDurations(into.load, more.load);
-    addDurations(into.parse, more.parse);
-}
-
 } // namespace
 
 bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldMarkLists) {
@@ -319,7 +305,7 @@ bool DatabaseImpl::readBatch(std::vector<ScanRecord>& batch, ScanPass& reads) {
                      reads.filesWalked + batch.size() + scanBatchFiles);
     if (helper.joinable()) helper.join();
     if (helperFailure) std::rethrow_exception(helperFailure);
-    addFileStatistics(reads.statistics, helped.statistics);
+    reads.statistics.add(helped.statistics);
     for (const auto& [key, count] : helped.droppedTags)
         reads.droppedTags[key] += count;
     reads.filesWalked += batch.size();
