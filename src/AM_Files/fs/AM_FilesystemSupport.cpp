@@ -51,30 +51,64 @@ bool linkExists(const fs::path& path) {
 }
 
 // Walks the tree below `source` and lists what to create and copy, without touching the destination.
-void collectTree(const fs::path& source, const fs::path& destination, std::vector<fs::path>& folders,
-                 std::vector<std::pair<fs::path, fs::path>>& files) {
+std::error_code collectTree(const fs::path& source, const fs::path& destination,
+                            std::vector<fs::path>& folders,
+                            std::vector<std::pair<fs::path, fs::path>>& files) {
     std::vector<std::pair<fs::path, fs::path>> pending{{source, destination}};
+    std::error_code error;
     while (!pending.empty()) {
         const auto [from, to] = pending.back();
         pending.pop_back();
-        for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
-            const fs::path target = to / entry.path().filename();
-            if (entry.is_directory() && !entry.is_symlink()) {
-                pending.emplace_back(entry.path(), target);
+        for (fs::directory_iterator entries(from, error), end; !error && entries != end;
+             entries.increment(error)) {
+            const fs::path target = to / entries->path().filename();
+            if (fs::is_directory(entries->symlink_status(error))) {
+                pending.emplace_back(entries->path(), target);
                 folders.push_back(target);
-            } else {
-                files.emplace_back(entry.path(), target);
+            } else if (!error) {
+                files.emplace_back(entries->path(), target);
             }
+            if (error) return error;
         }
+        if (error) return error;
     }
+    return error;
 }
 
-void copyEntry(const fs::path& from, const fs::path& to) {
-    if (fs::is_symlink(fs::symlink_status(from))) {
-        fs::copy_symlink(from, to);
-        return;
-    }
-    fs::copy_file(from, to, fs::copy_options::none);
+std::error_code copyEntry(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(from, error);
+    if (error) return error;
+    if (fs::is_symlink(status))
+        fs::copy_symlink(from, to, error);
+    else if (fs::is_regular_file(status))
+        fs::copy_file(from, to, fs::copy_options::none, error);
+    else // a pipe, socket or device: what it holds is no file's content
+        error = std::make_error_code(std::errc::not_supported);
+    return error;
+}
+
+std::error_code copyFolderTree(const fs::path& source, const fs::path& destination) {
+    // The listing is taken before the first write: a destination inside the source is not copied into
+    // itself.
+    std::vector<fs::path> folders;
+    std::vector<std::pair<fs::path, fs::path>> files;
+    std::error_code error = collectTree(source, destination, folders, files);
+    if (error) return error;
+    if (!fs::create_directory(destination, error))
+        return error ? error : std::make_error_code(std::errc::file_exists);
+    for (const fs::path& folder : folders)
+        if (fs::create_directory(folder, error); error) break;
+    if (!error)
+        for (const auto& [from, to] : files)
+            if (error = copyEntry(from, to); error) break;
+    if (!error) return error;
+    // The destination was made here: what is below it is the partial copy alone.
+    std::error_code removed;
+    fs::remove_all(destination, removed);
+    if (removed)
+        AM_STD::debugPrintf("Could not remove the partial copy %s - %s.", destination, removed.message());
+    return error;
 }
 
 } // namespace
@@ -107,47 +141,43 @@ std::optional<fs::path> resolveLink(const fs::path& path, bool& resolved, bool& 
     return std::nullopt;
 }
 
-bool copyRecursive(const fs::path& source, const fs::path& destination) {
-    try {
-        if (!linkExists(source) || linkExists(destination)) return false;
-        const fs::file_status status = fs::symlink_status(source);
-        if (!fs::is_directory(status)) {
-            copyEntry(source, destination);
-            return true;
-        }
-        // The listing is taken before the first write: a destination inside the source is not copied
-        // into itself.
-        std::vector<fs::path> folders;
-        std::vector<std::pair<fs::path, fs::path>> files;
-        collectTree(source, destination, folders, files);
-        if (!fs::create_directory(destination)) return false;
-        for (const fs::path& folder : folders)
-            fs::create_directory(folder);
-        for (const auto& [from, to] : files)
-            copyEntry(from, to);
-        return true;
-    } catch (const std::exception& error) {
-        AM_STD::debugPrintf("Could not copy %s to %s - %s.", source, destination, error.what());
-        return false;
+std::error_code copyWhole(const fs::path& source, const fs::path& destination) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(source, error);
+    if (error) return error;
+    if (linkExists(destination)) return std::make_error_code(std::errc::file_exists);
+    if (fs::is_directory(status)) return copyFolderTree(source, destination);
+    error = copyEntry(source, destination);
+    // A file that stood there first is not ours to remove.
+    if (error && error != std::errc::file_exists && linkExists(destination)) {
+        std::error_code removed;
+        fs::remove(destination, removed);
     }
+    return error;
+}
+
+bool copyRecursive(const fs::path& source, const fs::path& destination) {
+    const std::error_code error = copyWhole(source, destination);
+    if (error) AM_STD::debugPrintf("Could not copy %s to %s - %s.", source, destination, error.message());
+    return !error;
 }
 
 bool movePath(const fs::path& source, const fs::path& destination) {
-    try {
-        const std::error_code renamed = platform::renameNoReplace(source, destination);
-        if (!renamed) return true;
-        if (renamed != std::errc::cross_device_link) {
-            AM_STD::debugPrintf("ERROR: Could not move %s to %s - %s.", source, destination,
-                                renamed.message());
-            return false;
-        }
-        if (!copyRecursive(source, destination)) return false;
-        fs::remove_all(source);
-        return true;
-    } catch (const std::exception& error) {
-        AM_STD::debugPrintf("ERROR: Could not move %s to %s - %s.", source, destination, error.what());
-        return false;
-    }
+    const std::error_code error = moveWhole(source, destination);
+    if (error)
+        AM_STD::debugPrintf("ERROR: Could not move %s to %s - %s.", source, destination, error.message());
+    return !error;
+}
+
+std::error_code moveWhole(const fs::path& source, const fs::path& destination) {
+    const std::error_code renamed = platform::renameNoReplace(source, destination);
+    if (renamed != std::errc::cross_device_link) return renamed;
+    if (const std::error_code copied = copyWhole(source, destination)) return copied;
+    std::error_code removed;
+    fs::remove_all(source, removed);
+    // The copy is whole: what could not be removed of the source stays beside it, and the move stands.
+    if (removed) AM_STD::debugPrintf("Could not remove all of %s - %s.", source, removed.message());
+    return {};
 }
 
 bool ensureDirectory(const fs::path& path) {

@@ -4,13 +4,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 // File and folder operations shared by the preset library, the sound-set installer, the engine and the
-// data-folder lookup. None lets an exception escape: failures come back as the result (false, nothing, an
-// empty list) and one line in the debug log. None rolls back partial work. [any thread] Every function
-// touches the disk; not for the audio thread.
+// data-folder lookup. None lets an exception escape: failures come back as the result (an error, false,
+// nothing, an empty list) and one line in the debug log. [any thread] Every function touches the disk; not
+// for the audio thread.
 namespace AM_FilesystemSupport {
 
 // The target of a symbolic link (the stand-in for a shortcut file), followed to its end. On success
@@ -24,12 +25,18 @@ std::optional<std::filesystem::path> resolveLink(const std::filesystem::path& pa
 // exist. Links inside the tree are copied as links, never followed, so a link to a parent folder cannot
 // make the copy endless. All folders are created before the first file is copied; no file is overwritten.
 // The source is listed before anything is written, so a destination inside the source holds the source as
-// it was, never a copy of the copy.
+// it was, never a copy of the copy. A copy that fails half-way is removed again (the source is never
+// touched): the result is the error, and the destination is as it was.
+std::error_code copyWhole(const std::filesystem::path& source, const std::filesystem::path& destination);
+// The same, with a log line in place of the error.
 bool copyRecursive(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Moves `source` to `destination` without ever replacing an existing destination. Across volumes, where a
-// rename is impossible, the tree is copied and the source removed once the copy is complete; true only
-// when everything succeeded.
+// rename is impossible, the tree is copied as copyWhole does and the source removed once the copy is
+// whole; a failed copy leaves the source as it was and no partial copy. A source that cannot be removed
+// entirely after a whole copy is logged, and the move stands.
+std::error_code moveWhole(const std::filesystem::path& source, const std::filesystem::path& destination);
+// The same, with a log line in place of the error.
 bool movePath(const std::filesystem::path& source, const std::filesystem::path& destination);
 
 // Creates the folder with all missing parents when it is missing, then fixes its permissions. False when

@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 constexpr mode_t kPrivateFolder = 0700;
 constexpr int kMaxNameAttempts = 10000;
 constexpr char kInfoExtension[] = ".trashinfo";
+// The longest name of one entry that Linux file systems store (NAME_MAX), in bytes.
+constexpr std::size_t kMaxEntryNameBytes = 255;
 
 [[noreturn]] void fail(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
@@ -119,11 +121,27 @@ void writeAll(int fd, const std::string& text, const fs::path& file) {
     }
 }
 
-// Claims a name in the trash by creating its info file exclusively: "name", "name.2", "name.3" ...; the
-// info file is returned open, its name in `name`.
+// The entry's name in the trash with `suffix`, short enough that its info file's name ("<name>.trashinfo")
+// fits a file system's name: a long name loses the end of its stem, at a character's boundary, and keeps
+// its extension. The info file's Path keeps the original name.
+std::string trashName(const std::string& base, const std::string& suffix) {
+    const std::size_t room = kMaxEntryNameBytes - (sizeof kInfoExtension - 1) - suffix.size();
+    if (base.size() <= room) return base + suffix;
+    const std::size_t dot = base.rfind('.');
+    const std::size_t extension =
+        dot != std::string::npos && dot > 0 && base.size() - dot <= room / 2 ? base.size() - dot : 0;
+    std::size_t end = room - extension;
+    // Back to the first byte of a UTF-8 sequence: the cut never splits a character.
+    while (end > 0 && (static_cast<unsigned char>(base[end]) & 0xC0) == 0x80)
+        --end;
+    return base.substr(0, end) + base.substr(base.size() - extension) + suffix;
+}
+
+// Claims a name in the trash by creating its info file exclusively: "name", "name.2", "name.3" ... (long
+// names shortened); the info file is returned open, its name in `name`.
 int claimName(const fs::path& trash, const std::string& base, std::string& name) {
     for (int n = 1; n <= kMaxNameAttempts; ++n) {
-        name = n == 1 ? base : base + "." + std::to_string(n);
+        name = trashName(base, n == 1 ? std::string() : "." + std::to_string(n));
         if (linkStatus(trash / "files" / name)) continue;
         const fs::path info = trash / "info" / (name + kInfoExtension);
         const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -374,12 +374,15 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     SearchPlan plan;
     plan.tags = sortTags(query, catalogue, extraTag);
     const bool narrowed = narrows(plan.tags, folder, query.searchPath);
-    const std::vector<std::string> tokens = tokenizeSearch(query.searchString);
+    bool overLimit = false;
+    const std::vector<std::string> tokens = tokenizeSearch(query.searchString, overLimit);
     plan.terms = buildTermsCondition(tokens, [&](const std::string& match) {
         const TextIndexUse use = chooseTextIndexUse(query, match, narrowed, forList);
         if (use == TextIndexUse::lookup) plan.lookups.push_back(match);
         return use;
     });
+    // Words past the limits are not dropped, which would list everything: the search finds nothing.
+    if (overLimit) plan.terms = "(0)";
     const bool onlyAnd = std::none_of(tokens.begin(), tokens.end(), [](const std::string& token) {
         return token == "OR" || token == "NOT";
     });
@@ -499,7 +502,13 @@ std::string escapeLikeText(const std::string& text) {
 }
 
 std::vector<std::string> tokenizeSearch(const std::string& text) {
-    if (text.size() > kMaxSearchTextBytes) return {};
+    bool overLimit = false;
+    return tokenizeSearch(text, overLimit);
+}
+
+std::vector<std::string> tokenizeSearch(const std::string& text, bool& overLimit) {
+    overLimit = text.size() > kMaxSearchTextBytes;
+    if (overLimit) return {};
     std::vector<std::string> tokens;
     std::string word;
     bool inQuotes = false;
@@ -535,7 +544,8 @@ std::vector<std::string> tokenizeSearch(const std::string& text) {
             pushWord();
             tokens.emplace_back(1, c);
             depth += c == '(' ? 1 : -1;
-            if (depth < 0 || depth > kMaxSearchDepth) return {};
+            overLimit = depth > kMaxSearchDepth;
+            if (depth < 0 || overLimit) return {};
         } else if (c == '"') {
             pushWord();
             word = "\"";
@@ -558,7 +568,8 @@ std::vector<std::string> tokenizeSearch(const std::string& text) {
     const bool danglingPrefix = afterPrefix && !inWord;
     pushWord();
     if (danglingPrefix) tokens.pop_back();
-    if (depth != 0 || tokens.size() > kMaxSearchTokens) return {};
+    overLimit = tokens.size() > kMaxSearchTokens;
+    if (depth != 0 || overLimit) return {};
     return tokens;
 }
 

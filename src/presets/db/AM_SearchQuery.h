@@ -98,8 +98,10 @@ bool tableExists(const AM_Sqlite::Connection& connection, const std::string& nam
 // matches itself inside a single-quoted LIKE pattern with ESCAPE '\'.
 std::string escapeLikeText(const std::string& text);
 // The text part as tokens: words, "quoted words" (with their quotes), field prefixes ("author:",
-// "name="), operator words and parentheses. Empty for malformed text.
+// "name="), operator words and parentheses. Empty for malformed text, and for text past the limits below
+// (`overLimit` tells which: a search past them finds nothing).
 std::vector<std::string> tokenizeSearch(const std::string& text);
+std::vector<std::string> tokenizeSearch(const std::string& text, bool& overLimit);
 // How contains-terms of three characters or more use the trigram text index main.presetText instead of
 // LIKE conditions (the rows named "p"): not at all, as the rows to visit (a count visits every match
 // anyway), or as a test on rows visited in another order (a list walks the name index and stops after its
@@ -123,8 +125,8 @@ std::string joinIds(const std::vector<std::int64_t>& ids, const std::string& sep
 // decimal 64-bit number; throws std::invalid_argument or std::out_of_range for a piece that is not one.
 std::vector<std::int64_t> parseIdList(const std::string& text, const std::string& separatorPattern);
 
-// Limits past which a text part adds no condition: longer SQL expressions exceed SQLite's parser depth
-// and its LIKE pattern length.
+// Limits past which a text part finds nothing: longer SQL expressions exceed SQLite's parser depth and its
+// LIKE pattern length.
 constexpr std::size_t kMaxSearchTextBytes = 2000;
 constexpr std::size_t kMaxSearchTokens = 64;
 constexpr int kMaxSearchDepth = 16;

@@ -47,12 +47,9 @@ Result moveOnDisk(const std::filesystem::path& from, const std::filesystem::path
     if (error == std::errc::cross_device_link) {
         // The copy would merge into an existing folder: across volumes the check is ours.
         if (std::filesystem::exists(std::filesystem::symlink_status(to, error))) return Result::targetExists;
-        error.clear();
-        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive, error);
-        if (!error) {
-            std::filesystem::remove_all(from, error);
-            if (!error) return Result::done;
-        }
+        // Links stay links, as a rename keeps them; a failed copy is removed and the source stays whole.
+        error = AM_FilesystemSupport::moveWhole(from, to);
+        if (!error) return Result::done;
     }
     logFailure("move", from, to, error);
     return Result::failed;
@@ -71,9 +68,17 @@ std::filesystem::path presetFile(AM_Presets::Database& database, std::int64_t pr
     return info->fsFolder / (info->name + info->extension);
 }
 
+// A path as compared for nesting: links above it resolved where they can be (a name too long or a loop
+// of links is compared as written).
+std::filesystem::path comparable(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : resolved;
+}
+
 bool isBelow(const std::filesystem::path& inner, const std::filesystem::path& outer) {
-    const std::filesystem::path a = std::filesystem::weakly_canonical(inner);
-    const std::filesystem::path b = std::filesystem::weakly_canonical(outer);
+    const std::filesystem::path a = comparable(inner);
+    const std::filesystem::path b = comparable(outer);
     auto [end, unused] = std::mismatch(b.begin(), b.end(), a.begin(), a.end());
     return end == b.end();
 }
@@ -104,15 +109,25 @@ Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
 }
 
 Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
-                  const std::filesystem::path& target) {
+                  const std::filesystem::path& target, std::error_code& error) {
+    error.clear();
     AM_Presets::DatabaseImpl& impl = database.getImpl();
     const std::string from = impl.toDatabasePath(folder);
     const std::string to = impl.toDatabasePath(target);
-    if (from.empty() || to.empty() || !std::filesystem::is_directory(folder)) return Result::notFound;
+    if (from.empty() || to.empty() || !std::filesystem::is_directory(folder, error)) {
+        error.clear();
+        return Result::notFound;
+    }
     if (isBelow(target, folder) && !sameFile(folder, target)) return Result::intoOwnSubtree;
-    const Result result = moveOnDisk(folder, target);
+    const Result result = moveOnDisk(folder, target, error);
     if (result == Result::done) impl.renameFolder(from, to, true);
     return result;
+}
+
+Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
+                  const std::filesystem::path& target) {
+    std::error_code error;
+    return moveFolder(database, folder, target, error);
 }
 
 Result removeFolder(AM_Presets::Database& database, const std::filesystem::path& folder) {

@@ -30,7 +30,11 @@ Result renamePreset(AM_Presets::Database& database, std::int64_t presetID, const
 Result movePreset(AM_Presets::Database& database, std::int64_t presetID,
                   const std::filesystem::path& targetFolder);
 // The folder becomes `target` (a rename or a move) with everything below it; presets keep their IDs, tags
-// and marks.
+// and marks. Across volumes the tree is copied with its links as links, then the original removed; a copy
+// that fails is removed again and the folder stays whole (failed). `error` receives the system's error of
+// a failure.
+Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
+                  const std::filesystem::path& target, std::error_code& error);
 Result moveFolder(AM_Presets::Database& database, const std::filesystem::path& folder,
                   const std::filesystem::path& target);
 // The folder goes to the desktop's Trash, then its presets' rows go; a folder that cannot go to the Trash

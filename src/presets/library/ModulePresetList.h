@@ -687,6 +687,8 @@ private:
     // `name` checked for a preset or folder: the stripped name, or none after telling the user under
     // `title`.
     std::optional<std::string> checkTypedName(const std::string& typed, const char* title);
+    // The same for a folder's name, which must also fit a file system's name (255 bytes).
+    std::optional<std::string> checkFolderName(const std::string& typed, const char* title);
     // The folder to show instead of `folder` when it holds the current folder: the one before it, else the
     // one after its subtree; null when it does not hold the current folder or there is none.
     PresetFolder* folderOutside(PresetFolder& folder, bool& holdsCurrent);

@@ -18,6 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNameField = 4;
+// The longest name of one entry that Linux file systems store (NAME_MAX), in bytes.
+constexpr std::size_t kMaxEntryNameBytes = 255;
 
 bool hasControlCharacter(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -119,6 +121,16 @@ std::optional<std::string> ModulePresetList::checkTypedName(const std::string& t
     return std::nullopt;
 }
 
+std::optional<std::string> ModulePresetList::checkFolderName(const std::string& typed, const char* title) {
+    std::optional<std::string> stripped = checkTypedName(typed, title);
+    if (!stripped || stripped->size() <= kMaxEntryNameBytes) return stripped;
+    const std::string text = "The name '" + *stripped + "' is too long. A folder name holds at most " +
+                             std::to_string(kMaxEntryNameBytes) +
+                             " bytes (fewer characters outside plain ASCII).";
+    if (owner != nullptr) owner->showPresetListMessageBox(title, text.c_str());
+    return std::nullopt;
+}
+
 void ModulePresetList::followMovedFolder(const fs::path& from, const fs::path& to,
                                          const std::string& fromTree, const std::string& toTree) {
     if (!fromTree.empty() && !toTree.empty()) {
@@ -214,7 +226,7 @@ bool ModulePresetList::renamePreset(const PresetListItem& item, const std::strin
 }
 
 bool ModulePresetList::renameFolder(PresetFileFolder& folder, const std::string& newName) {
-    const std::optional<std::string> stripped = checkTypedName(newName, "Renaming folder failed");
+    const std::optional<std::string> stripped = checkFolderName(newName, "Renaming folder failed");
     if (!stripped || folder.getParent() == nullptr) return false;
     const fs::path oldDirectory = folder.getDirectory();
     const fs::path newDirectory = oldDirectory.parent_path() / *stripped;
@@ -222,9 +234,10 @@ bool ModulePresetList::renameFolder(PresetFileFolder& folder, const std::string&
     const std::string parentTree = folder.getParent()->getPath();
     const std::string newTree = parentTree + (parentTree.ends_with('\\') ? "" : "\\") + *stripped;
     if (!checkFileExists(oldDirectory, true) || newDirectory == oldDirectory) return false;
+    const std::string refusal =
+        "Can not rename folder from '" + oldDirectory.filename().string() + "' to '" + *stripped + "'.";
     if (existsOrLink(newDirectory) && !isSameFile(oldDirectory, newDirectory)) {
-        const std::string text = "Can not rename folder from '" + oldDirectory.filename().string() +
-                                 "' to '" + newName + "'. Folder already exists.";
+        const std::string text = refusal + " Folder already exists.";
         if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Folder Error", text.c_str());
         return true;
     }
@@ -233,12 +246,17 @@ bool ModulePresetList::renameFolder(PresetFileFolder& folder, const std::string&
     std::error_code error;
     auto renamed = AM_PresetFileOperations::Result::notFound;
     if (isDatabaseReady())
-        renamed = AM_PresetFileOperations::moveFolder(*database, oldDirectory, newDirectory);
+        renamed = AM_PresetFileOperations::moveFolder(*database, oldDirectory, newDirectory, error);
     if (renamed == AM_PresetFileOperations::Result::notFound)
         renamed = AM_PresetFileOperations::renamePath(oldDirectory, newDirectory, error);
     if (renamed != AM_PresetFileOperations::Result::done) {
+        const std::string reason = renamed == AM_PresetFileOperations::Result::targetExists || !error
+                                       ? std::string("Folder already exists.")
+                                       : "OS Error: '" + error.message() + "'.";
         AM_STD::debugPrintf("Rename preset folder from '%s' to '%s' error: %s", oldDirectory, newDirectory,
-                            error ? error.message() : std::string("the target exists"));
+                            reason);
+        const std::string text = refusal + " " + reason;
+        if (owner != nullptr) owner->showPresetListMessageBox("Rename Preset Folder Error", text.c_str());
         return true;
     }
     const std::string shownBefore = currentFolderPath;
@@ -392,19 +410,21 @@ bool ModulePresetList::removeExistingTarget(const fs::path& path) {
 
 PresetFileFolder* ModulePresetList::createFolder(PresetFileFolder& parent, const std::string& folderName) {
     constexpr const char* kErrorTitle = "Create Folder Error";
-    if (!checkTypedName(folderName, "Creating folder failed")) return nullptr;
+    const std::optional<std::string> stripped = checkFolderName(folderName, "Creating folder failed");
+    if (!stripped) return nullptr;
     const fs::path parentDirectory = parent.getDirectory();
-    const fs::path directory = parentDirectory / folderName;
+    const fs::path directory = parentDirectory / *stripped;
     if (existsOrLink(directory)) {
-        const std::string text = "Folder '" + folderName + "' already exists.";
+        const std::string text = "Folder '" + *stripped + "' already exists.";
         if (owner != nullptr) owner->showPresetListMessageBox(kErrorTitle, text.c_str());
         return nullptr;
     }
     std::error_code error;
     if (!fs::create_directory(directory, error)) {
-        AM_STD::debugPrintf("Error: Could not create folder: %s",
-                            error ? error.message() : std::string("it exists"));
-        const std::string text = "Could not access directory " + parentDirectory.string() + ".";
+        const std::string reason = error ? error.message() : std::string("it exists");
+        AM_STD::debugPrintf("Error: Could not create folder: %s", reason);
+        const std::string text = "Could not create folder '" + *stripped + "' in " +
+                                 parentDirectory.string() + ": " + reason + ".";
         if (owner != nullptr) owner->showPresetListMessageBox(kErrorTitle, text.c_str());
         return nullptr;
     }

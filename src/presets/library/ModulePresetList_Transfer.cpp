@@ -12,9 +12,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string>& conflictOptions() {
-    static const std::vector<std::string> options{"Replace", "Keep Both", "Skip", "Cancel"};
-    return options;
+// Replace is offered when a conflict is of the source's kind: a file replaces only a file, a folder only
+// a folder.
+std::vector<std::string> conflictOptions(const TransferPlan& plan) {
+    if (!plan.anyReplaceable()) return {"Keep Both", "Skip", "Cancel"};
+    return {"Replace", "Keep Both", "Skip", "Cancel"};
 }
 
 // The answer a chosen option stands for; none for "Cancel" (and anything else).
@@ -86,7 +88,7 @@ bool ModulePresetList::transfer(const std::vector<fs::path>& paths, PresetFileFo
     // sources that still exist, by a list that still exists.
     auto outcome = std::make_shared<std::optional<bool>>();
     const std::weak_ptr<bool> alive = lifetime;
-    AM_Dialog::ask(question.headline, question.text + "\n" + "What to do?", conflictOptions(), 0,
+    AM_Dialog::ask(question.headline, question.text + "\n" + "What to do?", conflictOptions(*plan), 0,
                    [plan, run, done, alive, outcome](const std::string& chosen) {
                        if (alive.expired()) return;
                        const std::optional<TransferAnswer> answer = answerOf(chosen);

@@ -77,13 +77,16 @@ fs::path numberedPath(const fs::path& targetDirectory, const std::string& name, 
                                      named.extension().string());
 }
 
-// The options of the question about a taken name: "Replace" only where replacing the destination cannot
-// take the presets the promise is to write.
+// The options of the question about a taken name: "Replace" only where the destination is of the
+// promise's kind (a folder for a folder, a file for a file) and replacing it cannot take the presets the
+// promise is to write.
 std::vector<std::string> takenNameOptions(PresetFolder& folder, const AM_Clipboard::Item& item,
                                           const fs::path& destination) {
     std::vector<std::string> options;
-    if (item.getType() != AM_Clipboard::kTypeFolder || !presetsLieInside(folder, destination))
-        options.push_back(kReplace);
+    const bool folderPromised = item.getType() == AM_Clipboard::kTypeFolder;
+    std::error_code error;
+    const bool sameKind = fs::is_directory(fs::symlink_status(destination, error)) == folderPromised;
+    if (sameKind && (!folderPromised || !presetsLieInside(folder, destination))) options.push_back(kReplace);
     options.insert(options.end(), {kKeepBoth, kStop});
     return options;
 }

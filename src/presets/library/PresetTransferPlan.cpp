@@ -85,8 +85,10 @@ void TransferPlan::addSources(const std::vector<fs::path>& paths, const fs::path
         item.target = item.plannedTarget;
         if (item.plannedTarget.lexically_normal() == item.source.lexically_normal())
             item.kind = TransferItemKind::SamePlace;
-        else if (fs::exists(entryStatus(item.plannedTarget)))
+        else if (const fs::file_status there = entryStatus(item.plannedTarget); fs::exists(there)) {
             item.kind = TransferItemKind::TargetExists;
+            item.replaceable = fs::is_directory(there) == item.isFolder;
+        }
         items.push_back(std::move(item));
     }
 }
@@ -109,6 +111,12 @@ std::vector<const TransferItem*> TransferPlan::conflictingItems() const {
     return found;
 }
 
+bool TransferPlan::anyReplaceable() const {
+    return std::any_of(items.begin(), items.end(), [](const TransferItem& item) {
+        return !item.leftOut && item.kind == TransferItemKind::TargetExists && item.replaceable;
+    });
+}
+
 bool TransferPlan::keepExistingSources() {
     bool any = false;
     for (TransferItem& item : items) {
@@ -128,6 +136,7 @@ bool TransferPlan::holdsASource(const fs::path& target) const {
 
 void TransferPlan::applyAnswer(TransferAnswer answer) {
     std::vector<std::string> notReplaced;
+    std::vector<std::string> otherKind;
     for (TransferItem& item : items) {
         if (item.leftOut) continue;
         if (item.kind == TransferItemKind::SamePlace) {
@@ -137,18 +146,33 @@ void TransferPlan::applyAnswer(TransferAnswer answer) {
         if (item.kind != TransferItemKind::TargetExists) continue;
         if (answer == TransferAnswer::KeepBoth) item.makeUnique = true;
         if (answer != TransferAnswer::Replace) continue;
+        // A file never replaces a folder (with its presets), nor a folder a file.
+        if (!item.replaceable) {
+            item.leftOut = true;
+            otherKind.push_back(item.plannedTarget.filename().string());
+            continue;
+        }
         // Never lost: a target that holds what is moved, or that cannot go to the Trash, stays.
         if (holdsASource(item.plannedTarget) || !list.removeExistingTarget(item.plannedTarget)) {
             item.leftOut = true;
             notReplaced.push_back(item.plannedTarget.filename().string());
         }
     }
-    if (notReplaced.empty() || list.getOwner() == nullptr) return;
-    std::string names;
-    for (const std::string& each : notReplaced)
-        names += (names.empty() ? "'" : ", '") + each + "'";
-    const std::string text =
-        "Could not replace " + names + ": the existing items stay, and those items were skipped.";
+    if ((notReplaced.empty() && otherKind.empty()) || list.getOwner() == nullptr) return;
+    const auto quoted = [](const std::vector<std::string>& names) {
+        std::string text;
+        for (const std::string& each : names)
+            text += (text.empty() ? "'" : ", '") + each + "'";
+        return text;
+    };
+    std::string text;
+    if (!notReplaced.empty())
+        text = "Could not replace " + quoted(notReplaced) +
+               ": the existing items stay, and those items were skipped.";
+    if (!otherKind.empty())
+        text += (text.empty() ? "" : "\n") + std::string("Did not replace ") + quoted(otherKind) +
+                ": a file replaces only a file, and a folder only a folder. The existing items stay, and "
+                "those items were skipped.";
     list.getOwner()->showPresetListMessageBox("Replace Error", text.c_str());
 }
 
@@ -264,13 +288,19 @@ void TransferPlan::moveFolderItem(TransferItem& item) {
     const std::string toTree =
         childTreePath(treePathOf(list, item.target.parent_path()), item.target.filename().string());
     const bool ready = list.isDatabaseReady();
+    std::error_code error;
     if (ready && std::get<bool>(item.sourceInfo)) {
-        const auto moved = AM_PresetFileOperations::moveFolder(*list.getDatabase(), item.source, item.target);
+        const auto moved =
+            AM_PresetFileOperations::moveFolder(*list.getDatabase(), item.source, item.target, error);
+        if (moved == AM_PresetFileOperations::Result::targetExists)
+            error = std::make_error_code(std::errc::file_exists);
         if (moved != AM_PresetFileOperations::Result::done)
-            throw std::runtime_error(fmt::format("the move ended with result {}", static_cast<int>(moved)));
+            throw std::runtime_error(
+                error ? error.message()
+                      : fmt::format("the move ended with result {}", static_cast<int>(moved)));
     } else {
-        if (!AM_FilesystemSupport::movePath(item.source, item.target))
-            throw std::runtime_error("the move failed");
+        if ((error = AM_FilesystemSupport::moveWhole(item.source, item.target)))
+            throw std::system_error(error);
         if (ready) list.getDatabase()->addPresetFolder(item.target);
     }
     lastMovedFolder = item.target;
@@ -278,8 +308,8 @@ void TransferPlan::moveFolderItem(TransferItem& item) {
 }
 
 void TransferPlan::moveFileItem(TransferItem& item, bool secondPass) {
-    if (!AM_FilesystemSupport::movePath(item.source, item.target))
-        throw std::runtime_error("the move failed");
+    if (const std::error_code error = AM_FilesystemSupport::moveWhole(item.source, item.target))
+        throw std::system_error(error);
     if (!list.isDatabaseReady()) {
         list.followMovedPreset(item.source, item.target, std::nullopt, {});
         return;
@@ -302,6 +332,7 @@ bool TransferPlan::moveAll(TransferAnswer answer) {
     applyAnswer(answer);
     bool moved = false;
     bool movedFolder = false;
+    std::string failures;
     // Items under their planned names first, so that a unique name never takes a planned one.
     for (const bool secondPass : {false, true}) {
         for (TransferItem& item : items) {
@@ -320,8 +351,15 @@ bool TransferPlan::moveAll(TransferAnswer answer) {
                 AM_STD::debugPrint(fmt::format("ERROR: Can not move path '{}' to '{}' - {}.",
                                                item.source.string(), item.target.string(), e.what())
                                        .c_str());
+                failures += fmt::format("{}'{}': {}.", failures.empty() ? "" : "\n",
+                                        item.source.filename().string(), e.what());
             }
         }
+    }
+    // What did not move stays where it was, whole.
+    if (!failures.empty() && list.getOwner() != nullptr) {
+        const std::string text = "Could not move\n" + failures + "\nThose items stay where they are.";
+        list.getOwner()->showPresetListMessageBox("Move Error", text.c_str());
     }
     if (movedFolder) {
         const bool ready = list.isDatabaseReady();

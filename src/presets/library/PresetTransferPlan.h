@@ -37,6 +37,9 @@ struct TransferItem {
     std::filesystem::path target;
     TransferItemKind kind = TransferItemKind::NoConflict;
     bool isFolder = false;
+    // With TargetExists: what exists there is of the source's kind, a file (or link) for a file, a folder
+    // for a folder. Only such a target may be replaced.
+    bool replaceable = false;
     bool makeUnique = false;
     // A file found while expanding a copied folder.
     bool fromFolderExpansion = false;
@@ -71,12 +74,15 @@ public:
                     const std::filesystem::path& targetDirectory);
     Conflicts countConflicts() const;
     std::vector<const TransferItem*> conflictingItems() const;
+    // Whether Replace applies to any conflict.
+    bool anyReplaceable() const;
     const std::vector<TransferItem>& getItems() const { return items; }
     // Items whose source is gone are left out (the answer came later); false when none is left.
     bool keepExistingSources();
     // Marks the items as `answer` has them: unique names for kept pairs and for items onto themselves,
-    // the existing targets into the Trash for Replace. A target that cannot go, or holds one of the
-    // sources, stays and its item is left out: the user is told once.
+    // the existing targets into the Trash for Replace. A target that cannot go, holds one of the sources,
+    // or is of another kind (a folder where a file goes, or a file where a folder goes) stays and its item
+    // is left out: the user is told once.
     void applyAnswer(TransferAnswer answer);
     // True when something was copied or moved.
     bool copyAll(TransferAnswer answer);

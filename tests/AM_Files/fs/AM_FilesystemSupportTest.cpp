@@ -107,6 +107,51 @@ TEST(MovePath, AcrossVolumesCopiesTheTreeAndRemovesTheSource) {
     fs::remove_all(target);
 }
 
+// An entry that cannot be copied (a named pipe) makes a copy fail part of the way: the partial copy goes,
+// the error tells why, and the source and what stood at the destination stay as they were.
+TEST(CopyWhole, ACopyThatFailsRemovesWhatItMadeAndSaysWhy) {
+    TempFolder folder;
+    makeTree(folder.path / "source");
+    for (const char* pipe : {"source/a/b/pipe", "pipe"})
+        ASSERT_EQ(::mkfifo((folder.path / pipe).c_str(), 0600), 0);
+    EXPECT_EQ(copyWhole(folder.path / "source", folder.path / "copy"), std::errc::not_supported);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path / "copy")));
+    EXPECT_EQ(copyWhole(folder.path / "pipe", folder.path / "pipe-copy"), std::errc::not_supported);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.path / "pipe-copy")));
+    folder.write("taken.txt", "kept");
+    EXPECT_EQ(copyWhole(folder.path / "source/one.txt", folder.path / "taken.txt"), std::errc::file_exists);
+    EXPECT_EQ(read(folder.path / "taken.txt"), "kept");
+    EXPECT_EQ(read(folder.path / "source/a/b/c/deep.txt"), "deep");
+    EXPECT_TRUE(fs::is_fifo(folder.path / "source/a/b/pipe"));
+}
+
+// Across volumes a move copies links as links, a dangling one too, and a failed copy leaves the source
+// whole and nothing at the target.
+TEST(MovePath, AcrossVolumesLinksStayLinksAndAFailedCopyLeavesNothingBehind) {
+    const auto other = otherVolumeFolder();
+    if (!other) GTEST_SKIP() << "no second writable volume";
+    TempFolder folder;
+    makeTree(folder.path / "source");
+    fs::create_directories(folder.path / "outside");
+    folder.write("outside/big.txt", "not copied");
+    fs::create_directory_symlink(folder.path / "outside", folder.path / "source/outside-link");
+    fs::create_symlink(folder.path / "gone", folder.path / "source/dangling");
+    const fs::path target = *other / ("wendelgram-move-links-" + std::to_string(::getpid()));
+    fs::remove_all(target);
+    ASSERT_EQ(moveWhole(folder.path / "source", target), std::error_code());
+    EXPECT_EQ(fs::read_symlink(target / "outside-link"), folder.path / "outside");
+    EXPECT_EQ(fs::read_symlink(target / "dangling"), folder.path / "gone");
+    EXPECT_FALSE(fs::exists(folder.path / "source"));
+
+    ASSERT_EQ(moveWhole(target, folder.path / "source"), std::error_code());
+    ASSERT_EQ(::mkfifo((folder.path / "source/a/pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(movePath(folder.path / "source", target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    EXPECT_EQ(read(folder.path / "source/a/b/c/deep.txt"), "deep");
+    EXPECT_TRUE(fs::is_symlink(folder.path / "source/dangling"));
+    EXPECT_TRUE(fs::is_fifo(folder.path / "source/a/pipe"));
+}
+
 TEST(EnsureDirectory, CreatesMissingFoldersAndRefusesAFileInTheWay) {
     TempFolder folder;
     EXPECT_TRUE(ensureDirectory(folder.path / "x/y/z"));

@@ -27,6 +27,13 @@ void expectInfo(const fs::path& info, const std::string& recordedPath) {
     EXPECT_EQ(match[1].str(), recordedPath);
 }
 
+std::string repeatedPiece(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 } // namespace
 
 TEST(Trash, FilesFoldersAndLinksMoveIntoTheHomeTrashWithTheirInfo) {
@@ -67,6 +74,42 @@ TEST(Trash, ANameTakenInTheTrashGetsANumber) {
     EXPECT_EQ(readFileBytes(home.trash() / "files/take.h2p.2"), "b");
     EXPECT_EQ(readFileBytes(home.trash() / "files/take.h2p.3"), "c");
     expectInfo(home.trash() / "info/take.h2p.3.trashinfo", (home.path() / "c/take.h2p").string());
+}
+
+// Names the file system takes (up to 255 bytes) whose info file's name would not fit: the trash names are
+// shortened at a character's boundary, keep the extension and stay unique; the info files keep the whole
+// original path.
+TEST(Trash, ALongNameIsShortenedInTheTrashAndItsInfoKeepsThePath) {
+    TempHome home;
+    const std::string cjk = "\xE9\x9F\xB3"; // one character, three bytes
+    const struct {
+        std::string name;
+        std::string recorded; // the name as the info file's Path ends
+        std::string first;    // its name in the trash
+        std::string second;   // the name of a second entry of that name
+    } cases[] = {
+        {std::string(250, 'p') + ".h2p", std::string(250, 'p') + ".h2p", std::string(241, 'p') + ".h2p",
+         std::string(239, 'p') + ".h2p.2"},
+        {std::string(251, 'q'), std::string(251, 'q'), std::string(245, 'q'), std::string(243, 'q') + ".2"},
+        {repeatedPiece(cjk, 83) + ".h2p", repeatedPiece("%E9%9F%B3", 83) + ".h2p",
+         repeatedPiece(cjk, 80) + ".h2p", repeatedPiece(cjk, 79) + ".h2p.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        for (const char* folder : {"a", "b"}) {
+            fs::create_directories(home.path() / folder);
+            std::ofstream(home.path() / folder / c.name) << folder;
+            platform::moveToTrash(home.path() / folder / c.name);
+            EXPECT_FALSE(fs::exists(home.path() / folder / c.name));
+        }
+        EXPECT_EQ(readFileBytes(home.trash() / "files" / c.first), "a");
+        EXPECT_EQ(readFileBytes(home.trash() / "files" / c.second), "b");
+        expectInfo(home.trash() / "info" / (c.first + ".trashinfo"),
+                   (home.path() / "a").string() + "/" + c.recorded);
+        expectInfo(home.trash() / "info" / (c.second + ".trashinfo"),
+                   (home.path() / "b").string() + "/" + c.recorded);
+        fs::remove_all(home.trash());
+    }
 }
 
 TEST(Trash, AFailedMoveLeavesTheEntryAndNoInfoBehind) {

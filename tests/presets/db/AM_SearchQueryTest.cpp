@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "presets/db/SearchFixture.h"
@@ -588,6 +589,55 @@ TEST(AM_SearchQuery, APresetHoldingATagRowTwiceIsFoundByTheTagsItHolds) {
         EXPECT_EQ(
             fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false)),
             std::to_string(before.size()) + "\n");
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A search past the limits of the language (words, bytes, depth of parentheses) finds nothing: its text is
+// never dropped, which would list the whole library. Text that does not form an expression is unchanged.
+TEST(AM_SearchQuery, ASearchPastTheLimitsFindsNothingNeverEverything) {
+    PresetDatabaseRig rig;
+    rig.writePreset("zzqx.h2p", "Description:\n'zzqx'\n");
+    rig.writePreset("other.h2p", "Description:\n'plain'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    const AM_Tags::Description& catalogue = database->getImpl().tagCatalogue();
+    const auto words = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += (text.empty() ? "" : " ") + std::string("zzqx");
+        return text;
+    };
+    const std::string deep = std::string(AM_Presets::kMaxSearchDepth + 1, '(') + "zzqx" +
+                             std::string(AM_Presets::kMaxSearchDepth + 1, ')');
+    const struct {
+        std::string typed;
+        const char* found;
+    } cases[] = {
+        {words(static_cast<int>(AM_Presets::kMaxSearchTokens)), "zzqx\n"},
+        {words(static_cast<int>(AM_Presets::kMaxSearchTokens) + 1), ""},
+        {"zzqx" + std::string(AM_Presets::kMaxSearchTextBytes - 8, ' ') + "zzqx", "zzqx\n"},
+        {"zzqx" + std::string(AM_Presets::kMaxSearchTextBytes - 7, ' ') + "zzqx", ""},
+        {deep, ""},
+        {"zzqx )", "other\nzzqx\n"},
+    };
+    for (const bool textIndex : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.typed.substr(0, 40) + "... " + std::to_string(c.typed.size()) +
+                         (textIndex ? " (text index)" : ""));
+            SearchQuery query;
+            query.setUserInput(c.typed, {}, {}, catalogue);
+            query.textIndex = textIndex;
+            const std::string list = query.buildListSql(catalogue, std::nullopt, std::nullopt, false);
+            EXPECT_EQ(rig.sqlite("SELECT name FROM (" + list.substr(0, list.size() - 1) + ");"), c.found);
+            const std::string count =
+                rig.sqlite(query.buildCountSql(catalogue, std::nullopt, std::nullopt, false));
+            EXPECT_EQ(std::stoi(count), std::count(c.found, c.found + std::strlen(c.found), '\n'));
+        }
     }
 }
 

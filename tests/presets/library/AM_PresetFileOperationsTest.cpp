@@ -2,10 +2,12 @@
 #include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/AM_PresetFileOperations.h"
@@ -116,6 +118,73 @@ TEST(AM_PresetFileOperations, AMoveToAnotherVolumeCopiesThenRemoves) {
     EXPECT_EQ(rig.sqlite("SELECT path FROM presets WHERE presetID=" + std::to_string(id) + ";"),
               "Local\\Pads\n");
     std::filesystem::remove_all(other, error);
+}
+
+} // namespace
+
+namespace {
+
+// Across volumes a folder is copied with its links as links (a link to a folder outside and a dangling one
+// alike); a copy that fails is removed, the folder stays whole with its rows, and the error says why.
+TEST(AM_PresetFileOperations, AFolderMovedToAnotherVolumeKeepsLinksAndAFailedMoveLeavesItWhole) {
+    namespace fs = std::filesystem;
+    const fs::path shm = "/dev/shm";
+    PresetDatabaseRig rig;
+    std::error_code error;
+    const auto sameVolume = pathsOnSameVolume(shm, rig.presets.parent_path());
+    if (!sameVolume || *sameVolume || ::access(shm.c_str(), W_OK) != 0) GTEST_SKIP() << "no second volume";
+    const fs::path other = shm / ("wendelgram-move-folder-" + std::to_string(::getpid()));
+    fs::create_directories(other);
+    rig.writePreset("Pads/A.h2p", "Bank:\n'A'\n");
+    rig.writePreset("Pads/Soft/B.h2p", "Bank:\n'B'\n");
+    rig.writePreset("Outside/C.h2p", "Bank:\n'C'\n");
+    fs::create_directory_symlink(rig.presets / "Outside", rig.presets / "Pads" / "outside");
+    fs::create_symlink(rig.presets / "gone.h2p", rig.presets / "Pads" / "dangling.h2p");
+    auto database = rig.make();
+    database->addRootFolder("Local", other);
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    database->getImpl().onTimer();
+    const std::string query = "SELECT name, path FROM presets WHERE name IN ('A', 'B') ORDER BY name;";
+
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads", other / "Pads", error),
+              Result::done);
+    EXPECT_FALSE(error);
+    EXPECT_EQ(fs::read_symlink(other / "Pads" / "outside"), rig.presets / "Outside");
+    EXPECT_EQ(fs::read_symlink(other / "Pads" / "dangling.h2p"), rig.presets / "gone.h2p");
+    EXPECT_TRUE(fs::exists(other / "Pads" / "Soft" / "B.h2p"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(rig.presets / "Pads")));
+    EXPECT_EQ(rig.sqlite(query), "A|Local\\Pads\nB|Local\\Pads\\Soft\n");
+
+    ASSERT_EQ(::mkfifo((other / "Pads" / "Soft" / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, other / "Pads", rig.presets / "Pads", error),
+              Result::failed);
+    EXPECT_EQ(error, std::errc::not_supported);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(rig.presets / "Pads"))) << "no partial copy";
+    EXPECT_TRUE(fs::exists(other / "Pads" / "Soft" / "B.h2p"));
+    EXPECT_TRUE(fs::is_symlink(other / "Pads" / "dangling.h2p"));
+    EXPECT_EQ(rig.sqlite(query), "A|Local\\Pads\nB|Local\\Pads\\Soft\n");
+    fs::remove_all(other, error);
+}
+
+// A target whose name no file system takes is a failure with its reason, never an exception.
+TEST(AM_PresetFileOperations, AFolderNameTooLongForTheFileSystemFailsWithItsReason) {
+    PresetDatabaseRig rig;
+    rig.writePreset("Pads/A.h2p", "Bank:\n'A'\n");
+    auto database = openReady(rig);
+    const std::string rows = rig.sqlite("SELECT name, path FROM presets;");
+    std::string name;
+    for (int i = 0; i < 86; ++i)
+        name += "\xE9\x9F\xB3";
+    std::error_code error;
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads", rig.presets / name, error),
+              Result::failed);
+    EXPECT_EQ(error, std::errc::filename_too_long);
+    EXPECT_EQ(AM_PresetFileOperations::moveFolder(*database, rig.presets / "Pads",
+                                                  rig.presets / name / "Inner", error),
+              Result::failed);
+    EXPECT_TRUE(std::filesystem::exists(rig.presets / "Pads" / "A.h2p"));
+    EXPECT_EQ(rig.sqlite("SELECT name, path FROM presets;"), rows);
 }
 
 } // namespace

@@ -259,6 +259,48 @@ public:
     platform::OptionAnswer pending;
 };
 
+// A file replaces only a file, and a folder only a folder: a folder named like a moved preset (or a file
+// named like a moved folder) is not offered for replacing, and a Replace meant for other conflicts skips
+// it with a message. The folder in the way keeps its presets and rows.
+TEST(ModulePresetListFileOps, AFileNeverReplacesAFolderNorAFolderAFile) {
+    FileOpsLibrary library({"F/Pad.h2p/Inner.h2p", "F/Soft.h2p", "X/Bass.h2p"});
+    ASSERT_TRUE(library.ready);
+    fs::rename(library.local("X/Bass.h2p"), library.local("F/Bass"));
+    const std::string inner = library.idOf("Inner", "\\Local\\F\\Pad.h2p");
+    ASSERT_NE(inner, "");
+
+    library.dialogs.optionAnswers = {kCancel - 1};
+    EXPECT_FALSE(
+        library.list->moveIntoFolder({library.local("Pads/Pad.h2p")}, *library.folder("\\Local\\F")));
+    ASSERT_EQ(library.dialogs.questions.size(), 1u);
+    EXPECT_EQ(library.dialogs.questions[0].options,
+              (std::vector<std::string>{"Keep Both", "Skip", "Cancel"}));
+
+    // Replace with a file in the way of a file (replaced), a folder in the way of a file and a file in the
+    // way of a folder (both kept).
+    library.dialogs.optionAnswers = {kReplace};
+    EXPECT_TRUE(library.list->moveIntoFolder(
+        {library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p"), library.local("Bass")},
+        *library.folder("\\Local\\F")));
+    ASSERT_EQ(library.dialogs.questions.size(), 2u);
+    EXPECT_EQ(library.dialogs.questions[1].options,
+              (std::vector<std::string>{"Replace", "Keep Both", "Skip", "Cancel"}));
+    EXPECT_EQ(
+        library.rig.boxes,
+        std::vector<std::string>{"Replace Error|Did not replace 'Pad.h2p', 'Bass': a file replaces only a "
+                                 "file, and a folder only a folder. The existing items stay, and those "
+                                 "items were skipped."});
+    EXPECT_TRUE(fs::exists(library.local("F/Pad.h2p/Inner.h2p")));
+    EXPECT_EQ(library.idOf("Inner", "\\Local\\F\\Pad.h2p"), inner);
+    EXPECT_TRUE(fs::exists(library.local("Pads/Pad.h2p")));
+    EXPECT_TRUE(fs::is_regular_file(library.local("F/Bass")));
+    EXPECT_TRUE(fs::exists(library.local("Bass/Deep.h2p")));
+    EXPECT_FALSE(fs::exists(library.local("Pads/Soft.h2p")));
+    EXPECT_NE(library.idOf("Soft", "\\Local\\F"), "");
+    EXPECT_FALSE(fs::exists(library.trashed("Pad.h2p")));
+    EXPECT_TRUE(fs::exists(library.trashed("Soft.h2p"))) << "the file in the way of a file went";
+}
+
 TEST(ModulePresetListFileOps, ALaterAnswerRunsWithTheSourcesThatStillExistOfAListThatStillExists) {
     FileOpsLibrary library({"F/Pad.h2p", "F/Soft.h2p"});
     ASSERT_TRUE(library.ready);
@@ -519,10 +561,44 @@ TEST(ModulePresetListFileOps, NewFoldersAreCheckedAndNeverMadeOverAnExistingOne)
         EXPECT_EQ(library.rig.boxes, std::vector<std::string>{c.box});
     }
     EXPECT_EQ(contentOf(library.local("Drums/Kick.h2p")).empty(), false);
-    PresetFileFolder* made = library.list->createFolder(*library.folder("\\Local"), "Keys");
+    // Blanks around the name go, as a rename strips them.
+    PresetFileFolder* made = library.list->createFolder(*library.folder("\\Local"), "  Keys  ");
     ASSERT_NE(made, nullptr);
     EXPECT_TRUE(fs::is_directory(library.local("Keys")));
     EXPECT_EQ(library.list->getCurrentFolderPath(), "\\Local\\Keys");
+}
+
+// A folder's name must fit the file system's 255 bytes (85 characters of three bytes do, 86 do not): a
+// longer one is refused with its cause before anything is touched, by a rename and by a new folder alike.
+TEST(ModulePresetListFileOps, AFolderNameLongerThanTheFileSystemTakesIsRefusedWithItsCause) {
+    FileOpsLibrary library;
+    ASSERT_TRUE(library.ready);
+    std::string fits;
+    for (int i = 0; i < 85; ++i)
+        fits += "\xE9\x9F\xB3";
+    const std::string tooLong = fits + "\xE9\x9F\xB3";
+    const std::string cause =
+        "' is too long. A folder name holds at most 255 bytes (fewer characters outside plain ASCII).";
+    const std::string rows = library.rows();
+
+    library.rig.boxes.clear();
+    EXPECT_FALSE(library.list->renameFolder(*library.folder("\\Local\\Bass"), tooLong));
+    EXPECT_EQ(library.rig.boxes,
+              std::vector<std::string>{"Renaming folder failed|The name '" + tooLong + cause});
+    EXPECT_TRUE(fs::exists(library.local("Bass/Deep.h2p")));
+    EXPECT_EQ(library.rows(), rows);
+
+    library.rig.boxes.clear();
+    const std::string ascii(300, 'n');
+    EXPECT_EQ(library.list->createFolder(*library.folder("\\Local"), ascii), nullptr);
+    EXPECT_EQ(library.rig.boxes,
+              std::vector<std::string>{"Creating folder failed|The name '" + ascii + cause});
+
+    library.rig.boxes.clear();
+    ASSERT_TRUE(library.list->renameFolder(*library.folder("\\Local\\Bass"), fits));
+    EXPECT_TRUE(library.rig.boxes.empty());
+    EXPECT_TRUE(fs::exists(library.local(fits + "/Deep.h2p")));
+    EXPECT_NE(library.idOf("Deep", "\\Local\\" + fits), "");
 }
 
 } // namespace module_preset_list_file_ops

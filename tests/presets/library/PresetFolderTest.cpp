@@ -401,6 +401,14 @@ TEST(PresetFolderPromises, ATakenFolderNameAsksAndEachAnswerKeepsTheUsersFiles) 
     EXPECT_EQ(own.getPromisedPaths(*ownItem, leads.disk.path), AM_Clipboard::PathList{leads.disk / "A 2"});
     EXPECT_EQ(dialogs.questions.back().options, (std::vector<std::string>{"Keep Both", "Stop"}));
     EXPECT_EQ(readFile(leads.disk / "A/Lead.h2p"), "lead a");
+
+    // A file in the way of a folder is of another kind: never replaced by it.
+    writeFile(leads.disk / "Leads", "a file");
+    dialogs.optionAnswers = {0};
+    EXPECT_EQ(leads.folder.getPromisedPaths(*item, leads.disk.path),
+              AM_Clipboard::PathList{leads.disk / "Leads 2"});
+    EXPECT_EQ(dialogs.questions.back().options, (std::vector<std::string>{"Keep Both", "Stop"}));
+    EXPECT_EQ(readFile(leads.disk / "Leads"), "a file");
 }
 
 // A promise fulfilled for a drop that can wait: what `done` was given, if it was called.
