@@ -67,10 +67,11 @@ int linkToName(const std::filesystem::path& existing, const std::filesystem::pat
         return ::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, name.c_str(), 0) == 0 ? 0 : errno;
     const std::filesystem::path temporary = temporaryPathFor(name);
     if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, temporary.c_str(), 0) != 0) return errno;
-    if (::rename(temporary.c_str(), name.c_str()) == 0) return 0;
-    const int error = errno;
+    const int renamed = ::rename(temporary.c_str(), name.c_str()) == 0 ? 0 : errno;
+    // A name that is the same file already leaves the rename nothing to do: the temporary name stays.
     ::unlink(temporary.c_str());
-    failToName(error, naming(existing, name));
+    if (renamed != 0) failToName(renamed, naming(existing, name));
+    return 0;
 }
 
 } // namespace
