@@ -16,7 +16,10 @@
 #include "AM_Files/fs/AM_FileView.h"
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
+#include "platform/posix/FileBackup.h"
+#include "platform/posix/FileReplacement.h"
 #include "platform/posix/FileStatus.h"
+#include "platform/posix/Trash.h"
 
 namespace AM_FileArchive {
 namespace {
@@ -28,13 +31,13 @@ constexpr char kPresetsFolder[] = "Presets";
 constexpr char kModulesFolder[] = "Modules";
 constexpr char kNksPresetsFolder[] = "NKS Presets";
 constexpr char kBackupTag[] = "install";
-constexpr char kTemporarySuffix[] = ".ziv-install-part";
 // Numbered variants of a name keep its base up to the longest name the usual file systems take (255
 // bytes; counted here in characters, so a name of many multibyte characters may still be refused, as an
 // error). A limit of 0 would cut the base to nothing.
 constexpr int kMaxNameLength = 255;
 constexpr char kOtherKind[] = "'{}' was not installed: '{}' is in its way and stays as it is";
 constexpr char kOutsideFolder[] = "'{}' would be written outside '{}' through a link";
+constexpr char kNoBackupFolder[] = "'{}' was not replaced: there is no backup folder to keep it in";
 
 std::int64_t nowSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
@@ -156,9 +159,10 @@ void countError(InstallThreadContext& context, const std::string& text) {
     if (context.firstError.empty()) context.firstError = text;
 }
 
-// Moves `from` to `to` (its folders created), never replacing anything: a name taken already gets a
-// numbered variant. Throws when the file cannot be moved.
-void moveAside(const fs::path& from, const fs::path& to) {
+// Gives the file at `from` the further name `to` (its folders created) and leaves it in place: a hard
+// link, or a copy on another volume; a name taken already gets a numbered variant. Throws when the file
+// cannot be kept there.
+void keepAside(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::create_directories(to.parent_path(), error);
     if (error)
@@ -168,8 +172,12 @@ void moveAside(const fs::path& from, const fs::path& to) {
     if (fs::exists(fs::symlink_status(target, error)))
         target = AM_STD::uniqueCountedPath(to.parent_path(), to.stem().string(), kMaxNameLength,
                                            to.extension().string());
-    if (!AM_FilesystemSupport::movePath(from, target))
-        throw std::runtime_error(formatMessage("could not move '{}' to '{}'", from, target));
+    try {
+        platform::addFileName(from, target, platform::NameInUse::refuse);
+    } catch (const std::system_error& failure) {
+        throw std::runtime_error(
+            formatMessage("could not keep '{}' as '{}' - {}", from, target, failure.code().message()));
+    }
 }
 
 void createFolder(const fs::path& destination, InstallThreadContext& context) {
@@ -183,42 +191,55 @@ void createFolder(const fs::path& destination, InstallThreadContext& context) {
     logDebug("Error: Could not create directory at '{}', error: '{}'.", destination, error.message());
 }
 
-// Moves the file that existed when planned out of the way as the overwrite mode says: into the backup
-// folder or the trash. False when it stays (Skip). Throws when it cannot be moved.
-bool moveExistingAside(const InstallItem& item, const InstallOptions& options) {
+// Whether the file that existed when planned is replaced, as the overwrite mode says: never with Skip,
+// and with Replace only where a backup folder takes the old one. Throws for a mode that is none of these.
+bool mayReplace(const InstallItem& item, const InstallOptions& options) {
     InstallThreadContext& context = *options.context;
-    const fs::path destination = item.destination();
-    const bool isPreset = startsWithElement(item.entryPath, kPresetsFolder);
     switch (options.overwriteMode) {
     case static_cast<int>(ConflictDecision::Skip):
         if (!options.quiet) logDebug("skipping file {}.", item.entryPath);
         ++context.keptFiles;
         return false;
     case static_cast<int>(ConflictDecision::ReplaceWithoutBackup):
-        // Without a backup the old file goes to the desktop's trash, never straight away.
-        if (!options.quiet) logDebug("deleting file {}.", destination);
-        if (!AM_FilesystemSupport::moveToRecycleBin(destination))
-            throw std::runtime_error(formatMessage("could not move '{}' to the trash", destination));
-        if (isPreset) context.replacedPresetFiles.push_back(destination.string());
         return true;
     case static_cast<int>(ConflictDecision::Replace):
-        if (options.backupFolder) {
-            const auto backup = resolveInside(*options.backupFolder, item.entryPath);
-            if (!backup) throw std::runtime_error("backup path outside the backup folder");
-            if (!options.quiet) logDebug("moving old file {} to {}.", destination, *backup);
-            moveAside(destination, *backup);
-            if (isPreset) context.replacedPresetFiles.push_back(destination.string());
-        }
-        return true;
+        if (options.backupFolder) return true;
+        ++context.keptFiles;
+        countError(context, formatMessage(kNoBackupFolder, item.destination()));
+        return false;
     default:
         throw std::runtime_error("ERROR: overwrite mode invalid.");
     }
 }
 
-void copyFile(const InstallItem& item, Reader& reader, InstallThreadContext& context) {
+// Keeps the old file at the item's destination as the overwrite mode says, while it still has its name:
+// a second name in the backup folder, or in the desktop's trash (without a backup it is never deleted
+// straight away). Throws when it cannot be kept.
+void keepReplacedFile(const InstallItem& item, const InstallOptions& options) {
     const fs::path destination = item.destination();
-    if (!item.exists && startsWithElement(item.entryPath, kPresetsFolder))
-        context.newPresetFiles.push_back(destination.string());
+    if (options.overwriteMode == static_cast<int>(ConflictDecision::ReplaceWithoutBackup)) {
+        if (!options.quiet) logDebug("moving old file {} to the trash.", destination);
+        try {
+            platform::keepInTrash(destination);
+        } catch (const std::system_error& failure) {
+            throw std::runtime_error(formatMessage("could not move '{}' to the trash - {}", destination,
+                                                   failure.code().message()));
+        }
+        return;
+    }
+    const auto backup = resolveInside(*options.backupFolder, item.entryPath);
+    if (!backup) throw std::runtime_error("backup path outside the backup folder");
+    if (!options.quiet) logDebug("keeping old file {} as {}.", destination, *backup);
+    keepAside(destination, *backup);
+}
+
+// Writes the item's member into place, new or over the old file, which is kept first. Temporary files of
+// killed installs in the destination's folder go the first time the folder is written to. Throws when an
+// old file cannot be kept.
+void installFile(const InstallItem& item, Reader& reader, const InstallOptions& options,
+                 std::set<fs::path>& cleanedFolders) {
+    InstallThreadContext& context = *options.context;
+    const fs::path destination = item.destination();
     const fs::path parent = destination.parent_path();
     std::error_code error;
     if (!fs::is_directory(parent, error)) fs::create_directories(parent, error);
@@ -231,11 +252,18 @@ void copyFile(const InstallItem& item, Reader& reader, InstallThreadContext& con
         return;
     }
     AM_FilesystemSupport::fixPermissions(parent);
+    if (cleanedFolders.insert(parent).second) platform::removeStaleTemporariesIn(parent);
     std::string reason;
-    if (extractEntryAtomically(reader, item.entryPath, destination, reason))
-        ++context.copiedFiles;
-    else
+    const std::function<void()> keepOld =
+        item.exists ? std::function<void()>([&] { keepReplacedFile(item, options); })
+                    : std::function<void()>();
+    if (!extractEntryAtomically(reader, item.entryPath, destination, reason, keepOld)) {
         countError(context, reason);
+        return;
+    }
+    ++context.copiedFiles;
+    if (!startsWithElement(item.entryPath, kPresetsFolder)) return;
+    (item.exists ? context.replacedPresetFiles : context.newPresetFiles).push_back(destination.string());
 }
 
 bool hasInstallNks(const Reader& reader, const FolderMap& map, const std::vector<std::string>& subProducts) {
@@ -387,39 +415,51 @@ std::optional<fs::path> makeBackupFolder(const fs::path& base, const std::string
 }
 
 bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const fs::path& target,
-                            std::string& error) {
+                            std::string& error, const std::function<void()>& keepOld) {
     std::error_code status;
-    if (fs::exists(fs::symlink_status(target, status))) {
+    if (!keepOld && fs::exists(fs::symlink_status(target, status))) {
         error = formatMessage(Message::kDestinationExists, target);
         return false;
     }
-    // A hidden name beside the target, so that a leftover of a killed install is never installed.
-    std::string hiddenName(1, '.');
-    hiddenName.append(target.filename().string());
-    const fs::path temporary =
-        AM_STD::uniqueCountedPath(target.parent_path(), hiddenName, kMaxNameLength, kTemporarySuffix);
+    // A hidden name beside the target that carries this process's id, so that a leftover of a killed
+    // install is never installed or listed, and the next install or scan knows it as stale.
+    const fs::path temporary = platform::temporaryPathFor(target);
     if (!reader.extractEntry(entryPath, temporary)) {
         error = reader.getLastError();
         return false;
     }
-    // A second name for the complete file, which fails when the target exists: a file that appeared there
-    // meanwhile is somebody's and stays. Where the file system has no hard links, a rename after a check.
-    fs::create_hard_link(temporary, target, status);
+    platform::reportReplacementStep(platform::ReplacementStep::written);
     std::error_code ignored;
-    if (status && status != std::errc::file_exists && !fs::exists(fs::symlink_status(target, ignored))) {
-        status.clear();
+    if (keepOld) {
+        try {
+            keepOld();
+        } catch (...) {
+            fs::remove(temporary, ignored);
+            throw;
+        }
         fs::rename(temporary, target, status);
+    } else {
+        // A second name for the complete file, which fails when the target exists: a file that appeared
+        // there meanwhile is somebody's and stays. Where the file system has no hard links, a rename after
+        // a check.
+        fs::create_hard_link(temporary, target, status);
+        if (status && status != std::errc::file_exists && !fs::exists(fs::symlink_status(target, ignored))) {
+            status.clear();
+            fs::rename(temporary, target, status);
+        }
     }
     fs::remove(temporary, ignored);
     if (status) {
         error = status.message();
         return false;
     }
+    platform::reportReplacementStep(platform::ReplacementStep::published);
     return true;
 }
 
 void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options) {
     InstallThreadContext& context = *options.context;
+    std::set<fs::path> cleanedFolders;
     for (std::size_t index = 0; index < plan.items.size(); ++index) {
         const InstallItem& item = plan.items[index];
         if (item.identical) {
@@ -435,8 +475,8 @@ void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOp
                 countError(context, formatMessage(kOtherKind, item.entryPath, item.destination()));
         } else if (item.isFolder) {
             createFolder(item.destination(), context);
-        } else if (!item.exists || moveExistingAside(item, options)) {
-            copyFile(item, reader, context);
+        } else if (!item.exists || mayReplace(item, options)) {
+            installFile(item, reader, options, cleanedFolders);
         }
         if (options.progress) options.progress->setProgress(stepPercent(index, plan.items.size()));
     }

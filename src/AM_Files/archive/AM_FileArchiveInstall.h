@@ -16,9 +16,10 @@
 
 // Installing sound sets into the product's content folders. Per archive a plan says which member goes
 // where and whether an existing file there already holds the member's content; conflicts are settled by
-// the context's decision (or by asking the user); files that are replaced move into a dated backup folder
-// (or, without a backup, into the desktop's trash); new files are written under a temporary name and
-// renamed into place, so a full disk or a killed process never leaves a half-written user file. After the
+// the context's decision (or by asking the user). Every file is written under a hidden temporary name
+// beside its target first; a file it replaces then gets a second name in a dated backup folder (or,
+// without a backup, in the desktop's trash) and the new one is renamed over it, so that a full disk or a
+// killed process leaves each target as the old file or the new one, never missing or half-written. After the
 // copy a receipt records when the set was installed, so that a later install of the same set need not read
 // the files it wrote and nobody touched since.
 namespace AM_FileArchive {
@@ -93,8 +94,9 @@ struct InstallOptions {
 
 // [task thread] Carries out a plan. Each target is resolved inside its enclosing folder again before it
 // is touched, so that a link made since the plan cannot lead a write out of it. Folder and copy errors, and
-// such targets, are counted in the context and do not stop it;
-// a file that cannot be moved out of the way throws std::runtime_error.
+// such targets, are counted in the context and do not stop it, nor does a file that Replace cannot replace
+// for want of a backup folder (it stays); an old file that cannot be kept in the backup folder or the
+// trash throws std::runtime_error and stays in place.
 void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options);
 
 // [task thread] The task proper over opened readers: plans, settles conflicts, backs up, copies, writes
@@ -118,11 +120,13 @@ bool startInstallThread(const std::vector<std::filesystem::path>& paths,
                         const std::shared_ptr<Progress>& progress,
                         const std::shared_ptr<InstallThreadContext>& context, InstallCompletion completion);
 
-// [task thread] Writes the member to `target` under a hidden temporary name beside it (".<name> 2" with
-// the suffix ".ziv-install-part", the number counting up past names taken), then renames it into
-// place without replacing anything: `target` either appears complete or not at all. False, with the
-// reason in `error`, when the member cannot be written or `target` exists.
+// [task thread] Writes the member to `target` under a hidden temporary name beside it
+// (platform::temporaryPathFor), then puts it in place: without `keepOld` only where nothing has the name,
+// so that `target` either appears complete or not at all; with `keepOld`, which runs once the member is
+// complete beside the old file and keeps that one (a second name of it elsewhere), renamed over the old
+// file in one step. False, with the reason in `error`, when the member cannot be written or, without
+// `keepOld`, `target` exists; what `keepOld` throws comes out. No temporary file stays either way.
 bool extractEntryAtomically(Reader& reader, std::string_view entryPath, const std::filesystem::path& target,
-                            std::string& error);
+                            std::string& error, const std::function<void()>& keepOld = {});
 
 } // namespace AM_FileArchive

@@ -125,25 +125,47 @@ void flushFolderOf(const std::filesystem::path& target) {
 
 } // namespace
 
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
+    std::mt19937 random(std::random_device{}());
+    return temporaryName(target, random);
+}
+
 void removeStaleTemporaries(const std::filesystem::path& target) noexcept {
     if (!target.has_filename()) return;
     try {
         const std::string prefix = temporaryPrefix(target);
-        const pid_t self = ::getpid();
         std::error_code error;
         for (auto entry = std::filesystem::directory_iterator(folderOf(target), error);
-             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-            const std::optional<pid_t> writer = writerOf(entry->path().filename().native(), prefix);
-            if (!writer || *writer == self || !processEnded(*writer)) continue;
-            struct stat info {};
-            if (::lstat(entry->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-                info.st_uid != ::geteuid())
-                continue;
-            ::unlink(entry->path().c_str());
-        }
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+            if (entry->path().filename().native().starts_with(prefix)) removeIfStaleTemporary(entry->path());
     } catch (const std::exception&) {
         // Out of memory for a name: the leftovers stay for the next run.
     }
+}
+
+void removeStaleTemporariesIn(const std::filesystem::path& folder) noexcept {
+    try {
+        std::error_code error;
+        for (auto entry = std::filesystem::directory_iterator(folder, error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
+            removeIfStaleTemporary(entry->path());
+    } catch (const std::exception&) {
+        // Out of memory for a name: the leftovers stay for the next run.
+    }
+}
+
+bool removeIfStaleTemporary(const std::filesystem::path& file) noexcept {
+    const std::filesystem::path fileName = file.filename();
+    const std::string_view name = fileName.native();
+    // The tag's last appearance ends the prefix: a target's own name may hold it as well.
+    const std::size_t tag = name.rfind(kTag);
+    if (!name.starts_with('.') || tag == std::string_view::npos || tag < 2) return false;
+    const std::optional<pid_t> writer = writerOf(name, name.substr(0, tag + kTag.size()));
+    if (!writer || *writer == ::getpid() || !processEnded(*writer)) return false;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return ::unlink(file.c_str()) == 0;
 }
 
 FileReplacement::FileReplacement(const std::filesystem::path& targetPath) : target(targetPath) {

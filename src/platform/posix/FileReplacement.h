@@ -53,10 +53,20 @@ private:
     int cleanupSlot = -1;
 };
 
+// A fresh name beside `target` in the temporary files' pattern, for a writer that creates the file itself
+// (exclusively: the name is random, not reserved), so that removeStaleTemporaries knows its leftovers.
+// [any thread]
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target);
+
 // Removes the temporary files of `target` that FileReplacement objects of processes that have ended left
 // behind (a writer killed with SIGKILL cannot clean up). Files of this process and of every process that
 // still runs stay, and so do files of other users and anything that is not a regular file. Failures are
 // ignored: the leftovers then wait for the next call. [one thread] Touches the disk.
 void removeStaleTemporaries(const std::filesystem::path& target) noexcept;
+// The same for the temporary files of every target in `folder`. [one thread] Touches the disk.
+void removeStaleTemporariesIn(const std::filesystem::path& folder) noexcept;
+// The same for one file that a walk over a folder met: removes it when it is a temporary file of any
+// target whose writer has ended. Whether it was removed. [any thread] Touches the disk.
+bool removeIfStaleTemporary(const std::filesystem::path& file) noexcept;
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/posix/FileAccess.h"
+#include "platform/posix/FileBackup.h"
 #include "platform/posix/KnownFolders.h"
 
 namespace platform {
@@ -223,6 +224,17 @@ std::error_code flushInfoFolder(const fs::path& trash) {
 void moveToTrash(const fs::path& path) {
     const TrashPlace place = placeInTrash(path);
     moveClaimed(place.trash, place.entry, writeInfo(place.trash, place.entry, place.recordedPath, true));
+}
+
+void keepInTrash(const fs::path& path) {
+    const TrashPlace place = placeInTrash(path);
+    const std::string name = writeInfo(place.trash, place.entry, place.recordedPath, true);
+    try {
+        addFileName(place.entry, place.trash / "files" / name, NameInUse::refuse);
+    } catch (...) {
+        ::unlink((place.trash / "info" / (name + kInfoExtension)).c_str());
+        throw;
+    }
 }
 
 std::vector<std::error_code> moveAllToTrash(const std::vector<fs::path>& paths) {

@@ -20,5 +20,10 @@ void moveToTrash(const std::filesystem::path& path);
 // info files instead of one per entry. An entry that could not go stays where it is, and its error stands
 // at its place in the answer (empty for those that went). [any thread] Touches the disk.
 std::vector<std::error_code> moveAllToTrash(const std::vector<std::filesystem::path>& paths);
+// Puts the file at `path` into the trash as moveToTrash does, but as a second name of it (a copy where no
+// hard link can be made) that leaves `path` where it is: for a file about to be replaced, whose old
+// version the trash keeps while its own name never goes missing. Throws std::system_error naming the
+// reason; the trash then holds nothing of it. [any thread] Touches the disk.
+void keepInTrash(const std::filesystem::path& path);
 
 } // namespace platform

@@ -241,6 +241,7 @@ void DatabaseImpl::dropTextIndex(const AM_Sqlite::Connection& on) {
 }
 
 bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
+    const bool inCallersTransaction = AM_Sqlite::inTransaction(on);
     // Searches fall back to testing every row when the SQLite at hand has no trigram tokenizer.
     try {
         AM_Sqlite::execute(on, "SAVEPOINT textIndex;");
@@ -257,6 +258,11 @@ bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: could not create the text index. %s\n", e.what());
+        // SQLite rolled back everything (a full disk): the caller's rows went with its transaction.
+        if (!AM_Sqlite::inTransaction(on)) {
+            if (inCallersTransaction) throw;
+            return false;
+        }
     }
     try {
         AM_Sqlite::execute(on, "ROLLBACK TO textIndex; RELEASE textIndex;");

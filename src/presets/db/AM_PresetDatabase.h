@@ -498,7 +498,8 @@ private:
     void repairIndexes();
     // (Re)creates the text index and its triggers and fills it from the rows at once, all or nothing (a
     // savepoint, so also inside a transaction of the caller); false, logged, when it failed, which leaves
-    // the searches on their plain conditions.
+    // the searches on their plain conditions. A failure that made SQLite roll back the caller's whole
+    // transaction (a full disk) is thrown: the caller's writes are gone with it.
     static bool buildTextIndex(const AM_Sqlite::Connection& on);
     // Drops the text index and its triggers, before a writer replaces every row: filling it at once
     // afterwards costs a fraction of keeping it in step row by row. Throws on failure.

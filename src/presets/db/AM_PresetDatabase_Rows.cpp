@@ -198,6 +198,8 @@ DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
                 added[i] = {insertPresetFile(connection, files[i], rootOfFile(files[i]), std::nullopt), true};
             } catch (const std::exception& e) {
                 AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", files[i].c_str(), e.what());
+                // SQLite rolled back the files before as well (a full disk): the failure ends them all.
+                if (!AM_Sqlite::inTransaction(connection)) throw;
                 AM_Sqlite::execute(connection, "ROLLBACK TO addedFile;");
             }
             AM_Sqlite::execute(connection, "RELEASE addedFile;");

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/FileReplacement.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/ThreadName.h"
 #include "platform/posix/ThreadPriority.h"
@@ -442,8 +443,10 @@ void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::direc
         scanDirectory(node, path, childDatabasePath(databaseFolder, path.filename().string()), walk);
         return;
     }
-    if (error || !walk.includeFiles || !entry.is_regular_file(error) || error || !isPresetExtension(path) ||
-        !isNotAppleDoubleFile(path))
+    if (error || !walk.includeFiles || !entry.is_regular_file(error) || error) return;
+    // A save or install killed half-way leaves its new file under a hidden temporary name: never a preset,
+    // and gone once its writer is.
+    if (platform::removeIfStaleTemporary(path) || !isPresetExtension(path) || !isNotAppleDoubleFile(path))
         return;
     if (entry.is_symlink(error)) {
         const auto target = std::filesystem::canonical(path, error);

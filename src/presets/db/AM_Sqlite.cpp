@@ -37,6 +37,13 @@ void check(int result) {
     if (result != SQLITE_OK) throwForResultCode(result);
 }
 
+// Whether no transaction is open on the connection, as after SQLite rolled one back on its own (a full
+// disk, an I/O error, a lack of memory): a ROLLBACK or COMMIT sent then only fails with "no transaction is
+// active", which would take the place of the failure that ended it.
+bool endedBySqlite(sqlite3* connection) {
+    return sqlite3_get_autocommit(connection) != 0;
+}
+
 } // namespace
 
 void throwForResultCode(int code) {
@@ -72,6 +79,10 @@ void setBusyTimeout(const Connection& connection, int milliseconds) {
 
 void execute(const Connection& connection, const std::string& sql) {
     check(sqlite3_exec(connection.get(), sql.c_str(), nullptr, nullptr, nullptr));
+}
+
+bool inTransaction(const Connection& connection) {
+    return !endedBySqlite(connection.get());
 }
 
 Statement::Statement(Connection connection, const std::string& sql) : connection(std::move(connection)) {
@@ -180,7 +191,7 @@ Transaction::Transaction(const Connection& connection, Kind kind) : connection(c
 }
 
 Transaction::~Transaction() {
-    if (connection == nullptr) return;
+    if (connection == nullptr || endedBySqlite(connection)) return;
     char* message = nullptr;
     const int result = sqlite3_exec(connection, "END TRANSACTION", nullptr, nullptr, &message);
     if (result == SQLITE_OK) return;
@@ -201,8 +212,8 @@ int Transaction::end() {
 
 void Transaction::rollback() {
     if (connection == nullptr) return;
-    check(sqlite3_exec(connection, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr));
-    connection = nullptr;
+    sqlite3* const on = std::exchange(connection, nullptr);
+    if (!endedBySqlite(on)) check(sqlite3_exec(on, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr));
 }
 
 StatementSlot& StatementSlot::reset() {

@@ -88,6 +88,12 @@ void setBusyTimeout(const Connection& connection, int milliseconds);
 // Runs one or more statements separated by ";"; throws by the result code. [any thread]
 void execute(const Connection& connection, const std::string& sql);
 
+// Whether a transaction is open on the connection. A failure inside one that SQLite answers by rolling it
+// all back (a full disk, an I/O error, a lack of memory) leaves none: code that goes on after such a failure
+// would run outside it and end with "cannot commit - no transaction is active" instead of the cause.
+// [any thread]
+bool inTransaction(const Connection& connection);
+
 // One prepared statement. Callers step it with sqlite3_step on handle() and test for SQLITE_ROW and
 // SQLITE_DONE. Movable; destroying it finalizes the handle.
 class Statement {
@@ -155,7 +161,9 @@ public:
     // Logs "SQLlite error in BEGIN TRANSACTION: #{code}-{message}" and throws when BEGIN fails.
     explicit Transaction(const Connection& connection, Kind kind = Kind::deferred);
     // Ends the transaction when still active. A failing END is logged and rolled back, never thrown: the
-    // destructor may run while another exception unwinds.
+    // destructor may run while another exception unwinds. A transaction SQLite rolled back on its own
+    // (after a full disk, an I/O error, a lack of memory) is left alone: the failure that ended it was
+    // thrown already, and a COMMIT would only add "cannot commit - no transaction is active".
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -163,7 +171,9 @@ public:
     // Ends the transaction when still active and returns SQLite's result; 0 makes the guard inactive,
     // any other leaves it active, so that the destructor rolls back.
     int end();
-    // Rolls back; throws on failure. Afterwards the guard is inactive.
+    // Rolls back; throws on failure. Afterwards the guard is inactive. Nothing to do when SQLite rolled
+    // back on its own, so that a caller that rolls back on a failure rethrows that failure, not a "cannot
+    // rollback" of its own.
     void rollback();
     bool isActive() const { return connection != nullptr; }
 

@@ -7,6 +7,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
+#include "platform/posix/FileBackup.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/files/AM_PresetTypes.h"
@@ -188,24 +189,20 @@ void ModulePresetList::backupFile(const std::filesystem::path& file) {
         return backup;
     };
     int chosen = 0;
-    while (chosen < kCandidates && std::filesystem::exists(candidate(chosen)))
+    while (chosen < kCandidates &&
+           std::filesystem::exists(std::filesystem::symlink_status(candidate(chosen))))
         ++chosen;
-    if (chosen >= 2) {
-        // Both backups are there: a file keeps at most two, so the next round starts from ".bak" again.
-        for (int index = 0; index < kCandidates; ++index)
-            std::filesystem::remove(candidate(index));
-        chosen = 0;
+    if (chosen < 2) {
+        platform::addFileName(file, candidate(chosen), platform::NameInUse::replace);
+        return;
     }
-    const std::filesystem::path target = candidate(chosen);
-    std::error_code error;
-    std::filesystem::rename(file, target, error);
-    if (error == std::errc::cross_device_link) {
-        error.clear();
-        if (std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing,
-                                       error))
-            std::filesystem::remove(file, error);
-    }
-    if (error) throw std::filesystem::filesystem_error("boost::filesystem::rename", file, target, error);
+    // Both backups are there: a file keeps at most two, so the next round starts from ".bak" again. The
+    // newest backup takes its name before the older ones go, so that a failure never leaves none; an older
+    // one that cannot go stays, which costs the save nothing.
+    platform::addFileName(file, candidate(0), platform::NameInUse::replace);
+    std::error_code ignored;
+    for (int index = 1; index < kCandidates; ++index)
+        std::filesystem::remove(candidate(index), ignored);
 }
 
 // ---- The queued preset change and the current preset

@@ -393,9 +393,10 @@ public:
                            std::optional<int64_t> presetId, const std::string& toTree);
 
     // ---- Backups
-    // Renames `file` to its backup: file.bak, else file.bak1; when both exist the backups .bak, .bak1 and
-    // .bak2 are removed and .bak is used again. Throws the file-system error of a failed removal or rename
-    // (the file then stays). [GUI thread]
+    // Gives `file` its backup name beside it, file.bak, else file.bak1; when both exist .bak is replaced and
+    // .bak1 and .bak2 are removed. The backup is a second name of the same file (platform::addFileName), so
+    // that `file` stays in place until a new version is renamed over it. Throws the file-system error of a
+    // failed link or copy (the file stays as it is either way). [GUI thread]
     static void backupFile(const std::filesystem::path& file);
 
     // The editor's tick: applies a queued preset change, runs the database's tick, and, when another
@@ -579,8 +580,11 @@ public:
     PresetSaveTarget getSaveTarget(const std::string& presetName, PresetFileFolder& folder, int32_t format);
     // Writes an NKS file of the engine's state at `path`: its sound information, the controller pages, the
     // plug-in's id and the state after a "#pgm=" line with the name. The core texts "PFold" and "DFold" are
-    // empty while the state is taken and put back afterwards. False when it could not be written (logged).
-    bool saveNKSPreset(const std::string& presetName, const std::filesystem::path& path);
+    // empty while the state is taken and put back afterwards. `beforeReplace` runs once the new file is
+    // complete beside the old one (NKS_File::save). False when it could not be written (logged); the old
+    // file then stays as it was.
+    bool saveNKSPreset(const std::string& presetName, const std::filesystem::path& path,
+                       const std::function<void()>& beforeReplace);
     // `fileName` in the plug-in's NKS folder, when that folder exists and the user may read and write it.
     std::optional<std::filesystem::path> getNKSPresetFolder(const std::string& fileName);
     // Empties the seven meta texts of the engine ("MetaCat", "MetaF", "MetaCha", "MetaB", "MetaA",

@@ -257,18 +257,14 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
     bool written = false;
     {
         const SaveInstanceFlag doNotSaveInstance(owner);
-        if (request.target.type == kSaveTypeNks) {
-            try {
-                if (backUp) backupFile(path);
-                written = saveNKSPreset(request.name, path);
-            } catch (const std::exception& error) {
-                logSaveLine(fmt::format("ERROR: no backup of '{}': {}", path.string(), error.what()));
-            }
-        } else {
-            written = writeStateFile(path, takeSaveContent(request.target.type),
-                                     backUp ? std::function<void()>([&path] { backupFile(path); })
-                                            : std::function<void()>());
-        }
+        // The old file gets its backup name once the new one is complete beside it, and keeps its own
+        // until the new one is renamed over it.
+        const std::function<void()> backup =
+            backUp ? std::function<void()>([&path] { backupFile(path); }) : std::function<void()>();
+        if (request.target.type == kSaveTypeNks)
+            written = saveNKSPreset(request.name, path, backup);
+        else
+            written = writeStateFile(path, takeSaveContent(request.target.type), backup);
         if (written) indexSavedPreset(request, *folder, existingId);
     }
     if (written) return true;
@@ -469,7 +465,8 @@ std::optional<fs::path> ModulePresetList::getNKSPresetFolder(const std::string& 
     return *folder / fileName;
 }
 
-bool ModulePresetList::saveNKSPreset(const std::string& presetName, const fs::path& path) {
+bool ModulePresetList::saveNKSPreset(const std::string& presetName, const fs::path& path,
+                                     const std::function<void()>& beforeReplace) {
     // The folders are this machine's: the file carries none.
     const SaveCoreTextsEmptied folders(owner, {"PFold", "DFold"});
     try {
@@ -504,7 +501,7 @@ bool ModulePresetList::saveNKSPreset(const std::string& presetName, const fs::pa
         data.setPluginState(reinterpret_cast<const uint8_t*>(payload.data()), payload.size());
         AM_STD::debugPrintf("saving nks preset %s", path.string());
         NKS_File nks(&file, &data);
-        nks.save(path);
+        nks.save(path, beforeReplace);
         return true;
     } catch (RIFF::Exception& error) {
         AM_STD::debugPrint("Error while trying to write nks file!\n");

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/FileBackup.h"
 #include "platform/posix/FileReplacement.h"
 
 namespace {
@@ -44,8 +45,10 @@ bool writeStateFile(const std::filesystem::path& path, const std::vector<uint8_t
     try {
         replacement->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         replacement->finish();
+        platform::reportReplacementStep(platform::ReplacementStep::written);
         if (beforeReplace) beforeReplace();
         replacement->publish();
+        platform::reportReplacementStep(platform::ReplacementStep::published);
         return true;
     } catch (const std::exception& error) {
         logStateFileLine(fmt::format("ERROR: saving state info '{}': {}", path.string(), error.what()));

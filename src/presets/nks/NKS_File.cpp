@@ -7,6 +7,7 @@
 #include <RIFF.h>
 #include <msgpack.hpp>
 
+#include "platform/posix/FileBackup.h"
 #include "platform/posix/FileReplacement.h"
 
 namespace {
@@ -128,7 +129,7 @@ void NKS_File::writeChunk(ChunkIndex chunk, const void* payload, std::size_t siz
     if (size != 0) std::memcpy(body + kVersionSize, payload, size);
 }
 
-void NKS_File::save(const std::filesystem::path& path) {
+void NKS_File::save(const std::filesystem::path& path, const std::function<void()>& beforeReplace) {
     requireRiffFile(file);
     MsgPackChunk* const maps[] = {&data->soundInfo, &data->controllerAssignments, &data->pluginInfo};
     containerWork([&] {
@@ -144,6 +145,10 @@ void NKS_File::save(const std::filesystem::path& path) {
 
         platform::FileReplacement replacement(path);
         file->Save(replacement.temporaryPath().string());
-        replacement.commit();
+        replacement.finish();
+        platform::reportReplacementStep(platform::ReplacementStep::written);
+        if (beforeReplace) beforeReplace();
+        replacement.publish();
+        platform::reportReplacementStep(platform::ReplacementStep::published);
     });
 }

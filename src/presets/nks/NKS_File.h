@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "presets/nks/NksChunks.h"
 #include "presets/nks/RiffImage.h"
@@ -47,9 +48,10 @@ public:
     // FormatException "Broken NKS file (NISI chunk: <how it is damaged>)". Needs the loading constructor.
     void load();
     // Packs the data into the file's chunks, with the versions this object holds, and saves the file under
-    // `path`: the new file replaces an old one in one step, or the old one stays. Needs the saving
-    // constructor.
-    void save(const std::filesystem::path& path);
+    // `path`: the new file replaces an old one in one step, or the old one stays. `beforeReplace`, when
+    // given, runs once the new file is complete on disk and before it takes the old one's place (a backup
+    // of the old file); when it throws, the new file is dropped. Needs the saving constructor.
+    void save(const std::filesystem::path& path, const std::function<void()>& beforeReplace = {});
 
     uint32_t getVersion(ChunkIndex chunk) const { return versions[chunk]; }
 

@@ -1,5 +1,6 @@
 #include "AM_Files/archive/AM_FileArchiveInstall.h"
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include <utime.h>
 
 #include "AM_Files/archive/AM_FileArchiveManifest.h"
+#include "support/KilledAtStep.h"
 #include "support/LogCapture.h"
 #include "support/SoundSetFixture.h"
 
@@ -38,6 +40,25 @@ public:
 };
 
 constexpr char kPad[] = "#AM=Wendelgram\nPad preset\n";
+
+// The names in `folder`, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The regular files below `folder` (none when it is missing) whose content is `bytes`.
+int filesHolding(const fs::path& folder, const std::string& bytes) {
+    int count = 0;
+    std::error_code error;
+    for (auto entry = fs::recursive_directory_iterator(folder, error);
+         !error && entry != fs::recursive_directory_iterator(); entry.increment(error))
+        if (entry->is_regular_file() && readFileBytes(entry->path()) == bytes) ++count;
+    return count;
+}
 
 class SoundSetInstall : public ::testing::Test, protected SoundSetFixture {
 protected:
@@ -127,7 +148,7 @@ TEST_F(SoundSetInstall, PutsEachMemberWhereTheFolderTableSaysWritesTheReceiptAnd
                                                (userPresets() / "Bank/Pad.h2p").string()}));
     EXPECT_TRUE(database->updated.empty());
     for (const auto& entry : fs::recursive_directory_iterator(data))
-        EXPECT_EQ(entry.path().filename().string().find(".ziv-install-part"), std::string::npos)
+        EXPECT_EQ(entry.path().filename().string().find(".wendelgram-"), std::string::npos)
             << "no temporary file is left: " << entry.path();
 }
 
@@ -184,6 +205,50 @@ TEST_F(SoundSetInstall, AnEditedPresetMovesIntoTheDatedBackupFolderBeforeTheNewO
         << backups[0];
     EXPECT_EQ(readFileBytes(backups[0] / "Presets/Wendelgram/Bank/Pad.h2p"), "my own edit")
         << "the backup keeps the archive's layout";
+}
+
+// An install that replaces an edited preset, killed right after each step: the preset's name holds the
+// user's file or the new one, each whole; the backup folder or the trash holds the user's file once it was
+// kept; the next install removes the new file the killed one left beside the preset, and ends the job.
+TEST_F(SoundSetInstall, AnInstallKilledWhileReplacingAPresetLeavesTheOldOrTheNewOneInItsPlace) {
+    using platform::ReplacementStep;
+    const struct {
+        ReplacementStep step;
+        bool newInPlace;
+        bool kept;
+    } steps[] = {
+        {ReplacementStep::written, false, false},
+        {ReplacementStep::backedUp, false, true},
+        {ReplacementStep::published, true, true},
+    };
+    ASSERT_TRUE(install().result);
+    const fs::path pad = userPresets() / "Bank/Pad.h2p";
+    for (const int decision : {static_cast<int>(ConflictDecision::Replace),
+                               static_cast<int>(ConflictDecision::ReplaceWithoutBackup)}) {
+        const fs::path keptIn =
+            decision == static_cast<int>(ConflictDecision::Replace) ? data / "Backups" : home.trash();
+        for (const auto& at : steps) {
+            SCOPED_TRACE("decision " + std::to_string(decision) + ", killed after step " +
+                         std::to_string(static_cast<int>(at.step)));
+            fs::remove_all(keptIn);
+            writeFile(pad.parent_path(), "Pad.h2p", "my own edit");
+            setWriteTime(pad, 1000000);
+            ASSERT_TRUE(killedAfterStep(at.step, [&] { install(decision); }));
+
+            EXPECT_EQ(readFileBytes(pad), at.newInPlace ? kPad : "my own edit");
+            EXPECT_EQ(filesHolding(keptIn, "my own edit"), at.kept ? 1 : 0);
+            const std::vector<std::string> names = namesIn(pad.parent_path());
+            const bool leftBeside = names.size() == 3 && names[0].starts_with(".Pad.h2p.wendelgram-");
+            EXPECT_TRUE(leftBeside || names == (std::vector<std::string>{"Lead.h2p", "Pad.h2p"}))
+                << names.size() << " names";
+
+            const Run next = install(decision);
+            EXPECT_TRUE(next.result);
+            EXPECT_EQ(readFileBytes(pad), kPad);
+            EXPECT_EQ(namesIn(pad.parent_path()), (std::vector<std::string>{"Lead.h2p", "Pad.h2p"}))
+                << "the next install removed what the killed one left";
+        }
+    }
 }
 
 TEST_F(SoundSetInstall, TheConflictQuestionDecidesBetweenReplaceSkipAndStop) {
@@ -281,12 +346,10 @@ TEST_F(SoundSetInstall, EveryWayOutEndsTheTaskAndLeavesUserFilesWholeOrInTheBack
         if (std::string(c.name) == "disk full") {
             EXPECT_GT(run.context->errorCount, 0);
             EXPECT_FALSE(run.context->firstError.empty());
-            EXPECT_FALSE(fs::exists(pad)) << "no half-written preset";
-            bool backedUp = false;
-            for (const auto& entry : fs::recursive_directory_iterator(data / "Backups"))
-                backedUp =
-                    backedUp || (entry.is_regular_file() && readFileBytes(entry.path()) == "my own edit");
-            EXPECT_TRUE(backedUp) << "the user's file is in the backup folder";
+            EXPECT_EQ(pad_now, "my own edit")
+                << "the new file never got complete: the old one stays in place";
+            EXPECT_EQ(namesIn(pad.parent_path()), (std::vector<std::string>{"Lead.h2p", "Pad.h2p"}))
+                << "nothing half-written beside it";
             EXPECT_TRUE(run.progress->getMessage().ends_with("errors " +
                                                              std::to_string(run.context->errorCount) + ")"))
                 << run.progress->getMessage();
@@ -458,15 +521,14 @@ public:
 TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepTheTargetsName) {
     TempFolder folder("temporaries");
     const std::string longName = std::string(240, 'x') + ".h2p";
-    // Cut to 254 characters: the base loses its end, never its leading dot.
-    const std::string longTemporary = std::string(1, '.') + std::string(235, 'x') + "2.ziv-install-part";
+    // Hidden, the target's name (cut short where it is long), the writer's process id, six letters.
+    const std::string processId = std::to_string(::getpid());
     struct Case {
         std::string name;
-        std::string expected; // the temporary's name
+        std::string expected; // the temporary's name, as a pattern
     } cases[] = {
-        {"Pad.h2p", ".Pad.h2p 2.ziv-install-part"},
-        {"Take 5", ".Take 5.ziv-install-part"}, // a number of the name counts on
-        {longName, longTemporary},
+        {"Pad.h2p", "\\.Pad\\.h2p\\.wendelgram-" + processId + "-[a-z0-9]{6}\\.tmp"},
+        {longName, "\\.x{200,240}[.h2p]{0,4}\\.wendelgram-" + processId + "-[a-z0-9]{6}\\.tmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.substr(0, 20));
@@ -476,7 +538,8 @@ TEST(SoundSetInstallItems, TemporariesAreHiddenNamesBesideTheirTargetThatKeepThe
             << error;
         ASSERT_EQ(reader.targets.size(), 1u);
         EXPECT_EQ(reader.targets[0].parent_path(), folder.path);
-        EXPECT_EQ(reader.targets[0].filename().string(), c.expected);
+        EXPECT_TRUE(std::regex_match(reader.targets[0].filename().string(), std::regex(c.expected)))
+            << reader.targets[0].filename();
         EXPECT_LE(reader.targets[0].filename().string().size(), 255u);
         EXPECT_EQ(readFileBytes(folder / c.name), "member");
         EXPECT_FALSE(fs::exists(reader.targets[0])) << "the temporary is gone once the file is in place";

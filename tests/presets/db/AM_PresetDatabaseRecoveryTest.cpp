@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -257,6 +258,60 @@ TEST(AM_PresetDatabaseRecovery, AScanThatCannotWriteKeepsTheEarlierIndexAndSaysS
     auto next = rig.make();
     openAndSettle(rig, *next);
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets; SELECT scan FROM globals;"), "402\n0\n");
+}
+
+// A small file system of its own (tmpfs) at `folder` for the life of the object, where writes past its
+// size fail with ENOSPC as on a full disk. Mounting needs the superuser: `mounted` says whether it worked.
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at) : folder(at) {
+        fs::create_directories(folder);
+        mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    // Leaves `bytes` free beyond what the disk holds now.
+    bool leaveFree(std::uintmax_t bytes) const {
+        const fs::space_info space = fs::space(folder);
+        const std::string size = "size=" + std::to_string(space.capacity - space.available + bytes);
+        return ::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT, size.c_str()) == 0;
+    }
+
+    fs::path folder;
+    bool mounted = false;
+};
+
+// A scan whose writes find the disk full says so in its log and in the user's notice: the failure is not
+// hidden behind what a rollback of the transaction SQLite had already ended would answer.
+TEST(AM_PresetDatabaseRecovery, AScanOnAFullDiskNamesTheFullDiskAsItsCause) {
+    PresetDatabaseRig rig;
+    const SmallDisk disk(rig.folder / "disk");
+    if (!disk.mounted) GTEST_SKIP() << "no tmpfs can be mounted here; the file-size limit test stands in";
+    rig.databaseFile = disk.folder / "Wendelgram_Presets.db";
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    {
+        auto first = rig.make();
+        openAndSettle(rig, *first);
+    }
+    const std::string longText(2000, 'x');
+    for (int i = 0; i < 400; ++i)
+        rig.writePreset("More/p" + std::to_string(i) + ".h2p", "Description:\n'" + longText + "'\n");
+    ASSERT_TRUE(disk.leaveFree(128 * 1024));
+    LogCapture log;
+    std::string notice;
+    {
+        auto database = rig.make();
+        openAndSettle(rig, *database);
+        notice = database->getImpl().takeUserNotice();
+    }
+    EXPECT_NE(notice.find("database or disk is full"), std::string::npos) << notice;
+    EXPECT_TRUE(log.contains("database or disk is full")) << log.text();
+    for (const char* masking : {"SQL logic error", "cannot commit", "cannot rollback"})
+        EXPECT_FALSE(log.contains(masking)) << masking << " in\n" << log.text();
+    EXPECT_EQ(rig.sqlite("SELECT name FROM presets ORDER BY name;"), "a\n");
 }
 
 // A process that holds the lock and a write transaction (as a scan writing its rows does) never makes

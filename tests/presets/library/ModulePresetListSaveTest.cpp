@@ -20,11 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/FileBackup.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/library/AM_PresetManager.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetLibraryRig.h"
 #include "presets/library/PresetStateFile.h"
 #include "presets/nks/NKS_File.h"
+#include "support/KilledAtStep.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/SqliteShell.h"
@@ -432,6 +435,100 @@ TEST(ModulePresetListSave, AProcessKilledWhileSavingLeavesTheOldOrTheNewPresetWh
         const std::string found = contentOf(preset);
         EXPECT_TRUE(found == older || found == newer) << "found " << found.size() << " bytes";
     }
+}
+
+// "Backup + Save" killed right after each step of the replacement, in the file formats the saver writes
+// (the host's format and module presets take the ".h2p" path): the preset's name holds the old file or the
+// new one, each whole, and the backup, once made, is the old file.
+TEST(ModulePresetListSave, BackupAndSaveKilledAfterAnyStepLeavesThePresetWholeAtItsName) {
+    using platform::ReplacementStep;
+    struct Format {
+        const char* name;
+        int32_t type;
+        std::function<fs::path(const SaveLibrary&)> file;
+    };
+    const Format formats[] = {
+        {"h2p", 1, [](const SaveLibrary& library) { return library.local("Pads/Pad.h2p"); }},
+        {"nks", 3, [](const SaveLibrary& library) { return library.rig.data / "NKS/Wendelgram/Pad.nksfx"; }},
+    };
+    const struct {
+        ReplacementStep step;
+        bool newAtName;
+        bool backedUp;
+    } steps[] = {
+        {ReplacementStep::written, false, false},
+        {ReplacementStep::backedUp, false, true},
+        {ReplacementStep::published, true, true},
+    };
+    for (const Format& format : formats) {
+        for (const auto& at : steps) {
+            SCOPED_TRACE(std::string(format.name) + " killed after step " +
+                         std::to_string(static_cast<int>(at.step)));
+            SaveLibrary library;
+            ASSERT_TRUE(library.ready);
+            library.show("\\Local\\Pads");
+            library.rig.format = format.type;
+            library.rig.engineState = bytesOf("#AM=Wendelgram\nold\n");
+            if (format.type == 3) ASSERT_TRUE(library.saveNamed("Pad"));
+            const fs::path file = format.file(library);
+            const std::string older = contentOf(file);
+            library.rig.engineState = bytesOf("#AM=Wendelgram\nnew\n" + std::string(64 * 1024, 'n'));
+            library.dialogs.optionAnswers.push_back(kBackupAndSave);
+            ASSERT_TRUE(killedAfterStep(at.step, [&library] { library.saveNamed("Pad"); }));
+
+            const std::string found = contentOf(file);
+            EXPECT_EQ(found.find("new") != std::string::npos, at.newAtName);
+            EXPECT_TRUE(found == older || found.find(std::string(64 * 1024, 'n')) != std::string::npos)
+                << "found " << found.size() << " bytes";
+            EXPECT_EQ(fs::exists(file.string() + ".bak"), at.backedUp);
+            if (at.backedUp) EXPECT_EQ(contentOf(file.string() + ".bak"), older);
+        }
+    }
+}
+
+TEST(ModulePresetListSave, TheNewFileAKilledSaveLeftBesideThePresetIsNeverListedAndTheNextStartRemovesIt) {
+    SaveLibrary library;
+    ASSERT_TRUE(library.ready);
+    library.show("\\Local\\Pads");
+    library.rig.engineState = bytesOf("#AM=Wendelgram\nnew\n");
+    library.dialogs.optionAnswers.push_back(kBackupAndSave);
+    ASSERT_TRUE(
+        killedAfterStep(platform::ReplacementStep::backedUp, [&library] { library.saveNamed("Pad"); }));
+    const std::vector<std::string> files = listing(library.local("Pads"));
+    ASSERT_EQ(files.size(), 4u) << "Pad, its backup, Soft and the new file beside them";
+    EXPECT_TRUE(files[0].starts_with(".Pad.h2p.wendelgram-") && files[0].ends_with(".tmp")) << files[0];
+
+    library.list.reset();
+    AM_PresetManager::getInstance().releaseDatabases();
+    library.list = library.rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*library.list));
+    EXPECT_EQ(listing(library.local("Pads")),
+              (std::vector<std::string>{"Pad.h2p", "Pad.h2p.bak", "Soft.h2p"}));
+    EXPECT_EQ(library.sql("SELECT name FROM presets WHERE path='\\Local\\Pads' ORDER BY name;"),
+              "Pad\nSoft\n");
+}
+
+// A full disk while an NKS preset is saved over with "Backup + Save": the new file never gets complete, so
+// the old one keeps its name and no backup is made.
+TEST(ModulePresetListSave, AnNksBackupAndSaveThatCannotBeWrittenKeepsTheOldFileAtItsName) {
+    SaveLibrary library;
+    ASSERT_TRUE(library.ready);
+    library.show("\\Local\\Pads");
+    library.rig.format = 3;
+    ASSERT_TRUE(library.saveNamed("Pad"));
+    const fs::path file = library.rig.data / "NKS/Wendelgram/Pad.nksfx";
+    const std::string older = contentOf(file);
+    library.rig.engineState = bytesOf("#AM=Wendelgram\n" + std::string(256 * 1024, 'n'));
+    library.dialogs.optionAnswers.push_back(kBackupAndSave);
+    {
+        const FileSizeLimit limit(64 * 1024);
+        EXPECT_FALSE(library.saveNamed("Pad"));
+    }
+    EXPECT_EQ(contentOf(file), older);
+    EXPECT_EQ(listing(file.parent_path()), std::vector<std::string>{"Pad.nksfx"})
+        << "no backup, no temporary";
+    EXPECT_EQ(library.rig.boxes.size(), 1u) << "the failure is shown";
+    EXPECT_EQ(library.rig.coreValues["0Instnc"], 0.0f);
 }
 
 // ---- Formats
