@@ -407,6 +407,8 @@ TEST_F(PresetInspector, ARenameInputRenamesTheCurrentPresetOnlyWithANewName) {
 TEST_F(PresetInspector, ASavedPresetIsShownInPlaceOfTheOneLoadedBefore) {
     auto* saves = dynamic_cast<PresetFileFolder*>(editor->folder("Saves"));
     ASSERT_NE(saves, nullptr);
+    const int32_t format = editor->bridge.getPresetFormat();
+    editor->bridge.setPresetFormat(1); // the product's own ".h2p"
     for (const char* name : {"Saved New", "Save B"}) {
         SCOPED_TRACE(name);
         load("Preset 1");
@@ -425,6 +427,7 @@ TEST_F(PresetInspector, ASavedPresetIsShownInPlaceOfTheOneLoadedBefore) {
     const std::filesystem::path added = editor->local / "Saves" / "Saved New.h2p";
     list->getDatabase()->deletePreset(list->getDatabase()->getImpl().getPresetID(added).value_or(-1));
     std::filesystem::remove(added);
+    editor->bridge.setPresetFormat(format);
 }
 
 // Content that shrinks while the frame shows its end keeps its last line at the bottom.
