@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presets/db/AM_Sqlite.h"
 #include "presets/library/PresetLibraryRig.h"
 
 namespace {
@@ -59,6 +61,7 @@ int saveInTheSecondProcess(PresetLibraryRig& rig, const fs::path& holderReady, c
 }
 
 TEST(PresetLibraryAcrossProcesses, APresetSavedWithoutTheLockIsListedByTheHolderOnTheTickAndAfterRefresh) {
+    AM_Sqlite::countStatements();
     PresetLibraryRig rig;
     rig.engineState = {'#', 'A', 'M', '=', 'W', 'e', 'n', 'd', 'e', 'l', 'g', 'r', 'a', 'm', '\n'};
     rig.writePreset("Presets/Wendelgram/Pads/Pad.h2p");
@@ -99,6 +102,13 @@ TEST(PresetLibraryAcrossProcesses, APresetSavedWithoutTheLockIsListedByTheHolder
     ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
     list->showFolder(userFolder(*list), true);
     EXPECT_NE(list->findPresetItem(file), nullptr) << "and after a Refresh";
+
+    // Once nothing changes, the holder's ticks ask the database nothing.
+    list->onTimer();
+    const std::uint64_t before = AM_Sqlite::statementsRun();
+    for (int i = 0; i < 40; ++i)
+        list->onTimer();
+    EXPECT_EQ(AM_Sqlite::statementsRun(), before);
 }
 
 } // namespace
