@@ -4,7 +4,9 @@
 //   through attached to the first frame presented, at content scales 1 and 2; the counters split the two.
 // - Over an engaged engine of the product in this process: a full repaint and present at 1x and 2x, one
 //   knob changed by the host (tick and present), ten parameters of host automation per tick, and one host
-//   timer call on the open editor with nothing changing.
+//   timer call on the open editor with nothing changing: with the editor's preset library its own, held by
+//   another object (as another process's editor holds it), and held elsewhere without the shared change
+//   generation (each tick then asks the database, as every tick did before the generation).
 // - Idle: the bundle's open editor with nothing changing, the host's timer at 40 calls a second, for five
 //   seconds once the preset library's first scan has ended: the CPU time of the whole process (and of the
 //   same five seconds before the editor opened) and that of the plug-in's own timer thread, with the number
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -28,6 +31,7 @@
 #include "AM_View/host/AM_EditorBase.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "platform/posix/TimerService.h"
+#include "presets/db/AM_PresetDatabase.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/TempHome.h"
 #include "support/XvfbServer.h"
@@ -64,10 +68,14 @@ private:
 // A home of its own with the product's data folder (skin, images, fonts) beside the library, an engaged
 // engine of the product at 48 kHz, and the editor open over it at `scale`.
 struct ProductEditor {
-    explicit ProductEditor(float scale) : engine(Wendelgram_AudioMan::kPluginID), bridge(engine) {
+    // `beforeOpen` is given the data folder before anything opens the preset library.
+    explicit ProductEditor(float scale,
+                           const std::function<void(const std::filesystem::path&)>& beforeOpen = {})
+        : engine(Wendelgram_AudioMan::kPluginID), bridge(engine) {
         const std::filesystem::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
         std::filesystem::copy(WENDELGRAM_DATA_DIR, data, std::filesystem::copy_options::recursive);
         std::filesystem::copy(WENDELGRAM_FONTS_DIR, data / "Fonts");
+        if (beforeOpen) beforeOpen(data);
         platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
         engine.setHostName("Editor Bench");
         engine.setPluginAPI("VST3");
@@ -158,10 +166,35 @@ void BM_EditorTenAutomatedParametersPerTick(benchmark::State& state) {
 }
 BENCHMARK(BM_EditorTenAutomatedParametersPerTick)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+// The preset library of a data folder opened, scanned and held by an object of its own, as another
+// process's editor holds it; with `withoutGeneration` the shared change generation's file cannot be
+// mapped (a folder stands in its place).
+struct LibraryHeldElsewhere {
+    void open(const std::filesystem::path& data, bool withoutGeneration) {
+        const std::filesystem::path file = data / "PresetDatabase" / "Wendelgram_Presets.presetsdb";
+        std::filesystem::create_directories(file.parent_path());
+        if (withoutGeneration) std::filesystem::create_directories(file.string() + ".changes");
+        holder = AM_Presets::Database::create(file);
+        holder->getImpl().open(data / "Data" / "Wendelgram_Presets.tags", data / "Data" / "Wendelgram.nksmap",
+                               {});
+        for (int i = 0; i < 6000 && holder->getImpl().getState() != AM_Presets::DatabaseState::ready; ++i) {
+            holder->getImpl().onTimer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::shared_ptr<AM_Presets::Database> holder;
+};
+
 // One call of the host's timer on an open editor with nothing changing, each call a tick of the editor
-// (its clock moves one tick period a call): what an idle open editor costs its host per call.
+// (its clock moves one tick period a call): what an idle open editor costs its host per call. Argument:
+// 0 the editor's preset library is its own; 1 another object holds it; 2 another object holds it and
+// there is no shared change generation.
 void BM_EditorIdleHostCall(benchmark::State& state) {
-    ProductEditor product(1.0f);
+    LibraryHeldElsewhere elsewhere;
+    const auto holdLibrary = [&](const std::filesystem::path& data) {
+        if (state.range(0) != 0) elsewhere.open(data, state.range(0) == 2);
+    };
+    ProductEditor product(1.0f, holdLibrary);
     if (skipWithoutEditor(state, product)) return;
     AM_WindowsWindow* window = product.editor.getWindow();
     AM_WindowsWindow::TimePoint now = std::chrono::steady_clock::now();
@@ -175,8 +208,10 @@ void BM_EditorIdleHostCall(benchmark::State& state) {
         product.editor.idle();
     }
     state.counters["paints"] = static_cast<double>(product.editor.getViewMan()->getPaintCount() - paints);
+    if (state.range(0) != 0 && (elsewhere.holder == nullptr || !elsewhere.holder->getImpl().holdsLock()))
+        state.SkipWithError("the library was not held elsewhere");
 }
-BENCHMARK(BM_EditorIdleHostCall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EditorIdleHostCall)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 #ifdef WENDELGRAM_VST3_BUNDLE
 

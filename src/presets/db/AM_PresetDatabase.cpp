@@ -339,6 +339,7 @@ StoredScanState DatabaseImpl::readStoredScanState(const AM_Sqlite::Connection& o
 
 void DatabaseImpl::setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const {
     AM_Sqlite::execute(on, "UPDATE main.globals SET scan=" + std::to_string(static_cast<int>(value)) + ";");
+    announceChange();
 }
 
 bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
@@ -349,6 +350,7 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
         return false;
     }
     state = DatabaseState::opening;
+    if (!isInMemory() && changes.open(databasePath.string() + ".changes")) generationSeen = changes.load();
     // The lock first: an object that finds another holder writes nothing at all, so it never waits for the
     // holder's scan, which keeps the write lock for as long as it writes its rows.
     lockHeld = isInMemory() || lock.lock();
@@ -383,6 +385,7 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
     openSearchLists(true);
 
     AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = 0;");
+    announceChange();
     bool scanAsked = false;
     bool outOfSync = false;
     // Only a file whose last scan completed or was stopped (both leave whole transactions) is trusted
@@ -446,6 +449,8 @@ bool DatabaseImpl::openFollowing(const std::filesystem::path& tagListPath,
     }
     const bool incomplete = stored == StoredScanState::rebuild || stored == StoredScanState::aborted;
     state = incomplete ? DatabaseState::rebuilding : DatabaseState::lockedElsewhere;
+    // The first tick follows the holder once, whatever the generation says (one behind never matches).
+    generationSeen = changes.load() - 1;
     if (stored == StoredScanState::complete) loadPublishedFolderCache(false);
     return false;
 }
@@ -656,6 +661,7 @@ bool DatabaseImpl::recreateFolderCache() {
         publishedTree->restoreDirectoryCache(connection, false);
         publish(std::move(publishedTree), false);
         AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = dbcc + 1;");
+        announceChange();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         return false;
@@ -677,10 +683,9 @@ void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
 
 bool DatabaseImpl::onTimer() {
     if (lockHeld && damaged.load() && !scanRunning.load()) rebuildDamagedFile();
-    if (!lockHeld) {
-        followLockHolder();
-    } else if (state.load() != DatabaseState::ready && !scanRunning.load() &&
-               readStoredScanState(connection) == StoredScanState::complete) {
+    followForeignChanges();
+    if (lockHeld && state.load() != DatabaseState::ready && !scanRunning.load() &&
+        readStoredScanState(connection) == StoredScanState::complete) {
         // Only the lock holder writes the stored state, so once ready it stays so until this process
         // changes it: no query (and file lock) on every tick of an idle editor.
         state = DatabaseState::ready;
@@ -699,6 +704,33 @@ bool DatabaseImpl::onTimer() {
     }
     notifyStateChanged();
     return true;
+}
+
+void DatabaseImpl::followForeignChanges() {
+    const std::uint64_t seen = generationSeen.load();
+    const std::uint64_t now = changes.load();
+    if (changes.isOpen() ? now == seen : lockHeld.load()) return;
+    if (!lockHeld) {
+        const std::int64_t counter = cachedChangeCounter.load();
+        followLockHolder();
+        // The file could not be read (the holder may be setting it aside): again at the next tick.
+        if (!readOnly) return;
+        foreignChangeFollowed = foreignChangeFollowed || cachedChangeCounter.load() != counter;
+    } else {
+        // The scan holds the trees; its end is a change of its own, after which the counter is read.
+        if (scanRunning.load()) return;
+        const ExternalChange change = readExternalChange();
+        if (change == ExternalChange::retry) return;
+        foreignChangeFollowed = foreignChangeFollowed || change == ExternalChange::reloaded;
+    }
+    std::uint64_t expected = seen;
+    generationSeen.compare_exchange_strong(expected, now);
+}
+
+void DatabaseImpl::announceChange() const {
+    if (!changes.isOpen()) return;
+    std::uint64_t before = changes.bump();
+    generationSeen.compare_exchange_strong(before, before + 1);
 }
 
 void DatabaseImpl::tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell) {

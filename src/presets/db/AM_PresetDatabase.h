@@ -14,10 +14,12 @@
 #include <string>
 #include <thread>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileLock.h"
+#include "platform/posix/SharedCounter.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
@@ -30,6 +32,9 @@
 #include "presets/files/AM_PresetMeta.h"
 #include "presets/files/AM_PresetTypes.h"
 
+// Over 800 lines: the one class of the preset database, whose code is split by concern over the
+// AM_PresetDatabase_*.cpp files, is declared here whole.
+//
 // The preset database: an SQLite file that indexes every preset file of the root folders with its meta
 // data and tags, shared by every plug-in instance of a process (one object per file) and by several
 // processes through the file itself. A lock file beside it ("<database>.lock") decides which object scans
@@ -300,9 +305,11 @@ public:
     // The delegates in the order they were added (a copy: a delegate told something may leave). [GUI thread]
     std::vector<DatabaseUpdatesDelegate*> updatesDelegates() const { return delegates; }
     // The GUI tick: follows the scan of this object (a finished scan thread is joined) or of the lock
-    // holder elsewhere, and tells the delegates when the state changed. Takes no lock the scan holds.
-    // Always true: the object stays registered. [GUI thread]
+    // holder elsewhere, and tells the delegates when the state changed. Takes no lock the scan holds, and
+    // reads the file only when the shared change generation moved. Always true. [GUI thread]
     bool onTimer();
+    // Whether a tick followed rows another object of the file wrote (once). [GUI thread]
+    bool takeForeignChange() { return std::exchange(foreignChangeFollowed, false); }
     // Tells every delegate a state that differs from the last one told; on ready, the published folder
     // tree is read first. [GUI thread]
     void notifyStateChanged();
@@ -416,7 +423,7 @@ public:
     // Bracket a sound-set installation: scan state 2 and database state 2, then 0 and ready; each told.
     void beginExternalChange();
     void endExternalChange();
-    // For an object without the lock: when "dbcc" moved since the last look, reloads both folder trees
+    // When "dbcc" moved since the last look (another object of the file wrote), reloads both folder trees
     // and answers true. False when nothing changed or while a scan holds the trees (try again later).
     bool checkForExternalChange();
     std::int64_t getCachedChangeCounter() const { return cachedChangeCounter.load(); }
@@ -633,6 +640,17 @@ private:
     // Rows, tags and file changes on a given connection (the worker's own, or the object's).
     bool removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks);
     void bumpChangeCounter(const AM_Sqlite::Connection& on);
+    // Bumps the shared generation after a change of the rows, "dbcc" or the stored scan state; seen by this
+    // object unless another object's change is still to be followed. [any thread]
+    void announceChange() const;
+    enum class ExternalChange { none, reloaded, retry };
+    // "dbcc" against the cached counter; the trees reloaded on a change (retry: busy or unreadable).
+    ExternalChange readExternalChange();
+    // The tick's look at the others' changes, when the generation moved (every tick without the file).
+    void followForeignChanges();
+    // A follower's single-file write waits for no holder's scan: it writes while the stored scan state is
+    // complete, read inside its write transaction, since a scan's rows replace what it did not walk.
+    bool holderIdle(const AM_Sqlite::Connection& on) const;
     std::optional<std::int64_t> findPresetID(const AM_Sqlite::Connection& on, const std::string& name,
                                              PresetType format, const std::string& databaseFolder);
     std::optional<std::int64_t> getPresetID(const AM_Sqlite::Connection& on,
@@ -665,6 +683,11 @@ private:
     std::atomic<bool> lockHeld{false};
     std::atomic<DatabaseState> state{DatabaseState::constructed};
     std::atomic<std::int64_t> cachedChangeCounter{0};
+    // The change generation of every object of the file, across processes ("<database>.changes"); closed
+    // in memory or when it cannot be mapped. generationSeen: what this object made or followed of it.
+    platform::SharedCounter changes;
+    mutable std::atomic<std::uint64_t> generationSeen{0};
+    bool foreignChangeFollowed = false; // GUI thread only
     std::chrono::steady_clock::time_point timingOrigin = std::chrono::steady_clock::now();
     // GUI thread only: the delegates and what they were told last.
     std::vector<DatabaseUpdatesDelegate*> delegates;

@@ -148,6 +148,7 @@ void DatabaseImpl::setFavouriteMark(const AM_Sqlite::Connection& on, std::int64_
             update.step();
         }
         AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
+        announceChange();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }

@@ -69,6 +69,7 @@ void DatabaseImpl::bumpChangeCounter(const AM_Sqlite::Connection& on) {
         try {
             AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
             ++cachedChangeCounter;
+            announceChange();
             return;
         } catch (const std::exception&) {
             std::this_thread::sleep_for(kChangeCounterRetryDelay);
@@ -79,6 +80,7 @@ void DatabaseImpl::bumpChangeCounter(const AM_Sqlite::Connection& on) {
 void DatabaseImpl::setScanState(std::int64_t value) {
     if (value < 0 || value > 3) return;
     AM_Sqlite::execute(connection, "UPDATE main.globals SET scan=" + std::to_string(value) + ";");
+    announceChange();
 }
 
 int DatabaseImpl::getScanState() {
@@ -110,18 +112,26 @@ void DatabaseImpl::endExternalChange() {
 }
 
 bool DatabaseImpl::checkForExternalChange() {
+    return readExternalChange() == ExternalChange::reloaded;
+}
+
+DatabaseImpl::ExternalChange DatabaseImpl::readExternalChange() {
     try {
         const std::int64_t counter =
             AM_Sqlite::queryInt64(readConnection(), "SELECT dbcc FROM main.globals;");
-        if (counter == cachedChangeCounter.load()) return false;
+        if (counter == cachedChangeCounter.load()) return ExternalChange::none;
         // Cached only once the trees are reloaded, so that a tick that finds them busy tries again.
-        if (!reloadFolderCaches()) return false;
+        if (!reloadFolderCaches()) return ExternalChange::retry;
         cachedChangeCounter = counter;
-        return true;
+        return ExternalChange::reloaded;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-        return false;
+        return ExternalChange::retry;
     }
+}
+
+bool DatabaseImpl::holderIdle(const AM_Sqlite::Connection& on) const {
+    return lockHeld || readStoredScanState(on) == StoredScanState::complete;
 }
 
 // ---- Rows
@@ -187,10 +197,14 @@ std::pair<bool, std::int64_t> DatabaseImpl::addPresetFileByName(const std::files
 std::vector<std::pair<std::int64_t, bool>>
 DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
     std::vector<std::pair<std::int64_t, bool>> added(files.size(), {0, false});
-    if (files.empty() || scanRunning.load() || !lockHeld) return added;
+    if (files.empty() || scanRunning.load() || !holderIdle(readConnection())) return added;
     try {
         // One commit for all: a commit waits for the disk, per file that was most of a copy's time.
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+        if (!holderIdle(connection)) {
+            transaction.rollback();
+            return added;
+        }
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (!isNotAppleDoubleFile(files[i])) continue;
             AM_Sqlite::execute(connection, "SAVEPOINT addedFile;");

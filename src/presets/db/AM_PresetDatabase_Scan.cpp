@@ -342,6 +342,7 @@ bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on) {
         AM_Sqlite::execute(on, "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
                                "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        announceChange();
         cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
@@ -626,9 +627,14 @@ std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
 std::pair<std::int64_t, bool> DatabaseImpl::scanPresetFile(const std::filesystem::path& file,
                                                            const RootFolder& root,
                                                            std::optional<std::int64_t> presetID) {
-    if (scanRunning.load() || !lockHeld) return {0, false};
+    // A follower asks the stored state first, so that it never waits for the write lock of a holder's scan.
+    if (scanRunning.load() || !holderIdle(readConnection())) return {0, false};
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
+        if (!holderIdle(connection)) {
+            transaction.rollback();
+            return {0, false};
+        }
         const std::int64_t id = insertPresetFile(connection, file, root, presetID);
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
         bumpChangeCounter(connection);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <functional>
 #include <utility>
@@ -44,7 +45,32 @@ bool endedBySqlite(sqlite3* connection) {
     return sqlite3_get_autocommit(connection) != 0;
 }
 
+std::atomic<bool> statementCounting{false};
+std::atomic<std::uint64_t> statementsStarted{0};
+
+int countStatement(unsigned, void*, void*, void*) {
+    statementsStarted.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+}
+
+// Every connection is opened through here.
+Connection adopt(sqlite3* handle, int result) {
+    // A failed open may still hand out a handle that has to be closed.
+    Connection connection(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
+    check(result);
+    if (statementCounting.load()) sqlite3_trace_v2(handle, SQLITE_TRACE_STMT, countStatement, nullptr);
+    return connection;
+}
+
 } // namespace
+
+void countStatements() {
+    statementCounting = true;
+}
+
+std::uint64_t statementsRun() {
+    return statementsStarted.load(std::memory_order_relaxed);
+}
 
 void throwForResultCode(int code) {
     const char* message = sqlite3_errstr(code);
@@ -58,19 +84,14 @@ Connection openDatabase(const std::filesystem::path& path, ConnectionThreads thr
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_PRIVATECACHE |
                       (threads == ConnectionThreads::any ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
     const int result = sqlite3_open_v2(path.string().c_str(), &handle, flags, nullptr);
-    // A failed open may still hand out a handle that has to be closed.
-    Connection connection(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
-    check(result);
-    return connection;
+    return adopt(handle, result);
 }
 
 Connection openDatabaseReadOnly(const std::filesystem::path& path) {
     sqlite3* handle = nullptr;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_PRIVATECACHE;
     const int result = sqlite3_open_v2(path.string().c_str(), &handle, flags, nullptr);
-    Connection connection(handle, [](sqlite3* db) { sqlite3_close_v2(db); });
-    check(result);
-    return connection;
+    return adopt(handle, result);
 }
 
 void setBusyTimeout(const Connection& connection, int milliseconds) {

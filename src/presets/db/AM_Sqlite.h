@@ -81,6 +81,13 @@ Connection openDatabase(const std::filesystem::path& path,
 // result code. [any thread]
 Connection openDatabaseReadOnly(const std::filesystem::path& path);
 
+// From now on every connection opened counts the statements it starts (sqlite3_trace_v2) into one count
+// of the process: the tests' way to see that a piece of code asks no database anything. Off by default,
+// since each statement then pays a call. [any thread]
+void countStatements();
+// The statements the counting connections started so far. [any thread]
+std::uint64_t statementsRun();
+
 // How long a statement on `connection` retries while another connection holds a conflicting lock, before
 // it fails with busy. [any thread]
 void setBusyTimeout(const Connection& connection, int milliseconds);

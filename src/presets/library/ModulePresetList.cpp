@@ -318,12 +318,10 @@ bool ModulePresetList::onTimer() {
     if (consolidation) continueConsolidation(kConsolidationSlice);
     if (!database) return true;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
-    const std::int64_t counter = impl.getCachedChangeCounter();
     impl.onTimer();
-    // The lock holder's own changes reach the delegates as it makes them; a follower learns of the
-    // holder's through the change counter, which its tick may already have followed.
-    if (impl.holdsLock()) return true;
-    if (database->checkForExternalChange() || impl.getCachedChangeCounter() != counter) {
+    // This process's changes reach the delegates as they are made; another process's (the holder's, or a
+    // save of a process without the lock) when a tick followed them.
+    if (impl.takeForeignChange()) {
         impl.notifyFoldersChanged();
         impl.notifyPresetsChanged();
     }

@@ -496,6 +496,10 @@ public:
     void refreshCurrentPresetMeta();
     // Writes the database's meta data of ".h2p" presets into their files' headers (other formats keep
     // theirs): by preset ID, by listed item, by file (a file the database does not know is left alone).
+    // A shipped preset (below the "Factory" domain) or a file its user made read-only keeps its bytes:
+    // what a tag or a meta value changes of it lives in the database alone, and no header is written.
+    // [any thread] Touches the disk.
+    static bool keepsItsBytes(const std::string& databaseFolder, const std::filesystem::path& file);
     bool rewriteMetaOfPreset(int64_t presetId);
     void rewriteMetaOfItems(const std::vector<PresetListItem*>& items);
     void rewriteMetaOfFiles(const std::vector<std::filesystem::path>& paths);

@@ -150,7 +150,8 @@ bool ModulePresetList::continueConsolidation(std::chrono::steady_clock::duration
     while (run.next < run.presetIds.size() && run.writer->pending() < kConsolidationQueue) {
         const int64_t id = run.presetIds[run.next++];
         const std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(id);
-        if (entry && entry->extension == ".h2p")
+        if (entry && entry->extension == ".h2p" &&
+            !keepsItsBytes(entry->dbFolder, entry->fsFolder / (entry->name + entry->extension)))
             run.writer->add(entry->fsFolder / (entry->name + entry->extension),
                             AM_Presets::buildMetaHeader(impl.getPresetMeta(id), impl.tagCatalogue()));
         if (std::chrono::steady_clock::now() >= until) break;

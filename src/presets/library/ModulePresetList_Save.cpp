@@ -251,7 +251,10 @@ bool ModulePresetList::writePresetFile(const SaveRequest& request, ExistingFileA
     const std::optional<std::string> previousFolderText =
         owner != nullptr ? owner->getCoreText("PFold") : std::nullopt;
     storePresetFolder(folder);
-    setCurrentPreset(request.name.c_str(), request.target.extension.c_str());
+    // The file written is the current preset: the one loaded before must not stay current under the new
+    // name (a look-up by name keeps the ID it had when it finds none), so the target's own row, or none.
+    currentPresetId = existingId;
+    setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), existingId);
     sendPresetNameToAudioMan();
 
     bool written = false;
@@ -302,8 +305,9 @@ void ModulePresetList::indexSavedPreset(const SaveRequest& request, PresetFileFo
             reindexPreset(*existingId, path);
         } else if (const auto [id, added] = database->getImpl().addPresetFile(path); added && id != 0) {
             savedId = id;
-            if (!request.quiet) setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), id);
         }
+        if (savedId && !request.quiet)
+            setCurrentPreset(request.name.c_str(), request.target.extension.c_str(), savedId);
     }
     PresetFolder* display =
         rootFolder == nullptr || displayFolderPath.empty() || displayFolderPath == rootFolder->getPath()

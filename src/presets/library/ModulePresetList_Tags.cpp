@@ -1,5 +1,7 @@
 // Tags of presets: adding, setting by the rules of the tag groups and removing them in the database, the
 // preset files' headers written from the database, and the engine's texts of the current preset's meta.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "presets/db/AM_MetaHeaderRewrite.h"
@@ -25,6 +27,9 @@ std::vector<int64_t> presetTagsOfGroup(AM_Presets::DatabaseImpl& impl, int64_t p
     const auto found = meta.tags.find(group.tagGroupID);
     return found != meta.tags.end() ? found->second : std::vector<int64_t>{};
 }
+
+// The database folder of the shipped presets: their files belong to the installation.
+constexpr std::string_view kFactoryRoot = "\\Factory";
 
 } // namespace
 
@@ -188,13 +193,27 @@ void ModulePresetList::refreshCurrentPresetMeta() {
 
 // ---- Headers written from the database
 
+// The bits are asked as well as the access, since a process of the super-user may write any file.
+bool ModulePresetList::keepsItsBytes(const std::string& databaseFolder, const std::filesystem::path& file) {
+    if (databaseFolder == kFactoryRoot ||
+        (databaseFolder.starts_with(kFactoryRoot) && databaseFolder[kFactoryRoot.size()] == '\\'))
+        return true;
+    using std::filesystem::perms;
+    std::error_code error;
+    const perms bits = std::filesystem::status(file, error).permissions();
+    if (error) return true;
+    return (bits & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none ||
+           ::access(file.c_str(), W_OK) != 0;
+}
+
 bool ModulePresetList::rewriteMetaOfPreset(int64_t presetId) {
     if (!database) return false;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     const std::optional<AM_Presets::PresetEntry> entry = impl.getPresetInfo(presetId);
     if (!entry || entry->extension != ".h2p") return false;
-    return AM_Presets::rewriteMetaHeader(entry->fsFolder / (entry->name + entry->extension),
-                                         impl.getPresetMeta(presetId), impl.tagCatalogue());
+    const std::filesystem::path file = entry->fsFolder / (entry->name + entry->extension);
+    if (keepsItsBytes(entry->dbFolder, file)) return false;
+    return AM_Presets::rewriteMetaHeader(file, impl.getPresetMeta(presetId), impl.tagCatalogue());
 }
 
 void ModulePresetList::rewriteMetaOfItems(const std::vector<PresetListItem*>& items) {
@@ -206,7 +225,9 @@ void ModulePresetList::rewriteMetaOfFiles(const std::vector<std::filesystem::pat
     if (!database) return;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     for (const std::filesystem::path& path : paths) {
-        if (!AM_Presets::isH2pPresetFile(path)) continue;
+        if (!AM_Presets::isH2pPresetFile(path) ||
+            keepsItsBytes(impl.toDatabasePath(path.parent_path()), path))
+            continue;
         if (const std::optional<int64_t> id = impl.getPresetID(path))
             AM_Presets::rewriteMetaHeader(path, impl.getPresetMeta(*id), impl.tagCatalogue());
     }

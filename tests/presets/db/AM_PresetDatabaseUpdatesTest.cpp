@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_Sqlite.h"
 #include "presets/db/DatabaseStateRecorder.h"
 #include "presets/db/PresetDatabaseRig.h"
 
@@ -110,6 +111,60 @@ TEST(AM_PresetDatabaseUpdates, AnObjectWithoutTheLockFollowsTheHoldersRescanOnTh
     EXPECT_TRUE(follower->getImpl().isCachedFolder(rig.presets / "Added"))
         << "the holder's change counter made the follower reload its trees";
     follower->removeUpdatesDelegate(recorder);
+}
+
+// Idle ticks ask the file nothing, the holder's nor a follower's: they read the file only when the shared
+// change generation moved. A file's rows written by either object reach the other on its next tick, the
+// follower's own write included (a save of a process without the lock), and then the ticks rest again.
+TEST(AM_PresetDatabaseUpdates, IdleTicksAskNothingAndEachObjectFollowsTheOthersWrites) {
+    AM_Sqlite::countStatements();
+    PresetDatabaseRig rig;
+    rig.writePreset("a.h2p", "Bank:\n'B'\n");
+    auto holder = rig.make();
+    ASSERT_TRUE(rig.open(*holder));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    ASSERT_TRUE(tickUntilTold(*holder, DatabaseState::ready));
+    auto follower = rig.make();
+    EXPECT_FALSE(rig.open(*follower));
+    ASSERT_TRUE(tickUntilTold(*follower, DatabaseState::ready));
+    AM_Presets::DatabaseImpl& held = holder->getImpl();
+    AM_Presets::DatabaseImpl& following = follower->getImpl();
+    const auto idleStatements = [&] {
+        const std::uint64_t before = AM_Sqlite::statementsRun();
+        for (int i = 0; i < 40; ++i) {
+            held.onTimer();
+            following.onTimer();
+        }
+        return AM_Sqlite::statementsRun() - before;
+    };
+    following.takeForeignChange();
+    EXPECT_EQ(idleStatements(), 0u);
+    EXPECT_FALSE(held.takeForeignChange());
+    EXPECT_FALSE(following.takeForeignChange());
+
+    const auto b = rig.writePreset("b.h2p", "Bank:\n'B'\n");
+    const auto [id, added] = following.addPresetFile(b);
+    ASSERT_TRUE(added) << "written by the follower while the holder scans nothing";
+    held.onTimer();
+    EXPECT_TRUE(held.takeForeignChange());
+    EXPECT_EQ(held.getPresetID(b), id);
+    following.onTimer();
+    EXPECT_FALSE(following.takeForeignChange()) << "its own write";
+    EXPECT_EQ(idleStatements(), 0u);
+
+    ASSERT_TRUE(held.deletePreset(id, false));
+    following.onTimer();
+    EXPECT_TRUE(following.takeForeignChange());
+    held.onTimer();
+    EXPECT_FALSE(held.takeForeignChange()) << "its own write";
+    EXPECT_EQ(idleStatements(), 0u);
+
+    // While the holder scans, a follower's write waits for it: the scan's rows would replace it.
+    const auto c = rig.writePreset("c.h2p", "Bank:\n'B'\n");
+    ASSERT_TRUE(held.startRescan(true));
+    EXPECT_FALSE(following.addPresetFile(c).second);
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*holder));
+    EXPECT_TRUE(held.getPresetID(c).has_value()) << "the scan found it";
 }
 
 TEST(AM_PresetDatabaseUpdates, RemovingTheLastDelegateAbortsARunningScan) {

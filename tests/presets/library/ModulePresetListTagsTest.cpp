@@ -139,3 +139,47 @@ TEST(ModulePresetListTags, TaggingSeveralPresetsReportsThoseAtTheCategoryLimit) 
 }
 
 } // namespace
+
+// A shipped preset and a write-protected file keep their bytes, whichever way they are tagged: the tag
+// lives in the database (and in the engine's texts of the current preset); a writable file of the user
+// gets its header.
+TEST(ModulePresetListTags, ShippedAndWriteProtectedPresetsKeepTheirBytesAndTheDatabaseTheTags) {
+    namespace fs = std::filesystem;
+    PresetLibraryRig rig;
+    for (const char* text : {"MetaCat", "MetaF", "MetaCha", "MetaB"})
+        rig.coreTexts[text] = "";
+    const fs::path shipped = rig.data / "FactoryPresets/Wendelgram/Bank/Shipped.h2p";
+    const fs::path locked = rig.data / "Presets/Wendelgram/Mine/Locked.h2p";
+    const fs::path mine = rig.data / "Presets/Wendelgram/Mine/Open.h2p";
+    for (const fs::path& file : {shipped, locked, mine})
+        rig.writePreset(fs::relative(file, rig.data));
+    fs::permissions(locked, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    std::unique_ptr<ModulePresetList> list = rig.create("Presets", "main");
+    ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
+    AM_Presets::DatabaseImpl& impl = list->getDatabase()->getImpl();
+    const AM_Tags::TagGroup& features = groupNamed(impl.tagCatalogue(), "Features");
+    const int64_t first = features.tags[0].tagID;
+    const int64_t second = features.tags[1].tagID;
+    const auto id = [&impl](const fs::path& file) { return impl.getPresetID(file).value_or(-1); };
+    const std::string before = MetaLibrary::bytes(mine);
+
+    for (const fs::path& file : {shipped, locked, mine}) {
+        SCOPED_TRACE(file.filename().string());
+        list->loadPresetFile(file);
+        EXPECT_TRUE(list->setPresetTag(id(file), first, 2)) << "the tagger's click";
+        EXPECT_EQ(list->setTagOnPresets({file}, second), 1) << "a drop on a tag folder";
+        EXPECT_TRUE(impl.hasTag(id(file), first));
+        EXPECT_TRUE(impl.hasTag(id(file), second));
+        EXPECT_EQ(rig.coreTexts["MetaF"], impl.tagCatalogue().joinTagNames({first, second}));
+        EXPECT_EQ(list->removeTagRangeFromPresets({file}, second, second, true), 1);
+        EXPECT_FALSE(impl.hasTag(id(file), second));
+        const std::string now = MetaLibrary::bytes(file);
+        if (file == mine)
+            EXPECT_EQ(now, AM_Presets::buildMetaHeader(impl.getPresetMeta(id(file)), impl.tagCatalogue()) +
+                               "#AM=Wendelgram\n#cm=main\n");
+        else
+            EXPECT_EQ(now, before) << "the file as it was written";
+    }
+    EXPECT_EQ(fs::status(locked).permissions() & fs::perms::owner_write, fs::perms::none);
+}

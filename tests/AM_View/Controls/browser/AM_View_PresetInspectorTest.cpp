@@ -24,6 +24,7 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetLibraryRig.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "support/ControlRig.h"
@@ -399,6 +400,34 @@ TEST_F(PresetInspector, ARenameInputRenamesTheCurrentPresetOnlyWithANewName) {
     list->loadPresetFile(file("Preset Four"));
     inspector->endTextInput(AM_View_PresetInspector::kInputRename, "Preset 4");
     EXPECT_TRUE(std::filesystem::exists(file("Preset 4")));
+}
+
+// A save makes the file it wrote the loaded preset, a new file as well as one written over in another
+// folder: the inspector shows the saved preset, never the one loaded before.
+TEST_F(PresetInspector, ASavedPresetIsShownInPlaceOfTheOneLoadedBefore) {
+    auto* saves = dynamic_cast<PresetFileFolder*>(editor->folder("Saves"));
+    ASSERT_NE(saves, nullptr);
+    const int32_t format = editor->bridge.getPresetFormat();
+    editor->bridge.setPresetFormat(1); // the product's own ".h2p"
+    for (const char* name : {"Saved New", "Save B"}) {
+        SCOPED_TRACE(name);
+        load("Preset 1");
+        ASSERT_STREQ(inspector->getNameRow()->getText(), "Preset 1");
+        ASSERT_TRUE(list->savePreset(name, true, false, saves));
+        settle();
+        const std::optional<int64_t> current = list->getCurrentPresetId();
+        ASSERT_TRUE(current.has_value());
+        const std::optional<AM_Presets::PresetEntry> saved = list->getDatabase()->getPresetInfo(*current);
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->name, name);
+        EXPECT_EQ(saved->fsFolder, saves->getDirectory());
+        EXPECT_STREQ(inspector->getNameRow()->getText(), name);
+        EXPECT_STREQ(inspector->getPathRow()->getText(), saved->dbFolder.c_str());
+    }
+    const std::filesystem::path added = editor->local / "Saves" / "Saved New.h2p";
+    list->getDatabase()->deletePreset(list->getDatabase()->getImpl().getPresetID(added).value_or(-1));
+    std::filesystem::remove(added);
+    editor->bridge.setPresetFormat(format);
 }
 
 // Content that shrinks while the frame shows its end keeps its last line at the bottom.
