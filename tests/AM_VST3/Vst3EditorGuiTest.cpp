@@ -151,7 +151,7 @@ HeadlessBrowserPage headlessBrowserPageAfterTheClicks(const std::filesystem::pat
     if (user == nullptr) return {};
     list->showFolder(user, true);
     const PresetListItem* item =
-        list->findPresetItem(editor.path("UserPresets/Wendelgram") / saved.filename());
+        list->findPresetItem(editor.placed("UserPresets/Wendelgram") / saved.filename());
     if (item == nullptr) return {};
     list->loadPreset(*item);
     // The window shows every count by the time of its screenshot.
@@ -246,7 +246,7 @@ void findFavouriteRows(BrowserEditor& editor, HeadlessPositions& shown) {
         list->getRootFolder()->findFolderByPath(std::string("\\User\\") + kUserSubFolder, true);
     if (folders == nullptr || mine == nullptr) return;
     list->showFolder(mine, true);
-    PresetListItem* marked = list->findPresetItem(editor.path("UserPresets/Wendelgram") / kUserSubFolder /
+    PresetListItem* marked = list->findPresetItem(editor.placed("UserPresets/Wendelgram") / kUserSubFolder /
                                                   (std::string(kMinePresets[0]) + ".h2p"));
     if (marked == nullptr) return;
     list->setFavouriteMark({marked}, 1);

@@ -91,7 +91,7 @@ template <class ViewMan = AM_AGG_ViewMan> struct BasicBrowserEditor {
         clickAt({b.x + b.width / 2 + static_cast<float>(++clicks % 3), b.y + b.height / 2}, modifiers);
     }
     // Where the plug-in keeps `relative`, named as below the data folder (TempHome::place).
-    std::filesystem::path path(const std::filesystem::path& relative) const {
+    std::filesystem::path placed(const std::filesystem::path& relative) const {
         return home.place(data, relative);
     }
     float value(const char* module, const char* parameter) {

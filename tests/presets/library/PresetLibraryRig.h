@@ -70,12 +70,12 @@ struct PresetLibraryRig : RecordingListOwner {
     }
 
     // Where the plug-in keeps `relative`, named as below the data folder (TempHome::place).
-    std::filesystem::path path(const std::filesystem::path& relative) const {
+    std::filesystem::path placed(const std::filesystem::path& relative) const {
         return home.place(data, relative);
     }
     void writePreset(const std::filesystem::path& relative) const {
-        std::filesystem::create_directories(path(relative).parent_path());
-        std::ofstream(path(relative), std::ios::binary)
+        std::filesystem::create_directories(placed(relative).parent_path());
+        std::ofstream(placed(relative), std::ios::binary)
             << "/*@Meta\nAuthor:\n'A'\n*/\n#AM=Wendelgram\n#cm=main\n";
     }
     std::unique_ptr<ModulePresetList> create(const char* name, const char* shortName,
@@ -92,7 +92,9 @@ struct PresetLibraryRig : RecordingListOwner {
         }
         return true;
     }
-    std::filesystem::path databaseFile() const { return path("PresetDatabase/Wendelgram_Presets.presetsdb"); }
+    std::filesystem::path databaseFile() const {
+        return placed("PresetDatabase/Wendelgram_Presets.presetsdb");
+    }
 
     TempHome home;
     std::filesystem::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");

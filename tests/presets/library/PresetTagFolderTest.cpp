@@ -260,7 +260,8 @@ TEST(PresetTagFolder, DropAnswersFollowWhatTheDroppedPresetsCarry) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> dropped = c.dropped;
         for (std::string& path : dropped)
-            if (path == "/User/Deep.h2p") path = library.rig.path("UserPresets/Wendelgram/Deep.h2p").string();
+            if (path == "/User/Deep.h2p")
+                path = library.rig.placed("UserPresets/Wendelgram/Deep.h2p").string();
         TagFolderDrag drag(library, dropped, c.ctrl, c.promised);
         PresetFolder& folder = library.folder(c.folder);
         const AM_DragDrop::DropAction answer = folder.getDropAction(drag.session);

@@ -93,7 +93,7 @@ protected:
     static AM_View_PresetSelector* selector() {
         return editor->control<AM_View_PresetSelector>("_PresetSelectorView");
     }
-    static fs::path userFolder() { return editor->path("UserPresets/Wendelgram"); }
+    static fs::path userFolder() { return editor->placed("UserPresets/Wendelgram"); }
 
     // Runs the window (and the peer) until `done` holds; false after ten seconds (a loaded machine under
     // AddressSanitizer takes a while for a drop and the library's work after it).
