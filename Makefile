@@ -26,9 +26,10 @@ clean:
 
 # ---- Where the installs go. What the user makes (own presets, the preset database with favourites and
 # tags, preferences, MIDI assignments) lives in $XDG_DATA_HOME/Wendelgram (~/.local/share/Wendelgram),
-# shared by both formats and never touched here: installing copies the build's files over the installed
-# ones and removes nothing; uninstalling removes the files a build ships and the folders left empty. Files
-# of the user's that an older version kept inside the data folder stay until the plug-in moves them out.
+# shared by both formats and never touched here: installing puts the build's files in place of the
+# installed ones and removes nothing else; uninstalling removes the files a build ships and the folders left
+# empty. Files of the user's that an older version kept inside the data folder stay until the plug-in
+# moves them out.
 # The data folder installed is the build's (the shipped files with the editor's fonts), never the source
 # folder, which has no fonts.
 VST2_DIR ?= $(HOME)/.vst
