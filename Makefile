@@ -24,39 +24,46 @@ test: setup
 clean:
 	rm -rf build
 
-# ---- VST 2.4 plug-in: Wendelgram.so and its data folder in ~/.vst/ (make install runs install-vst2 too).
+# ---- Where the installs go. What the user makes (own presets, the preset database with favourites and
+# tags, preferences, MIDI assignments) lives in $XDG_DATA_HOME/Wendelgram (~/.local/share/Wendelgram),
+# shared by both formats and never touched here: installing puts the build's files in place of the
+# installed ones and removes nothing else; uninstalling removes the files a build ships and the folders left
+# empty. Files of the user's that an older version kept inside the data folder stay until the plug-in
+# moves them out.
 # The data folder installed is the build's (the shipped files with the editor's fonts), never the source
-# folder, which has no fonts. Uninstalling removes the shipped files only: the user's presets inside the
-# data folder stay.
+# folder, which has no fonts.
 VST2_DIR ?= $(HOME)/.vst
-.PHONY: install uninstall install-vst2 uninstall-vst2
-install: install-vst2
-uninstall: uninstall-vst2
+VST3_DIR ?= $(HOME)/.vst3
+VST3_BUNDLE := Wendelgram.vst3
+VST3_BINARY := $(VST3_DIR)/$(VST3_BUNDLE)/Contents/x86_64-linux
+
+# Removes the shipped files from the data folder $(1), then its folders left empty.
+define remove-shipped-data
+	cd data/Wendelgram.data && find . -type f -exec rm -f "$(1)/{}" \;
+	rm -rf "$(1)/Fonts"
+	if [ -d "$(1)" ]; then find "$(1)" -depth -type d -empty -delete; fi
+endef
+
+.PHONY: install uninstall install-vst2 uninstall-vst2 install-vst3 uninstall-vst3
+install: install-vst2 install-vst3
+uninstall: uninstall-vst2 uninstall-vst3
+
+# ---- VST 2.4 plug-in: Wendelgram.so and its data folder in ~/.vst/.
 install-vst2: build
-	mkdir -p $(VST2_DIR)/Wendelgram.data
-	install -m 755 $(BUILD_RELEASE)/vst/Wendelgram.so $(VST2_DIR)/Wendelgram.so
-	cp -R $(BUILD_RELEASE)/vst/Wendelgram.data/. $(VST2_DIR)/Wendelgram.data/
+	mkdir -p "$(VST2_DIR)/Wendelgram.data"
+	install -m 755 $(BUILD_RELEASE)/vst/Wendelgram.so "$(VST2_DIR)/Wendelgram.so"
+	cp -R --remove-destination $(BUILD_RELEASE)/vst/Wendelgram.data/. "$(VST2_DIR)/Wendelgram.data/"
 uninstall-vst2:
-	rm -f $(VST2_DIR)/Wendelgram.so
-	cd data/Wendelgram.data && find . -type f -exec rm -f "$(VST2_DIR)/Wendelgram.data/{}" \;
-	rm -rf $(VST2_DIR)/Wendelgram.data/Fonts
-	if [ -d $(VST2_DIR)/Wendelgram.data ]; then find $(VST2_DIR)/Wendelgram.data -depth -type d -empty -delete; fi
-# ---- end of the VST 2.4 plug-in
+	rm -f "$(VST2_DIR)/Wendelgram.so"
+	$(call remove-shipped-data,$(VST2_DIR)/Wendelgram.data)
 
 # ---- VST3 plug-in: the bundle into the per-user VST3 folder, with the data folder inside it, beside the
-# library, where the plug-in looks for it first.
-VST3_BUNDLE := Wendelgram.vst3
-VST3_DIR    ?= $(HOME)/.vst3
-
-.PHONY: install-vst3 uninstall-vst3
+# library, where the plug-in looks for it first. A file is replaced by a new one (never rewritten in place),
+# so a host that has the old library loaded goes on running it.
 install-vst3: build
-	rm -rf $(VST3_DIR)/$(VST3_BUNDLE)
-	mkdir -p $(VST3_DIR)
-	cp -R -L $(BUILD_RELEASE)/$(VST3_BUNDLE) $(VST3_DIR)/
-
+	mkdir -p "$(VST3_DIR)"
+	cp -R -L --remove-destination $(BUILD_RELEASE)/$(VST3_BUNDLE) "$(VST3_DIR)/"
 uninstall-vst3:
-	rm -rf $(VST3_DIR)/$(VST3_BUNDLE)
-
-install: install-vst3
-uninstall: uninstall-vst3
-# ---- end of the VST3 plug-in
+	rm -f "$(VST3_BINARY)/Wendelgram.so"
+	$(call remove-shipped-data,$(VST3_BINARY)/Wendelgram.data)
+	if [ -d "$(VST3_DIR)/$(VST3_BUNDLE)" ]; then find "$(VST3_DIR)/$(VST3_BUNDLE)" -depth -type d -empty -delete; fi

@@ -128,8 +128,8 @@ struct HeadlessBrowserPage {
 // saved lies in "User" from the start, and the last step shows it and loads it as the save did; "Local"
 // holds the "MIDI Programs" folder the plug-in makes when it loads.
 HeadlessBrowserPage headlessBrowserPageAfterTheClicks(const std::filesystem::path& saved) {
-    BrowserEditor editor([&saved](const std::filesystem::path& data) {
-        const std::filesystem::path user = data / "UserPresets/Wendelgram";
+    BrowserEditor editor([&saved](const std::filesystem::path& data, const TempHome& home) {
+        const std::filesystem::path user = home.place(data, "UserPresets/Wendelgram");
         fillUserSubFolder(user);
         std::filesystem::create_directories(data / "Presets/Wendelgram/MIDI Programs");
         std::filesystem::copy_file(saved, user / saved.filename());
@@ -151,7 +151,7 @@ HeadlessBrowserPage headlessBrowserPageAfterTheClicks(const std::filesystem::pat
     if (user == nullptr) return {};
     list->showFolder(user, true);
     const PresetListItem* item =
-        list->findPresetItem(editor.data / "UserPresets/Wendelgram" / saved.filename());
+        list->findPresetItem(editor.placed("UserPresets/Wendelgram") / saved.filename());
     if (item == nullptr) return {};
     list->loadPreset(*item);
     // The window shows every count by the time of its screenshot.
@@ -246,7 +246,7 @@ void findFavouriteRows(BrowserEditor& editor, HeadlessPositions& shown) {
         list->getRootFolder()->findFolderByPath(std::string("\\User\\") + kUserSubFolder, true);
     if (folders == nullptr || mine == nullptr) return;
     list->showFolder(mine, true);
-    PresetListItem* marked = list->findPresetItem(editor.data / "UserPresets/Wendelgram" / kUserSubFolder /
+    PresetListItem* marked = list->findPresetItem(editor.placed("UserPresets/Wendelgram") / kUserSubFolder /
                                                   (std::string(kMinePresets[0]) + ".h2p"));
     if (marked == nullptr) return;
     list->setFavouriteMark({marked}, 1);
@@ -341,8 +341,9 @@ void findInspectorTag(BrowserEditor& editor, const std::string& stem, HeadlessPo
 }
 
 HeadlessPositions headlessPositions(const std::string& stem) {
-    BrowserEditor editor(
-        [](const std::filesystem::path& data) { fillUserSubFolder(data / "UserPresets/Wendelgram"); });
+    BrowserEditor editor([](const std::filesystem::path& data, const TempHome& home) {
+        fillUserSubFolder(home.place(data, "UserPresets/Wendelgram"));
+    });
     ModulePresetList* list = editor.presets();
     HeadlessPositions shown;
     if (list == nullptr || !editor.tickUntilReady()) return shown;
@@ -674,8 +675,7 @@ TEST_F(BundleEditorGui, EveryKindOfEditOnTheSkinReachesTheHostAsOneGesture) {
 // into the preset's file and the inspector's tag menu takes one away; a double click makes a folder the
 // display folder, which the path label shows; and the marked preset is listed under its favourite's folder.
 TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
-    const std::filesystem::path userFolder =
-        folder.libraryPath().parent_path() / "Wendelgram.data/UserPresets/Wendelgram";
+    const std::filesystem::path userFolder = folder.userContent() / "UserPresets/Wendelgram";
     fillUserSubFolder(userFolder);
     attach();
     // Gone before the headless editor of the comparison opens its own library.
@@ -868,14 +868,13 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     clickRow(0);
     EXPECT_TRUE(stateComesToName(kRenamedPreset)) << "the first row by name";
 
-    // "Move to Recycle Bin" on the renamed one (loaded and first) moves its file to the trash (of a home of
-    // the test's own), and the list shows the marked one alone at once: the second row is as empty as the
-    // fourth.
-    TempHome trashHome;
+    // "Move to Recycle Bin" on the renamed one (loaded and first) moves its file to the trash (in the plug-in
+    // folder's own data home), and the list shows the marked one alone at once: the second row is as empty as
+    // the fourth.
     chooseFromListMenu(0, "Move to Recycle Bin");
     EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
                           [&] {
-                              return std::filesystem::exists(trashHome.trash() / "files" /
+                              return std::filesystem::exists(folder.dataHome() / "Trash/files" /
                                                              (std::string(kRenamedPreset) + ".h2p"));
                           }))
         << "the file in the trash";

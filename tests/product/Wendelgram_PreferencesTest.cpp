@@ -31,7 +31,7 @@ using Callbacks = std::vector<std::pair<int32_t, int32_t>>;
 // A home with the product's data folder beside the plug-in, so that its Support folder exists.
 struct ProductHome {
     ProductHome() { TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data"); }
-    std::filesystem::path support() const { return home.pluginFolder() / "Wendelgram.data" / "Support"; }
+    std::filesystem::path support() const { return home.userContent() / "Support"; }
     std::filesystem::path prefsFile() const { return support() / "com.zivo.Wendelgram.Preferences.txt"; }
     std::filesystem::path assignFile() const { return support() / "com.zivo.Wendelgram.midiassign.txt"; }
 

@@ -21,16 +21,18 @@
 
 // The product's editor, headless, over the product's engine and a copy of the data folder with the factory
 // bank in a home of its own: our skin with its browser page, and the preset library with its database.
-// `prepare` adds to the data folder before the editor opens (and the library's first scan starts). `ViewMan`
+// `prepare` adds to the data folder and the home's user content folder before the editor opens (and the
+// library's first scan starts). `ViewMan`
 // is the window's view manager: AM_Linux_ViewMan where drags and sound sets come in.
 template <class ViewMan = AM_AGG_ViewMan> struct BasicBrowserEditor {
-    explicit BasicBrowserEditor(const std::function<void(const std::filesystem::path& data)>& prepare = {})
+    explicit BasicBrowserEditor(
+        const std::function<void(const std::filesystem::path& data, const TempHome& home)>& prepare = {})
         : host(48000), bridge(host.engine) {
         const std::filesystem::path source(WENDELGRAM_SOURCE_DATA_FOLDER);
         std::filesystem::create_directories(data);
         for (const char* folder : {"Data", "FactoryPresets", "Scripts", "Images"})
             std::filesystem::copy(source / folder, data / folder, std::filesystem::copy_options::recursive);
-        if (prepare) prepare(data);
+        if (prepare) prepare(data, home);
         viewMan = std::make_unique<ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         viewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
@@ -87,6 +89,10 @@ template <class ViewMan = AM_AGG_ViewMan> struct BasicBrowserEditor {
         ASSERT_NE(found, nullptr) << name;
         const AM_Rect& b = found->getBounds();
         clickAt({b.x + b.width / 2 + static_cast<float>(++clicks % 3), b.y + b.height / 2}, modifiers);
+    }
+    // Where the plug-in keeps `relative`, named as below the data folder (TempHome::place).
+    std::filesystem::path placed(const std::filesystem::path& relative) const {
+        return home.place(data, relative);
     }
     float value(const char* module, const char* parameter) {
         return host.engine.getParameterValue(host.index(module, parameter), false);

@@ -16,7 +16,8 @@
 #include "support/WrittenText.h"
 
 // A data folder of a test's own, beside the plug-in library of a temporary home, with the folders an editor
-// opens its skin from: "Scripts", "Images" and the user's "Support/Themes".
+// opens its skin from: "Scripts", "Images" and the user's "Support/Themes" (in the home's user content
+// folder).
 struct SkinFolder {
     SkinFolder() : data(TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data")) {
         std::filesystem::create_directories(scripts());
@@ -25,25 +26,26 @@ struct SkinFolder {
 
     std::filesystem::path scripts() const { return data / "Scripts"; }
     std::filesystem::path images() const { return data / "Images"; }
-    std::filesystem::path themes() const { return data / "Support" / "Themes"; }
+    std::filesystem::path themes() const { return home.userContent() / "Support" / "Themes"; }
 
-    // Writes `text` to `path` (relative to the data folder), making its folders.
+    // Writes `text` to `path` (named as below the data folder, TempHome::place), making its folders.
     std::filesystem::path write(const std::filesystem::path& path, const std::string& text) const {
-        std::filesystem::create_directories((data / path).parent_path());
-        std::FILE* file = std::fopen((data / path).c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), file);
-        std::fclose(file);
-        return data / path;
+        const std::filesystem::path file = home.place(data, path);
+        std::filesystem::create_directories(file.parent_path());
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        std::fwrite(text.data(), 1, text.size(), out);
+        std::fclose(out);
+        return file;
     }
-    // A small opaque PNG of one colour at `path` (relative to the data folder).
+    // A small opaque PNG of one colour at `path` (named as below the data folder).
     std::filesystem::path writeImage(const std::filesystem::path& path, int width = 4, int height = 4,
                                      uint8_t red = 200) const {
-        std::filesystem::create_directories((data / path).parent_path());
+        std::filesystem::create_directories(home.place(data, path).parent_path());
         PngImage png{width, height, {}};
         for (int i = 0; i < width * height; ++i)
             png.bgra.insert(png.bgra.end(), {10, 20, red, 255});
-        writePng(data / path, png);
-        return data / path;
+        writePng(home.place(data, path), png);
+        return home.place(data, path);
     }
 
     TempHome home;

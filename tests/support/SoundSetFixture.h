@@ -63,7 +63,7 @@ public:
         if (status != 0) throw std::runtime_error("zip failed: " + out);
     }
 
-    std::filesystem::path userPresets() const { return data / "UserPresets/Wendelgram"; }
+    std::filesystem::path userPresets() const { return home.userContent() / "UserPresets/Wendelgram"; }
 
     TempHome home;
     std::filesystem::path data;

@@ -41,6 +41,17 @@ public:
     std::filesystem::path machineSettings() const { return folder.path / "etc-ZIVO"; }
     std::filesystem::path userSettings() const { return folder.path / ".config/ZIVO"; }
     std::filesystem::path trash() const { return folder.path / ".local/share/Trash"; }
+    // The product's user content folder, where the user's own presets ("UserPresets"), the "Support"
+    // folder and the "PresetDatabase" live, out of the data folder an install replaces.
+    std::filesystem::path userContent() const { return folder.path / ".local/share/Wendelgram"; }
+    // Where the plug-in keeps `relative`, a path named as below the data folder `data`: below `data`, or
+    // below userContent() when it starts with one of the user's own folders.
+    std::filesystem::path place(const std::filesystem::path& data,
+                                const std::filesystem::path& relative) const {
+        const std::filesystem::path top = relative.empty() ? relative : *relative.begin();
+        const bool own = top == "UserPresets" || top == "Support" || top == "PresetDatabase";
+        return (own ? userContent() : data) / relative;
+    }
 
     // Makes a data folder (with its "Data" entry) at `path`; returns the path.
     static std::filesystem::path makeDataFolder(const std::filesystem::path& path) {

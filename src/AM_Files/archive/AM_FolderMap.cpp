@@ -77,10 +77,15 @@ void FolderMap::resolveRow(const FolderMapEntry& row, const std::string& maker, 
     FolderMapEntry resolved = row;
     resolved.target = *target;
     resolved.subProduct = subProduct;
-    if (const auto data = AM_DataFolder::getDataFolder(owner);
-        data && !target->lexically_relative(*data).empty() &&
-        *target->lexically_relative(*data).begin() != "..")
-        resolved.dataFolder = *data;
+    // The user's own content folders lie in the user content folder, the others in the data folder.
+    for (const auto& root :
+         {AM_DataFolder::getDataFolder(owner), AM_DataFolder::getUserContentFolder(owner)}) {
+        if (!root) continue;
+        const fs::path inside = target->lexically_relative(*root);
+        if (inside.empty() || *inside.begin() == "..") continue;
+        resolved.dataFolder = *root;
+        break;
+    }
     entries.push_back(std::move(resolved));
 }
 

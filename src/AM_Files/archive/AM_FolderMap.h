@@ -23,8 +23,8 @@ struct FolderMapEntry {
     int32_t mode = 0;             // FolderMode
     std::filesystem::path target; // the product folder it installs into; empty in the fixed table
     std::string subProduct;       // the sub-product the row was resolved for; empty in the fixed table
-    // The data folder that holds `target`, where one does; what is installed must stay inside it, links
-    // on the way resolved. Empty in the fixed table.
+    // The data folder or the user content folder that holds `target`, where one does; what is installed
+    // must stay inside it, links on the way resolved. Empty in the fixed table.
     std::filesystem::path dataFolder;
 };
 

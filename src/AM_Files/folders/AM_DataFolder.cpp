@@ -133,7 +133,12 @@ std::optional<fs::path> findDirectory(int32_t type, int32_t domain, const std::s
     if (!relative) return std::nullopt;
     const auto data = AM_DataFolder::getDataFolder(product);
     if (!data) return std::nullopt;
-    return AM_DataFolder::checkFoundFolder(*data / *relative, mode);
+    const fs::path top = *relative->begin();
+    if (!AM_DataFolder::isUserContent(top)) return AM_DataFolder::checkFoundFolder(*data / *relative, mode);
+    const auto user = AM_DataFolder::getUserContentFolder(product);
+    if (!user) return std::nullopt;
+    AM_DataFolder::carryOverUserContent(*data, *user, top);
+    return AM_DataFolder::checkFoundFolder(*user / *relative, mode);
 }
 
 // A name that stays one element below its folder.

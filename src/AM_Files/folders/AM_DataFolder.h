@@ -10,9 +10,10 @@
 
 // The data folder and the content folders below it. Everything the plug-in reads or writes besides its
 // own library lives below one folder per product, named by the product followed by ".data"
-// ("Wendelgram.data"), which holds an entry named "Data". It is looked for beside the plug-in's library
-// (as the folder or as a symbolic link of that name), through the per-user and the machine-wide "DataPath"
-// settings, and through links to a sibling product's data folder beside the library.
+// ("Wendelgram.data"), which holds an entry named "Data"; the folders of what the user makes lie in the
+// product's user content folder instead (kUserContentFolders below). It is looked for beside the plug-in's
+// library (as the folder or as a symbolic link of that name), through the per-user and the machine-wide
+// "DataPath" settings, and through links to a sibling product's data folder beside the library.
 //
 // Every lookup searches the disk again (nothing is cached) and answers a path or nothing; nothing is the
 // only failure signal, the cause goes to the debug log. [any thread] Not for the audio thread.
@@ -80,6 +81,24 @@ enum class RegistryRoot { CurrentUser, LocalMachine };
 constexpr char kUserKeyPrefix[] = "Software\\ZIVO\\";
 constexpr char kMachineKey[] = "Software\\ZIVO\\VST";
 constexpr char kDataPathValue[] = "DataPath";
+
+// The content folders that hold what the user makes: the own presets (type 1 of domain 0), the Support
+// folder (preferences, MIDI assignments, the user's skins) and the preset database (favourites, tags).
+// They live in the product's user content folder with the same layout (platform::userContentFolder), out
+// of the data folder that an install puts beside the plug-in and replaces on update, and so both formats
+// of the plug-in share them. A lookup of these types still needs the data folder.
+constexpr const char* kUserContentFolders[] = {"UserPresets", "Support", "PresetDatabase"};
+
+// The product's user content folder; nothing when the user's data home is unknown.
+std::optional<std::filesystem::path> getUserContentFolder(const std::string& product);
+// True when `top`, a folder name below the data folder, is one of kUserContentFolders.
+bool isUserContent(const std::filesystem::path& top);
+// Moves what an older data folder kept in `data`/`top` to `user`/`top`, file by file: each file is copied
+// whole under its final name before its source goes, so a move stopped at any point loses nothing and the
+// next lookup goes on. A name already taken by other content gets " (2)" (and so on) before its extension.
+// Nothing happens for a data folder the user may not change.
+void carryOverUserContent(const std::filesystem::path& data, const std::filesystem::path& user,
+                          const std::filesystem::path& top);
 
 // findDataFolder of the product; nothing for an empty name.
 std::optional<std::filesystem::path> getDataFolder(const std::string& product);

@@ -23,7 +23,7 @@ public:
     static constexpr const char* kInfoLabelName = "PreferencesMenuInfo";
     static constexpr const char* kBaseLatencyNote =
         "* We recommend leaving the 'Base Latency' setting at '16 samples' unless your host supports regular "
-        "buffer sizes. Setting 'Base Latency' to 'off' may cause audio distortion.\n";
+        "buffer sizes. Setting 'Base Latency' to 'off' may cause audio distortion.";
 
     // A record as the page refers to it: records belong to the shared preferences, which the page finds
     // again by these three each time it uses one.

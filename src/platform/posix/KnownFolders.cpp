@@ -93,6 +93,15 @@ std::optional<std::filesystem::path> dataHome() {
     return baseDirectory("XDG_DATA_HOME", ".local/share");
 }
 
+std::optional<std::filesystem::path> userContentFolder(std::string_view product) {
+    if (product.empty() || product == "." || product == ".." || product.find('/') != std::string_view::npos ||
+        product.find('\0') != std::string_view::npos)
+        return std::nullopt;
+    const std::optional<std::filesystem::path> data = dataHome();
+    if (!data) return std::nullopt;
+    return *data / product;
+}
+
 std::optional<std::filesystem::path> fontsFolder() {
     const std::optional<std::filesystem::path> data = dataHome();
     if (!data) return std::nullopt;

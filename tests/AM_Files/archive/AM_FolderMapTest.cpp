@@ -29,10 +29,12 @@ TEST_F(SoundSetFolderMap, ResolvesEveryTopFolderPerSubProductInTableOrder) {
     std::vector<std::string> rows;
     for (const FolderMapEntry& entry : map.getEntries())
         rows.push_back(entry.name.string() + " " + entry.subProduct + " " +
-                       entry.target.lexically_relative(data).string());
+                       (entry.target.string().starts_with(home.userContent().string())
+                            ? "~/" + entry.target.lexically_relative(home.userContent()).string()
+                            : entry.target.lexically_relative(data).string()));
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "Presets Tape UserPresets/Tape",
-                        "Presets Wendelgram UserPresets/Wendelgram",
+                        "Presets Tape ~/UserPresets/Tape",
+                        "Presets Wendelgram ~/UserPresets/Wendelgram",
                         "NKS Presets Tape NKS/Tape",
                         "NKS Presets Wendelgram NKS/Wendelgram",
                         "NKS Previews Tape NKS/Tape",
@@ -46,13 +48,13 @@ TEST_F(SoundSetFolderMap, ResolvesEveryTopFolderPerSubProductInTableOrder) {
                         "Tunefiles Tape Tunefiles",
                         "Tunefiles Wendelgram Tunefiles",
                     }));
-    EXPECT_FALSE(fs::exists(data / "UserPresets")) << "resolving creates no folder";
+    EXPECT_FALSE(fs::exists(home.userContent())) << "resolving creates no folder";
 }
 
 TEST_F(SoundSetFolderMap, MapsMembersToTargetsAndRemaindersAsTheLayoutSays) {
     const std::vector<std::string> subProducts{"Tape"};
     const FolderMap map = FolderMap::resolve("zivo", "Wendelgram", subProducts);
-    const fs::path presets = data / "UserPresets/Tape";
+    const fs::path presets = home.userContent() / "UserPresets/Tape";
     const fs::path nks = data / "NKS/Tape";
     struct Case {
         const char* entry;
@@ -93,8 +95,12 @@ TEST_F(SoundSetFolderMap, TheAliasedSubProductInstallsIntoItsOwnProductsFolders)
     const fs::path orlanth = TempHome::makeDataFolder(home.pluginFolder() / "Orlanth.data");
     const FolderMap map = FolderMap::resolve("zivo", "Vesperine", {"Orlanth"});
     ASSERT_EQ(map.getEntries().size(), contentFolderTable().size());
-    for (const FolderMapEntry& entry : map.getEntries())
-        EXPECT_EQ(entry.target.string().rfind(orlanth.string(), 0), 0u) << entry.target;
+    // The own presets go to the aliased product's user content folder, the rest into its data folder.
+    const fs::path orlanthUser = home.path() / ".local/share/Orlanth";
+    for (const FolderMapEntry& entry : map.getEntries()) {
+        const fs::path& root = entry.name == "Presets" ? orlanthUser : orlanth;
+        EXPECT_EQ(entry.target.string().rfind(root.string(), 0), 0u) << entry.target;
+    }
 }
 
 TEST_F(SoundSetFolderMap, RowsThatCannotBePlacedAreLeftOutWithALogLine) {

@@ -1,11 +1,17 @@
 #include "AM_Files/folders/AM_DataFolder.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "platform/posix/ModulePath.h"
 #include "support/LogCapture.h"
 #include "support/ScriptedDialogProvider.h"
 #include "support/TempHome.h"
@@ -16,6 +22,11 @@ namespace fs = std::filesystem;
 using AM_DataFolder::RegistryRoot;
 
 constexpr char kProduct[] = "Wendelgram";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class DataFolder : public ::testing::Test {
 protected:
@@ -41,16 +52,19 @@ ProcessDescription describe(const char* maker, const char* component, const char
     return description;
 }
 
-TEST_F(DataFolder, EveryDataTypeResolvesBelowTheDataFolderInEveryMode) {
+// The user's own folders (own presets, Support, the preset database) resolve below the user content
+// folder, $XDG_DATA_HOME/Wendelgram, the others below the data folder beside the plug-in.
+TEST_F(DataFolder, EveryDataTypeResolvesBelowTheDataFolderOrTheUserContentFolderInEveryMode) {
     const fs::path data = TempHome::makeDataFolder(besideBinary());
+    const fs::path user = home.path() / ".local/share/Wendelgram";
     struct Case {
         int32_t type;
         int32_t domain;
         std::string subProduct;
-        fs::path expected; // below the data folder
+        fs::path expected; // below the data folder, or below the user content folder when it starts with "~"
     } cases[] = {
         {0, 1, "", "Data"},
-        {1, 0, "", "UserPresets/Wendelgram"},
+        {1, 0, "", "~/UserPresets/Wendelgram"},
         {1, 1, "", "Presets/Wendelgram"},
         {1, 2, "Tape", "Presets/Tape"},
         {2, 0, "", "Modules"},
@@ -59,20 +73,23 @@ TEST_F(DataFolder, EveryDataTypeResolvesBelowTheDataFolderInEveryMode) {
         {4, 0, "", "MetaAssignment"},
         {5, 0, "", "Tunefiles"},
         {6, 0, "", "CCMaps"},
-        {8, 1, "", "Support"},
+        {8, 1, "", "~/Support"},
         {12, 1, "", "Documentation"},
-        {14, 0, "", "PresetDatabase"},
+        {14, 0, "", "~/PresetDatabase"},
         {15, 1, "", "Wavetables"},
         {16, 1, "Tape", "NKS/Tape/.previews"},
         {19, 1, "", "Backups"},
         {20, 1, "", "Receipts"},
-        {22, 1, "", "Support/Themes"},
+        {22, 1, "", "~/Support/Themes"},
         {23, 0, "", "Locale"},
         {24, 0, "", "Presets/Wendelgram/MIDI Programs"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " domain " << c.domain);
-        const fs::path expected = data / c.expected;
+        const bool own = *c.expected.begin() == "~";
+        const fs::path below = own ? c.expected.lexically_relative("~") : c.expected;
+        const fs::path root = own ? user : data;
+        const fs::path expected = root / below;
         // The "Data" entry marks the data folder, so it is always there.
         const bool marker = c.expected == "Data";
         EXPECT_EQ(find(c.type, c.domain, AM_LookupMode::kMustExist, c.subProduct),
@@ -82,15 +99,16 @@ TEST_F(DataFolder, EveryDataTypeResolvesBelowTheDataFolderInEveryMode) {
         EXPECT_EQ(find(c.type, c.domain, AM_LookupMode::kCreate, c.subProduct), expected);
         EXPECT_TRUE(fs::is_directory(expected));
         EXPECT_EQ(find(c.type, c.domain, AM_LookupMode::kMustExist, c.subProduct), expected);
-        fs::remove_all(data / *c.expected.begin());
+        fs::remove_all(root / *below.begin());
         fs::create_directories(data / "Data");
     }
 }
 
 TEST_F(DataFolder, UnknownModesCreateLikeModeZero) {
     const fs::path data = TempHome::makeDataFolder(besideBinary());
-    EXPECT_EQ(find(8, 1, 7), data / "Support");
-    EXPECT_TRUE(fs::is_directory(data / "Support"));
+    EXPECT_EQ(find(8, 1, 7), home.userContent() / "Support");
+    EXPECT_TRUE(fs::is_directory(home.userContent() / "Support"));
+    EXPECT_FALSE(fs::exists(data / "Support"));
 }
 
 TEST_F(DataFolder, KnownFoldersAndTheBinaryIgnoreTheMode) {
@@ -131,7 +149,8 @@ TEST_F(DataFolder, WithoutADataFolderOnlyKnownFoldersAndTheBinaryWork) {
 
 TEST_F(DataFolder, SomethingInThePlaceOfAFolderIsRefusedAndALinkToAFolderIsTheFolder) {
     const fs::path data = TempHome::makeDataFolder(besideBinary());
-    std::ofstream(data / "Support") << "not a folder";
+    fs::create_directories(home.userContent());
+    std::ofstream(home.userContent() / "Support") << "not a folder";
     EXPECT_EQ(find(8, 1, AM_LookupMode::kCreate), std::nullopt);
     EXPECT_EQ(find(22, 1, AM_LookupMode::kPathOnly), std::nullopt);
 
@@ -199,8 +218,8 @@ TEST_F(DataFolder, ASymbolicLinkNamedLikeTheDataFolderBesideTheBinaryIsFound) {
     TempHome::makeDataFolder(home.path() / "store/Wendelgram.data");
     fs::create_symlink(home.path() / "store/Wendelgram.data", besideBinary());
     EXPECT_EQ(AM_DataFolder::findDataFolder(kProduct), besideBinary());
-    EXPECT_EQ(find(8, 1, AM_LookupMode::kCreate), besideBinary() / "Support");
-    EXPECT_TRUE(fs::is_directory(home.path() / "store/Wendelgram.data/Support"));
+    EXPECT_EQ(find(5, 1, AM_LookupMode::kCreate), besideBinary() / "Tunefiles");
+    EXPECT_TRUE(fs::is_directory(home.path() / "store/Wendelgram.data/Tunefiles"));
 }
 
 TEST_F(DataFolder, CandidatesThatAreNotDataFoldersAreSkipped) {
@@ -286,11 +305,12 @@ TEST_F(DataFolder, ThePluginScopedLookupUsesTheDescriptionsNamesAndItsMode) {
     const fs::path data = TempHome::makeDataFolder(besideBinary());
     const ProcessDescription description = describe("zivo", "Wendelgram", "Tape");
     EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kMustExist), std::nullopt);
-    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kPathOnly), data / "Support");
-    EXPECT_FALSE(fs::exists(data / "Support"));
-    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kCreate), data / "Support");
-    EXPECT_TRUE(fs::is_directory(data / "Support"));
-    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kMustExist), data / "Support");
+    const fs::path support = home.userContent() / "Support";
+    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kPathOnly), support);
+    EXPECT_FALSE(fs::exists(support));
+    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kCreate), support);
+    EXPECT_TRUE(fs::is_directory(support));
+    EXPECT_EQ(SFindPluginDirectory(8, 1, &description, AM_LookupMode::kMustExist), support);
     EXPECT_EQ(SFindPluginDirectory(1, 1, &description, AM_LookupMode::kPathOnly), data / "Presets/Tape");
     EXPECT_FALSE(fs::exists(data / "Presets"));
     EXPECT_EQ(SFindPluginDirectory(11, 0, nullptr, AM_LookupMode::kCreate), home.path() / "Desktop");
@@ -374,3 +394,97 @@ TEST_F(DataFolder, AChoiceThatCannotBeStoredIsReportedAsAnError) {
 }
 
 } // namespace
+
+// What an older version kept inside the data folder beside the plug-in (where an install replaced it) is
+// moved to the user content folder at the first lookup of its folder, each file whole with its time; the
+// shipped folders stay where they are.
+TEST_F(DataFolder, TheUsersFoldersOfAnOlderDataFolderMoveToTheUserContentFolderWhole) {
+    const fs::path data = TempHome::makeDataFolder(besideBinary());
+    const std::string database(300 * 1024, 'd');
+    const struct {
+        const char* path;
+        std::string content;
+    } files[] = {
+        {"Support/com.zivo.Wendelgram.Preferences.txt", "[AllViews]\nDefaultSkin=Dark\n"},
+        {"Support/com.zivo.Wendelgram.midiassign.txt", "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n"},
+        {"Support/Themes/Dark/Scripts/Wendelgram.txt", "CONTROL type='Pane'\n"},
+        {"PresetDatabase/Wendelgram_Presets.presetsdb", database},
+        {"UserPresets/Wendelgram/Mine/Own.h2p", "#AM=Wendelgram\nown\n"},
+    };
+    for (const auto& file : files) {
+        fs::create_directories((data / file.path).parent_path());
+        std::ofstream(data / file.path, std::ios::binary) << file.content;
+    }
+    const auto when =
+        fs::last_write_time(data / "UserPresets/Wendelgram/Mine/Own.h2p") - std::chrono::hours(30);
+    fs::last_write_time(data / "UserPresets/Wendelgram/Mine/Own.h2p", when);
+    fs::create_directories(data / "Tunefiles");
+    std::ofstream(data / "Tunefiles/Shipped.tun") << "shipped";
+
+    EXPECT_EQ(find(8, 1, AM_LookupMode::kMustExist), home.userContent() / "Support");
+    EXPECT_EQ(find(14, 0, AM_LookupMode::kPathOnly), home.userContent() / "PresetDatabase");
+    EXPECT_EQ(find(1, 0, AM_LookupMode::kCreate), home.userContent() / "UserPresets/Wendelgram");
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        EXPECT_EQ(readFile(home.userContent() / file.path), file.content);
+    }
+    EXPECT_EQ(fs::last_write_time(home.userContent() / "UserPresets/Wendelgram/Mine/Own.h2p"), when);
+    for (const char* moved : {"Support", "PresetDatabase", "UserPresets"})
+        EXPECT_FALSE(fs::exists(data / moved)) << moved;
+    EXPECT_EQ(readFile(data / "Tunefiles/Shipped.tun"), "shipped");
+    EXPECT_TRUE(fs::exists(data / "Data"));
+}
+
+// Both formats kept a data folder of their own; they share the user content folder. What the second brings
+// joins what the first brought: the same file once, a file of the same name with other content beside it
+// under a new name. A move that stopped after a copy (the source still there) ends at the next lookup
+// without a second copy.
+TEST_F(DataFolder, TheSecondFormatsFoldersJoinTheFirstsAndNothingIsLost) {
+    const fs::path vst3 = TempHome::makeDataFolder(besideBinary());
+    const fs::path vst2 = TempHome::makeDataFolder(home.path() / ".vst/Wendelgram.data");
+    const auto write = [](const fs::path& file, const std::string& text) {
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    };
+    write(vst3 / "Support/com.zivo.Wendelgram.Preferences.txt", "vst3 preferences");
+    write(vst3 / "UserPresets/Wendelgram/Same.h2p", "same preset");
+    write(vst2 / "Support/com.zivo.Wendelgram.Preferences.txt", "vst2 preferences");
+    write(vst2 / "UserPresets/Wendelgram/Same.h2p", "same preset");
+    write(vst2 / "UserPresets/Wendelgram/Two.h2p", "vst2 preset");
+    EXPECT_TRUE(find(8, 1, AM_LookupMode::kCreate));
+    EXPECT_TRUE(find(1, 0, AM_LookupMode::kCreate));
+
+    write(home.path() / ".vst/Wendelgram.so", "library");
+    platform::setModulePathOverride(home.path() / ".vst/Wendelgram.so");
+    // As if the earlier move of Two.h2p had stopped after its copy.
+    write(home.userContent() / "UserPresets/Wendelgram/Two.h2p", "vst2 preset");
+    EXPECT_TRUE(find(22, 1, AM_LookupMode::kCreate));
+    EXPECT_TRUE(find(1, 0, AM_LookupMode::kMustExist));
+
+    const fs::path support = home.userContent() / "Support";
+    EXPECT_EQ(readFile(support / "com.zivo.Wendelgram.Preferences.txt"), "vst3 preferences");
+    EXPECT_EQ(readFile(support / "com.zivo.Wendelgram.Preferences (2).txt"), "vst2 preferences");
+    const fs::path presets = home.userContent() / "UserPresets/Wendelgram";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(presets))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Same.h2p", "Two.h2p"}));
+    EXPECT_EQ(readFile(presets / "Two.h2p"), "vst2 preset");
+    EXPECT_FALSE(fs::exists(vst2 / "UserPresets"));
+    EXPECT_FALSE(fs::exists(vst3 / "Support"));
+}
+
+// A data folder the user may not change (a machine-wide install) keeps its files; the lookup answers the
+// user content folder all the same.
+TEST_F(DataFolder, AReadOnlyDataFolderKeepsItsFiles) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop the superuser";
+    const fs::path data = TempHome::makeDataFolder(besideBinary());
+    fs::create_directories(data / "Support");
+    std::ofstream(data / "Support/com.zivo.Wendelgram.Preferences.txt") << "machine-wide";
+    fs::permissions(data / "Support", fs::perms::owner_write, fs::perm_options::remove);
+    EXPECT_EQ(find(8, 1, AM_LookupMode::kCreate), home.userContent() / "Support");
+    fs::permissions(data / "Support", fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(readFile(data / "Support/com.zivo.Wendelgram.Preferences.txt"), "machine-wide");
+    EXPECT_FALSE(fs::exists(home.userContent() / "Support/com.zivo.Wendelgram.Preferences.txt"));
+}

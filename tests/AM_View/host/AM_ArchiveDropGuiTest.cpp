@@ -99,7 +99,7 @@ protected:
                              {"Modules/Tape/" + title + ".h2p", kPadPreset}});
     }
     static fs::path installed(const std::string& title) {
-        return editor->data / "UserPresets/Wendelgram" / title / "Pad.h2p";
+        return editor->placed("UserPresets/Wendelgram") / title / "Pad.h2p";
     }
     // The host's idle calls (each one tick of the editor and its present) and `peer`'s messages, until
     // `done` holds (at most a minute: the task runs on its own thread).

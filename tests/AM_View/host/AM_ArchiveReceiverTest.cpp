@@ -225,7 +225,7 @@ protected:
                             {{"Presets/Wendelgram/" + title + "/Pad.h2p", preset}});
     }
     static fs::path installed(const std::string& title) {
-        return editor->data / "UserPresets/Wendelgram" / title / "Pad.h2p";
+        return editor->placed("UserPresets/Wendelgram") / title / "Pad.h2p";
     }
     // The task ends, and the library, which the install's end has sent scanning the new content, is
     // ready again.
@@ -347,7 +347,7 @@ TEST_F(ArchiveReceiverLibrary, AChosenFileThatCannotBeInstalledSaysSo) {
         EXPECT_EQ(dialogs.questions[0].text, c.text);
         EXPECT_EQ(dialogs.questions[0].options, std::vector<std::string>{"OK"});
     }
-    EXPECT_FALSE(fs::exists(editor->data / "UserPresets/Wendelgram/Stranger"));
+    EXPECT_FALSE(fs::exists(editor->placed("UserPresets/Wendelgram/Stranger")));
 }
 
 // With Shift an archive is unpacked into a folder beside it, and a folder holding an unpacked set is packed

@@ -41,6 +41,27 @@ struct OpenEditor {
     }
     ~OpenEditor() { viewMan.reset(); }
 
+    // A click in the middle of the control `name`, as the user makes it; false when there is none.
+    bool click(const char* name) {
+        auto* control =
+            dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(viewMan->getRootControl(), name));
+        if (control == nullptr) return false;
+        const AM_Rect& b = control->getBounds();
+        AM_Point down{b.x + b.width / 2, b.y + b.height / 2};
+        AM_Point up = down;
+        viewMan->handleMouseDown(down, 0);
+        viewMan->handleMouseUp(up);
+        return true;
+    }
+    // The window after `button` was clicked, at GUI scale `scale`.
+    PngImage after(const char* button, int32_t scale) {
+        if (!click(button)) return {};
+        viewMan->setGuiScale(scale);
+        viewMan->timerTick();
+        viewMan->redrawAll();
+        return toPng(*viewMan->getContext());
+    }
+
     TempHome home;
     std::filesystem::path data;
     ProductHost host;
@@ -82,4 +103,24 @@ TEST(EditorOpenGolden, AScriptsFolderWithoutTheSkinOpensTheMessagePane) {
     EXPECT_EQ(editor.viewMan->getContext()->getWidth(), 600);
     EXPECT_EQ(editor.viewMan->getContext()->getHeight(), 400);
     expectMatchesGoldenImage("EditorMessagePane.png", toPng(*editor.viewMan->getContext()), 2);
+}
+
+// "Learn" frames every control that MIDI learn can assign, each apart from its neighbours.
+TEST(EditorOpenGolden, LearnModeFramesEachLearnableControlApart) {
+    for (const int32_t scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        OpenEditor editor(true);
+        expectMatchesGoldenImage(scale == 1 ? "EditorLearnMode.png" : "EditorLearnModeScale2.png",
+                                 editor.after("MidiLearnButton", scale), 2);
+    }
+}
+
+// "Settings" shows the preferences, with the note under them naming the values as the page shows them.
+TEST(EditorOpenGolden, TheSettingsPagesNoteAgreesWithTheValuesItShows) {
+    for (const int32_t scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        OpenEditor editor(true);
+        expectMatchesGoldenImage(scale == 1 ? "EditorSettingsPage.png" : "EditorSettingsPageScale2.png",
+                                 editor.after("SettingsButton", scale), 2);
+    }
 }

@@ -60,8 +60,8 @@ TEST(PresetBrowserGolden, TheBrowserPageAtGuiScalesOneAndTwo) {
 // rows with a bar at their right; the current preset, loaded while the page was hidden, is scrolled into
 // view when the page shows.
 TEST(PresetBrowserGolden, AFolderLargerThanThePagesColumnsShowsTheScrollBar) {
-    BrowserEditor editor([](const std::filesystem::path& data) {
-        const std::filesystem::path folder = data / "UserPresets/Wendelgram/Echoes";
+    BrowserEditor editor([](const std::filesystem::path& data, const TempHome& home) {
+        const std::filesystem::path folder = home.place(data, "UserPresets/Wendelgram/Echoes");
         std::filesystem::create_directories(folder);
         const std::filesystem::path source = data / "FactoryPresets/Wendelgram/Dub & Tape/Cassette Echo.h2p";
         for (int i = 1; i <= 75; ++i) {

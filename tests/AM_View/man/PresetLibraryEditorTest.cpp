@@ -107,7 +107,7 @@ TEST(PresetLibraryEditor, TheEditorOpensTheLibraryAndFollowsTheFirstScanToReady)
     ASSERT_NE(list, nullptr) << "made when the editor opens";
     EXPECT_EQ(list->getKind(), PresetListKind::plugin);
     ASSERT_TRUE(list->hasDatabase());
-    EXPECT_TRUE(fs::exists(product.data / "PresetDatabase" / "Wendelgram_Presets.presetsdb"));
+    EXPECT_TRUE(fs::exists(product.home.userContent() / "PresetDatabase/Wendelgram_Presets.presetsdb"));
     EXPECT_EQ(list->getCurrentFolderPath(), "\\Factory") << "a first start shows the factory bank";
     EXPECT_FALSE(editor->viewMan->isPresetDatabaseReady());
 
@@ -235,8 +235,9 @@ TEST(PresetLibraryEditor, GainingTheFocusFollowsAPresetAddedByAnotherProcess) {
     LibraryInstalledProduct product;
     // Another process holds the library's database: its own object on the file, which scanned first.
     const fs::path factory = product.data / "FactoryPresets/Wendelgram";
-    fs::create_directories(product.data / "PresetDatabase");
-    auto other = AM_Presets::Database::create(product.data / "PresetDatabase/Wendelgram_Presets.presetsdb");
+    fs::create_directories(product.home.userContent() / "PresetDatabase");
+    auto other = AM_Presets::Database::create(product.home.userContent() /
+                                              "PresetDatabase/Wendelgram_Presets.presetsdb");
     other->addRootFolder("\\Factory", factory);
     ASSERT_TRUE(other->getImpl().open(product.data / "Data/Wendelgram_Presets.tags",
                                       product.data / "Data/Wendelgram.nksmap", {}));

@@ -157,7 +157,8 @@ TEST(SkinPagesEditor, TheSettingsPageListsThePreferencesTheEditorDescribedAsItOp
     EXPECT_TRUE(listed("Audio", "BaseLatencyBuffer16"));
 
     // The defaults the editor gave the missing preferences are in the file at once.
-    const std::filesystem::path file = e.editor.data / "Support" / "com.zivo.Wendelgram.Preferences.txt";
+    const std::filesystem::path file =
+        e.editor.home.userContent() / "Support/com.zivo.Wendelgram.Preferences.txt";
     std::ifstream in(file);
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NE(text.find("Graphics Gamma"), std::string::npos) << file;

@@ -80,7 +80,7 @@ TEST(AM_PresetLibraryStartUp, TheDomainFoldersAndTheFolderShownFirst) {
         ASSERT_TRUE(list->hasDatabase());
         EXPECT_TRUE(fs::exists(editor.databaseFile()));
         EXPECT_TRUE(fs::is_directory(editor.data / "Presets" / "Wendelgram")) << "made when missing";
-        EXPECT_TRUE(fs::is_directory(editor.data / "UserPresets" / "Wendelgram"));
+        EXPECT_TRUE(fs::is_directory(editor.placed("UserPresets/Wendelgram")));
 
         ASSERT_TRUE(PresetLibraryRig::tickUntilReady(*list));
         EXPECT_EQ(list->getCurrentFolderPath(), c.shown) << "the ready refresh stays on the folder";
@@ -136,7 +136,7 @@ TEST(AM_PresetLibraryStartUp, WithoutADataFolderTheListHasAnEmptyTreeAndNoDataba
 TEST(AM_PresetLibraryStartUp, AnOldDatabaseFileBecomesTheDatabaseWithItsContents) {
     PresetLibraryRig editor;
     editor.writePreset("Presets/Wendelgram/Mine.h2p");
-    const fs::path folder = editor.data / "PresetDatabase";
+    const fs::path folder = editor.placed("PresetDatabase");
     fs::create_directories(folder);
     std::int64_t marked = 0;
     {

@@ -124,7 +124,7 @@ struct SaveLibrary {
         return relative.empty() ? base : base / relative;
     }
     fs::path user(const std::string& relative = {}) const {
-        const fs::path base = rig.data / "UserPresets/Wendelgram";
+        const fs::path base = rig.placed("UserPresets/Wendelgram");
         return relative.empty() ? base : base / relative;
     }
     std::string sql(const std::string& query) const { return sqliteDump(rig.databaseFile(), query); }

@@ -69,9 +69,13 @@ struct PresetLibraryRig : RecordingListOwner {
         journal.push_back(std::string("com ") + message);
     }
 
+    // Where the plug-in keeps `relative`, named as below the data folder (TempHome::place).
+    std::filesystem::path placed(const std::filesystem::path& relative) const {
+        return home.place(data, relative);
+    }
     void writePreset(const std::filesystem::path& relative) const {
-        std::filesystem::create_directories((data / relative).parent_path());
-        std::ofstream(data / relative, std::ios::binary)
+        std::filesystem::create_directories(placed(relative).parent_path());
+        std::ofstream(placed(relative), std::ios::binary)
             << "/*@Meta\nAuthor:\n'A'\n*/\n#AM=Wendelgram\n#cm=main\n";
     }
     std::unique_ptr<ModulePresetList> create(const char* name, const char* shortName,
@@ -89,7 +93,7 @@ struct PresetLibraryRig : RecordingListOwner {
         return true;
     }
     std::filesystem::path databaseFile() const {
-        return data / "PresetDatabase" / "Wendelgram_Presets.presetsdb";
+        return placed("PresetDatabase/Wendelgram_Presets.presetsdb");
     }
 
     TempHome home;

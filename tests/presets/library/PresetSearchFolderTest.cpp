@@ -35,8 +35,9 @@ struct SearchFolderLibrary {
         ready = PresetLibraryRig::tickUntilReady(*list);
     }
     void write(const std::string& relative, const std::string& meta) const {
-        fs::create_directories((rig.data / relative).parent_path());
-        std::ofstream(rig.data / relative, std::ios::binary) << "/*@Meta\n" << meta << "*/\n#AM=Wendelgram\n";
+        fs::create_directories(rig.placed(relative).parent_path());
+        std::ofstream(rig.placed(relative), std::ios::binary) << "/*@Meta\n"
+                                                              << meta << "*/\n#AM=Wendelgram\n";
     }
     AM_Presets::DatabaseImpl& impl() const { return list->getDatabase()->getImpl(); }
     PresetFolder* find(const std::string& path) const {

@@ -261,7 +261,7 @@ TEST(PresetTagFolder, DropAnswersFollowWhatTheDroppedPresetsCarry) {
         std::vector<std::string> dropped = c.dropped;
         for (std::string& path : dropped)
             if (path == "/User/Deep.h2p")
-                path = (library.rig.data / "UserPresets/Wendelgram/Deep.h2p").string();
+                path = library.rig.placed("UserPresets/Wendelgram/Deep.h2p").string();
         TagFolderDrag drag(library, dropped, c.ctrl, c.promised);
         PresetFolder& folder = library.folder(c.folder);
         const AM_DragDrop::DropAction answer = folder.getDropAction(drag.session);

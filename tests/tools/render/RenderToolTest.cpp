@@ -131,7 +131,8 @@ TEST(RenderTool, AClickEchoesOneDelayTimeLaterPlusTheReportedLatency) {
 // at 0 leaves the dry click alone, where the same render without --cc echoes it.
 TEST(RenderTool, AnAssignedControllerFromTheCommandLineMovesItsParameter) {
     TempHome home;
-    const auto support = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data") / "Support";
+    TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
+    const auto support = home.userContent() / "Support";
     std::filesystem::create_directories(support);
     std::ofstream(support / "com.zivo.Wendelgram.midiassign.txt")
         << "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n";

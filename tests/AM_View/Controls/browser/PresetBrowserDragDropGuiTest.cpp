@@ -48,9 +48,9 @@ protected:
     static void SetUpTestSuite() {
         server = new XvfbServer();
         if (!server->running()) return;
-        editor = new LibraryEditor([](const fs::path& data) {
+        editor = new LibraryEditor([](const fs::path& data, const TempHome& home) {
             const fs::path factory = data / "FactoryPresets/Wendelgram/Stereo/Ping Pong Dotted.h2p";
-            const fs::path drops = data / "UserPresets/Wendelgram/Drops";
+            const fs::path drops = home.place(data, "UserPresets/Wendelgram/Drops");
             fs::create_directories(drops);
             for (const char* name : kDropsPresets)
                 fs::copy_file(factory, drops / (std::string(name) + ".h2p"));
@@ -93,7 +93,7 @@ protected:
     static AM_View_PresetSelector* selector() {
         return editor->control<AM_View_PresetSelector>("_PresetSelectorView");
     }
-    static fs::path userFolder() { return editor->data / "UserPresets/Wendelgram"; }
+    static fs::path userFolder() { return editor->placed("UserPresets/Wendelgram"); }
 
     // Runs the window (and the peer) until `done` holds; false after ten seconds (a loaded machine under
     // AddressSanitizer takes a while for a drop and the library's work after it).

@@ -1,0 +1,167 @@
+// The Makefile's install and uninstall recipes, run into a temporary home over this build (the build itself
+// counts as done), as a user runs them again and again: what the user made (own presets, the preset
+// database with the favourites, MIDI assignments, preferences) survives every install and uninstall, and
+// what an older version kept inside the installed data folders reaches the user content folder, which both
+// formats share.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AM_Files/folders/AM_DataFolder.h"
+#include "platform/posix/ModulePath.h"
+#include "platform/posix/SharedLibrary.h"
+#include "platform/vst2/VstAbi.h"
+#include "support/RunProgram.h"
+#include "support/TempHome.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kBuiltLibrary(WENDELGRAM_VST2_PLUGIN);
+// The checkout, from its data folder; the build folder, from the library in its vst/ folder.
+const fs::path kCheckout = fs::path(WENDELGRAM_SOURCE_DATA_FOLDER).parent_path().parent_path();
+const fs::path kBuild = kBuiltLibrary.parent_path().parent_path();
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+intptr_t versionOnlyHostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == vst2::audioMasterVersion ? 2400 : 0;
+}
+
+// What the user made, named as below a data folder, with its content.
+struct UserFile {
+    const char* path;
+    std::string content;
+};
+
+const std::vector<UserFile> kUserFiles = {
+    {"Support/com.zivo.Wendelgram.Preferences.txt", "[AllViews]\nDefaultUISize=2\n"},
+    {"Support/com.zivo.Wendelgram.midiassign.txt", "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n"},
+    {"PresetDatabase/Wendelgram_Presets.presetsdb", "SQLite format 3" + std::string(4096, 'f')},
+    {"UserPresets/Wendelgram/Mine/Own Echo.h2p", "#AM=Wendelgram\n#cm=main\nown\n"},
+};
+
+class InstallUserData : public ::testing::Test {
+protected:
+    // Runs the Makefile's `targets` into the home; fails the test when make does.
+    void make(const std::vector<std::string>& targets) {
+        std::vector<std::string> args{"--no-print-directory", "-s", "-C", kCheckout.string(), "-o", "build"};
+        args.insert(args.end(), targets.begin(), targets.end());
+        args.insert(args.end(), {"BUILD_RELEASE=" + kBuild.string(), "HOME=" + home.path().string()});
+        const ProgramRun run = runProgram("/usr/bin/make", args);
+        ASSERT_EQ(run.status, 0) << "make failed:\n" << run.out << run.err;
+    }
+    fs::path vst2Library() const { return home.path() / ".vst/Wendelgram.so"; }
+    fs::path vst2Data() const { return home.path() / ".vst/Wendelgram.data"; }
+    fs::path vst3Library() const {
+        return home.path() / ".vst3/Wendelgram.vst3/Contents/x86_64-linux/Wendelgram.so";
+    }
+    fs::path vst3Data() const { return vst3Library().parent_path() / "Wendelgram.data"; }
+
+    // The user content folder where the installed library at `library` keeps `relative`.
+    static fs::path keptBy(const fs::path& library, const fs::path& relative) {
+        platform::setModulePathOverride(library);
+        const fs::path top = *relative.begin();
+        const int32_t type = top == "Support"          ? AM_FolderType::kSupport
+                             : top == "PresetDatabase" ? AM_FolderType::kPresetDatabase
+                                                       : AM_FolderType::kPresets;
+        const auto folder = SFindDirectory(type, 0, "zivo", "Wendelgram", "", AM_LookupMode::kCreate);
+        return folder ? *folder / fs::path(relative).lexically_relative(
+                                      type == AM_FolderType::kPresets ? "UserPresets/Wendelgram" : top)
+                      : fs::path();
+    }
+
+    void expectUserFilesKept(const char* when) {
+        SCOPED_TRACE(when);
+        for (const UserFile& file : kUserFiles) {
+            SCOPED_TRACE(file.path);
+            EXPECT_EQ(readFile(home.userContent() / file.path), file.content);
+        }
+    }
+
+    TempHome home;
+};
+
+TEST_F(InstallUserData, InstallsAndUninstallsNeverTouchWhatTheUserMade) {
+    make({"install"});
+    ASSERT_TRUE(fs::is_regular_file(vst2Library()));
+    ASSERT_TRUE(fs::is_regular_file(vst3Library()));
+    // Both formats keep the user's files in the one user content folder.
+    for (const UserFile& file : kUserFiles) {
+        EXPECT_EQ(keptBy(vst3Library(), file.path), home.userContent() / file.path);
+        EXPECT_EQ(keptBy(vst2Library(), file.path), home.userContent() / file.path);
+        writeFile(home.userContent() / file.path, file.content);
+    }
+    make({"install"});
+    expectUserFilesKept("a second install");
+    make({"install-vst3"});
+    expectUserFilesKept("the VST3 install again");
+    make({"uninstall"});
+    EXPECT_FALSE(fs::exists(vst2Library()));
+    EXPECT_FALSE(fs::exists(home.path() / ".vst3/Wendelgram.vst3")) << "nothing of the bundle is left";
+    EXPECT_FALSE(fs::exists(vst2Data())) << "nothing of the data folder is left";
+    expectUserFilesKept("an uninstall");
+    make({"install"});
+    expectUserFilesKept("an install after the uninstall");
+}
+
+// An older version kept the user's files inside each format's data folder. Installing over it keeps them
+// there, and the installed plug-in moves them to the shared user content folder when it first looks for
+// them: the VST 2.4 library when the host opens it (its MIDI assignments and preferences), the lookups of
+// the editor's library for the rest.
+TEST_F(InstallUserData, AnOlderInstallsFilesInsideTheDataFoldersAreCarriedOver) {
+    make({"install"});
+    for (const UserFile& file : kUserFiles)
+        writeFile(vst3Data() / file.path, file.content);
+    writeFile(vst2Data() / "Support/com.zivo.Wendelgram.midiassign.txt",
+              "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n");
+    writeFile(vst2Data() / "UserPresets/Wendelgram/Mine/Own Echo.h2p", "#AM=Wendelgram\n#cm=main\nown\n");
+    writeFile(vst2Data() / "UserPresets/Wendelgram/From VST2.h2p", "#AM=Wendelgram\n#cm=main\nvst2\n");
+    make({"install"});
+    make({"install-vst3"});
+    for (const UserFile& file : kUserFiles)
+        EXPECT_EQ(readFile(vst3Data() / file.path), file.content) << "an install keeps " << file.path;
+
+    {
+        platform::SharedLibrary library(vst2Library().c_str());
+        ASSERT_TRUE(library.isLoaded());
+        using PluginMain = AEffect* (*)(VstHostCallback);
+        AEffect* effect =
+            reinterpret_cast<PluginMain>(library.symbol("VSTPluginMain"))(&versionOnlyHostCallback);
+        ASSERT_NE(effect, nullptr);
+        effect->dispatcher(effect, vst2::effOpen, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
+    }
+    EXPECT_FALSE(fs::exists(vst2Data() / "Support")) << "moved out by the VST 2.4 library";
+    EXPECT_EQ(readFile(home.userContent() / "Support/com.zivo.Wendelgram.midiassign.txt"),
+              "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n");
+
+    for (const UserFile& file : kUserFiles) {
+        EXPECT_EQ(keptBy(vst2Library(), file.path), home.userContent() / file.path);
+        EXPECT_EQ(keptBy(vst3Library(), file.path), home.userContent() / file.path);
+    }
+    expectUserFilesKept("carried over");
+    EXPECT_EQ(readFile(home.userContent() / "UserPresets/Wendelgram/From VST2.h2p"),
+              "#AM=Wendelgram\n#cm=main\nvst2\n");
+    for (const char* moved : {"Support", "PresetDatabase", "UserPresets"}) {
+        EXPECT_FALSE(fs::exists(vst3Data() / moved)) << moved;
+        EXPECT_FALSE(fs::exists(vst2Data() / moved)) << moved;
+    }
+    make({"install"});
+    expectUserFilesKept("an install after the move");
+}
+
+} // namespace
