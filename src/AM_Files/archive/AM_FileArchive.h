@@ -95,6 +95,7 @@ public:
     // The manifest's "title", or the archive's file name when it has none. Shown to the user as it is;
     // titleFileName makes a file name of it.
     std::string getTitle() const;
+    // Why the last call failed; after a failed open, words that follow "it" ("is not a plain file ...").
     const std::string& getLastError() const { return lastError; }
     // "" or, for a folder listed with its own name, that name and '/'.
     const std::string& getRootPrefix() const { return rootPrefix; }

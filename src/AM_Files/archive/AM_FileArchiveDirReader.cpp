@@ -82,9 +82,8 @@ bool Reader::open(const fs::path& path, bool includeRoot, const EntryFilter& fil
             listed.push_back({.name = name, .isDirectory = true});
         } else if (fs::is_regular_file(status)) {
             const std::uint64_t size = item.file_size(statusError);
-            listed.push_back({.name = name,
-                              .size = statusError ? 0 : size,
-                              .compressedSize = statusError ? 0 : size});
+            listed.push_back(
+                {.name = name, .size = statusError ? 0 : size, .compressedSize = statusError ? 0 : size});
         }
     }
     if (error) logDebug("ERROR: Could not list the folder {} - {}", folder, error.message());

@@ -459,10 +459,11 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
                 const std::string& problem = reader->getManifestProblem();
                 progress->setMessage(
                     problem.empty()
-                        ? formatMessage("could not install soundset: '{}' names no sub_product in its manifest",
-                                        reader->getPath())
-                        : formatMessage("could not install soundset: the manifest of '{}' {}", reader->getPath(),
-                                        problem));
+                        ? formatMessage(
+                              "could not install soundset: '{}' names no sub_product in its manifest",
+                              reader->getPath())
+                        : formatMessage("could not install soundset: the manifest of '{}' {}",
+                                        reader->getPath(), problem));
                 return false;
             }
             const std::vector<std::string> subProducts = reader->getStringList(ManifestKey::kSubProduct);

@@ -107,7 +107,7 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
     }
     auto records = readDirectory(file);
     if (!records) {
-        lastError = "its directory cannot be read";
+        lastError = "has no directory that can be read";
         logDebug("ERROR: Could not open archive {} - its directory cannot be read.", path);
         return refuse();
     }
@@ -125,7 +125,7 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
         if (needsLibzipName(record)) {
             const char* converted = libzip() != nullptr ? zip_get_name(archive, index, 0) : nullptr;
             if (converted == nullptr) {
-                lastError = formatMessage("the name of member {} cannot be read", index);
+                lastError = formatMessage("holds member {} whose name cannot be read", index);
                 return refuse();
             }
             raw = converted;
@@ -145,15 +145,16 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
             continue;
         }
         if (expandsTooFar(entry)) {
-            reject(formatMessage("archive '{}' holds member '{}' whose {} stored bytes declare {}, more than {} "
-                                 "times as many",
-                                 path, raw, entry.compressedSize, entry.size, kMaxExpansionRatio));
+            reject(
+                formatMessage("archive '{}' holds member '{}' whose {} stored bytes declare {}, more than {} "
+                              "times as many",
+                              path, raw, entry.compressedSize, entry.size, kMaxExpansionRatio));
             continue;
         }
         // Two members of one name: which one a tool reads differs from tool to tool, so what was checked
         // need not be what is installed.
         if (findEntry(entry.name) != nullptr) {
-            lastError = formatMessage("it lists '{}' twice", entry.name);
+            lastError = formatMessage("lists '{}' twice", entry.name);
             logDebug("ERROR: archive {} lists '{}' twice.", path, entry.name);
             return refuse();
         }
@@ -162,7 +163,7 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
         indices.push_back(index);
     }
     if (declared > kMaxArchiveBytes) {
-        lastError = formatMessage("its members declare {} bytes, more than the {} allowed", declared,
+        lastError = formatMessage("declares {} bytes in its members, more than the {} allowed", declared,
                                   kMaxArchiveBytes);
         logDebug("ERROR: archive {} declares {} bytes, more than the {} allowed.", path, declared,
                  kMaxArchiveBytes);
@@ -170,7 +171,7 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
     }
     // Members that share stored bytes can unpack a small file into any size, each within the limits.
     if (spansOverlap(directory)) {
-        lastError = "it holds members whose stored bytes overlap";
+        lastError = "holds members whose stored bytes overlap";
         logDebug("ERROR: archive {} holds members whose stored bytes overlap.", path);
         return refuse();
     }

@@ -36,7 +36,8 @@ public:
     // member over kMaxEntryBytes, and a member whose content does not match its declared size or CRC.
     Loaded loadEntry(std::string_view name) override;
     // Decompresses no more of the member than `maxBytes`; its CRC is checked only when that is all of it.
-    std::optional<std::vector<std::uint8_t>> loadEntryStart(std::string_view name, std::size_t maxBytes) override;
+    std::optional<std::vector<std::uint8_t>> loadEntryStart(std::string_view name,
+                                                            std::size_t maxBytes) override;
 
     // Where close and loadEntry write their messages instead of the debug log; null for the debug log.
     void setLogFile(std::FILE* file) { logFile = file; }

@@ -38,7 +38,8 @@ std::uint64_t readLittle(const std::uint8_t* at, int bytes) {
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.
 bool readAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
-    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(into, 1, size, file) == size;
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(into, 1, size, file) == size;
 }
 
 struct Directory {

@@ -477,13 +477,13 @@ void AM_ArchiveReceiver::selectAndInstallSoundset(AM_Linux_ViewMan& viewMan) {
                            auto receiver = std::make_unique<AM_ArchiveReceiver>(viewMan);
                            if (!receiver->checkArchiveFiles({*chosen})) {
                                const std::string& failure = receiver->getReadFailure();
-                               AM_Dialog::ask("Could not Install",
-                                              failure.empty()
-                                                  ? formatMessage("Soundarchive '{}' not compatible",
-                                                                  chosen->stem())
-                                                  : formatMessage("Soundarchive '{}' cannot be read: it {}.",
-                                                                  chosen->filename(), failure),
-                                              {"OK"}, 0, [](const std::string&) {});
+                               AM_Dialog::ask(
+                                   "Could not Install",
+                                   failure.empty()
+                                       ? formatMessage("Soundarchive '{}' not compatible", chosen->stem())
+                                       : formatMessage("Soundarchive '{}' cannot be read: it {}.",
+                                                       chosen->filename(), failure),
+                                   {"OK"}, 0, [](const std::string&) {});
                                return;
                            }
                            AM_ArchiveReceiver& installing = viewMan.setArchiveReceiver(std::move(receiver));

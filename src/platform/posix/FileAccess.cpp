@@ -112,7 +112,7 @@ std::string describeReadRefusal(int error) {
     case EFBIG:
         return "is too large";
     default:
-        return std::error_code(error, std::generic_category()).message();
+        return "cannot be opened - " + std::error_code(error, std::generic_category()).message();
     }
 }
 

@@ -36,8 +36,9 @@ FileStart readFileStart(const std::string& path, std::uint8_t* into, std::size_t
 // file chooser) is opened here or by the readers above. The stream belongs to the caller (fclose).
 std::FILE* openPlainFileForReading(const std::filesystem::path& path);
 
-// What a refusal of the readers above means, for a message: "is not a plain file (a pipe, a device or a
-// socket)" for EINVAL, "is a folder" for EISDIR, "is too large" for EFBIG, else the system's text.
+// What a refusal of the readers above means, as words that follow "it" in a message: "is not a plain file
+// (a pipe, a device or a socket)" for EINVAL, "is a folder" for EISDIR, "is too large" for EFBIG, else
+// "cannot be opened - " and the system's text.
 std::string describeReadRefusal(int error);
 
 // Opens the plain file at `path` for writing from its start, emptied, creating it (permissions 0666 less

@@ -10,8 +10,8 @@
 #include "AM_Files/archive/AM_FileArchiveKinds.h"
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
-#include "AudioModulesFrame/midi/AM_MidiPrograms.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/midi/AM_MidiPrograms.h"
 #include "presets/files/AM_TypeScanner.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
@@ -133,7 +133,8 @@ std::string shownName(std::string_view name) {
 std::optional<std::string> memberRefusal(const AM_FileArchive::Entry& entry) {
     if (holdsControlCharacter(entry.name)) return "its name holds a control character";
     if (entry.size > kMaxDroppedMemberBytes)
-        return fmt::format("it is larger than {} MiB, more than a preset holds", kMaxDroppedMemberBytes >> 20);
+        return fmt::format("it is larger than {} MiB, more than a preset holds",
+                           kMaxDroppedMemberBytes >> 20);
     return std::nullopt;
 }
 
@@ -151,8 +152,9 @@ bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, co
                   const DropRefusal& refuse, ArchiveCheck& check) {
     const std::string archiveName = reader.getPath().filename().string();
     if (reader.getEntries()->size() > kMaxDroppedMembers) {
-        refuse(kImportError, fmt::format("The ZIP archive '{}' holds {} members, more than the {} a drop takes.",
-                                         archiveName, reader.getEntries()->size(), kMaxDroppedMembers));
+        refuse(kImportError,
+               fmt::format("The ZIP archive '{}' holds {} members, more than the {} a drop takes.",
+                           archiveName, reader.getEntries()->size(), kMaxDroppedMembers));
         return false;
     }
     for (const std::string& rejection : reader.getRejections())
@@ -163,7 +165,8 @@ bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, co
             check.leftOut.push_back(fmt::format("'{}': {}", shownName(entry.name), *refusal));
             continue;
         }
-        const std::optional<std::vector<std::uint8_t>> start = reader.loadEntryStart(entry.name, kTypeScanBytes);
+        const std::optional<std::vector<std::uint8_t>> start =
+            reader.loadEntryStart(entry.name, kTypeScanBytes);
         if (!start) {
             check.leftOut.push_back(fmt::format("'{}': it cannot be read", shownName(entry.name)));
             continue;
@@ -190,9 +193,10 @@ bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, co
             check.presetDirectories.insert(up.generic_string());
     }
     if (!check.acceptedFiles.empty()) return true;
-    refuse(kImportError, check.leftOut.empty()
-                             ? std::string("Nothing to install.")
-                             : leftOutText(fmt::format("Nothing to install from '{}':", archiveName), check.leftOut));
+    refuse(kImportError,
+           check.leftOut.empty()
+               ? std::string("Nothing to install.")
+               : leftOutText(fmt::format("Nothing to install from '{}':", archiveName), check.leftOut));
     return false;
 }
 
@@ -403,15 +407,15 @@ bool unpackArchiveInto(std::vector<fs::path>& written, const fs::path& destinati
     if (!reader->open(archive, false, AM_FileArchive::keepAllEntries)) {
         logDropLine(
             fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.", archive.string()));
-        refuse(kImportError, fmt::format("The ZIP archive '{}' cannot be read: it {}.", archive.filename().string(),
-                                         reader->getLastError()));
+        refuse(kImportError, fmt::format("The ZIP archive '{}' cannot be read: it {}.",
+                                         archive.filename().string(), reader->getLastError()));
         return false;
     }
     ArchiveCheck check;
     if (!checkArchive(*reader, product, module, refuse, check)) return false;
     ArchiveExtraction(*reader, destination, archive, check, written).run();
     if (!check.leftOut.empty())
-        refuse(kImportError,
-               leftOutText(fmt::format("Not unpacked from '{}':", archive.filename().string()), check.leftOut));
+        refuse(kImportError, leftOutText(fmt::format("Not unpacked from '{}':", archive.filename().string()),
+                                         check.leftOut));
     return true;
 }
