@@ -129,15 +129,6 @@ std::string shownName(std::string_view name) {
     return shown;
 }
 
-// Why a file member is not even scanned, or nothing.
-std::optional<std::string> memberRefusal(const AM_FileArchive::Entry& entry) {
-    if (holdsControlCharacter(entry.name)) return "its name holds a control character";
-    if (entry.size > kMaxDroppedMemberBytes)
-        return fmt::format("it is larger than {} MiB, more than a preset holds",
-                           kMaxDroppedMemberBytes >> 20);
-    return std::nullopt;
-}
-
 // The members left out, one a line after `headline`, the first kNamedLeftOut named and the rest counted.
 std::string leftOutText(const std::string& headline, const std::vector<std::string>& leftOut) {
     std::string text = headline;
@@ -161,8 +152,9 @@ bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, co
         check.leftOut.push_back(rejection);
     for (const AM_FileArchive::Entry& entry : *reader.getEntries()) {
         if (entry.size == 0 || entry.isDirectory || isLeftOut(entry)) continue;
-        if (const std::optional<std::string> refusal = memberRefusal(entry)) {
-            check.leftOut.push_back(fmt::format("'{}': {}", shownName(entry.name), *refusal));
+        if (holdsControlCharacter(entry.name)) {
+            check.leftOut.push_back(
+                fmt::format("'{}': its name holds a control character", shownName(entry.name)));
             continue;
         }
         const std::optional<std::vector<std::uint8_t>> start =
@@ -182,6 +174,11 @@ bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, co
             return false;
         }
         if (!isAcceptedVerdict(verdict.code)) continue;
+        if (entry.size > kMaxDroppedMemberBytes) {
+            check.leftOut.push_back(fmt::format("'{}': it is larger than {} MiB, more than a preset holds",
+                                                shownName(entry.name), kMaxDroppedMemberBytes >> 20));
+            continue;
+        }
         check.acceptedBytes += entry.size;
         if (check.acceptedBytes > kMaxDroppedBytes) {
             refuse(kImportError, fmt::format("The presets of the ZIP archive '{}' hold more than {} GiB.",
