@@ -103,8 +103,9 @@ public:
     // pass the limits above, each as a text naming the member and the reason; tasks count them as errors.
     int getRejectedEntryCount() const { return static_cast<int>(rejections.size()); }
     const std::vector<std::string>& getRejections() const { return rejections; }
-    // Why the manifest was found but not read ("is larger than 1 MiB", "is malformed: ..."), or empty when
-    // it was read or is missing: a task that needs a key says the real cause, not the key's absence.
+    // Why the manifest was found but not read ("is larger than ... bytes", "is malformed - ...", "was
+    // refused: ..." when open left it out), or empty when it was read or is missing: a task that needs a key
+    // says the real cause, not the key's absence.
     const std::string& getManifestProblem() const { return manifestProblem; }
 
     // The member's first bytes, at most `maxBytes` of them, without reading (or decompressing) the rest;

@@ -253,7 +253,6 @@ bool readManifest(const std::uint8_t* data, std::size_t size, const fs::path& ar
 }
 
 bool Reader::readConfig() {
-    manifestProblem.clear();
     const std::string name = rootPrefix + kManifestName;
     // Its declared size first: a manifest past the limit is never loaded.
     if (const Entry* entry = findEntry(name); entry != nullptr && entry->size > kMaxManifestBytes) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "AM_Files/archive/AM_FileArchiveLog.h"
+#include "AM_Files/archive/AM_FileArchiveManifest.h"
 #include "AM_Files/archive/AM_FileArchiveZipDirectory.h"
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "platform/posix/FileAccess.h"
@@ -141,14 +142,22 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
             entry.isDirectory = true;
         }
         if (!isSafeEntryName(entry.name)) {
-            reject(formatMessage("archive '{}' holds a member outside its folder: '{}'", path, raw));
+            logDebug("ERROR: refused member '{}' of archive {}: its name leaves the archive's folder.", raw,
+                     path);
+            rejections.push_back(
+                formatMessage("archive '{}' holds a member outside its folder: '{}'", path, raw));
             continue;
         }
         if (expandsTooFar(entry)) {
-            reject(
-                formatMessage("archive '{}' holds member '{}' whose {} stored bytes declare {}, more than {} "
-                              "times as many",
-                              path, raw, entry.compressedSize, entry.size, kMaxExpansionRatio));
+            logDebug("ERROR: refused member '{}' of archive {}: {} bytes stored declare {}, more than {} "
+                     "times as many.",
+                     raw, path, entry.compressedSize, entry.size, kMaxExpansionRatio);
+            const std::string ratio =
+                formatMessage("whose {} stored bytes declare {}, more than {} times as many",
+                              entry.compressedSize, entry.size, kMaxExpansionRatio);
+            rejections.push_back(formatMessage("archive '{}' holds member '{}' {}", path, raw, ratio));
+            // The manifest refused: a task that needs its keys says so, not that a key is missing.
+            if (entry.name == kManifestName) manifestProblem = "was refused: it is the member " + ratio;
             continue;
         }
         // Two members of one name: which one a tool reads differs from tool to tool, so what was checked
@@ -189,11 +198,6 @@ zip_t* Reader::libzip() {
         archive = nullptr;
     }
     return archive;
-}
-
-void Reader::reject(std::string reason) {
-    logDebug("ERROR: refused a member: {}.", reason);
-    rejections.push_back(std::move(reason));
 }
 
 bool Reader::refuse() {

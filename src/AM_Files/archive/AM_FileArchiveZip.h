@@ -49,8 +49,6 @@ protected:
 private:
     // Discards the half-opened archive and everything listed; false, for open to answer.
     bool refuse();
-    // Leaves a member out, the reason kept for getRejections.
-    void reject(std::string reason);
     // The archive opened by libzip on first need (a member it alone can read, a name in the old DOS code
     // page); null when libzip cannot open it or lists other members than the directory read.
     zip_t* libzip();

@@ -236,17 +236,19 @@ TEST_F(SoundSetInstall, AnArchiveOfIgnoredMembersOnlyCouldNotBeInstalled) {
 // A manifest that is found but not read, and members refused as the archive opens, are reported by their
 // real cause.
 TEST_F(SoundSetInstall, RefusalsNameTheirRealCause) {
+    const std::string padded = manifest("Large", ", \"padding\": \"" + std::string(2 << 20, 'p') + "\"");
     const struct {
         const char* name;
         std::string manifest;
-        const char* member; // a Python expression of the second member's bytes, deflated
+        const char* manifestMethod; // how the manifest is stored
+        const char* member;         // a Python expression of the second member's bytes, deflated
         const char* message;
         const char* firstError;
     } cases[] = {
-        {"Large", manifest("Large", ", \"padding\": \"" + std::string(2 << 20, 'p') + "\""), "b'x'",
-         "is larger than 1048576 bytes (2097", ""},
-        {"Malformed", "{\"type\": \"ziv-soundset\", ", "b'x'", "is malformed - ", ""},
-        {"Bomb", manifest("Bomb"), "bytes(8 << 20)", "(copied 1,",
+        {"Large", padded, "ZIP_STORED", "b'x'", "is larger than 1048576 bytes (2097", ""},
+        {"Packed", padded, "ZIP_DEFLATED", "b'x'", "was refused: it is the member whose ", ""},
+        {"Malformed", "{\"type\": \"ziv-soundset\", ", "ZIP_DEFLATED", "b'x'", "is malformed - ", ""},
+        {"Bomb", manifest("Bomb"), "ZIP_DEFLATED", "bytes(8 << 20)", "(copied 1,",
          "holds member 'Presets/Wendelgram/Bomb/Bomb.h2p' whose "},
     };
     for (const auto& c : cases) {
@@ -254,8 +256,9 @@ TEST_F(SoundSetInstall, RefusalsNameTheirRealCause) {
         const fs::path config = writeFile(work.path / c.name, "config.json", c.manifest);
         int status = -1;
         run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + archive.string() +
-                "', 'w', zipfile.ZIP_DEFLATED); z.write('" + config.string() +
-                "', 'config.json'); z.writestr('Tunefiles/Good.tun', 'good'); "
+                "', 'w', zipfile.ZIP_DEFLATED); z.write('" + config.string() + "', 'config.json', zipfile." +
+                c.manifestMethod +
+                "); z.writestr('Tunefiles/Good.tun', 'good'); "
                 "z.writestr('Presets/Wendelgram/Bomb/Bomb.h2p', " +
                 c.member + "); z.close()\"",
             &status);

@@ -619,7 +619,7 @@ TEST(ArchiveReadingRefusals, TheStartOfAMemberIsReadWithoutTheRest) {
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     z.writestr("stored.bin", b"head" + b"x" * (1 << 20))
-    z.writestr("deflated.bin", b"head" + b"x" * (1 << 20), zipfile.ZIP_DEFLATED)
+    z.writestr("deflated.bin", b"head" + b"x" * (1 << 19), zipfile.ZIP_DEFLATED)
     z.writestr("short.bin", b"head")
 )",
            {archive.string()});

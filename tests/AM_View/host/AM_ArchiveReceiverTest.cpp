@@ -98,8 +98,11 @@ TEST(ArchiveReceiverChecks, WhatIsHandedToTheEditorIsLookedAtWithoutWaitingOrRea
     EXPECT_EQ(chooser.getReadFailure(), "is not a plain file (a pipe, a device or a socket)");
     EXPECT_FALSE(trap.blocks([&] {
         ArchiveDrag drag(*rig.viewMan, AM_Clipboard::kTypeSoundSet, {trap.path()});
-        EXPECT_EQ(drag.over(0).answer.actionText, "'%1' cannot be read");
-        EXPECT_EQ(rig.viewMan->getArchiveReceiver()->getDisplayName(), "Trap.ziv-soundset");
+        const AM_ArchiveReceiver* receiver = rig.viewMan->getArchiveReceiver();
+        ASSERT_NE(receiver, nullptr);
+        EXPECT_TRUE(receiver->isIncompatible());
+        EXPECT_EQ(receiver->getReadFailure(), "is not a plain file (a pipe, a device or a socket)");
+        EXPECT_EQ(receiver->getDisplayName(), "Trap.ziv-soundset");
     }));
 
     // 256 MiB that a read would have to go through (a sparse file: no disk is spent on it).
@@ -362,9 +365,11 @@ TEST_F(ArchiveReceiverLibrary, TheChooserInstallsTheChosenSet) {
     expectListShows("Chosen");
 }
 
-// A chosen file that is no archive, or a set of another product, is not installed: one box says so. A
-// cancelled chooser does nothing.
+// A chosen file that is no archive, or a set of another product, is not installed: one box says so, with
+// the reason when the file cannot be read (a FIFO is refused without waiting for a writer). A cancelled
+// chooser does nothing.
 TEST_F(ArchiveReceiverLibrary, AChosenFileThatCannotBeInstalledSaysSo) {
+    const FifoTrap trap(sets->path / "Trap.ziv-soundset");
     const fs::path broken = sets->path / "Broken.ziv-soundset";
     std::ofstream(broken, std::ios::binary) << "PK\x03\x04 not really an archive";
     const fs::path foreign =
@@ -373,14 +378,16 @@ TEST_F(ArchiveReceiverLibrary, AChosenFileThatCannotBeInstalledSaysSo) {
         std::optional<fs::path> chosen;
         const char* text;
     } cases[] = {
-        {broken, "Soundarchive 'Broken' not compatible"},
+        {broken, "Soundarchive 'Broken.ziv-soundset' cannot be read: it has no directory that can be read."},
+        {trap.path(), "Soundarchive 'Trap.ziv-soundset' cannot be read: it is not a plain file (a pipe, a "
+                      "device or a socket)."},
         {foreign, "Soundarchive 'Stranger' not compatible"},
         {std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
         ScriptedDialogProvider dialogs;
         dialogs.files.push_back(c.chosen);
-        viewMan().selectAndInstallSoundset();
+        EXPECT_FALSE(trap.blocks([&] { viewMan().selectAndInstallSoundset(); }));
         EXPECT_FALSE(viewMan().isArchiveTaskRunning());
         if (c.text == nullptr) {
             EXPECT_TRUE(dialogs.questions.empty());
