@@ -472,8 +472,8 @@ TEST(FolderArchiveReader, TheIncludeRootFlagPutsTheFolderFirstAndPrefixesEveryNa
     const Entry* empty = plain.findEntry("Presets/Wendelgram/empty.h2p");
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->isDirectory);
-    EXPECT_EQ(empty->crc32, 0u);
-    EXPECT_TRUE(empty->crcValid);
+    EXPECT_FALSE(empty->crcValid) << "a folder lists names and sizes only";
+    EXPECT_EQ(plain.entryCrc(*empty), std::optional<std::uint32_t>(0u));
 }
 
 TEST(ZipArchiveWriter, WritesAnArchiveTheZipToolsAcceptWithFoldersAndUtf8Names) {
