@@ -153,6 +153,20 @@ bool Reader::writeEntry(std::string_view name, std::FILE* file) {
     return false;
 }
 
+std::optional<std::vector<std::uint8_t>> Reader::loadEntryStart(std::string_view name, std::size_t maxBytes) {
+    const Loaded loaded = loadEntry(name);
+    if (!loaded) return std::nullopt;
+    const AM_FileView::Buffer::Impl* view = loaded->get();
+    if (view == nullptr) return std::vector<std::uint8_t>();
+    const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(view->size(), maxBytes));
+    return std::vector<std::uint8_t>(view->data(), view->data() + size);
+}
+
+std::optional<std::uint32_t> Reader::entryCrc(const Entry& entry) {
+    if (entry.crcValid) return entry.crc32;
+    return std::nullopt;
+}
+
 std::string Reader::getTitle() const {
     if (const auto title = getString("title")) return *title;
     // The name of "Set/" is "Set", as that of "Set".

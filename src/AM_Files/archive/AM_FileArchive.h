@@ -41,7 +41,7 @@ struct Entry {
     std::uint64_t size = 0;           // uncompressed bytes; 0 for a folder
     std::uint64_t compressedSize = 0; // as stored in a ZIP archive; equal to `size` in a folder archive
     std::uint32_t crc32 = 0;          // zlib's CRC-32 of the uncompressed bytes
-    bool crcValid = false;            // crc32 holds a stored or computed value
+    bool crcValid = false;            // crc32 holds the stored value (Reader::entryCrc reads it otherwise)
     bool isDirectory = false;         // a folder (a ZIP member named with a trailing '/'), not an empty file
 
     bool operator==(const Entry&) const = default;
@@ -95,12 +95,27 @@ public:
     // The manifest's "title", or the archive's file name when it has none. Shown to the user as it is;
     // titleFileName makes a file name of it.
     std::string getTitle() const;
+    // Why the last call failed; after a failed open, words that follow "it" ("is not a plain file ...").
     const std::string& getLastError() const { return lastError; }
     // "" or, for a folder listed with its own name, that name and '/'.
     const std::string& getRootPrefix() const { return rootPrefix; }
     // Members that open left out because their names would leave the archive's folder or their sizes
-    // pass the limits above; tasks count them as errors.
-    int getRejectedEntryCount() const { return rejectedEntries; }
+    // pass the limits above, each as a text naming the member and the reason; tasks count them as errors.
+    int getRejectedEntryCount() const { return static_cast<int>(rejections.size()); }
+    const std::vector<std::string>& getRejections() const { return rejections; }
+    // Why the manifest was found but not read ("is larger than ... bytes", "is malformed - ...", "was
+    // refused: ..." when open left it out), or empty when it was read or is missing: a task that needs a key
+    // says the real cause, not the key's absence.
+    const std::string& getManifestProblem() const { return manifestProblem; }
+
+    // The member's first bytes, at most `maxBytes` of them, without reading (or decompressing) the rest;
+    // nothing when it cannot be read. This one loads the member whole; readers that can stream override it.
+    virtual std::optional<std::vector<std::uint8_t>> loadEntryStart(std::string_view name,
+                                                                    std::size_t maxBytes);
+    // The member's CRC-32: the stored one, or, from a reader that overrides this, one read from the member
+    // when the listing has none (a folder lists names and sizes only, so that looking at a folder never
+    // reads its files). Nothing when it cannot be told.
+    virtual std::optional<std::uint32_t> entryCrc(const Entry& entry);
 
 protected:
     // Writes the member's bytes to the open `file`; false, with lastError set, when it cannot be read.
@@ -110,7 +125,8 @@ protected:
     std::filesystem::path archivePath;
     std::vector<Entry> entries;
     std::string lastError;
-    int rejectedEntries = 0;
+    std::vector<std::string> rejections;
+    std::string manifestProblem;
     // What the names of the archive's root members start with: the folder's own name and '/' when a
     // folder reader lists the folder itself, so that the manifest is read from the folder, never from the
     // folder around it.

@@ -10,6 +10,7 @@
 
 #include "AM_Files/archive/AM_FileArchiveLog.h"
 #include "AM_Files/fs/AM_PathUtils.h"
+#include "platform/posix/FileAccess.h"
 
 namespace AM_FileArchive::DIR {
 namespace {
@@ -23,23 +24,24 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The CRC-32 of a whole file, read in pieces (a file that changes meanwhile gives the CRC of what was
-// read); the CRC of no bytes when it cannot be read.
-std::uint32_t fileCrc(const fs::path& path) {
+// The CRC-32 of a whole plain file, read in pieces (a file that changes meanwhile gives the CRC of what
+// was read); nothing when it cannot be read.
+std::optional<std::uint32_t> fileCrc(const fs::path& path) {
     uLong crc = crc32(0, nullptr, 0);
-    const File file(AM_STD::openFileUtf8(path.c_str(), "rb"));
-    if (!file) return static_cast<std::uint32_t>(crc);
+    const File file(platform::openPlainFileForReading(path));
+    if (!file) return std::nullopt;
     std::vector<Bytef> chunk(kChunkBytes);
     std::size_t count = 0;
     while ((count = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0)
         crc = crc32(crc, chunk.data(), static_cast<uInt>(count));
+    if (std::ferror(file.get())) return std::nullopt;
     return static_cast<std::uint32_t>(crc);
 }
 
 // Copies `source` to `target`, which must not exist; the reason of a failure, or empty.
 std::string copyToNewFile(const fs::path& source, const fs::path& target) {
-    const File from(AM_STD::openFileUtf8(source.c_str(), "rb"));
-    if (!from) return std::strerror(errno);
+    const File from(platform::openPlainFileForReading(source));
+    if (!from) return platform::describeReadRefusal(errno);
     File to(AM_STD::openFileUtf8(target.c_str(), "wbx"));
     if (!to) return std::strerror(errno);
     std::string reason;
@@ -80,11 +82,8 @@ bool Reader::open(const fs::path& path, bool includeRoot, const EntryFilter& fil
             listed.push_back({.name = name, .isDirectory = true});
         } else if (fs::is_regular_file(status)) {
             const std::uint64_t size = item.file_size(statusError);
-            listed.push_back({.name = name,
-                              .size = statusError ? 0 : size,
-                              .compressedSize = statusError ? 0 : size,
-                              .crc32 = fileCrc(item.path()),
-                              .crcValid = true});
+            listed.push_back(
+                {.name = name, .size = statusError ? 0 : size, .compressedSize = statusError ? 0 : size});
         }
     }
     if (error) logDebug("ERROR: Could not list the folder {} - {}", folder, error.message());
@@ -105,6 +104,11 @@ Reader::Loaded Reader::loadEntry(std::string_view name) {
     auto view = std::make_unique<AM_FileView::FileMap::Impl>();
     if (!view->load(file)) return std::unique_ptr<AM_FileView::Buffer::Impl>();
     return std::unique_ptr<AM_FileView::Buffer::Impl>(std::move(view));
+}
+
+std::optional<std::uint32_t> Reader::entryCrc(const Entry& entry) {
+    if (entry.isDirectory || !isSafeEntryName(entry.name)) return std::nullopt;
+    return fileCrc(root / fs::path(entry.name));
 }
 
 bool Reader::extractEntry(std::string_view name, const fs::path& target) {

@@ -5,7 +5,8 @@
 namespace AM_FileArchive::DIR {
 
 // An unpacked archive: a folder on disk. Symbolic links inside it are not listed (their targets may lie
-// anywhere), nor anything but folders and plain files. Each file is read once at open for its CRC-32.
+// anywhere), nor anything but folders and plain files. Opening lists names and sizes only: no file is read
+// until a member is asked for, so that looking at a large folder (a drag over the editor) costs a walk.
 class Reader final : public AM_FileArchive::Reader {
 public:
     // With `includeRoot` the folder itself is the first entry and every name starts with its name.
@@ -17,6 +18,8 @@ public:
     Loaded loadEntry(std::string_view name) override;
     // Copies root/name to the target as a new file.
     bool extractEntry(std::string_view name, const std::filesystem::path& target) override;
+    // The CRC-32 of root/name, read in pieces when asked for.
+    std::optional<std::uint32_t> entryCrc(const Entry& entry) override;
 
 private:
     std::filesystem::path root;

@@ -131,7 +131,7 @@ void planFolder(InstallItem item, bool quiet, InstallPlan& plan) {
     plan.items.push_back(std::move(item));
 }
 
-void planFile(InstallItem item, const Entry& entry, bool quiet, std::int64_t rangeStart,
+void planFile(InstallItem item, Reader& reader, const Entry& entry, bool quiet, std::int64_t rangeStart,
               std::int64_t rangeEnd, InstallPlan& plan) {
     const fs::path destination = item.destination();
     std::error_code error;
@@ -142,7 +142,7 @@ void planFile(InstallItem item, const Entry& entry, bool quiet, std::int64_t ran
         if (written && *written >= rangeStart && *written <= rangeEnd && rangeEnd != 0)
             item.identical = true;
         else
-            item.identical = entry.crcValid && fileCrc(destination) == entry.crc32;
+            item.identical = reader.entryCrc(entry) == std::optional<std::uint32_t>(fileCrc(destination));
         if (!item.identical) ++plan.conflicts;
     }
     if (!item.identical) ++plan.toCopy;
@@ -388,7 +388,7 @@ InstallPlan buildInstallPlan(Reader& reader, bool quiet, const FolderMap& map,
         } else if (item.isFolder) {
             planFolder(std::move(item), quiet, plan);
         } else {
-            planFile(std::move(item), entry, quiet, rangeStart, rangeEnd, plan);
+            planFile(std::move(item), reader, entry, quiet, rangeStart, rangeEnd, plan);
         }
     }
     return plan;
@@ -496,19 +496,23 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
         std::size_t itemCount = 0;
         for (const auto& reader : readers) {
             if (!reader->hasUserData(ManifestKey::kSubProduct)) {
+                const std::string& problem = reader->getManifestProblem();
                 progress->setMessage(
-                    formatMessage("could not install soundset: '{}' names no sub_product in its manifest",
-                                  reader->getPath()));
+                    problem.empty()
+                        ? formatMessage(
+                              "could not install soundset: '{}' names no sub_product in its manifest",
+                              reader->getPath())
+                        : formatMessage("could not install soundset: the manifest of '{}' {}",
+                                        reader->getPath(), problem));
                 return false;
             }
             const std::vector<std::string> subProducts = reader->getStringList(ManifestKey::kSubProduct);
             const FolderMap map = FolderMap::resolve(names.maker, names.product, subProducts);
             const bool installNks = hasInstallNks(*reader, map, subProducts);
             const std::string title = reader->getTitle();
-            // Members whose names would leave their folder were refused when the archive was opened.
-            for (int refused = 0; refused < reader->getRejectedEntryCount(); ++refused)
-                countError(
-                    task, formatMessage("archive '{}' holds a member outside its folder", reader->getPath()));
+            // Members refused when the archive was opened, each with its reason.
+            for (const std::string& rejection : reader->getRejections())
+                countError(task, rejection);
             const auto [rangeStart, rangeEnd] = receiptRange(names, title);
             plans.push_back(
                 buildInstallPlan(*reader, quiet, map, task.changedModules, installNks, rangeStart, rangeEnd));
@@ -541,8 +545,14 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
             InstallOptions options{std::nullopt, task.decision, quiet, &task, progress.get()};
             if (backups && task.decision == static_cast<int>(ConflictDecision::Replace) && conflicts != 0)
                 options.backupFolder = makeBackupFolder(*backups, kBackupTag, title);
+            const int doneBefore = task.copiedFiles + task.unchangedFiles;
             executeInstallPlan(plans[i], reader, options);
             const std::int64_t finished = nowSeconds();
+            // A receipt says the set is installed: none for an install of which no file is in place.
+            if (task.copiedFiles + task.unchangedFiles == doneBefore) {
+                logDebug("nothing of '{}' was installed: no receipt is written.", title);
+                continue;
+            }
             writeInstallReceipt(
                 names.maker, names.product, names.subProduct,
                 manifestValue<std::uint32_t>(reader, ManifestKey::kMinProductVersion).value_or(0), title,

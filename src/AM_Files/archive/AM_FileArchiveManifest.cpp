@@ -225,7 +225,7 @@ std::optional<std::uint32_t> packVersion(std::string_view text) {
 }
 
 bool readManifest(const std::uint8_t* data, std::size_t size, const fs::path& archivePath,
-                  AM_UserDataMixIn& values) {
+                  AM_UserDataMixIn& values, std::string* problem) {
     try {
         const json document = parse(data, size);
         ManifestValues reader(document, archivePath, values);
@@ -241,20 +241,30 @@ bool readManifest(const std::uint8_t* data, std::size_t size, const fs::path& ar
         } else if (kind == kLocaleType) {
             reader.readLocale();
         } else {
+            if (problem != nullptr) *problem = formatMessage("names the unknown type '{}'", kind);
             return false;
         }
         return true;
     } catch (const std::exception& error) {
         logDebug("Error: config file malformed - {}", error.what());
+        if (problem != nullptr) *problem = formatMessage("is malformed - {}", error.what());
         return false;
     }
 }
 
 bool Reader::readConfig() {
-    const Loaded loaded = loadEntry(rootPrefix + kManifestName);
+    const std::string name = rootPrefix + kManifestName;
+    // Its declared size first: a manifest past the limit is never loaded.
+    if (const Entry* entry = findEntry(name); entry != nullptr && entry->size > kMaxManifestBytes) {
+        manifestProblem = formatMessage("is larger than {} bytes ({} bytes)", kMaxManifestBytes, entry->size);
+        logDebug("Error: config file of '{}' {}.", archivePath, manifestProblem);
+        return false;
+    }
+    const Loaded loaded = loadEntry(name);
     if (!loaded || !*loaded) return false;
     const AM_FileView::Buffer::Impl& view = **loaded;
-    return readManifest(view.data(), static_cast<std::size_t>(view.size()), archivePath, *this);
+    return readManifest(view.data(), static_cast<std::size_t>(view.size()), archivePath, *this,
+                        &manifestProblem);
 }
 
 void verifyManifestBytes(const std::uint8_t* data, std::size_t size, VerifyReport& report) {

@@ -50,9 +50,10 @@ constexpr char kLanguage[] = "language";
 std::optional<std::uint32_t> packVersion(std::string_view text);
 
 // Reads manifest bytes into `values`, logging every missing or ill-typed key ("Error:"/"Warning:" lines
-// naming `archivePath`). True when the manifest names a known type ("type" missing reads a sound set).
+// naming `archivePath`). True when the manifest names a known type ("type" missing reads a sound set);
+// otherwise the reason goes to `problem` when given ("is malformed - ...", "names the unknown type ...").
 bool readManifest(const std::uint8_t* data, std::size_t size, const std::filesystem::path& archivePath,
-                  AM_UserDataMixIn& values);
+                  AM_UserDataMixIn& values, std::string* problem = nullptr);
 
 // The strict check of the verify task: one information or problem line per key into the report.
 void verifyManifest(Reader& reader, VerifyReport& report);

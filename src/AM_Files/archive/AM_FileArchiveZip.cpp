@@ -6,7 +6,11 @@
 #include <exception>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "AM_Files/archive/AM_FileArchiveLog.h"
+#include "AM_Files/archive/AM_FileArchiveManifest.h"
 #include "AM_Files/archive/AM_FileArchiveZipDirectory.h"
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "platform/posix/FileAccess.h"
@@ -53,6 +57,31 @@ zip_t* openArchive(const fs::path& path, int flags) {
 
 namespace {
 
+// libzip on a second stream of the file that open checked (never the name again, which may name a FIFO by
+// now); libzip owns and closes the stream.
+zip_t* openOpenedArchive(std::FILE* checked, const fs::path& path) {
+    const int fd = ::fcntl(::fileno(checked), F_DUPFD_CLOEXEC, 0);
+    std::FILE* own = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (own == nullptr) {
+        if (fd >= 0) ::close(fd);
+        logDebug("ERROR: Could not open archive {} - {}", path, std::strerror(errno));
+        return nullptr;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_filep_create(own, 0, -1, &error);
+    zip_t* archive = source != nullptr ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (archive == nullptr) {
+        logDebug("ERROR: Could not open archive {} - {}", path, &error);
+        if (source != nullptr)
+            zip_source_free(source);
+        else
+            std::fclose(own);
+    }
+    zip_error_fini(&error);
+    return archive;
+}
+
 // Names libzip converts: without the UTF-8 flag a name that is not plain ASCII may be in the old DOS code
 // page.
 bool needsLibzipName(const DirectoryRecord& record) {
@@ -70,10 +99,18 @@ Reader::~Reader() {
 
 bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
     if (!archivePath.empty()) return false;
-    auto records = readDirectory(path);
-    if (!records) {
-        logDebug("ERROR: Could not open archive {} - its directory cannot be read.", path);
+    // Opened once, checked to be a plain file before a byte is read; every later read uses this file.
+    file = platform::openPlainFileForReading(path);
+    if (file == nullptr) {
+        lastError = platform::describeReadRefusal(errno);
+        logDebug("ERROR: Could not open archive {} - it {}.", path, lastError);
         return false;
+    }
+    auto records = readDirectory(file);
+    if (!records) {
+        lastError = "has no directory that can be read";
+        logDebug("ERROR: Could not open archive {} - its directory cannot be read.", path);
+        return refuse();
     }
     directory = std::move(*records);
     archivePath = path;
@@ -88,7 +125,10 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
         std::string raw = record.name;
         if (needsLibzipName(record)) {
             const char* converted = libzip() != nullptr ? zip_get_name(archive, index, 0) : nullptr;
-            if (converted == nullptr) return refuse();
+            if (converted == nullptr) {
+                lastError = formatMessage("holds member {} whose name cannot be read", index);
+                return refuse();
+            }
             raw = converted;
         }
         if (asksFilter && filter(fs::path(raw))) continue;
@@ -102,21 +142,28 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
             entry.isDirectory = true;
         }
         if (!isSafeEntryName(entry.name)) {
-            ++rejectedEntries;
             logDebug("ERROR: refused member '{}' of archive {}: its name leaves the archive's folder.", raw,
                      path);
+            rejections.push_back(
+                formatMessage("archive '{}' holds a member outside its folder: '{}'", path, raw));
             continue;
         }
         if (expandsTooFar(entry)) {
-            ++rejectedEntries;
             logDebug("ERROR: refused member '{}' of archive {}: {} bytes stored declare {}, more than {} "
                      "times as many.",
                      raw, path, entry.compressedSize, entry.size, kMaxExpansionRatio);
+            const std::string ratio =
+                formatMessage("whose {} stored bytes declare {}, more than {} times as many",
+                              entry.compressedSize, entry.size, kMaxExpansionRatio);
+            rejections.push_back(formatMessage("archive '{}' holds member '{}' {}", path, raw, ratio));
+            // The manifest refused: a task that needs its keys says so, not that a key is missing.
+            if (entry.name == kManifestName) manifestProblem = "was refused: it is the member " + ratio;
             continue;
         }
         // Two members of one name: which one a tool reads differs from tool to tool, so what was checked
         // need not be what is installed.
         if (findEntry(entry.name) != nullptr) {
+            lastError = formatMessage("lists '{}' twice", entry.name);
             logDebug("ERROR: archive {} lists '{}' twice.", path, entry.name);
             return refuse();
         }
@@ -125,12 +172,15 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
         indices.push_back(index);
     }
     if (declared > kMaxArchiveBytes) {
+        lastError = formatMessage("declares {} bytes in its members, more than the {} allowed", declared,
+                                  kMaxArchiveBytes);
         logDebug("ERROR: archive {} declares {} bytes, more than the {} allowed.", path, declared,
                  kMaxArchiveBytes);
         return refuse();
     }
     // Members that share stored bytes can unpack a small file into any size, each within the limits.
     if (spansOverlap(directory)) {
+        lastError = "holds members whose stored bytes overlap";
         logDebug("ERROR: archive {} holds members whose stored bytes overlap.", path);
         return refuse();
     }
@@ -140,7 +190,7 @@ bool Reader::open(const fs::path& path, bool, const EntryFilter& filter) {
 
 zip_t* Reader::libzip() {
     if (archive != nullptr || archivePath.empty()) return archive;
-    archive = openArchive(archivePath, 0);
+    archive = openOpenedArchive(file, archivePath);
     // libzip's index is the directory's order; an archive it reads otherwise is not read through it.
     if (archive != nullptr && zip_get_num_entries(archive, 0) != static_cast<zip_int64_t>(directory.size())) {
         logTo(logFile, "ERROR: zip archive `{}' lists other members for libzip.", archivePath);
@@ -153,10 +203,13 @@ zip_t* Reader::libzip() {
 bool Reader::refuse() {
     if (archive != nullptr) zip_discard(archive);
     archive = nullptr;
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
     archivePath.clear();
     entries.clear();
     indices.clear();
     directory.clear();
+    rejections.clear();
     return false;
 }
 
@@ -184,9 +237,8 @@ bool Reader::readMember(std::string_view name,
     }
     const std::size_t index = indices[static_cast<std::size_t>(entry - entries.data())];
     if (!isDirectlyReadable(directory[index])) return readThroughLibzip(name, *entry, index, sink);
-    if (file == nullptr) file = AM_STD::openFileUtf8(archivePath.c_str(), "rb");
-    std::string error = file == nullptr ? std::string(std::strerror(errno)) : std::string();
-    if (file != nullptr && readStoredMember(file, directory[index], sink, error)) return true;
+    std::string error;
+    if (readStoredMember(file, directory[index], sink, error)) return true;
     if (!error.empty())
         logTo(logFile, "ERROR: while loading file {} in zip archive `{}' - {}.", name, archivePath, error);
     return false;
@@ -239,6 +291,20 @@ Reader::Loaded Reader::loadEntry(std::string_view name) {
     });
     if (!read) return std::nullopt;
     return std::make_unique<AM_FileView::Buffered::Impl>(std::move(bytes));
+}
+
+std::optional<std::vector<std::uint8_t>> Reader::loadEntryStart(std::string_view name, std::size_t maxBytes) {
+    std::vector<std::uint8_t> bytes;
+    bool full = maxBytes == 0;
+    // The sink stops the read (and the inflation) once it holds enough.
+    const bool read = full || readMember(name, [&](const std::uint8_t* data, std::size_t size) {
+                          const std::size_t take = std::min(size, maxBytes - bytes.size());
+                          bytes.insert(bytes.end(), data, data + take);
+                          full = bytes.size() == maxBytes;
+                          return !full;
+                      });
+    if (!read && !full) return std::nullopt;
+    return bytes;
 }
 
 bool Reader::writeEntry(std::string_view name, std::FILE* file) {

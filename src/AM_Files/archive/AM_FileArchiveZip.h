@@ -23,7 +23,8 @@ public:
 
     // Lists every member that `filter` keeps, '\' in names read as '/', a folder member without its
     // trailing separator. Members whose names would leave the archive's folder, and members that expand
-    // past kMaxExpansionRatio, are left out and counted (getRejectedEntryCount). False when the file is no
+    // past kMaxExpansionRatio, are left out with their reasons (getRejections). False, with the reason in
+    // getLastError, when the path names no plain file (a FIFO is refused before anything is read), or no
     // ZIP archive whose central directory can be read whole, lists two members of one name (compared as
     // sameEntryName does, so "a/b", "a\b" and the folder "a/b/" are one name), has members whose stored
     // bytes overlap, or its members declare more than kMaxArchiveBytes in total. Reads the directory and
@@ -34,6 +35,9 @@ public:
     // Decompresses the member into memory. Nothing for a name the archive does not list (no message), a
     // member over kMaxEntryBytes, and a member whose content does not match its declared size or CRC.
     Loaded loadEntry(std::string_view name) override;
+    // Decompresses no more of the member than `maxBytes`; its CRC is checked only when that is all of it.
+    std::optional<std::vector<std::uint8_t>> loadEntryStart(std::string_view name,
+                                                            std::size_t maxBytes) override;
 
     // Where close and loadEntry write their messages instead of the debug log; null for the debug log.
     void setLogFile(std::FILE* file) { logFile = file; }
@@ -57,7 +61,7 @@ private:
                            const std::function<bool(const std::uint8_t*, std::size_t)>& sink);
 
     zip_t* archive = nullptr;
-    std::FILE* file = nullptr; // the archive, opened on the first direct read
+    std::FILE* file = nullptr; // the archive as open checked it; every read of it goes through here
     std::FILE* logFile = nullptr;
     std::vector<DirectoryRecord> directory;
     std::vector<std::size_t> indices; // each entry's record in the directory (libzip's index)

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "AM_Files/archive/AM_FileArchive.h"
 
 namespace AM_FileArchive::ZIP {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
@@ -39,11 +37,9 @@ std::uint64_t readLittle(const std::uint8_t* at, int bytes) {
 }
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.
-bool readAt(std::ifstream& file, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(offset));
-    file.read(reinterpret_cast<char*>(into), static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(file.gcount()) == size;
+bool readAt(std::FILE* file, std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+    return ::fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+           std::fread(into, 1, size, file) == size;
 }
 
 struct Directory {
@@ -54,7 +50,7 @@ struct Directory {
 
 // The end record closest to the file's end whose comment reaches the end exactly (or, failing that, any
 // end record); its position.
-std::optional<std::uint64_t> findEndRecord(std::ifstream& file, std::uint64_t fileSize) {
+std::optional<std::uint64_t> findEndRecord(std::FILE* file, std::uint64_t fileSize) {
     if (fileSize < kEndBytes) return std::nullopt;
     const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, kEndBytes + kMaxComment);
     std::vector<std::uint8_t> tail(static_cast<std::size_t>(tailSize));
@@ -69,7 +65,7 @@ std::optional<std::uint64_t> findEndRecord(std::ifstream& file, std::uint64_t fi
     return any;
 }
 
-std::optional<Directory> readDirectoryPlace(std::ifstream& file, std::uint64_t fileSize) {
+std::optional<Directory> readDirectoryPlace(std::FILE* file, std::uint64_t fileSize) {
     const auto end = findEndRecord(file, fileSize);
     if (!end) return std::nullopt;
     std::array<std::uint8_t, kEndBytes> record{};
@@ -125,14 +121,13 @@ void applyZip64Extra(const std::vector<std::uint8_t>& extra, bool sizeMarked, bo
 }
 
 // Reads the next `size` bytes; false when the file holds fewer.
-bool readNext(std::ifstream& file, char* into, std::size_t size) {
-    file.read(into, static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(file.gcount()) == size;
+bool readNext(std::FILE* file, char* into, std::size_t size) {
+    return std::fread(into, 1, size, file) == size;
 }
 
 // The record at the file's read position, which lies `room` bytes before the directory's end; the
 // position moves past it, `length` bytes on.
-std::optional<DirectoryRecord> readRecord(std::ifstream& file, std::uint64_t room, std::uint64_t& length) {
+std::optional<DirectoryRecord> readRecord(std::FILE* file, std::uint64_t room, std::uint64_t& length) {
     std::array<std::uint8_t, kRecordBytes> fixed{};
     if (room < kRecordBytes || !readNext(file, reinterpret_cast<char*>(fixed.data()), fixed.size()) ||
         readLittle(fixed.data(), 4) != kDirectorySignature)
@@ -153,8 +148,8 @@ std::optional<DirectoryRecord> readRecord(std::ifstream& file, std::uint64_t roo
     if (!readNext(file, record.name.data(), nameBytes) ||
         !readNext(file, reinterpret_cast<char*>(extra.data()), extra.size()))
         return std::nullopt;
-    file.ignore(static_cast<std::streamsize>(commentBytes));
-    if (static_cast<std::size_t>(file.gcount()) != commentBytes) return std::nullopt;
+    // The comment lies inside the directory, which lies inside the file.
+    if (::fseeko(file, static_cast<off_t>(commentBytes), SEEK_CUR) != 0) return std::nullopt;
     applyZip64Extra(extra, record.size == 0xffffffff, record.compressedSize == 0xffffffff,
                     record.localOffset == 0xffffffff, record);
     return record;
@@ -209,18 +204,16 @@ bool eachStoredPiece(std::FILE* file, std::uint64_t compressedSize,
 
 } // namespace
 
-std::optional<std::vector<DirectoryRecord>> readDirectory(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::error_code error;
-    const std::uint64_t fileSize = fs::file_size(path, error);
-    if (!file || error) return std::nullopt;
+std::optional<std::vector<DirectoryRecord>> readDirectory(std::FILE* file) {
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
     const auto directory = readDirectoryPlace(file, fileSize);
     if (!directory || directory->count > directory->size / kRecordBytes) return std::nullopt;
     std::vector<DirectoryRecord> records;
     records.reserve(static_cast<std::size_t>(directory->count));
     // One seek, then one sequential pass through the stream's buffer.
-    file.clear();
-    file.seekg(static_cast<std::streamoff>(directory->offset));
+    if (::fseeko(file, static_cast<off_t>(directory->offset), SEEK_SET) != 0) return std::nullopt;
     const std::uint64_t end = directory->offset + directory->size;
     std::uint64_t at = directory->offset;
     for (std::uint64_t index = 0; index < directory->count; ++index) {

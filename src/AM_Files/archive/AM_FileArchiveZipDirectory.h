@@ -27,9 +27,10 @@ struct DirectoryRecord {
     std::uint64_t localOffset = 0;    // where the member's local record starts
 };
 
-// The records in the directory's order (libzip's index order). Nothing when the end record or a
-// directory record cannot be read or is cut short.
-std::optional<std::vector<DirectoryRecord>> readDirectory(const std::filesystem::path& path);
+// The records in the directory's order (libzip's index order), read from the open `file` (a plain file:
+// platform::openPlainFileForReading). Nothing when it is no plain file, or the end record or a directory
+// record cannot be read or is cut short.
+std::optional<std::vector<DirectoryRecord>> readDirectory(std::FILE* file);
 
 // Whether any two records' stored bytes overlap: sorted by offset, each must start at or after the end of
 // the one before, its local record being at least the 30 bytes of a local header and its stored bytes long.

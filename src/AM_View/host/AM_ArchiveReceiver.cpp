@@ -203,8 +203,12 @@ bool AM_ArchiveReceiver::checkArchive(const fs::path& path, const ReaderFailureT
         logDebug(texts.noReader, path);
         return false;
     }
+    readFailure.clear();
     if (!reader->open(path, false, AM_FileArchive::keepAllEntries)) {
         logDebug(texts.notOpened, path);
+        readFailure = reader->getLastError();
+        displayName = path.filename().string();
+        if (!readFailure.empty()) logDebug("ERROR: archive '{}' {}.", path, readFailure);
         return false;
     }
     setDisplayName(*reader);
@@ -289,7 +293,7 @@ AM_DragDrop::DropAction AM_ArchiveReceiver::dragOver(AM_DragDrop::Session& sessi
     if (!evaluated) return action;
     action.insertText = displayName;
     if (incompatible) {
-        action.actionText = "'%1' not compatible";
+        action.actionText = readFailure.empty() ? "'%1' not compatible" : "'%1' cannot be read";
         return action;
     }
     action.actionText = !alternateDrop(session) ? "install '%1'" : packMode ? "pack '%1'" : "unpack '%1'";
@@ -472,10 +476,14 @@ void AM_ArchiveReceiver::selectAndInstallSoundset(AM_Linux_ViewMan& viewMan) {
                                return;
                            auto receiver = std::make_unique<AM_ArchiveReceiver>(viewMan);
                            if (!receiver->checkArchiveFiles({*chosen})) {
+                               const std::string& failure = receiver->getReadFailure();
                                AM_Dialog::ask(
                                    "Could not Install",
-                                   formatMessage("Soundarchive '{}' not compatible", chosen->stem()), {"OK"},
-                                   0, [](const std::string&) {});
+                                   failure.empty()
+                                       ? formatMessage("Soundarchive '{}' not compatible", chosen->stem())
+                                       : formatMessage("Soundarchive '{}' cannot be read: it {}.",
+                                                       chosen->filename(), failure),
+                                   {"OK"}, 0, [](const std::string&) {});
                                return;
                            }
                            AM_ArchiveReceiver& installing = viewMan.setArchiveReceiver(std::move(receiver));

@@ -68,6 +68,8 @@ public:
     bool isEvaluated() const { return evaluated; }
     bool isIncompatible() const { return incompatible; }
     const std::string& getDisplayName() const { return displayName; }
+    // Why the last archive checked could not be read ("is not a plain file ..."), or empty.
+    const std::string& getReadFailure() const { return readFailure; }
 
     // The editor's "Install Soundset..." action: a file chooser in the download folder, then the chosen
     // set checked and installed; nothing while a task or the preset scan runs, also when the chooser
@@ -109,6 +111,7 @@ private:
     bool evaluated = false;
     AM_Linux_ViewMan& viewMan;
     std::string displayName;
+    std::string readFailure;
     bool packMode = false;
     std::shared_ptr<AM_FileArchive::ThreadContext> context;
     std::shared_ptr<Question> question;

@@ -85,6 +85,37 @@ FileStart readFileStart(const std::string& path, std::uint8_t* into, std::size_t
     return start;
 }
 
+std::FILE* openPlainFileForReading(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    int error = ::fstat(fd, &status) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(status.st_mode)) error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
+    // Reads of a plain file never wait; the flag goes so that the stream behaves as any other.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    std::FILE* file = error == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (file == nullptr) {
+        if (error == 0) error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+std::string describeReadRefusal(int error) {
+    switch (error) {
+    case EINVAL:
+        return "is not a plain file (a pipe, a device or a socket)";
+    case EISDIR:
+        return "is a folder";
+    case EFBIG:
+        return "is too large";
+    default:
+        return "cannot be opened - " + std::error_code(error, std::generic_category()).message();
+    }
+}
+
 std::FILE* openOwnFileForWriting(const std::filesystem::path& path) {
     // Not emptied on open: what is there is looked at first, through the descriptor, and emptied only when
     // it is a file of one name. Non-blocking, so that a FIFO without a reader cannot hold the caller.

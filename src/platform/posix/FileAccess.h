@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -27,6 +28,18 @@ struct FileStart {
 };
 FileStart readFileStart(const std::string& path, std::uint8_t* into, std::size_t size, std::uint64_t maxBytes,
                         int folder = -1);
+
+// Opens the plain file at `path` for reading, without waiting in the open (a FIFO without a writer would
+// hold the caller for good) and without reading a byte of anything but a plain file: a FIFO, a device, a
+// socket or a folder is refused (null, errno EINVAL, EISDIR for a folder) by a look at what was opened,
+// never by a separate look at the name that a swap could outrun. Every path the user hands us (a drop, a
+// file chooser) is opened here or by the readers above. The stream belongs to the caller (fclose).
+std::FILE* openPlainFileForReading(const std::filesystem::path& path);
+
+// What a refusal of the readers above means, as words that follow "it" in a message: "is not a plain file
+// (a pipe, a device or a socket)" for EINVAL, "is a folder" for EISDIR, "is too large" for EFBIG, else
+// "cannot be opened - " and the system's text.
+std::string describeReadRefusal(int error);
 
 // Opens the plain file at `path` for writing from its start, emptied, creating it (permissions 0666 less
 // the umask) when missing. Never writes through another name: a symbolic link as the last element, a file

@@ -11,6 +11,7 @@
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_Files/fs/AM_PathUtils.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/midi/AM_MidiPrograms.h"
 #include "presets/files/AM_TypeScanner.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
@@ -87,12 +88,24 @@ std::string folderRefusal(int code) {
 
 // ---- Unpacking
 
-// What the check pass of an archive found: the folders that hold accepted files (every ancestor of
-// each), and the members of unknown type.
+// Bounds of a ZIP dropped on a folder, checked on the GUI thread before anything is written. The type scan
+// reads a member's first bytes only (a preset's header ends long before); a member larger than the engine
+// reads as a preset is no preset; the count and total keep the unpack short.
+constexpr std::size_t kTypeScanBytes = std::size_t{64} << 10;
+constexpr std::uint64_t kMaxDroppedMemberBytes = kMaxPresetFileBytes;
+constexpr std::size_t kMaxDroppedMembers = 100000;
+constexpr std::uint64_t kMaxDroppedBytes = std::uint64_t{2} << 30;
+// How many left-out members the message names; the rest are counted.
+constexpr std::size_t kNamedLeftOut = 8;
+
+// What the check pass of an archive found: the files it accepted, the folders that hold them (every
+// ancestor of each), and the members left out with their reasons (files of unknown type are left out
+// without one: an archive of presets may carry a read-me).
 struct ArchiveCheck {
-    int accepted = 0;
+    std::uint64_t acceptedBytes = 0;
+    std::set<std::string> acceptedFiles;
     std::set<std::string> presetDirectories;
-    std::set<std::string> skippedFiles;
+    std::vector<std::string> leftOut;
 };
 
 bool isLeftOut(const AM_FileArchive::Entry& entry) {
@@ -100,32 +113,87 @@ bool isLeftOut(const AM_FileArchive::Entry& entry) {
     return AM_FileArchive::isIgnoredEntry(entry.name) || AM_FileArchive::isIgnoredEntry(first);
 }
 
-// Checks every member; false (the user told) when the archive is refused.
+// A name with a newline, a tab or another control character is refused, as a rename refuses it.
+bool holdsControlCharacter(std::string_view name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+// The member's name as a message shows it: control characters as "?".
+std::string shownName(std::string_view name) {
+    std::string shown(name);
+    for (char& c : shown)
+        if (holdsControlCharacter(std::string_view(&c, 1))) c = '?';
+    return shown;
+}
+
+// The members left out, one a line after `headline`, the first kNamedLeftOut named and the rest counted.
+std::string leftOutText(const std::string& headline, const std::vector<std::string>& leftOut) {
+    std::string text = headline;
+    for (std::size_t index = 0; index < leftOut.size() && index < kNamedLeftOut; ++index)
+        text += "\n" + leftOut[index];
+    if (leftOut.size() > kNamedLeftOut) text += fmt::format("\nand {} more.", leftOut.size() - kNamedLeftOut);
+    return text;
+}
+
+// Checks every member by its first bytes; false (the user told) when the archive is refused whole.
 bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, const std::string& module,
                   const DropRefusal& refuse, ArchiveCheck& check) {
+    const std::string archiveName = reader.getPath().filename().string();
+    if (reader.getEntries()->size() > kMaxDroppedMembers) {
+        refuse(kImportError,
+               fmt::format("The ZIP archive '{}' holds {} members, more than the {} a drop takes.",
+                           archiveName, reader.getEntries()->size(), kMaxDroppedMembers));
+        return false;
+    }
+    for (const std::string& rejection : reader.getRejections())
+        check.leftOut.push_back(rejection);
     for (const AM_FileArchive::Entry& entry : *reader.getEntries()) {
         if (entry.size == 0 || entry.isDirectory || isLeftOut(entry)) continue;
-        AM_FileArchive::Reader::Loaded loaded = reader.loadEntry(entry.name);
-        if (!loaded || *loaded == nullptr) return false;
-        const std::string_view bytes(reinterpret_cast<const char*>((*loaded)->data()), (*loaded)->size());
+        if (holdsControlCharacter(entry.name)) {
+            check.leftOut.push_back(
+                fmt::format("'{}': its name holds a control character", shownName(entry.name)));
+            continue;
+        }
+        const std::optional<std::vector<std::uint8_t>> start =
+            reader.loadEntryStart(entry.name, kTypeScanBytes);
+        if (!start) {
+            check.leftOut.push_back(fmt::format("'{}': it cannot be read", shownName(entry.name)));
+            continue;
+        }
+        const std::string_view bytes(reinterpret_cast<const char*>(start->data()), start->size());
         const AM_Parser::DropVerdict verdict =
             AM_Parser::scanTypeFromData(entry.name, bytes, product, module, false, true);
-        if (isAcceptedVerdict(verdict.code)) {
-            ++check.accepted;
-            for (fs::path up = fs::path(entry.name).parent_path(); !up.empty(); up = up.parent_path())
-                check.presetDirectories.insert(up.generic_string());
-        } else if (verdict.code == 4) {
-            check.skippedFiles.insert(entry.name);
-        } else if (verdict.code == 1 || verdict.code == 2) {
+        if (verdict.code == 1 || verdict.code == 2) {
             refuse(kImportError,
                    verdict.code == 1
                        ? "Presets inside of the ZIP archive are designed for a different product."
                        : "Presets inside of the ZIP archive are designed for a different module.");
             return false;
         }
+        if (!isAcceptedVerdict(verdict.code)) continue;
+        if (entry.size > kMaxDroppedMemberBytes) {
+            check.leftOut.push_back(fmt::format("'{}': it is larger than {} MiB, more than a preset holds",
+                                                shownName(entry.name), kMaxDroppedMemberBytes >> 20));
+            continue;
+        }
+        check.acceptedBytes += entry.size;
+        if (check.acceptedBytes > kMaxDroppedBytes) {
+            refuse(kImportError, fmt::format("The presets of the ZIP archive '{}' hold more than {} GiB.",
+                                             archiveName, kMaxDroppedBytes >> 30));
+            return false;
+        }
+        check.acceptedFiles.insert(entry.name);
+        for (fs::path up = fs::path(entry.name).parent_path(); !up.empty(); up = up.parent_path())
+            check.presetDirectories.insert(up.generic_string());
     }
-    if (check.accepted > 0) return true;
-    refuse(kImportError, "Nothing to install.");
+    if (!check.acceptedFiles.empty()) return true;
+    refuse(kImportError,
+           check.leftOut.empty()
+               ? std::string("Nothing to install.")
+               : leftOutText(fmt::format("Nothing to install from '{}':", archiveName), check.leftOut));
     return false;
 }
 
@@ -135,7 +203,7 @@ bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, co
 class ArchiveExtraction {
 public:
     ArchiveExtraction(AM_FileArchive::Reader& reader, const fs::path& destination, const fs::path& archive,
-                      const ArchiveCheck& check, std::vector<fs::path>& written)
+                      ArchiveCheck& check, std::vector<fs::path>& written)
         : reader(reader), destination(destination), archive(archive), check(check), written(written) {}
 
     void run() {
@@ -156,7 +224,7 @@ private:
                 makeDirectory(first, rest);
             return;
         }
-        if (check.skippedFiles.count(entry.name)) return;
+        if (!check.acceptedFiles.count(entry.name)) return;
         if (rest.empty()) {
             extractTopLevelFile(entry, first);
             return;
@@ -224,6 +292,8 @@ private:
             !reader.extractEntry(entry.name, target)) {
             logDropLine(fmt::format("ERROR: could not copy file {}:{} to {}.", archive.string(), entry.name,
                                     target.string()));
+            check.leftOut.push_back(fmt::format("'{}': it could not be written - {}", shownName(entry.name),
+                                                reader.getLastError()));
             return false;
         }
         return true;
@@ -232,7 +302,7 @@ private:
     AM_FileArchive::Reader& reader;
     const fs::path& destination;
     const fs::path& archive;
-    const ArchiveCheck& check;
+    ArchiveCheck& check;
     std::vector<fs::path>& written;
     std::map<std::string, std::string> folderNames;
 };
@@ -328,15 +398,21 @@ bool unpackArchiveInto(std::vector<fs::path>& written, const fs::path& destinati
     const std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(archive);
     if (reader == nullptr) {
         logDropLine(fmt::format("ERROR: unpack failed, source path '{}' has no reader.", archive.string()));
+        refuse(kImportError, fmt::format("'{}' is no ZIP archive.", archive.filename().string()));
         return false;
     }
     if (!reader->open(archive, false, AM_FileArchive::keepAllEntries)) {
         logDropLine(
             fmt::format("ERROR: unpack failed, source path '{}' could not be loaded.", archive.string()));
+        refuse(kImportError, fmt::format("The ZIP archive '{}' cannot be read: it {}.",
+                                         archive.filename().string(), reader->getLastError()));
         return false;
     }
     ArchiveCheck check;
     if (!checkArchive(*reader, product, module, refuse, check)) return false;
     ArchiveExtraction(*reader, destination, archive, check, written).run();
+    if (!check.leftOut.empty())
+        refuse(kImportError, leftOutText(fmt::format("Not unpacked from '{}':", archive.filename().string()),
+                                         check.leftOut));
     return true;
 }

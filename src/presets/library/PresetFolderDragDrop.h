@@ -54,11 +54,14 @@ bool validateDroppedPresets(ModulePresetList& list, const AM_Clipboard::Item& it
 bool validateDroppedFolders(const std::vector<std::filesystem::path>& folders, const std::string& product,
                             const std::string& module, const DropRefusal& refuse);
 
-// Unpacks the presets of a ZIP archive into `destination`, after every member was checked (a preset of
-// another product or module refuses the whole archive, "Import Error"): files of unknown type, empty
-// members and folders without presets stay out, and a top-level folder or file whose name is taken gets
-// a numbered one ("Strings 2", "Pad 2.h2p"). Appends the new top-level folders and files to `written`.
-// False when nothing was unpacked.
+// Unpacks the presets of a ZIP archive into `destination`, after every member was checked by its first
+// bytes (a preset of another product or module refuses the whole archive, "Import Error"): files of
+// unknown type, empty members and folders without presets stay out, and a top-level folder or file whose
+// name is taken gets a numbered one ("Strings 2", "Pad 2.h2p"). A path that is no plain file (a FIFO),
+// an archive that cannot be read or passes the drop's bounds (members, total size) is refused with its
+// reason; members refused as the archive opened, named with a control character, larger than a preset
+// or that could not be written stay out and are named with their reasons in one box. Appends the new
+// top-level folders and files to `written`. False when nothing was unpacked.
 bool unpackArchiveInto(std::vector<std::filesystem::path>& written, const std::filesystem::path& destination,
                        const std::filesystem::path& archive, const std::string& product,
                        const std::string& module, const DropRefusal& refuse);

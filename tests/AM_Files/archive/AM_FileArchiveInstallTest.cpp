@@ -294,6 +294,59 @@ TEST_F(SoundSetInstall, AnArchiveOfIgnoredMembersOnlyCouldNotBeInstalled) {
     EXPECT_TRUE(run.result);
     EXPECT_EQ(run.progress->getMessage(),
               "could not install soundset (copied 0, unchanged 0, kept 0, errors 0)");
+    EXPECT_FALSE(AM_FileArchive::readInstallReceipt("zivo", "Wendelgram", "Empty"))
+        << "no receipt for an install of which nothing is in place";
+}
+
+// A manifest that is found but not read, and members refused as the archive opens, are reported by their
+// real cause.
+TEST_F(SoundSetInstall, RefusalsNameTheirRealCause) {
+    const std::string padded = manifest("Large", ", \"padding\": \"" + std::string(2 << 20, 'p') + "\"");
+    const struct {
+        const char* name;
+        std::string manifest;
+        const char* manifestMethod; // how the manifest is stored
+        const char* member;         // a Python expression of the second member's bytes, deflated
+        const char* message;
+        const char* firstError;
+    } cases[] = {
+        {"Large", padded, "ZIP_STORED", "b'x'", "is larger than 1048576 bytes (2097", ""},
+        {"Packed", padded, "ZIP_DEFLATED", "b'x'", "was refused: it is the member whose ", ""},
+        {"Malformed", "{\"type\": \"ziv-soundset\", ", "ZIP_DEFLATED", "b'x'", "is malformed - ", ""},
+        {"Bomb", manifest("Bomb"), "ZIP_DEFLATED", "bytes(8 << 20)", "(copied 1,",
+         "holds member 'Presets/Wendelgram/Bomb/Bomb.h2p' whose "},
+    };
+    for (const auto& c : cases) {
+        archive = work / (std::string(c.name) + ".ziv-soundset");
+        const fs::path config = writeFile(work.path / c.name, "config.json", c.manifest);
+        int status = -1;
+        run("python3 -c \"import zipfile; z = zipfile.ZipFile('" + archive.string() +
+                "', 'w', zipfile.ZIP_DEFLATED); z.write('" + config.string() + "', 'config.json', zipfile." +
+                c.manifestMethod +
+                "); z.writestr('Tunefiles/Good.tun', 'good'); "
+                "z.writestr('Presets/Wendelgram/Bomb/Bomb.h2p', " +
+                c.member + "); z.close()\"",
+            &status);
+        ASSERT_EQ(status, 0) << c.name;
+        const Run run = install();
+        EXPECT_NE(run.progress->getMessage().find(c.message), std::string::npos)
+            << c.name << ": " << run.progress->getMessage();
+        EXPECT_EQ(run.progress->getMessage().find("names no sub_product"), std::string::npos) << c.name;
+        EXPECT_NE(run.context->firstError.find(c.firstError), std::string::npos)
+            << c.name << ": " << run.context->firstError;
+        EXPECT_EQ(run.context->firstError.find("outside its folder"), std::string::npos) << c.name;
+    }
+}
+
+// An unpacked set lists names and sizes only; an install still tells an identical file by its content.
+TEST_F(SoundSetInstall, AnUnpackedSetIsComparedByContentOnlyWhereAFileExists) {
+    archive = work / "Dark Pads";
+    ASSERT_TRUE(install().result);
+    fs::remove(data / "Receipts/Dark Pads.json");
+    writeFile(userPresets() / "Bank", "Lead.h2p", "edited");
+    const Run again = install(static_cast<int>(ConflictDecision::Skip));
+    EXPECT_EQ(again.progress->getMessage(),
+              "soundset already installed (copied 0, unchanged 3, kept 1, errors 0)");
 }
 
 TEST_F(SoundSetInstall, EveryWayOutEndsTheTaskAndLeavesUserFilesWholeOrInTheBackup) {

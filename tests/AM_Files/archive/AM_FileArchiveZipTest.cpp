@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "AM_Files/archive/AM_FileArchiveDirReader.h"
+#include "AM_Files/archive/AM_FileArchiveKinds.h"
+#include "support/FifoTrap.h"
 #include "support/LogCapture.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
@@ -152,8 +154,14 @@ TEST(ZipArchiveReader, ListsAZipMadeArchiveAsPythonSeesItAndAsItsFolder) {
     auto dirEntries = byName(*dir.getEntries());
     for (auto& [entryName, entry] : dirEntries)
         entry.compressedSize = zipEntries.count(entryName) ? zipEntries.at(entryName).compressedSize : 0;
-    for (auto& [entryName, entry] : dirEntries)
-        if (entry.isDirectory) entry.crcValid = true, entry.crc32 = 0; // folders carry no CRC in a folder
+    // A folder lists names and sizes only; its files' CRCs are read when asked for.
+    for (auto& [entryName, entry] : dirEntries) {
+        EXPECT_FALSE(entry.crcValid) << entryName;
+        const std::optional<std::uint32_t> crc = dir.entryCrc(entry);
+        EXPECT_EQ(crc.has_value(), !entry.isDirectory) << entryName;
+        entry.crc32 = crc.value_or(0); // folders carry no CRC in a folder
+        entry.crcValid = true;
+    }
     auto zipCompared = zipEntries;
     for (auto& [entryName, entry] : zipCompared)
         if (entry.isDirectory) entry.crc32 = 0;
@@ -464,8 +472,8 @@ TEST(FolderArchiveReader, TheIncludeRootFlagPutsTheFolderFirstAndPrefixesEveryNa
     const Entry* empty = plain.findEntry("Presets/Wendelgram/empty.h2p");
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->isDirectory);
-    EXPECT_EQ(empty->crc32, 0u);
-    EXPECT_TRUE(empty->crcValid);
+    EXPECT_FALSE(empty->crcValid) << "a folder lists names and sizes only";
+    EXPECT_EQ(plain.entryCrc(*empty), std::optional<std::uint32_t>(0u));
 }
 
 TEST(ZipArchiveWriter, WritesAnArchiveTheZipToolsAcceptWithFoldersAndUtf8Names) {
@@ -572,3 +580,67 @@ TEST(ArchiveEntryNames, OnlyRelativeNamesThatStayInsideAreSafe) {
     EXPECT_TRUE(AM_FileArchive::sameEntryName("Presets\\a.h2p", "Presets//a.h2p/"));
     EXPECT_FALSE(AM_FileArchive::sameEntryName("Presets/A.h2p", "Presets/a.h2p"));
 }
+
+namespace {
+
+// ---- What the user hands us: anything but a plain archive is refused before a byte is read
+
+TEST(ArchiveReadingRefusals, AFifoNamedLikeAnArchiveIsRefusedAtOnceWithItsReason) {
+    TempFolder folder;
+    for (const char* name : {"Trap.zip", "Trap.ziv-soundset", "Trap.ziv-locale"}) {
+        const FifoTrap trap(folder / name);
+        const auto reader = AM_FileArchive::createReader(trap.path());
+        ASSERT_NE(reader, nullptr) << name;
+        bool opened = true;
+        EXPECT_FALSE(trap.blocks([&] {
+            opened = reader->open(trap.path(), false, AM_FileArchive::keepAllEntries);
+        })) << name
+            << " waited for a writer";
+        EXPECT_FALSE(opened) << name;
+        EXPECT_EQ(reader->getLastError(), "is not a plain file (a pipe, a device or a socket)") << name;
+    }
+    // A folder named like an archive is a folder, read as one; a manifest that is a FIFO is not read.
+    fs::create_directories(folder / "Set");
+    const FifoTrap manifest(folder / "Set/config.json");
+    AM_FileArchive::DIR::Reader dir;
+    bool opened = false;
+    EXPECT_FALSE(
+        manifest.blocks([&] { opened = dir.open(folder / "Set", false, AM_FileArchive::keepAllEntries); }));
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(dir.getEntries()->empty()) << "only folders and plain files are listed";
+}
+
+// The first bytes of a member without the rest: a member damaged past them still gives them, where the
+// whole member is refused by its CRC.
+TEST(ArchiveReadingRefusals, TheStartOfAMemberIsReadWithoutTheRest) {
+    TempFolder folder;
+    const fs::path archive = folder / "long.zip";
+    python(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    z.writestr("stored.bin", b"head" + b"x" * (1 << 20))
+    z.writestr("deflated.bin", b"head" + b"x" * (1 << 19), zipfile.ZIP_DEFLATED)
+    z.writestr("short.bin", b"head")
+)",
+           {archive.string()});
+    std::string bytes = readFileBytes(archive);
+    bytes[bytes.find(std::string(1000, 'x')) + (1 << 19)] = 'y'; // the stored member's middle
+    folder.write("long.zip", bytes);
+
+    AM_FileArchive::ZIP::Reader reader;
+    ASSERT_TRUE(reader.open(archive, false, AM_FileArchive::keepAllEntries));
+    LogCapture log;
+    EXPECT_FALSE(reader.loadEntry("stored.bin").has_value()) << "the whole member fails its CRC";
+    const auto start = reader.loadEntryStart("stored.bin", 64);
+    ASSERT_TRUE(start.has_value());
+    EXPECT_EQ(std::string(start->begin(), start->end()), "head" + std::string(60, 'x'));
+    const auto inflated = reader.loadEntryStart("deflated.bin", 6);
+    ASSERT_TRUE(inflated.has_value());
+    EXPECT_EQ(std::string(inflated->begin(), inflated->end()), "headxx");
+    const auto whole = reader.loadEntryStart("short.bin", 64);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(std::string(whole->begin(), whole->end()), "head");
+    EXPECT_FALSE(reader.loadEntryStart("missing.bin", 64).has_value());
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include "presets/library/PresetFolder.h"
 #include "support/ArchiveDrops.h"
 #include "support/BrowserEditor.h"
+#include "support/FifoTrap.h"
 #include "support/LogCapture.h"
 #include "support/SoundSetFixture.h"
 #include "support/TempFolder.h"
@@ -80,6 +81,52 @@ TEST(ArchiveReceiverChecks, CompatibilityWithTheRunningProduct) {
     EXPECT_FALSE(receiver.checkArchiveFolders({root / "plain"}));
     EXPECT_TRUE(log.contains("is not an archive.")) << log.text();
     EXPECT_TRUE(receiver.checkArchiveFolders({root / "Ours"}));
+}
+
+// Whatever is dragged over the editor or chosen to install is looked at without waiting and without
+// reading what it need not: a FIFO named like an archive is refused at once, with the reason the chooser's
+// box shows and the hover says; an unpacked set is judged by its names and sizes, not its bytes.
+TEST(ArchiveReceiverChecks, WhatIsHandedToTheEditorIsLookedAtWithoutWaitingOrReadingItsBytes) {
+    SoundSetFixture sets;
+    BasicViewManRig<AM_Linux_ViewMan> rig;
+    rig.viewMan->setArchiveProduct(kWendelgram);
+    const FifoTrap trap(sets.work / "Trap.ziv-soundset");
+    AM_ArchiveReceiver chooser(*rig.viewMan);
+    bool accepted = true;
+    EXPECT_FALSE(trap.blocks([&] { accepted = chooser.checkArchiveFiles({trap.path()}); }));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(chooser.getReadFailure(), "is not a plain file (a pipe, a device or a socket)");
+    EXPECT_FALSE(trap.blocks([&] {
+        ArchiveDrag drag(*rig.viewMan, AM_Clipboard::kTypeSoundSet, {trap.path()});
+        const AM_ArchiveReceiver* receiver = rig.viewMan->getArchiveReceiver();
+        ASSERT_NE(receiver, nullptr);
+        EXPECT_TRUE(receiver->isIncompatible());
+        EXPECT_EQ(receiver->getReadFailure(), "is not a plain file (a pipe, a device or a socket)");
+        EXPECT_EQ(receiver->getDisplayName(), "Trap.ziv-soundset");
+    }));
+
+    // 256 MiB that a read would have to go through (a sparse file: no disk is spent on it).
+    const fs::path set =
+        makeSoundSet(sets.work.path, "Large", manifestFor("Large", "Wendelgram", {"Wendelgram"}));
+    fs::create_directories(set.parent_path() / "Large/Samples");
+    const fs::path samples = set.parent_path() / "Large/Samples/Long.wav";
+    std::ofstream(samples).close();
+    fs::resize_file(samples, std::uint64_t{256} << 20);
+    // The bytes this process has read so far, from the kernel's count.
+    const auto bytesRead = [] {
+        std::ifstream io("/proc/self/io");
+        std::string key;
+        std::uint64_t value = 0;
+        while (io >> key >> value)
+            if (key == "rchar:") return value;
+        return std::uint64_t{0};
+    };
+    const std::uint64_t before = bytesRead();
+    {
+        ArchiveDrag drag(*rig.viewMan, AM_Clipboard::kTypeFolder, {set.parent_path() / "Large"});
+        EXPECT_FALSE(rig.viewMan->getArchiveReceiver()->isIncompatible());
+    }
+    EXPECT_LT(bytesRead() - before, std::uint64_t{16} << 20) << "the folder's files were read";
 }
 
 // A drag is evaluated once as it enters: of several archives the last one examined names the drag, and the
@@ -318,9 +365,11 @@ TEST_F(ArchiveReceiverLibrary, TheChooserInstallsTheChosenSet) {
     expectListShows("Chosen");
 }
 
-// A chosen file that is no archive, or a set of another product, is not installed: one box says so. A
-// cancelled chooser does nothing.
+// A chosen file that is no archive, or a set of another product, is not installed: one box says so, with
+// the reason when the file cannot be read (a FIFO is refused without waiting for a writer). A cancelled
+// chooser does nothing.
 TEST_F(ArchiveReceiverLibrary, AChosenFileThatCannotBeInstalledSaysSo) {
+    const FifoTrap trap(sets->path / "Trap.ziv-soundset");
     const fs::path broken = sets->path / "Broken.ziv-soundset";
     std::ofstream(broken, std::ios::binary) << "PK\x03\x04 not really an archive";
     const fs::path foreign =
@@ -329,14 +378,16 @@ TEST_F(ArchiveReceiverLibrary, AChosenFileThatCannotBeInstalledSaysSo) {
         std::optional<fs::path> chosen;
         const char* text;
     } cases[] = {
-        {broken, "Soundarchive 'Broken' not compatible"},
+        {broken, "Soundarchive 'Broken.ziv-soundset' cannot be read: it has no directory that can be read."},
+        {trap.path(), "Soundarchive 'Trap.ziv-soundset' cannot be read: it is not a plain file (a pipe, a "
+                      "device or a socket)."},
         {foreign, "Soundarchive 'Stranger' not compatible"},
         {std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
         ScriptedDialogProvider dialogs;
         dialogs.files.push_back(c.chosen);
-        viewMan().selectAndInstallSoundset();
+        EXPECT_FALSE(trap.blocks([&] { viewMan().selectAndInstallSoundset(); }));
         EXPECT_FALSE(viewMan().isArchiveTaskRunning());
         if (c.text == nullptr) {
             EXPECT_TRUE(dialogs.questions.empty());

@@ -671,7 +671,11 @@ TEST(PresetFileFolderDrops, ArchivesAreCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(library.rig.boxes,
               (std::vector<std::string>{
                   "Import Error|Presets inside of the ZIP archive are designed for a different product.",
-                  "Import Error|Nothing to install."}));
+                  "Import Error|Nothing to install.",
+                  "Import Error|The ZIP archive 'missing.zip' cannot be read: it cannot be opened - No such "
+                  "file or directory.",
+                  "Import Error|The ZIP archive 'broken.zip' cannot be read: it has no directory that can be "
+                  "read."}));
     EXPECT_EQ(library.padsTree(), before);
 }
 
