@@ -38,11 +38,13 @@ void AM_WindowsWindow::idle() {
     }
     int32_t owed = static_cast<int32_t>((time - nextTick) / kTickPeriod) + 1;
     if (owed > kMaxOwedTicks) {
-        // Long stalls are not made up: the clock restarts from now.
+        // Long stalls are not made up: the clock restarts from now, and the tick after this call's comes one
+        // period on, so that what changed meanwhile shows as soon as after any other tick.
         owed = kMaxOwedTicks;
-        nextTick = time;
+        nextTick = time + kTickPeriod;
+    } else {
+        nextTick += owed * kTickPeriod;
     }
-    nextTick += owed * kTickPeriod;
     for (int32_t i = 0; i < owed; ++i)
         viewMan->timerTick();
     tickCount += owed;
