@@ -264,7 +264,17 @@ void AM_VST3_Processor::flushOutputQueue(IParameterChanges* outputs) {
 
 void AM_VST3_Processor::parameterChanged(int32_t index, float value) {
     if (hostChange.isHostChange(index) || controllerChange.isHostChange(index)) return;
+    if (editorSetter.load(std::memory_order_relaxed) == std::this_thread::get_id()) return;
     outputQueue.push({index, value});
+}
+
+void AM_VST3_Processor::beginEditorSets() {
+    if (editorSetDepth++ == 0) editorSetter.store(std::this_thread::get_id(), std::memory_order_relaxed);
+}
+
+void AM_VST3_Processor::endEditorSets() {
+    if (editorSetDepth > 0 && --editorSetDepth == 0)
+        editorSetter.store(std::thread::id{}, std::memory_order_relaxed);
 }
 
 int32_t AM_VST3_Processor::engineCallback(int32_t code, int32_t value, void* user) {

@@ -233,6 +233,14 @@ void AM_VST3_ViewInterface::endHostEdit(int32_t index) {
     if (handler != nullptr && id >= 0) handler->endEdit(static_cast<ParamID>(id));
 }
 
+void AM_VST3_ViewInterface::beginEditorSets() {
+    if (owner != nullptr) owner->beginEditorSets();
+}
+
+void AM_VST3_ViewInterface::endEditorSets() {
+    if (owner != nullptr) owner->endEditorSets();
+}
+
 std::vector<uint8_t> AM_VST3_ViewInterface::getProgramChunk() {
     AM_AudioMan* engine = getAudioMan();
     if (engine == nullptr) return {};

@@ -176,8 +176,10 @@ public:
     // module, selected through "PCore" "SelMod" while the state is taken. Empty without an engine.
     std::vector<uint8_t> getModuleState(const char* moduleName);
     // Hands `state` to the engine (`mode` as the engine's setStateInfo takes it), for a module preset list
-    // with that module selected as getModuleState does, and shows the new values in the controls. Nothing
-    // without an engine or for an empty state.
+    // with that module selected as getModuleState does, tells the host of every value that changed (each as
+    // a gesture of its own, as view_setParameter does) and shows the new values in the controls. Every
+    // state the editor loads (init, a preset, an undo step, a paste) comes this way. Nothing without an
+    // engine or for an empty state.
     void setStateInfo(const std::vector<uint8_t>& state, const char* moduleName, int32_t mode);
     // The name of the tuning list, creating it (bound to `tuning`) on first use; "not applicable" without
     // one.
@@ -236,6 +238,11 @@ protected:
     // host. [GUI thread]
     virtual void beginHostEdit(int32_t) {}
     virtual void endHostEdit(int32_t) {}
+    // The editor sets engine values between these two calls (they nest), and tells the host of them itself:
+    // a host bridge whose engine reports every value set to its host as well (VST3's output changes) leaves
+    // these out there. [GUI thread]
+    virtual void beginEditorSets() {}
+    virtual void endEditorSets() {}
 
 private:
     // One value handed over by extern_setParameter: the last value and whether it waits.
@@ -257,6 +264,21 @@ private:
     void showEngineChanges();
     // Tells the host the editor's value inside a gesture, or as a gesture of its own outside one.
     void performForHost(int32_t index, const float* value);
+    // The engine's current value of every parameter with a float value (NaN for the others).
+    std::vector<float> engineValues();
+    // Tells the host of every parameter whose engine value differs from `before` (engineValues).
+    void performChangesForHost(const std::vector<float>& before);
+    // beginEditorSets until the scope ends.
+    class EditorSets {
+    public:
+        explicit EditorSets(AM_View_Interface& bridge) : bridge(bridge) { bridge.beginEditorSets(); }
+        ~EditorSets() { bridge.endEditorSets(); }
+        EditorSets(const EditorSets&) = delete;
+        EditorSets& operator=(const EditorSets&) = delete;
+
+    private:
+        AM_View_Interface& bridge;
+    };
     void updatePageAndLed(int32_t index, float value);
     int32_t findCoreParameter(const char* name);
     // Selects the module of the module preset list `moduleName` through "PCore" "SelMod" for a state

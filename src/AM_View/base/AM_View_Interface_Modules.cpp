@@ -133,8 +133,13 @@ void AM_View_Interface::setStateInfo(const std::vector<uint8_t>& state, const ch
         return;
     }
     const int32_t selector = selectStateModule(moduleName);
-    engine->setStateInfo(reinterpret_cast<const char*>(state.data()), static_cast<int32_t>(state.size()),
-                         mode);
+    const std::vector<float> before = engineValues();
+    {
+        const EditorSets sets(*this);
+        engine->setStateInfo(reinterpret_cast<const char*>(state.data()), static_cast<int32_t>(state.size()),
+                             mode);
+    }
+    performChangesForHost(before);
     deselectStateModule(selector);
     refreshAllControls();
 }
