@@ -1,12 +1,13 @@
 // What a VST3 host hears of the editor's edits, with the built bundle loaded as a host loads it and its
 // editor in a host window of our own under an X server the test starts: each edit reaches the host once,
 // through the component handler, whether the user drags a knob or the editor loads a whole state ("init" from
-// the header's menu, its undo and redo), and never once more as an output change of the next block; a value
-// typed into a knob keeps its sign, point and exponent, and none of its keys goes back to the host.
+// the header's menu, its undo and redo, a preset), and never once more as an output change of the next block;
+// a value typed into a knob keeps its sign, point and exponent, and none of its keys goes back to the host.
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -157,9 +158,9 @@ protected:
     SkinLayout skin; // where each control lies
 };
 
-// A drag, then "init" from the header's "..." menu, its undo and its redo (Alt+U, Alt+R): the host hears
-// each parameter an edit changes as one gesture, holds the plug-in's values after each, and the next block
-// reports none of them again.
+// A drag, then "init" from the header's "..." menu, its undo and its redo (Alt+U, Alt+R), and a preset the
+// header's arrow loads: the host hears each parameter an edit changes as one gesture, holds the plug-in's
+// values after each, and the next block reports none of them again.
 TEST_F(Vst3EditorEditsGui, EachEditOfTheEditorReachesTheHostOnceAndNeverAsAnOutputChange) {
     const vst3::ParamID regen = id("Delay", "Regen");
     const auto withAlt = [this](unsigned long keysym) {
@@ -170,6 +171,7 @@ TEST_F(Vst3EditorEditsGui, EachEditOfTheEditorReachesTheHostOnceAndNeverAsAnOutp
     const struct {
         const char* edit;
         std::function<void()> make;
+        bool changesRegen;
     } edits[] = {
         {"drag",
          [&] {
@@ -182,7 +184,8 @@ TEST_F(Vst3EditorEditsGui, EachEditOfTheEditorReachesTheHostOnceAndNeverAsAnOutp
                  host.moveTo(x, y - 8 * step);
              }
              host.button(1, false);
-         }},
+         },
+         true},
         {"init",
          [&] {
              int32_t x = 0, y = 0;
@@ -192,9 +195,22 @@ TEST_F(Vst3EditorEditsGui, EachEditOfTheEditorReachesTheHostOnceAndNeverAsAnOutp
              // "init" is the last entry of the menu a click opens.
              host.tap(XK_Up);
              host.tap(XK_Return);
-         }},
-        {"undo", [&] { withAlt(XK_u); }},
-        {"redo", [&] { withAlt(XK_r); }},
+         },
+         true},
+        {"undo", [&] { withAlt(XK_u); }, true},
+        {"redo", [&] { withAlt(XK_r); }, true},
+        {"preset load",
+         [&] {
+             // The arrow loads the factory bank's first preset once the library's first scan is done.
+             int32_t x = 0, y = 0;
+             skin.centre("NextPresetButton", x, y);
+             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             while (handler.journal.empty() && std::chrono::steady_clock::now() < limit) {
+                 host.click(x, y);
+                 pump(600); // apart by more than the double-click time
+             }
+         },
+         false},
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(e.edit);
@@ -202,9 +218,10 @@ TEST_F(Vst3EditorEditsGui, EachEditOfTheEditorReachesTheHostOnceAndNeverAsAnOutp
         handler.held.clear();
         e.make();
         pumpUntil([this] { frame.turn(); },
-                  [&] { return told(regen) && handler.journal.back().first == "end"; });
+                  [&] { return !handler.journal.empty() && handler.journal.back().first == "end"; });
         pump(200);
-        EXPECT_TRUE(told(regen)) << "Regeneration changed and the host was told";
+        EXPECT_FALSE(handler.held.empty()) << "the edit changed values and the host was told";
+        if (e.changesRegen) EXPECT_TRUE(told(regen)) << "Regeneration changed";
         EXPECT_TRUE(eachParameterOneGesture());
         EXPECT_TRUE(hostHoldsThePluginsValues());
         EXPECT_EQ(outputsOfNextBlock(), std::vector<vst3::ParamID>{}) << "told once, not again as an output";

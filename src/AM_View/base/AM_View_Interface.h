@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -181,6 +182,10 @@ public:
     // state the editor loads (init, a preset, an undo step, a paste) comes this way. Nothing without an
     // engine or for an empty state.
     void setStateInfo(const std::vector<uint8_t>& state, const char* moduleName, int32_t mode);
+    // Runs `load`, which hands the engine a whole state (a preset file, a host format's state, setStateInfo),
+    // and tells the host of every value that changed, each as a gesture of its own; false without an
+    // engine, else what `load` answers.
+    bool loadIntoEngine(const std::function<bool(AM_AudioMan&)>& load);
     // The name of the tuning list, creating it (bound to `tuning`) on first use; "not applicable" without
     // one.
     const char* getTuningName(const ParamInfo* tuning);
