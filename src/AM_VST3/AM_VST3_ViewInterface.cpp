@@ -233,8 +233,8 @@ void AM_VST3_ViewInterface::endHostEdit(int32_t index) {
     if (handler != nullptr && id >= 0) handler->endEdit(static_cast<ParamID>(id));
 }
 
-void AM_VST3_ViewInterface::beginEditorSets() {
-    if (owner != nullptr) owner->beginEditorSets();
+void AM_VST3_ViewInterface::beginEditorSets(int32_t index) {
+    if (owner != nullptr) owner->beginEditorSets(index);
 }
 
 void AM_VST3_ViewInterface::endEditorSets() {

@@ -90,7 +90,7 @@ protected:
     void tellHost(int32_t index, const float* value) override;
     void beginHostEdit(int32_t index) override;
     void endHostEdit(int32_t index) override;
-    void beginEditorSets() override;
+    void beginEditorSets(int32_t index) override;
     void endEditorSets() override;
 
 private:

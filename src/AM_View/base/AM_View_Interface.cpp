@@ -199,7 +199,7 @@ void AM_View_Interface::view_setParameter(int32_t index, const float* value) {
     // a knob at its default, opens no gesture of the host's.
     const bool changes = !hasFloatValue(*info) || getParameterValue(index, false) != *value;
     if (AM_AudioMan* engine = getAudioMan(); engine != nullptr) {
-        const EditorSets sets(*this);
+        const EditorSets sets(*this, index);
         if (hasFloatValue(*info))
             engine->setParameterValue(index, *value, false);
         else

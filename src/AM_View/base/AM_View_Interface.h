@@ -243,10 +243,11 @@ protected:
     // host. [GUI thread]
     virtual void beginHostEdit(int32_t) {}
     virtual void endHostEdit(int32_t) {}
-    // The editor sets engine values between these two calls (they nest), and tells the host of them itself:
-    // a host bridge whose engine reports every value set to its host as well (VST3's output changes) leaves
-    // these out there. [GUI thread]
-    virtual void beginEditorSets() {}
+    // The editor sets engine parameter `index` (-1: a whole state) between these two calls (they nest), and
+    // tells the host of it itself: a host bridge whose engine reports every value set to its host as well
+    // (VST3's output changes) leaves these out there. What the engine sets in turn on a single set (a
+    // parameter linked to it) is no set of the editor's. [GUI thread]
+    virtual void beginEditorSets(int32_t) {}
     virtual void endEditorSets() {}
 
 private:
@@ -276,7 +277,9 @@ private:
     // beginEditorSets until the scope ends.
     class EditorSets {
     public:
-        explicit EditorSets(AM_View_Interface& bridge) : bridge(bridge) { bridge.beginEditorSets(); }
+        EditorSets(AM_View_Interface& bridge, int32_t index) : bridge(bridge) {
+            bridge.beginEditorSets(index);
+        }
         ~EditorSets() { bridge.endEditorSets(); }
         EditorSets(const EditorSets&) = delete;
         EditorSets& operator=(const EditorSets&) = delete;

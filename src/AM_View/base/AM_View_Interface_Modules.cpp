@@ -148,7 +148,7 @@ bool AM_View_Interface::loadIntoEngine(const std::function<bool(AM_AudioMan&)>& 
     const std::vector<float> before = engineValues();
     bool loaded = false;
     {
-        const EditorSets sets(*this);
+        const EditorSets sets(*this, -1);
         loaded = load(*engine);
     }
     performChangesForHost(before);
