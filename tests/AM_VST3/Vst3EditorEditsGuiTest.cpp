@@ -221,7 +221,7 @@ TEST_F(Vst3EditorEditsGui, EachEditOfTheEditorReachesTheHostOnceAndNeverAsAnOutp
                   [&] { return !handler.journal.empty() && handler.journal.back().first == "end"; });
         pump(200);
         EXPECT_FALSE(handler.held.empty()) << "the edit changed values and the host was told";
-        if (e.changesRegen) EXPECT_TRUE(told(regen)) << "Regeneration changed";
+        EXPECT_TRUE(!e.changesRegen || told(regen)) << "Regeneration changed";
         EXPECT_TRUE(eachParameterOneGesture());
         EXPECT_TRUE(hostHoldsThePluginsValues());
         EXPECT_EQ(outputsOfNextBlock(), std::vector<vst3::ParamID>{}) << "told once, not again as an output";
