@@ -142,8 +142,13 @@ public:
     vst3::tresult notify(vst3::IMessage* message) override;
 
     // ---- AM_ParameterChangeListener [any thread]: queues the change for the next block's output, unless it
-    // is the host's own input parameter change being applied (AM_VST3_HostChangeMark).
+    // is the host's own input parameter change being applied (AM_VST3_HostChangeMark) or a set of the
+    // editor's, which the editor tells the host itself (begin, perform, end edit).
     void parameterChanged(int32_t index, float value) override;
+    // The editor sets parameter `index` (-1: a whole state) on the calling thread until the matching end
+    // (the calls nest; an inner whole state widens an outer single set). [UI thread]
+    void beginEditorSets(int32_t index);
+    void endEditorSets();
 
     // The engine's callback (code, value, this object). [any thread] Never calls the host.
     static int32_t engineCallback(int32_t code, int32_t value, void* user);
@@ -213,6 +218,11 @@ private:
     AM_VST3_OutputQueue outputQueue;
     AM_VST3_HostChangeMark hostChange;       // the audio thread's sets from the host's input changes
     AM_VST3_HostChangeMark controllerChange; // the edit controller's sets (setParamNormalized)
+    // The thread on which the editor is setting values (none outside beginEditorSets), the parameter it sets
+    // (-1: every one), and how deep.
+    std::atomic<std::thread::id> editorSetter{};
+    std::atomic<int32_t> editorSetIndex{-1};
+    int32_t editorSetDepth = 0; // [UI thread]
     bool cubase = false;
     // The name the host gives itself (IHostApplication, UTF-8), logged with the Cakewalk test at state loads.
     std::string hostApplicationName;

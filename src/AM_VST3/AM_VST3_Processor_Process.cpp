@@ -264,7 +264,25 @@ void AM_VST3_Processor::flushOutputQueue(IParameterChanges* outputs) {
 
 void AM_VST3_Processor::parameterChanged(int32_t index, float value) {
     if (hostChange.isHostChange(index) || controllerChange.isHostChange(index)) return;
+    if (editorSetter.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
+        const int32_t set = editorSetIndex.load(std::memory_order_relaxed);
+        if (set < 0 || set == index) return;
+    }
     outputQueue.push({index, value});
+}
+
+void AM_VST3_Processor::beginEditorSets(int32_t index) {
+    if (editorSetDepth++ == 0) {
+        editorSetIndex.store(index, std::memory_order_relaxed);
+        editorSetter.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    } else if (index < 0) {
+        editorSetIndex.store(-1, std::memory_order_relaxed);
+    }
+}
+
+void AM_VST3_Processor::endEditorSets() {
+    if (editorSetDepth > 0 && --editorSetDepth == 0)
+        editorSetter.store(std::thread::id{}, std::memory_order_relaxed);
 }
 
 int32_t AM_VST3_Processor::engineCallback(int32_t code, int32_t value, void* user) {

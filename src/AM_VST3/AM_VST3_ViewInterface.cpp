@@ -8,6 +8,7 @@
 #include "AM_VST3/AM_VST3_Factory.h"
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_View/host/AM_ArchiveReceiver.h"
+#include "AM_View/host/AM_EditorInput.h"
 #include "AM_View/host/AM_FxpImage.h"
 #include "AM_View/host/AM_PresetFileName.h"
 #include "AM_View/host/AM_VstPresetImage.h"
@@ -125,12 +126,12 @@ void AM_VST3_ViewInterface::detachRunLoop() {
     runLoop = nullptr;
 }
 
-int32_t AM_VST3_ViewInterface::editorKeyCode(int16_t keyCode) {
+int32_t AM_VST3_ViewInterface::editorKeyCode(char16 key, int16_t keyCode) {
     const int32_t low = keyCode & 0xFF;
     if (low >= kFirstAsciiKey) return low - 80;
     for (const KeyRow& row : kKeys)
         if (row.vst3 == keyCode) return row.code;
-    return 0;
+    return typedCharacterCode(key);
 }
 
 uint32_t AM_VST3_ViewInterface::editorModifiers(int16_t modifiers) {
@@ -141,10 +142,10 @@ uint32_t AM_VST3_ViewInterface::editorModifiers(int16_t modifiers) {
     return bits;
 }
 
-tresult AM_VST3_ViewInterface::onKeyDown(char16, int16_t keyCode, int16_t modifiers) {
+tresult AM_VST3_ViewInterface::onKeyDown(char16 key, int16_t keyCode, int16_t modifiers) {
     return hostGuarded("AM_VST3_ViewInterface::onKeyDown", kResultFalse, [&]() -> tresult {
-        return editor.keyDown(editorKeyCode(keyCode), editorModifiers(modifiers)) ? kResultTrue
-                                                                                  : kResultFalse;
+        return editor.keyDown(editorKeyCode(key, keyCode), editorModifiers(modifiers)) ? kResultTrue
+                                                                                       : kResultFalse;
     });
 }
 
@@ -230,6 +231,14 @@ void AM_VST3_ViewInterface::endHostEdit(int32_t index) {
     IComponentHandler* handler = owner != nullptr ? owner->getComponentHandler() : nullptr;
     const int32_t id = hostIdOf(index);
     if (handler != nullptr && id >= 0) handler->endEdit(static_cast<ParamID>(id));
+}
+
+void AM_VST3_ViewInterface::beginEditorSets(int32_t index) {
+    if (owner != nullptr) owner->beginEditorSets(index);
+}
+
+void AM_VST3_ViewInterface::endEditorSets() {
+    if (owner != nullptr) owner->endEditorSets();
 }
 
 std::vector<uint8_t> AM_VST3_ViewInterface::getProgramChunk() {

@@ -61,8 +61,9 @@ public:
 
     // ---- The bridge
     AM_AudioMan* getAudioMan() const override;
-    // The editor's key code of a VST3 key (0 for a key the editor does not use). [any thread]
-    static int32_t editorKeyCode(int16_t keyCode);
+    // The editor's key code of a VST3 key: its virtual key code through the table, else the printable ASCII
+    // character it types (a value being typed takes a minus or a point); 0 for any other. [any thread]
+    static int32_t editorKeyCode(vst3::char16 key, int16_t keyCode);
     // The editor's modifier bits of VST3 modifier flags. [any thread]
     static uint32_t editorModifiers(int16_t modifiers);
     // The current state as a VST program image ("CcnK" ... "FPCh"); empty without state.
@@ -89,6 +90,8 @@ protected:
     void tellHost(int32_t index, const float* value) override;
     void beginHostEdit(int32_t index) override;
     void endHostEdit(int32_t index) override;
+    void beginEditorSets(int32_t index) override;
+    void endEditorSets() override;
 
 private:
     void detachRunLoop();

@@ -1,7 +1,8 @@
 // The VST 2.4 editor in a host window of our own under an X server the test starts: the built library
 // loaded with the dynamic loader and driven through the editor opcodes only, as a host does; a value the
-// host sets shown at once, every kind of edit on our skin heard as one gesture, and the keys the editor does
-// not use handed back to the host.
+// host sets shown at once, every kind of edit on our skin heard as one gesture, a state the editor loads
+// heard as one edit per changed value, a typed value with its sign, and the keys the editor does not use
+// handed back to the host, also across a plain window the host puts between its own and ours.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "AM_VST/common/AM_VST_Edit.h"
 #include "AM_VST/common/AM_VST_Editor.h"
+#include "AM_VST/common/AM_VST_View_Interface.h"
+#include "AM_View/man/AM_AGG_ViewMan.h"
 #include "platform/posix/SharedLibrary.h"
+#include "platform/posix/TimerService.h"
 #include "platform/vst2/VstAbi.h"
+#include "product/Wendelgram_AudioMan.h"
 #include "support/ProductSkinSize.h"
 #include "support/Sanitizers.h"
 #include "support/SkinEdits.h"
@@ -30,10 +36,11 @@ struct HostState {
     bool canSizeWindow = true;
     std::vector<std::pair<intptr_t, intptr_t>> sizeRequests;
     std::vector<std::string> journal; // the edits: "begin N", "perform N", "end N"
+    std::vector<float> values;        // the values of the performs
 };
 HostState hostState;
 
-intptr_t editorHostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float) {
+intptr_t editorHostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     switch (opcode) {
     case vst2::audioMasterVersion:
         return 2400;
@@ -48,6 +55,7 @@ intptr_t editorHostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t va
         return 1;
     case vst2::audioMasterAutomate:
         hostState.journal.push_back("perform " + std::to_string(index));
+        hostState.values.push_back(opt);
         return 1;
     case vst2::audioMasterEndEdit:
         hostState.journal.push_back("end " + std::to_string(index));
@@ -107,7 +115,11 @@ TEST(Vst2EditorKeys, VirtualKeysMapThroughTheTableAndOthersThroughTheirCharacter
                  {0, vst2::VKEY_DOWN, 31},
                  {0, vst2::VKEY_F1, 'g'},
                  {0, vst2::VKEY_F5, 'h'},
-                 {'a', 0, 0},
+                 {'a', 0, 'a'},
+                 {'-', 0, '-'},
+                 {'.', 0, '.'},
+                 {' ', vst2::VKEY_SPACE, ' '},
+                 {0, vst2::VKEY_F6, 0},
                  {0, 45, 0},
                  {'x', 58, 'x'}};
     for (const auto& c : cases)
@@ -115,6 +127,36 @@ TEST(Vst2EditorKeys, VirtualKeysMapThroughTheTableAndOthersThroughTheirCharacter
     EXPECT_EQ(AM_VST_Editor::editorModifiers(vst2::MODIFIER_SHIFT | vst2::MODIFIER_COMMAND), 1u | 4u);
     EXPECT_EQ(AM_VST_Editor::editorModifiers(vst2::MODIFIER_ALTERNATE), 8u);
     EXPECT_EQ(AM_VST_Editor::editorModifiers(0), 0u) << "no complemented flags";
+}
+
+// Every state the editor loads (init from the header's menu, a preset, an undo step, a paste) goes through
+// the bridge's setStateInfo: the host hears each value it changes as one edit of its own, and nothing of the
+// values it leaves as they were.
+TEST(Vst2EditorState, AStateTheEditorLoadsTellsTheHostEachValueItChangesOnce) {
+    platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
+    hostState = HostState{};
+    AM_VST_Edit effect(&editorHostCallback, Wendelgram_AudioMan::kPluginID);
+    AM_VST_View_Interface bridge(effect);
+    AM_AGG_ViewMan viewMan(&bridge);
+    bridge.connectViewMan(&viewMan);
+    AM_AudioMan& engine = *effect.getEngine();
+    const ParamInfo* regen = engine.findParameter("Delay", "Regen");
+    ASSERT_NE(regen, nullptr);
+    const float saved = regen->minValue + (regen->maxValue - regen->minValue) * 0.25f;
+    engine.setParameterValue(regen->ParamID, saved, false);
+    const std::vector<uint8_t> state = bridge.getModuleState("Presets");
+    engine.setParameterValue(regen->ParamID, regen->maxValue, false);
+
+    hostState.journal.clear();
+    hostState.values.clear();
+    bridge.setStateInfo(state, nullptr, 0);
+    EXPECT_TRUE(isOneGesture(hostState.journal, regen->publishedIndex));
+    ASSERT_EQ(hostState.values.size(), 1u);
+    EXPECT_NEAR(hostState.values[0], regen->toNormalized(saved), 1e-6);
+
+    hostState.journal.clear();
+    bridge.setStateInfo(state, nullptr, 0);
+    EXPECT_TRUE(hostState.journal.empty()) << "a state that changes nothing tells nothing";
 }
 
 TEST_F(Vst2EditorGui, OpensIdlesClosesAndOpensAgainInTheHostsWindow) {
@@ -250,6 +292,95 @@ TEST_F(Vst2EditorGui, AfterAClickKeysTheEditorDoesNotUseGoBackToTheHost) {
         },
         [&] { return received.size() >= 2; });
     EXPECT_EQ(received, (std::vector<KeySym>{XK_space, XK_F6})) << "the digit is the knob's typing";
+    call(vst2::effEditClose);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+// A host that puts a plain window of its own between its toolkit's window and ours (Ardour embeds a VST 2.4
+// editor so) hears the keys the editor does not use at its toolkit's window, named as that window: a
+// toolkit drops key events of windows it does not know.
+TEST_F(Vst2EditorGui, KeysTheEditorDoesNotUseReachTheHostsWindowAcrossAPlainWindowBetween) {
+    const Window between = XCreateSimpleWindow(host.display, host.window, 0, 0, 1300, 700, 0, 0, 0);
+    XSelectInput(host.display, between, ExposureMask | ButtonPressMask | StructureNotifyMask);
+    XMapWindow(host.display, between);
+    XSelectInput(host.display, host.window, KeyPressMask | KeyReleaseMask);
+    XSync(host.display, False);
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, reinterpret_cast<void*>(between)), 1);
+    SkinLayout skin;
+    int32_t x = 0, y = 0;
+    skin.centre("Delay_Regen_Knob", x, y);
+    host.click(x, y);
+    idle(30);
+    for (unsigned long keysym : {XK_space, XK_2, XK_F6})
+        host.tap(keysym);
+    std::vector<KeySym> received;
+    pumpUntil(
+        [&] {
+            call(vst2::effEditIdle);
+            XEvent event;
+            while (XCheckTypedWindowEvent(host.display, host.window, KeyPress, &event))
+                received.push_back(XLookupKeysym(&event.xkey, 0));
+        },
+        [&] { return received.size() >= 2; });
+    EXPECT_EQ(received, (std::vector<KeySym>{XK_space, XK_F6})) << "the digit is the knob's typing";
+    call(vst2::effEditClose);
+    XDestroyWindow(host.display, between);
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+// A value typed into a knob keeps its sign, point and exponent, whether the keys reach our window or the
+// host hands them over with effEditKeyDown: the host hears the typed value as one gesture and none of the
+// keys come back to it.
+TEST_F(Vst2EditorGui, ATypedNegativeValueReachesTheHostWithItsSign) {
+    ASSERT_EQ(call(vst2::effEditOpen, 0, 0, parent()), 1);
+    XSelectInput(host.display, host.window, KeyPressMask | KeyReleaseMask);
+    SkinLayout skin;
+    const ParamInfo& gain = skin.parameter("Delay", "InG");
+    const int32_t index = skin.hostIndex("Delay", "InG");
+    int32_t x = 0, y = 0;
+    skin.centre("Delay_InG_Knob", x, y);
+    const struct {
+        const char* how;
+        float value;
+        std::function<void()> type;
+    } cases[] = {
+        {"keys on our window", -15.0f,
+         [&] {
+             for (unsigned long keysym : {XK_minus, XK_1, XK_period, XK_5, XK_e, XK_1, XK_Return})
+                 host.tap(keysym);
+         }},
+        {"the keypad's minus and Enter on our window", -6.0f,
+         [&] {
+             for (unsigned long keysym : {XK_KP_Subtract, XK_6, XK_KP_Enter})
+                 host.tap(keysym);
+         }},
+        {"effEditKeyDown", -6.0f,
+         [&] {
+             EXPECT_EQ(call(vst2::effEditKeyDown, '-', 0), 1);
+             EXPECT_EQ(call(vst2::effEditKeyDown, '6', 0), 1);
+             EXPECT_EQ(call(vst2::effEditKeyDown, 0, vst2::VKEY_RETURN), 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        effect->setParameter(effect, index, 0.5f);
+        idle(200); // apart by more than the double-click time
+        host.click(x, y);
+        idle(30);
+        hostState.journal.clear();
+        hostState.values.clear();
+        c.type();
+        const std::string end = "end " + std::to_string(index);
+        pumpUntil([&] { call(vst2::effEditIdle); },
+                  [&] { return !hostState.journal.empty() && hostState.journal.back() == end; });
+        idle(30);
+        EXPECT_TRUE(isOneGesture(hostState.journal, index));
+        ASSERT_FALSE(hostState.values.empty());
+        EXPECT_NEAR(hostState.values.back(), gain.toNormalized(c.value), 1e-5);
+        XEvent event;
+        EXPECT_FALSE(XCheckTypedWindowEvent(host.display, host.window, KeyPress, &event))
+            << "a key came back: " << XLookupKeysym(&event.xkey, 0);
+    }
     call(vst2::effEditClose);
     EXPECT_EQ(X11TestHost::errors, 0);
 }

@@ -1240,6 +1240,29 @@ TEST_F(ProcessorEditorGui, TheEditorTicksByElapsedTimeWhateverTheHostsIdleRate) 
     view->removed();
 }
 
+// A GUI thread that stalled for longer than the owed ticks cover (a host busy loading, a slow dialog) gets
+// those ticks at once, and the next one a period later: what the host changed meanwhile shows no later than
+// after any other tick.
+TEST_F(ProcessorEditorGui, AfterAStallTheNextTickComesOnePeriodLater) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+    AM_WindowsWindow* window = view->getEditor().getWindow();
+    AM_WindowsWindow::TimePoint time{};
+    window->setClock([&] { return time; });
+    view->getEditor().idle();
+    for (const auto stall :
+         {std::chrono::milliseconds(110), std::chrono::milliseconds(300), std::chrono::milliseconds(5000)}) {
+        time += stall;
+        const int64_t before = window->getTickCount();
+        view->getEditor().idle();
+        EXPECT_EQ(window->getTickCount() - before, AM_WindowsWindow::kMaxOwedTicks) << stall.count();
+        time += AM_WindowsWindow::kTickPeriod;
+        view->getEditor().idle();
+        EXPECT_EQ(window->getTickCount() - before, AM_WindowsWindow::kMaxOwedTicks + 1)
+            << "the tick one period after the stall, " << stall.count() << " ms";
+    }
+    view->removed();
+}
+
 TEST_F(ProcessorEditorGui, AnIdleEditorPaintsAndPresentsNothing) {
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
     // The exposure's delayed full redraw comes and goes first.

@@ -2,6 +2,7 @@
 
 #include "AM_VST/common/AM_VST_base.h"
 #include "AM_View/host/AM_ArchiveReceiver.h"
+#include "AM_View/host/AM_EditorInput.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/x11/X11ChildWindow.h"
 
@@ -71,7 +72,7 @@ int32_t AM_VST_Editor::editorKeyCode(int32_t character, int32_t virtualKey) {
     if (virtualKey > vst2::VKEY_EQUALS) return character;
     for (const KeyRow& row : kKeyRows)
         if (row.vst == virtualKey) return row.code;
-    return 0;
+    return typedCharacterCode(character);
 }
 
 uint32_t AM_VST_Editor::editorModifiers(int32_t flags) {

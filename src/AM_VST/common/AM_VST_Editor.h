@@ -27,8 +27,9 @@ public:
     intptr_t dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
     static bool handles(int32_t opcode);
 
-    // The editor's key code of a VST 2.4 key: virtual keys up to VKEY_EQUALS through the table (0 for
-    // those the editor does not use), any other through its character. [any thread]
+    // The editor's key code of a VST 2.4 key: virtual keys up to VKEY_EQUALS through the table, any other
+    // through its character, and a key outside the table through the printable ASCII character it types
+    // (a value being typed takes a minus or a point however the host hands it over); else 0. [any thread]
     static int32_t editorKeyCode(int32_t character, int32_t virtualKey);
     // The editor's modifier bits of VST 2.4 modifier flags. [any thread]
     static uint32_t editorModifiers(int32_t flags);

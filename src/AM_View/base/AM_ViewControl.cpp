@@ -496,6 +496,11 @@ bool AM_ViewControl::typeNumber(int32_t character, uint32_t modifiers, const Par
     TypingState& state = typing();
     if (isEnter(character)) {
         if (state.length() == 0) return false;
+        // A minus alone is the step down that the key makes on a parameter without negative values.
+        if (std::strcmp(state.buffer, "-") == 0) {
+            state.clear();
+            return stepTypedValue('-', modifiers, info);
+        }
         // Only a whole number text counts ("." or "1.2.3" is refused); one beyond the float range is infinite
         // and clamped like any other out of range.
         char* end = nullptr;
@@ -512,26 +517,39 @@ bool AM_ViewControl::typeNumber(int32_t character, uint32_t modifiers, const Par
         setValueFromUser(0, &position);
         return true;
     }
-    if (character == '+' || character == '-') {
-        const float* current = getValuePointer(0);
-        if (current == nullptr) {
-            if (character == '+') AM_STD::debugPrint("value is NULL");
-            return false;
-        }
-        const float step = (modifiers & kModifierFine) != 0 && info.kind() == ParamKind::Continuous ? 0.01f
-                           : (modifiers & kModifierCoarse) != 0                                     ? 10.0f
-                                                                                                    : 1.0f;
-        const float value = character == '+' ? std::min(*current + step, info.maxValue)
-                                             : std::max(*current - step, info.minValue);
-        const float position = applyCurve(0, 1, value);
-        setValueFromUser(0, &position);
-        return true;
+    if (!takesNumberCharacter(character, info)) {
+        if (character == '+' || character == '-') return stepTypedValue(character, modifiers, info);
+        return false;
     }
-    if (character != '.' && !(character >= '0' && character <= '9')) return false;
     state.append(character);
     state.active = true;
     publishTyping("Number", state.buffer);
     redraw();
+    return true;
+}
+
+// Digits and the decimal point begin a number and go on with it; while one is being typed, its signs and
+// its exponent ("-2.5", "1e-3") belong to it as well, and Enter reads it whole. A minus begins one only for
+// a parameter with negative values: elsewhere it steps the value down, as '+' steps it up.
+bool AM_ViewControl::takesNumberCharacter(int32_t character, const ParamInfo& info) {
+    if ((character >= '0' && character <= '9') || character == '.') return true;
+    if (typing().length() > 0) return character == '-' || character == '+' || lowerAscii(character) == 'e';
+    return character == '-' && info.minValue < 0;
+}
+
+bool AM_ViewControl::stepTypedValue(int32_t character, uint32_t modifiers, const ParamInfo& info) {
+    const float* current = getValuePointer(0);
+    if (current == nullptr) {
+        if (character == '+') AM_STD::debugPrint("value is NULL");
+        return false;
+    }
+    const float step = (modifiers & kModifierFine) != 0 && info.kind() == ParamKind::Continuous ? 0.01f
+                       : (modifiers & kModifierCoarse) != 0                                     ? 10.0f
+                                                                                                : 1.0f;
+    const float value = character == '+' ? std::min(*current + step, info.maxValue)
+                                         : std::max(*current - step, info.minValue);
+    const float position = applyCurve(0, 1, value);
+    setValueFromUser(0, &position);
     return true;
 }
 

@@ -593,6 +593,10 @@ private:
     bool restartTyping(int32_t character, uint32_t modifiers);
     bool typeChoice(int32_t character, uint32_t modifiers, const ParamInfo& info);
     bool typeNumber(int32_t character, uint32_t modifiers, const ParamInfo& info);
+    static bool takesNumberCharacter(int32_t character, const ParamInfo& info);
+    // '+' or '-': the value one step up or down (0.01 with the fine modifier on a continuous parameter, 10
+    // with the coarse one, else 1), within the range.
+    bool stepTypedValue(int32_t character, uint32_t modifiers, const ParamInfo& info);
     void publishTyping(const char* title, const char* text);
     // The section a preference description is kept in for this control; null when it has none.
     const char* preferenceSection(const PreferenceGUIInfo& description) const;

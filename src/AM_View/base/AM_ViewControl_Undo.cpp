@@ -120,10 +120,9 @@ bool AM_ViewControl_StateUndo::end() {
 void AM_ViewControl_StateUndo::restore(const Snapshot& snapshot) {
     AM_View_Interface* link = bridgeOf(host);
     if (link == nullptr) return;
-    // The list "Presets" is the plug-in's own: its state is the engine's whole state.
-    if (AM_AudioMan* engine = link->getAudioMan())
-        engine->setStateInfo(reinterpret_cast<const char*>(snapshot.state.data()),
-                             static_cast<int32_t>(snapshot.state.size()), 0);
+    // The list "Presets" is the plug-in's own: its state is the engine's whole state. The bridge tells the
+    // host of the values the step changes.
+    link->setStateInfo(snapshot.state, nullptr, 0);
     if (ModulePresetList* list = link->getModulePresetList(kPresetListName))
         list->setCurrentPreset(snapshot.presetName.c_str(), snapshot.presetExtension.c_str());
     host->requestInterfaceUpdate();

@@ -1,8 +1,10 @@
 #include "AM_View/base/AM_View_Interface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewControlHost.h"
@@ -196,10 +198,13 @@ void AM_View_Interface::view_setParameter(int32_t index, const float* value) {
     // A value the parameter has already is no edit for the host: the press that grabs a knob, or a reset of
     // a knob at its default, opens no gesture of the host's.
     const bool changes = !hasFloatValue(*info) || getParameterValue(index, false) != *value;
-    if (AM_AudioMan* engine = getAudioMan(); engine != nullptr && hasFloatValue(*info))
-        engine->setParameterValue(index, *value, false);
-    else if (engine != nullptr)
-        engine->setParameterValueComplex(index, value, static_cast<uint32_t>(info->maxValue));
+    if (AM_AudioMan* engine = getAudioMan(); engine != nullptr) {
+        const EditorSets sets(*this, index);
+        if (hasFloatValue(*info))
+            engine->setParameterValue(index, *value, false);
+        else
+            engine->setParameterValueComplex(index, value, static_cast<uint32_t>(info->maxValue));
+    }
     if (changes) performForHost(index, value);
     showInControls(index, value);
     if (AM_ViewControl_Port* first = connections[static_cast<std::size_t>(index) * kConnectionsPerParameter];
@@ -219,6 +224,22 @@ void AM_View_Interface::performForHost(int32_t index, const float* value) {
     if (!gesture.begun) beginHostEdit(index);
     gesture.begun = true;
     tellHost(index, value);
+}
+
+std::vector<float> AM_View_Interface::engineValues() {
+    std::vector<float> current(static_cast<std::size_t>(numParameters),
+                               std::numeric_limits<float>::quiet_NaN());
+    for (int32_t index = 0; index < numParameters; ++index)
+        if (const ParamInfo* info = getParameterInfo(index, false); info != nullptr && hasFloatValue(*info))
+            current[static_cast<std::size_t>(index)] = getParameterValue(index, false);
+    return current;
+}
+
+void AM_View_Interface::performChangesForHost(const std::vector<float>& before) {
+    const std::vector<float> after = engineValues();
+    for (std::size_t index = 0; index < after.size() && index < before.size(); ++index)
+        if (!std::isnan(after[index]) && after[index] != before[index])
+            performForHost(static_cast<int32_t>(index), &after[index]);
 }
 
 void AM_View_Interface::setParameterTouched(int32_t index, bool touched) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -176,9 +177,15 @@ public:
     // module, selected through "PCore" "SelMod" while the state is taken. Empty without an engine.
     std::vector<uint8_t> getModuleState(const char* moduleName);
     // Hands `state` to the engine (`mode` as the engine's setStateInfo takes it), for a module preset list
-    // with that module selected as getModuleState does, and shows the new values in the controls. Nothing
-    // without an engine or for an empty state.
+    // with that module selected as getModuleState does, tells the host of every value that changed (each as
+    // a gesture of its own, as view_setParameter does) and shows the new values in the controls. Every
+    // state the editor loads (init, a preset, an undo step, a paste) comes this way. Nothing without an
+    // engine or for an empty state.
     void setStateInfo(const std::vector<uint8_t>& state, const char* moduleName, int32_t mode);
+    // Runs `load`, which hands the engine a whole state (a preset file, a host format's state, setStateInfo),
+    // and tells the host of every value that changed, each as a gesture of its own; false without an
+    // engine, else what `load` answers.
+    bool loadIntoEngine(const std::function<bool(AM_AudioMan&)>& load);
     // The name of the tuning list, creating it (bound to `tuning`) on first use; "not applicable" without
     // one.
     const char* getTuningName(const ParamInfo* tuning);
@@ -236,6 +243,12 @@ protected:
     // host. [GUI thread]
     virtual void beginHostEdit(int32_t) {}
     virtual void endHostEdit(int32_t) {}
+    // The editor sets engine parameter `index` (-1: a whole state) between these two calls (they nest), and
+    // tells the host of it itself: a host bridge whose engine reports every value set to its host as well
+    // (VST3's output changes) leaves these out there. What the engine sets in turn on a single set (a
+    // parameter linked to it) is no set of the editor's. [GUI thread]
+    virtual void beginEditorSets(int32_t) {}
+    virtual void endEditorSets() {}
 
 private:
     // One value handed over by extern_setParameter: the last value and whether it waits.
@@ -257,6 +270,23 @@ private:
     void showEngineChanges();
     // Tells the host the editor's value inside a gesture, or as a gesture of its own outside one.
     void performForHost(int32_t index, const float* value);
+    // The engine's current value of every parameter with a float value (NaN for the others).
+    std::vector<float> engineValues();
+    // Tells the host of every parameter whose engine value differs from `before` (engineValues).
+    void performChangesForHost(const std::vector<float>& before);
+    // beginEditorSets until the scope ends.
+    class EditorSets {
+    public:
+        EditorSets(AM_View_Interface& bridge, int32_t index) : bridge(bridge) {
+            bridge.beginEditorSets(index);
+        }
+        ~EditorSets() { bridge.endEditorSets(); }
+        EditorSets(const EditorSets&) = delete;
+        EditorSets& operator=(const EditorSets&) = delete;
+
+    private:
+        AM_View_Interface& bridge;
+    };
     void updatePageAndLed(int32_t index, float value);
     int32_t findCoreParameter(const char* name);
     // Selects the module of the module preset list `moduleName` through "PCore" "SelMod" for a state

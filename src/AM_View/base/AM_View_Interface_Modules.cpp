@@ -133,10 +133,26 @@ void AM_View_Interface::setStateInfo(const std::vector<uint8_t>& state, const ch
         return;
     }
     const int32_t selector = selectStateModule(moduleName);
-    engine->setStateInfo(reinterpret_cast<const char*>(state.data()), static_cast<int32_t>(state.size()),
-                         mode);
+    loadIntoEngine([&](AM_AudioMan& target) {
+        target.setStateInfo(reinterpret_cast<const char*>(state.data()), static_cast<int32_t>(state.size()),
+                            mode);
+        return true;
+    });
     deselectStateModule(selector);
     refreshAllControls();
+}
+
+bool AM_View_Interface::loadIntoEngine(const std::function<bool(AM_AudioMan&)>& load) {
+    AM_AudioMan* engine = getAudioMan();
+    if (engine == nullptr) return false;
+    const std::vector<float> before = engineValues();
+    bool loaded = false;
+    {
+        const EditorSets sets(*this, -1);
+        loaded = load(*engine);
+    }
+    performChangesForHost(before);
+    return loaded;
 }
 
 bool AM_View_Interface::isModuleFlagged(const ModuleInfo* module) {

@@ -26,3 +26,10 @@ public:
 protected:
     ~AM_EditorInput() = default;
 };
+
+// The editor key code of a key that has no code of its own but types one printable ASCII character (a minus,
+// a decimal point, a digit of the keypad): that character, so that a value being typed into a control gets
+// it; 0 for anything else. [any thread]
+constexpr int32_t typedCharacterCode(int32_t character) {
+    return character >= ' ' && character < 127 ? character : 0;
+}

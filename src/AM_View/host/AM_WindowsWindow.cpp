@@ -38,11 +38,13 @@ void AM_WindowsWindow::idle() {
     }
     int32_t owed = static_cast<int32_t>((time - nextTick) / kTickPeriod) + 1;
     if (owed > kMaxOwedTicks) {
-        // Long stalls are not made up: the clock restarts from now.
+        // Long stalls are not made up: the clock restarts from now, and the tick after this call's comes one
+        // period on, so that what changed meanwhile shows as soon as after any other tick.
         owed = kMaxOwedTicks;
-        nextTick = time;
+        nextTick = time + kTickPeriod;
+    } else {
+        nextTick += owed * kTickPeriod;
     }
-    nextTick += owed * kTickPeriod;
     for (int32_t i = 0; i < owed; ++i)
         viewMan->timerTick();
     tickCount += owed;
@@ -141,11 +143,15 @@ bool AM_WindowsWindow::handleX11Event(const x11::X11Event& event) {
     case x11::X11EventKind::wheel:
         viewMan->inputMouseWheel(windowPoint(event.x, event.y), event.modifiers, event.wheelStep);
         break;
-    case x11::X11EventKind::keyDown:
+    case x11::X11EventKind::keyDown: {
         // A text field takes the typed characters; the key goes on only when nothing took them, and to the
         // host when the editor has no use for it either.
         if (event.text[0] != '\0' && viewMan->inputText(event.text)) return true;
-        return viewMan->inputKeyDown(event.keyCode, event.modifiers);
+        const int32_t code = event.keyCode != 0 || event.text[1] != '\0'
+                                 ? event.keyCode
+                                 : typedCharacterCode(static_cast<unsigned char>(event.text[0]));
+        return viewMan->inputKeyDown(code, event.modifiers);
+    }
     case x11::X11EventKind::windowGone:
         buttonDown = false;
         break;

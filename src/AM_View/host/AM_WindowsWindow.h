@@ -18,7 +18,8 @@ class AM_LinuxDragDrop;
 // window copies the painted rectangles; an exposure copies the buffer again, with the painted rectangles
 // of the same idle call in one present. The editor ticks every
 // kTickPeriod of elapsed time, however often the host calls idle (owed ticks are made up, at most
-// kMaxOwedTicks at once, so an animation runs at the same speed at 15 or 60 host calls a second); while a
+// kMaxOwedTicks at once, so an animation runs at the same speed at 15 or 60 host calls a second; a longer
+// stall of the GUI thread is not made up, and the tick after it comes one period on); while a
 // button is held, every move ticks at once, as the host's timer may starve during a drag.
 // [GUI thread] for everything.
 class AM_WindowsWindow final : public x11::X11EventSink {

@@ -9,22 +9,22 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 
+// The bridge tells the host of the values a load changes.
 bool AM_ViewMan::loadPresetIntoEngine(const std::filesystem::path& file, std::string& failure) {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (engine == nullptr) {
+    if (bridge == nullptr || bridge->getAudioMan() == nullptr) {
         failure = "no engine";
         return false;
     }
-    return engine->loadPreset(file, &failure);
+    return bridge->loadIntoEngine([&](AM_AudioMan& engine) { return engine.loadPreset(file, &failure); });
 }
 
 bool AM_ViewMan::loadPresetStateIntoEngine(std::string_view state, std::string& failure) {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (engine == nullptr) {
+    if (bridge == nullptr || bridge->getAudioMan() == nullptr) {
         failure = "no engine";
         return false;
     }
-    return engine->loadPresetState(state, &failure);
+    return bridge->loadIntoEngine(
+        [&](AM_AudioMan& engine) { return engine.loadPresetState(state, &failure); });
 }
 
 std::optional<float> AM_ViewMan::getCoreValue(const char* name) {

@@ -43,6 +43,30 @@ unsigned long channel(uint8_t value, unsigned long mask) {
     return ((static_cast<unsigned long>(value) * max + 127) / 255) << shift;
 }
 
+// How far up from the parent a passed key looks for a window that takes it.
+constexpr int kKeyReceiverDepth = 16;
+
+// The window a key we pass on goes to: the nearest of `parent` and its ancestors below the root on which a
+// client selected `mask`, the window the server's own propagation would deliver it to; `parent` when there
+// is none. The event must name that window: a toolkit takes only events of windows it knows, and drops
+// those of a plain window that a host put between its own and ours (as one embeds a VST 2.4 editor).
+Window keyReceiver(Display* display, Window parent, long mask) {
+    Window window = parent;
+    for (int depth = 0; depth < kKeyReceiverDepth; ++depth) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0) break;
+        if ((attributes.all_event_masks & mask) != 0) return window;
+        if ((attributes.do_not_propagate_mask & mask) != 0) break;
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, window, &root, &up, &children, &count) == 0) break;
+        if (children != nullptr) XFree(children);
+        if (up == 0 || up == root) break;
+        window = up;
+    }
+    return parent;
+}
+
 // Appends the UTF-8 bytes of `code` (a Unicode code point below 0x110000).
 void appendUtf8(uint32_t code, char* out, std::size_t& length) {
     if (code < 0x80) {
@@ -292,11 +316,12 @@ void X11ChildWindow::passKeyOn(const void* raw) {
     const bool fromHost = event.xkey.send_event != 0;
     if (keycode < impl->passedKeys.size()) impl->passedKeys.set(keycode, event.type == KeyPress && !fromHost);
     if (gone || fromHost) return;
-    event.xkey.window = impl->parent;
-    event.xkey.subwindow = window;
+    const long mask = event.type == KeyPress ? KeyPressMask : KeyReleaseMask;
     X11ErrorTrap trap(impl->display);
-    XSendEvent(impl->display, impl->parent, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask,
-               &event);
+    const Window receiver = keyReceiver(impl->display, impl->parent, mask);
+    event.xkey.window = receiver;
+    event.xkey.subwindow = window;
+    XSendEvent(impl->display, receiver, True, mask, &event);
     XFlush(impl->display);
 }
 

@@ -64,14 +64,14 @@ struct X11Rect {
 
 // Our window inside a host's: one X connection of its own (so nothing of ours runs on the host's), a child
 // window of `parent` with _XEMBED_INFO, input from buttons, wheel, motion, keys and focus (a press takes
-// the keyboard focus; a key press the sink does not use, and its release, go on to `parent`, unless a client
-// sent it to us: the host forwarding its own keys), and
-// presentation of rectangles of a 32-bit B, G, R, A buffer through shared memory (MIT-SHM) when the server
-// offers it, otherwise XPutImage; a visual other than 24/32-bit TrueColor in B, G, R order is converted pixel
-// by pixel. Every call on the host's window or ours runs inside an X error trap: the host may destroy its
-// window before it tells us. When our window is destroyed with its parent, the sink hears windowGone and
-// every later call does nothing on the server. The destructor leaves nothing behind: window, image, shared
-// memory and connection. [GUI thread] for everything; never blocks on the server except for the
+// the keyboard focus; a key press the sink does not use, and its release, go on to `parent`, or to the
+// nearest ancestor of it that takes keys, unless a client sent it to us: the host forwarding its own keys),
+// and presentation of rectangles of a 32-bit B, G, R, A buffer through shared memory (MIT-SHM) when the
+// server offers it, otherwise XPutImage; a visual other than 24/32-bit TrueColor in B, G, R order is
+// converted pixel by pixel. Every call on the host's window or ours runs inside an X error trap: the host may
+// destroy its window before it tells us. When our window is destroyed with its parent, the sink hears
+// windowGone and every later call does nothing on the server. The destructor leaves nothing behind: window,
+// image, shared memory and connection. [GUI thread] for everything; never blocks on the server except for the
 // round trips of the traps.
 class X11ChildWindow {
 public:
@@ -124,7 +124,8 @@ private:
     struct Impl;
     explicit X11ChildWindow(std::unique_ptr<Impl> impl);
     void translate(void* event);
-    // Sends the key event `event` on to the parent window, the host's.
+    // Sends the key event `event` on to the host: to the parent window or the nearest ancestor that takes
+    // keys.
     void passKeyOn(const void* event);
     bool filtered(void* event);
     void releaseImage();

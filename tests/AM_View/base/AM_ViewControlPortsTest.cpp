@@ -152,6 +152,57 @@ TEST(ViewControlPorts, TypedNumbersAreLimitedToTheRange) {
     EXPECT_EQ(rig.engineValue("Int"), 0.0f) << "a coarse step stops at the minimum";
 }
 
+// Every key a typed number uses belongs to it once it is begun: a sign, the decimal point, an exponent and
+// its sign. A minus begins a number only where the parameter has negative values; elsewhere, and alone,
+// it is the step down.
+TEST(ViewControlPorts, TypedNumbersTakeTheirSignPointAndExponent) {
+    const struct {
+        const char* typed;
+        float value;       // the engine's value after Enter
+        const char* shown; // the typed text as the control published it before Enter
+    } cases[] = {
+        {"-6", -6.0f, "Number:-6"},        {"-2.5", -2.5f, "Number:-2.5"},
+        {"1e1", 10.0f, "Number:1E1"},      {"25e-1", 2.5f, "Number:25E-1"},
+        {"-1e+1", -10.0f, "Number:-1E+1"}, {"-30", -24.0f, "Number:-30"}, // limited to the range
+        {"3-", 0.0f, "Number:3-"},                                        // refused whole: the value stays
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ControlRig rig({{"Gain", ParamKind::Continuous, -24, 24, 0.5f}});
+        TestControl* knob = rig.add({10, 10, 40, 40});
+        knob->connectParameterPort(0, rig.parameter("Gain"));
+        const float start = 0.0f;
+        rig.bridge.view_setParameter(rig.parameter("Gain")->ParamID, &start);
+        for (const char* p = c.typed; *p != '\0'; ++p)
+            // Letters reach a control upper case from the editor's window.
+            EXPECT_TRUE(knob->keyDown(*p == 'e' ? 'E' : *p, 0)) << *p;
+        EXPECT_EQ(rig.host.published.back(), c.shown);
+        EXPECT_TRUE(knob->keyDown(13, 0));
+        EXPECT_NEAR(rig.engineValue("Gain"), c.value, 1e-4);
+    }
+
+    ControlRig rig(
+        {{"Gain", ParamKind::Continuous, -24, 24, 0.5f}, {"Int", ParamKind::Integer, 0, 10, 0.5f}});
+    TestControl* gain = rig.add({10, 10, 40, 40});
+    gain->connectParameterPort(0, rig.parameter("Gain"));
+    const float five = 5.0f;
+    rig.bridge.view_setParameter(rig.parameter("Gain")->ParamID, &five);
+    EXPECT_TRUE(gain->keyDown('-', 0));
+    EXPECT_NEAR(rig.engineValue("Gain"), 5.0f, 1e-4) << "the minus waits for the number it begins";
+    EXPECT_TRUE(gain->keyDown(13, 0));
+    EXPECT_NEAR(rig.engineValue("Gain"), 4.0f, 1e-4) << "a minus alone is the step down";
+    EXPECT_TRUE(gain->keyDown('+', 0));
+    EXPECT_NEAR(rig.engineValue("Gain"), 5.0f, 1e-4) << "a plus before any number steps up";
+    EXPECT_FALSE(gain->keyDown('E', 0)) << "an exponent begins no number";
+
+    TestControl* steps = rig.add({60, 10, 40, 40});
+    steps->connectParameterPort(0, rig.parameter("Int"));
+    const float three = 3.0f;
+    rig.bridge.view_setParameter(rig.parameter("Int")->ParamID, &three);
+    EXPECT_TRUE(steps->keyDown('-', 0));
+    EXPECT_NEAR(rig.engineValue("Int"), 2.0f, 1e-4) << "no negative values: the minus steps at once";
+}
+
 TEST(ViewControlPorts, TypedLettersPickAChoice) {
     ControlRig rig;
     TestControl* knob = rig.add({10, 10, 40, 40});
