@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -562,6 +564,16 @@ bool AM_ViewControl::acceptsValueTyping() {
 
 // ---- Wheel gestures
 
+namespace {
+
+// Display values belong to the signal processing, and kinds past the known ones have no value to restore.
+bool holdsUndoableValue(const ParamInfo& info) {
+    const ParamKind kind = info.kind();
+    return kind != ParamKind::Display && kind <= ParamKind::ParameterReference;
+}
+
+} // namespace
+
 void AM_ViewControl::reportTouch(bool touched, bool touchOnly) {
     AM_View_Interface* link = bridge();
     if (link == nullptr) return;
@@ -574,16 +586,22 @@ void AM_ViewControl::reportTouch(bool touched, bool touchOnly) {
 
 void AM_ViewControl::beginWheel() {
     wheelActive = true;
-    if (gestureActive || !wheelEnabled) return;
+    if (gestureActive || !wheelEnabled || wheelTouched) return;
+    wheelTouched = true;
     reportTouch(true, false);
+    if (controlHost == nullptr) return;
+    for (const auto& port : ports) {
+        ParamInfo* info = port.parameter;
+        if (info == nullptr || !holdsUndoableValue(*info)) continue;
+        controlHost->beginUndo(new AM_ViewControl_ParameterUndo(controlHost, "Wheel Parameter", info, this));
+    }
 }
 
 void AM_ViewControl::endWheel() {
-    if (wheelActive && wheelEnabled) {
-        reportTouch(false, false);
-        if (controlHost != nullptr) controlHost->endUndo();
-    }
     wheelActive = false;
+    if (!std::exchange(wheelTouched, false)) return;
+    reportTouch(false, false);
+    if (controlHost != nullptr) controlHost->endUndo();
 }
 
 // ---- Messages

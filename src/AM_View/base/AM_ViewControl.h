@@ -209,6 +209,11 @@ public:
     // Ends a typed entry in progress (a mouse-down does): the next key starts a new one.
     static void endTyping();
     virtual bool acceptsValueTyping();
+    // Around a wheel gesture (the view manager ends it some ticks after the last wheel message). A control
+    // that takes part in wheel gestures, when the mouse is not down on it, tells the host about the touch of
+    // every connected parameter and opens one "Wheel Parameter" undo record per parameter that holds a
+    // value, so that the gesture is one host edit and one undo step; endWheel ends exactly what beginWheel
+    // began: a wheel turned during a drag leaves the drag's touches and undo group to the mouse-up.
     virtual void beginWheel();
     virtual void endWheel();
     virtual bool handlesWheel() const { return wheelEnabled; }
@@ -613,6 +618,7 @@ private:
     bool focusHighlighted = false;
     bool gestureActive = false;
     bool wheelActive = false;
+    bool wheelTouched = false; // beginWheel told the host and opened the undo records
     bool wheelEnabled = false;
     bool visible = false;
     bool timerRunning = false;

@@ -209,6 +209,7 @@ void AM_MainLoopCircuit::runSimple(int32_t first, int32_t count, ModuleEntry* en
 void AM_MainLoopCircuit::rampSources(GlobalSourceBlock& block, int32_t first, int32_t count,
                                      RenderContext* ctx, bool simple) {
     const int32_t values = count * kModValuesPerSubBlock;
+    const int32_t mode = smoothingModeOf(*ctx);
     for (int32_t source = 0; source < kNumGlobalSources; ++source) {
         float& current = block.currents[source];
         float& step = block.steps[source];
@@ -223,9 +224,9 @@ void AM_MainLoopCircuit::rampSources(GlobalSourceBlock& block, int32_t first, in
                 current = target;
                 step = 0.0f;
             }
-        } else if (ctx->smoothingMode == kSmoothingLinear) {
+        } else if (mode == kSmoothingLinear) {
             step = diff / static_cast<float>(values);
-        } else if (ctx->smoothingMode == kSmoothingLinear30) {
+        } else if (mode == kSmoothingLinear30) {
             step = diff * 0.3f / static_cast<float>(values);
         } else {
             // A step left from a target on the other side would lead away from this one: it starts afresh.

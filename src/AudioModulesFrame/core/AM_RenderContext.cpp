@@ -78,3 +78,11 @@ bool storeSampleRateDouble(RenderContext& ctx, double rate) {
 float sampleRateForIdle(RenderContext& ctx) {
     return std::atomic_ref<float>(ctx.sampleRate).load(std::memory_order_relaxed);
 }
+
+void storeSmoothingMode(RenderContext& ctx, int32_t mode) {
+    std::atomic_ref<int32_t>(ctx.smoothingMode).store(mode, std::memory_order_relaxed);
+}
+
+int32_t smoothingModeOf(RenderContext& ctx) {
+    return std::atomic_ref<int32_t>(ctx.smoothingMode).load(std::memory_order_relaxed);
+}

@@ -103,7 +103,7 @@ struct RenderContext {
     int32_t* voiceModulatorSources;
     int32_t numSamples;            // frames of the current host block
     int32_t simdLevel;             // 3 or 1
-    int32_t smoothingMode;         // 0 linear, 1 linear at 30 %, 2 adaptive
+    int32_t smoothingMode;         // 0 linear, 1 linear at 30 %, 2 adaptive; see storeSmoothingMode
     int32_t numModAssignments;     // N
     int32_t numCircuits;           // C
     ModAssignment* modAssignments; // N records
@@ -224,3 +224,8 @@ bool storeSampleRateDouble(RenderContext& ctx, double rate);
 // `sampleRate`, read as one atomic word: the idle timer and the host's parameter setters run while an
 // adapter may store a new rate. [any thread]
 float sampleRateForIdle(RenderContext& ctx);
+
+// `smoothingMode`, written and read as one atomic word: the editor's preference sets it while the render
+// ramps the global sources with it. [any thread]
+void storeSmoothingMode(RenderContext& ctx, int32_t mode);
+int32_t smoothingModeOf(RenderContext& ctx);

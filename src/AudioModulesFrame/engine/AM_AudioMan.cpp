@@ -464,7 +464,7 @@ void AM_AudioMan::fillRenderContext(char* block, int32_t dataBytes) {
     ctx.numModAssignments = numMatrixSlots;
     ctx.numCircuits = numCircuits;
     ctx.patchVersion = patchVersion;
-    ctx.smoothingMode = kSmoothingAdaptive;
+    storeSmoothingMode(ctx, kSmoothingAdaptive);
     CPUInfo cpu{};
     AM_STD::identifyCPU(&cpu);
     ctx.simdLevel = (cpu.confirmedFeatures & AM_STD::kFeatureSSE2) != 0 ? kSimdSSE2 : kSimdPlain;

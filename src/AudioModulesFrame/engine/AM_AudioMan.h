@@ -18,6 +18,7 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/dsp/AM_FFT.h"
 #include "AudioModulesFrame/dsp/AM_SampleDelay.h"
+#include "AudioModulesFrame/engine/AM_MidiLearnTargets.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "AudioModulesFrame/midi/AM_MidiPrograms.h"
@@ -60,7 +61,6 @@ constexpr int32_t kIdleIntervalMilliseconds = 50;
 // The idle timer's interval while an open editor runs the idle work (AM_AudioMan::beginEditorIdle).
 constexpr int32_t kIdleStandByMilliseconds = 1000;
 constexpr int32_t kMaxInstanceRecords = 32; // plug-in ids with an instance record per process
-constexpr int32_t kMaxMidiLearnTargets = 8;
 
 // The program list shelf of instance record `slot` (0 to kMaxInstanceRecords - 1), shared by the instances
 // of one plug-in id; it lives for the whole process and is cleared when the record is freed. [any thread]
@@ -244,7 +244,8 @@ public:
     void setupParameterExtras() override;
     void invalidateModAssignments() override { modRoutingChanged = true; }
     // Learn targets, and edits of the product's assignment map; the changed map reaches the MIDI-assign file
-    // at the next idle tick (or at shutdown).
+    // at the next idle tick (or at shutdown). The learn targets reach the MIDI's thread without a lock on
+    // its side (AM_MidiLearnTargets). [not the audio thread]
     void removeMidiAssigns(int32_t index) override;
     void startMidiLearn(int32_t index) override;
     void addMidiLearnTarget(int32_t index) override;
@@ -382,10 +383,9 @@ public:
     // Sets the "PAGE" parameter and tells the host (callbacks 1 and 0) when the page changes.
     virtual void setPage(int32_t page);
     virtual void stopMidiLearn();
-    int32_t getNumMidiLearnTargets() const { return numLearnTargets; }
-    int32_t getMidiLearnTarget(int32_t i) const {
-        return i >= 0 && i < numLearnTargets ? learnTargets[i] : -1;
-    }
+    // The learn targets no controller has taken yet. [not the audio thread]
+    int32_t getNumMidiLearnTargets() const { return learnTargets.waitingCount(); }
+    int32_t getMidiLearnTarget(int32_t i) const { return learnTargets.waitingTarget(i); }
     int32_t getMidiBank() const { return midiBank; }
     // The parameter the last setParameterValue addressed (internal index), -1 before any.
     int32_t getLastParameterSet() const { return lastParameterSet.load(std::memory_order_relaxed); }
@@ -723,7 +723,6 @@ private:
     AM_MidiEventFifo midiQueue;
     std::atomic<int32_t> midiBank{-1}; // the last bank select; -1 before any
     int32_t currentPage = -1;
-    int32_t learnTargets[kMaxMidiLearnTargets] = {};
-    int32_t numLearnTargets = 0;
+    AM_MidiLearnTargets learnTargets; // set by the editor, taken by the next controller
     std::atomic<int32_t> lastParameterSet{-1};
 };

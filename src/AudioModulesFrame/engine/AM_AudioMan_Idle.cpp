@@ -67,7 +67,7 @@ int32_t AM_AudioMan::setOption(int32_t type, int32_t value) {
     options[type] = value;
     if (type == kOptionBaseLatency) publishLatency();
     if (type == kOptionParameterDump) dumpParameterList();
-    if (type == kOptionSmoothing && renderContext != nullptr) renderContext->smoothingMode = value;
+    if (type == kOptionSmoothing && renderContext != nullptr) storeSmoothingMode(*renderContext, value);
     return type;
 }
 

@@ -139,7 +139,7 @@ void AM_AudioMan::handleMidiControlChange(int32_t channel, int32_t controller, i
 
 void AM_AudioMan::handleMidiAssignments(int32_t channel, int32_t controller, int32_t value) {
     if (audioPreferences == nullptr) return;
-    if (numLearnTargets > 0) learnController(channel, controller);
+    if (learnTargets.anyWaiting()) learnController(channel, controller);
     detectFourteenBit(channel, controller);
     applyAssignments(channel, controller, value);
 }
@@ -153,8 +153,11 @@ void AM_AudioMan::learnController(int32_t channel, int32_t controller) {
     MidiAssignMap& map = audioPreferences->getMidiAssignMap();
     std::unique_lock<std::mutex> guard(map.lock(), std::try_to_lock);
     if (!guard.owns_lock() || paraMan == nullptr) return;
-    for (int32_t t = 0; t < numLearnTargets; ++t) {
-        const int32_t parameter = learnTargets[t];
+    // Taken only once the map is ours: a movement that cannot learn leaves the targets to the next one.
+    const AM_MidiLearnTargets::Set* targets = learnTargets.take();
+    if (targets == nullptr) return;
+    for (int32_t t = 0; t < targets->count; ++t) {
+        const int32_t parameter = targets->targets[t];
         AM_STD::debugPrintf("Midi Learning %d", parameter);
         const auto mode =
             static_cast<int32_t>(paraMan->getParam(paraMan->fixedIndex(AM_ParaMan::Fixed::MidiLearn), false));
@@ -189,7 +192,6 @@ void AM_AudioMan::learnController(int32_t channel, int32_t controller) {
         learnedIndex = map.getCount() - 1;
         AM_STD::debugPrint("updated timestamp for last MIDI learn");
     }
-    numLearnTargets = 0;
     midiFilesPending = true;
 }
 
@@ -382,8 +384,7 @@ void AM_AudioMan::setPage(int32_t page) {
 }
 
 void AM_AudioMan::startMidiLearn(int32_t index) {
-    numLearnTargets = 0;
-    if (index >= 0) learnTargets[numLearnTargets++] = index;
+    learnTargets.start(index);
 }
 
 void AM_AudioMan::stopMidiLearn() {
@@ -391,8 +392,7 @@ void AM_AudioMan::stopMidiLearn() {
 }
 
 void AM_AudioMan::addMidiLearnTarget(int32_t index) {
-    if (index < 0 || numLearnTargets >= kMaxMidiLearnTargets) return;
-    learnTargets[numLearnTargets++] = index;
+    learnTargets.add(index);
 }
 
 void AM_AudioMan::removeMidiAssigns(int32_t index) {

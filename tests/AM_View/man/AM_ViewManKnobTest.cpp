@@ -37,6 +37,18 @@ struct KnobViewRig : ViewManRig {
         AM_Point p{x, y};
         viewMan->handleMouseUp(p);
     }
+    void wheel(float x, float y, int32_t step) {
+        AM_Point p{x, y};
+        viewMan->handleMouseWheel(p, 0, step);
+    }
+    // The ticks after the last wheel message that end the gesture.
+    void endWheelGesture() {
+        for (int32_t i = 0; i < AM_ViewMan::kWheelGestureTicks; ++i)
+            viewMan->timerTick();
+    }
+    int32_t count(const std::string& line) const {
+        return static_cast<int32_t>(std::count(bridge.journal.begin(), bridge.journal.end(), line));
+    }
     float engineValue() { return engine.getParameterValue(id, false); }
     void hostSets(float value) {
         engine.setParameterValue(id, value, false);
@@ -122,4 +134,48 @@ TEST(ViewManKnob, TheKnobsSetupLinesReadBackUnchanged) {
     ViewManRig again;
     again.read(first);
     EXPECT_EQ(again.write(), first);
+}
+
+// Several wheel notches over the knob are one gesture: the host hears one begin, the values and one end,
+// and one undo step, headed by the base's "Wheel Parameter" record, takes the whole turn back.
+TEST(ViewManKnob, AWheelGestureIsOneHostEditAndOneUndoStep) {
+    KnobViewRig rig;
+    rig.bridge.journal.clear();
+    for (int notch = 0; notch < 4; ++notch)
+        rig.wheel(44, 44, 1);
+    const std::string id = std::to_string(rig.id);
+    ASSERT_FALSE(rig.bridge.journal.empty());
+    EXPECT_EQ(rig.bridge.journal.front(), "begin " + id);
+    EXPECT_EQ(rig.count("end " + id), 0) << "the gesture is still open";
+    const float turned = rig.engineValue();
+    EXPECT_GT(turned, 0);
+    rig.endWheelGesture();
+    EXPECT_EQ(rig.bridge.journal.back(), "end " + id);
+    EXPECT_EQ(rig.count("begin " + id), 1);
+    EXPECT_EQ(rig.count("end " + id), 1);
+    ASSERT_EQ(rig.viewMan->getUndoHistory().getNumEntries(), 1) << "one undo step per gesture";
+    EXPECT_STREQ(rig.viewMan->getUndoHistory().entryToUndo()->getName(), "Wheel Parameter");
+    rig.viewMan->undo();
+    EXPECT_EQ(rig.engineValue(), 0);
+    rig.viewMan->redo();
+    EXPECT_EQ(rig.engineValue(), turned);
+}
+
+// A wheel turned while the mouse drags the knob opens nothing of its own, and its end leaves the drag's
+// host edit and undo group to the release.
+TEST(ViewManKnob, AWheelDuringADragLeavesTheDragsEditToTheRelease) {
+    KnobViewRig rig;
+    rig.bridge.journal.clear();
+    rig.press(44, 44);
+    rig.drag(44, 34);
+    rig.wheel(44, 34, 1);
+    rig.endWheelGesture();
+    const std::string id = std::to_string(rig.id);
+    EXPECT_EQ(rig.count("end " + id), 0) << "the drag goes on";
+    rig.drag(44, 20);
+    rig.release(44, 20);
+    EXPECT_EQ(rig.count("begin " + id), 1);
+    EXPECT_EQ(rig.count("end " + id), 1);
+    EXPECT_EQ(rig.bridge.journal.back(), "end " + id);
+    EXPECT_EQ(rig.viewMan->getUndoHistory().getNumEntries(), 1) << "the drag and its wheel are one step";
 }

@@ -1,8 +1,10 @@
 #include "AM_View/Controls/browser/AM_View_TagFilter.h"
 
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Context.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
@@ -121,6 +123,23 @@ void AM_View_TagFilter::receiveMessage(AM_Object* sender, int32_t message, int32
         if (categoryRow != nullptr) subRowPending = rowsPending = true;
     }
     AM_TagView::receiveMessage(sender, message, argument, data);
+}
+
+bool AM_View_TagFilter::performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) {
+    if (entry == nullptr) return true;
+    if (tag == kOwnMenuTag && entry->value == kEditAddClientPane) {
+        std::printf("adding clientPane to %s\n", getName());
+        std::printf("done adding clientPane to %s\n", getName());
+        redraw();
+        return true;
+    }
+    if (tag == 0 && (entry->value == kCommandClearTags || entry->value == kCommandClearTagsToo)) {
+        includedTags.clear();
+        markContentForLayout();
+        redraw();
+        return true;
+    }
+    return AM_TagView::performMenuCommand(a, tag, c, entry);
 }
 
 void AM_View_TagFilter::setVisible(bool on, uint32_t layerMask, bool withSiblings) {

@@ -57,6 +57,11 @@ public:
         std::optional<int64_t> pair;
     };
 
+    // Commands of the menu opened with tag 0 that empty the included tags, and the edit menu's command
+    // that only logs.
+    static constexpr int32_t kCommandClearTags = 1;
+    static constexpr int32_t kCommandClearTagsToo = 5;
+    static constexpr int32_t kEditAddClientPane = 16;
     // Opens a category (argument: its ID; sent by the inspector and by the browser showing a search).
     static constexpr int32_t kMessageOpenTagGroup = 196;
 
@@ -90,6 +95,9 @@ public:
 
     // 45: the category states and the optional rows follow the selection; 196: see kMessageOpenTagGroup.
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
+    // Nothing chosen is handled; the edit menu's "add client pane" only logs; commands 1 and 5 of menu 0
+    // empty the included tags without telling the delegate; the rest goes to the base.
+    bool performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) override;
     // Shown again: the rows follow the selection, the sections their headers.
     void setVisible(bool on, uint32_t layerMask, bool withSiblings) override;
     // The frame's records, then the resize records.

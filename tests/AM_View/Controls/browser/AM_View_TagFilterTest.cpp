@@ -13,6 +13,7 @@
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "AM_View/Controls/browser/AM_View_TagFilter.h"
 #include "AM_View/Controls/browser/PresetViewsEditor.h"
+#include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
@@ -220,6 +221,42 @@ TEST_F(TagFilter, ARebuildKeepsTheSelectionOnNewButtons) {
     filter->setSelection({}, {});
     EXPECT_EQ(button(AM_View_TagFilter::kTag, feature).getCurrentState(), 0);
     EXPECT_EQ(heard.calls.size(), told);
+}
+
+// The menu commands the filter handles itself: commands 1 and 5 of menu 0 empty the included tags (the
+// categories stay, the browser is not told), the edit menu's command 16 only logs, a menu closed without a
+// choice is handled.
+TEST_F(TagFilter, MenuCommandsEmptyTheIncludedTagsWithoutTellingTheBrowser) {
+    const int64_t feature = group("Features").tags[0].tagID;
+    const int64_t echo = category(0).tagGroupID;
+    for (int32_t command : {AM_View_TagFilter::kCommandClearTags, AM_View_TagFilter::kCommandClearTagsToo}) {
+        SCOPED_TRACE(command);
+        filter->setSelection({feature}, {echo});
+        const std::size_t told = heard.calls.size();
+        AM_MenuEntry entry;
+        entry.value = command;
+        entry.target = filter;
+        EXPECT_TRUE(filter->performMenuCommand(0, 0, 0, &entry));
+        EXPECT_TRUE(filter->getIncludedTags().empty());
+        EXPECT_EQ(filter->getIncludedGroups(), std::vector<int64_t>{echo});
+        EXPECT_EQ(heard.calls.size(), told);
+    }
+
+    filter->setSelection({feature}, {});
+    AM_MenuEntry log;
+    log.value = AM_View_TagFilter::kEditAddClientPane;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(filter->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, &log));
+    const std::string name = filter->getName();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "adding clientPane to " + name + "\ndone adding clientPane to " + name + "\n");
+    EXPECT_EQ(filter->getIncludedTags(), std::vector<int64_t>{feature}) << "the edit command only logs";
+
+    AM_MenuEntry other;
+    other.value = AM_View_TagFilter::kCommandClearTags;
+    EXPECT_FALSE(filter->performMenuCommand(0, 7, 0, &other)) << "another menu's command goes to the base";
+    EXPECT_EQ(filter->getIncludedTags(), std::vector<int64_t>{feature});
+    EXPECT_TRUE(filter->performMenuCommand(0, 0, -1, nullptr)) << "nothing chosen";
 }
 
 TEST_F(TagFilter, TheFrameScrollsOnlyContentTallerThanTheView) {
