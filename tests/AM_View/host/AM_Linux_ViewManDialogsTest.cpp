@@ -13,6 +13,7 @@
 #include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/text/AM_View_TextInput.h"
 #include "AM_View/base/AM_PreferencesView.h"
+#include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/host/AM_FormSession.h"
 #include "AM_View/host/AM_InPlaceEditSession.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
@@ -23,8 +24,10 @@
 
 namespace {
 
-constexpr uint32_t kCtrl = 4;
-constexpr uint32_t kShift = 1;
+// The editor's own modifier bits: tests built in one unity batch with this one may bring kShift in by a
+// using-declaration, which a constant of that name here would clash with.
+constexpr uint32_t kCtrl = AM_ViewInput::kControl;
+using AM_ViewInput::kShift;
 constexpr int32_t kEnter = 13;
 constexpr int32_t kEscape = 27;
 constexpr int32_t kLeft = 28;

@@ -8,9 +8,12 @@
 
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/AM_View_EditMenuScope.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/Controls/AM_View_Text.h"
 #include "AM_View/Controls/AM_View_ValueTexts.h"
+#include "AM_View/Controls/browser/AM_View_PresetManager.h"
+#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -197,7 +200,7 @@ void AM_View_PresetSaver::draw(AM_Context* context) {
 bool AM_View_PresetSaver::mouseDown(AM_Point point, uint32_t modifiers) {
     const int32_t kind = getListKind();
     if (kind != kKindPlugin || getParamInfo(0) != nullptr) {
-        showModuleMenu(point);
+        if (!showModulePanes(modifiers)) showModuleMenu(point);
         return false;
     }
     if ((modifiers & kSaverSecondary) != 0) {
@@ -214,6 +217,30 @@ bool AM_View_PresetSaver::mouseDown(AM_Point point, uint32_t modifiers) {
     else
         openSaveForm();
     return false;
+}
+
+bool AM_View_PresetSaver::showModulePanes(uint32_t modifiers) {
+    auto* folders = dynamic_cast<AM_View_PresetManager*>(findControl("_PresetFolders"));
+    if ((modifiers & kSaverSecondary) != 0 || folders == nullptr || !openBrowserOption) return false;
+    const std::string label = portLabel();
+    folders->setListName(label);
+    // A second click on the saver the views already serve closes its pane; a click on another saver
+    // leaves an open pane open, now showing that saver's list.
+    bool servedAlready = false;
+    if (auto* presets = dynamic_cast<AM_View_PresetSelector*>(findControl("_ModulePresets"))) {
+        servedAlready = presets->getPresetSaver() == this;
+        presets->setListName(label);
+        presets->setPresetSaver(this);
+        presets->getList();
+        presets->redraw();
+    }
+    if (AM_ViewControl* type = findControl("_PresetType")) type->setText(moduleName.c_str());
+    if (clientPane == nullptr) return true;
+    if (!clientPane->isVisible(false))
+        clientPane->setVisible(true, kAllLayers, false);
+    else if (servedAlready)
+        clientPane->setVisible(false, kAllLayers, false);
+    return true;
 }
 
 void AM_View_PresetSaver::quickSave(uint32_t modifiers) {
@@ -302,6 +329,7 @@ void AM_View_PresetSaver::showFormatMenu(AM_Point point) {
 // ---- Menu commands
 
 bool AM_View_PresetSaver::performMenuCommand(int32_t a, int32_t tag, int32_t c, const AM_MenuEntry* entry) {
+    if (entry != nullptr && tag == kEditMenuTag && attachChosenPane(*entry)) return true;
     if (entry == nullptr || entry->target != this || tag == kEditMenuTag)
         return AM_ViewControl::performMenuCommand(a, tag, c, entry);
     const int32_t command = entry->value & kCommandMask;
@@ -501,13 +529,19 @@ void AM_View_PresetSaver::receiveMessage(AM_Object* sender, int32_t message, int
 }
 
 void AM_View_PresetSaver::buildEditMenu(AM_Point point, bool open) {
-    AM_ViewControlHost& host = *getControlHost();
-    if (open) {
-        host.beginMenu(0, point, kEditMenuTag);
-        host.addMenuItem(0, 0, getName(), this, 0, nullptr);
-    }
-    AM_ViewControl::buildEditMenu(point, false);
-    if (open) host.showPopupMenu(0, 0);
+    AM_View_EditMenuScope menu(*this, point, open);
+    const AM_ViewControl* attached[] = {clientPane};
+    menu.addAttachPaneMenu(kMessageListPanes, attached, 1);
+}
+
+bool AM_View_PresetSaver::attachChosenPane(const AM_MenuEntry& entry) {
+    AM_ViewControl* pane = AM_View_EditMenuScope::chosenPane(*this, entry);
+    if (pane == nullptr) return false;
+    AM_STD::debugPrintf("adding clientPane to %s", getName());
+    clientPane = pane;
+    AM_STD::debugPrintf("done adding clientPane to %s", getName());
+    redraw();
+    return true;
 }
 
 int32_t AM_View_PresetSaver::getPropertyList(AM_View_PropertyInfo* list) {

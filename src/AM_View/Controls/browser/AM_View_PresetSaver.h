@@ -18,11 +18,13 @@ class ModulePresetList;
 // - The plug-in's saver (list "Presets"): a click opens the "Save Preset" form with a proposed name; Alt
 //   saves over the current preset at once, and then with Ctrl loads the previous preset, with Shift the
 //   next one; the right button chooses the save format (and opens or closes the tag pane).
-// - A module's saver (its "MPreset" port bound to the module's name parameter) or the tuning saver: a click
-//   shows that list in the module-preset panes, or, without them, a menu with "Copy", "Paste", "Save ...
-//   Settings", "Show in Explorer" and the list's presets. "Copy" keeps the module's state in one clipboard
-//   of the whole process; "Paste" gives it to any module of the same kind (same name but for a trailing
-//   number), in this instance or another. A preset file dropped on it is loaded.
+// - A module's saver (its "MPreset" port bound to the module's name parameter) or the tuning saver: a left
+//   click points the module-preset views ("_PresetFolders", "_ModulePresets") at its list, names the list in
+//   "_PresetType" and shows its attached pane, or hides it when these views served this saver already;
+//   without those views, with "openBrowserOption" off or with the right button it opens a menu with "Copy",
+//   "Paste", "Save ... Settings", "Show in Explorer" and the list's presets. "Copy" keeps the module's state
+//   in one clipboard of the whole process; "Paste" gives it to any module of the same kind (same name but for
+//   a trailing number), in this instance or another. A preset file dropped on it is loaded.
 //
 // Threads: [GUI thread] for everything; the module clipboard alone is shared by the editors of every
 // instance, which hosts may run on different threads, and is guarded by a lock of its own.
@@ -91,7 +93,10 @@ private:
     ModulePresetList* findList() const;
     AM_ViewControl* findControl(const char* name) const;
     const char* portLabel();
-    bool showModulePanes();
+    // A left click's path when the module-preset views exist and the option is on; false otherwise.
+    bool showModulePanes(uint32_t modifiers);
+    // The pane an "Attach Pane" item names becomes the one the saver shows and hides.
+    bool attachChosenPane(const AM_MenuEntry& entry);
     void showModuleMenu(AM_Point point);
     void showFormatMenu(AM_Point point);
     void quickSave(uint32_t modifiers);
