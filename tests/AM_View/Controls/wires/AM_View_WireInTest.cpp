@@ -518,8 +518,9 @@ TEST(WirePresets, ACableWithoutAColourDrawsAndRoundTrips) {
             AM_View_WireIn* b = rig.in("InB");
             std::string text = ownEntry;
             if (!text.empty() && text[0] == '#') text = std::string(b->getWireId()) + ">" + text.substr(1);
+            rig.drag(WireRig::centre(rig.out("Wire@2")), WireRig::centre(b));
+            rig.setTextInEngine("WCol", text);
             a->setParameterValue(AM_View_WireIn::kPortColours, reinterpret_cast<const float*>(text.c_str()));
-            rig.setFromOutside("CabB", 2);
             a->timer();
             ASSERT_EQ(b->getSource(), rig.out("Wire@2")) << text;
             EXPECT_GE(b->getColourIndex(), 0) << text;
