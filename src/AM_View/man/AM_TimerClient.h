@@ -23,10 +23,11 @@ public:
     virtual void show() = 0;
     // Whether the user has answered it.
     virtual bool isFinished() const = 0;
-    // The answers the editor's commands give for the user ('mmCC', 'mmDC', 'mmAC'), then close: hides the
-    // box and marks it finished. The defaults do nothing.
+    // The answers the editor's commands give for the user ('mmCC', 'mmDC', 'mmXC', 'mmAC'), then close:
+    // hides the box and marks it finished. The defaults do nothing.
     virtual void onConfirmButtonClicked() {}
     virtual void onDisagreeButtonClicked() {}
+    virtual void onAlternativeButtonClicked() {}
     virtual void onAbortButtonClicked() {}
     virtual void close() {}
     // `control` goes: a box that refers to it lets go of it. The default refers to none.

@@ -37,6 +37,7 @@ constexpr uint32_t kWebsite = fourCharacters("_web");
 constexpr uint32_t kClearMidiAssigns = fourCharacters("rmaM");
 constexpr uint32_t kBoxConfirm = fourCharacters("mmCC");
 constexpr uint32_t kBoxDisagree = fourCharacters("mmDC");
+constexpr uint32_t kBoxAlternative = fourCharacters("mmXC");
 constexpr uint32_t kBoxAbort = fourCharacters("mmAC");
 constexpr uint32_t kToggleJunk = fourCharacters("tgsj");
 constexpr uint32_t kToggleEmptyFolders = fourCharacters("tgef");
@@ -249,10 +250,12 @@ int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
         break;
     case kBoxConfirm:
     case kBoxDisagree:
+    case kBoxAlternative:
     case kBoxAbort:
         if (currentMessageBox == nullptr) break;
         if (code == kBoxConfirm) currentMessageBox->onConfirmButtonClicked();
         if (code == kBoxDisagree) currentMessageBox->onDisagreeButtonClicked();
+        if (code == kBoxAlternative) currentMessageBox->onAlternativeButtonClicked();
         if (code == kBoxAbort) currentMessageBox->onAbortButtonClicked();
         currentMessageBox->close();
         break;

@@ -25,6 +25,7 @@ struct ButtonRole {
 
 constexpr ButtonRole kConfirm{"Confirm", "greyA0", "6D6D4343"};
 constexpr ButtonRole kDisagree{"Disagree", "greyA0", "6D6D4443"};
+constexpr ButtonRole kAlternative{"Alternative", "greyA0", "6D6D5843"};
 constexpr ButtonRole kAbort{"Abort", "orange", "6D6D4143"};
 
 // A label without background in the given text colour and size.
@@ -67,14 +68,14 @@ std::string button(const ButtonRole& role, int left, int width, int labelLeft, i
 } // namespace
 
 const MessageBoxLayout& ok() {
-    static const MessageBoxLayout layout{false, false,
+    static const MessageBoxLayout layout{false, false, false,
                                          frame(168, 98, 34, bounds(15, 56, 265, 115), "white", true) +
                                              button(kConfirm, 75, 140, 22, 96, "trans white")};
     return layout;
 }
 
 const MessageBoxLayout& cancel() {
-    static const MessageBoxLayout layout{true, false,
+    static const MessageBoxLayout layout{true, false, false,
                                          frame(96, 77, 40, bounds(15, 51, 260, 110), "orange", false) +
                                              button(kAbort, 10, 160, 5, 150, "orange") +
                                              button(kConfirm, 180, 100, 2, 96, "trans white")};
@@ -82,11 +83,20 @@ const MessageBoxLayout& cancel() {
 }
 
 const MessageBoxLayout& threeOptions() {
-    static const MessageBoxLayout layout{true, true,
+    static const MessageBoxLayout layout{true, true, false,
                                          frame(96, 77, 40, bounds(15, 51, 260, 110), "white", true) +
                                              button(kConfirm, 10, 85, 2, 81, "trans white") +
                                              button(kDisagree, 102, 85, 2, 81, "trans white") +
                                              button(kAbort, 195, 85, 2, 81, "white")};
+    return layout;
+}
+
+const MessageBoxLayout& fourOptions() {
+    static const MessageBoxLayout layout{
+        true, true, true,
+        frame(96, 77, 40, bounds(15, 51, 260, 110), "white", true) +
+            button(kConfirm, 10, 62, 1, 60, "trans white") + button(kDisagree, 80, 62, 1, 60, "trans white") +
+            button(kAlternative, 150, 62, 1, 60, "trans white") + button(kAbort, 220, 62, 1, 60, "white")};
     return layout;
 }
 

@@ -7,6 +7,8 @@
 struct MessageBoxLayout {
     bool withAbortButton;
     bool withDisagreeButton;
+    // A second middle button, between disagree and abort, for a question with four answers.
+    bool withAlternativeButton;
     std::string script;
 };
 
@@ -17,4 +19,7 @@ const MessageBoxLayout& ok();
 const MessageBoxLayout& cancel();
 // Three buttons from left to right: confirm, disagree, abort (a question with three answers).
 const MessageBoxLayout& threeOptions();
+// Four buttons from left to right: confirm, disagree, alternative, abort (a question with four answers, such
+// as "Replace", "Keep Both", "Skip", "Cancel").
+const MessageBoxLayout& fourOptions();
 } // namespace AM_MessageBoxLayouts

@@ -87,6 +87,11 @@ bool AM_View_BaseModalMessageBox::init() {
         disagreeLabel = find("ModalMessageDisagreeLabel", complete);
         setLabelText(disagreeLabel, getDisagreeText());
     }
+    if (layout.withAlternativeButton) {
+        alternativeButton = find("ModalMessageAlternativeButton", complete);
+        alternativeLabel = find("ModalMessageAlternativeLabel", complete);
+        setLabelText(alternativeLabel, getAlternativeText());
+    }
     confirmLabel = find("ModalMessageConfirmLabel", complete);
     setLabelText(confirmLabel, getConfirmText());
     headlineLabel = find("ModalMessageHeadlineLabel", complete);
@@ -113,6 +118,10 @@ void AM_View_BaseModalMessageBox::show() {
     if (layout.withDisagreeButton) {
         showControl(disagreeLabel);
         showControl(disagreeButton);
+    }
+    if (layout.withAlternativeButton) {
+        showControl(alternativeLabel);
+        showControl(alternativeButton);
     }
     showControl(blocker);
     if (blocker->getZOrder() != 0) {
@@ -182,7 +191,8 @@ AM_View_WavetableFileMissingMessageBox::AM_View_WavetableFileMissingMessageBox(A
 // ---- Questions
 
 const MessageBoxLayout& AM_View_OptionsMessageBox::layoutFor(std::size_t count) {
-    if (count >= 3) return AM_MessageBoxLayouts::threeOptions();
+    if (count >= 4) return AM_MessageBoxLayouts::fourOptions();
+    if (count == 3) return AM_MessageBoxLayouts::threeOptions();
     return count == 2 ? AM_MessageBoxLayouts::cancel() : AM_MessageBoxLayouts::ok();
 }
 
@@ -193,6 +203,7 @@ AM_View_OptionsMessageBox::AM_View_OptionsMessageBox(AM_ViewMan& viewMan, std::s
                                   layoutFor(texts.size()), viewMan),
       options(std::move(texts)), answer(std::move(answer)) {
     if (options.empty()) options.push_back("OK");
+    if (options.size() > kMaxOptions) options.resize(kMaxOptions);
 }
 
 void AM_View_OptionsMessageBox::reply(int32_t index) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,7 +12,7 @@
 class AM_ViewControl;
 class AM_ViewMan;
 
-// A message box drawn inside the editor: a headline, a message and up to three buttons on a box pane,
+// A message box drawn inside the editor: a headline, a message and up to four buttons on a box pane,
 // centred on a translucent blocker pane that covers the editor and swallows every click outside the box.
 // Its controls come from its layout's setup script, read below the blocker each time the box comes up; the
 // view manager queues boxes and shows one at a time. [GUI thread] for everything.
@@ -29,6 +30,7 @@ public:
     virtual std::string getConfirmText() const { return confirmText; }
     virtual std::string getAbortText() const { return "Cancel"; }
     virtual std::string getDisagreeText() const { return "No"; }
+    virtual std::string getAlternativeText() const { return ""; }
     const char* getLayoutScript() const { return layout.script.c_str(); }
 
     // Builds the box below the blocker (created on first use) and finds its controls, giving the labels
@@ -67,6 +69,8 @@ private:
     AM_ViewControl* abortButton = nullptr;
     AM_ViewControl* confirmButton = nullptr;
     AM_ViewControl* disagreeButton = nullptr;
+    AM_ViewControl* alternativeButton = nullptr;
+    AM_ViewControl* alternativeLabel = nullptr;
     AM_ViewControl* abortLabel = nullptr;
     AM_ViewControl* confirmLabel = nullptr;
     AM_ViewControl* disagreeLabel = nullptr;
@@ -101,18 +105,22 @@ public:
     AM_View_WavetableFileMissingMessageBox(AM_ViewMan& viewMan, const char* fileName);
 };
 
-// A question with one to three answers whose buttons carry the caller's texts: one text is the confirm
-// button, two are confirm and abort, three are confirm, disagree and abort from left to right. The index of
-// the chosen text goes to `answer` as the box closes, on the tick that handled the click.
+// A question with one to four answers whose buttons carry the caller's texts: one text is the confirm
+// button, two are confirm and abort, three are confirm, disagree and abort from left to right, four put the
+// alternative button between disagree and abort; texts beyond four are not offered. The index of the chosen
+// text goes to `answer` as the box closes, on the tick that handled the click.
 class AM_View_OptionsMessageBox : public AM_View_BaseModalMessageBox {
 public:
     using Answer = std::function<void(int32_t index)>;
+    static constexpr std::size_t kMaxOptions = 4;
     AM_View_OptionsMessageBox(AM_ViewMan& viewMan, std::string headline, std::string message,
                               std::vector<std::string> options, Answer answer);
     std::string getAbortText() const override { return options.back(); }
     std::string getDisagreeText() const override { return options.size() > 2 ? options[1] : ""; }
+    std::string getAlternativeText() const override { return options.size() > 3 ? options[2] : ""; }
     void onConfirmButtonClicked() override { reply(0); }
     void onDisagreeButtonClicked() override { reply(1); }
+    void onAlternativeButtonClicked() override { reply(2); }
     void onAbortButtonClicked() override { reply(static_cast<int32_t>(options.size()) - 1); }
 
 private:

@@ -12,6 +12,7 @@
 #include "AM_View/Controls/AM_FontControl.h"
 #include "AM_View/Controls/View_AbstractButtonActionProvider.h"
 #include "AM_View/Controls/View_ButtonAction.h"
+#include "AM_View/base/AM_MenuTable.h"
 #include "AudioModulesFrame/base/AM_DragDrop.h"
 
 namespace AM_FileArchive {
@@ -58,8 +59,9 @@ public:
     static constexpr int32_t kEditParameterInfo = 1;
     static constexpr int32_t kEditEditInfo = 2;
     static constexpr int32_t kEditChannelInfo = 100;
-    // The menu's most items: the last preset entry is a disabled "…" when the list holds more.
-    static constexpr int32_t kMaxPopupPresets = 8000;
+    // The preset entries the popup's menu table holds beside the separator and "init" that follow them; a
+    // longer list shows one entry fewer and ends in a disabled "…".
+    static constexpr int32_t kMaxPopupPresets = AM_MenuTable::kMaxItems - 1 - 2;
     static constexpr const char* kActionInit = "init plugin state";
     static constexpr const char* kActionInitConfirm = "init plugin state confirm";
 

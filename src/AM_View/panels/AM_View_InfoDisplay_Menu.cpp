@@ -154,10 +154,12 @@ void AM_View_InfoDisplay::addPresetItems(ModulePresetList& list) {
     AM_ViewControlHost& host = *getControlHost();
     const std::vector<PresetListItem>& presets = list.getPresets();
     const auto current = list.findCurrentPreset();
-    popupPaths.reserve(std::min(presets.size(), static_cast<std::size_t>(kMaxPopupPresets)));
+    const auto room = static_cast<std::size_t>(kMaxPopupPresets);
+    const std::size_t shown = presets.size() > room ? room - 1 : presets.size();
+    popupPaths.reserve(shown);
     for (std::size_t i = 0; i < presets.size(); ++i) {
-        // The menu holds at most 8,191 items: a longer list ends in a disabled entry.
-        if (i == static_cast<std::size_t>(kMaxPopupPresets)) {
+        // The menu table holds 8,191 items: a list that does not fit ends in a disabled entry.
+        if (i == shown) {
             host.addMenuItem(0, 0, "\xE2\x80\xA6", nullptr, kMenuDisabled, nullptr);
             break;
         }

@@ -1,5 +1,6 @@
 // The in-editor message boxes on the product's skin: built from their layouts below the blocker, shown one
-// at a time, answered by clicks on their buttons; questions asked through AM_Dialog while an editor is open.
+// at a time, answered by clicks on their buttons (up to four); questions asked through AM_Dialog while an
+// editor is open.
 #include "AM_View/man/AM_View_ModalMessageBox.h"
 
 #include <cstdlib>
@@ -102,6 +103,47 @@ TEST(ModalMessageBox, ThreeOptionsShowThreeButtonsAndTheSecondAnswersItsText) {
     EXPECT_EQ(answers, std::vector<std::string>{"B"});
     editor.tick(2);
     EXPECT_EQ(answers.size(), 1u);
+}
+
+// A conflict question of the preset list ("Replace", "Keep Both", "Skip", "Cancel") offers every answer in
+// the editor's own box, each button answering its own text; a fifth option is not offered.
+TEST(ModalMessageBox, FourOptionsShowFourButtonsInOrderAndEachAnswersItsText) {
+    const std::vector<std::string> options{"Replace", "Keep Both", "Skip", "Cancel"};
+    const char* const buttons[] = {"ModalMessageConfirmButton", "ModalMessageDisagreeButton",
+                                   "ModalMessageAlternativeButton", "ModalMessageAbortButton"};
+    const char* const labels[] = {"ModalMessageConfirmLabel", "ModalMessageDisagreeLabel",
+                                  "ModalMessageAlternativeLabel", "ModalMessageAbortLabel"};
+    for (std::size_t chosen = 0; chosen < options.size(); ++chosen) {
+        DialogEditor editor;
+        AM_EditorDialogProvider dialogs(*editor.viewMan, platform::ChooserTool::None);
+        std::vector<std::string> answers;
+        AM_Dialog::ask("Preset Tape already exists.", "What to do?", options, 0,
+                       [&](const std::string& text) { answers.push_back(text); });
+        editor.tick();
+        for (std::size_t i = 0; i < options.size(); ++i) {
+            EXPECT_EQ(editor.textOf(labels[i]), options[i]);
+            ASSERT_TRUE(editor.isShown(buttons[i])) << buttons[i];
+            if (i > 0)
+                EXPECT_LT(editor.control(buttons[i - 1])->getBounds().x,
+                          editor.control(buttons[i])->getBounds().x);
+        }
+        editor.click(buttons[chosen]);
+        editor.tick();
+        EXPECT_EQ(answers, std::vector<std::string>{options[chosen]});
+    }
+
+    DialogEditor editor;
+    AM_EditorDialogProvider dialogs(*editor.viewMan, platform::ChooserTool::None);
+    std::vector<std::string> answers;
+    dialogs.askOptions("Five", "Which?", {"A", "B", "C", "D", "E"}, platform::DialogIcon::None,
+                       [&](std::optional<std::size_t> index) {
+                           answers.push_back(index ? std::to_string(*index) : "none");
+                       });
+    editor.tick();
+    EXPECT_EQ(editor.textOf("ModalMessageAbortLabel"), "D");
+    editor.click("ModalMessageAbortButton");
+    editor.tick();
+    EXPECT_EQ(answers, std::vector<std::string>{"3"});
 }
 
 TEST(ModalMessageBox, ADetailedQuestionIsAskedInsideTheEditorAndAnsweredOnALaterTick) {

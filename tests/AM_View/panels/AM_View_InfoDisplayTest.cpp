@@ -67,13 +67,15 @@ public:
     std::vector<std::string> loaded;
 };
 
-// The list "Presets" over a folder of its own with two presets, showing that folder.
+// The list "Presets" over a folder of its own with two presets and `more` numbered ones, showing that folder.
 struct DropListRig {
-    explicit DropListRig(InfoDisplayRig& r) {
+    explicit DropListRig(InfoDisplayRig& r, std::size_t more = 0) {
         std::filesystem::create_directories(folder / "Local");
         std::filesystem::create_directories(folder / "outside");
         folder.write("Local/Tape.h2p", "#cm=main\n");
         folder.write("Local/Spring.h2p", "#cm=main\n");
+        for (std::size_t i = 0; i < more; ++i)
+            folder.write("Local/P" + std::to_string(i) + ".h2p", "#cm=main\n");
         folder.write("outside/Tape.h2p", "#cm=main\nCcOp=1\n");
         folder.write("outside/Dub.h2p", "#cm=main\n");
         auto owned =
@@ -312,4 +314,16 @@ TEST(InfoDisplay, ThePopupListsThePresetsAndLoadsOnlyARememberedPath) {
     EXPECT_EQ(d.owner.loaded, std::vector<std::string>{second});
     r.display->performMenuCommand(0, 0, 0, nullptr);
     EXPECT_TRUE(r.display->getPopupPaths().empty()) << "nothing chosen forgets the paths";
+}
+
+// The menu table holds 8,191 items: the presets, a disabled "…" when they do not all fit, the separator and
+// "init" fill it to the last entry and never past it.
+TEST(InfoDisplay, ALongPresetListFillsThePopupToTheMenuTablesLastItem) {
+    const auto room = static_cast<std::size_t>(AM_View_InfoDisplay::kMaxPopupPresets);
+    EXPECT_EQ(room + 2, static_cast<std::size_t>(AM_MenuTable::kMaxItems - 1));
+    InfoDisplayRig r;
+    DropListRig d(r, room - 1); // with the two named presets, one more than fits
+    ASSERT_EQ(d.list->getPresets().size(), room + 1);
+    r.display->mouseDown({10, 10}, 0);
+    EXPECT_EQ(r.display->getPopupPaths().size(), room - 1) << "one entry gives way to the \xE2\x80\xA6";
 }

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kReplace = 0;
 constexpr std::size_t kKeepBoth = 1;
+constexpr std::size_t kSkip = 2;
 constexpr std::size_t kCancel = 3;
 
 std::string contentOf(const fs::path& file) {
@@ -131,6 +132,24 @@ TEST(ModulePresetListFileOps, OneQuestionNamesTheConflictsAndCancelTouchesNothin
     EXPECT_EQ(library.rows(), rows);
     EXPECT_EQ(contentOf(library.local("F/Pad.h2p")), before);
     EXPECT_TRUE(fs::exists(library.local("Pads/Soft.h2p")));
+    EXPECT_FALSE(fs::exists(library.rig.home.trash() / "files"));
+}
+
+TEST(ModulePresetListFileOps, SkipLeavesTheConflictsWhereTheyAreAndMovesTheRest) {
+    FileOpsLibrary library({"F/Pad.h2p"});
+    ASSERT_TRUE(library.ready);
+    const std::string kept = contentOf(library.local("F/Pad.h2p"));
+    const std::string id = library.idOf("Pad", "\\Local\\F");
+    library.dialogs.optionAnswers = {kSkip};
+    EXPECT_TRUE(library.list->moveIntoFolder({library.local("Pads/Pad.h2p"), library.local("Pads/Soft.h2p")},
+                                             *library.folder("\\Local\\F")));
+    ASSERT_EQ(library.dialogs.questions.size(), 1u);
+    EXPECT_EQ(library.dialogs.questions[0].options[kSkip], "Skip");
+    EXPECT_TRUE(fs::exists(library.local("Pads/Pad.h2p"))) << "the skipped source stays";
+    EXPECT_EQ(contentOf(library.local("F/Pad.h2p")), kept);
+    EXPECT_EQ(library.idOf("Pad", "\\Local\\F"), id);
+    EXPECT_FALSE(fs::exists(library.local("Pads/Soft.h2p")));
+    EXPECT_TRUE(fs::exists(library.local("F/Soft.h2p")));
     EXPECT_FALSE(fs::exists(library.rig.home.trash() / "files"));
 }
 

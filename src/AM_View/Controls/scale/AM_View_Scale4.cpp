@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/Controls/AM_View_SetupWords.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -189,6 +190,11 @@ bool AM_View_Scale4::mouseDown(AM_Point point, uint32_t) {
     grabbed = nearestPoint(point);
     if (grabbed < 0) return false;
     grabbedPosition = pointAt(grabbed);
+    // The whole stroke, from this press to the release that closes the record, is one undo step.
+    const AM_ViewControl_Port* record = getPortRecord(kScalePort);
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    if (services != nullptr && record != nullptr && record->parameter != nullptr)
+        services->beginParameterUndo(this, "Change Parameter", record->parameter);
     sendBlock();
     return true;
 }

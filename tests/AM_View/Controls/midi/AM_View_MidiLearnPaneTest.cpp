@@ -1,8 +1,8 @@
 // The MIDI-learn pane over an editor with a knob, a button of two parameters, layer selectors with and
 // without "throughMidiLearn", a rack and the preset browser's overlay panes: clicks start, add to and
-// cancel learning, a double click unlearns, marked layer selectors take the press, the tint's holes
-// follow clickThroughAlpha, the layers are rebuilt only when needed and the overlay panes come back as
-// they were.
+// cancel learning, a multi-XY pad offers each of its points' parameters, a double click unlearns, marked
+// layer selectors take the press, the tint's holes follow clickThroughAlpha, the layers are rebuilt only
+// when needed and the overlay panes come back as they were.
 #include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/Pixel32.h"
+#include "AM_View/xy/AM_View_MultiXY.h"
 #include "support/LogCapture.h"
 #include "support/PreferencesRig.h"
 
@@ -50,7 +51,8 @@ public:
 
 // An editor of the product over 400 x 300: a knob on "Cont", a button on "On" and "Sync", two layer
 // selectors (one marked), a rack with a knob inside, the overlay panes "PresetBrowserOVL" (shown) and
-// "TagPane" (hidden), and the learn pane, hidden, over everything.
+// "TagPane" (hidden), and the learn pane, hidden, over everything. "PadX1".."PadY4" are for a multi-XY pad
+// that a test places itself.
 struct LearnPaneRig {
     explicit LearnPaneRig(const ProcessDescription& identity) : bridge(engine) {
         auto* knobs = new RecordingModule(&engine, "Knobs: Knobs");
@@ -58,6 +60,11 @@ struct LearnPaneRig {
         knobs->declare(ParamInfo("On", "Power", ParamKind::Integer, 0, 1, 0), 0x4);
         knobs->declare(ParamInfo("Sync", "Sync", ParamKind::Integer, 0, 1, 0), 0x4);
         knobs->declare(ParamInfo("Deep", "Depth", ParamKind::Continuous, 0, 1, 0), 0x4);
+        for (const char* axis : {"X", "Y"})
+            for (int32_t point = 1; point <= 4; ++point) {
+                const std::string name = std::string("Pad") + axis + std::to_string(point);
+                knobs->declare(ParamInfo(name.c_str(), name.c_str(), ParamKind::Continuous, 0, 1, 0), 0x4);
+            }
         engine.engageWith({knobs});
         viewMan = std::make_unique<SeamViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
@@ -154,6 +161,51 @@ TEST(MidiLearnPane, ClicksStartLearningAddTheButtonsParametersAndCancelElsewhere
     rig.click({200, 140});
     EXPECT_EQ(rig.marked->presses, 1) << "the marked layer selector takes the press through the pane";
     EXPECT_TRUE(rig.bridge.midiCommands.empty());
+}
+
+// The pad's points are learned one parameter at a time: its learn menu lists the X and Y of all four points,
+// and each item learns its own.
+TEST(MidiLearnPane, AClickOnAMultiXYPadOffersEveryPointsParametersForLearning) {
+    PreferencesSupport support;
+    LearnPaneRig rig(support.identity);
+    AM_Rect bounds{20, 60, 60, 60};
+    AM_ViewControl* pad = rig.viewMan->createControl("MultiXY", &bounds);
+    ASSERT_NE(pad, nullptr);
+    for (int32_t point = 0; point < AM_View_MultiXY::kPointCount; ++point) {
+        const std::string n = std::to_string(point + 1);
+        pad->connectParameterPort(AM_View_MultiXY::xPort(point),
+                                  rig.engine.findParameter("Knobs", ("PadX" + n).c_str()));
+        pad->connectParameterPort(AM_View_MultiXY::yPort(point),
+                                  rig.engine.findParameter("Knobs", ("PadY" + n).c_str()));
+    }
+    // Below the learn pane, as the skin places its controls.
+    rig.pane->detach();
+    rig.viewMan->getRootControl()->addChildControl(pad, kAllLayers, false);
+    rig.viewMan->getRootControl()->addChildControl(rig.pane, kAllLayers, false);
+    pad->setEditMode(false, false);
+    rig.pane->setVisible(true, kAllLayers, false);
+
+    const std::vector<std::string> names = {"PadX1", "PadY1", "PadX2", "PadY2",
+                                            "PadX3", "PadY3", "PadX4", "PadY4"};
+    for (const std::string& name : names) {
+        rig.bridge.midiCommands.clear();
+        rig.click({50, 90});
+        const AM_MenuTable& table = rig.viewMan->getMenuTable();
+        std::vector<std::string> learnItems;
+        const AM_MenuEntry* chosen = nullptr;
+        for (int32_t i = 1; i <= table.getItemCount(); ++i) {
+            const AM_MenuEntry* entry = table.getEntry(i);
+            if (entry->text == nullptr || (entry->flags & kMenuSubMenu) != 0) continue;
+            if ((entry->value & 0xFFFF) != AM_ViewControl::kCommandMidiLearn) continue;
+            learnItems.push_back(entry->text);
+            if (name == entry->text) chosen = entry;
+        }
+        EXPECT_EQ(learnItems, names) << "in port order";
+        ASSERT_NE(chosen, nullptr) << name;
+        const AM_MenuEntry item = *chosen;
+        rig.viewMan->handleMenuCommand(pad, 0, 0, 1, &item);
+        EXPECT_EQ(rig.bridge.midiCommands, std::vector<std::string>{rig.command(name.c_str(), 1)}) << name;
+    }
 }
 
 TEST(MidiLearnPane, ADoubleClickOnAButtonOfTwoParametersUnlearnsBoth) {

@@ -1,7 +1,7 @@
 // The scale view over a real engine with 16-byte and 64-byte block parameters: the initial block, note names,
 // grabbing within 7 pixels, drags to the key and velocity limits that keep the points ordered by x, the
 // block the engine receives, blocks of other declared sizes, a view smaller than its insets, hovering, and
-// its velocity mode in the edit menu and the setup lines.
+// its velocity mode in the edit menu and the setup lines, and each stroke as one undo step.
 #include "AM_View/Controls/scale/AM_View_Scale4.h"
 
 #include <array>
@@ -183,4 +183,44 @@ TEST(ScaleView, HoveringPublishesThePointAndVelocityModeReadsBack) {
     ASSERT_FALSE(again.viewMan->published.empty());
     EXPECT_EQ(again.viewMan->published.back().rfind("Velocity Scale:Vel", 0), 0u)
         << again.viewMan->published.back();
+}
+
+TEST(ScaleView, EachStrokeIsOneUndoStepForEngineAndView) {
+    FamilyRig rig("Scale4", "20 20 132 68");
+    rig.connect(0, "Curve");
+    AM_View_Scale4& view = *scaleOf(rig);
+    using Bytes = std::array<uint8_t, 16>;
+    const auto engineBytes = [&rig] {
+        Bytes bytes;
+        std::memcpy(bytes.data(), rig.cell("Curve"), bytes.size());
+        return bytes;
+    };
+    const Bytes initial = engineBytes();
+    // Two strokes of several drag steps each: point 0 to the far left, then point 3 to the bottom.
+    const AM_Point first = scalePixel(view, 0);
+    rig.press(first);
+    for (float dx : {-10.0f, -40.0f, -300.0f})
+        rig.drag({first.x + dx, first.y});
+    rig.release({first.x - 300, first.y});
+    const Bytes afterFirst = engineBytes();
+    ASSERT_NE(afterFirst, initial);
+    scaleStroke(rig, scalePixel(view, 3), {scalePixel(view, 3).x, 200});
+    const Bytes afterSecond = engineBytes();
+    ASSERT_NE(afterSecond, afterFirst);
+    // A click that grabs nothing opens no record.
+    scaleStroke(rig, {80, 54}, {80, 54});
+
+    const struct {
+        bool redo;
+        const Bytes* expected;
+    } steps[] = {{false, &afterFirst}, {false, &initial}, {true, &afterFirst}, {true, &afterSecond}};
+    for (const auto& step : steps) {
+        if (step.redo)
+            rig.viewMan->redo();
+        else
+            rig.viewMan->undo();
+        rig.tick();
+        EXPECT_EQ(engineBytes(), *step.expected) << (step.redo ? "redo" : "undo");
+        EXPECT_EQ(std::memcmp(view.getBlock().data(), step.expected->data(), 16), 0) << "the view follows";
+    }
 }

@@ -7,7 +7,9 @@
 
 #include "AM_View/Controls/wires/AM_WireTexts.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/draw/Pixel32.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "support/LogCapture.h"
 #include "support/WireRig.h"
@@ -490,6 +492,63 @@ TEST(WirePresets, CablesChainsAndColoursRoundTrip) {
     EXPECT_EQ(fresh.in("InC")->getColourIndex(), fresh.in("InB")->getColourIndex());
     EXPECT_EQ(fresh.text("WSeq"), sequence);
     EXPECT_EQ(fresh.text("WCol"), colours);
+}
+
+// A cable whose input has no colour: the colour text is empty, names other inputs only, or holds an empty
+// or unreadable value for it, and the skin colour is gone. It draws in every weight, and its preset keeps the
+// cable and the colour text as they were.
+TEST(WirePresets, ACableWithoutAColourDrawsAndRoundTrips) {
+    // The weights tried below are the process's display choice: it is put back after the test.
+    struct KeptDisplayChoice {
+        ~KeptDisplayChoice() { AM_Wires::state() = saved; }
+        AM_Wires::State saved = AM_Wires::state();
+    } kept;
+    const auto pixelAt = [](WireRig& rig, vec2 p) {
+        const AM_AGG_Context* context = rig.viewMan->getOffscreenContext();
+        const Pixel32& pixel = context->getPixel32()[static_cast<int64_t>(p.y) * context->getBufferStride() +
+                                                     static_cast<int64_t>(p.x)];
+        return (uint32_t{pixel.red} << 16) | (uint32_t{pixel.green} << 8) | pixel.blue;
+    };
+    for (const char* ownEntry : {"", "zzz>3", "#", "#x"}) {
+        std::string colours;
+        std::string state;
+        {
+            WireRig rig;
+            AM_View_WireIn* a = rig.in("InA");
+            AM_View_WireIn* b = rig.in("InB");
+            std::string text = ownEntry;
+            if (!text.empty() && text[0] == '#') text = std::string(b->getWireId()) + ">" + text.substr(1);
+            rig.drag(WireRig::centre(rig.out("Wire@2")), WireRig::centre(b));
+            rig.setTextInEngine("WCol", text);
+            a->setParameterValue(AM_View_WireIn::kPortColours, reinterpret_cast<const float*>(text.c_str()));
+            a->timer();
+            ASSERT_EQ(b->getSource(), rig.out("Wire@2")) << text;
+            EXPECT_GE(b->getColourIndex(), 0) << text;
+            EXPECT_LT(b->getColourIndex(), AM_Wires::kNumColours) << text;
+            b->setWireColour(nullptr);
+            int32_t count = 0;
+            const vec2* points = b->getPathPoints(count);
+            ASSERT_GT(count, 2);
+            const vec2 middle = points[count / 2];
+            const uint32_t plate = 0x303840;
+            for (int32_t weight = 0; weight < AM_Wires::kNumWeights; ++weight) {
+                AM_Wires::state().wireWeight = weight;
+                rig.viewMan->invalidateRect(rig.viewMan->getRootControl()->getBounds());
+                rig.viewMan->draw();
+                EXPECT_NE(pixelAt(rig, middle), plate) << "weight " << weight << ", text '" << text << "'";
+            }
+            colours = rig.text("WCol");
+            const std::vector<uint8_t> bytes = rig.bridge.getModuleState(nullptr);
+            state.assign(bytes.begin(), bytes.end());
+        }
+        WireRig fresh("", 3, [&](WireRig& rig) {
+            rig.engine.setStateInfo(state.c_str(), static_cast<int32_t>(state.size()), 0);
+        });
+        fresh.in("InA")->timer();
+        EXPECT_EQ(fresh.cable("CabB"), 2) << ownEntry;
+        EXPECT_EQ(fresh.in("InB")->getSource(), fresh.out("Wire@2")) << ownEntry;
+        EXPECT_EQ(fresh.text("WCol"), colours) << ownEntry;
+    }
 }
 
 } // namespace
