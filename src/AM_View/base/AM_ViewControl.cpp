@@ -586,7 +586,11 @@ void AM_ViewControl::reportTouch(bool touched, bool touchOnly) {
 
 void AM_ViewControl::beginWheel() {
     wheelActive = true;
-    if (gestureActive || !wheelEnabled || wheelTouched) return;
+    if (wheelChangesParameters()) openWheelEdit();
+}
+
+void AM_ViewControl::openWheelEdit() {
+    if (!wheelActive || gestureActive || !wheelEnabled || wheelTouched) return;
     wheelTouched = true;
     reportTouch(true, false);
     if (controlHost == nullptr) return;

@@ -214,6 +214,8 @@ public:
     // every connected parameter and opens one "Wheel Parameter" undo record per parameter that holds a
     // value, so that the gesture is one host edit and one undo step; endWheel ends exactly what beginWheel
     // began: a wheel turned during a drag leaves the drag's touches and undo group to the mouse-up.
+    // A control whose wheel at the start changes something else (wheelChangesParameters false) opens
+    // them once its wheel reaches its parameters (openWheelEdit).
     virtual void beginWheel();
     virtual void endWheel();
     virtual bool handlesWheel() const { return wheelEnabled; }
@@ -563,6 +565,11 @@ protected:
     // Reports the begin or end of an edit to the host for every connected parameter; with `touchOnly` only
     // for those flagged for it (mouse gestures).
     void reportTouch(bool touched, bool touchOnly);
+    // Whether the wheel, where the pointer is now, changes the control's connected parameters.
+    virtual bool wheelChangesParameters() const { return true; }
+    // During a wheel gesture that takes part in gestures and is not inside a drag: tells the host and opens
+    // the "Wheel Parameter" records, once per gesture.
+    void openWheelEdit();
 
 private:
     // Edit-menu commands: a new child at the menu's point, a graphic's size, the visible children selected.
