@@ -17,6 +17,7 @@
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
+#include "AM_View/draw/AM_Font.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphics/AM_GraphicTables.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -34,6 +35,11 @@ using AM_ViewInput::kShift;
 namespace {
 
 constexpr int32_t kContinuousTypes[] = {1, 2};
+// The band that shows a typed value: its text size, its colours and the caret's width.
+constexpr float kTypedFontSize = 10;
+constexpr uint32_t kTypedBandColour = 0x202020E0u;
+constexpr uint32_t kTypedTextColour = 0xFFFFFFFFu;
+constexpr float kTypedCaretWidth = 1;
 constexpr int32_t kListTypes[] = {0};
 const AM_ViewControl_PortDescription kKnobPorts[] = {{0, "Knob Value", 2, kContinuousTypes},
                                                      {1, "Menu", 1, kListTypes}};
@@ -218,6 +224,34 @@ void AM_View_Knob::draw(AM_Context* context) {
         });
     }
     paintMatrixSpot(context);
+    if (const char* typed = typedText()) drawTypedText(context, typed);
+}
+
+void AM_View_Knob::drawTypedText(AM_Context* context, const char* typed) {
+    // A dark band across the knob's middle holds the text and a caret after it, so that what is typed
+    // stays readable over any knob picture; a long text shows its end, where the caret is.
+    const AM_Rect& b = getBounds();
+    const float previousSize = context->getFontSize();
+    context->setFontSize(kTypedFontSize);
+    const float height = std::round(kTypedFontSize * 1.5f);
+    const AM_Rect band{b.x, std::round(b.y + (b.height - height) / 2), b.width, height};
+    // The context measures text in device pixels.
+    const float scale = context->getScale() > 0 ? context->getScale() : 1;
+    const auto widthOf = [context, scale](const char* text) { return context->getTextWidth(text) / scale; };
+    const float room = band.width - 2 * kTypedCaretWidth - 2;
+    while (*typed != '\0' && widthOf(typed) > room)
+        ++typed;
+    context->setPaintColourRGBA(kTypedBandColour);
+    context->fillRect(&band);
+    context->setPaintColourRGBA(kTypedTextColour);
+    context->frameRect(&band, 1);
+    const float width = widthOf(typed);
+    const AM_Rect text{std::round(band.x + (band.width - width - 2 * kTypedCaretWidth) / 2), band.y,
+                       width + 1, band.height};
+    context->drawText(typed, &text, static_cast<int32_t>(TextAlignment::left), true);
+    const AM_Rect caret{text.x + width + kTypedCaretWidth, band.y + 3, kTypedCaretWidth, band.height - 6};
+    context->fillRect(&caret);
+    context->setFontSize(previousSize);
 }
 
 void AM_View_Knob::drawModulationRing(AM_Context* context, float depth, bool, AM_Colour* colour,

@@ -53,6 +53,8 @@ public:
     AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
     // The first child is the label; with entries it shows the current entry.
     void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool offsetToParent) override;
+    // The knob's pictures and the modulation spot; while a value is typed into the knob, the typed text
+    // with a caret on a band across its middle.
     void draw(AM_Context* context) override;
     void drawModulationRing(AM_Context* context, float depth, bool halve, AM_Colour* colour,
                             AM_Colour* inner) override;
@@ -77,6 +79,7 @@ public:
     bool isModulo() const { return useModulo; }
 
 private:
+    void drawTypedText(AM_Context* context, const char* typed);
     float range() const;
     float readEngineValue(bool& known);
     void setUserValue(float display);

@@ -128,11 +128,18 @@ void AM_View_ModClient::MC_adjustMatrixParameter(float delta) {
     setDepth(depthValue() + (depthFine ? delta * 0.01f : delta));
 }
 
+bool AM_View_ModClient::wheelOnSpot() const {
+    const AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
+    return slot != nullptr && services != nullptr && isVisible(true) &&
+           insideSpot(services->getLastMousePosition());
+}
+
 bool AM_View_ModClient::MC_mouseWheel(float delta, uint32_t modifiers) {
-    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
-    if (slot == nullptr || services == nullptr || !isVisible(true) ||
-        !insideSpot(services->getLastMousePosition()))
+    if (!wheelOnSpot()) {
+        openWheelEdit();
         return false;
+    }
+    AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
     depthFine = (modifiers & kShift) != 0;
     // A wheel gesture the editor holds open is one undo step; otherwise every step is.
     if (!services->isUndoHeld()) depthUndoOpen = false;

@@ -58,7 +58,8 @@ public:
     bool MC_mouseDown(AM_Point point, uint32_t modifiers);
     // Adds `delta` (x 0.01 when Shift was held at the drag's start) to the slot's depth.
     void MC_adjustMatrixParameter(float delta);
-    // Over the spot with a slot attached: the depth changes by `delta`; true. Otherwise false.
+    // Over the spot with a slot attached: the depth changes by `delta`; true. Otherwise false, and a wheel
+    // gesture that began on the spot opens the control's own edit now (the caller changes its value).
     bool MC_mouseWheel(float delta, uint32_t modifiers);
     // Inside the spot with a slot attached: the depth goes back to its default; true. Otherwise false.
     bool MC_resetMatrixParameter(AM_Point point);
@@ -99,8 +100,12 @@ protected:
     }
     // Whether `point` lies in the spot's active circle (distances in whole pixels, truncated).
     bool insideSpot(AM_Point point) const;
+    // The wheel over the spot turns the slot's depth: the control's own parameters are not touched then.
+    bool wheelChangesParameters() const override { return !wheelOnSpot(); }
 
 private:
+    // A slot is attached, the control is visible and the last pointer position lies on the spot.
+    bool wheelOnSpot() const;
     AM_Point spotCentre() const;
     float depthValue() const;
     void setDepth(float depth);

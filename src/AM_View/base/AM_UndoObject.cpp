@@ -57,6 +57,13 @@ bool AM_UndoObject::groupRefersTo(AM_UndoObject* record, bool alone, const AM_Vi
     return refers;
 }
 
+bool AM_UndoObject::groupCovers(AM_UndoObject* record, bool alone, const AM_UndoObject& later) {
+    bool covered = false;
+    auto visit = [&covered, &later](AM_UndoObject* r) { covered = covered || r->covers(later); };
+    walk(record, alone, visit);
+    return covered;
+}
+
 AM_UndoObject* AM_UndoObject::findLastDone(AM_UndoObject* record) {
     if (record == nullptr || !record->done) return nullptr;
     AM_UndoObject* last = record;

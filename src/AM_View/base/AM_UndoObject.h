@@ -21,6 +21,9 @@ public:
     virtual void redo() {}
     // Whether the record would touch `control` when undone or redone.
     virtual bool refersTo(const AM_ViewControl*) const { return false; }
+    // Whether this record already keeps what `later` would (the same parameter's value, say): joining the
+    // same group after this one, `later` adds nothing this record does not undo and redo.
+    virtual bool covers(const AM_UndoObject& /*later*/) const { return false; }
 
     bool isDone() const { return done; }
     void setDone(bool on) { done = on; }
@@ -41,6 +44,8 @@ public:
     static AM_UndoObject* findLastDone(AM_UndoObject* record);
     // The first record from `record` on along the chain that is not done; null when none.
     static AM_UndoObject* findFirstUndone(AM_UndoObject* record);
+    // Whether `record`, its subtree or (unless `alone`) its following siblings cover `later`.
+    static bool groupCovers(AM_UndoObject* record, bool alone, const AM_UndoObject& later);
     // Whether `record`, its subtree or (unless `alone`) its following siblings refer to `control`.
     static bool groupRefersTo(AM_UndoObject* record, bool alone, const AM_ViewControl* control);
 

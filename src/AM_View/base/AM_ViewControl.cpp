@@ -29,6 +29,8 @@ constexpr uint32_t kModifierCoarse = 4;
 struct TypingState {
     char buffer[16] = {};
     bool active = false;
+    // The control the text is typed into, which shows it while the mark is set.
+    AM_ViewControl* owner = nullptr;
 
     int32_t length() const { return static_cast<int32_t>(std::strlen(buffer)); }
     void clear() { buffer[0] = '\0'; }
@@ -123,6 +125,12 @@ AM_ViewControl::AM_ViewControl(AM_ViewControlHost* host, const AM_Rect& initialB
 
 AM_ViewControl::~AM_ViewControl() {
     forgetRename(this);
+    // Typing into a control that goes ends there: the next key starts afresh.
+    if (typing().owner == this) {
+        typing().clear();
+        typing().active = false;
+        typing().owner = nullptr;
+    }
     AM_View_Interface* link = bridge();
     for (auto& port : ports) {
         if (port.parameter == nullptr) continue;
@@ -431,6 +439,19 @@ int32_t AM_ViewControl::findListenerPort(const char* name) const {
 // ---- Typed value entry
 
 bool AM_ViewControl::keyDown(int32_t character, uint32_t modifiers) {
+    // The control that showed the typed text shows its value again once the typing ends or moves on.
+    AM_ViewControl* shown = typing().active ? typing().owner : nullptr;
+    const bool used = takeKey(character, modifiers);
+    if (shown != nullptr && shown->typedText() == nullptr) shown->redraw();
+    return used;
+}
+
+const char* AM_ViewControl::typedText() const {
+    const TypingState& state = typing();
+    return state.active && state.owner == this ? state.buffer : nullptr;
+}
+
+bool AM_ViewControl::takeKey(int32_t character, uint32_t modifiers) {
     TypingState& state = typing();
     if (!state.active) state.clear();
     state.active = false;
@@ -442,7 +463,9 @@ bool AM_ViewControl::keyDown(int32_t character, uint32_t modifiers) {
 }
 
 void AM_ViewControl::endTyping() {
-    typing().active = false;
+    TypingState& state = typing();
+    if (state.active && state.owner != nullptr) state.owner->redraw();
+    state.active = false;
 }
 
 bool AM_ViewControl::restartTyping(int32_t character, uint32_t modifiers) {
@@ -480,6 +503,7 @@ bool AM_ViewControl::typeChoice(int32_t character, uint32_t modifiers, const Par
     const bool hadText = state.length() > 0;
     state.append(character);
     state.active = true;
+    state.owner = this;
     AM_STD::debugPrint(state.buffer);
     const int32_t entry = findEntryByTypedText(list, state.buffer);
     if (entry < 0 && hadText) return restartTyping(character, modifiers);
@@ -525,6 +549,7 @@ bool AM_ViewControl::typeNumber(int32_t character, uint32_t modifiers, const Par
     }
     state.append(character);
     state.active = true;
+    state.owner = this;
     publishTyping("Number", state.buffer);
     redraw();
     return true;
@@ -586,7 +611,11 @@ void AM_ViewControl::reportTouch(bool touched, bool touchOnly) {
 
 void AM_ViewControl::beginWheel() {
     wheelActive = true;
-    if (gestureActive || !wheelEnabled || wheelTouched) return;
+    if (wheelChangesParameters()) openWheelEdit();
+}
+
+void AM_ViewControl::openWheelEdit() {
+    if (!wheelActive || gestureActive || !wheelEnabled || wheelTouched) return;
     wheelTouched = true;
     reportTouch(true, false);
     if (controlHost == nullptr) return;

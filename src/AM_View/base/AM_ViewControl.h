@@ -214,6 +214,8 @@ public:
     // every connected parameter and opens one "Wheel Parameter" undo record per parameter that holds a
     // value, so that the gesture is one host edit and one undo step; endWheel ends exactly what beginWheel
     // began: a wheel turned during a drag leaves the drag's touches and undo group to the mouse-up.
+    // A control whose wheel at the start changes something else (wheelChangesParameters false) opens
+    // them once its wheel reaches its parameters (openWheelEdit).
     virtual void beginWheel();
     virtual void endWheel();
     virtual bool handlesWheel() const { return wheelEnabled; }
@@ -563,6 +565,14 @@ protected:
     // Reports the begin or end of an edit to the host for every connected parameter; with `touchOnly` only
     // for those flagged for it (mouse gestures).
     void reportTouch(bool touched, bool touchOnly);
+    // The text typed into this control while its typing goes on (until Enter or a key it does not take),
+    // for the control to show; null otherwise.
+    const char* typedText() const;
+    // Whether the wheel, where the pointer is now, changes the control's connected parameters.
+    virtual bool wheelChangesParameters() const { return true; }
+    // During a wheel gesture that takes part in gestures and is not inside a drag: tells the host and opens
+    // the "Wheel Parameter" records, once per gesture.
+    void openWheelEdit();
 
 private:
     // Edit-menu commands: a new child at the menu's point, a graphic's size, the visible children selected.
@@ -595,6 +605,8 @@ private:
     // Whether a child paints all of `area` (inside our bounds) opaquely over what we would draw.
     bool childHidesSelfIn(const AM_Rect& area) const;
     void invalidateArea(const AM_Rect& area);
+    // keyDown without the redraw of the control whose typing the key ends.
+    bool takeKey(int32_t character, uint32_t modifiers);
     bool restartTyping(int32_t character, uint32_t modifiers);
     bool typeChoice(int32_t character, uint32_t modifiers, const ParamInfo& info);
     bool typeNumber(int32_t character, uint32_t modifiers, const ParamInfo& info);

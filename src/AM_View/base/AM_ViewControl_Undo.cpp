@@ -84,6 +84,11 @@ void AM_ViewControl_ParameterUndo::sendValue(float value, const std::vector<uint
         link->view_setParameter(parameter->ParamID, reinterpret_cast<const float*>(block.data()));
 }
 
+bool AM_ViewControl_ParameterUndo::covers(const AM_UndoObject& later) const {
+    const auto* other = dynamic_cast<const AM_ViewControl_ParameterUndo*>(&later);
+    return other != nullptr && parameter != nullptr && other->parameter == parameter;
+}
+
 void AM_ViewControl_ParameterUndo::undo() {
     sendValue(oldValue, oldBlock);
 }

@@ -25,6 +25,8 @@ public:
     void undo() override;
     void redo() override;
     bool refersTo(const AM_ViewControl* c) const override { return c == control; }
+    // A later record of the same parameter: this one holds the value from before both.
+    bool covers(const AM_UndoObject& later) const override;
 
 private:
     bool readValue(float& value, std::vector<uint8_t>& block) const;

@@ -4,6 +4,10 @@
 
 void AM_UndoHistory::begin(AM_UndoObject* record) {
     if (record == nullptr) return;
+    if (openGroup != nullptr && AM_UndoObject::groupCovers(openGroup, true, *record)) {
+        deleteRecord(record);
+        return;
+    }
     if (openGroup != nullptr)
         openGroup->add(record);
     else

@@ -16,7 +16,9 @@ public:
     AM_UndoHistory(const AM_UndoHistory&) = delete;
     AM_UndoHistory& operator=(const AM_UndoHistory&) = delete;
 
-    // Adds `record` to the open group (or opens one with it) and begins it with its children.
+    // Adds `record` to the open group (or opens one with it) and begins it with its children. A record the
+    // open group already covers is deleted instead: a group undoes its records first to last, so a second
+    // record of a value would bring back the value from the middle of the group, not the one before it.
     void begin(AM_UndoObject* record);
     // Closes the open group: a group reporting no change is logged and deleted; a changed one drops every
     // entry redo could still reach and becomes the newest entry, the oldest going beyond kMaxEntries.

@@ -13,6 +13,7 @@
 #include "AM_View/Controls/AM_View_Knob.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/draw/AM_AGG_Context.h"
 #include "support/ControlRig.h"
 #include "support/WrittenText.h"
 
@@ -366,6 +367,33 @@ TEST(ViewKnob, TypedValuesAreClampedAndTextThatIsNoNumberIsRefused) {
         knob->keyDown(13, 0);
         EXPECT_FLOAT_EQ(rig.value("Cont"), c.expected);
         EXPECT_TRUE(std::isfinite(knob->getKnobValue()));
+    }
+}
+
+// While a value is typed into the knob it shows the text on a band across its middle; Enter and a key the
+// typing does not take (Escape) end it, and the knob asks to be painted again without it.
+TEST(ViewKnob, TheTypedTextShowsUntilEnterOrEscape) {
+    const auto bandShown = [](AM_View_Knob& knob) {
+        AM_AGG_Context context(200, 200);
+        const AM_Rect all{0, 0, 200, 200};
+        context.setPaintColourRGBA(0xFFFFFFFFu);
+        context.fillRect(&all);
+        knob.draw(&context);
+        // Inside the band, left of the text: dark on the white page.
+        return context.getPixel32()[124 * 200 + 102].red < 0x80;
+    };
+    for (const int32_t end : {13, 27}) {
+        SCOPED_TRACE(end);
+        KnobRig rig;
+        AM_View_Knob* knob = rig.addKnob("Cont", 30);
+        EXPECT_FALSE(bandShown(*knob));
+        knob->keyDown('4', 0);
+        knob->keyDown('2', 0);
+        EXPECT_TRUE(bandShown(*knob));
+        rig.host.invalidated.clear();
+        knob->keyDown(end, 0);
+        EXPECT_FALSE(bandShown(*knob));
+        EXPECT_FALSE(rig.host.invalidated.empty()) << "the knob is painted again";
     }
 }
 

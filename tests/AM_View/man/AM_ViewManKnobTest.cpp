@@ -178,4 +178,10 @@ TEST(ViewManKnob, AWheelDuringADragLeavesTheDragsEditToTheRelease) {
     EXPECT_EQ(rig.count("end " + id), 1);
     EXPECT_EQ(rig.bridge.journal.back(), "end " + id);
     EXPECT_EQ(rig.viewMan->getUndoHistory().getNumEntries(), 1) << "the drag and its wheel are one step";
+    const float released = rig.engineValue();
+    ASSERT_GT(released, 0);
+    rig.viewMan->undo();
+    EXPECT_EQ(rig.engineValue(), 0) << "the value from before the drag, not the one at the wheel";
+    rig.viewMan->redo();
+    EXPECT_EQ(rig.engineValue(), released);
 }

@@ -1,6 +1,7 @@
 // The snapshot dial (a selection, the dial's pointer and the meter on the ring), the radius dial (the edited
-// ball and the meter ball) and a control link in its active state, painted through the drawing context,
-// match their reference images at GUI scales 1 and 2.
+// ball and the meter ball), a control link in its active state and a knob with a value being typed into it
+// (the typed text and its caret on a band), painted through the drawing context, match their reference
+// images at GUI scales 1 and 2.
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -102,6 +103,17 @@ void prepareActiveLink(FamilyRig& rig, std::vector<std::unique_ptr<DialsFace>>& 
     rig.press({18, 18});
 }
 
+void prepareTypedKnob(FamilyRig& rig, std::vector<std::unique_ptr<DialsFace>>& kept) {
+    AM_ViewControl& knob = *rig.control;
+    knob.setGraphic(dialsFace(kept, 0, 0x303844FFu), 0);
+    knob.setGraphic(dialsFace(kept, 0.1f, 0xF07050FFu), 1);
+    rig.connect(0, "Wide");
+    rig.set("Wide", 40);
+    rig.tick();
+    for (const char typed : std::string("-12.5"))
+        ASSERT_TRUE(knob.keyDown(typed, 0));
+}
+
 } // namespace
 
 TEST(DialsPaint, EachDialMatchesItsReferenceImagesAtScalesOneAndTwo) {
@@ -109,6 +121,7 @@ TEST(DialsPaint, EachDialMatchesItsReferenceImagesAtScalesOneAndTwo) {
         {"SnapshotDial", "SnapshotDial", "4 4 96 96", 104, prepareSnapshotDial},
         {"RadiusDial", "RadiusDial", "4 4 64 64", 72, prepareRadiusDial},
         {"ControlLinkActive", "ControlLink", "4 4 28 28", 36, prepareActiveLink},
+        {"KnobTyping", "Knob", "4 4 48 48", 56, prepareTypedKnob},
     };
     for (const DialsScene& scene : scenes) {
         for (const float scale : {1.0f, 2.0f}) {
@@ -127,6 +140,7 @@ TEST(DialsPaint, EachDialMatchesItsReferenceImagesAtScalesOneAndTwo) {
                                      toPng(context), 2);
             for (int32_t slot = 0; slot < rig.control->getNumGraphics(); ++slot)
                 rig.control->setGraphic(nullptr, slot);
+            AM_ViewControl::endTyping();
         }
     }
 }

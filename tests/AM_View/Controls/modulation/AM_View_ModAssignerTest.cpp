@@ -283,9 +283,17 @@ TEST(ModAssigner, TheSpotTakesTheWheelAndResetAndLetsOtherClicksReachTheKnob) {
     ASSERT_NE(rig.cut->getModulationSlot(), nullptr);
     // The spot sits at 90 % / 10 % of the knob: (143.2, 104.8), active within 10 pixels.
     AM_Point spot{143, 105};
+    rig.editor.bridge.journal.clear();
+    const int32_t entries = rig.editor.viewMan->getUndoHistory().getNumEntries();
     rig.editor.viewMan->handleMouseWheel(spot, 0, 3);
     EXPECT_FLOAT_EQ(rig.v("MM1", "Depth1"), 13);
     EXPECT_EQ(rig.lastUndoName(), "Change Mod Depth");
+    for (int32_t i = 0; i < AM_ViewMan::kWheelGestureTicks; ++i)
+        rig.editor.viewMan->timerTick();
+    const std::string cont = std::to_string(static_cast<int32_t>(rig.cont()));
+    for (const std::string& line : rig.editor.bridge.journal)
+        EXPECT_NE(line.rfind("begin " + cont, 0), 0u) << "the knob's own parameter is not edited";
+    EXPECT_EQ(rig.editor.viewMan->getUndoHistory().getNumEntries(), entries + 1) << "the depth's step alone";
     rig.editor.viewMan->handleMouseWheel(spot, AM_ViewInput::kShift, 100);
     EXPECT_FLOAT_EQ(rig.v("MM1", "Depth1"), 14);
     rig.editor.viewMan->undo();
