@@ -32,7 +32,7 @@ const std::filesystem::path kSearchProductData = std::filesystem::path(WENDELGRA
 constexpr int kPageRows = 50;
 // Raised whenever the rows the library is made of change: a library cached by an older generator is then
 // made again.
-constexpr int kLibraryGenerator = 1;
+constexpr int kLibraryGenerator = 2;
 
 const char* const kAdjectives[] = {"Warm", "Dark", "Bright", "Dusty", "Wide", "Tight", "Lush",    "Broken",
                                    "Slow", "Fast", "Deep",   "Thin",  "Soft", "Hard",  "Vintage", "Modern"};
@@ -40,10 +40,11 @@ const char* const kNouns[] = {"Tape",   "Slap",  "Dub",    "Echo",  "Wash",   "S
                               "Bounce", "Trail", "Shadow", "Cloud", "Spring", "Room",  "Hall",  "Loop"};
 const char* const kAuthors[] = {"Ada Lovelace", "Ben Smith",  "Cleo Jones", "Dev Patel", "Eve Martin",
                                 "Finn Walker",  "Gus Moreau", "Hana Sato",  "Ivo Novak", "Jae Kim"};
-const char* const kBanks[] = {"Factory", "Studio Echoes", "Dub Sirens", "Rhythms", "Spaces", "Artist Series"};
-const char* const kDescriptionWords[] = {"short",   "slap",     "with", "a",     "warm", "tape",
-                                         "tone",    "good",     "on",   "vocal", "and",  "snare",
-                                         "runaway", "feedback", "dark", "filter"};
+const char* const kBanks[] = {"Factory", "Studio Echoes", "Dub Sirens",  "Rhythms",
+                              "Spaces",  "Artist Series", "Garage Tapes"};
+const char* const kDescriptionWords[] = {"short",   "slap",     "with", "a",      "warm", "tape",
+                                         "tone",    "good",     "on",   "vocal",  "and",  "snare",
+                                         "runaway", "feedback", "dark", "filter", "spool"};
 
 // The library of `presets` presets in a folder of the system's temporary folder that outlives the run:
 // making 200,000 rows and their text index takes far longer than the searches measured over them, so a
@@ -107,7 +108,7 @@ private:
                                     "desc, use, bank) VALUES(?,?,1,?,0,?,?,?,?);");
         AM_Sqlite::Statement tag(connection, "INSERT INTO main.tagMap(presetID, tagID) VALUES(?,?);");
         std::uint32_t seed = 12345;
-        const auto next = [&seed](std::uint32_t range) {
+        const auto next = [&seed](std::size_t range) {
             seed = seed * 1664525u + 1013904223u;
             return (seed >> 8) % range;
         };
@@ -116,7 +117,8 @@ private:
                 std::string(kAdjectives[next(16)]) + " " + kNouns[next(16)] + " " + std::to_string(i % 997);
             std::string description;
             for (int w = 0; w < 8; ++w)
-                description += std::string(w == 0 ? "" : " ") + kDescriptionWords[next(16)];
+                description +=
+                    std::string(w == 0 ? "" : " ") + kDescriptionWords[next(std::size(kDescriptionWords))];
             const std::string path =
                 "User\\Bank " + std::to_string(i % 50) + "\\Set " + std::to_string(i / 50 % 10);
             sqlite3_reset(preset.handle());
@@ -126,7 +128,7 @@ private:
             preset.bindText(4, kAuthors[next(10)]);
             preset.bindText(5, description);
             preset.bindText(6, next(3) == 0 ? "Mod wheel opens the feedback." : "");
-            preset.bindText(7, kBanks[next(6)]);
+            preset.bindText(7, kBanks[next(std::size(kBanks))]);
             preset.step();
             // As a scan writes them: each tag once per preset.
             const int count = 1 + static_cast<int>(next(5));
@@ -158,7 +160,8 @@ private:
         preset.bindText(7, "");
         preset.step();
         transaction.end();
-        AM_Sqlite::execute(connection, "ANALYZE;");
+        // What a scan keeps of the statistics: the planner then chooses here as it does in the product.
+        AM_Sqlite::execute(connection, "ANALYZE itp;");
     }
 
     int presets;
@@ -263,31 +266,41 @@ void BM_SearchNamePattern(benchmark::State& state) {
     search(state, state.range(0) != 0 ? "name=Warm*" : "name=Glassy*", 1);
 }
 
-// The same rows by plain hand-written SQL, the yardstick of each search: LIKE on the five text columns
-// for each word, LIKE on the name for a name pattern, IN on the tag rows for each tag (any tag of a group
-// for "Group:any"), the junk-marked presets left out; the list without the marks' join.
-void plainSearch(benchmark::State& state, const char* typed, int presets,
-                 const std::vector<std::string>& words, const std::string& namePrefix = {}) {
+// A word in any of the five text columns, as plain SQL.
+std::string plainWord(const std::string& word) {
+    // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
+    std::string condition = "(p.name LIKE '%";
+    condition += word;
+    condition += "%'";
+    for (const char* column : {"author", "desc", "use", "bank"}) {
+        condition += " OR p.";
+        condition += column;
+        condition += " LIKE '%";
+        condition += word;
+        condition += "%'";
+    }
+    return condition + ")";
+}
+
+// Every word, each in any column.
+std::string plainWords(const std::vector<std::string>& words) {
+    std::string condition;
+    for (const std::string& word : words)
+        condition += (condition.empty() ? "" : " AND ") + plainWord(word);
+    return condition;
+}
+
+// The same rows by plain hand-written SQL, the yardstick of each search: `text` for the text part (LIKE on
+// the five text columns for each word, LIKE on the name for a name pattern), IN on the tag rows for each
+// tag of `typed` (any tag of a group for "Group:any"), the junk-marked presets left out; the list without
+// the marks' join.
+void plainSearch(benchmark::State& state, const char* typed, int presets, const std::string& text) {
     SearchLibrary& searched = library(state, presets);
     const auto& catalogue = searched.impl().tagCatalogue();
     AM_Presets::SearchQuery query;
     query.setUserInput(typed, {}, {}, catalogue);
     std::string where = "p.presetID NOT IN (SELECT presetID FROM main.tagMap WHERE tagID=0)";
-    for (const std::string& word : words) {
-        // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
-        where += " AND (p.name LIKE '%";
-        where += word;
-        where += "%'";
-        for (const char* column : {"author", "desc", "use", "bank"}) {
-            where += " OR p.";
-            where += column;
-            where += " LIKE '%";
-            where += word;
-            where += "%'";
-        }
-        where += ")";
-    }
-    if (!namePrefix.empty()) where += " AND p.name LIKE '" + namePrefix + "%'";
+    if (!text.empty()) where += " AND " + text;
     for (const std::int64_t tag : query.tagsIncluded)
         where +=
             " AND p.presetID IN (SELECT presetID FROM main.tagMap WHERE tagID=" + std::to_string(tag) + ")";
@@ -307,25 +320,82 @@ void plainSearch(benchmark::State& state, const char* typed, int presets,
     countAndFirstPage(state, searched.impl().readConnection(), [&sql] { return sql; });
 }
 void BM_PlainTag(benchmark::State& state) {
-    plainSearch(state, "#Warm", 0, {});
+    plainSearch(state, "#Warm", 0, "");
 }
 void BM_PlainCommonWordAndTag(benchmark::State& state) {
-    plainSearch(state, "#Warm", 0, {"feedback"});
+    plainSearch(state, "#Warm", 0, plainWord("feedback"));
 }
 void BM_PlainWordAndTag(benchmark::State& state) {
-    plainSearch(state, "#Vocals", 0, {"tape"});
+    plainSearch(state, "#Vocals", 0, plainWord("tape"));
 }
 void BM_PlainWordAndAnyTagOfAGroup(benchmark::State& state) {
-    plainSearch(state, "#Echo:any", 0, {"drift"});
+    plainSearch(state, "#Echo:any", 0, plainWord("drift"));
 }
 void BM_PlainNamePattern(benchmark::State& state) {
-    plainSearch(state, "", 1, {}, state.range(0) != 0 ? "Warm" : "Glassy");
+    plainSearch(state, "", 1,
+                std::string("p.name LIKE '") + (state.range(0) != 0 ? "Warm" : "Glassy") + "%'");
 }
 void BM_PlainOneWord(benchmark::State& state) {
-    plainSearch(state, "", 1, {state.range(0) == 0 ? "dub" : state.range(0) == 1 ? "feedback" : "zither"});
+    plainSearch(state, "", 1,
+                plainWord(state.range(0) == 0   ? "dub"
+                          : state.range(0) == 1 ? "feedback"
+                                                : "zither"));
 }
 void BM_PlainLongRun(benchmark::State& state) {
-    plainSearch(state, "", 1, {std::string(static_cast<std::size_t>(state.range(0)), 'a')});
+    plainSearch(state, "", 1, plainWord(std::string(static_cast<std::size_t>(state.range(0)), 'a')));
+}
+
+// The browser's searches beyond the cases above, each with the plain SQL of its text part: the predefined
+// searches, words that meet in few presets, short and long words, words with tags, tags alone, a field and
+// name patterns.
+struct BrowserSearch {
+    const char* typed;
+    std::string plain;
+};
+const std::vector<BrowserSearch>& browserSearches() {
+    static const std::vector<BrowserSearch> searches = {
+        {"#Echo:any", ""},
+        {"#Slapback", ""},
+        {"#Rhythm:any", ""},
+        {"#Space:any", ""},
+        {"#Vocals", ""},
+        {"#Lo-Fi", ""},
+        {"dub siren", plainWords({"dub", "siren"})},
+        // Common words that meet in few presets (a name holds one adjective and one noun), or in none.
+        {"lush bounce", plainWords({"lush", "bounce"})},
+        {"drift shadow", plainWords({"drift", "shadow"})},
+        {"(lush OR dusty) shadow",
+         "(" + plainWord("lush") + " OR " + plainWord("dusty") + ") AND " + plainWord("shadow")},
+        {"lush bounce #Warm", plainWords({"lush", "bounce"})},
+        {"(warm OR dusty) spool",
+         "(" + plainWord("warm") + " OR " + plainWord("dusty") + ") AND " + plainWord("spool")},
+        {"om", plainWord("om")},
+        {"vintage", plainWord("vintage")},
+        {"runaway feedback filter", plainWords({"runaway", "feedback", "filter"})},
+        {"bank:garage #Wide #Guitar", "p.bank LIKE '%garage%'"},
+        {"warm tape #Guitar", plainWords({"warm", "tape"})},
+        {"#Warm #Wide", ""},
+        {"author:ada", "p.author LIKE '%ada%'"},
+        {"name=*Tape*", "p.name LIKE '%Tape%'"},
+        {"name=Dusty Echo 1??", "p.name LIKE 'Dusty Echo 1__'"},
+    };
+    return searches;
+}
+void BM_SearchOfTheBrowser(benchmark::State& state) {
+    const BrowserSearch& browser = browserSearches()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(browser.typed);
+    search(state, browser.typed, 1);
+}
+void BM_PlainOfTheBrowser(benchmark::State& state) {
+    const BrowserSearch& browser = browserSearches()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(browser.typed);
+    plainSearch(state, browser.typed, 1, browser.plain);
+}
+std::vector<std::int64_t> browserSearchIndexes() {
+    std::vector<std::int64_t> indexes;
+    for (std::size_t i = 0; i < browserSearches().size(); ++i)
+        indexes.push_back(static_cast<std::int64_t>(i));
+    return indexes;
 }
 
 void BM_FolderListing(benchmark::State& state) {
@@ -388,3 +458,9 @@ BENCHMARK(BM_PlainLongRun)->Apply([](auto* b) {
 BENCHMARK(BM_PlainNamePattern)->Apply([](auto* b) {
                                   overLibraries(b, "found", {0, 1});
                               }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOfTheBrowser)->Apply([](auto* b) {
+                                    overLibraries(b, "search", browserSearchIndexes());
+                                }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainOfTheBrowser)->Apply([](auto* b) {
+                                   overLibraries(b, "search", browserSearchIndexes());
+                               }) -> Unit(benchmark::kMillisecond);

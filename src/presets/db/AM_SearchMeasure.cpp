@@ -65,8 +65,8 @@ std::optional<std::int64_t> fewestNarrowedRows(const AM_Sqlite::Connection& conn
 // The rows the text index finds for each of `queries` and, where the search narrows, the fewest a tag or
 // folder condition leaves. Throws the SQLite exception.
 SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::vector<std::string>& queries,
-                          const TagLists& tags, const std::optional<std::string>& folder,
-                          const std::string& searchPath) {
+                          const std::string& textPart, const TagLists& tags,
+                          const std::optional<std::string>& folder, const std::string& searchPath) {
     SearchMeasure measured;
     std::int64_t bound = kCommonTermRows;
     if (narrows(tags, folder, searchPath)) {
@@ -76,12 +76,18 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
         bound = *measured.narrowedRows;
     }
     // Bounded from above: a choice between ways of reading the same rows needs no exact count.
+    const auto indexRows = [&](const std::string& match, std::int64_t upTo) {
+        return countUpTo(connection,
+                         "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
+                             AM_Sqlite::quoteLiteral(boundingIndexQuery(match)) + "'",
+                         upTo);
+    };
     for (const std::string& match : queries)
-        measured.indexedTermRows[match] =
-            countUpTo(connection,
-                      "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
-                          AM_Sqlite::quoteLiteral(boundingIndexQuery(match)) + "'",
-                      bound);
+        measured.indexedTermRows[match] = indexRows(match, bound);
+    // Common words may meet in few presets, which a walk of the names would test them all to find: the
+    // text part as a whole is looked up only when it is rarer than a common word.
+    if (!textPart.empty() && std::find(queries.begin(), queries.end(), textPart) == queries.end())
+        measured.textPartRows = indexRows(textPart, std::min(bound, kCommonTermRows));
     return measured;
 }
 
@@ -140,7 +146,12 @@ void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags
     }
     measured = SearchMeasure{};
     std::vector<std::string> queries;
-    if (textIndex) queries = textIndexQueries(tokenizeSearch(searchString));
+    std::string textPart;
+    if (textIndex) {
+        const std::vector<std::string> tokens = tokenizeSearch(searchString);
+        queries = textIndexQueries(tokens);
+        textPart = textPartIndexQuery(tokens);
+    }
     const TagLists tags = sortTags(*this, catalogue, extraTag);
     // Without a word the index could answer or a tag to count there is no choice to make.
     if (queries.empty() && !hasTags(tags)) {
@@ -148,7 +159,7 @@ void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags
         return;
     }
     try {
-        measured = measureRows(connection, queries, tags, folder, searchPath);
+        measured = measureRows(connection, queries, textPart, tags, folder, searchPath);
         measured.key = key;
     } catch (const AM_Sqlite::sqlite_exception&) {
         // Unmeasured, the SQL is built as it always was: the same rows, only not the quickest way. The

@@ -250,6 +250,75 @@ bool isFieldPrefix(const std::string& token) {
     return !token.empty() && (token.back() == ':' || token.back() == '=') && token.front() != '"';
 }
 
+// The query of the text index that finds every row a text part finds, and perhaps a few more, read from
+// tokens buildTermsCondition accepts in SQL's precedence (NOT, then AND, then OR). None where it would have
+// to find every row: a negation, a name pattern, a word too short for trigrams, or an OR with one of them;
+// an AND leaves such operands out.
+class TextPartBound {
+public:
+    using Bound = std::optional<std::string>;
+    explicit TextPartBound(const std::vector<std::string>& tokens) : tokens(tokens) {}
+    Bound anyOf() {
+        Bound bound = allOf();
+        while (next("OR")) {
+            const Bound other = allOf();
+            bound = bound && other ? Bound("(" + *bound + ") OR (" + *other + ")") : std::nullopt;
+        }
+        return bound;
+    }
+
+private:
+    bool next(const char* token) {
+        if (at >= tokens.size() || tokens[at] != token) return false;
+        ++at;
+        return true;
+    }
+    Bound allOf() {
+        Bound bound = operand();
+        while (at < tokens.size() && tokens[at] != "OR" && tokens[at] != ")") {
+            next("AND");
+            const Bound other = operand();
+            if (!bound)
+                bound = other;
+            else if (other)
+                bound = "(" + *bound + ") AND (" + *other + ")";
+        }
+        return bound;
+    }
+    Bound operand() {
+        if (next("NOT")) {
+            operand();
+            return std::nullopt;
+        }
+        if (next("(")) {
+            Bound inner = anyOf();
+            next(")");
+            return inner;
+        }
+        if (at >= tokens.size()) return std::nullopt;
+        const std::string& token = tokens[at++];
+        if (isFieldPrefix(token) && at < tokens.size()) return prefixed(token, tokens[at++]);
+        return contains(SearchField::all, token);
+    }
+    // As prefixCondition reads a field prefix and its value.
+    static Bound prefixed(const std::string& prefix, const std::string& value) {
+        if (prefix.back() == '=') return std::nullopt;
+        const auto known = fieldKeywords().find(lowerAscii(prefix.substr(0, prefix.size() - 1)));
+        if (known == fieldKeywords().end()) return contains(SearchField::all, prefix + value);
+        return contains(known->second, value);
+    }
+    // As containsCondition looks a term up.
+    static Bound contains(SearchField field, const std::string& term) {
+        const std::string text = unquoted(term);
+        const std::string match = textIndexQuery(field, text);
+        if (match.empty()) return std::nullopt;
+        return codePoints(text) <= kMaxIndexedTermCodePoints ? match : boundingIndexQuery(match);
+    }
+
+    const std::vector<std::string>& tokens;
+    std::size_t at = 0;
+};
+
 } // namespace
 
 // The text as one phrase of the text index's query language: inside double quotes every character is
@@ -327,6 +396,9 @@ struct SearchPlan {
     TagLists tags;
     std::string terms;
     std::vector<std::string> lookups;
+    // The query of the text index whose rows are visited when the text part as a whole is rarer than its
+    // words: the terms are then LIKE tests on those rows alone.
+    std::string textPartLookup;
     bool onlyLookups = false; // the text part is nothing but look-ups joined by AND
     bool textDrives = false;
     // A list whose tags leave many rows walks the name index and tests each row's tags: its first page
@@ -345,6 +417,14 @@ bool hasRarerTerm(const SearchMeasure& measured) {
     return measured.narrowedRows &&
            std::any_of(measured.indexedTermRows.begin(), measured.indexedTermRows.end(),
                        [&measured](const auto& term) { return term.second < *measured.narrowedRows; });
+}
+
+// The text part as a whole finds fewer rows than a common word and than its narrowing: visiting them
+// costs less than walking the names for a page or reading the rows of any one word or tag.
+bool textPartIsRare(const SearchQuery& query) {
+    const std::optional<std::int64_t>& rows = query.measured.textPartRows;
+    return query.textIndex && rows && *rows < kCommonTermRows &&
+           (!query.measured.narrowedRows || *rows < *query.measured.narrowedRows);
 }
 
 // The use of the text index for each term. Measured, a term is looked up where its matches are the
@@ -376,6 +456,12 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     const bool narrowed = narrows(plan.tags, folder, query.searchPath);
     bool overLimit = false;
     const std::vector<std::string> tokens = tokenizeSearch(query.searchString, overLimit);
+    if (!overLimit && textPartIsRare(query)) {
+        plan.textPartLookup = textPartIndexQuery(tokens);
+        plan.terms = buildTermsCondition(tokens);
+        plan.textDrives = narrowed;
+        return plan;
+    }
     plan.terms = buildTermsCondition(tokens, [&](const std::string& match) {
         const TextIndexUse use = chooseTextIndexUse(query, match, narrowed, forList);
         if (use == TextIndexUse::lookup) plan.lookups.push_back(match);
@@ -611,6 +697,11 @@ std::string buildTermsCondition(const std::vector<std::string>& tokens, const Te
     return "(" + sql + ")";
 }
 
+std::string textPartIndexQuery(const std::vector<std::string>& tokens) {
+    if (buildTermsCondition(tokens).empty()) return {};
+    return TextPartBound(tokens).anyOf().value_or(std::string());
+}
+
 std::vector<std::string> textIndexQueries(const std::vector<std::string>& tokens) {
     std::vector<std::string> queries;
     buildTermsCondition(tokens, [&queries](const std::string& match) {
@@ -791,6 +882,8 @@ std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
     std::string sql;
     ConditionWriter where(sql);
     // A looked-up term or the name index drives: the folder's path index is then not read (the unary plus).
+    if (!plan.textPartLookup.empty())
+        where.add(" " + textIndexCondition(plan.textPartLookup, TextIndexUse::lookup));
     if (folder)
         where.add((plan.textDrives || plan.namesDrive ? " +" : " ") + buildPathCondition(*folder, "path"));
     addTagConditions(where, plan, tagsExcluded, "p.presetID", includeJunk, forList);

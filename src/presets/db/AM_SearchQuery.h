@@ -35,6 +35,9 @@ struct SearchMeasure {
     std::string key;
     std::map<std::string, std::int64_t> indexedTermRows;
     std::optional<std::int64_t> narrowedRows;
+    // The rows the text index finds for the whole text part (textPartIndexQuery), counted only for a text
+    // part of several terms.
+    std::optional<std::int64_t> textPartRows;
 };
 
 // The query fields of a search, as typed and as parsed.
@@ -118,6 +121,10 @@ std::string buildTermsCondition(const std::vector<std::string>& tokens, const Te
 // The queries of the text index the contains-terms of the tokens would read (none for terms it cannot
 // answer), each once.
 std::vector<std::string> textIndexQueries(const std::vector<std::string>& tokens);
+// A query of the text index that finds every row the whole text part of the tokens finds, and perhaps a
+// few more (terms it cannot answer are left out of an AND); empty where it would have to find every row
+// (a negation, an OR with a term it cannot answer) or the tokens form no expression.
+std::string textPartIndexQuery(const std::vector<std::string>& tokens);
 // LIKE conditions of `pattern` (already escaped) on the field's columns, in NFC and NFD when they differ.
 std::string buildFieldCondition(int field, const std::string& pattern);
 std::string joinIds(const std::vector<std::int64_t>& ids, const std::string& separator);

@@ -120,6 +120,21 @@ const OracleCase kOracleCases[] = {
     // Measured: a word rarer than its tag's presets, and one commoner.
     {"drift #Echo:any", "c('drift') and group('Echo')"},
     {"smith #Lo-Fi", "c('smith') and tag('Lo-Fi')"},
+    // Measured, the rows of several words are looked up as a whole where they are few, and the terms
+    // tested on those rows: words that meet in few presets, a choice of words, a negation, a word too short
+    // for the index and a name pattern (left out of the look-up), an OR with a short word (no look-up),
+    // fields, both normalisation forms, with tags and in a folder.
+    {"dark wobble", "c('dark') and c('wobble')"},
+    {"(wash OR keys) drift", "(c('wash') or c('keys')) and c('drift')"},
+    {"dub NOT slap", "c('dub') and not c('slap')"},
+    {"ub dark", "c('ub') and c('dark')"},
+    {"name=Dub* wash", "m('name', 'Dub*') and c('wash')"},
+    {"pad OR ub", "c('pad') or c('ub')"},
+    {"author:smith OR bank:artist", "f('author', 'smith') or f('bank', 'artist')"},
+    {"Cafe\xCC\x81 OR lead", "c('caf\xC3\xA9') or c('lead')"},
+    {"tape slap #Echo:any", "c('tape') and c('slap') and group('Echo')"},
+    {"pad warm #Vocals", "c('pad') and c('warm') and tag('Vocals')"},
+    {"dark wobble", "c('dark') and c('wobble')", "User\\Bank B"},
 };
 
 // The cases up to here predate the text index.
@@ -449,6 +464,33 @@ TEST(AM_SearchQuery, TokensAndTermsFollowTheLanguage) {
     EXPECT_EQ(AM_Presets::buildFieldCondition(2, "%e\xCC\x81%"),
               "(name LIKE '%\xC3\xA9%' ESCAPE '\\' OR name LIKE '%e\xCC\x81%' ESCAPE '\\')");
     EXPECT_EQ(AM_Presets::buildFieldCondition(7, "x"), "");
+}
+
+// The look-up of a whole text part finds every row the text part finds: it leaves out only what an AND
+// can do without, and gives up on what it cannot bound.
+TEST(AM_SearchQuery, TheTextPartsLookUpBoundsEveryRowItFinds) {
+    const struct {
+        const char* typed;
+        const char* query;
+    } cases[] = {
+        {"pad", "\"pad\""},
+        {"pad dub", "(\"pad\") AND (\"dub\")"},
+        {"(pad OR dub) AND tape", "((\"pad\") OR (\"dub\")) AND (\"tape\")"},
+        {"pad NOT warm", "\"pad\""},
+        {"NOT pad dub", "\"dub\""},
+        {"ub pad name=x* dub", "(\"pad\") AND (\"dub\")"},
+        {"author:smi bank:art", "({author} : (\"smi\")) AND ({bank} : (\"art\"))"},
+        {"colour:red", "\"colour:red\""},
+        {"pad OR ub", ""},
+        {"pad OR NOT dub", ""},
+        {"NOT pad", ""},
+        {"(pad OR name=x*) dub", "\"dub\""},
+        {"ub", ""},
+        {"pad OR", ""},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(AM_Presets::textPartIndexQuery(AM_Presets::tokenizeSearch(row.typed)), row.query)
+            << row.typed;
 }
 
 TEST(AM_SearchQuery, TheTypedTextSplitsIntoTextAndTagTerms) {
