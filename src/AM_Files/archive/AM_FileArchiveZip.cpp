@@ -6,9 +6,6 @@
 #include <exception>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "AM_Files/archive/AM_FileArchiveLog.h"
 #include "AM_Files/archive/AM_FileArchiveManifest.h"
 #include "AM_Files/archive/AM_FileArchiveZipDirectory.h"
@@ -60,10 +57,8 @@ namespace {
 // libzip on a second stream of the file that open checked (never the name again, which may name a FIFO by
 // now); libzip owns and closes the stream.
 zip_t* openOpenedArchive(std::FILE* checked, const fs::path& path) {
-    const int fd = ::fcntl(::fileno(checked), F_DUPFD_CLOEXEC, 0);
-    std::FILE* own = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    std::FILE* own = platform::duplicateForReading(checked);
     if (own == nullptr) {
-        if (fd >= 0) ::close(fd);
         logDebug("ERROR: Could not open archive {} - {}", path, std::strerror(errno));
         return nullptr;
     }

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include "AM_Files/archive/AM_FileArchive.h"
+#include "platform/posix/FileAccess.h"
 
 namespace AM_FileArchive::ZIP {
 namespace {
@@ -205,9 +205,9 @@ bool eachStoredPiece(std::FILE* file, std::uint64_t compressedSize,
 } // namespace
 
 std::optional<std::vector<DirectoryRecord>> readDirectory(std::FILE* file) {
-    struct stat status {};
-    if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    const auto fileSize = static_cast<std::uint64_t>(status.st_size);
+    const std::optional<std::uint64_t> size = platform::plainFileSize(file);
+    if (!size) return std::nullopt;
+    const std::uint64_t fileSize = *size;
     const auto directory = readDirectoryPlace(file, fileSize);
     if (!directory || directory->count > directory->size / kRecordBytes) return std::nullopt;
     std::vector<DirectoryRecord> records;

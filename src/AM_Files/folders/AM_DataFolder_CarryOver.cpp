@@ -1,8 +1,6 @@
 // The user's content folders moved out of an older data folder, which kept them beside the plug-in's own
 // files, where an install or an update removed them with the plug-in.
 
-#include <unistd.h>
-
 #include <array>
 #include <exception>
 #include <fstream>
@@ -11,6 +9,7 @@
 
 #include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "platform/posix/FileAccess.h"
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/KnownFolders.h"
 
@@ -144,7 +143,7 @@ void carryOverUserContent(const fs::path& data, const fs::path& user, const fs::
     if (!isRealFolder(source)) return;
     // A data folder the user may not change (a machine-wide install) keeps its files: moving them would
     // leave a copy behind at every lookup.
-    if (::access(data.c_str(), W_OK) != 0 || ::access(source.c_str(), W_OK) != 0) return;
+    if (!platform::mayWrite(data) || !platform::mayWrite(source)) return;
     try {
         AM_STD::debugPrintf("Moving %s to %s", source, user / top);
         moveFolder(source, user / top, 0);

@@ -152,6 +152,28 @@ bool mayWriteInto(const std::filesystem::path& folder) {
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool mayWrite(const std::filesystem::path& path) {
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+std::FILE* duplicateForReading(std::FILE* file) {
+    const int fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return nullptr;
+    std::FILE* own = ::fdopen(fd, "rb");
+    if (own == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return own;
+}
+
+std::optional<std::uint64_t> plainFileSize(std::FILE* file) {
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 bool mayReadAndWrite(const std::filesystem::path& path) {
     return ::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0;
 }

@@ -56,6 +56,17 @@ std::error_code renameNoReplace(const std::filesystem::path& from, const std::fi
 // with the effective ids).
 bool mayWriteInto(const std::filesystem::path& folder);
 
+// Whether this process may write `path`, a file or a folder (judged with the effective ids).
+bool mayWrite(const std::filesystem::path& path);
+
+// A second stream reading the file that `file` reads, with a descriptor of its own (closed on exec), for a
+// library that closes the stream it is given; null with errno set when none can be made. The stream belongs
+// to the caller (fclose).
+std::FILE* duplicateForReading(std::FILE* file);
+
+// The size of the file that `file` reads, or nothing when it is not a plain file or cannot be queried.
+std::optional<std::uint64_t> plainFileSize(std::FILE* file);
+
 // Whether this process may read and write `path` (judged with the effective ids, not the owner's bits).
 bool mayReadAndWrite(const std::filesystem::path& path);
 

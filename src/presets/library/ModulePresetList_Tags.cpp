@@ -1,9 +1,9 @@
 // Tags of presets: adding, setting by the rules of the tag groups and removing them in the database, the
 // preset files' headers written from the database, and the engine's texts of the current preset's meta.
-#include <unistd.h>
 
 #include <algorithm>
 
+#include "platform/posix/FileAccess.h"
 #include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/files/AM_PresetTypes.h"
@@ -203,7 +203,7 @@ bool ModulePresetList::keepsItsBytes(const std::string& databaseFolder, const st
     const perms bits = std::filesystem::status(file, error).permissions();
     if (error) return true;
     return (bits & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none ||
-           ::access(file.c_str(), W_OK) != 0;
+           !platform::mayWrite(file);
 }
 
 bool ModulePresetList::rewriteMetaOfPreset(int64_t presetId) {
