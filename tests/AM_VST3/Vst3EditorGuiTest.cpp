@@ -960,26 +960,30 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     EXPECT_TRUE(stateComesToName(first.c_str())) << first;
 
     // "Tags" shows the tag pane: a click on the character tagger's first cell ("Warm", paired with "Dark"
-    // in its row) writes the tag into the loaded preset's file, and its other tags stay.
+    // in its row) tags the loaded preset. It is a shipped preset, so the tag goes into the library's
+    // database and the file keeps its bytes.
     const std::optional<std::filesystem::path> tagged =
         findFile(folder.path(), [&first](const std::filesystem::path& file) { return file.stem() == first; });
     ASSERT_TRUE(tagged.has_value()) << first;
+    const std::string fileBytes = readFileBytes(*tagged);
     const std::string before = characterTags(*tagged);
     ASSERT_EQ(before.find("Warm"), std::string::npos) << before;
+    const std::string tagCount =
+        "SELECT count(*) FROM tagMap JOIN presets USING(presetID) WHERE presets.name = '" + first + "';";
+    const std::string tagsBefore = sqliteDump(*database, tagCount);
     clickControl("TagsButton");
     const AM_Rect tagger = skin->bounds("MetaChaTagger");
     clickOn(static_cast<int32_t>(tagger.x + tagger.width / 4), static_cast<int32_t>(tagger.y + 6));
-    pumpUntil([this] { frame.turn(); },
-              [&] { return characterTags(*tagged).find("Warm") != std::string::npos; });
-    const std::string after = characterTags(*tagged);
-    EXPECT_NE(after.find("Warm"), std::string::npos) << after;
-    EXPECT_NE(after.find(before.substr(0, before.find(','))), std::string::npos)
-        << "the other tags stay: " << before << " / " << after;
+    EXPECT_TRUE(
+        pumpUntil([this] { frame.turn(); }, [&] { return sqliteDump(*database, tagCount) != tagsBefore; }))
+        << "the tag reaches the database";
+    const std::string tagsTagged = sqliteDump(*database, tagCount);
+    EXPECT_EQ(readFileBytes(*tagged), fileBytes) << "a shipped preset keeps its bytes";
 
     // With the tag pane gone again, the inspector shows the loaded preset (name, path, bank, author, texts
     // and tags) as the headless editor does after the same tagging. A right click on its first feature tag
     // opens the tag menu at the pointer, whose first row, "Remove Tag '...'", takes the tag out of the
-    // preset's file; the tags of the other groups stay.
+    // preset's tags in the database; the shipped file stays as it was.
     ASSERT_TRUE(positions.inspectorTag.has_value()) << first;
     clickControl("TagsButton");
     EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
@@ -988,18 +992,15 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
                                                               positions.inspectorPixels) <= 2;
                           }))
         << "the inspector shows the loaded preset";
-    const std::string features = metaEntry(*tagged, "Features");
-    const std::string& removed = positions.inspectorTagName;
-    ASSERT_NE(features.find(removed), std::string::npos) << features << " / " << removed;
     const auto tagX = static_cast<int32_t>(positions.inspectorTag->x);
     const auto tagY = static_cast<int32_t>(positions.inspectorTag->y);
     host.click(tagX, tagY, 3);
     pumpFor([this] { frame.turn(); }, 300);
     clickOn(tagX + 40, tagY + AM_PopupMenu::kBorder + AM_PopupMenu::kRowHeight / 2);
-    EXPECT_TRUE(pumpUntil([this] { frame.turn(); },
-                          [&] { return metaEntry(*tagged, "Features").find(removed) == std::string::npos; }))
-        << metaEntry(*tagged, "Features");
-    EXPECT_EQ(characterTags(*tagged), after) << "the other groups' tags stay";
+    EXPECT_TRUE(
+        pumpUntil([this] { frame.turn(); }, [&] { return sqliteDump(*database, tagCount) != tagsTagged; }))
+        << "the removed tag leaves the database";
+    EXPECT_EQ(readFileBytes(*tagged), fileBytes) << "a shipped preset keeps its bytes";
 
     // A double click on "User" makes it the display folder, which the path label shows as the headless
     // editor's does.
