@@ -575,8 +575,9 @@ bool AM_View_Knob::acceptsValueTyping() {
     return entryActive && AM_View_ModClient::acceptsValueTyping();
 }
 
-AM_ViewControl* AM_View_Knob::getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) {
-    AM_ViewControl* found = AM_View_ModClient::getControlInPoint(point, logRelative, candidate);
+AM_ViewControl* AM_View_Knob::resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                         AM_ViewControl* later) {
+    AM_ViewControl* found = AM_View_ModClient::resolveHit(point, logRelative, candidate, later);
     if (isEditMode() || !isVisible(true) || radialExtent == 0) return found;
     const AM_Rect& b = getBounds();
     const int32_t dx = static_cast<int32_t>(point.x) - static_cast<int32_t>(b.x + b.width / 2);
