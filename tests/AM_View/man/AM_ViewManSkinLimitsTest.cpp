@@ -166,3 +166,48 @@ TEST(ViewManSkinLimits, EveryPropertyOfEveryControlTypeAtItsExtremesOpensAndPain
         openAndPaint(rig);
     }
 }
+
+namespace {
+
+struct RangedRecords : iView_PropertyInterface {
+    int32_t getPropertyList(AM_View_PropertyInfo* list) override {
+        list[0] = {PropertyType::floatValue, "width", nullptr, &width, -10, 10, 1, 0.1f, 0};
+        list[1] = {PropertyType::integer, "rows", nullptr, &rows, 0, 100, 5, 1, 0};
+        list[2] = {PropertyType::floatValue, "free", nullptr, &free, 0, 0, 2, 0.1f, 0};
+        return 3;
+    }
+    float width = 1;
+    int32_t rows = 5;
+    float free = 2;
+};
+
+} // namespace
+
+TEST(ViewManSkinLimits, NumbersReadFromASkinLandInTheRangeTheirRecordDeclares) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double expected;
+    };
+    const Case cases[] = {
+        {"width", "1000", 10},
+        {"width", "-1000", -10},
+        {"width", "2.5", 2.5},
+        {"rows", "2147483648", 100},
+        {"rows", "-2147483649", 0},
+        {"rows", "101", 100},
+        {"rows", "-1", 0},
+        {"rows", "42", 42},
+        {"free", "123456", 123456},
+        {"width", "nan", 1},
+        {"rows", "", 5},
+    };
+    for (const Case& c : cases) {
+        RangedRecords records;
+        EXPECT_EQ(AM_View_Property::Property_string(&records, c.name, c.text), 1);
+        const double stored = std::string(c.name) == "width"  ? records.width
+                              : std::string(c.name) == "rows" ? records.rows
+                                                              : records.free;
+        EXPECT_EQ(stored, c.expected) << c.name << " = " << c.text;
+    }
+}
