@@ -165,6 +165,14 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     const char* type = text(line, "type");
     if (type == nullptr || rootView == nullptr) return;
     const char* name = text(line, "name");
+    if (controlsRead >= kMaxControlsPerLoad) {
+        if (controlsRead++ == kMaxControlsPerLoad)
+            AM_STD::debugPrintf(
+                "ERROR(AM_ViewMan::readControl): the skin lists more than %d controls, the rest "
+                "from %s on not built",
+                kMaxControlsPerLoad, name != nullptr ? name : "");
+        return;
+    }
     const char* parentName = text(line, "parent");
     AM_ViewControl* parent = parentName != nullptr ? findParent(parentName) : nullptr;
     if (parent != nullptr && setupControlDepth(parent) >= kMaxControlDepth) {
@@ -194,6 +202,7 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     }
     AM_ViewControl* control = createControl(type, count > 0 ? &bounds : nullptr);
     if (control == nullptr) return;
+    ++controlsRead;
     if (editable) {
         control->setEditFlags(control->getEditFlags() | kEditMode);
     } else {

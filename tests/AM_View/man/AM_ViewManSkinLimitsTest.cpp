@@ -80,19 +80,22 @@ TEST(ViewManSkinLimits, ControlsNestedDeeperThanTheLimitAreRefusedWithAMessage) 
     openAndPaint(rig);
 }
 
-// The walks went from sibling to sibling by recursion: one stack frame or more per sibling.
+// The walks went from sibling to sibling by recursion: one stack frame or more per sibling. Past the most
+// controls one load builds, the rest is refused with a message.
 TEST(ViewManSkinLimits, TensOfThousandsOfSiblingsOpenPaintAndAnswerHitTestsWithoutOverflowingTheStack) {
-    constexpr int32_t kSiblings = 120000;
+    constexpr int32_t kSiblings = AM_ViewMan::kMaxControlsPerLoad + 5;
     std::string script = "CONTROL type='Pane' name='holder' bounds='0 0 1200 600' parent='editRootControl'\n";
     script.reserve(static_cast<std::size_t>(kSiblings) * 80);
     for (int32_t i = 0; i < kSiblings; ++i)
         script += "CONTROL type='Pane' name='S" + std::to_string(i) + "' bounds='" +
                   std::to_string(i % 1000) + " 0 10 10' parent='holder'\n";
     ViewManRig rig;
+    LogCapture log;
     rig.read(script);
     AM_ViewControl* holder = rig.control("holder");
     ASSERT_NE(holder, nullptr);
-    EXPECT_EQ(holder->getNumChildren(), kSiblings);
+    EXPECT_EQ(holder->getNumChildren(), AM_ViewMan::kMaxControlsPerLoad - 1) << "the holder counts too";
+    EXPECT_TRUE(log.contains("the skin lists more than 150000 controls, the rest from S149999 on not built"));
     openAndPaint(rig);
     AM_ViewControl* root = rig.viewMan->getRootControl();
     EXPECT_NE(root->getControlInPoint({5, 5}, false, nullptr), nullptr);
@@ -104,7 +107,7 @@ TEST(ViewManSkinLimits, TensOfThousandsOfSiblingsOpenPaintAndAnswerHitTestsWitho
     holder->moveBy(1, 1, false, false);
     holder->setEditMode(false, false);
     holder->setVisible(false, kAllLayers, false);
-    EXPECT_FALSE(rig.control("S119999")->isVisible(false));
+    EXPECT_FALSE(rig.control("S149998")->isVisible(false));
 }
 
 // Every property of every control type the editor knows, set from a skin to the ends of its range and of
