@@ -88,7 +88,7 @@ BENCHMARK(BM_SkinClose)->Apply(sizes);
 
 // Opening an editor on a skin file of N controls, as a host's window does: the file read, its lines built
 // into controls, the controls shown and the window painted once. The goal: the reader's cap of 16 MB
-// (about 235,000 such controls) opens within 2 s; one load builds at most 150,000 controls and refuses the
+// (about 230,000 such controls) opens within 2 s; one load builds at most 150,000 controls and refuses the
 // rest, which keeps it there.
 void BM_SkinOpen(benchmark::State& state) {
     const std::string script = scriptOf(state.range(0), 100);
@@ -114,7 +114,7 @@ BENCHMARK(BM_SkinOpen)
     ->Arg(25000)
     ->Arg(100000)
     ->Arg(150000)
-    ->Arg(235000)
+    ->Arg(228000)
     ->Unit(benchmark::kMillisecond)
     ->ArgNames({"controls"})
     ->Iterations(2);
