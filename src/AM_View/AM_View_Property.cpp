@@ -65,12 +65,17 @@ void setText(const AM_View_PropertyInfo& record, const char* propertyName, const
     target[length] = '\0';
 }
 
-// A skin's number lands in the range its record declares: sizes, counts and offsets beyond it overflow the
-// integers that drawing converts them to or take unbounded time and memory to draw.
+// The farthest a float property of a skin may lie from 0: far beyond any size, angle or level a skin sets
+// (the float records' declared ranges are the inspector's slider ranges, which skins pass: a hue of 30 on a
+// slider to 1), and near enough that drawing converts it to an integer without overflow.
+constexpr double kMaxSkinFloat = 1e6;
+
+// A skin's number held where drawing can use it: an integer within the range its record declares, a float
+// within kMaxSkinFloat; NaN and infinities take the default.
 double boundedToRecord(const AM_View_PropertyInfo& record, double value) {
-    const bool declared = record.max > record.min;
     if (!std::isfinite(value)) value = record.defaultValue;
-    if (!declared) return value;
+    if (record.type == PropertyType::floatValue) return std::clamp(value, -kMaxSkinFloat, kMaxSkinFloat);
+    if (record.max <= record.min) return value;
     return std::clamp(value, static_cast<double>(record.min), static_cast<double>(record.max));
 }
 

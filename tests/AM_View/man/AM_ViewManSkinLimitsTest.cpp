@@ -193,8 +193,8 @@ TEST(ViewManSkinLimits, NumbersReadFromASkinLandInTheRangeTheirRecordDeclares) {
         double expected;
     };
     const Case cases[] = {
-        {"width", "1000", 10},
-        {"width", "-1000", -10},
+        {"width", "1000", 1000},
+        {"width", "-10000000", -1e6},
         {"width", "2.5", 2.5},
         {"rows", "2147483648", 100},
         {"rows", "-2147483649", 0},
