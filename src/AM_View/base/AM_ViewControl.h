@@ -576,6 +576,8 @@ protected:
     void setOwnVisible(bool on);
     // Each child shown when `on` and its layers meet `layers` (unless it stays hidden in walks), hidden
     // otherwise: one walk over the children, so that nested containers open in time linear in their controls.
+    // A child is told the layers it shows on (`layers`) or those it is hidden for (the others), as a control
+    // that follows its parent's layer reads them; a child on no layer is left alone.
     void showChildrenOnLayers(bool on, uint32_t layers);
     // Reports the begin or end of an edit to the host for every connected parameter; with `touchOnly` only
     // for those flagged for it (mouse gestures).

@@ -331,8 +331,8 @@ void AM_ViewControl::setOwnVisible(bool on) {
 void AM_ViewControl::showChildrenOnLayers(bool on, uint32_t layers) {
     for (AM_ViewControl* child = getFirstChildControl(); child != nullptr;
          child = child->getNextSiblingControl()) {
-        const bool shown = on && (child->getLayerMask() & layers) != 0 && !child->staysHiddenInWalks();
-        child->setVisible(shown, kAllLayers, false);
+        const bool current = (child->getLayerMask() & layers) != 0;
+        child->setVisible(on && current && !child->staysHiddenInWalks(), current ? layers : ~layers, false);
     }
 }
 
