@@ -35,20 +35,24 @@ AM_Name32 AM_GuiObject::fitName(const char* text) {
     return fitted;
 }
 
+// Siblings in a loop, children by recursion: the stack grows with the depth of the tree only.
 void AM_GuiObject::setAttributes(bool listed, bool immutable, bool withSiblings) {
     flags = listed ? flags | kGuiListedBit : flags & ~kGuiListedBit;
     flags = immutable ? flags | kGuiImmutableBit : flags & ~kGuiImmutableBit;
     if (auto* child = dynamic_cast<AM_GuiObject*>(getFirstChild()))
         child->setAttributes(listed, immutable, true);
     if (!withSiblings) return;
-    if (auto* sibling = dynamic_cast<AM_GuiObject*>(getNextSibling()))
-        sibling->setAttributes(listed, immutable, true);
+    for (auto* sibling = dynamic_cast<AM_GuiObject*>(getNextSibling()); sibling != nullptr;
+         sibling = dynamic_cast<AM_GuiObject*>(sibling->getNextSibling()))
+        sibling->setAttributes(listed, immutable, false);
 }
 
 void AM_GuiObject::dumpTree() {
-    AM_STD::debugPrintf("%s @ %X", name.text, static_cast<const void*>(this));
-    if (auto* child = dynamic_cast<AM_GuiObject*>(getFirstChild())) child->dumpTree();
-    if (auto* sibling = dynamic_cast<AM_GuiObject*>(getNextSibling())) sibling->dumpTree();
+    for (AM_GuiObject* node = this; node != nullptr;
+         node = dynamic_cast<AM_GuiObject*>(node->getNextSibling())) {
+        AM_STD::debugPrintf("%s @ %X", node->name.text, static_cast<const void*>(node));
+        if (auto* child = dynamic_cast<AM_GuiObject*>(node->getFirstChild())) child->dumpTree();
+    }
 }
 
 AM_GuiObject* AM_GuiObject::findByName(AM_Tree* start, const char* text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -64,14 +65,28 @@ void setText(const AM_View_PropertyInfo& record, const char* propertyName, const
     target[length] = '\0';
 }
 
+// The farthest a float property of a skin may lie from 0: far beyond any size, angle or level a skin sets
+// (the float records' declared ranges are the inspector's slider ranges, which skins pass: a hue of 30 on a
+// slider to 1), and near enough that drawing converts it to an integer without overflow.
+constexpr double kMaxSkinFloat = 1e6;
+
+// A skin's number held where drawing can use it: an integer within the range its record declares, a float
+// within kMaxSkinFloat; NaN and infinities take the default.
+double boundedToRecord(const AM_View_PropertyInfo& record, double value) {
+    if (!std::isfinite(value)) value = record.defaultValue;
+    if (record.type == PropertyType::floatValue) return std::clamp(value, -kMaxSkinFloat, kMaxSkinFloat);
+    if (record.max <= record.min) return value;
+    return std::clamp(value, static_cast<double>(record.min), static_cast<double>(record.max));
+}
+
 void setValue(const AM_View_PropertyInfo& record, const char* propertyName, const char* text) {
     switch (record.type) {
     case PropertyType::floatValue:
-        SScanf(text, "%f", static_cast<float*>(record.value));
+        AM_View_Property::setNumber(record, text);
         return;
     case PropertyType::integer:
         if (record.itemNames != nullptr) return setChoice(record, text);
-        SScanf(text, "%d", static_cast<int32_t*>(record.value));
+        AM_View_Property::setNumber(record, text);
         return;
     case PropertyType::text:
         return setText(record, propertyName, text);
@@ -126,6 +141,23 @@ int32_t Property_string(iView_PropertyInterface* object, const char* propertyNam
     if (record == nullptr || record->value == nullptr) return 0;
     setValue(*record, propertyName, text);
     return 1;
+}
+
+bool setNumber(const AM_View_PropertyInfo& record, const char* text) {
+    if (record.type == PropertyType::floatValue) {
+        auto* target = static_cast<float*>(record.value);
+        float value = *target;
+        SScanf(text, "%f", &value);
+        *target = static_cast<float>(boundedToRecord(record, value));
+        return true;
+    }
+    if (record.type != PropertyType::integer || record.itemNames != nullptr) return false;
+    auto* target = static_cast<int32_t*>(record.value);
+    int32_t value = *target;
+    SScanf(text, "%d", &value);
+    const double bounded = std::clamp(boundedToRecord(record, value), double{INT32_MIN}, double{INT32_MAX});
+    *target = static_cast<int32_t>(bounded);
+    return true;
 }
 
 int32_t findItemIndex(const AM_Name32* names, const char* text) {

@@ -50,6 +50,12 @@ int32_t Property_string(iView_PropertyInterface* object, const char* propertyNam
 // number; -1 when it is neither.
 int32_t findItemIndex(const AM_Name32* names, const char* text);
 
+// Reads `text` into the float or plain integer `record` ("%f", "%d"): an integer is held within the range
+// the record declares [min, max] (a record whose max is not above its min declares none), a float within
+// +-1e6; NaN and infinities take the default, and a value that does not scan keeps the one there, then held
+// too. Returns false for other kinds of record, leaving them alone.
+bool setNumber(const AM_View_PropertyInfo& record, const char* text);
+
 // Writes one GR_PROPERTY line per property of `object` whose value differs from its default (texts
 // always), naming the graphic `graphicName` and `id`; logs every property it looks at. Nothing for a null
 // file.

@@ -86,4 +86,37 @@ void BM_SkinClose(benchmark::State& state) {
 }
 BENCHMARK(BM_SkinClose)->Apply(sizes);
 
+// Opening an editor on a skin file of N controls, as a host's window does: the file read, its lines built
+// into controls, the controls shown and the window painted once. The goal: the reader's cap of 16 MB
+// (about 230,000 such controls) opens within 2 s; one load builds at most 150,000 controls and refuses the
+// rest, which keeps it there.
+void BM_SkinOpen(benchmark::State& state) {
+    const std::string script = scriptOf(state.range(0), 100);
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / "wendelgram-bench-open-skin.txt";
+    std::ofstream(file, std::ios::binary) << script;
+    for (auto _ : state) {
+        AM_View_Interface bridge;
+        auto viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
+        bridge.connectViewMan(viewMan.get());
+        viewMan->setPath(AM_ViewMan::kPathMainScript, file);
+        AM_Rect window{0, 0, 1200, 600};
+        viewMan->initialize(window);
+        viewMan->draw();
+        state.PauseTiming();
+        viewMan.reset();
+        state.ResumeTiming();
+    }
+    state.counters["MB"] = static_cast<double>(script.size()) / (1 << 20);
+    std::filesystem::remove(file);
+}
+BENCHMARK(BM_SkinOpen)
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Arg(150000)
+    ->Arg(228000)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"controls"})
+    ->Iterations(2);
+
 } // namespace

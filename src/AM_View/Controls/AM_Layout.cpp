@@ -401,8 +401,9 @@ AM_ViewControl* Spacer::create(AM_ViewControlHost* host, const AM_Rect* bounds) 
     return named(new Spacer(host, *bounds), "Layout-Spacer");
 }
 
-AM_ViewControl* Spacer::getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) {
-    AM_ViewControl* answer = AM_ViewControl::getControlInPoint(point, logRelative, candidate);
+AM_ViewControl* Spacer::resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                   AM_ViewControl* later) {
+    AM_ViewControl* answer = AM_ViewControl::resolveHit(point, logRelative, candidate, later);
     return answer == this && !isEditMode() ? nullptr : answer;
 }
 

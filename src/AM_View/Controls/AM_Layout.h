@@ -153,7 +153,8 @@ public:
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
     const char* getTypeName() const override { return "Layout-Spacer"; }
 
-    AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
+    AM_ViewControl* resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                               AM_ViewControl* later) override;
     void draw(AM_Context* context) override;
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
 

@@ -379,9 +379,9 @@ bool AM_View_Knob::mouseDown(AM_Point point, uint32_t modifiers) {
     }
     bool shiftClick = (modifiers & kShift) != 0;
     const AM_Rect& b = getBounds();
-    const int32_t dx = static_cast<int32_t>(point.x) - static_cast<int32_t>(b.x + b.width / 2);
-    const int32_t dy = static_cast<int32_t>(point.y) - static_cast<int32_t>(b.y + b.height / 2);
-    if (radialExtent != 0 && dx * dx + dy * dy > static_cast<int32_t>(b.width / 2 * b.width / 2)) {
+    const double dx = std::trunc(point.x) - std::trunc(b.x + b.width / 2);
+    const double dy = std::trunc(point.y) - std::trunc(b.y + b.height / 2);
+    if (radialExtent != 0 && dx * dx + dy * dy > std::trunc(b.width / 2 * b.width / 2)) {
         const double angle = angleAt(point);
         if (angle >= 310 && angle <= 350) {
             shiftClick = true;
@@ -609,14 +609,16 @@ bool AM_View_Knob::acceptsValueTyping() {
     return entryActive && AM_View_ModClient::acceptsValueTyping();
 }
 
-AM_ViewControl* AM_View_Knob::getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) {
-    AM_ViewControl* found = AM_View_ModClient::getControlInPoint(point, logRelative, candidate);
+AM_ViewControl* AM_View_Knob::resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                         AM_ViewControl* later) {
+    AM_ViewControl* found = AM_View_ModClient::resolveHit(point, logRelative, candidate, later);
     if (isEditMode() || !isVisible(true) || radialExtent == 0) return found;
     const AM_Rect& b = getBounds();
-    const int32_t dx = static_cast<int32_t>(point.x) - static_cast<int32_t>(b.x + b.width / 2);
-    const int32_t dy = static_cast<int32_t>(point.y) - static_cast<int32_t>(b.y + b.height / 2);
-    const float radius = (1 + radialExtent) * b.width / 2;
-    if (dx * dx + dy * dy < static_cast<int32_t>(radius * radius)) return this;
+    // Whole pixels, squared in doubles: a skin's knob may lie far beyond where integer squares overflow.
+    const double dx = std::trunc(point.x) - std::trunc(b.x + b.width / 2);
+    const double dy = std::trunc(point.y) - std::trunc(b.y + b.height / 2);
+    const double radius = (1 + radialExtent) * b.width / 2;
+    if (dx * dx + dy * dy < std::trunc(radius * radius)) return this;
     return found == this ? nullptr : found;
 }
 

@@ -50,7 +50,8 @@ public:
     bool acceptsValueTyping() override;
     bool hasRoundOutline() const override { return true; }
     // With "radialExtent" the hit area is a circle of (1 + radialExtent) times half the width.
-    AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
+    AM_ViewControl* resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                               AM_ViewControl* later) override;
     // The first child is the label; with entries it shows the current entry.
     void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool offsetToParent) override;
     // The knob's pictures and the modulation spot; while a value is typed into the knob, the typed text

@@ -375,9 +375,9 @@ bool AM_View_Label::keyDown(int32_t character, uint32_t) {
     return true;
 }
 
-AM_ViewControl* AM_View_Label::getControlInPoint(AM_Point point, bool logRelative,
-                                                 AM_ViewControl* candidate) {
-    AM_ViewControl* answer = AM_FontControl::getControlInPoint(point, logRelative, candidate);
+AM_ViewControl* AM_View_Label::resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                          AM_ViewControl* later) {
+    AM_ViewControl* answer = AM_FontControl::resolveHit(point, logRelative, candidate, later);
     return answer == this && clickThrough && !isEditMode() ? nullptr : answer;
 }
 

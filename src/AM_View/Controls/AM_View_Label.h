@@ -71,7 +71,8 @@ public:
     // In edit mode '+' and '-' make the text a pixel larger or smaller (not below 3).
     bool keyDown(int32_t character, uint32_t modifiers) override;
     // A label with "clickThrough" is never the answer outside edit mode.
-    AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
+    AM_ViewControl* resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                               AM_ViewControl* later) override;
     void draw(AM_Context* context) override;
 
     // The font control's records, then "clickThrough", "text truncation", "user edit".

@@ -88,9 +88,9 @@ bool AM_View_ModClient::insideSpot(AM_Point point) const {
     return dx * dx + dy * dy < static_cast<int64_t>(spotActive * spotActive);
 }
 
-AM_ViewControl* AM_View_ModClient::getControlInPoint(AM_Point point, bool logRelative,
-                                                     AM_ViewControl* candidate) {
-    AM_ViewControl* found = AM_ViewControl::getControlInPoint(point, logRelative, candidate);
+AM_ViewControl* AM_View_ModClient::resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                              AM_ViewControl* later) {
+    AM_ViewControl* found = AM_ViewControl::resolveHit(point, logRelative, candidate, later);
     if (slot != nullptr && !isEditMode() && isVisible(true) && insideSpot(point)) return this;
     return found;
 }

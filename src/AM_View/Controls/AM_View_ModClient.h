@@ -50,7 +50,8 @@ public:
     // The base records, then "MatrixSpot X", "MatrixSpot Y", "MatrixSpot Radius", "MatrixSpot Active".
     int32_t getPropertyList(AM_View_PropertyInfo* list) override;
     // The control itself for a point in the spot's active circle while a slot is attached.
-    AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
+    AM_ViewControl* resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                               AM_ViewControl* later) override;
     // With a slot attached: the modulation ring, then the lock marker.
     void drawMarkers(AM_Context* context) override;
 

@@ -268,32 +268,22 @@ void AM_View_Pane::addChildControl(AM_ViewControl* child, uint32_t mask, bool of
     if (!isVisible(false) || (mask & currentBit()) == 0) child->setVisible(false, kAllLayers, false);
 }
 
-void AM_View_Pane::hideOtherLayers(bool on) {
-    AM_ViewControl* first = getFirstChildControl();
-    if (first == nullptr) return;
-    first->setVisible(false, ~currentBit(), true);
-    first->setVisible(on, currentBit(), true);
+void AM_View_Pane::setVisible(bool on, uint32_t mask, bool withSiblings) {
+    const bool shown = on && !(hideOnInit && withSiblings);
+    if ((mask & getLayerMask()) != 0) {
+        if (isVisible(false) != shown) {
+            followOverlaySuspension(shown);
+            if (!shown) redraw();
+        }
+        setOwnVisible(shown);
+        showChildrenOnLayers(shown, currentBit());
+    }
+    if (withSiblings) setNextSiblingsVisible(on, mask);
+    redraw();
 }
 
-void AM_View_Pane::setVisible(bool on, uint32_t mask, bool withSiblings) {
-    if (hideOnInit && withSiblings) {
-        setVisible(false, mask, false);
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setVisible(on, mask, true);
-        return;
-    }
-    if ((mask & getLayerMask()) != 0) {
-        const bool was = isVisible(false);
-        if (was != on) {
-            followOverlaySuspension(on);
-            if (!on) redraw();
-        }
-        setEditFlags(getEditFlags() & ~kEditSelected);
-        AM_ViewControl::setVisible(on, mask, false);
-        hideOtherLayers(on);
-    }
-    if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setVisible(on, mask, true);
-    redraw();
+bool AM_View_Pane::staysHiddenInWalks() const {
+    return hideOnInit;
 }
 
 void AM_View_Pane::timer() {
@@ -380,9 +370,7 @@ void AM_View_Pane::paintTree(AM_Context* context, const AM_Rect& clip, bool draw
         }
         context->setBlendMode(previousMode);
     }
-    if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl())
-            sibling->paintTree(context, clip, drawSelf, drawEdit, true);
+    if (withSiblings) paintNextSiblings(context, clip, drawSelf, drawEdit);
 }
 
 // The overlay list follows the Z layer: a pane leaving it has its bounds repainted by the tree.

@@ -90,6 +90,7 @@ public:
     // suspends them while it shows, a pane hiding is repainted, the selection mark goes, and the children
     // of the current layer take the visibility while all others are hidden.
     void setVisible(bool on, uint32_t layerMask, bool withSiblings) override;
+    bool staysHiddenInWalks() const override;
     void timer() override;
     void draw(AM_Context* context) override;
     // A pane whose Z layer changed since its last paint joins the editor's overlays (Z above 0) or leaves
@@ -188,7 +189,6 @@ private:
     bool applyCollapse(const char* layerName);
     void selectLayerByName(const char* name, bool on);
     void drawHighlightFrame(AM_Context* context, const AM_Rect& rect);
-    void hideOtherLayers(bool on);
     void paintOffscreen(AM_Context* target, bool drawSelf, bool drawEdit);
     bool placeOffscreen(float scale);
     void followZLayer();

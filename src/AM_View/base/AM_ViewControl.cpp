@@ -285,7 +285,9 @@ void AM_ViewControl::reassignToModule(int32_t module, bool withSiblings) {
     }
     if (AM_ViewControl* child = getFirstChildControl()) child->reassignToModule(module, true);
     if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->reassignToModule(module, true);
+        for (AM_ViewControl* sibling = getNextSiblingControl(); sibling != nullptr;
+             sibling = sibling->getNextSiblingControl())
+            sibling->reassignToModule(module, false);
 }
 
 void AM_ViewControl::addPortListener(int32_t port, bool add) {

@@ -291,8 +291,15 @@ public:
     // taken relative to this control.
     virtual void addChildControl(AM_ViewControl* child, uint32_t layerMask, bool offsetToParent);
     // The control that takes a mouse event at `point` (edges inclusive; later siblings and overlays above),
-    // or null.
-    virtual AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate);
+    // or null: this control and its next siblings answer in turn through `resolveHit`, the last first.
+    AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate);
+    // This control's answer, given the `candidate` its earlier siblings handed on and the answer of its later
+    // siblings (`later`, null when none took the point).
+    virtual AM_ViewControl* resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                       AM_ViewControl* later);
+    // The candidate this control hands on to its next sibling: itself when it shows and holds `point` above
+    // `candidate`.
+    virtual AM_ViewControl* passCandidate(AM_Point point, AM_ViewControl* candidate);
     virtual AM_ViewControl* getSiblingBelow(AM_Point point);
     virtual AM_ViewControl* getControlInRect(const AM_Rect& rect, bool logRelative);
     // Adds every visible control of this subtree with a z-order of at most `maxZ` that the root's hit test
@@ -302,7 +309,12 @@ public:
     AM_ViewControl* findEnclosingRack() const;
 
     // ---- Visibility, layers and z-order
+    // Sets the visibility of this control and its subtree where `layerMask` meets its layers, and with
+    // `withSiblings` of its next siblings (see setNextSiblingsVisible).
     virtual void setVisible(bool on, uint32_t layerMask, bool withSiblings);
+    // Whether this control stays hidden when a walk over its parent's children shows them (a pane shown
+    // only on request); asked directly, it shows.
+    virtual bool staysHiddenInWalks() const;
     // False when `honourHidden` and the hidden edit flag is set; else the visible mark.
     virtual bool isVisible(bool honourHidden) const;
     virtual bool isDisplayed();
@@ -326,6 +338,8 @@ public:
     // where it meets `clip`; with `withSiblings` the next siblings follow.
     virtual void paintTree(AM_Context* context, const AM_Rect& clip, bool drawSelf, bool drawEdit,
                            bool withSiblings);
+    // Paints the next siblings' trees one after another.
+    void paintNextSiblings(AM_Context* context, const AM_Rect& clip, bool drawSelf, bool drawEdit);
     virtual void drawTree(AM_Context* context, bool withSiblings);
     // As an overlay: whether this control paints every pixel of `area` itself, so that nothing under it
     // needs painting there. The base covers nothing.
@@ -562,6 +576,16 @@ public:
 
 protected:
     AM_View_Interface* bridge() const;
+    // The next siblings one after another (never one inside the other), each without its siblings: shown
+    // when `on` unless it stays hidden in walks.
+    void setNextSiblingsVisible(bool on, uint32_t layerMask);
+    // This control's own mark, its subtree left as it is: repainted when it goes, its selection mark gone.
+    void setOwnVisible(bool on);
+    // Each child shown when `on` and its layers meet `layers` (unless it stays hidden in walks), hidden
+    // otherwise: one walk over the children, so that nested containers open in time linear in their controls.
+    // A child is told the layers it shows on (`layers`) or those it is hidden for (the others), as a control
+    // that follows its parent's layer reads them; a child on no layer is left alone.
+    void showChildrenOnLayers(bool on, uint32_t layers);
     // Reports the begin or end of an edit to the host for every connected parameter; with `touchOnly` only
     // for those flagged for it (mouse gestures).
     void reportTouch(bool touched, bool touchOnly);

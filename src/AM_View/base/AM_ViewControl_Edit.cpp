@@ -195,7 +195,9 @@ void AM_ViewControl::setDisposed(bool on, bool withSiblings) {
     editFlags = on ? editFlags | kEditDisposed : editFlags & ~kEditDisposed;
     if (AM_ViewControl* child = getFirstChildControl()) child->setDisposed(on, true);
     if (!withSiblings) return;
-    if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setDisposed(on, true);
+    for (AM_ViewControl* sibling = getNextSiblingControl(); sibling != nullptr;
+         sibling = sibling->getNextSiblingControl())
+        sibling->setDisposed(on, false);
 }
 
 void AM_ViewControl::findControlsOfType(const char* typeName, std::vector<AM_ViewControl*>& list) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
@@ -61,7 +63,9 @@ void AM_ViewControl::moveBy(float dx, float dy, bool withSiblings, bool withSele
     bounds.y += dy;
     if (AM_ViewControl* child = getFirstChildControl()) child->moveBy(dx, dy, true, false);
     if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->moveBy(dx, dy, true, false);
+        for (AM_ViewControl* sibling = getNextSiblingControl(); sibling != nullptr;
+             sibling = sibling->getNextSiblingControl())
+            sibling->moveBy(dx, dy, false, false);
     if (withSelection && isSelected() && nextSelected != nullptr) nextSelected->moveBy(dx, dy, false, true);
     boundsChanged();
     if (!visible) return;
@@ -110,18 +114,22 @@ void AM_ViewControl::scaleBy(float sx, float sy, bool withSiblings, bool withSel
                           (sy - 1.0f) * (child->bounds.y - bounds.y), false, false);
     }
     if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->scaleBy(sx, sy, true, false);
+        for (AM_ViewControl* sibling = getNextSiblingControl(); sibling != nullptr;
+             sibling = sibling->getNextSiblingControl())
+            sibling->scaleBy(sx, sy, false, false);
     if (withSelection && isSelected() && nextSelected != nullptr) nextSelected->scaleBy(sx, sy, false, true);
     boundsChanged();
     if (visible) redraw();
 }
 
 void AM_ViewControl::offsetBy(AM_Point offset) {
-    bounds.x += offset.x;
-    bounds.y += offset.y;
-    if (AM_ViewControl* child = getFirstChildControl()) child->offsetBy({bounds.x, bounds.y});
-    if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->offsetBy(offset);
-    boundsChanged();
+    for (AM_ViewControl* node = this; node != nullptr; node = node->getNextSiblingControl()) {
+        node->bounds.x += offset.x;
+        node->bounds.y += offset.y;
+        if (AM_ViewControl* child = node->getFirstChildControl())
+            child->offsetBy({node->bounds.x, node->bounds.y});
+        node->boundsChanged();
+    }
 }
 
 void AM_ViewControl::setBounds(const AM_Rect& reference, int32_t alignment, bool withSelection) {
@@ -131,14 +139,17 @@ void AM_ViewControl::setBounds(const AM_Rect& reference, int32_t alignment, bool
 }
 
 void AM_ViewControl::getExtent(AM_Rect& rect, bool accumulate) {
-    if (accumulate) {
-        rect = rect.unitedWith(bounds);
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->getExtent(rect, true);
-    } else {
+    if (!accumulate) {
         rect = bounds;
+        if (isEditMode())
+            if (AM_ViewControl* child = getFirstChildControl()) child->getExtent(rect, true);
+        return;
     }
-    if (isEditMode())
-        if (AM_ViewControl* child = getFirstChildControl()) child->getExtent(rect, true);
+    for (AM_ViewControl* node = this; node != nullptr; node = node->getNextSiblingControl()) {
+        rect = rect.unitedWith(node->bounds);
+        if (node->isEditMode())
+            if (AM_ViewControl* child = node->getFirstChildControl()) child->getExtent(rect, true);
+    }
 }
 
 AM_Rect AM_ViewControl::getClippedBounds() {
@@ -209,18 +220,34 @@ bool AM_ViewControl::overlayComesAfter(const AM_ViewControl* other) const {
     return controlHost->indexOfOverlay(this) > controlHost->indexOfOverlay(other);
 }
 
+// The siblings hand their candidates forward in one loop and answer backward in another: the stack grows with
+// the depth of the tree, never with the number of siblings.
 AM_ViewControl* AM_ViewControl::getControlInPoint(AM_Point point, bool logRelative,
                                                   AM_ViewControl* candidate) {
+    std::vector<std::pair<AM_ViewControl*, AM_ViewControl*>> chain;
+    for (AM_ViewControl* node = this; node != nullptr; node = node->getNextSiblingControl()) {
+        chain.emplace_back(node, candidate);
+        candidate = node->passCandidate(point, candidate);
+    }
+    AM_ViewControl* answer = nullptr;
+    for (auto entry = chain.rbegin(); entry != chain.rend(); ++entry)
+        answer = entry->first->resolveHit(point, logRelative, entry->second, answer);
+    return answer;
+}
+
+AM_ViewControl* AM_ViewControl::passCandidate(AM_Point point, AM_ViewControl* candidate) {
+    const int32_t candidateZ = candidate != nullptr ? candidate->zOrder : 0;
+    const bool above =
+        zOrder == 0 || zOrder > candidateZ || (zOrder == candidateZ && overlayComesAfter(candidate));
+    return isVisible(true) && contains(bounds, point) && above ? this : candidate;
+}
+
+AM_ViewControl* AM_ViewControl::resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                           AM_ViewControl* later) {
+    if (later != nullptr) return later;
     const bool inside = contains(bounds, point);
     const int32_t candidateZ = candidate != nullptr ? candidate->zOrder : 0;
-    const bool shown = isVisible(true);
-    if (AM_ViewControl* sibling = getNextSiblingControl()) {
-        const bool above =
-            zOrder == 0 || zOrder > candidateZ || (zOrder == candidateZ && overlayComesAfter(candidate));
-        AM_ViewControl* passed = shown && inside && above ? this : candidate;
-        if (AM_ViewControl* answer = sibling->getControlInPoint(point, logRelative, passed)) return answer;
-    }
-    if (!shown) return nullptr;
+    if (!isVisible(true)) return nullptr;
     if (logRelative) AM_STD::debugPrint("getControlInPoint RELATIVE");
     AM_ViewControl* first = getFirstChildControl();
     if (!inside && !(first != nullptr && isEditMode())) return nullptr;
@@ -251,17 +278,16 @@ AM_ViewControl* AM_ViewControl::getSiblingBelow(AM_Point point) {
 
 AM_ViewControl* AM_ViewControl::getControlInRect(const AM_Rect& rect, bool logRelative) {
     if (logRelative) AM_STD::debugPrint("getControlInRect RELATIVE");
-    if (isVisible(true)) {
-        AM_Rect own = bounds;
-        if (isEditMode()) getExtent(own, false);
-        if (own.touches(rect)) {
-            if (AM_ViewControl* child = getFirstChildControl())
-                if (AM_ViewControl* answer = child->getControlInRect(rect, logRelative)) return answer;
-            return this;
-        }
+    for (AM_ViewControl* node = this; node != nullptr; node = node->getNextSiblingControl()) {
+        if (!node->isVisible(true)) continue;
+        AM_Rect own = node->bounds;
+        if (node->isEditMode()) node->getExtent(own, false);
+        if (!own.touches(rect)) continue;
+        if (AM_ViewControl* child = node->getFirstChildControl())
+            if (AM_ViewControl* answer = child->getControlInRect(rect, logRelative)) return answer;
+        return node;
     }
-    AM_ViewControl* sibling = getNextSiblingControl();
-    return sibling != nullptr ? sibling->getControlInRect(rect, logRelative) : nullptr;
+    return nullptr;
 }
 
 void AM_ViewControl::collectTopmost(std::vector<AM_ViewControl*>& list, int32_t maxZ) {
@@ -279,14 +305,35 @@ void AM_ViewControl::collectTopmost(std::vector<AM_ViewControl*>& list, int32_t 
 
 void AM_ViewControl::setVisible(bool on, uint32_t mask, bool withSiblings) {
     if ((mask & layerMask) != 0) {
-        if (visible && !on) redraw();
-        editFlags &= ~kEditSelected;
-        visible = on;
+        setOwnVisible(on);
         if (AM_ViewControl* child = getFirstChildControl()) child->setVisible(on, 0xFFFFFFFFu, true);
     }
-    if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setVisible(on, mask, true);
+    if (withSiblings) setNextSiblingsVisible(on, mask);
     redraw();
+}
+
+void AM_ViewControl::setNextSiblingsVisible(bool on, uint32_t mask) {
+    for (AM_ViewControl* sibling = getNextSiblingControl(); sibling != nullptr;
+         sibling = sibling->getNextSiblingControl())
+        sibling->setVisible(on && !sibling->staysHiddenInWalks(), mask, false);
+}
+
+bool AM_ViewControl::staysHiddenInWalks() const {
+    return false;
+}
+
+void AM_ViewControl::setOwnVisible(bool on) {
+    if (visible && !on) redraw();
+    editFlags &= ~kEditSelected;
+    visible = on;
+}
+
+void AM_ViewControl::showChildrenOnLayers(bool on, uint32_t layers) {
+    for (AM_ViewControl* child = getFirstChildControl(); child != nullptr;
+         child = child->getNextSiblingControl()) {
+        const bool current = (child->getLayerMask() & layers) != 0;
+        child->setVisible(on && current && !child->staysHiddenInWalks(), current ? layers : ~layers, false);
+    }
 }
 
 bool AM_ViewControl::isVisible(bool honourHidden) const {
@@ -397,9 +444,14 @@ void AM_ViewControl::paintTree(AM_Context* context, const AM_Rect& clip, bool dr
             child->paintTree(context, clip, drawSelf, drawEdit, true);
         }
     }
-    if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl())
-            sibling->paintTree(context, clip, drawSelf, drawEdit, true);
+    if (withSiblings) paintNextSiblings(context, clip, drawSelf, drawEdit);
+}
+
+void AM_ViewControl::paintNextSiblings(AM_Context* context, const AM_Rect& clip, bool drawSelf,
+                                       bool drawEdit) {
+    for (AM_ViewControl* sibling = getNextSiblingControl(); sibling != nullptr;
+         sibling = sibling->getNextSiblingControl())
+        sibling->paintTree(context, clip, drawSelf, drawEdit, false);
 }
 
 // Only an area inside our bounds counts: a child's pixels there are not cut by our clip.
@@ -421,7 +473,9 @@ void AM_ViewControl::drawTree(AM_Context* context, bool withSiblings) {
     draw(context);
     if (AM_ViewControl* child = getFirstChildControl()) child->drawTree(context, true);
     if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->drawTree(context, true);
+        for (AM_ViewControl* sibling = getNextSiblingControl(); sibling != nullptr;
+             sibling = sibling->getNextSiblingControl())
+            sibling->drawTree(context, false);
 }
 
 void AM_ViewControl::drawHighlight(AM_Context* context, bool fill, uint32_t strokeColour,
@@ -673,7 +727,9 @@ void AM_ViewControl::setEditMode(bool on, bool withSiblings) {
     editFlags = on ? editFlags | kEditMode : editFlags & ~kEditMode;
     if (AM_ViewControl* child = getFirstChildControl()) child->setEditMode(on, true);
     if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setEditMode(on, true);
+        for (AM_ViewControl* sibling = getNextSiblingControl(); sibling != nullptr;
+             sibling = sibling->getNextSiblingControl())
+            sibling->setEditMode(on, false);
 }
 
 AM_ViewControl* AM_ViewControl::findEnclosingRack() const {

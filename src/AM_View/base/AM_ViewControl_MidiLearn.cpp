@@ -262,7 +262,9 @@ void AM_ViewControl::registerPreferences(bool withSiblings, std::vector<const Pr
     }
     if (AM_ViewControl* child = getFirstChildControl()) child->registerPreferences(true, seen);
     if (!withSiblings) return;
-    if (AM_ViewControl* next = getNextSiblingControl()) next->registerPreferences(true, seen);
+    for (AM_ViewControl* next = getNextSiblingControl(); next != nullptr;
+         next = next->getNextSiblingControl())
+        next->registerPreferences(false, seen);
 }
 
 void AM_ViewControl::unregisterPreferences(bool withSiblings) {
@@ -277,7 +279,9 @@ void AM_ViewControl::unregisterPreferences(bool withSiblings) {
     }
     if (AM_ViewControl* child = getFirstChildControl()) child->unregisterPreferences(true);
     if (!withSiblings) return;
-    if (AM_ViewControl* next = getNextSiblingControl()) next->unregisterPreferences(true);
+    for (AM_ViewControl* next = getNextSiblingControl(); next != nullptr;
+         next = next->getNextSiblingControl())
+        next->unregisterPreferences(false);
 }
 
 void AM_ViewControl::applyPreferences() {

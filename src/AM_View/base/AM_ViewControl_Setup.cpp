@@ -79,7 +79,7 @@ void outputProperty(std::FILE* file, const char* control, const AM_View_Property
 bool setRecord(const AM_View_PropertyInfo& record, const char* text) {
     switch (record.type) {
     case PropertyType::floatValue:
-        SScanf(text, "%f", static_cast<float*>(record.value));
+        AM_View_Property::setNumber(record, text);
         return false;
     case PropertyType::text: {
         auto* buffer = static_cast<char*>(record.value);
@@ -90,10 +90,7 @@ bool setRecord(const AM_View_PropertyInfo& record, const char* text) {
     }
     case PropertyType::integer: {
         auto* value = static_cast<int32_t*>(record.value);
-        if (record.itemNames == nullptr) {
-            SScanf(text, "%d", value);
-            return true;
-        }
+        if (record.itemNames == nullptr) return AM_View_Property::setNumber(record, text);
         const int32_t index = AM_View_Property::findItemIndex(record.itemNames, text);
         *value = index < record.min || index > record.max ? static_cast<int32_t>(record.defaultValue) : index;
         return true;

@@ -164,6 +164,8 @@ AM_AGG_Context::Reach AM_AGG_Context::reachTo(const AM_Rect& bounds, float newSc
     if (scale == newScale && bufferRect.width == w && bufferRect.height == h) return Reach::Unchanged;
     setScale(newScale, 0, 0);
     setBufferRect(0, 0, w, h);
+    // A buffer too large for memory is refused and the old one stays.
+    if (bufferRect.width != w || bufferRect.height != h) return Reach::Unreachable;
     return Reach::Resized;
 }
 

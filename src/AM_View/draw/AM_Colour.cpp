@@ -284,11 +284,14 @@ void AM_Colour::unpremultiply() {
     blue /= alpha;
 }
 
+// An element takes its next elements along, one after another: a colour of many elements does not nest as
+// deep on the stack.
 void AM_Colour::multiplyAlpha(float factor) {
-    alpha *= factor;
-    if (AM_Colour* first = asColour(getFirstChild())) first->multiplyAlpha(factor);
-    if (!element) return;
-    if (AM_Colour* next = asColour(getNextSibling())) next->multiplyAlpha(factor);
+    for (AM_Colour* node = this; node != nullptr;
+         node = node->element ? asColour(node->getNextSibling()) : nullptr) {
+        node->alpha *= factor;
+        if (AM_Colour* first = asColour(node->getFirstChild())) first->multiplyAlpha(factor);
+    }
 }
 
 uint32_t AM_Colour::getRGBA32() const {

@@ -307,6 +307,8 @@ void sortCells(Tables& t, int32_t lineFrom, int32_t lineTo) {
     for (size_t i = 0; i < lines; ++i) {
         Cell* begin = t.sorted.data() + t.lineStart[i];
         Cell* end = t.sorted.data() + t.lineStart[i + 1];
+        // A line of one cell or none is in order (and with no cells at all there is no array to point into).
+        if (end - begin < 2) continue;
         if (end - begin > 24) {
             std::sort(begin, end, byCell);
             continue;

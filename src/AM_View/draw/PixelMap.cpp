@@ -48,8 +48,8 @@ uint32_t PixelMap::rowLength(int32_t w, uint32_t bits) {
     }
 }
 
+// A size refused leaves the map as it was: whoever draws into its pixels keeps valid memory.
 bool PixelMap::create(int32_t w, int32_t h, uint32_t bits, uint32_t clearValue) {
-    destroy();
     if (w == 0) w = 1;
     if (h == 0) h = 1;
     const uint32_t row = w > 0 && w <= kMaxSide ? rowLength(w, bits) : 0;
@@ -58,6 +58,7 @@ bool PixelMap::create(int32_t w, int32_t h, uint32_t bits, uint32_t clearValue) 
                             static_cast<int32_t>(bits));
         return false;
     }
+    destroy();
     const uint32_t paletteEntries = bits <= 8 ? 1u << bits : 0u;
     imageSize = row * static_cast<uint32_t>(h);
     fullSize = kHeaderSize + 4u * paletteEntries + imageSize;

@@ -117,26 +117,34 @@ void AM_Graphic::use() {
         if (AM_Graphic* graphic = asGraphic(child)) graphic->use();
 }
 
+// Siblings in a loop, children by recursion, here and in the walks below: the stack grows with the depth of
+// the graphics' tree only, never with the number of graphics a skin lists.
 AM_Graphic* AM_Graphic::find(const char* text, int32_t pathIndex) {
     if (text == nullptr) return nullptr;
-    if (std::strcmp(getName(), text) == 0 && imagePathIndex == pathIndex) return this;
-    if (AM_Graphic* child = asGraphic(getFirstChild()))
-        if (AM_Graphic* found = child->find(text, pathIndex)) return found;
-    AM_Graphic* next = asGraphic(getNextSibling());
-    return next != nullptr ? next->find(text, pathIndex) : nullptr;
+    for (AM_Graphic* node = this; node != nullptr; node = asGraphic(node->getNextSibling())) {
+        if (std::strcmp(node->getName(), text) == 0 && node->imagePathIndex == pathIndex) return node;
+        if (AM_Graphic* child = asGraphic(node->getFirstChild()))
+            if (AM_Graphic* found = child->find(text, pathIndex)) return found;
+    }
+    return nullptr;
 }
 
 bool AM_Graphic::reload(bool includeSiblings) {
     bool failed = false;
     if (AM_Graphic* child = asGraphic(getFirstChild())) failed |= child->reload(true);
     if (!includeSiblings) return failed;
-    if (AM_Graphic* next = asGraphic(getNextSibling())) failed |= next->reload(true);
+    for (AM_Graphic* next = asGraphic(getNextSibling()); next != nullptr;
+         next = asGraphic(next->getNextSibling()))
+        failed |= next->reload(false);
     return failed;
 }
 
 void AM_Graphic::setLevel(float value) {
-    if (AM_Graphic* next = asGraphic(getNextSibling())) next->setLevel(value);
+    for (AM_Graphic* node = this; node != nullptr; node = asGraphic(node->getNextSibling()))
+        node->takeLevel(value);
 }
+
+void AM_Graphic::takeLevel(float) {}
 
 void AM_Graphic::drawPlain(AM_Context& context, const AM_Rect& rect, float value) {
     draw(context, rect, value, 0, 1, nullptr, nullptr);
@@ -216,7 +224,9 @@ void AM_Graphic::refresh(bool includeSiblings) {
     sendMessage(kGuiControlBit, kMessageGraphicChanged, 0, this);
     if (AM_Graphic* child = asGraphic(getFirstChild())) child->refresh(true);
     if (!includeSiblings) return;
-    if (AM_Graphic* next = asGraphic(getNextSibling())) next->refresh(true);
+    for (AM_Graphic* next = asGraphic(getNextSibling()); next != nullptr;
+         next = asGraphic(next->getNextSibling()))
+        next->refresh(false);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -375,12 +385,10 @@ float AM_MultiFrameGraphic::getHeight() {
     return frame != nullptr ? frame->getHeight() : AM_Graphic::getHeight();
 }
 
-void AM_MultiFrameGraphic::setLevel(float value) {
-    if (isLED) {
-        sendMessage(kGuiControlBit, kMessageGraphicChanged, 0, this);
-        ledLevel = value;
-    }
-    AM_Graphic::setLevel(value);
+void AM_MultiFrameGraphic::takeLevel(float value) {
+    if (!isLED) return;
+    sendMessage(kGuiControlBit, kMessageGraphicChanged, 0, this);
+    ledLevel = value;
 }
 
 AM_Graphic* AM_MultiFrameGraphic::frameAt(int32_t index) {

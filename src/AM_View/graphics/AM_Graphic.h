@@ -64,8 +64,10 @@ public:
     // Reloads the pixels of the bitmaps in the first child's subtree and, with `includeSiblings`, in the
     // following siblings; true when any reload failed.
     virtual bool reload(bool includeSiblings);
-    // Passes the LED level along the sibling chain; LED frame sets store it.
-    virtual void setLevel(float value);
+    // Hands the LED level to this graphic and its next siblings; LED frame sets store it.
+    void setLevel(float value);
+    // Stores the level a walk along the sibling chain hands on; only LED frame sets keep it.
+    virtual void takeLevel(float value);
 
     // Paints the graphic through `context` into `rect` (the context's user units) for a control's `value`
     // (0..1), turned by `rotation` degrees about the rectangle's centre and faded by `alpha` (0..1). `fill`
@@ -171,8 +173,8 @@ public:
     // The size of the first loaded bitmap frame, else the stored size.
     float getWidth() override;
     float getHeight() override;
-    // An LED set tells the controls and stores the level; the level goes on along the sibling chain.
-    void setLevel(float value) override;
+    // An LED set tells the controls and stores the level.
+    void takeLevel(float value) override;
     // Each chosen frame draws through `context`.
     void draw(AM_Context& context, const AM_Rect& rect, float value, float rotation, float alpha,
               const AM_Colour* fill, const AM_Colour* frame) override;

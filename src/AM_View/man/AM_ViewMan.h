@@ -137,6 +137,11 @@ public:
     static constexpr int32_t kMaxScriptNesting = 8;
     // One script with all it includes reads at most this many script files.
     static constexpr int32_t kMaxScriptsPerLoad = 64;
+    // One load builds at most this many controls; the CONTROL lines past it are refused with one log line.
+    // A real skin has a few thousand; this many open in about a second and a half on a loaded machine,
+    // while the 16 MB a script may hold can list some 230,000, which take longer than the 2 s an editor
+    // may take to open.
+    static constexpr int32_t kMaxControlsPerLoad = 150000;
     // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
     // skins that use the default images).
     struct SkinEntry {
@@ -817,6 +822,8 @@ private:
     // The scripts being read, outermost first: the guard against nesting too deep and against cycles.
     std::vector<std::filesystem::path> loadingScripts;
     int32_t nestedScriptsRead = 0;
+    // The controls this load has built (reading outside a load counts on from the last one).
+    int32_t controlsRead = 0;
     std::filesystem::path setupFilePath;
     std::filesystem::path userSkinPath;
     AM_ViewControl* missingResourcesLabel = nullptr;

@@ -302,7 +302,10 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& given, int32_t editable,
                             kMaxScriptNesting, path.string().c_str());
         return;
     }
-    if (loadingScripts.empty()) nestedScriptsRead = 0;
+    if (loadingScripts.empty()) {
+        nestedScriptsRead = 0;
+        controlsRead = 0;
+    }
     // Many INCLUDE lines, each nesting again, would multiply the reading without end.
     if (++nestedScriptsRead > kMaxScriptsPerLoad) {
         AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetup): more than %d scripts included, %s not read",

@@ -1,4 +1,5 @@
 // Reading and writing setup scripts: the lines that build controls, colours and graphics and wire them up.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -23,6 +24,14 @@ constexpr int32_t kAuthorLimit = 127;
 // The highest saved instance counter taken: far beyond any real skin, and far from overflowing as objects
 // are numbered on from it.
 constexpr int32_t kMaxObjectInstance = 1 << 30;
+// The deepest a skin may nest its controls below the root: a real skin nests about a dozen deep, and the
+// editor's walks over the tree recurse once per level (never once per sibling).
+constexpr int32_t kMaxControlDepth = 64;
+// The longest side of a control and the farthest its corner lies from the window's origin, in pixels: a real
+// skin's window measures a few thousand pixels, while a control drawn millions of pixels wide takes seconds
+// and overflows the integers that drawing converts its sizes to.
+constexpr float kMaxControlSide = 16384;
+constexpr float kMaxControlCorner = 4 * kMaxControlSide;
 
 bool is(const char* token, const char* keyword) {
     return std::strcmp(token, keyword) == 0;
@@ -39,11 +48,32 @@ int32_t firstDecimal(AM_SetupLine& line, const char* name) {
     return count > 0 ? line.intValues[0] : 0;
 }
 
+// The bounds a CONTROL line gives, held to a sane size (NaN as 0); true when they had to be.
+bool holdBounds(float* v) {
+    bool held = false;
+    for (int32_t i = 0; i < 4; ++i) {
+        const float low = i < 2 ? -kMaxControlCorner : 0;
+        const float high = i < 2 ? kMaxControlCorner : kMaxControlSide;
+        const float kept = std::isnan(v[i]) ? 0 : std::clamp(v[i], low, high);
+        held = held || kept != v[i];
+        v[i] = kept;
+    }
+    return held;
+}
+
 // Snaps a rectangle outward to whole pixels.
 AM_Rect snapOutward(const float* v) {
     const float x = std::floor(v[0]);
     const float y = std::floor(v[1]);
     return {x, y, std::ceil(v[0] + v[2]) - x, std::ceil(v[1] + v[3]) - y};
+}
+
+// The number of controls from the root down to `control`, the root being 0.
+int32_t setupControlDepth(const AM_ViewControl* control) {
+    int32_t depth = 0;
+    for (const AM_ViewControl* up = control->getParentControl(); up != nullptr; up = up->getParentControl())
+        ++depth;
+    return depth;
 }
 
 // The section titles of a saved skin; each header is a block comment to the reader.
@@ -135,9 +165,30 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     const char* type = text(line, "type");
     if (type == nullptr || rootView == nullptr) return;
     const char* name = text(line, "name");
+    if (controlsRead >= kMaxControlsPerLoad) {
+        if (controlsRead++ == kMaxControlsPerLoad)
+            AM_STD::debugPrintf(
+                "ERROR(AM_ViewMan::readControl): the skin lists more than %d controls, the rest "
+                "from %s on not built",
+                kMaxControlsPerLoad, name != nullptr ? name : "");
+        return;
+    }
+    const char* parentName = text(line, "parent");
+    AM_ViewControl* parent = parentName != nullptr ? findParent(parentName) : nullptr;
+    if (parent != nullptr && setupControlDepth(parent) >= kMaxControlDepth) {
+        AM_STD::debugPrintf(
+            "ERROR(AM_ViewMan::readControl): control %s nested deeper than %d controls, not built",
+            name != nullptr ? name : "", kMaxControlDepth);
+        return;
+    }
     int32_t count = 0;
     line.getAttribute("bounds", AM_SetupValue::Float, &count);
     AM_Rect bounds{};
+    if (count > 0 && holdBounds(line.floatValues))
+        AM_STD::debugPrintf("ERROR(AM_ViewMan::readControl): bounds of %s held to %d pixels a side within %d "
+                            "of the origin",
+                            name != nullptr ? name : "", static_cast<int32_t>(kMaxControlSide),
+                            static_cast<int32_t>(kMaxControlCorner));
     if (count > 0) {
         bounds = snapOutward(line.floatValues);
         const float moved = (bounds.x - line.floatValues[0]) + (bounds.y - line.floatValues[1]) +
@@ -151,6 +202,7 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     }
     AM_ViewControl* control = createControl(type, count > 0 ? &bounds : nullptr);
     if (control == nullptr) return;
+    ++controlsRead;
     if (editable) {
         control->setEditFlags(control->getEditFlags() | kEditMode);
     } else {
@@ -162,8 +214,6 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     line.getAttribute("layerMask", AM_SetupValue::Hex, &maskCount);
     const uint32_t layerMask = maskCount > 0 ? line.hexValues[0] : kAllLayers;
 
-    const char* parentName = text(line, "parent");
-    AM_ViewControl* parent = parentName != nullptr ? findParent(parentName) : nullptr;
     if (parent != nullptr && parent->getViewMan() != this)
         AM_STD::debugPrint("NOT SAME VIEWMAN - newParent->getViewMan() != this");
     if (parent == nullptr) {

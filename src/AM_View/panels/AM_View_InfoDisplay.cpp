@@ -181,9 +181,9 @@ bool AM_View_InfoDisplay::hoverEnter(AM_Point, AM_Point) {
     return false;
 }
 
-AM_ViewControl* AM_View_InfoDisplay::getControlInPoint(AM_Point point, bool logRelative,
-                                                       AM_ViewControl* candidate) {
-    AM_ViewControl* found = AM_FontControl::getControlInPoint(point, logRelative, candidate);
+AM_ViewControl* AM_View_InfoDisplay::resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                                AM_ViewControl* later) {
+    AM_ViewControl* found = AM_FontControl::resolveHit(point, logRelative, candidate, later);
     if (found != nullptr || !channelMenu || !isVisible(true) || isEditMode()) return found;
     // The channel menu's arrow hangs below the panel.
     const AM_Rect& b = getBounds();

@@ -79,7 +79,8 @@ public:
     void draw(AM_Context* context) override;
     bool mouseDown(AM_Point point, uint32_t modifiers) override;
     bool hoverEnter(AM_Point point, AM_Point previous) override;
-    AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
+    AM_ViewControl* resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                               AM_ViewControl* later) override;
     void setVisible(bool on, uint32_t layerMask, bool withSiblings) override;
     void connectParameterPort(int32_t port, ParamInfo* info) override;
     void buildEditMenu(AM_Point point, bool open) override;

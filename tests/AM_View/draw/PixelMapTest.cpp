@@ -59,6 +59,11 @@ TEST(PixelMap, HostileSizesAreRefusedWithALogLine) {
     EXPECT_FALSE(map.create(4, 4, 13, 0));
     EXPECT_TRUE(map.isEmpty());
     EXPECT_TRUE(log.contains("refused"));
+    // A context drawing into the pixels it had keeps them when a larger size is refused.
+    ASSERT_TRUE(map.create(10, 8, 32, 0));
+    EXPECT_FALSE(map.create(16384, 16384, 32, 0));
+    EXPECT_EQ(map.getWidth(), 10);
+    EXPECT_NE(map.getPixels(), nullptr);
 }
 
 TEST(PixelMap, DrawHandsTheSinkTopDownRowsAndCopiesUnstretchedWhenWidthsAgree) {

@@ -260,8 +260,7 @@ void AM_TagView::paintTree(AM_Context* context, const AM_Rect& clip, bool drawSe
     context->intersectClipRect(&getBounds());
     AM_ViewControl::paintTree(context, clip, drawSelf, drawEdit, false);
     context->popClip();
-    if (AM_ViewControl* sibling = withSiblings ? getNextSiblingControl() : nullptr)
-        sibling->paintTree(context, clip, drawSelf, drawEdit, true);
+    if (withSiblings) paintNextSiblings(context, clip, drawSelf, drawEdit);
 }
 
 void AM_TagView::enflateChanged(AM_View_Header*) {

@@ -299,12 +299,13 @@ void AM_View_PresetManager::setVisible(bool on, uint32_t layerMask, bool withSib
     const bool was = isVisible(false);
     AM_ViewControl::setVisible(on, layerMask, withSiblings);
     if (was == isVisible(false)) return;
+    // The first show connects the list; every change then reads the folder, the first included: a manager
+    // first shown on the page it lives on lists its folder at once.
     if (listName.empty()) {
         listName = "Presets";
         connect();
-    } else if (list != nullptr && list->hasDatabase()) {
-        list->folderCacheChanged(*list->getDatabase(), true);
     }
+    if (list != nullptr && list->hasDatabase()) list->folderCacheChanged(*list->getDatabase(), true);
 }
 
 void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) {

@@ -60,13 +60,18 @@ bool AM_View_MidiLearnPane::isMidiLearnable(AM_ViewControl* control) {
 
 // ---- Looking through the pane
 
-AM_ViewControl* AM_View_MidiLearnPane::getControlInPoint(AM_Point point, bool logRelative,
-                                                         AM_ViewControl* candidate) {
+// Looking through, it answers as a hidden control: the siblings after it answer, the pane and its children
+// never do.
+AM_ViewControl* AM_View_MidiLearnPane::resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                                                  AM_ViewControl* later) {
     if (!lookingThrough || isEditMode())
-        return AM_View_Pane::getControlInPoint(point, logRelative, candidate);
-    // As a hidden control: the siblings after it answer, the pane and its children never do.
-    AM_ViewControl* sibling = getNextSiblingControl();
-    return sibling != nullptr ? sibling->getControlInPoint(point, logRelative, candidate) : nullptr;
+        return AM_View_Pane::resolveHit(point, logRelative, candidate, later);
+    return later;
+}
+
+AM_ViewControl* AM_View_MidiLearnPane::passCandidate(AM_Point point, AM_ViewControl* candidate) {
+    if (!lookingThrough || isEditMode()) return AM_View_Pane::passCandidate(point, candidate);
+    return candidate;
 }
 
 AM_ViewControl* AM_View_MidiLearnPane::findControlUnder(AM_Point point) {

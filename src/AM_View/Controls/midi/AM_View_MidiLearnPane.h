@@ -48,7 +48,9 @@ public:
 
     // ---- The control
     // While looking through, the pane and its children answer as if hidden.
-    AM_ViewControl* getControlInPoint(AM_Point point, bool logRelative, AM_ViewControl* candidate) override;
+    AM_ViewControl* resolveHit(AM_Point point, bool logRelative, AM_ViewControl* candidate,
+                               AM_ViewControl* later) override;
+    AM_ViewControl* passCandidate(AM_Point point, AM_ViewControl* candidate) override;
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     void receiveCom(const char* message, const char* data) override;
     bool mouseDown(AM_Point point, uint32_t modifiers) override;

@@ -225,14 +225,10 @@ void AM_View_Rack::addChildControl(AM_ViewControl* child, uint32_t layerMask, bo
 
 void AM_View_Rack::setVisible(bool on, uint32_t layerMask, bool withSiblings) {
     if ((layerMask & getLayerMask()) != 0) {
-        AM_ViewControl::setVisible(on, layerMask, false);
-        if (AM_ViewControl* first = getFirstChildControl()) {
-            first->setVisible(false, ~visibleLayers, true);
-            first->setVisible(on, visibleLayers, true);
-        }
+        setOwnVisible(on);
+        showChildrenOnLayers(on, visibleLayers);
     }
-    if (withSiblings)
-        if (AM_ViewControl* sibling = getNextSiblingControl()) sibling->setVisible(on, layerMask, true);
+    if (withSiblings) setNextSiblingsVisible(on, layerMask);
     redraw();
 }
 
