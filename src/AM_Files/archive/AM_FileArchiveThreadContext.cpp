@@ -77,6 +77,10 @@ void ThreadContext::releaseGui() {
     answerPendingQuestion();
 }
 
+void ThreadContext::joinWorker() {
+    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+}
+
 bool ThreadContext::finishIfEnded() {
     if (finished || getState() != TaskState::Ended) return false;
     if (worker.joinable()) worker.join();

@@ -83,6 +83,10 @@ public:
     // happened in this call.
     bool finishIfEnded();
 
+    // [GUI thread] Waits until the worker has returned; nothing without one, or on the worker itself. A
+    // task told to stop by its own flag returns soon, and the context's results are complete afterwards.
+    void joinWorker();
+
     // [GUI thread] The task's thread, kept to be joined.
     void setWorker(std::thread thread) { worker = std::move(thread); }
 

@@ -12,6 +12,7 @@
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
+#include "presets/library/PresetArchiveDropTask.h"
 #include "presets/library/PresetFileFolder.h"
 
 namespace {
@@ -49,6 +50,7 @@ ModulePresetList::ModulePresetList(AM_PresetListOwner* listOwner, const char* pr
 }
 
 ModulePresetList::~ModulePresetList() {
+    archiveDrop.reset();
     if (owner != nullptr) owner->removeTimerClient(this);
     if (database) database->removeUpdatesDelegate(*this);
     // The listed items point into the tree: they go first.
@@ -315,6 +317,7 @@ void ModulePresetList::attachDatabase(std::shared_ptr<AM_Presets::Database> atta
 bool ModulePresetList::onTimer() {
     applyQueuedPresetChange();
     applyDiskChanges();
+    finishArchiveDrop();
     if (consolidation) continueConsolidation(kConsolidationSlice);
     if (!database) return true;
     AM_Presets::DatabaseImpl& impl = database->getImpl();

@@ -27,6 +27,7 @@
 namespace AM_Presets {
 class Database;
 }
+class ArchiveDropTask;
 
 class AM_PresetListOwner;
 class PresetFileFolder;
@@ -563,6 +564,14 @@ public:
     // copy failed (logged).
     std::optional<std::filesystem::path> copyFileIntoFolder(const std::filesystem::path& file,
                                                             PresetFileFolder& folder);
+    // Starts checking and unpacking the ZIP `archives` dropped on the folder of `destination` on a task
+    // thread (PresetFileFolderDrops.cpp); the tick after it ended shows its boxes, indexes what it wrote
+    // and, with `refreshFolders`, makes the tree again. False, with a box, while an earlier drop's archives
+    // are still being unpacked. The list's end stops and waits for it.
+    bool startArchiveDrop(const std::filesystem::path& destination,
+                          std::vector<std::filesystem::path> archives, bool refreshFolders);
+    // Whether a drop's archives are being unpacked (until the tick that finishes them).
+    bool isArchiveDropRunning() const { return archiveDrop != nullptr; }
 
     // ---- Saving presets (ModulePresetList_Save.cpp). [GUI thread]
     // Saves the engine's state as the preset `presetName` (blanks at both ends dropped): the list "Presets"
@@ -674,6 +683,11 @@ private:
     std::thread::id guiThread = std::this_thread::get_id();
     // Applies the ended batches' changes. [GUI thread]
     void applyDiskChanges();
+    // The drop's archives being unpacked, and whether their end makes the tree again.
+    std::unique_ptr<ArchiveDropTask> archiveDrop;
+    bool archiveDropRefreshes = false;
+    // Finishes the archive drop once its task has ended. [GUI thread]
+    void finishArchiveDrop();
     // The loaders of loadFile (ModulePresetList_Load.cpp). By the extension, exactly: ".h2p", ".fxp",
     // ".nksf" and ".nksfx" go to the engine's own preset reader; of a ".vstpreset" the component chunk's
     // state (a file without one loads nothing and answers true), of a ".tfx" the state after its checked

@@ -39,7 +39,8 @@ public:
     // Presets, folders and ZIP archives dropped here are moved, copied or unpacked into the directory,
     // after the files from outside the editor passed the checks of the list's product and module.
     AM_DragDrop::DropAction getDropAction(AM_DragDrop::Session& session) override;
-    // True when the drop moved, copied or unpacked something.
+    // True when the drop moved or copied something, or started unpacking its ZIP archives on a task
+    // thread (ModulePresetList::startArchiveDrop): the list's tick finishes those.
     bool performDrop(AM_DragDrop::Session& session) override;
     // Modes 0 and 1: the directory itself; mode 2 a promised ZIP archive as the base; no other mode.
     void addClipboardItems(std::vector<std::unique_ptr<AM_Clipboard::Item>>& items,
@@ -86,8 +87,7 @@ protected:
     bool takeDroppedPresets(AM_DragDrop::Session& session, ModulePresetList& list, AM_Clipboard::Type type,
                             std::vector<std::filesystem::path>& dropped, AM_Clipboard::Item*& lastItem);
     bool applyDrop(AM_DragDrop::Session& session, ModulePresetList& list,
-                   const std::vector<std::filesystem::path>& dropped, bool unpacked,
-                   AM_Clipboard::Item* lastItem);
+                   const std::vector<std::filesystem::path>& dropped, AM_Clipboard::Item* lastItem);
     void packDirectoryEntries(AM_FileArchive::Reader& reader, AM_FileArchive::Writer& writer,
                               const std::filesystem::path& target);
 

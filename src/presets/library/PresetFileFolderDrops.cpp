@@ -10,6 +10,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetArchiveDropTask.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolderDragDrop.h"
 #include "presets/library/VirtualFolderSupport.h"
@@ -285,17 +286,16 @@ bool PresetFileFolder::performDrop(AM_DragDrop::Session& session) {
     if (!type) return false;
     const std::string product = list->getProductName();
     const std::string module = list->getGroupShortName();
-    const DropRefusal refuse = refusalOf(*list);
     std::vector<fs::path> dropped;
     bool changed = false;
-    bool unpacked = false;
     AM_Clipboard::Item* lastItem = nullptr;
 
     if (AM_Clipboard::Item* archive = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeArchive)) {
-        for (const fs::path& path : AM_VirtualFolder::pathsOf(*archive))
-            unpacked |= unpackArchiveInto(dropped, directory, path, product, module, refuse);
-        changed = !archive->isPromised();
-    } else if (AM_Clipboard::Item* folder = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeFolder)) {
+        // Checked and unpacked on a task thread; the list's tick finishes the drop.
+        const AM_Clipboard::PathList& archives = AM_VirtualFolder::pathsOf(*archive);
+        return !archives.empty() && list->startArchiveDrop(directory, archives, !archive->isPromised());
+    }
+    if (AM_Clipboard::Item* folder = AM_VirtualFolder::findItem(session, AM_Clipboard::kTypeFolder)) {
         lastItem = folder;
         if (folder->isPromised()) {
             // The write may rebuild the tree, this folder with it.
@@ -303,14 +303,14 @@ bool PresetFileFolder::performDrop(AM_DragDrop::Session& session) {
             return takePromisedFolder(session, *folder, *list, into);
         }
         dropped = AM_VirtualFolder::pathsOf(*folder);
-        if (!validateDroppedFolders(dropped, product, module, refuse)) return false;
+        if (!validateDroppedFolders(dropped, product, module, refusalOf(*list))) return false;
         changed = true;
     } else if (!takeDroppedPresets(session, *list, *type, dropped, lastItem)) {
         return false;
     }
 
     // The drop may rebuild the tree, this folder with it: only locals are used from here on.
-    const bool result = applyDrop(session, *list, dropped, unpacked, lastItem);
+    const bool result = applyDrop(session, *list, dropped, lastItem);
     if (changed) refreshFoldersAfterDrop(*list);
     return result;
 }
@@ -340,14 +340,11 @@ bool PresetFileFolder::takeDroppedPresets(AM_DragDrop::Session& session, ModuleP
     return true;
 }
 
-// What a drop does with the paths it collected. Unpacked archives are only indexed, whatever operation
-// the presets beside them chose: their files lie here already.
+// What a drop does with the paths it collected.
 bool PresetFileFolder::applyDrop(AM_DragDrop::Session& session, ModulePresetList& list,
-                                 const std::vector<fs::path>& dropped, bool unpacked,
-                                 AM_Clipboard::Item* lastItem) {
+                                 const std::vector<fs::path>& dropped, AM_Clipboard::Item* lastItem) {
     if (dropped.empty()) return false;
-    const int32_t operation = unpacked ? AM_DragDrop::kOperationAny : session.getCore().answer.operation;
-    switch (operation) {
+    switch (session.getCore().answer.operation) {
     case AM_DragDrop::kOperationMove:
         return list.moveIntoFolder(dropped, *this);
     case AM_DragDrop::kOperationCopy: {
@@ -359,12 +356,40 @@ bool PresetFileFolder::applyDrop(AM_DragDrop::Session& session, ModulePresetList
         if (lastItem != nullptr) lastItem->setUserData(AM_Clipboard::kKeyResultingPaths, *written);
         return copied;
     }
-    case AM_DragDrop::kOperationAny:
-        if (!list.isDatabaseReady()) return false;
-        for (const fs::path& file : filesAtOrBelow(dropped))
-            list.addDroppedFile(file);
-        return true;
     default:
         return false;
     }
+}
+
+// ---- ZIP archives dropped on a folder
+
+bool ModulePresetList::startArchiveDrop(const fs::path& destination, std::vector<fs::path> archives,
+                                        bool refreshFolders) {
+    if (archiveDrop != nullptr) {
+        if (owner != nullptr)
+            owner->showPresetListMessageBox(
+                "Import Error", "The ZIP archives dropped before are still being unpacked: drop this one "
+                                "again when they are done.");
+        return false;
+    }
+    archiveDrop = std::make_unique<ArchiveDropTask>(
+        destination, std::move(archives), ArchiveDropTask::unpackerFor(productName, groupShortName));
+    archiveDropRefreshes = refreshFolders;
+    return true;
+}
+
+// What the drop did after its unpack, now on the GUI thread: the boxes in the order the task asked for
+// them, the unpacked files indexed, the tree made again. The tree's folders may be gone afterwards.
+void ModulePresetList::finishArchiveDrop() {
+    if (archiveDrop == nullptr) return;
+    std::optional<ArchiveDropOutcome> outcome = archiveDrop->takeOutcome();
+    if (!outcome) return;
+    archiveDrop.reset();
+    if (owner != nullptr)
+        for (const auto& [title, text] : outcome->refusals)
+            owner->showPresetListMessageBox(title.c_str(), text.c_str());
+    if (outcome->unpacked && isDatabaseReady())
+        for (const fs::path& file : filesAtOrBelow(outcome->written))
+            addDroppedFile(file);
+    if (archiveDropRefreshes) refreshFoldersAfterDrop(*this);
 }

@@ -1,6 +1,7 @@
 #include "presets/library/PresetFolderDragDrop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fmt/format.h>
 #include <set>
@@ -88,7 +89,7 @@ std::string folderRefusal(int code) {
 
 // ---- Unpacking
 
-// Bounds of a ZIP dropped on a folder, checked on the GUI thread before anything is written. The type scan
+// Bounds of a ZIP dropped on a folder, checked before anything is written. The type scan
 // reads a member's first bytes only (a preset's header ends long before); a member larger than the engine
 // reads as a preset is no preset; the count and total keep the unpack short.
 constexpr std::size_t kTypeScanBytes = std::size_t{64} << 10;
@@ -138,9 +139,15 @@ std::string leftOutText(const std::string& headline, const std::vector<std::stri
     return text;
 }
 
-// Checks every member by its first bytes; false (the user told) when the archive is refused whole.
+// Whether the one who started the unpack has told it to stop (the editor closes).
+bool isStopped(const std::atomic<bool>* stop) {
+    return stop != nullptr && stop->load(std::memory_order_relaxed);
+}
+
+// Checks every member by its first bytes; false (the user told) when the archive is refused whole, and
+// false without a word when `stop` was set.
 bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, const std::string& module,
-                  const DropRefusal& refuse, ArchiveCheck& check) {
+                  const DropRefusal& refuse, ArchiveCheck& check, const std::atomic<bool>* stop) {
     const std::string archiveName = reader.getPath().filename().string();
     if (reader.getEntries()->size() > kMaxDroppedMembers) {
         refuse(kImportError,
@@ -151,6 +158,7 @@ bool checkArchive(AM_FileArchive::Reader& reader, const std::string& product, co
     for (const std::string& rejection : reader.getRejections())
         check.leftOut.push_back(rejection);
     for (const AM_FileArchive::Entry& entry : *reader.getEntries()) {
+        if (isStopped(stop)) return false;
         if (entry.size == 0 || entry.isDirectory || isLeftOut(entry)) continue;
         if (holdsControlCharacter(entry.name)) {
             check.leftOut.push_back(
@@ -206,9 +214,12 @@ public:
                       ArchiveCheck& check, std::vector<fs::path>& written)
         : reader(reader), destination(destination), archive(archive), check(check), written(written) {}
 
-    void run() {
-        for (const AM_FileArchive::Entry& entry : *reader.getEntries())
+    // Stops between two members once `stop` is set: each member written is whole.
+    void run(const std::atomic<bool>* stop) {
+        for (const AM_FileArchive::Entry& entry : *reader.getEntries()) {
+            if (isStopped(stop)) return;
             extract(entry);
+        }
     }
 
 private:
@@ -394,7 +405,8 @@ bool validateDroppedFolders(const std::vector<fs::path>& folders, const std::str
 }
 
 bool unpackArchiveInto(std::vector<fs::path>& written, const fs::path& destination, const fs::path& archive,
-                       const std::string& product, const std::string& module, const DropRefusal& refuse) {
+                       const std::string& product, const std::string& module, const DropRefusal& refuse,
+                       const std::atomic<bool>* stop) {
     const std::unique_ptr<AM_FileArchive::Reader> reader = AM_FileArchive::createReader(archive);
     if (reader == nullptr) {
         logDropLine(fmt::format("ERROR: unpack failed, source path '{}' has no reader.", archive.string()));
@@ -409,8 +421,9 @@ bool unpackArchiveInto(std::vector<fs::path>& written, const fs::path& destinati
         return false;
     }
     ArchiveCheck check;
-    if (!checkArchive(*reader, product, module, refuse, check)) return false;
-    ArchiveExtraction(*reader, destination, archive, check, written).run();
+    if (!checkArchive(*reader, product, module, refuse, check, stop)) return false;
+    ArchiveExtraction(*reader, destination, archive, check, written).run(stop);
+    if (isStopped(stop)) return !written.empty();
     if (!check.leftOut.empty())
         refuse(kImportError, leftOutText(fmt::format("Not unpacked from '{}':", archive.filename().string()),
                                          check.leftOut));

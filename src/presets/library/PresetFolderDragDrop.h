@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -15,7 +16,7 @@ class PresetFolder;
 // the records of where written copies came from, the checks of dropped files against the list's product
 // and module, and the packing and unpacking of ZIP archives. Everything a drop names is hostile: nothing
 // here overwrites or deletes a user's file, and no name taken from the library or an archive leads out of
-// the folder it is written into. [GUI thread] for everything.
+// the folder it is written into. [GUI thread] for everything but unpackArchiveInto.
 
 // A folder name that is safe on disk and in an archive: no character a file name cannot hold, not
 // hidden (a leading "." becomes "_"), no blanks around it, and "folder" when nothing is left.
@@ -61,10 +62,13 @@ bool validateDroppedFolders(const std::vector<std::filesystem::path>& folders, c
 // an archive that cannot be read or passes the drop's bounds (members, total size) is refused with its
 // reason; members refused as the archive opened, named with a control character, larger than a preset
 // or that could not be written stay out and are named with their reasons in one box. Appends the new
-// top-level folders and files to `written`. False when nothing was unpacked.
+// top-level folders and files to `written`. False when nothing was unpacked. Once `stop` is set it stops
+// between two members, silently. [any thread]: it reads and writes the disk only, and tells `refuse`
+// on the caller's thread.
 bool unpackArchiveInto(std::vector<std::filesystem::path>& written, const std::filesystem::path& destination,
                        const std::filesystem::path& archive, const std::string& product,
-                       const std::string& module, const DropRefusal& refuse);
+                       const std::string& module, const DropRefusal& refuse,
+                       const std::atomic<bool>* stop = nullptr);
 
 // Copies the presets of `folder` into `directory` (created when missing), then those of each child into
 // a sub-directory named by its archive name, at every depth. A name taken there gets a numbered one

@@ -643,12 +643,13 @@ TEST(PresetFileFolderDrops, AFolderFromTheFileManagerIsCheckedThenMovedWhole) {
 
 struct ArchiveLibrary : StartedPresetLibrary {
     PresetFileFolder* pads() { return static_cast<PresetFileFolder*>(folder("\\Local\\Pads")); }
-    // Drops the archive onto "Pads" as the file manager would; the drop's answer.
+    // Drops the archive onto "Pads" as the file manager would and ticks until the unpack is finished;
+    // false when the drop did not start it or it did not end.
     bool drop(const fs::path& archive) {
         Drag drag;
         drag.with(AM_Clipboard::kTypeArchive, {archive});
         pads()->getDropAction(drag.session);
-        return pads()->performDrop(drag.session);
+        return pads()->performDrop(drag.session) && PresetLibraryRig::tickUntilArchiveDropDone(*list);
     }
     std::vector<std::string> padsTree() { return treeOf(file("Pads")); }
     TempFolder sources{"drop-archive-sources"};
@@ -661,12 +662,12 @@ TEST(PresetFileFolderDrops, ArchivesAreCheckedBeforeAnythingIsWritten) {
 
     writeFile(library.sources / "foreign/Strings/Mine.h2p", kOurPreset);
     writeFile(library.sources / "foreign/Strings/Theirs.h2p", kOtherProductPreset);
-    EXPECT_FALSE(library.drop(zipOf(library.sources / "foreign", library.sources / "foreign.zip")));
+    EXPECT_TRUE(library.drop(zipOf(library.sources / "foreign", library.sources / "foreign.zip")));
     writeFile(library.sources / "readme/Read me.txt", "Hello");
-    EXPECT_FALSE(library.drop(zipOf(library.sources / "readme", library.sources / "readme.zip")));
-    EXPECT_FALSE(library.drop(library.sources / "missing.zip"));
+    EXPECT_TRUE(library.drop(zipOf(library.sources / "readme", library.sources / "readme.zip")));
+    EXPECT_TRUE(library.drop(library.sources / "missing.zip"));
     writeFile(library.sources / "broken.zip", "PK not really");
-    EXPECT_FALSE(library.drop(library.sources / "broken.zip"));
+    EXPECT_TRUE(library.drop(library.sources / "broken.zip"));
 
     EXPECT_EQ(library.rig.boxes,
               (std::vector<std::string>{
@@ -726,7 +727,7 @@ TEST(PresetFileFolderDrops, HostileArchiveNamesNeverLeadOutOfTheFolder) {
     EXPECT_FALSE(fs::exists(library.file("Up.h2p")));
 }
 
-TEST(PresetFileFolderDrops, AnUnpackWithoutAReadyDatabaseWritesTheFilesButAnswersFalse) {
+TEST(PresetFileFolderDrops, AnUnpackWithoutAReadyDatabaseWritesTheFiles) {
     TempFolder disk("drop-unready");
     TempFolder sources("drop-unready-sources");
     writeFile(disk / "Pads/Pad.h2p", kOurPreset);
@@ -735,8 +736,60 @@ TEST(PresetFileFolderDrops, AnUnpackWithoutAReadyDatabaseWritesTheFilesButAnswer
     Drag drag;
     drag.with(AM_Clipboard::kTypeArchive, {zipOf(sources / "content", sources / "s.zip")});
     library.folder("Pads")->getDropAction(drag.session);
-    EXPECT_FALSE(library.folder("Pads")->performDrop(drag.session));
+    EXPECT_TRUE(library.folder("Pads")->performDrop(drag.session));
+    ASSERT_TRUE(PresetLibraryRig::tickUntilArchiveDropDone(library.list));
     EXPECT_EQ(readFile(disk / "Pads/Strings/Bowed.h2p"), kOurPreset);
+    EXPECT_NE(library.folder("Strings"), nullptr) << "the tree was made again";
+}
+
+TEST(PresetFileFolderDrops, AnArchiveDropReturnsAtOnceAndTheTickFinishesIt) {
+    ArchiveLibrary library;
+    ASSERT_TRUE(library.ready);
+    writeFile(library.sources / "content/Strings/Bowed.h2p", kOurPreset);
+    const fs::path archive = zipOf(library.sources / "content", library.sources / "s.zip");
+    Drag first;
+    first.with(AM_Clipboard::kTypeArchive, {archive});
+    library.pads()->getDropAction(first.session);
+    ASSERT_TRUE(library.pads()->performDrop(first.session));
+
+    // Until a tick takes the outcome the drop is under way, whatever the worker has done by now: nothing
+    // is indexed or shown, and a second drop is refused.
+    EXPECT_TRUE(library.list->isArchiveDropRunning());
+    EXPECT_EQ(library.folder("\\Local\\Pads\\Strings"), nullptr);
+    EXPECT_FALSE(library.list->getDatabase()->getImpl().getPresetID(library.file("Pads/Strings/Bowed.h2p")));
+    Drag second;
+    second.with(AM_Clipboard::kTypeArchive, {archive});
+    library.pads()->getDropAction(second.session);
+    EXPECT_FALSE(library.pads()->performDrop(second.session));
+
+    ASSERT_TRUE(PresetLibraryRig::tickUntilArchiveDropDone(*library.list));
+    EXPECT_EQ(library.rig.boxes, (std::vector<std::string>{"Import Error|The ZIP archives dropped before are "
+                                                           "still being unpacked: drop this one again when "
+                                                           "they are done."}));
+    EXPECT_EQ(library.padsTree(),
+              (std::vector<std::string>{"Pad.h2p", "Soft.h2p", "Strings/", "Strings/Bowed.h2p"}));
+    EXPECT_TRUE(library.list->getDatabase()->getImpl().getPresetID(library.file("Pads/Strings/Bowed.h2p")));
+    EXPECT_NE(library.folder("\\Local\\Pads\\Strings"), nullptr);
+}
+
+TEST(PresetFileFolderDrops, ClosingTheListWhileAnArchiveUnpacksStopsAndWaitsForIt) {
+    TempFolder disk("drop-close");
+    TempFolder sources("drop-close-sources");
+    writeFile(disk / "Pads/Pad.h2p", kOurPreset);
+    for (int index = 0; index < 200; ++index)
+        writeFile(sources / "content/Many" / ("Preset " + std::to_string(index) + ".h2p"), kOurPreset);
+    const fs::path archive = zipOf(sources / "content", sources / "many.zip");
+    for (int round = 0; round < 3; ++round) {
+        auto library = std::make_unique<DiskLibrary>(disk.path);
+        Drag drag;
+        drag.with(AM_Clipboard::kTypeArchive, {archive});
+        library->folder("Pads")->getDropAction(drag.session);
+        ASSERT_TRUE(library->folder("Pads")->performDrop(drag.session));
+        library.reset(); // stops the worker between two members and joins it
+        std::error_code error;
+        for (const auto& entry : fs::recursive_directory_iterator(disk / "Pads", error))
+            if (entry.is_regular_file()) EXPECT_EQ(readFile(entry.path()), kOurPreset) << entry.path();
+    }
 }
 
 // ---- Promised folders

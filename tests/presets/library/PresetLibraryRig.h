@@ -92,6 +92,16 @@ struct PresetLibraryRig : RecordingListOwner {
         }
         return true;
     }
+    // Ticks until the list has finished the archives dropped on it (their unpack runs on a task thread).
+    static bool tickUntilArchiveDropDone(ModulePresetList& list) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (list.isArchiveDropRunning()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            list.onTimer();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
     std::filesystem::path databaseFile() const {
         return placed("PresetDatabase/Wendelgram_Presets.presetsdb");
     }
