@@ -68,14 +68,15 @@ private:
 // A home of its own with the product's data folder (skin, images, fonts) beside the library, an engaged
 // engine of the product at 48 kHz, and the editor open over it at `scale`.
 struct ProductEditor {
-    // `beforeOpen` is given the data folder before anything opens the preset library.
-    explicit ProductEditor(float scale,
-                           const std::function<void(const std::filesystem::path&)>& beforeOpen = {})
+    // `beforeOpen` is given the home and the data folder before anything opens the preset library.
+    explicit ProductEditor(
+        float scale,
+        const std::function<void(const TempHome&, const std::filesystem::path&)>& beforeOpen = {})
         : engine(Wendelgram_AudioMan::kPluginID), bridge(engine) {
         const std::filesystem::path data = TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data");
         std::filesystem::copy(WENDELGRAM_DATA_DIR, data, std::filesystem::copy_options::recursive);
         std::filesystem::copy(WENDELGRAM_FONTS_DIR, data / "Fonts");
-        if (beforeOpen) beforeOpen(data);
+        if (beforeOpen) beforeOpen(home, data);
         platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
         engine.setHostName("Editor Bench");
         engine.setPluginAPI("VST3");
@@ -167,11 +168,11 @@ void BM_EditorTenAutomatedParametersPerTick(benchmark::State& state) {
 BENCHMARK(BM_EditorTenAutomatedParametersPerTick)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 // The preset library of a data folder opened, scanned and held by an object of its own, as another
-// process's editor holds it; with `withoutGeneration` the shared change generation's file cannot be
-// mapped (a folder stands in its place).
+// process's editor holds it (its database where the plug-in keeps it, in the user's content folder); with
+// `withoutGeneration` the shared change generation's file cannot be mapped (a folder stands in its place).
 struct LibraryHeldElsewhere {
-    void open(const std::filesystem::path& data, bool withoutGeneration) {
-        const std::filesystem::path file = data / "PresetDatabase" / "Wendelgram_Presets.presetsdb";
+    void open(const TempHome& home, const std::filesystem::path& data, bool withoutGeneration) {
+        const std::filesystem::path file = home.place(data, "PresetDatabase/Wendelgram_Presets.presetsdb");
         std::filesystem::create_directories(file.parent_path());
         if (withoutGeneration) std::filesystem::create_directories(file.string() + ".changes");
         holder = AM_Presets::Database::create(file);
@@ -191,8 +192,8 @@ struct LibraryHeldElsewhere {
 // there is no shared change generation.
 void BM_EditorIdleHostCall(benchmark::State& state) {
     LibraryHeldElsewhere elsewhere;
-    const auto holdLibrary = [&](const std::filesystem::path& data) {
-        if (state.range(0) != 0) elsewhere.open(data, state.range(0) == 2);
+    const auto holdLibrary = [&](const TempHome& home, const std::filesystem::path& data) {
+        if (state.range(0) != 0) elsewhere.open(home, data, state.range(0) == 2);
     };
     ProductEditor product(1.0f, holdLibrary);
     if (skipWithoutEditor(state, product)) return;

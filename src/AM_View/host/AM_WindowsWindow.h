@@ -56,6 +56,8 @@ public:
     int64_t getTickCount() const { return tickCount; }
     int64_t getPresentCount() const { return window->getPresentCount(); }
     bool usesSharedMemory() const { return window->usesSharedMemory(); }
+    // The window's own X connection (a Display*).
+    void* getDisplay() const { return window->getDisplay(); }
     // The window's drag and drop with other X clients.
     AM_LinuxDragDrop& getDragDrop() { return *dragDrop; }
 

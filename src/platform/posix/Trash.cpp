@@ -142,7 +142,10 @@ std::string trashName(const std::string& base, const std::string& suffix) {
 // names shortened); the info file is returned open, its name in `name`.
 int claimName(const fs::path& trash, const std::string& base, std::string& name) {
     for (int n = 1; n <= kMaxNameAttempts; ++n) {
-        name = trashName(base, n == 1 ? std::string() : "." + std::to_string(n));
+        // Appended, not prefixed: GCC 12 at -O3 warns of a bogus overflow in "." + std::string.
+        std::string suffix;
+        if (n > 1) suffix.append(".").append(std::to_string(n));
+        name = trashName(base, suffix);
         if (linkStatus(trash / "files" / name)) continue;
         const fs::path info = trash / "info" / (name + kInfoExtension);
         const int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -204,6 +204,10 @@ bool X11Clipboard::readIncremental(unsigned long target, std::string& out,
 }
 
 void X11Clipboard::processEvents() {
+    // Only the owner is asked for the text or told of its loss, and only a transfer under way waits for
+    // deletions: without either nothing can come that needs an answer, and an idle editor's tick leaves
+    // the connection unread (XPending reads its socket on every call).
+    if (!owned && transfers.empty()) return;
     Display* display = impl->display;
     while (XPending(display) > 0) {
         XEvent event;

@@ -1,6 +1,7 @@
 // The product's editor open in a window under an X server the test starts, with nothing changing while its
-// host's timer calls it: nothing is painted or presented, and the engine's idle work runs in those calls
-// while the engine's own timer has nothing due. Counts of paints, presents and timer ticks, not timings.
+// host's timer calls it: nothing is painted, presented or asked of the X server, and the engine's idle work
+// runs in those calls while the engine's own timer has nothing due. Counts of paints, presents, requests
+// and timer ticks, not timings.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -67,11 +68,14 @@ TEST(EditorIdleGui, AnOpenEditorWithNothingChangingPaintsNothingAndRunsTheEngine
     const int64_t paints = idle.editor.getViewMan()->getPaintCount();
     const int64_t presents = idle.editor.getWindow()->getPresentCount();
     const int64_t ticks = idle.editor.getWindow()->getTickCount();
+    auto* display = static_cast<Display*>(idle.editor.getWindow()->getDisplay());
+    const unsigned long requests = NextRequest(display);
     for (int32_t call = 0; call < 20; ++call)
         due += idle.hostCall();
     EXPECT_GE(idle.editor.getWindow()->getTickCount(), ticks + 10) << "the editor ticked";
     EXPECT_EQ(idle.editor.getViewMan()->getPaintCount(), paints) << "nothing changed, nothing painted";
     EXPECT_EQ(idle.editor.getWindow()->getPresentCount(), presents);
+    EXPECT_EQ(NextRequest(display), requests) << "no request to the X server, so no round trip either";
     EXPECT_EQ(due, 0) << "the engine's timer never found its work due while the editor ran it";
 
     // The idle work did run in the editor's calls: "Quality" High at 44.1 kHz adds three frames of latency.

@@ -2,6 +2,7 @@
 // names a parameter the engine has, a drag on a knob reaches the engine and the host as one edit, and a
 // value the host changes shows on the next tick.
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "platform/posix/TimerService.h"
 #include "support/ControlRig.h"
+#include "support/PngFile.h"
 #include "support/ProductHost.h"
 #include "support/TempFolder.h"
 #include "support/TempHome.h"
@@ -27,14 +29,20 @@ namespace {
 
 const std::filesystem::path kSource(WENDELGRAM_SOURCE_DATA_FOLDER);
 
-// The editor of a plug-in instance, opened over the product's engine from a copy of the data folder.
+// The editor of a plug-in instance, opened over the product's engine from a copy of the data folder; or,
+// with `prepare`, from a data folder that `prepare` fills with a skin of its own.
 struct ProductSkin {
-    ProductSkin()
+    explicit ProductSkin(const std::function<void(const std::filesystem::path&)>& prepare = {})
         : data(TempHome::makeDataFolder(home.pluginFolder() / "Wendelgram.data")), host(48000),
           bridge(host.engine) {
-        std::filesystem::copy(kSource / "Scripts", data / "Scripts",
-                              std::filesystem::copy_options::recursive);
-        std::filesystem::copy(kSource / "Images", data / "Images", std::filesystem::copy_options::recursive);
+        if (prepare) {
+            prepare(data);
+        } else {
+            std::filesystem::copy(kSource / "Scripts", data / "Scripts",
+                                  std::filesystem::copy_options::recursive);
+            std::filesystem::copy(kSource / "Images", data / "Images",
+                                  std::filesystem::copy_options::recursive);
+        }
         viewMan = std::make_unique<AM_AGG_ViewMan>(&bridge);
         bridge.connectViewMan(viewMan.get());
         viewMan->setPath(AM_ViewMan::kPathScripts, data / "Scripts");
@@ -90,6 +98,26 @@ const ParamInfo* connectedParameter(AM_ViewControl* control) {
 
 bool isSettable(const ParamInfo& info) {
     return info.kind() != ParamKind::Display && info.kind() != ParamKind::Complex;
+}
+
+// A skin of one pane holding a sticker on the engine's "Sticker" module, with two papers of its own: the
+// product's skin leaves the user's note out, the engine keeps it in every state.
+void writeStickerSkin(const std::filesystem::path& data) {
+    std::filesystem::create_directories(data / "Scripts");
+    std::ofstream(data / "Scripts" / "Wendelgram.txt")
+        << "CONTROL type='Pane' name='Board' bounds='100 50 300 200' parent='editRootControl'\n"
+           "CONTROL type='Sticker' name='Sticker' bounds='40 30 112 36' parent='Board'\n"
+           "PROPERTY control='Sticker' name='graphics' id='0' value='Sticker Background Ani'\n"
+           "PROPERTY control='Sticker' name='movable' id='0' value='YES'\n"
+           "PARAMETER control='Sticker' port='Text' module='Sticker' parameter='stkrTxt'\n"
+           "PARAMETER control='Sticker' port='Sticker Image Name' module='Sticker' parameter='bgidx'\n"
+           "PARAMETER control='Sticker' port='Sticker Position X' module='Sticker' parameter='posx'\n"
+           "PARAMETER control='Sticker' port='Sticker Position Y' module='Sticker' parameter='posy'\n";
+    const std::filesystem::path papers = data / "Images" / "Stickers" / "Sticker Background Ani";
+    std::filesystem::create_directories(papers);
+    const std::vector<Pixel32> paper(112 * 36, Pixel32{150, 226, 246, 255});
+    for (const char* name : {"01_Paper.png", "02_Mint.png"})
+        ASSERT_TRUE(writePngFile(papers / name, paper, 112, 36)) << name;
 }
 
 } // namespace
@@ -299,9 +327,15 @@ TEST(EditorSkin, AReadoutFollowsADragTheWheelAndATypedValue) {
     EXPECT_EQ(shown(), 75) << "typed";
 }
 
+TEST(EditorSkin, TheProductsSkinLeavesTheUsersStickerOut) {
+    ProductSkin skin;
+    EXPECT_EQ(skin.control<AM_View_Sticker>("Sticker"), nullptr);
+}
+
 // The sticker's text, paper and place go into the engine's state and come back from it byte for byte.
 TEST(EditorSkin, TheStickersTextPaperAndPlaceSurviveTheStateAndItsReload) {
-    ProductSkin skin;
+    ProductSkin skin(writeStickerSkin);
+    ASSERT_EQ(skin.viewMan->getMissingResourcesLabel(), nullptr);
     auto* sticker = skin.control<AM_View_Sticker>("Sticker");
     ASSERT_NE(sticker, nullptr);
     skin.viewMan->timerTick();

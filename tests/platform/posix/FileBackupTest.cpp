@@ -62,7 +62,9 @@ TEST(FileBackup, AFileGetsASecondNameThatRefusesOrReplacesWhatHasItAndStaysInPla
         EXPECT_EQ(readFileBytes(file), "the preset") << "the file stays as it is";
         const bool linked = error == std::errc();
         EXPECT_EQ(readFileBytes(folder / "Pad.h2p.bak"), linked ? "the preset" : "an older backup");
-        if (linked) EXPECT_EQ(inodeOf(folder / "Pad.h2p.bak"), inodeOf(file)) << "a link, not a copy";
+        if (linked) {
+            EXPECT_EQ(inodeOf(folder / "Pad.h2p.bak"), inodeOf(file)) << "a link, not a copy";
+        }
         EXPECT_EQ(folder.listing(), (std::vector<std::string>{"Pad.h2p", "Pad.h2p.bak"})) << "no temporary";
     }
 }

@@ -469,7 +469,9 @@ TEST(ModulePresetListSave, BackupAndSaveKilledAfterAnyStepLeavesThePresetWholeAt
             library.show("\\Local\\Pads");
             library.rig.format = format.type;
             library.rig.engineState = bytesOf("#AM=Wendelgram\nold\n");
-            if (format.type == 3) ASSERT_TRUE(library.saveNamed("Pad"));
+            if (format.type == 3) {
+                ASSERT_TRUE(library.saveNamed("Pad"));
+            }
             const fs::path file = format.file(library);
             const std::string older = contentOf(file);
             library.rig.engineState = bytesOf("#AM=Wendelgram\nnew\n" + std::string(64 * 1024, 'n'));
@@ -481,7 +483,9 @@ TEST(ModulePresetListSave, BackupAndSaveKilledAfterAnyStepLeavesThePresetWholeAt
             EXPECT_TRUE(found == older || found.find(std::string(64 * 1024, 'n')) != std::string::npos)
                 << "found " << found.size() << " bytes";
             EXPECT_EQ(fs::exists(file.string() + ".bak"), at.backedUp);
-            if (at.backedUp) EXPECT_EQ(contentOf(file.string() + ".bak"), older);
+            if (at.backedUp) {
+                EXPECT_EQ(contentOf(file.string() + ".bak"), older);
+            }
         }
     }
 }
