@@ -156,17 +156,9 @@ GlobalsCheck DatabaseImpl::checkGlobals() {
     GlobalsCheck result = GlobalsCheck::created;
     if (schemaHas(connection, "table", "globals")) {
         const std::int64_t version = AM_Sqlite::queryInt64(connection, "SELECT version FROM main.globals;");
-        if (version >= kSchemaVersion) {
-            try {
-                const std::int64_t count =
-                    AM_Sqlite::queryInt64(connection, "SELECT count FROM main.globals;") + 1;
-                AM_Sqlite::execute(connection, "UPDATE main.globals SET lastUp=" + std::to_string(now) +
-                                                   ", count=" + std::to_string(count) + ";");
-            } catch (const AM_Sqlite::sqlite_exception& e) {
-                AM_STD::debugPrintf("could not create tables, error: %s\n", e.what());
-            }
-            return GlobalsCheck::current;
-        }
+        // A current file is left as it is: a start that finds nothing changed writes nothing to it (the
+        // count of opens and the time of the last one stay those of its creation).
+        if (version >= kSchemaVersion) return GlobalsCheck::current;
         AM_Sqlite::execute(connection, "DROP TABLE IF EXISTS main.globals;");
         if (version < 3)
             AM_Sqlite::execute(connection,
@@ -376,7 +368,8 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
     loadTags(tagListPath, nksMappingPath);
     openSearchLists(true);
 
-    AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = 0;");
+    // Followed from the value the file holds: other objects compare it with theirs to see a change.
+    cachedChangeCounter = AM_Sqlite::queryInt64(connection, "SELECT dbcc FROM main.globals;");
     bool scanAsked = false;
     bool outOfSync = false;
     // Only a file whose last scan completed or was stopped (both leave whole transactions) is trusted
@@ -415,9 +408,13 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
     } else {
         // Dumped only by the holder, whose scan gives the marks back: an object without the lock would
         // write (and wait for the holder's transaction) for nothing. An incremental scan keeps the rows
-        // and so their marks.
-        if (!incremental) dumpFavourites(options.profile);
-        setStoredScanState(connection, StoredScanState::rescan);
+        // and so their marks; it writes them in one transaction that leaves them matching the stored file
+        // statuses however it ends, so it leaves the stored state as it is: a start that finds nothing
+        // changed writes nothing.
+        if (!incremental) {
+            dumpFavourites(options.profile);
+            setStoredScanState(connection, StoredScanState::rescan);
+        }
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }
     notifyStateChanged();
