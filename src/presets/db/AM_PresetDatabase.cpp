@@ -61,7 +61,13 @@ constexpr const char* kTextIndexObjects[][2] = {
 constexpr const char* kDropTextIndex =
     "DROP TRIGGER IF EXISTS main.presetTextInsert;DROP TRIGGER IF EXISTS main.presetTextDelete;"
     "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText;";
+// The triggers also mark the folder of every row any writer writes in main.folderFiles (the start's
+// folder digests, AM_PresetDatabase_Incremental.cpp): its rows are compared with its files at the next
+// scan. A version that knows no digests keeps these triggers by their names and makes its own without
+// the marks, which a scan then sees.
 constexpr const char* kCreateTextIndex =
+    "CREATE TABLE IF NOT EXISTS main.folderFiles(path TEXT PRIMARY KEY NOT NULL, files INT NOT NULL, "
+    "digest INT NOT NULL) WITHOUT ROWID;"
     "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
     "tokenize='trigram case_sensitive 1', columnsize=0);"
     // Texts pending up to 8 MiB before a segment is written (1 MiB by default): a fill from every row
@@ -71,14 +77,21 @@ constexpr const char* kCreateTextIndex =
     "DELETE FROM presetText WHERE rowid=new.presetID;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
     "VALUES(new.presetID, lower(new.name), lower(new.author), lower(new.desc), lower(new.use), "
-    "lower(new.bank)); END;"
+    "lower(new.bank));"
+    "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT new.path, -1, 0 WHERE NOT EXISTS "
+    "(SELECT 1 FROM folderFiles WHERE path = new.path AND files < 0); END;"
     "CREATE TRIGGER main.presetTextDelete AFTER DELETE ON presets BEGIN "
-    "DELETE FROM presetText WHERE rowid=old.presetID; END;"
-    "CREATE TRIGGER main.presetTextUpdate AFTER UPDATE OF presetID, name, author, desc, use, bank ON presets "
+    "DELETE FROM presetText WHERE rowid=old.presetID;"
+    "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT old.path, -1, 0 WHERE NOT EXISTS "
+    "(SELECT 1 FROM folderFiles WHERE path = old.path AND files < 0); END;"
+    "CREATE TRIGGER main.presetTextUpdate AFTER UPDATE OF presetID, name, format, path, last, author, desc, "
+    "use, bank ON presets "
     "BEGIN DELETE FROM presetText WHERE rowid=old.presetID;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
     "VALUES(new.presetID, lower(new.name), lower(new.author), lower(new.desc), lower(new.use), "
-    "lower(new.bank)); END;"
+    "lower(new.bank));"
+    "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(old.path, -1, 0);"
+    "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(new.path, -1, 0); END;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
     "SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) FROM main.presets;";
 

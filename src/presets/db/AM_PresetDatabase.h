@@ -613,7 +613,7 @@ private:
     static std::vector<FolderDigestRow> folderDigestsOf(const FolderCacheNode& tree);
     // Writes the plan's folder digests inside the caller's transaction (the table and the triggers that
     // mark a folder whose rows anyone writes are created when missing); throws the SQLite exception.
-    static void writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan);
+    void writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan);
     // The incremental scan's writes inside the caller's transaction; throws the SQLite exception.
     void writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
                           const IncrementalPlan& plan);
@@ -623,7 +623,8 @@ private:
     void writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile);
     // "ANALYZE itp;" (the tag index the tag filters read), or a warning when the index is missing.
     static void analyseTagIndex(const AM_Sqlite::Connection& on);
-    // The table of the size and modification time each row was read at; created when missing.
+    // The table of the size and modification time each row was read at, and that of the folder digests;
+    // created when missing.
     static void createFileStatusTable(const AM_Sqlite::Connection& on);
     // Marks the stored scan complete, counts a change for the other objects and writes the plan's folder
     // digests, unless nothing `changed`, no digest is to be written and the stored state says complete

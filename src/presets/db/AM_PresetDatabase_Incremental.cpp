@@ -31,27 +31,18 @@ constexpr const char* kStoredRowsOfFolder =
 
 // One row per folder whose rows were last matched with its preset files: how many files, and the digest
 // of their names, types, sizes and modification times (FolderCacheNode::addPresetFile). A folder whose
-// walk gives the same again holds the files its rows were read from: none of its rows is read. The
-// triggers mark a folder (files -1) whenever any writer, this one or another version, writes a row of
-// it, so that its rows are compared at the next scan; a folder holding rows always has a row here.
+// walk gives the same again holds the files its rows were read from: none of its rows is read. The text
+// index's triggers mark a folder (files -1) whenever any writer writes a row of it, so that its rows
+// are compared at the next scan; a folder holding rows always has a row here.
 constexpr const char* kCreateFolderDigests =
     "CREATE TABLE IF NOT EXISTS main.folderFiles(path TEXT PRIMARY KEY NOT NULL, files INT NOT NULL, "
-    "digest INT NOT NULL) WITHOUT ROWID;"
-    "CREATE TRIGGER IF NOT EXISTS main.folderFilesInsert AFTER INSERT ON presets WHEN NOT EXISTS (SELECT 1 "
-    "FROM folderFiles WHERE path = NEW.path AND files < 0) BEGIN INSERT OR REPLACE INTO folderFiles(path, "
-    "files, digest) VALUES (NEW.path, -1, 0); END;"
-    "CREATE TRIGGER IF NOT EXISTS main.folderFilesDelete AFTER DELETE ON presets WHEN NOT EXISTS (SELECT 1 "
-    "FROM folderFiles WHERE path = OLD.path AND files < 0) BEGIN INSERT OR REPLACE INTO folderFiles(path, "
-    "files, digest) VALUES (OLD.path, -1, 0); END;"
-    "CREATE TRIGGER IF NOT EXISTS main.folderFilesUpdate AFTER UPDATE OF path, name, format, last ON "
-    "presets BEGIN INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES (OLD.path, -1, 0); "
-    "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES (NEW.path, -1, 0); END;";
-// The digests are trusted only with the table and its three triggers in place: a writer that dropped the
-// presets table (and so the triggers) may have written rows no digest knows of.
+    "digest INT NOT NULL) WITHOUT ROWID;";
+// The digests are trusted only with the table and the three triggers that mark in place: a version that
+// knows no digests makes the triggers without the marks (or a SQLite without the text index none).
 constexpr const char* kFolderDigestsKept =
     "SELECT count(*) = 4 FROM main.sqlite_master WHERE (type = 'table' AND name = 'folderFiles') OR (type = "
-    "'trigger' AND tbl_name = 'presets' AND name IN ('folderFilesInsert', 'folderFilesDelete', "
-    "'folderFilesUpdate'));";
+    "'trigger' AND tbl_name = 'presets' AND name IN ('presetTextInsert', 'presetTextDelete', "
+    "'presetTextUpdate') AND sql LIKE '%folderFiles%');";
 
 struct StoredRow {
     std::int64_t presetID = 0;
@@ -125,6 +116,8 @@ constexpr std::size_t kBulkChanges = 2000;
 
 void DatabaseImpl::createFileStatusTable(const AM_Sqlite::Connection& on) {
     AM_Sqlite::execute(on, kCreateFileStatusTable);
+    // The text index's triggers write into it: a file a version without it left gets it before a row.
+    AM_Sqlite::execute(on, kCreateFolderDigests);
 }
 
 std::vector<FolderDigestRow> DatabaseImpl::folderDigestsOf(const FolderCacheNode& tree) {
@@ -135,6 +128,8 @@ std::vector<FolderDigestRow> DatabaseImpl::folderDigestsOf(const FolderCacheNode
 
 void DatabaseImpl::writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
     AM_Sqlite::execute(on, kCreateFolderDigests);
+    // Triggers another version made again mark nothing: made anew, with the text index they keep.
+    if (plan.everyFolder && AM_Sqlite::queryInt64(on, kFolderDigestsKept) != 1) buildTextIndex(on);
     if (plan.everyFolder) AM_Sqlite::execute(on, "DELETE FROM main.folderFiles;");
     AM_Sqlite::Statement replace(
         on, "INSERT OR REPLACE INTO main.folderFiles(path, files, digest) VALUES(?, ?, ?);");

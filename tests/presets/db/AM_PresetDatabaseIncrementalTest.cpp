@@ -301,15 +301,17 @@ TEST(AM_PresetDatabaseIncremental, AStartCatchesEveryKindOfChangeAsAFullRescanDo
 // Rows written behind the scan's back, by another writer of the file: the folder they belong to is
 // compared again even though its files did not change, with the triggers in place or without them.
 TEST(AM_PresetDatabaseIncremental, RowsAnotherWriterChangedAreComparedWithTheFilesAtTheNextStart) {
-    const char* const writes[] = {
+    // The text index's delete trigger as a version without the folder digests makes it.
+    const std::string olderTrigger =
+        "DROP TRIGGER presetTextDelete; CREATE TRIGGER presetTextDelete AFTER DELETE ON presets BEGIN "
+        "DELETE FROM presetText WHERE rowid=old.presetID; END; ";
+    const std::string writes[] = {
         "DELETE FROM presets WHERE name = 'b2';",
         "UPDATE presets SET path = 'User\\Elsewhere' WHERE name = 'b2';",
-        "DROP TRIGGER folderFilesDelete; DELETE FROM presets WHERE name = 'b2';",
-        // A file as a version before the digests left it.
-        ("DROP TRIGGER folderFilesInsert; DROP TRIGGER folderFilesDelete; DROP TRIGGER folderFilesUpdate; "
-         "DROP TABLE folderFiles; DELETE FROM presets WHERE name = 'b2';"),
+        olderTrigger + "DELETE FROM presets WHERE name = 'b2';",
+        olderTrigger + "DROP TABLE folderFiles; DELETE FROM presets WHERE name = 'b2';",
     };
-    for (const char* write : writes) {
+    for (const std::string& write : writes) {
         ChangedLibrary library;
         const std::string rows = incrementalLibraryRows(library.rig);
         EXPECT_EQ(library.rig.sqlite(write), "") << write;
