@@ -614,6 +614,8 @@ private:
     // Writes the plan's folder digests inside the caller's transaction (the table and the triggers that
     // mark a folder whose rows anyone writes are created when missing); throws the SQLite exception.
     void writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan);
+    // After an incremental scan's rows could not be written: the stored state asks for a scan again.
+    void markRescanAfterFailure(const AM_Sqlite::Connection& on) const;
     // The incremental scan's writes inside the caller's transaction; throws the SQLite exception.
     void writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
                           const IncrementalPlan& plan);

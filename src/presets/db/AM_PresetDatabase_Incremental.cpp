@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_ScanRowWriter.h"
 
@@ -118,6 +119,14 @@ void DatabaseImpl::createFileStatusTable(const AM_Sqlite::Connection& on) {
     AM_Sqlite::execute(on, kCreateFileStatusTable);
     // The text index's triggers write into it: a file a version without it left gets it before a row.
     AM_Sqlite::execute(on, kCreateFolderDigests);
+}
+
+void DatabaseImpl::markRescanAfterFailure(const AM_Sqlite::Connection& on) const {
+    try {
+        setStoredScanState(on, StoredScanState::rescan);
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+    }
 }
 
 std::vector<FolderDigestRow> DatabaseImpl::folderDigestsOf(const FolderCacheNode& tree) {

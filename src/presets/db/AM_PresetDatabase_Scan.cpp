@@ -164,6 +164,8 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
     if (!inserted) {
         // The earlier rows stand (the insert rolled back); the stored state still asks for a scan.
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
+        // An incremental scan left the stored state as it was: it now asks for the scan again.
+        if (incremental) markRescanAfterFailure(on);
         return endEarly(false);
     }
     staging.reset();

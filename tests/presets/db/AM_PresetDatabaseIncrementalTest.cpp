@@ -305,11 +305,14 @@ TEST(AM_PresetDatabaseIncremental, RowsAnotherWriterChangedAreComparedWithTheFil
     const std::string olderTrigger =
         "DROP TRIGGER presetTextDelete; CREATE TRIGGER presetTextDelete AFTER DELETE ON presets BEGIN "
         "DELETE FROM presetText WHERE rowid=old.presetID; END; ";
+    const std::string deleteB2 =
+        "DELETE FROM tagMap WHERE presetID IN (SELECT presetID FROM presets WHERE name = "
+        "'b2'); DELETE FROM presets WHERE name = 'b2';";
     const std::string writes[] = {
-        "DELETE FROM presets WHERE name = 'b2';",
+        deleteB2,
         "UPDATE presets SET path = 'User\\Elsewhere' WHERE name = 'b2';",
-        olderTrigger + "DELETE FROM presets WHERE name = 'b2';",
-        olderTrigger + "DROP TABLE folderFiles; DELETE FROM presets WHERE name = 'b2';",
+        olderTrigger + deleteB2,
+        olderTrigger + "DROP TABLE folderFiles; " + deleteB2,
     };
     for (const std::string& write : writes) {
         ChangedLibrary library;
