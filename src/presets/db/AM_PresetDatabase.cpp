@@ -523,9 +523,9 @@ void DatabaseImpl::startScanThread(bool profile, bool slow, bool incremental, bo
             scan(profile, slow, incremental, withOldMarkLists);
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
-            // Damage sets the file aside; any other failure of an incremental scan, which left the stored
-            // state as it was, asks for the scan again.
-            if (!noteDamage(e) && incremental) {
+            noteDamage(e);
+            // An incremental scan left the stored state as it was: it asks for the scan again.
+            if (incremental) {
                 try {
                     markRescanAfterFailure(openScanConnection());
                 } catch (const std::exception& again) {
