@@ -22,7 +22,30 @@ bool tableExists(const AM_Sqlite::Connection& connection, const char* name) {
     return query.step() == SQLITE_ROW;
 }
 
+// The finaliser of SplitMix64: every input bit moves every output bit.
+std::uint64_t mixBits(std::uint64_t value) {
+    value ^= value >> 30;
+    value *= 0xbf58476d1ce4e5b9ULL;
+    value ^= value >> 27;
+    value *= 0x94d049bb133111ebULL;
+    return value ^ (value >> 31);
+}
+
 } // namespace
+
+void FolderCacheNode::addPresetFile(std::string_view name, std::int64_t type, std::uint64_t byteSize,
+                                    std::int64_t modifiedSeconds, std::int64_t modifiedNanoseconds) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a over the name
+    for (const char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    hash = mixBits(hash ^ static_cast<std::uint64_t>(type));
+    hash = mixBits(hash + byteSize);
+    hash = mixBits(hash + static_cast<std::uint64_t>(modifiedSeconds));
+    hash = mixBits(hash + static_cast<std::uint64_t>(modifiedNanoseconds));
+    // A sum: the same files give the same digest in whatever order the folder lists them.
+    presetDigest += hash;
+    ++presetFiles;
+}
 
 FolderCacheNode::FolderCacheNode()
     : fileSystemPath(kRootPath), databasePath(kRootPath), canonicalPath(kRootPath) {}
@@ -32,11 +55,11 @@ FolderCacheNode::FolderCacheNode(std::filesystem::path fileSystemPath, std::stri
     : fileSystemPath(std::move(fileSystemPath)), databasePath(std::move(databasePath)),
       canonicalPath(std::move(canonicalPath)) {}
 
-void FolderCacheNode::saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const {
+bool FolderCacheNode::saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const {
     const auto start = std::chrono::steady_clock::now();
     AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
     try {
-        if (isSavedAsItIs(connection)) return;
+        if (isSavedAsItIs(connection)) return false;
         if (tableExists(connection, "dirCache"))
             AM_Sqlite::execute(connection, "DELETE FROM dirCache;");
         else
@@ -53,6 +76,7 @@ void FolderCacheNode::saveDirectoryCache(const AM_Sqlite::Connection& connection
     }
     if (profile) AM_STD::debugPrintf("%s in %.4f sec.\n", "update directory cache", secondsSince(start));
     if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    return true;
 }
 
 void FolderCacheNode::insertDirectoryCacheRows(AM_Sqlite::Statement& insert, std::int64_t level) const {

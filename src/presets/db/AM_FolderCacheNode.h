@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "presets/db/AM_Sqlite.h"
@@ -22,12 +24,20 @@ struct FolderCacheNode {
     // Set only by the walk (empty in nodes read from the table).
     std::filesystem::path canonicalPath;
     std::vector<FolderCacheNode> children;
+    // The walk's count and digest of the preset files right in this folder (their names, types, sizes and
+    // modification times, in any order); 0 in nodes read from the table.
+    std::int64_t presetFiles = 0;
+    std::uint64_t presetDigest = 0;
+
+    // Counts one preset file of this folder into presetFiles and presetDigest. [the walking thread]
+    void addPresetFile(std::string_view name, std::int64_t type, std::uint64_t byteSize,
+                       std::int64_t modifiedSeconds, std::int64_t modifiedNanoseconds);
 
     // On a root: replaces the table's rows with this tree, in one transaction; creates the table when
-    // missing. A table that already holds exactly these rows is left as it is (nothing written). Throws
-    // the SQLite exception of a failure (the transaction is then rolled back).
+    // missing. A table that already holds exactly these rows is left as it is (nothing written): false.
+    // Throws the SQLite exception of a failure (the transaction is then rolled back).
     // [the thread that owns `connection` for writing]
-    void saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const;
+    bool saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const;
 
     // On a root: replaces the children with the tree of the table's rows, read in table order. Rows
     // deeper than the current depth go one level down whatever their level; shallower rows climb back.

@@ -61,7 +61,13 @@ constexpr const char* kTextIndexObjects[][2] = {
 constexpr const char* kDropTextIndex =
     "DROP TRIGGER IF EXISTS main.presetTextInsert;DROP TRIGGER IF EXISTS main.presetTextDelete;"
     "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText;";
+// The triggers also mark the folder of every row any writer writes in main.folderFiles (the start's
+// folder digests, AM_PresetDatabase_Incremental.cpp): its rows are compared with its files at the next
+// scan. A version that knows no digests keeps these triggers by their names and makes its own without
+// the marks, which a scan then sees.
 constexpr const char* kCreateTextIndex =
+    "CREATE TABLE IF NOT EXISTS main.folderFiles(path TEXT PRIMARY KEY NOT NULL, files INT NOT NULL, "
+    "digest INT NOT NULL) WITHOUT ROWID;"
     "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
     "tokenize='trigram case_sensitive 1', columnsize=0);"
     // Texts pending up to 8 MiB before a segment is written (1 MiB by default): a fill from every row
@@ -71,14 +77,21 @@ constexpr const char* kCreateTextIndex =
     "DELETE FROM presetText WHERE rowid=new.presetID;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
     "VALUES(new.presetID, lower(new.name), lower(new.author), lower(new.desc), lower(new.use), "
-    "lower(new.bank)); END;"
+    "lower(new.bank));"
+    "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT new.path, -1, 0 WHERE NOT EXISTS "
+    "(SELECT 1 FROM folderFiles WHERE path = new.path AND files < 0); END;"
     "CREATE TRIGGER main.presetTextDelete AFTER DELETE ON presets BEGIN "
-    "DELETE FROM presetText WHERE rowid=old.presetID; END;"
-    "CREATE TRIGGER main.presetTextUpdate AFTER UPDATE OF presetID, name, author, desc, use, bank ON presets "
+    "DELETE FROM presetText WHERE rowid=old.presetID;"
+    "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT old.path, -1, 0 WHERE NOT EXISTS "
+    "(SELECT 1 FROM folderFiles WHERE path = old.path AND files < 0); END;"
+    "CREATE TRIGGER main.presetTextUpdate AFTER UPDATE OF presetID, name, format, path, last, author, desc, "
+    "use, bank ON presets "
     "BEGIN DELETE FROM presetText WHERE rowid=old.presetID;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
     "VALUES(new.presetID, lower(new.name), lower(new.author), lower(new.desc), lower(new.use), "
-    "lower(new.bank)); END;"
+    "lower(new.bank));"
+    "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(old.path, -1, 0);"
+    "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(new.path, -1, 0); END;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
     "SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) FROM main.presets;";
 
@@ -156,17 +169,9 @@ GlobalsCheck DatabaseImpl::checkGlobals() {
     GlobalsCheck result = GlobalsCheck::created;
     if (schemaHas(connection, "table", "globals")) {
         const std::int64_t version = AM_Sqlite::queryInt64(connection, "SELECT version FROM main.globals;");
-        if (version >= kSchemaVersion) {
-            try {
-                const std::int64_t count =
-                    AM_Sqlite::queryInt64(connection, "SELECT count FROM main.globals;") + 1;
-                AM_Sqlite::execute(connection, "UPDATE main.globals SET lastUp=" + std::to_string(now) +
-                                                   ", count=" + std::to_string(count) + ";");
-            } catch (const AM_Sqlite::sqlite_exception& e) {
-                AM_STD::debugPrintf("could not create tables, error: %s\n", e.what());
-            }
-            return GlobalsCheck::current;
-        }
+        // A current file is left as it is: a start that finds nothing changed writes nothing to it (the
+        // count of opens and the time of the last one stay those of its creation).
+        if (version >= kSchemaVersion) return GlobalsCheck::current;
         AM_Sqlite::execute(connection, "DROP TABLE IF EXISTS main.globals;");
         if (version < 3)
             AM_Sqlite::execute(connection,
@@ -384,7 +389,9 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
     loadTags(tagListPath, nksMappingPath);
     openSearchLists(true);
 
-    AM_Sqlite::execute(connection, "UPDATE main.globals SET dbcc = 0;");
+    // Followed from the value the file holds: other objects compare it with theirs to see a change. The
+    // other processes of the library are told that a holder has opened it.
+    cachedChangeCounter = AM_Sqlite::queryInt64(connection, "SELECT dbcc FROM main.globals;");
     announceChange();
     bool scanAsked = false;
     bool outOfSync = false;
@@ -424,9 +431,13 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
     } else {
         // Dumped only by the holder, whose scan gives the marks back: an object without the lock would
         // write (and wait for the holder's transaction) for nothing. An incremental scan keeps the rows
-        // and so their marks.
-        if (!incremental) dumpFavourites(options.profile);
-        setStoredScanState(connection, StoredScanState::rescan);
+        // and so their marks; it writes them in one transaction that leaves them matching the stored file
+        // statuses however it ends, so it leaves the stored state as it is: a start that finds nothing
+        // changed writes nothing.
+        if (!incremental) {
+            dumpFavourites(options.profile);
+            setStoredScanState(connection, StoredScanState::rescan);
+        }
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }
     notifyStateChanged();
@@ -525,6 +536,14 @@ void DatabaseImpl::startScanThread(bool profile, bool slow, bool incremental, bo
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
             noteDamage(e);
+            // An incremental scan left the stored state as it was: it asks for the scan again.
+            if (incremental) {
+                try {
+                    markRescanAfterFailure(openScanConnection());
+                } catch (const std::exception& again) {
+                    AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", again.what());
+                }
+            }
         }
     });
 }

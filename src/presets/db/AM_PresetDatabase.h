@@ -135,10 +135,21 @@ bool readPresetHeader(const char* data, std::size_t size, const AM_Tags::Descrip
 
 // What an incremental scan found by comparing the walked files with the stored rows: the rows whose
 // file is gone, and whether the table of file statuses holds rows of presets that are gone.
+// What the table of folder digests is to hold once a scan's rows are written: a folder's preset files and
+// their digest (files < 0: its rows are compared at the next scan whatever its files; 0: the row goes).
+struct FolderDigestRow {
+    std::string path;
+    std::int64_t files = 0;
+    std::uint64_t digest = 0;
+};
+
 struct IncrementalPlan {
     std::vector<std::int64_t> gone;
     std::size_t storedRows = 0;
     bool staleStatuses = false;
+    // The folders whose rows were compared (every folder when `everyFolder`: the table is written anew).
+    std::vector<FolderDigestRow> folders;
+    bool everyFolder = false;
 };
 
 // Where the last scan spent its time, in seconds: walking the folders, reading and parsing the files,
@@ -548,7 +559,8 @@ private:
         std::map<std::string, int> droppedTags;
         std::size_t filesWalked = 0; // the records read so far, of every batch
         ScanTimings spent;
-        bool failed = false; // a batch could not be written
+        bool failed = false;    // a batch could not be written
+        bool wroteRows = false; // the rows were written (or a transaction to write them tried)
     };
     bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
                        const std::string& databaseFolder, FolderWalk& walk) const;
@@ -601,7 +613,17 @@ private:
     void logStatistics(const AM_Sqlite::Connection& on) const;
     // Compares the walked files with the stored rows: an unchanged file's record gets type 0, a changed
     // one its row's ID; the rows no file claims are gone. [the scan thread]
-    IncrementalPlan matchStoredRows(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records) const;
+    // `tree` is the walk's: a folder whose files give the digest stored for it keeps its rows unread, and
+    // its records are marked unchanged.
+    IncrementalPlan matchStoredRows(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records,
+                                    const FolderCacheNode& tree) const;
+    // Every folder of the walk's `tree` with its digest, for a scan that wrote every row.
+    static std::vector<FolderDigestRow> folderDigestsOf(const FolderCacheNode& tree);
+    // Writes the plan's folder digests inside the caller's transaction (the table and the triggers that
+    // mark a folder whose rows anyone writes are created when missing); throws the SQLite exception.
+    void writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan);
+    // After an incremental scan's rows could not be written: the stored state asks for a scan again.
+    void markRescanAfterFailure(const AM_Sqlite::Connection& on) const;
     // The incremental scan's writes inside the caller's transaction; throws the SQLite exception.
     void writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
                           const IncrementalPlan& plan);
@@ -611,9 +633,13 @@ private:
     void writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile);
     // "ANALYZE itp;" (the tag index the tag filters read), or a warning when the index is missing.
     static void analyseTagIndex(const AM_Sqlite::Connection& on);
-    // The table of the size and modification time each row was read at; created when missing.
+    // The table of the size and modification time each row was read at, and that of the folder digests;
+    // created when missing.
     static void createFileStatusTable(const AM_Sqlite::Connection& on);
-    bool finishScan(const AM_Sqlite::Connection& on);
+    // Marks the stored scan complete, counts a change for the other objects and writes the plan's folder
+    // digests, unless nothing `changed`, no digest is to be written and the stored state says complete
+    // already (then nothing is written). False, logged, on failure.
+    bool finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan);
     // Runs `write` (writeAllRows or writeChangedRows) in one transaction. False, logged, when nothing was
     // written.
     bool insertPresets(const AM_Sqlite::Connection& on, bool profile, const std::function<void()>& write);

@@ -131,13 +131,17 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
     if (!walked || pass.failed) return endEarly(false);
 
     auto sqlStart = Clock::now();
-    tree->saveDirectoryCache(on, profile);
+    const bool foldersWritten = tree->saveDirectoryCache(on, profile);
     publish(tree, true);
     pass.spent.sql += scanSecondsSince(sqlStart);
     if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
     IncrementalPlan plan;
+    if (!incremental) {
+        plan.folders = folderDigestsOf(*tree);
+        plan.everyFolder = true;
+    }
     if (incremental) {
-        plan = matchStoredRows(on, records);
+        plan = matchStoredRows(on, records, *tree);
         const auto readStart = Clock::now();
         parseScanRecords(records, pass, records.size());
         pass.spent.read += scanSecondsSince(readStart);
@@ -161,13 +165,15 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
     if (!inserted) {
         // The earlier rows stand (the insert rolled back); the stored state still asks for a scan.
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
+        // An incremental scan left the stored state as it was: it now asks for the scan again.
+        if (incremental) markRescanAfterFailure(on);
         return endEarly(false);
     }
     staging.reset();
     if (withOldMarkLists) importOldMarkLists(on, profile);
     AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", scanSecondsSince(start));
     if (profile) logFileStatistics(pass.statistics);
-    const bool finished = finishScan(on);
+    const bool finished = finishScan(on, !incremental || foldersWritten || pass.wroteRows, plan);
     pass.spent.sql += scanSecondsSince(sqlStart);
     {
         std::lock_guard<std::mutex> treeGuard(treeMutex);
@@ -185,12 +191,14 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
 bool DatabaseImpl::writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
                                  const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass) {
     if (staging != nullptr) {
+        pass.wroteRows = true;
         pass.spent.files = staging->files();
         return insertPresets(on, pass.profile, [&] { writeAllRows(on, *staging, pass.profile); });
     }
     pass.spent.files = countFilesToWrite(records);
     // Nothing changed: no transaction, so that a start over an unchanged library writes no row.
     if (plan.gone.empty() && !plan.staleStatuses && pass.spent.files == 0) return true;
+    pass.wroteRows = true;
     return insertPresets(on, pass.profile, [&] { writeChangedRows(on, records, plan); });
 }
 
@@ -336,11 +344,25 @@ void DatabaseImpl::noteScanNotWritten(const std::exception& failure) {
                               failure.what()));
 }
 
-bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on) {
+bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan) {
     try {
+        // Nothing to tell the other objects and a stored state that already says complete: nothing
+        // written, so that a start over an unchanged library leaves the file as it was.
+        if (!changed && plan.folders.empty() && !plan.everyFolder &&
+            readStoredScanState(on) == StoredScanState::complete) {
+            cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+            return true;
+        }
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
-        AM_Sqlite::execute(on, "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
+        try {
+            writeFolderDigests(on, plan);
+            AM_Sqlite::execute(on,
+                               "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
                                "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
+        } catch (const AM_Sqlite::sqlite_exception&) {
+            transaction.rollback();
+            throw;
+        }
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
         announceChange();
         cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
@@ -453,7 +475,13 @@ void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::direc
         const auto target = std::filesystem::canonical(path, error);
         if (error || !isInsideAny(target, walk.canonicalRoots)) return;
     }
+    const std::size_t collected = walk.records.size();
     collectPresetFile(path, databaseFolder, walk.records, folder);
+    if (walk.records.size() > collected) {
+        const ScanRecord& record = walk.records.back();
+        node.addPresetFile(record.name, record.type, record.byteSize, record.lastWrite,
+                           record.modifiedNanoseconds);
+    }
     if (walk.batches != nullptr && walk.records.size() >= walk.batches->files)
         walk.stopped = !walk.batches->take(walk.records);
 }

@@ -64,8 +64,8 @@ TEST(AM_FolderCacheNode, ASavedTreeReadsBackAndItsFirstRowIsTheRoot) {
     root.children.emplace_back("/p/A", "User\\A", "/p/A");
     root.children.back().children.emplace_back("/p/A/B", "User\\A\\B", "/p/A/B");
     root.children.emplace_back("/p/C", "User\\C", "/p/C");
-    root.saveDirectoryCache(connection, false);
-    root.saveDirectoryCache(connection, false);
+    EXPECT_TRUE(root.saveDirectoryCache(connection, false));
+    EXPECT_FALSE(root.saveDirectoryCache(connection, false)) << "the same tree again writes nothing";
     AM_Sqlite::Statement first(connection,
                                "SELECT level, fsPath, dbPath, (SELECT count(*) FROM dirCache) FROM dirCache");
     ASSERT_EQ(first.step(), 100);

@@ -2,8 +2,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -168,48 +169,161 @@ TEST(AM_PresetDatabaseIncremental, AStartAfterAddsEditsRenamesAndDeletesHoldsWha
         "p1|2\np8|0\n");
 }
 
-// The page numbers of the frames in a WAL file (each frame: a 24-byte header whose first four bytes are
-// the page number, big-endian, then the page).
-std::set<std::uint32_t> pagesInWal(const std::filesystem::path& wal, std::uint32_t pageSize) {
-    std::ifstream in(wal, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::set<std::uint32_t> pages;
-    for (std::size_t at = 32; at + 24 + pageSize <= bytes.size(); at += 24 + pageSize) {
-        std::uint32_t page = 0;
-        for (std::size_t i = 0; i < 4; ++i)
-            page = page << 8 | static_cast<unsigned char>(bytes[at + i]);
-        pages.insert(page);
-    }
-    return pages;
+// A file's size, modification time (to the nanosecond) and bytes, or "missing".
+std::string fileStamp(const std::filesystem::path& file) {
+    const platform::FileStatus status = platform::statPath(file);
+    if (!status.exists) return "missing";
+    std::ifstream in(file, std::ios::binary);
+    return std::to_string(status.byteSize) + " " + std::to_string(status.modifiedSeconds) + "." +
+           std::to_string(status.modifiedNanoseconds) + " " +
+           std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryRewritesNoRowOfThePresets) {
+TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryWritesNothingToTheFileOrItsJournal) {
     PresetDatabaseRig rig;
     for (int i = 0; i < 300; ++i)
-        rig.writePreset("Set " + std::to_string(i / 30) + "/p" + std::to_string(i) + ".h2p", kWarmTape);
+        rig.writePreset("Set " + std::to_string(i / 30) + "/Part " + std::to_string(i % 2) + "/p" +
+                            std::to_string(i) + ".h2p",
+                        kWarmTape);
     {
         auto first = rig.make();
         ASSERT_TRUE(rig.open(*first));
         ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
     }
     const std::string rows = incrementalLibraryRows(rig);
-    ASSERT_FALSE(std::filesystem::exists(rig.databaseFile.string() + "-wal")) << "checkpointed at the close";
+    const std::string file = fileStamp(rig.databaseFile);
+    const std::filesystem::path wal = rig.databaseFile.string() + "-wal";
+    ASSERT_EQ(fileStamp(wal), "missing") << "checkpointed at the close";
 
-    auto database = rig.make();
-    ASSERT_TRUE(rig.open(*database));
-    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
-    EXPECT_EQ(database->getImpl().lastScanTimings().files, 0u);
-    // While the object keeps the file open, its WAL holds every page written since the start.
-    const auto pageSize = static_cast<std::uint32_t>(std::stoul(rig.sqlite("PRAGMA page_size;")));
-    std::map<std::uint32_t, std::string> tableOfPage;
-    std::istringstream stat(rig.sqlite("SELECT pageno, name FROM dbstat;"));
-    for (std::string line; std::getline(stat, line);)
-        tableOfPage[static_cast<std::uint32_t>(std::stoul(line))] = line.substr(line.find('|') + 1);
-    std::set<std::string> written;
-    for (const std::uint32_t page : pagesInWal(rig.databaseFile.string() + "-wal", pageSize))
-        written.insert(tableOfPage[page]);
-    EXPECT_EQ(written, std::set<std::string>{"globals"}) << "only the scan state and the counters";
+    for (int start = 0; start < 2; ++start) {
+        auto database = rig.make();
+        ASSERT_TRUE(rig.open(*database));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+        EXPECT_EQ(database->getImpl().getState(), DatabaseState::ready);
+        EXPECT_EQ(database->getImpl().lastScanTimings().files, 0u);
+        ASSERT_TRUE(database->getImpl().publishedFolders());
+        EXPECT_EQ(database->getImpl().publishedFolders()->countNodes(), 2u + 10u + 20u);
+        // While the object keeps the file open, its journal would hold every page written since the open.
+        EXPECT_EQ(std::filesystem::file_size(wal), 0u) << "start " << start;
+        EXPECT_EQ(fileStamp(rig.databaseFile), file) << "start " << start;
+        database.reset();
+        EXPECT_EQ(fileStamp(rig.databaseFile), file) << "start " << start;
+        EXPECT_EQ(fileStamp(wal), "missing") << "start " << start;
+        EXPECT_EQ(fileStamp(rig.databaseFile.string() + "-journal"), "missing");
+    }
     EXPECT_EQ(incrementalLibraryRows(rig), rows);
 }
 
 } // namespace
+
+// A library of three folders, one nested, its first scan done.
+struct ChangedLibrary {
+    ChangedLibrary() {
+        for (int i = 0; i < 4; ++i) {
+            rig.writePreset("A/a" + std::to_string(i) + ".h2p", kWarmTape);
+            rig.writePreset("B/b" + std::to_string(i) + ".h2p", kDarkDub);
+            rig.writePreset("B/Deep/d" + std::to_string(i) + ".h2p", kWarmTape);
+        }
+        auto first = rig.make();
+        rig.open(*first);
+        PresetDatabaseRig::waitForScan(*first);
+    }
+    std::filesystem::path file(const std::string& relative) const { return rig.presets / relative; }
+
+    PresetDatabaseRig rig;
+};
+
+TEST(AM_PresetDatabaseIncremental, AStartCatchesEveryKindOfChangeAsAFullRescanDoes) {
+    struct Change {
+        const char* what;
+        std::function<void(const ChangedLibrary&)> make;
+        const char* shows; // a text the changed rows hold
+    };
+    // Rewritten in place: the folder's own modification time stays; only the file's status tells.
+    const auto rewrite = [](const ChangedLibrary& library, const std::string& relative, const char* meta,
+                            std::chrono::nanoseconds step) {
+        const auto file = library.file(relative);
+        const auto time = std::filesystem::last_write_time(file);
+        library.rig.writePreset(relative, meta);
+        std::filesystem::last_write_time(file, time + step);
+    };
+    const Change changes[] = {
+        {"an edit in place keeping the size, a nanosecond later",
+         [&](const ChangedLibrary& l) {
+             rewrite(l, "A/a1.h2p", "Bank:\n'Tapf'\n\nCategories:\n'Echo:Tape Echo'\n\nCharacter:\n'Warm'\n",
+                     std::chrono::nanoseconds(1));
+         },
+         "a1|Tapf"},
+        {"an edit changing the size, with the old time",
+         [&](const ChangedLibrary& l) { rewrite(l, "A/a2.h2p", "Bank:\n'Longer Bank'\n", {}); },
+         "a2|Longer Bank"},
+        {"an edit in a nested folder",
+         [&](const ChangedLibrary& l) { rewrite(l, "B/Deep/d3.h2p", kDarkDub, std::chrono::seconds(3)); },
+         "d3|Dubs"},
+        {"an addition", [](const ChangedLibrary& l) { l.rig.writePreset("B/new.h2p", kWarmTape); },
+         "new|Tape"},
+        {"an addition in a new nested folder",
+         [](const ChangedLibrary& l) { l.rig.writePreset("B/Deep/Deeper/new.h2p", kWarmTape); },
+         "User\\B\\Deep\\Deeper|new"},
+        {"a deletion", [](const ChangedLibrary& l) { std::filesystem::remove(l.file("A/a0.h2p")); }, ""},
+        {"a rename",
+         [](const ChangedLibrary& l) {
+             std::filesystem::rename(l.file("A/a3.h2p"), l.file("A/renamed.h2p"));
+         },
+         "renamed|Tape"},
+        {"a move to another folder",
+         [](const ChangedLibrary& l) { std::filesystem::rename(l.file("A/a3.h2p"), l.file("B/a3.h2p")); },
+         "User\\B|a3"},
+        {"a folder renamed",
+         [](const ChangedLibrary& l) { std::filesystem::rename(l.file("B/Deep"), l.file("B/Renamed")); },
+         "User\\B\\Renamed|d0"},
+        {"a folder deleted", [](const ChangedLibrary& l) { std::filesystem::remove_all(l.file("B/Deep")); },
+         ""},
+    };
+    const std::string rowsQuery = "SELECT path, name, bank FROM presets ORDER BY path, name;";
+    for (const Change& change : changes) {
+        ChangedLibrary library;
+        const std::string before = library.rig.sqlite(rowsQuery);
+        change.make(library);
+        auto database = library.rig.make();
+        ASSERT_TRUE(library.rig.open(*database));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+        const std::string incremental = incrementalLibraryRows(library.rig);
+        const std::string rows = library.rig.sqlite(rowsQuery);
+        EXPECT_NE(rows, before) << change.what;
+        EXPECT_NE(rows.find(change.shows), std::string::npos) << change.what << "\n" << rows;
+        ASSERT_TRUE(database->getImpl().startRescan(false));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+        EXPECT_EQ(incrementalLibraryRows(library.rig), incremental) << change.what;
+    }
+}
+
+// Rows written behind the scan's back, by another writer of the file: the folder they belong to is
+// compared again even though its files did not change, with the triggers in place or without them.
+TEST(AM_PresetDatabaseIncremental, RowsAnotherWriterChangedAreComparedWithTheFilesAtTheNextStart) {
+    // The text index's delete trigger as a version without the folder digests makes it.
+    const std::string olderTrigger =
+        "DROP TRIGGER presetTextDelete; CREATE TRIGGER presetTextDelete AFTER DELETE ON presets BEGIN "
+        "DELETE FROM presetText WHERE rowid=old.presetID; END; ";
+    const std::string deleteB2 =
+        "DELETE FROM tagMap WHERE presetID IN (SELECT presetID FROM presets WHERE name = "
+        "'b2'); DELETE FROM presets WHERE name = 'b2';";
+    const std::string writes[] = {
+        deleteB2,
+        "UPDATE presets SET path = 'User\\Elsewhere' WHERE name = 'b2';",
+        olderTrigger + deleteB2,
+        olderTrigger + "DROP TABLE folderFiles; " + deleteB2,
+    };
+    for (const std::string& write : writes) {
+        ChangedLibrary library;
+        const std::string rows = incrementalLibraryRows(library.rig);
+        EXPECT_EQ(library.rig.sqlite(write), "") << write;
+        auto database = library.rig.make();
+        ASSERT_TRUE(library.rig.open(*database));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+        EXPECT_EQ(database->getImpl().lastScanTimings().files, 1u) << write;
+        const std::string after = incrementalLibraryRows(library.rig);
+        // The row comes back under a new ID: its columns and tags are those of before.
+        EXPECT_EQ(after, rows) << write;
+    }
+}

@@ -94,7 +94,7 @@ TEST(AM_PresetDatabase, ACurrentCompleteFileWithoutScanOnStartupIsReadyAtOnce) {
     EXPECT_TRUE(rig.open(*second, options));
     EXPECT_EQ(second->getImpl().getState(), DatabaseState::ready);
     EXPECT_FALSE(second->getImpl().isScanRunning());
-    EXPECT_EQ(rig.sqlite("SELECT count, dbcc FROM globals;"), "2|0\n");
+    EXPECT_EQ(rig.sqlite("SELECT count, dbcc FROM globals;"), "1|1\n") << "the open wrote nothing";
     ASSERT_TRUE(second->getImpl().publishedFolders());
     EXPECT_EQ(second->getImpl().publishedFolders()->countNodes(), 2u) << "restored from the directory cache";
     EXPECT_FALSE(rig.open(*second, options)) << "a second open";
