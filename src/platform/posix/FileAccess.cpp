@@ -66,6 +66,21 @@ std::size_t readStart(const Descriptor& file, std::uint8_t* into, std::size_t si
     return have;
 }
 
+// The stream of `fd`, opened without waiting and checked by its caller (`error`: what the check found, 0 for
+// nothing): the non-blocking flag goes, so that the stream behaves as any other. On a failure, the
+// descriptor is closed and errno names the first failure.
+std::FILE* blockingStreamOf(int fd, int error, const char* mode) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
+    std::FILE* file = error == 0 ? ::fdopen(fd, mode) : nullptr;
+    if (file == nullptr) {
+        if (error == 0) error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
@@ -91,16 +106,8 @@ std::FILE* openPlainFileForReading(const std::filesystem::path& path) {
     struct stat status {};
     int error = ::fstat(fd, &status) != 0 ? errno : 0;
     if (error == 0 && !S_ISREG(status.st_mode)) error = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-    // Reads of a plain file never wait; the flag goes so that the stream behaves as any other.
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
-    std::FILE* file = error == 0 ? ::fdopen(fd, "rb") : nullptr;
-    if (file == nullptr) {
-        if (error == 0) error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
+    // Reads of a plain file never wait.
+    return blockingStreamOf(fd, error, "rb");
 }
 
 std::string describeReadRefusal(int error) {
@@ -126,15 +133,7 @@ std::FILE* openOwnFileForWriting(const std::filesystem::path& path) {
     int error = ::fstat(fd, &status) != 0 ? errno : 0;
     if (error == 0 && (!S_ISREG(status.st_mode) || status.st_nlink != 1)) error = EPERM;
     if (error == 0 && ::ftruncate(fd, 0) != 0) error = errno;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (error == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) error = errno;
-    std::FILE* file = error == 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (file == nullptr) {
-        if (error == 0) error = errno;
-        ::close(fd);
-        errno = error;
-    }
-    return file;
+    return blockingStreamOf(fd, error, "wb");
 }
 
 std::error_code renameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
