@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,22 @@ protected:
         }
     }
     void* parent() const { return reinterpret_cast<void*>(host.window); }
+    // Taps `keys` on the focused window and gathers the key presses that come back to the host's window,
+    // until `expected` of them have.
+    std::vector<KeySym> keysTheHostHears(std::initializer_list<unsigned long> keys, std::size_t expected) {
+        for (const unsigned long keysym : keys)
+            host.tap(keysym);
+        std::vector<KeySym> received;
+        pumpUntil(
+            [&] {
+                call(vst2::effEditIdle);
+                XEvent event;
+                while (XCheckTypedWindowEvent(host.display, host.window, KeyPress, &event))
+                    received.push_back(XLookupKeysym(&event.xkey, 0));
+            },
+            [&] { return received.size() >= expected; });
+        return received;
+    }
 
     XvfbServer server;
     X11TestHost host{1400, 800};
@@ -280,18 +297,8 @@ TEST_F(Vst2EditorGui, AfterAClickKeysTheEditorDoesNotUseGoBackToTheHost) {
     idle(30);
     EXPECT_EQ(call(vst2::effEditKeyDown, ' ', vst2::VKEY_SPACE), 0);
     EXPECT_EQ(call(vst2::effEditKeyDown, 0, vst2::VKEY_F6), 0);
-    for (unsigned long keysym : {XK_space, XK_2, XK_F6})
-        host.tap(keysym);
-    std::vector<KeySym> received;
-    pumpUntil(
-        [&] {
-            call(vst2::effEditIdle);
-            XEvent event;
-            while (XCheckTypedWindowEvent(host.display, host.window, KeyPress, &event))
-                received.push_back(XLookupKeysym(&event.xkey, 0));
-        },
-        [&] { return received.size() >= 2; });
-    EXPECT_EQ(received, (std::vector<KeySym>{XK_space, XK_F6})) << "the digit is the knob's typing";
+    EXPECT_EQ(keysTheHostHears({XK_space, XK_2, XK_F6}, 2), (std::vector<KeySym>{XK_space, XK_F6}))
+        << "the digit is the knob's typing";
     call(vst2::effEditClose);
     EXPECT_EQ(X11TestHost::errors, 0);
 }
@@ -311,18 +318,8 @@ TEST_F(Vst2EditorGui, KeysTheEditorDoesNotUseReachTheHostsWindowAcrossAPlainWind
     skin.centre("Delay_Regen_Knob", x, y);
     host.click(x, y);
     idle(30);
-    for (unsigned long keysym : {XK_space, XK_2, XK_F6})
-        host.tap(keysym);
-    std::vector<KeySym> received;
-    pumpUntil(
-        [&] {
-            call(vst2::effEditIdle);
-            XEvent event;
-            while (XCheckTypedWindowEvent(host.display, host.window, KeyPress, &event))
-                received.push_back(XLookupKeysym(&event.xkey, 0));
-        },
-        [&] { return received.size() >= 2; });
-    EXPECT_EQ(received, (std::vector<KeySym>{XK_space, XK_F6})) << "the digit is the knob's typing";
+    EXPECT_EQ(keysTheHostHears({XK_space, XK_2, XK_F6}, 2), (std::vector<KeySym>{XK_space, XK_F6}))
+        << "the digit is the knob's typing";
     call(vst2::effEditClose);
     XDestroyWindow(host.display, between);
     EXPECT_EQ(X11TestHost::errors, 0);
