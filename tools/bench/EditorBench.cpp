@@ -7,16 +7,18 @@
 //   timer call on the open editor with nothing changing: with the editor's preset library its own, held by
 //   another object (as another process's editor holds it), and held elsewhere without the shared change
 //   generation (each tick then asks the database, as every tick did before the generation).
-// - Idle: the bundle's open editor with nothing changing, the host's timer at 40 calls a second, for five
-//   seconds once the preset library's first scan has ended: the CPU time of the whole process (and of the
-//   same five seconds before the editor opened) and that of the plug-in's own timer thread, with the number
-//   of times that thread woke.
+// - Idle: the bundle's open editor with nothing changing, the host's timer at 40 calls a second, in
+//   repeats of five seconds closed then five seconds open (once the preset library's first scan has ended):
+//   the CPU time the editor adds to the whole process, as mean and spread over the repeats, and that of the
+//   plug-in's own timer thread, with the number of times that thread woke.
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -337,8 +339,30 @@ void BM_Vst3EditorOpenToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Vst3EditorOpenToFirstFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// The open editor of the bundle with nothing changing, the host's timer at 40 calls a second (the run
-// loop's turn also hands the readable X connection over), five seconds after the exposure settled.
+// The mean, the smallest, the largest and the standard deviation of `values` (not empty).
+struct Spread {
+    explicit Spread(const std::vector<double>& values) {
+        min = max = values.front();
+        for (const double value : values) {
+            mean += value / static_cast<double>(values.size());
+            min = std::min(min, value);
+            max = std::max(max, value);
+        }
+        for (const double value : values)
+            deviation += (value - mean) * (value - mean) / static_cast<double>(values.size());
+        deviation = std::sqrt(deviation);
+    }
+    double mean = 0, min = 0, max = 0, deviation = 0;
+};
+
+// The bundle's editor with nothing changing, the host's timer at 40 calls a second (the run loop's turn
+// also hands the readable X connection over). Each repeat measures the process's CPU time over five seconds
+// of the host's loop without the editor, then opens it, lets the exposure's delayed redraw come and go, and
+// measures five seconds more with it open: closed and open alternate, so that a change of the machine's
+// load meets both alike. Argument: the number of repeats. The counters are percent of one core: the
+// editor's addition (open minus closed of the same repeat) as mean, smallest, largest and standard
+// deviation, the means open and closed, and the plug-in's own timer thread over the open intervals with
+// its wake-ups a second. Pin the run to one core (taskset) for figures that compare.
 void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
     if (!editorBenchDisplay().host) return state.SkipWithError("no X server");
     BundleEditor bundle;
@@ -346,6 +370,12 @@ void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     constexpr std::chrono::milliseconds kHostTimer{25};
     constexpr double kSeconds = 5.0;
+    const auto turnFor = [&](int turns) {
+        for (int i = 0; i < turns; ++i) {
+            bundle.frame.turn();
+            std::this_thread::sleep_for(kHostTimer);
+        }
+    };
     // The process's CPU time over five seconds of the host's loop.
     const auto loopSeconds = [&] {
         const double start = editorBenchCpuSeconds();
@@ -357,37 +387,42 @@ void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
         }
         return editorBenchCpuSeconds() - start;
     };
-    // The same with the instance but without its editor.
-    const double noEditor = loopSeconds();
-    vst3::IPlugView* view = bundle.createView(1.0f);
-    if (view == nullptr || !bundle.attach(view)) return state.SkipWithError("the editor did not open");
-    // The preset library's first scan after opening runs at idle priority: on a busy machine it can outlast
-    // the settling second below, and its work is not the idle editor's. At most 20 seconds.
-    for (int i = 0; i < 800 && hasThread("zivo preset sca"); ++i) {
-        bundle.frame.turn();
-        std::this_thread::sleep_for(kHostTimer);
-    }
-    // The exposure's delayed full redraw comes and goes.
-    for (int i = 0; i < 40; ++i) {
-        bundle.frame.turn();
-        std::this_thread::sleep_for(kHostTimer);
-    }
-    double cpu = 0;
-    ThreadUse timerBefore, timerAfter;
+    std::vector<double> closed, open, added;
+    ThreadUse timer;
     for (auto _ : state) {
-        timerBefore = threadUse("AM_TimerService");
-        cpu = loopSeconds();
-        timerAfter = threadUse("AM_TimerService");
+        for (int64_t repeat = 0; repeat < state.range(0); ++repeat) {
+            closed.push_back(loopSeconds() / kSeconds * 100.0);
+            vst3::IPlugView* view = bundle.createView(1.0f);
+            if (view == nullptr || !bundle.attach(view))
+                return state.SkipWithError("the editor did not open");
+            // The preset library's first scan after opening runs at idle priority: on a busy machine it can
+            // outlast the settling second below, and its work is not the idle editor's. At most 20 seconds.
+            for (int i = 0; i < 800 && hasThread("zivo preset sca"); ++i)
+                turnFor(1);
+            turnFor(40);
+            const ThreadUse timerBefore = threadUse("AM_TimerService");
+            open.push_back(loopSeconds() / kSeconds * 100.0);
+            const ThreadUse timerAfter = threadUse("AM_TimerService");
+            timer.seconds += timerAfter.seconds - timerBefore.seconds;
+            timer.wakeUps += timerAfter.wakeUps - timerBefore.wakeUps;
+            added.push_back(open.back() - closed.back());
+            view->removed();
+            view->release();
+        }
     }
-    view->removed();
-    view->release();
-    state.counters["cpuPercentOfACore"] = cpu / kSeconds * 100.0;
-    state.counters["noEditorPercent"] = noEditor / kSeconds * 100.0;
-    state.counters["timerThreadPercent"] = (timerAfter.seconds - timerBefore.seconds) / kSeconds * 100.0;
-    state.counters["timerThreadWakeUpsPerSecond"] =
-        static_cast<double>(timerAfter.wakeUps - timerBefore.wakeUps) / kSeconds;
+    if (added.empty()) return state.SkipWithError("no repeats");
+    const Spread editor(added);
+    const double openSeconds = kSeconds * static_cast<double>(added.size());
+    state.counters["addedPercentMean"] = editor.mean;
+    state.counters["addedPercentMin"] = editor.min;
+    state.counters["addedPercentMax"] = editor.max;
+    state.counters["addedPercentStddev"] = editor.deviation;
+    state.counters["openPercentMean"] = Spread(open).mean;
+    state.counters["closedPercentMean"] = Spread(closed).mean;
+    state.counters["timerThreadPercent"] = timer.seconds / openSeconds * 100.0;
+    state.counters["timerThreadWakeUpsPerSecond"] = static_cast<double>(timer.wakeUps) / openSeconds;
 }
-BENCHMARK(BM_Vst3EditorIdleFiveSeconds)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Vst3EditorIdleFiveSeconds)->Arg(6)->Iterations(1)->Unit(benchmark::kSecond);
 
 #endif
 
