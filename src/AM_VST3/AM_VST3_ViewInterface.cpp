@@ -99,6 +99,7 @@ tresult AM_VST3_ViewInterface::attached(void* parent, FIDString type) {
             runLoop->registerTimer(static_cast<ITimerHandler*>(this), kTimerMilliseconds) == kResultOk;
         handlerRegistered = runLoop->registerEventHandler(static_cast<IEventHandler*>(this),
                                                           editor.getFileDescriptor()) == kResultOk;
+        editor.setConnectionWatched(handlerRegistered);
         presentPresetChanged();
         if (AM_Linux_ViewMan* viewMan = editor.getViewMan()) viewMan->publishPresetName();
         askHostForSize();

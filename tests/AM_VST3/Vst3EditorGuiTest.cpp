@@ -1,7 +1,8 @@
 // The VST3 editor in a host window of our own under an X server the test starts: the built bundle loaded as
 // a host loads it, the view attached with a frame that offers the run loop, screenshots compared with the
 // headless render of the same view manager, content scales, the host's shortcuts, closing and reopening,
-// a host that destroys its window first, XTest clicks that reach the host as begin, perform and end, every
+// a host that destroys its window first, the X connection read by the host's descriptor handler and not by
+// its timer, XTest clicks that reach the host as begin, perform and end, every
 // kind of edit on our skin as one gesture, a value the host sets shown at once, the keys the editor does
 // not use handed back to the host, and the presets page (loads, "RESTORE", the saver, a category of the tag
 // filter narrowing the list, a search, a tag set by a click in the tag pane and taken away by the
@@ -13,6 +14,8 @@
 
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -1199,6 +1202,45 @@ TEST_F(ProcessorEditorGui, AClickReachesTheHostAsBeginPerformEndAndChangesTheEng
     EXPECT_DOUBLE_EQ(handler.values.at(0), 1.0);
     EXPECT_FLOAT_EQ(processor->getEngine()->getParameterValue(info->ParamID, false), info->maxValue);
     view->removed();
+    EXPECT_EQ(X11TestHost::errors, 0);
+}
+
+// Whether `fd` becomes readable within `milliseconds`.
+bool readableWithin(int fd, int milliseconds) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, milliseconds) > 0 && (p.revents & POLLIN) != 0;
+}
+
+// A host that watches the editor's X connection calls its descriptor handler whenever the connection is
+// readable: its timer then leaves the connection unread (an idle tick reads nothing), and a click waits for
+// the handler. A host whose loop has timers only gets the click through the timer.
+TEST_F(ProcessorEditorGui, TheTimerLeavesTheXConnectionToTheHostsDescriptorHandlerWhenThereIsOne) {
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "descriptor handler" : "timers only");
+        frame.refuseEventHandlers = !watched;
+        ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+        EXPECT_EQ(frame.handlers.size(), watched ? 1u : 0u);
+        ParamInfo* info = nullptr;
+        PressControl* control = addPressControl(info);
+        ASSERT_NE(control, nullptr);
+        // The exposure's delayed full redraw comes and goes: nothing paints or reads replies afterwards.
+        pumpFor([&] { frame.turn(); }, 700);
+        host.click(120, 120);
+        const int fd = view->getEditor().getFileDescriptor();
+        ASSERT_TRUE(readableWithin(fd, 2000));
+        for (int i = 0; i < 4; ++i) {
+            frame.turnTimers();
+            usleep(26000);
+        }
+        if (watched) {
+            EXPECT_EQ(control->presses, 0);
+            EXPECT_TRUE(readableWithin(fd, 0)) << "the timer read the connection";
+            EXPECT_TRUE(pumpUntil([&] { frame.turn(); }, [&] { return control->presses == 1; }));
+        } else {
+            EXPECT_EQ(control->presses, 1);
+        }
+        view->removed();
+    }
     EXPECT_EQ(X11TestHost::errors, 0);
 }
 

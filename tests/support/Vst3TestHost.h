@@ -379,6 +379,7 @@ template <class Interface> Interface* query(vst3::FUnknown* object, const vst3::
 
 // The host's plug frame: it offers the run loop (timers and descriptor handlers, either of which may be
 // unregistered from inside its own callback) unless `withRunLoop` is false, and records resize requests.
+// With `refuseEventHandlers` its run loop has timers only, as some hosts' loops have.
 class PlugFrame final : public vst3::IPlugFrame, public vst3::IRunLoop {
 public:
     explicit PlugFrame(bool withRunLoop = true) : withRunLoop(withRunLoop) {}
@@ -400,6 +401,7 @@ public:
         return vst3::kResultOk;
     }
     vst3::tresult registerEventHandler(vst3::IEventHandler* handler, int fd) override {
+        if (refuseEventHandlers) return vst3::kNotImplemented;
         handlers.emplace_back(handler, fd);
         return vst3::kResultOk;
     }
@@ -421,11 +423,16 @@ public:
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, 0) > 0) handler->onFDIsSet(fd);
         }
+        turnTimers();
+    }
+    // The timers alone, as a loop whose descriptors are not readable.
+    void turnTimers() {
         for (auto [timer, ms] : std::vector(timers))
             timer->onTimer();
     }
 
     bool withRunLoop;
+    bool refuseEventHandlers = false;
     std::vector<vst3::ViewRect> resizes;
     std::vector<std::pair<vst3::IEventHandler*, int>> handlers;
     std::vector<std::pair<vst3::ITimerHandler*, vst3::TimerInterval>> timers;

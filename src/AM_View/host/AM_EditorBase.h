@@ -43,6 +43,11 @@ public:
     void idle();
     // The X connection became readable.
     void processEvents();
+    // The host calls processEvents whenever the X connection (getFileDescriptor) is readable: idle leaves
+    // the connection unread. Holds until the editor closes.
+    void setConnectionWatched(bool watched) {
+        if (window) window->setConnectionWatched(watched);
+    }
     // A key the host passes on; false when the editor did not use it.
     bool keyDown(int32_t code, uint32_t modifiers);
 

@@ -29,7 +29,7 @@ AM_WindowsWindow::~AM_WindowsWindow() {
 }
 
 void AM_WindowsWindow::idle() {
-    takeEvents();
+    takeEvents(!connectionWatched);
     dragDrop->checkTimeouts();
     const TimePoint time = now();
     if (time < nextTick) {
@@ -52,12 +52,15 @@ void AM_WindowsWindow::idle() {
 }
 
 void AM_WindowsWindow::processEvents() {
-    takeEvents();
+    takeEvents(true);
     presentExposed();
 }
 
-void AM_WindowsWindow::takeEvents() {
-    window->processEvents();
+void AM_WindowsWindow::takeEvents(bool readConnection) {
+    if (readConnection)
+        window->processEvents();
+    else
+        window->processQueuedEvents();
     // A menu outlives no hidden editor: hosts often hide the editor's window instead of closing it.
     if (viewMan->getPopupMenu() != nullptr && !window->isViewable()) viewMan->closePopupMenu();
     viewMan->processWindowSystemEvents();

@@ -43,6 +43,9 @@ public:
     void setClock(Clock clock);
     // The connection became readable: events only (a tick follows when one is owed).
     void processEvents();
+    // The host watches the connection's descriptor and calls processEvents when it is readable: idle then
+    // hands over only the events an earlier reply brought along and leaves the connection unread.
+    void setConnectionWatched(bool watched) { connectionWatched = watched; }
     // One tick now and the present of what it painted (a drag's moves; benchmarks).
     void forceTick();
     // Resizes our window (never the host's).
@@ -64,8 +67,9 @@ public:
 private:
     AM_WindowsWindow(int32_t width, int32_t height, AM_Linux_ViewMan* viewMan);
     bool handleX11Event(const x11::X11Event& event) override;
-    // The window's events, without presenting what they exposed.
-    void takeEvents();
+    // The window's events, without presenting what they exposed; `readConnection` false: only those
+    // already read.
+    void takeEvents(bool readConnection);
     // Presents what the view manager painted together with what was exposed since.
     void presentPainted();
     void presentExposed();
@@ -78,6 +82,7 @@ private:
     int32_t width, height;
     Clock now;
     TimePoint nextTick;
+    bool connectionWatched = false;
     int64_t tickCount = 0;
     bool buttonDown = false;
     std::vector<AM_IntRect> painted;

@@ -203,8 +203,16 @@ int X11ChildWindow::getFileDescriptor() const {
 }
 
 void X11ChildWindow::processEvents() {
+    handOverEvents(QueuedAfterFlush);
+}
+
+void X11ChildWindow::processQueuedEvents() {
+    handOverEvents(QueuedAlready);
+}
+
+void X11ChildWindow::handOverEvents(int queuedMode) {
     Display* display = impl->display;
-    while (XPending(display) > 0) {
+    while (XEventsQueued(display, queuedMode) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         if (filtered(&event)) continue;

@@ -91,6 +91,9 @@ public:
     int getFileDescriptor() const;
     // Hands every event that arrived to the sink; never waits for more.
     void processEvents();
+    // Hands the sink the events an earlier reply already brought into this process, without reading the
+    // connection: for a host that watches the descriptor and calls processEvents when it is readable.
+    void processQueuedEvents();
     // Copies `rects` of the buffer (`pixels`, `width` x `height`, `strideBytes` apart) to the same place in
     // the window; parts outside the buffer or the window are cut. Until the window has its image, the first
     // kLargePresentsInStrips presents of more than kLargePresentPixels (the first frame, the exposure's
@@ -123,6 +126,8 @@ public:
 private:
     struct Impl;
     explicit X11ChildWindow(std::unique_ptr<Impl> impl);
+    // Hands the sink every event XEventsQueued counts in `queuedMode` (QueuedAlready, QueuedAfterFlush).
+    void handOverEvents(int queuedMode);
     void translate(void* event);
     // Sends the key event `event` on to the host: to the parent window or the nearest ancestor that takes
     // keys.
