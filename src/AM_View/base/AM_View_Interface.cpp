@@ -293,10 +293,12 @@ void AM_View_Interface::extern_setParameter(int32_t index, const float* value, b
     PendingValue& cell = pending[static_cast<std::size_t>(internal)];
     cell.value.store(*value, std::memory_order_relaxed);
     cell.waiting.store(true, std::memory_order_release);
+    anyPending.store(true, std::memory_order_release);
 }
 
 void AM_View_Interface::applyExternalChanges() {
     showEngineChanges();
+    if (!anyPending.exchange(false, std::memory_order_acq_rel)) return;
     for (int32_t index = 0; index < numParameters; ++index) {
         PendingValue& cell = pending[static_cast<std::size_t>(index)];
         if (!cell.waiting.exchange(false, std::memory_order_acquire)) continue;
@@ -402,13 +404,18 @@ bool AM_View_Interface::sendInterComMessage(const char* addressees, const char* 
 int32_t AM_View_Interface::pollInterComMessages() {
     AM_AudioMan* engine = getAudioMan();
     if (engine == nullptr) return 0;
-    if (findParameter("iCom", "MSGqd") == nullptr) {
-        AM_STD::debugPrint("can't find InterCom message queue parameter");
-        return 0;
-    }
     // The engine's function copies each message out under the bus lock and hands the copy over unlocked,
     // so a receiver that posts a message, and the engine posting meanwhile, never wait for the editor.
-    return ::pollInterComMessages(*engine, [this](const AM_InterComParts& parts) { deliverInterCom(parts); });
+    return ::pollInterComMessages(*engine, interComPollOf(*engine),
+                                  [this](const AM_InterComParts& parts) { deliverInterCom(parts); });
+}
+
+const AM_InterComPoll& AM_View_Interface::interComPollOf(AM_AudioMan& engine) {
+    if (interComEngine == &engine) return interComPoll;
+    interComEngine = &engine;
+    interComPoll = findInterComPoll(engine);
+    if (!interComPoll.found()) AM_STD::debugPrint("can't find InterCom message queue parameter");
+    return interComPoll;
 }
 
 void AM_View_Interface::deliverInterCom(const AM_InterComParts& parts) {

@@ -12,6 +12,7 @@
 #include "AudioModulesFrame/core/AM_IParameterProvider.h"
 #include "AudioModulesFrame/core/AM_IViewInterface.h"
 #include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/engine/AM_InterCom.h"
 #include "presets/library/ModulePresetList.h"
 
 class AM_AudioMan;
@@ -296,6 +297,8 @@ private:
     int32_t findMetaParameter(const char* prefix, int32_t meta, int32_t slot);
     void deliverInterCom(const AM_InterComParts& parts);
     int32_t internalIndexOf(int32_t index, bool byAutomationIndex) const;
+    // The InterCom parameters of `engine`, found on its first poll.
+    const AM_InterComPoll& interComPollOf(AM_AudioMan& engine);
 
     AM_ViewControlHost* viewMan = nullptr;
     std::vector<AM_ViewControl_Port*> connections; // kConnectionsPerParameter slots per parameter
@@ -304,10 +307,14 @@ private:
     std::vector<float> values; // the GUI thread's copies behind getParameterValuePointer
     std::vector<Gesture> gestures;
     std::unique_ptr<PendingValue[]> pending;
+    // Set after a cell's value waits: a tick with nothing handed over looks at no cell.
+    std::atomic<bool> anyPending{false};
     int32_t numParameters = 0;
     // The number of pending cells, published after they and the automation table exist: the host's thread
     // reads it before it touches either.
     std::atomic<int32_t> numPending{0};
+    AM_AudioMan* interComEngine = nullptr; // the engine interComPoll was found in
+    AM_InterComPoll interComPoll;
     int32_t presetFormat = 0;
     int32_t selectedModuleId = -1;
     std::string selectedModuleName;

@@ -219,12 +219,22 @@ void AM_InterComObject::deliver(const AM_InterComParts& parts) {
 
 int32_t pollInterComMessages(AM_AudioMan& engine,
                              const std::function<void(const AM_InterComParts&)>& receive) {
+    return pollInterComMessages(engine, findInterComPoll(engine), receive);
+}
+
+AM_InterComPoll findInterComPoll(AM_AudioMan& engine) {
     const ParamInfo* queuedInfo = engine.findParameter("iCom", "MSGqd");
     const ParamInfo* transmitInfo = engine.findParameter("iCom", "iMSGt");
-    if (queuedInfo == nullptr || transmitInfo == nullptr) return 0;
+    if (queuedInfo == nullptr || transmitInfo == nullptr) return {};
+    return {queuedInfo->ParamID, transmitInfo->ParamID};
+}
+
+int32_t pollInterComMessages(AM_AudioMan& engine, const AM_InterComPoll& poll,
+                             const std::function<void(const AM_InterComParts&)>& receive) {
+    if (!poll.found()) return 0;
     int32_t received = 0;
-    while (engine.getParameterValue(queuedInfo->ParamID, false) > 0.5f) {
-        const auto* text = static_cast<const char*>(engine.getParameterValueComplex(transmitInfo->ParamID));
+    while (engine.getParameterValue(poll.queued, false) > 0.5f) {
+        const auto* text = static_cast<const char*>(engine.getParameterValueComplex(poll.transmit));
         if (text == nullptr) break;
         AM_InterComParts parts;
         splitInterComText(text, AM_InterComObject::kSlotSize, parts);

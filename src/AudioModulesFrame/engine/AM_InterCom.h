@@ -129,6 +129,18 @@ private:
 // [the editor's thread]
 int32_t pollInterComMessages(AM_AudioMan& engine,
                              const std::function<void(const AM_InterComParts&)>& receive);
+// The two parameters the editor polls: whether a message waits, and the waiting message's text. An editor
+// that polls on every tick finds them once (findInterComPoll) instead of searching the parameter table.
+struct AM_InterComPoll {
+    int32_t queued = -1;
+    int32_t transmit = -1;
+    bool found() const { return queued >= 0 && transmit >= 0; }
+};
+// -1 for both when the engine has no InterCom. [the editor's thread]
+AM_InterComPoll findInterComPoll(AM_AudioMan& engine);
+// As above, with the parameters found before. [the editor's thread]
+int32_t pollInterComMessages(AM_AudioMan& engine, const AM_InterComPoll& poll,
+                             const std::function<void(const AM_InterComParts&)>& receive);
 // Writes a message into "iMSG", which delivers it at once; addressees and message name are cut to 31
 // characters. [the editor's thread]
 void sendInterComMessage(AM_AudioMan& engine, const char* addressees, const char* message, const char* data);
