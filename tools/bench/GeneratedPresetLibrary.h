@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
@@ -49,6 +50,26 @@ inline double processCpuSeconds() {
         return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
     };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The CPU time of the calling thread in seconds.
+inline double threadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Waits for the end of `database`'s scan, looking every millisecond as an editor's timer would, and
+// answers the CPU seconds the looking cost the calling thread: no part of the scan's work, yet counted in
+// the process's CPU time, and the longer the scan waits for the cores at idle priority, the more.
+inline double waitForScanEnd(const AM_Presets::DatabaseImpl& database) {
+    const double start = threadCpuSeconds();
+    while (database.isScanRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return threadCpuSeconds() - start;
 }
 
 } // namespace generated_presets

@@ -178,9 +178,8 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         auto database = AM_Presets::Database::create(presets.database);
         database->addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
-        while (database->getImpl().isScanRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        cpuSeconds = generated_presets::processCpuSeconds() - cpuStart;
+        const double waiting = generated_presets::waitForScanEnd(database->getImpl());
+        cpuSeconds = generated_presets::processCpuSeconds() - cpuStart - waiting;
         peakMiB = std::max(peakMiB, (residentMemory().peak - residentBefore) / 1024.0);
         timings = database->getImpl().lastScanTimings();
         if (timings.files != static_cast<std::size_t>(presets.presetCount))
@@ -238,9 +237,8 @@ void BM_StartWithScanOnStartup(benchmark::State& state) {
         database->addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        while (database->getImpl().isScanRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        cpuSeconds = generated_presets::processCpuSeconds() - cpuStart;
+        const double waiting = generated_presets::waitForScanEnd(database->getImpl());
+        cpuSeconds = generated_presets::processCpuSeconds() - cpuStart - waiting;
         state.PauseTiming();
         timings = database->getImpl().lastScanTimings();
         std::error_code error;

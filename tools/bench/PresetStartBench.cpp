@@ -46,11 +46,12 @@ struct Spent {
     double wall = 0;
 };
 
+// `step` answers the CPU seconds of its own that are no part of what is measured (its waiting).
 template <typename Step> Spent measure(Step&& step) {
     const double cpuStart = generated_presets::processCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
-    step();
-    return {generated_presets::processCpuSeconds() - cpuStart,
+    const double leftOut = step();
+    return {generated_presets::processCpuSeconds() - cpuStart - leftOut,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count()};
 }
 
@@ -104,13 +105,13 @@ struct CachedLibrary {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    // A plug-in start with "Scan On Startup", from the open to the end of its scan, and the close.
-    void startAndWait() const {
+    // A plug-in start with "Scan On Startup", from the open to the end of its scan, and the close;
+    // answers the CPU seconds the waiting for the scan cost.
+    double startAndWait() const {
         auto opened = AM_Presets::Database::create(database());
         opened->addRootFolder("User", presetsFolder());
         opened->getImpl().open(tagList(), mapping(), {});
-        while (opened->getImpl().isScanRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return generated_presets::waitForScanEnd(opened->getImpl());
     }
 
     int presetCount;
@@ -195,12 +196,15 @@ void BM_StartBesideStatWalk(benchmark::State& state) {
     std::size_t walkedFiles = 0;
     for (auto _ : state) {
         ++round;
-        walk = measure([&] { walkedFiles = statWalk(AT_FDCWD, library.presetsFolder().c_str()); });
+        walk = measure([&] {
+            walkedFiles = statWalk(AT_FDCWD, library.presetsFolder().c_str());
+            return 0.0;
+        });
 
         const fs::path journal = library.database().string() + "-wal";
         const FileStamp databaseBefore = stampOf(library.database());
         const FileStamp journalBefore = stampOf(journal);
-        unchanged = measure([&] { library.startAndWait(); });
+        unchanged = measure([&] { return library.startAndWait(); });
         if (!(stampOf(library.database()) == databaseBefore) || !(stampOf(journal) == journalBefore))
             ++written;
 
@@ -215,7 +219,7 @@ void BM_StartBesideStatWalk(benchmark::State& state) {
             fs::remove(library.file(change * stride + 23));
         }
         state.ResumeTiming();
-        changed = measure([&] { library.startAndWait(); });
+        changed = measure([&] { return library.startAndWait(); });
         state.PauseTiming();
         const std::int64_t rows = countRows(library.database(), "SELECT count(*) FROM presets;");
         const std::int64_t added =
