@@ -10,11 +10,69 @@
 #include <string>
 #include <thread>
 
+#include <sys/resource.h>
+
 #include "AudioModulesFrame/core/AM_RenderContext.h"
+#include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/TempHome.h"
+
+// What the benchmarks that generate libraries of saved presets share: the files' sizes and texts, and the
+// CPU time a scan is measured in. Named, so that they meet none of the other benchmarks' in a unity build.
+namespace generated_presets {
+
+// The size of the `i`-th generated preset: 2 to 8 KB, spread over the library.
+inline std::size_t presetBytes(int i) {
+    return 2048 + static_cast<std::size_t>(i) * 2654435761u % 6144;
+}
+
+// Appends parameter lines to `text` until it holds `bytes`, as a saved preset's body has; another `round`
+// gives other values, so that an edit changes the file's content.
+inline void appendParameterLines(std::string& text, std::size_t bytes, int round = 0) {
+    for (int parameter = 0; text.size() < bytes; ++parameter) {
+        // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
+        text += 'p';
+        text += std::to_string(parameter);
+        text += '=';
+        text += std::to_string((parameter * 7919 + round) % 1000);
+        text += '\n';
+    }
+}
+
+// The CPU time of the whole process (the scan's threads with it) in seconds: on a loaded machine the wall
+// time of a scan at idle priority says more about the load than about the scan.
+inline double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The CPU time of the calling thread in seconds.
+inline double threadCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Waits for the end of `database`'s scan, looking every millisecond as an editor's timer would, and
+// answers the CPU seconds the looking cost the calling thread: no part of the scan's work, yet counted in
+// the process's CPU time, and the longer the scan waits for the cores at idle priority, the more.
+inline double waitForScanEnd(const AM_Presets::DatabaseImpl& database) {
+    const double start = threadCpuSeconds();
+    while (database.isScanRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return threadCpuSeconds() - start;
+}
+
+} // namespace generated_presets
 
 // A generated library of 50,000 presets in 2,000 folders below "Local": 50 banks of 40 sets of 25 presets,
 // hard links of one seed file per bank, so that it costs directory entries, not data. Building it and its

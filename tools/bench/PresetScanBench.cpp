@@ -7,10 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include <benchmark/benchmark.h>
 
+#include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/AM_PresetFileOperations.h"
 #include "support/TempFolder.h"
@@ -40,14 +39,7 @@ const char* const kHeaders[] = {
 // The body of a preset after its header: parameter lines up to `bytes` in all, as a saved preset has.
 std::string scanPresetBody(std::size_t bytes) {
     std::string body = "#AM=Wendelgram\n#cm=main\n";
-    for (int parameter = 0; body.size() < bytes; ++parameter) {
-        // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
-        body += 'p';
-        body += std::to_string(parameter);
-        body += '=';
-        body += std::to_string((parameter * 7919) % 1000);
-        body += '\n';
-    }
+    generated_presets::appendParameterLines(body, bytes);
     return body;
 }
 
@@ -72,7 +64,7 @@ struct ScanLibrary {
     }
 
     void write(int i, const std::string& header) const {
-        const std::size_t bytes = 2048 + static_cast<std::size_t>(i) * 2654435761u % 6144;
+        const std::size_t bytes = generated_presets::presetBytes(i);
         std::ofstream(file(i), std::ios::binary) << "/*@Meta\n"
                                                  << header << "\n*/\n"
                                                  << scanPresetBody(bytes);
@@ -99,17 +91,6 @@ struct ScanLibrary {
     std::filesystem::path database = folder / "Wendelgram_Presets.db";
     bool scanned = false;
 };
-
-// The CPU time of the whole process (the scan thread with it) in seconds: on a loaded machine the wall
-// time of a scan at idle priority says more about the load than about the scan.
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 ScanLibrary& scanLibrary(int presets = kPresets) {
     if (presets == kSmallLibraryPresets) {
@@ -148,7 +129,7 @@ void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
     const bool read = state.range(0) != 0;
     std::vector<char> buffer(64 * 1024);
     std::size_t files = 0;
-    const double cpuStart = processCpuSeconds();
+    const double cpuStart = generated_presets::processCpuSeconds();
     for (auto _ : state) {
         files = 0;
         for (const auto& entry : std::filesystem::recursive_directory_iterator(presets.presets)) {
@@ -165,7 +146,7 @@ void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
     }
     state.counters["files"] = static_cast<double>(files);
     // Beside the scan's cpu_s: on a loaded machine the ratio of the two CPU times says more than the walls.
-    state.counters["cpu_s"] = (processCpuSeconds() - cpuStart) /
+    state.counters["cpu_s"] = (generated_presets::processCpuSeconds() - cpuStart) /
                               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_ReadFloorOfTheLibrary)
@@ -193,13 +174,12 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         resetPeakResidentMemory();
         const double residentBefore = residentMemory().now;
         state.ResumeTiming();
-        const double cpuStart = processCpuSeconds();
+        const double cpuStart = generated_presets::processCpuSeconds();
         auto database = AM_Presets::Database::create(presets.database);
         database->addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
-        while (database->getImpl().isScanRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        cpuSeconds = processCpuSeconds() - cpuStart;
+        const double waiting = generated_presets::waitForScanEnd(database->getImpl());
+        cpuSeconds = generated_presets::processCpuSeconds() - cpuStart - waiting;
         peakMiB = std::max(peakMiB, (residentMemory().peak - residentBefore) / 1024.0);
         timings = database->getImpl().lastScanTimings();
         if (timings.files != static_cast<std::size_t>(presets.presetCount))
@@ -252,14 +232,13 @@ void BM_StartWithScanOnStartup(benchmark::State& state) {
         }
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = processCpuSeconds();
+        const double cpuStart = generated_presets::processCpuSeconds();
         auto database = AM_Presets::Database::create(presets.database);
         database->addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
         openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        while (database->getImpl().isScanRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        cpuSeconds = processCpuSeconds() - cpuStart;
+        const double waiting = generated_presets::waitForScanEnd(database->getImpl());
+        cpuSeconds = generated_presets::processCpuSeconds() - cpuStart - waiting;
         state.PauseTiming();
         timings = database->getImpl().lastScanTimings();
         std::error_code error;

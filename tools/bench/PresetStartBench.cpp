@@ -10,12 +10,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_PresetDatabase.h"
 
 // Named, so that this file's helpers meet none of the other benchmarks' in a unity build.
@@ -40,26 +40,18 @@ const char* const kHeaders[] = {
      "Features:\n'Guitar, Keys'\n\nCharacter:\n'Wide, Bright'\n"),
 };
 
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_usec);
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
 // CPU and wall seconds of one measured step.
 struct Spent {
     double cpu = 0;
     double wall = 0;
 };
 
+// `step` answers the CPU seconds of its own that are no part of what is measured (its waiting).
 template <typename Step> Spent measure(Step&& step) {
-    const double cpuStart = processCpuSeconds();
+    const double cpuStart = generated_presets::processCpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();
-    step();
-    return {processCpuSeconds() - cpuStart,
+    const double leftOut = step();
+    return {generated_presets::processCpuSeconds() - cpuStart - leftOut,
             std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count()};
 }
 
@@ -106,27 +98,20 @@ struct CachedLibrary {
     }
 
     static void write(const fs::path& path, int i, int round) {
-        const std::size_t bytes = 2048 + static_cast<std::size_t>(i) * 2654435761u % 6144;
-        std::string body = "/*@Meta\n";
-        body += kHeaders[(i + round) % 3];
-        body += "\n*/\n#AM=Wendelgram\n#cm=main\n";
-        for (int parameter = 0; body.size() < bytes; ++parameter) {
-            body += 'p';
-            body += std::to_string(parameter);
-            body += '=';
-            body += std::to_string((parameter * 7919 + round) % 1000);
-            body += '\n';
-        }
-        std::ofstream(path, std::ios::binary) << body;
+        std::string text = "/*@Meta\n";
+        text += kHeaders[(i + round) % 3];
+        text += "\n*/\n#AM=Wendelgram\n#cm=main\n";
+        generated_presets::appendParameterLines(text, generated_presets::presetBytes(i), round);
+        std::ofstream(path, std::ios::binary) << text;
     }
 
-    // A plug-in start with "Scan On Startup", from the open to the end of its scan, and the close.
-    void startAndWait() const {
+    // A plug-in start with "Scan On Startup", from the open to the end of its scan, and the close;
+    // answers the CPU seconds the waiting for the scan cost.
+    double startAndWait() const {
         auto opened = AM_Presets::Database::create(database());
         opened->addRootFolder("User", presetsFolder());
         opened->getImpl().open(tagList(), mapping(), {});
-        while (opened->getImpl().isScanRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return generated_presets::waitForScanEnd(opened->getImpl());
     }
 
     int presetCount;
@@ -211,12 +196,15 @@ void BM_StartBesideStatWalk(benchmark::State& state) {
     std::size_t walkedFiles = 0;
     for (auto _ : state) {
         ++round;
-        walk = measure([&] { walkedFiles = statWalk(AT_FDCWD, library.presetsFolder().c_str()); });
+        walk = measure([&] {
+            walkedFiles = statWalk(AT_FDCWD, library.presetsFolder().c_str());
+            return 0.0;
+        });
 
         const fs::path journal = library.database().string() + "-wal";
         const FileStamp databaseBefore = stampOf(library.database());
         const FileStamp journalBefore = stampOf(journal);
-        unchanged = measure([&] { library.startAndWait(); });
+        unchanged = measure([&] { return library.startAndWait(); });
         if (!(stampOf(library.database()) == databaseBefore) || !(stampOf(journal) == journalBefore))
             ++written;
 
@@ -231,7 +219,7 @@ void BM_StartBesideStatWalk(benchmark::State& state) {
             fs::remove(library.file(change * stride + 23));
         }
         state.ResumeTiming();
-        changed = measure([&] { library.startAndWait(); });
+        changed = measure([&] { return library.startAndWait(); });
         state.PauseTiming();
         const std::int64_t rows = countRows(library.database(), "SELECT count(*) FROM presets;");
         const std::int64_t added =

@@ -2,6 +2,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -24,6 +25,8 @@ constexpr int kSlowScanSeconds = 60;
 // The batches read ahead of the one being written: enough that the reader never waits for a writer as
 // fast as it, few enough that the scan's memory stays that of a handful of batches.
 constexpr std::size_t kScanBatchesWaiting = 2;
+// The records an incremental scan reserves at most before its walk, by the rows the file holds.
+constexpr std::int64_t kMostRecordsReserved = 1'000'000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -118,6 +121,11 @@ bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldM
     std::vector<ScanRecord> records;
     std::optional<ScanStaging> staging;
     if (!incremental) staging.emplace(on, prepareFullScanRows(on));
+    // As many files as rows, mostly: the walk then never moves the records it collected. A file that
+    // claims more rows than any library holds reserves no more than that.
+    if (incremental)
+        records.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(
+            AM_Sqlite::queryInt64(on, "SELECT count(*) FROM main.presets;"), 0, kMostRecordsReserved)));
     bool walked = true;
     auto tree = staging ? walkInBatches(*staging, walked, pass)
                         : walkFolders(scanRoots, true, records, profile, walked);
@@ -488,22 +496,29 @@ void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::direc
 
 void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
                                      std::vector<ScanRecord>& records, int folder) const {
+    // The name is cut from the path's text: a start walks every file of the library, and each part taken
+    // as a path of its own would cost an allocation.
+    const std::string& text = file.native();
+    const std::size_t nameStart = text.rfind('/') + 1; // 0 without a folder
+    const std::string_view fileName = std::string_view(text).substr(nameStart);
     const platform::FileStatus status =
-        folder >= 0 ? platform::statInFolder(folder, file.filename().c_str()) : platform::statPath(file);
+        folder >= 0 ? platform::statInFolder(folder, text.c_str() + nameStart) : platform::statPath(file);
     if (!status.exists || status.byteSize == 0) {
         AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", file.c_str());
         return;
     }
-    if (file.filename() == "default.h2p") return;
+    if (fileName == "default.h2p") return;
     const PresetType type = presetTypeFromExtension(file);
     if (type == kNoPreset) {
         AM_STD::debugPrintf("skipping scanning file %s\n", file.c_str());
         return;
     }
+    // A preset's extension follows the last dot, which is never the name's first character.
+    const std::size_t dot = fileName.rfind('.');
     ScanRecord record;
     record.type = type;
-    record.file = file.native();
-    record.name = file.stem().native();
+    record.file = text;
+    record.name = fileName.substr(0, dot == 0 ? std::string_view::npos : dot);
     record.databaseFolder = databaseFolder;
     record.lastWrite = status.modifiedSeconds;
     record.byteSize = status.byteSize;
