@@ -17,6 +17,7 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_SetupLine.h"
+#include "presets/library/ModulePresetList.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
+#include "presets/library/ModulePresetList.h"
 
 void AM_ViewMan::timerTick() {
     if (inTick) return;
