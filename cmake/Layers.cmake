@@ -10,14 +10,35 @@
 # rows and queries only, no targets here.
 
 # Records one row. A macro, so that the lists land in the scope that includes this file.
+# PRIVATE names headers of the layer (paths from its folder; one ending in "/" names a sub-folder) that
+# only the layer itself and the layers named by PRIVATE_TO may include, directly or through a header of
+# theirs: the internals behind a layer's narrow door. USES does not pass them on.
 macro(wendelgram_layer folder)
-  cmake_parse_arguments(_wendelgram_layer "ENTRY" "" "USES;LIBS;LINKS_ABOVE" ${ARGN})
+  cmake_parse_arguments(_wendelgram_layer "ENTRY" "" "USES;LIBS;LINKS_ABOVE;PRIVATE;PRIVATE_TO" ${ARGN})
   list(APPEND WENDELGRAM_LAYERS ${folder})
   set(WENDELGRAM_LAYER_ENTRY_${folder} ${_wendelgram_layer_ENTRY})
   set(WENDELGRAM_LAYER_USES_${folder} ${_wendelgram_layer_USES})
   set(WENDELGRAM_LAYER_LIBS_${folder} ${_wendelgram_layer_LIBS})
   set(WENDELGRAM_LAYER_LINKS_ABOVE_${folder} ${_wendelgram_layer_LINKS_ABOVE})
+  set(WENDELGRAM_LAYER_PRIVATE_${folder} ${_wendelgram_layer_PRIVATE})
+  set(WENDELGRAM_LAYER_PRIVATE_TO_${folder} ${folder} ${_wendelgram_layer_PRIVATE_TO})
 endmacro()
+
+# The layers that may include `path` (relative to src/, in layer `layer`) when it is one of that layer's
+# private headers; empty when it is not private.
+function(wendelgram_private_users layer path out)
+  set(${out} "" PARENT_SCOPE)
+  string(LENGTH "${layer}/" prefixLength)
+  string(SUBSTRING "${path}" ${prefixLength} -1 inLayer)
+  foreach(entry IN LISTS WENDELGRAM_LAYER_PRIVATE_${layer})
+    string(LENGTH "${entry}" entryLength)
+    string(SUBSTRING "${inLayer}" 0 ${entryLength} head)
+    if(inLayer STREQUAL entry OR (entry MATCHES "/$" AND head STREQUAL entry))
+      set(${out} ${WENDELGRAM_LAYER_PRIVATE_TO_${layer}} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+endfunction()
 
 # The layer that `path` (relative to src/) belongs to: the deepest row folder that contains it; empty
 # when no row does.
@@ -71,7 +92,12 @@ wendelgram_layer(AudioModulesFrame/script         USES AudioModulesFrame/dsp)
 wendelgram_layer(AudioModulesFrame/midi           USES AudioModulesFrame/core)
 wendelgram_layer(AudioModulesFrame/params         USES AudioModulesFrame/script AudioModulesFrame/midi)
 wendelgram_layer(AudioModulesFrame/prefs          USES AudioModulesFrame/params platform)
-wendelgram_layer(AudioModulesFrame/engine         USES AudioModulesFrame/prefs          LINKS_ABOVE product)
+# The engine's class is private: the editor asks its bridge (AM_View/base) alone; the product and the
+# adapters drive the engine itself.
+wendelgram_layer(AudioModulesFrame/engine         USES AudioModulesFrame/prefs          LINKS_ABOVE product
+                                                  PRIVATE AM_AudioMan.h
+                                                  PRIVATE_TO product AM_View/base AM_VST/common AM_VST/entry AM_VST3
+                                                             AM_AAX)
 wendelgram_layer(AM_Files/fs                      USES AudioModulesFrame/base)
 wendelgram_layer(AM_Files/folders                 USES AM_Files/fs AudioModulesFrame/prefs)
 wendelgram_layer(AM_Files/archive                 USES AM_Files/folders                LIBS PkgConfig::LIBZIP ZLIB::ZLIB

@@ -1,6 +1,7 @@
 # Compiles one-line probes with the compiler flags of a source file of each layer (from the build's
 # compile_commands.json) and checks that the layer's include folders offer the headers of the layers below
-# it and refuse those of the layers above or beside it.
+# it and refuse those of the layers above or beside it, and a private header everywhere but where its row
+# lets it.
 # Run as: cmake -DBUILD_DIR=<build folder> -DWORK_DIR=<scratch folder> -P LayerTargetsTest.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -16,7 +17,12 @@ set(cases
   "AudioModulesFrame_params|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|refused"
   "AudioModulesFrame_midi|#include \"AudioModulesFrame/script/AM_PScript.h\"|refused"
   "ObjectLibrary|#include \"presets/nks/AM_ControllerLayout.h\"|refused"
-  "product|#include \"presets/nks/AM_ControllerLayout.h\"|compiles")
+  "product|#include \"presets/nks/AM_ControllerLayout.h\"|compiles"
+  "product|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|compiles"
+  "AM_View_base|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|compiles"
+  "AM_View_Controls|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|refused"
+  "AM_View_man|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|refused"
+  "AM_View_Controls|#include \"AudioModulesFrame/engine/AM_InterCom.h\"|compiles")
 
 # One pass over the compile commands: each JSON lookup parses the whole file again. A layer's sources
 # compile in batches, so a command is found by the target folder its object goes to.

@@ -1,6 +1,7 @@
 # Checks every include line under src/ against the layer table in cmake/Layers.cmake: a file may include
-# the headers of its own layer and of the layers its row allows; only src/platform/ may include
-# operating-system and window-system headers. Each violation names the rule it breaks.
+# the headers of its own layer and of the layers its row allows, and a layer's private headers only where
+# its row's PRIVATE_TO names the including layer; only src/platform/ may include operating-system and
+# window-system headers. Each violation names the rule it breaks.
 # Run as: cmake -DSOURCE_DIR=<tree holding src/> -DLAYERS=<cmake/Layers.cmake> -P Layering.cmake
 cmake_minimum_required(VERSION 3.25)
 include(${LAYERS})
@@ -25,6 +26,12 @@ foreach(file IN LISTS files)
         list(APPEND violations "src/${file}: ${line}: names no header under src/ (write the path from src/, as \"Folder/File.h\")")
       elseif(NOT included IN_LIST allowed)
         list(APPEND violations "src/${file}: ${line}: ${layer} may include only ${allowedText}")
+      else()
+        wendelgram_private_users(${included} ${CMAKE_MATCH_1} users)
+        if(users AND NOT layer IN_LIST users)
+          list(JOIN users ", " usersText)
+          list(APPEND violations "src/${file}: ${line}: a private header of ${included}: only ${usersText} may include it")
+        endif()
       endif()
     elseif(line MATCHES "${osHeaders}" AND NOT layer MATCHES "^platform(/|$)")
       list(APPEND violations "src/${file}: ${line}: only src/platform/ may include operating-system headers")

@@ -1,5 +1,6 @@
 # Runs Layering.cmake over small trees of one file each, with the real layer table, and checks that it
-# refuses each wrong include with the message naming the rule, and accepts the allowed ones.
+# refuses each wrong include with the message naming the rule, and accepts the allowed ones; a small table
+# of its own shows a row's private headers.
 # Run as: cmake -DSOURCE_DIR=<repository root> -DWORK_DIR=<scratch folder> -P LayeringCheckTest.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -24,17 +25,44 @@ set(cases
   "AudioModulesFrame/params/AM_Reader.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|ok"
   "AM_VST3/Processor.cpp|#include \"platform/vst3/Interfaces.h\"|ok"
   "platform/posix/Files.cpp|#include <sys/stat.h>|ok"
-  "platform/x11/Window.cpp|#include <X11/Xlib.h>|ok")
+  "platform/x11/Window.cpp|#include <X11/Xlib.h>|ok"
+  "AM_View/Controls/Knob.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|a private header of AudioModulesFrame/engine: only AudioModulesFrame/engine, product, AM_View/base,"
+  "AM_View/man/Tick.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|a private header of AudioModulesFrame/engine"
+  "AM_View/Controls/Knob.cpp|#include \"AudioModulesFrame/engine/AM_InterCom.h\"|ok"
+  "AM_View/base/Bridge.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok"
+  "AM_VST3/Processor.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok"
+  "AudioModulesFrame/engine/AM_Engine.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok")
+
+# A table of its own whose row names a private header and a private sub-folder, as the preset database's
+# would: its layer and the one its row names include them, a layer above both is refused.
+set(privateTable ${WORK_DIR}-table/Layers.cmake)
+file(WRITE ${privateTable} "include(${SOURCE_DIR}/cmake/Layers.cmake)
+set(WENDELGRAM_LAYERS \"\")
+wendelgram_layer(presets/db PRIVATE AM_PresetDatabaseImpl.h impl/ PRIVATE_TO presets/library)
+wendelgram_layer(presets/library USES presets/db)
+wendelgram_layer(AM_View/browser USES presets/library)
+")
+set(privateCases
+  "presets/library/Catalogue.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|ok"
+  "presets/db/Scan.cpp|#include \"presets/db/impl/Rows.h\"|ok"
+  "AM_View/browser/List.cpp|#include \"presets/db/AM_PresetDatabase.h\"|ok"
+  "AM_View/browser/List.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db: only presets/db, presets/library may include it"
+  "AM_View/browser/List.cpp|#include \"presets/db/impl/Rows.h\"|a private header of presets/db: only presets/db, presets/library"
+  "AM_View/browser/List.cpp|#include \"presets/db/AM_PresetDatabaseImpl.hpp\"|ok")
 
 set(failures "")
-foreach(case IN LISTS cases)
+foreach(case IN LISTS cases privateCases)
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 file)
   list(GET fields 1 line)
   list(GET fields 2 expected)
   file(REMOVE_RECURSE ${WORK_DIR})
   file(WRITE ${WORK_DIR}/src/${file} "${line}\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -DLAYERS=${SOURCE_DIR}/cmake/Layers.cmake
+  set(table ${SOURCE_DIR}/cmake/Layers.cmake)
+  if(case IN_LIST privateCases)
+    set(table ${privateTable})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${WORK_DIR} -DLAYERS=${table}
                           -P ${SOURCE_DIR}/tests/Layering.cmake
                   RESULT_VARIABLE result ERROR_VARIABLE output OUTPUT_VARIABLE output)
   string(REPLACE "\n" " " output "${output}")
@@ -49,7 +77,7 @@ foreach(case IN LISTS cases)
     endif()
   endif()
 endforeach()
-file(REMOVE_RECURSE ${WORK_DIR})
+file(REMOVE_RECURSE ${WORK_DIR} ${WORK_DIR}-table)
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "The layering check answered wrongly:\n  ${text}")

@@ -15,6 +15,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/HostGuard.h"
 #include "platform/x11/X11ChildWindow.h"
+#include "presets/library/ModulePresetList.h"
 #include "product/Wendelgram_AudioMan.h"
 
 using namespace vst3;

@@ -2,6 +2,7 @@
 
 #include "AM_VST/common/AM_VST_base.h"
 #include "AM_View/host/AM_FxpImage.h"
+#include "presets/library/ModulePresetList.h"
 #include "product/Wendelgram_AudioMan.h"
 
 AM_AudioMan* AM_VST_View_Interface::getAudioMan() const {

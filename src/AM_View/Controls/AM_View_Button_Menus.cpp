@@ -17,7 +17,6 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "platform/posix/ShellOpen.h"
 
 namespace fs = std::filesystem;
@@ -175,11 +174,10 @@ void AM_View_Button::showPendingMenu(AM_Point point) {
     const ParamInfo* info = port != nullptr ? port->parameter : nullptr;
     AM_ViewControlHost* host = getControlHost();
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
     AM_View_ControlServices* services = AM_View_ControlServices::of(host);
-    if (info == nullptr || engine == nullptr || services == nullptr || !AM_Menu::holdsPendingMenu(*info))
+    if (info == nullptr || link == nullptr || services == nullptr || !AM_Menu::holdsPendingMenu(*info))
         return;
-    void* block = engine->getParameterValueComplex(info->ParamID);
+    void* block = link->getParameterRecord(info->ParamID);
     if (block == nullptr || reinterpret_cast<uintptr_t>(block) % alignof(AM_Menu::PendingMenu) != 0) return;
     auto* record = static_cast<AM_Menu::PendingMenu*>(block);
     if (!record->pending) return;

@@ -19,7 +19,6 @@
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "AudioModulesFrame/base/AM_TextUtils.h"
 #include "AudioModulesFrame/core/AM_Types.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 using AM_ViewSetupWords::is;
 
@@ -142,8 +141,7 @@ void AM_View_Label::connectParameterPort(int32_t port, ParamInfo* info) {
     if (port != 0 || record == nullptr || record->parameter != info || info == nullptr) return;
     AM_ViewControlHost* host = getControlHost();
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (const void* data = engine != nullptr ? engine->getParameterValueComplex(info->ParamID) : nullptr)
+    if (const void* data = link != nullptr ? link->getParameterRecord(info->ParamID) : nullptr)
         copyParameterText(static_cast<const char*>(data));
 }
 
@@ -184,10 +182,9 @@ bool AM_View_Label::showPendingMenu(AM_Point point) {
     const ParamInfo* info = getPortRecord(1)->parameter;
     AM_ViewControlHost* host = getControlHost();
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
     AM_View_ControlServices* services = AM_View_ControlServices::of(host);
-    if (engine == nullptr || services == nullptr || !AM_Menu::holdsPendingMenu(*info)) return false;
-    void* block = engine->getParameterValueComplex(info->ParamID);
+    if (link == nullptr || services == nullptr || !AM_Menu::holdsPendingMenu(*info)) return false;
+    void* block = link->getParameterRecord(info->ParamID);
     if (block == nullptr || reinterpret_cast<uintptr_t>(block) % alignof(AM_Menu::PendingMenu) != 0)
         return false;
     auto* record = static_cast<AM_Menu::PendingMenu*>(block);
@@ -251,16 +248,14 @@ void AM_View_Label::updateMetaDisplay() {
     longTextLength = kMetaTextBytes;
     AM_ViewControlHost* host = getControlHost();
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (engine == nullptr || link->findParameter("PCore", "MetaA") == nullptr ||
+    if (link == nullptr || !link->hasEngine() || link->findParameter("PCore", "MetaA") == nullptr ||
         link->findParameter("PCore", "MetaCat") == nullptr)
         return;
     std::string shown;
     for (const MetaRow& row : kMetaRows) {
         const ParamInfo* info = link->findParameter("PCore", row.name);
-        const auto* value = info != nullptr
-                                ? static_cast<const char*>(engine->getParameterValueComplex(info->ParamID))
-                                : nullptr;
+        const auto* value =
+            info != nullptr ? static_cast<const char*>(link->getParameterRecord(info->ParamID)) : nullptr;
         if (value == nullptr) continue;
         // Never beyond the parameter's own bytes, whether or not they hold a zero.
         const std::size_t size = info->maxValue > 0 ? static_cast<std::size_t>(info->maxValue) : 0;

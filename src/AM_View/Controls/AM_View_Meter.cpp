@@ -14,7 +14,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 using AM_ViewSetupWords::is;
 using AM_ViewSetupWords::numberOf;
@@ -74,12 +73,10 @@ void AM_View_Meter::setParameterValue(int32_t port, const float* newValue) {
 const AM_MultiMeterRecord* AM_View_Meter::readRecord(int32_t port) {
     const AM_ViewControl_Port* record = getPortRecord(port);
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (record == nullptr || record->parameter == nullptr || engine == nullptr ||
+    if (record == nullptr || record->parameter == nullptr || link == nullptr ||
         record->parameter->maxValue < static_cast<float>(sizeof(AM_MultiMeterRecord)))
         return nullptr;
-    return static_cast<const AM_MultiMeterRecord*>(
-        engine->getParameterValueComplex(record->parameter->ParamID));
+    return static_cast<const AM_MultiMeterRecord*>(link->getParameterRecord(record->parameter->ParamID));
 }
 
 // One countdown step of a level port; false when the tick ends here (no record).

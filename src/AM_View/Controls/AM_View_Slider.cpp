@@ -16,7 +16,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 
 using AM_ViewSetupWords::is;
@@ -269,10 +268,9 @@ float AM_View_Slider::snapToMarker(float v) const {
 void AM_View_Slider::readMarkers() {
     const ParamInfo* info = parameterOf(kPortSnapping);
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (info == nullptr || engine == nullptr || info->maxValue < static_cast<float>(sizeof(ValueMarkerList)))
+    if (info == nullptr || link == nullptr || info->maxValue < static_cast<float>(sizeof(ValueMarkerList)))
         return;
-    const auto* source = static_cast<const ValueMarkerList*>(engine->getParameterValueComplex(info->ParamID));
+    const auto* source = static_cast<const ValueMarkerList*>(link->getParameterRecord(info->ParamID));
     if (source == nullptr) return;
     ValueMarkerList local;
     local = *source;

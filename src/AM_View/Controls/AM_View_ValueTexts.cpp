@@ -4,16 +4,13 @@
 
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_View_Interface.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 std::vector<AM_Name32> AM_View_ValueTexts::build(AM_ViewControlHost* host, const ParamInfo& info) {
     const int32_t count = std::max(0, static_cast<int32_t>(info.maxValue - info.minValue) + 1);
     std::vector<AM_Name32> texts(static_cast<std::size_t>(count));
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
     const AM_Name32* names = nullptr;
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    const int32_t named =
-        engine != nullptr ? engine->getParameterValueStrings(info.ParamID, &names, false) : 0;
+    const int32_t named = link != nullptr ? link->getParameterValueTexts(info.ParamID, &names) : 0;
     for (int32_t k = 0; k < count; ++k) {
         const float value = info.minValue + static_cast<float>(k);
         const auto index = static_cast<int32_t>(value);

@@ -12,7 +12,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_SourceMask.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "AudioModulesFrame/prefs/AM_PreferencesAudio.h"
@@ -305,8 +304,7 @@ void AM_ViewControl::drawMidiLearnMarker(AM_Context* context) {
     collectLearnableParams(learnable);
     if (context == nullptr || learnable.empty()) return;
     bool assigned = false;
-    AM_AudioMan* engine = bridge() != nullptr ? bridge()->getAudioMan() : nullptr;
-    AM_PreferencesAudio* preferences = engine != nullptr ? engine->getAudioPreferences() : nullptr;
+    AM_PreferencesAudio* preferences = bridge() != nullptr ? bridge()->getAudioPreferences() : nullptr;
     if (preferences != nullptr) {
         MidiAssignMap& map = preferences->getMidiAssignMap();
         const std::lock_guard<std::mutex> guard(map.lock());

@@ -5,7 +5,6 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace {
@@ -51,9 +50,7 @@ bool AM_ViewControl_ParameterUndo::readValue(float& value, std::vector<uint8_t>&
         return true;
     }
     if (parameter->kind() != ParamKind::Complex) return false;
-    AM_AudioMan* engine = link->getAudioMan();
-    const auto* data = static_cast<const uint8_t*>(
-        engine != nullptr ? engine->getParameterValueComplex(parameter->ParamID) : nullptr);
+    const auto* data = static_cast<const uint8_t*>(link->getParameterRecord(parameter->ParamID));
     if (data == nullptr || parameter->maxValue < 1) return false;
     block.assign(data, data + static_cast<std::size_t>(parameter->maxValue));
     return true;

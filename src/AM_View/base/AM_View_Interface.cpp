@@ -471,6 +471,10 @@ ModulePresetList* AM_View_Interface::getModulePresetList(const char* name) const
     return nullptr;
 }
 
+void AM_View_Interface::clearPresetLists() {
+    presetLists.clear();
+}
+
 void AM_View_Interface::applyQueuedPresetChanges() {
     for (const auto& list : presetLists)
         list->applyQueuedPresetChange();

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,19 +14,24 @@
 #include "AudioModulesFrame/core/AM_IViewInterface.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/engine/AM_InterCom.h"
-#include "presets/library/ModulePresetList.h"
 
 class AM_AudioMan;
+class AM_ControllerLayoutPage;
+class AM_PreferencesAudio;
 class AM_ViewControlHost;
 struct AM_ViewControl_Port;
 struct AM_InterComParts;
 class ModMatrixSet;
+class ModulePresetList;
+enum class PresetListKind : int32_t;
+struct ProcessDescription;
 
 // The one object through which an open editor (its view manager and controls) reaches the plug-in: it
 // answers parameter questions, sends the editor's changes to the engine and the host, spreads changes to
 // every control connected to a parameter, carries InterCom messages both ways and keeps the editor's preset
 // lists. Each host format derives its own bridge: it returns its engine (getAudioMan) and tells its host
-// about edits (tellHost, setParameterTouched).
+// about edits (tellHost, setParameterTouched). The editor's controls and view manager see no engine: the
+// bridge answers what they ask of it.
 //
 // Threads: everything on the editor's GUI thread except extern_setParameter, which the host may call from
 // any thread: it only hands the value over, and the GUI thread's tick (applyExternalChanges) shows it. The
@@ -43,8 +49,44 @@ public:
     AM_View_Interface(const AM_View_Interface&) = delete;
     AM_View_Interface& operator=(const AM_View_Interface&) = delete;
 
-    // The engine of this editor's plug-in instance; null in the base. [any thread]
-    virtual AM_AudioMan* getAudioMan() const { return nullptr; }
+    // ---- The engine's answers that controls ask for; nothing without an engine. [GUI thread]
+    bool hasEngine() const { return getAudioMan() != nullptr; }
+    // The engine's data block of complex parameter `index` (a text, a record, a meter's levels, a pending
+    // menu), the engine's own bytes: a control copies or checks what it reads; null without a block.
+    void* getParameterRecord(int32_t index);
+    // The engine's own value texts of parameter `index` (`names` set to them) and their number; 0 when the
+    // parameter has none.
+    int32_t getParameterValueTexts(int32_t index, const AM_Name32** names);
+    // The name of the engine's module `moduleIndex`; null when there is none.
+    const char* getModuleName(int32_t moduleIndex);
+    // The product's names (display, maker, product); null without an engine.
+    const ProcessDescription* getProcessDescription() const;
+    // Publishes the range of parameter `index` in one call, its default 0, so that no other thread
+    // converts its values with half of the new range.
+    void setParameterRange(int32_t index, float minimum, float maximum);
+
+    // ---- What the view manager and the editor window ask of the engine; nothing without one. [GUI thread]
+    // The product's audio preferences (the MIDI assignments among them); null without an engine.
+    AM_PreferencesAudio* getAudioPreferences() const;
+    // The plug-in's identifier; 0 without an engine.
+    uint32_t getPluginID();
+    // Appends the product's NKS controller pages to `pages` (AM_AudioMan::createControllerLayout).
+    void createControllerLayout(int32_t kind, int32_t maxControls,
+                                std::vector<AM_ControllerLayoutPage>& pages);
+    // The engine's text of parameter `index`; null without one.
+    const char* getParameterValueString(int32_t index);
+    // Sets the engine's value alone: neither the host nor the controls hear of it (the editor's own
+    // counters among the core parameters).
+    void setEngineParameterValue(int32_t index, float value);
+    // A preset file, or a preset's state text, loaded into the engine through loadIntoEngine; false (with
+    // `failure` where the engine gives one) when the load failed or without an engine.
+    bool loadPresetFile(const std::filesystem::path& file, std::string* failure);
+    bool loadPresetState(std::string_view state, std::string* failure);
+    // The engine's idle work while an editor is open: its host's calls run it (AM_AudioMan::beginEditorIdle,
+    // endEditorIdle, idleFromEditor).
+    void beginEditorIdle();
+    void endEditorIdle();
+    void idleFromEditor();
 
     // ---- Parameter questions; the engine's answers, nothing without one. [GUI thread]
     ParamInfo* getParameterInfo(int32_t index, bool published) override;
@@ -222,7 +264,7 @@ public:
     static std::string presetNameFromStateText(std::string_view stored);
     // Applies the preset changes handed over to every list (the tick's part).
     void applyQueuedPresetChanges();
-    void clearPresetLists() { presetLists.clear(); }
+    void clearPresetLists();
     // The save format the preset saver chose (0 at first): 0 the host format's own file, 3 NKS, 45
     // ".repatch", any other ".h2p".
     int32_t getPresetFormat() const { return presetFormat; }
@@ -236,6 +278,9 @@ public:
     virtual bool supportsNKS() const { return false; }
 
 protected:
+    // The engine of this editor's plug-in instance; null in the base. Each host format's bridge returns its
+    // own; the editor reaches the engine through the methods above, never through this. [any thread]
+    virtual AM_AudioMan* getAudioMan() const { return nullptr; }
     // A host bridge tells its host about an edit of parameter `index` (perform-edit, automation); the base
     // has no host. Values of parameters the host automates come between beginHostEdit and endHostEdit.
     // [GUI thread]

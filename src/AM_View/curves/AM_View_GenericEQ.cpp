@@ -12,7 +12,6 @@
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -95,9 +94,7 @@ AM_Name32 genericEQModeText(AM_ViewControlHost* host, const ParamInfo& info, flo
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
     if (link == nullptr) return text;
     const AM_Name32* names = nullptr;
-    AM_AudioMan* engine = link->getAudioMan();
-    const int32_t named =
-        engine != nullptr ? engine->getParameterValueStrings(info.ParamID, &names, false) : 0;
+    const int32_t named = link->getParameterValueTexts(info.ParamID, &names);
     const auto index = static_cast<int32_t>(v - info.minValue);
     if (names != nullptr && index >= 0 && index < named) return names[index];
     link->getParameterText(info.ParamID, &v, text.text);

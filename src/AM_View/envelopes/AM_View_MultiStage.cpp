@@ -10,7 +10,6 @@
 #include "AM_View/Controls/AM_View_ControlServices.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -153,10 +152,9 @@ void AM_View_MultiStage::connectParameterPort(int32_t port, ParamInfo* info) {
     connecting = false;
     // The engine's record is what the envelope shows from now on: an edit of the default would replace it.
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (e >= 0 && portConnected(port) && engine != nullptr) {
+    if (e >= 0 && portConnected(port) && link != nullptr) {
         const ParamInfo* connected = getPortRecord(port)->parameter;
-        if (const void* block = engine->getParameterValueComplex(connected->ParamID))
+        if (const void* block = link->getParameterRecord(connected->ParamID))
             AM_Mseg::takeUntrusted(editEnvelope(e), block,
                                    multiStageBlockBytes(connected, sizeof(MsegEnvelope)));
     }

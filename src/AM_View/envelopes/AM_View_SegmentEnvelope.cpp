@@ -12,7 +12,6 @@
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 using AM_ViewInput::kSecondary;
 using AM_ViewInput::kShift;
@@ -109,10 +108,9 @@ AM_View_SegmentEnvelope* AM_View_SegmentEnvelope::recordOwner() {
 void AM_View_SegmentEnvelope::connectParameterPort(int32_t port, ParamInfo* info) {
     AM_ViewControl::connectParameterPort(port, info);
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (port != 0 || !portConnected() || engine == nullptr) return;
+    if (port != 0 || !portConnected() || link == nullptr) return;
     // An edit of the default record would replace the engine's: its record is shown from now on.
-    if (const void* block = engine->getParameterValueComplex(getPortRecord(0)->parameter->ParamID))
+    if (const void* block = link->getParameterRecord(getPortRecord(0)->parameter->ParamID))
         setParameterValue(0, static_cast<const float*>(block));
 }
 

@@ -12,7 +12,6 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/graphs/AM_GraphStyles.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 
@@ -294,8 +293,7 @@ void AM_View_DataGraph::assignScopeDrop(const Drop& drop) {
     if (drop.kind != kDropParameter || drop.parameter == nullptr || sourceTexts.empty() ||
         (drop.parameter->flags.load() & kDropParameterFlag) == 0)
         return;
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    const char* module = engine != nullptr ? engine->getModuleName(drop.parameter->moduleIndex) : nullptr;
+    const char* module = link != nullptr ? link->getModuleName(drop.parameter->moduleIndex) : nullptr;
     char wanted[2 * sizeof(AM_Name32)];
     std::snprintf(wanted, sizeof wanted, "%s:%s", module != nullptr ? module : "", drop.parameter->shortName);
     for (size_t i = 0; i < sourceTexts.size(); ++i) {

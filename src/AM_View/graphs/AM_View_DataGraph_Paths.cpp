@@ -9,7 +9,6 @@
 #include "AM_View/graphs/AM_View_DataGraph.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/dsp/AM_math.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -63,13 +62,12 @@ bool AM_View_DataGraph::copyRecord() {
     AM_GraphRecordCopy& copy = records[static_cast<size_t>(port)];
     const ParamInfo* info = getParamInfo(port);
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (info == nullptr || engine == nullptr) {
+    if (info == nullptr || link == nullptr || !link->hasEngine()) {
         copy.clear();
         return false;
     }
     ++recordReads;
-    return copy.copyFrom(engine->getParameterValueComplex(info->ParamID));
+    return copy.copyFrom(link->getParameterRecord(info->ParamID));
 }
 
 bool AM_View_DataGraph::addPoint(AM_Point p) {

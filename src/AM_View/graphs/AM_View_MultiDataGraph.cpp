@@ -13,7 +13,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphs/AM_GraphStyles.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 
@@ -221,12 +220,11 @@ void AM_View_MultiDataGraph::timer() {
 
 bool AM_View_MultiDataGraph::copyRecords() {
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
     const ParamInfo* data = getParamInfo(kRenderDataPort);
-    if (engine == nullptr || data == nullptr) return false;
-    if (!record.copyFrom(engine->getParameterValueComplex(data->ParamID))) return false;
+    if (link == nullptr || !link->hasEngine() || data == nullptr) return false;
+    if (!record.copyFrom(link->getParameterRecord(data->ParamID))) return false;
     if (const ParamInfo* axesInfo = getParamInfo(kRenderConfigPort))
-        config.copyFrom(engine->getParameterValueComplex(axesInfo->ParamID));
+        config.copyFrom(link->getParameterRecord(axesInfo->ParamID));
     else
         config.clear();
     return true;

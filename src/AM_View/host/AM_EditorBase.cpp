@@ -6,7 +6,6 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 void AM_EditorBase::prepare(AM_View_Interface* bridge) {
     if (viewMan) return;
@@ -41,13 +40,13 @@ bool AM_EditorBase::open(unsigned long parent, AM_View_Interface* bridge) {
     }
     viewMan->publishPresetName();
     window->idle();
-    idleEngine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (idleEngine != nullptr) idleEngine->beginEditorIdle();
+    idleBridge = bridge;
+    if (idleBridge != nullptr) idleBridge->beginEditorIdle();
     return true;
 }
 
 void AM_EditorBase::close() {
-    if (idleEngine != nullptr) std::exchange(idleEngine, nullptr)->endEditorIdle();
+    if (idleBridge != nullptr) std::exchange(idleBridge, nullptr)->endEditorIdle();
     window.reset();
     if (!viewMan) return;
     if (AM_View_Interface* bridge = viewMan->getViewInterface()) {
@@ -60,7 +59,7 @@ void AM_EditorBase::close() {
 void AM_EditorBase::idle() {
     if (!window) return;
     window->idle();
-    if (idleEngine != nullptr) idleEngine->idleFromEditor();
+    if (idleBridge != nullptr) idleBridge->idleFromEditor();
 }
 
 void AM_EditorBase::processEvents() {

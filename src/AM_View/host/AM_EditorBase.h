@@ -7,7 +7,6 @@
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_WindowsWindow.h"
 
-class AM_AudioMan;
 class AM_View_Interface;
 
 // The editor that every host format shows, whatever the format: the view manager over a bridge, its
@@ -79,7 +78,7 @@ private:
     std::unique_ptr<AM_Linux_ViewMan> viewMan;
     std::unique_ptr<AM_WindowsWindow> window;
     std::function<void()> resizeListener;
-    AM_AudioMan* idleEngine = nullptr; // the engine whose idle work the open editor runs
+    AM_View_Interface* idleBridge = nullptr; // the bridge to the engine whose idle work the open editor runs
     float contentScale = 1;
     float guiWidth = kDefaultWidth;
     float guiHeight = kDefaultHeight;

@@ -14,7 +14,6 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ModalMessageBox.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/library/ModulePresetList.h"
 
@@ -207,9 +206,7 @@ const ParamInfo* metaParameter(AM_View_Interface* bridge, const char* name) {
 
 std::string metaText(AM_View_Interface* bridge, const char* name) {
     const ParamInfo* info = metaParameter(bridge, name);
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const void* data =
-        info != nullptr && engine != nullptr ? engine->getParameterValueComplex(info->ParamID) : nullptr;
+    const void* data = info != nullptr ? bridge->getParameterRecord(info->ParamID) : nullptr;
     if (data == nullptr) return {};
     const auto* text = static_cast<const char*>(data);
     return std::string(text, strnlen(text, static_cast<std::size_t>(info->maxValue)));

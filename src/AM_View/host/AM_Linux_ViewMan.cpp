@@ -9,6 +9,7 @@
 #include "AM_View/host/AM_PopupMenu.h"
 #include "platform/x11/X11Clipboard.h"
 #include "platform/x11/X11PopupWindows.h"
+#include "presets/library/ModulePresetList.h"
 
 namespace {
 

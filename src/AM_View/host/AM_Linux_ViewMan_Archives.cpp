@@ -3,7 +3,6 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 
@@ -34,8 +33,7 @@ void AM_Linux_ViewMan::selectAndInstallSoundset() {
 AM_ArchiveProduct AM_Linux_ViewMan::getArchiveProduct() const {
     if (archiveProduct) return *archiveProduct;
     AM_View_Interface* bridge = const_cast<AM_Linux_ViewMan*>(this)->getViewInterface();
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (engine == nullptr) return {};
-    return {AM_FileArchive::productNamesOf(*engine->getProcessDescription()),
-            AM_ArchiveReceiver::getProductVersion()};
+    const ProcessDescription* description = bridge != nullptr ? bridge->getProcessDescription() : nullptr;
+    if (description == nullptr) return {};
+    return {AM_FileArchive::productNamesOf(*description), AM_ArchiveReceiver::getProductVersion()};
 }

@@ -6,7 +6,6 @@
 
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/graphics/AM_Graphic.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 const AM_Name32 AM_View_KeyControl::kGraphicNames[kNumGraphics] = {"KeyboardBackground",
                                                                    "KeyboardValue",
@@ -88,9 +87,8 @@ bool AM_View_KeyControl::pollMeter(int32_t port, float& field) {
 bool AM_View_KeyControl::pollPressedKeys() {
     const ParamInfo* info = getPortRecord(kPressedPort)->parameter;
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (info == nullptr || engine == nullptr || !(info->maxValue >= 1)) return false;
-    const auto* bytes = static_cast<const uint8_t*>(engine->getParameterValueComplex(info->ParamID));
+    if (info == nullptr || link == nullptr || !(info->maxValue >= 1)) return false;
+    const auto* bytes = static_cast<const uint8_t*>(link->getParameterRecord(info->ParamID));
     if (bytes == nullptr) return false;
     const auto size = static_cast<std::size_t>(std::min(info->maxValue, static_cast<float>(kMaskBytes)));
     if (std::memcmp(pressedKeys.data(), bytes, size) == 0) return false;

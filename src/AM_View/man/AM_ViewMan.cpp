@@ -15,7 +15,6 @@
 #include "AM_View/man/AM_View_ControlsRegistrar.h"
 #include "AM_View/man/AM_View_PlainControl.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/params/AM_ValueToString.h"
 
 namespace {
@@ -57,21 +56,19 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* link)
     : registrar(AM_View_ControlsRegistrar::instance()), bridge(link) {
     ++liveViewManagers();
     countEditorOpening();
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (engine == nullptr) return;
-    instanceRecord = AM_ViewInstanceRecord::acquire(*engine->getProcessDescription());
-    attachPreferences(*engine->getProcessDescription());
+    if (bridge == nullptr || !bridge->hasEngine()) return;
+    instanceRecord = AM_ViewInstanceRecord::acquire(*bridge->getProcessDescription());
+    attachPreferences(*bridge->getProcessDescription());
 }
 
 void AM_ViewMan::countEditorOpening() {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (engine == nullptr) return;
+    if (bridge == nullptr || !bridge->hasEngine()) return;
     if (const ParamInfo* update = bridge->findParameter("PCore", "updCplx"))
         complexUpdateParam = update->ParamID;
     const ParamInfo* opens = bridge->findParameter("PCore", "UI_op");
     if (opens == nullptr) return;
-    uiOpCount = static_cast<int32_t>(engine->getParameterValue(opens->ParamID, false));
-    engine->setParameterValue(opens->ParamID, static_cast<float>(uiOpCount + 1), false);
+    uiOpCount = static_cast<int32_t>(bridge->getParameterValue(opens->ParamID, false));
+    bridge->setEngineParameterValue(opens->ParamID, static_cast<float>(uiOpCount + 1));
 }
 
 AM_ViewMan::~AM_ViewMan() {

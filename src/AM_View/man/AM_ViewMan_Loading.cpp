@@ -17,7 +17,7 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_SetupLine.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "presets/library/ModulePresetList.h"
 
 namespace {
 
@@ -179,8 +179,7 @@ void AM_ViewMan::createPresetList() {
 }
 
 bool AM_ViewMan::isSkinEditingBuild() const {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const ProcessDescription* description = engine != nullptr ? engine->getProcessDescription() : nullptr;
+    const ProcessDescription* description = bridge != nullptr ? bridge->getProcessDescription() : nullptr;
     return description != nullptr && description->skinEditing != 0;
 }
 
@@ -199,12 +198,11 @@ void AM_ViewMan::loadEditorSetup() {
 
 void AM_ViewMan::applyInitialGuiScale() {
     const ParamInfo* scale = bridge != nullptr ? bridge->findParameter("PCore", "GScale") : nullptr;
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (scale == nullptr || engine == nullptr) {
+    if (scale == nullptr || !bridge->hasEngine()) {
         AM_STD::debugPrint("NO GUIScale on init");
         return;
     }
-    const auto value = static_cast<int32_t>(engine->getParameterValue(scale->ParamID, false));
+    const auto value = static_cast<int32_t>(bridge->getParameterValue(scale->ParamID, false));
     if (value != 0) {
         const int32_t index = std::clamp(value + 3, 0, 13);
         setGuiScaleIndex(index);
@@ -245,8 +243,7 @@ void AM_ViewMan::setDefaultPath(int32_t id, const char* fileName) {
 }
 
 std::string AM_ViewMan::getProductName() const {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const ProcessDescription* description = engine != nullptr ? engine->getProcessDescription() : nullptr;
+    const ProcessDescription* description = bridge != nullptr ? bridge->getProcessDescription() : nullptr;
     if (description == nullptr) return {};
     return std::string(description->productName,
                        strnlen(description->productName, ProcessDescription::kNameSize));
@@ -373,10 +370,7 @@ void AM_ViewMan::loadSetupFile(const char* name) {
 
 int32_t AM_ViewMan::chooseSkin(std::filesystem::path& path) {
     const ParamInfo* file = bridge != nullptr ? bridge->findParameter("PCore", "GFile") : nullptr;
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const char* chosen = file != nullptr && engine != nullptr
-                             ? engine->getParameterValueString(file->ParamID, false)
-                             : nullptr;
+    const char* chosen = file != nullptr ? bridge->getParameterValueString(file->ParamID) : nullptr;
     if (chosen != nullptr && chosen[0] != '\0') {
         if (const SkinEntry* entry = findThemeScript(chosen)) {
             AM_STD::debugPrintf("!AM_STD::Strcmp( G_File, AScript->name ) %s", entry->name.c_str());
@@ -474,8 +468,7 @@ void AM_ViewMan::readTheme(AM_SetupLine& line) {
 }
 
 void AM_ViewMan::findUserFolders() {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const ProcessDescription* description = engine != nullptr ? engine->getProcessDescription() : nullptr;
+    const ProcessDescription* description = bridge != nullptr ? bridge->getProcessDescription() : nullptr;
     if (description == nullptr) return;
     const auto themes = SFindPluginDirectory(AM_FolderType::kThemes, 1, description, AM_LookupMode::kCreate);
     if (!themes) return;

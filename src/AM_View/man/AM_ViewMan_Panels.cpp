@@ -2,14 +2,12 @@
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/man/AM_ViewMan.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 MidiAssignMap* AM_ViewMan::getEditorMidiAssignMap() {
     return preferencesView != nullptr ? &preferencesView->getMidiAssignMap() : nullptr;
 }
 
 bool AM_ViewMan::isInstrumentPlugin() const {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const ProcessDescription* description = engine != nullptr ? engine->getProcessDescription() : nullptr;
+    const ProcessDescription* description = bridge != nullptr ? bridge->getProcessDescription() : nullptr;
     return description != nullptr && description->isInstrument != 0;
 }

@@ -7,24 +7,22 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 // The bridge tells the host of the values a load changes.
 bool AM_ViewMan::loadPresetIntoEngine(const std::filesystem::path& file, std::string& failure) {
-    if (bridge == nullptr || bridge->getAudioMan() == nullptr) {
+    if (bridge == nullptr || !bridge->hasEngine()) {
         failure = "no engine";
         return false;
     }
-    return bridge->loadIntoEngine([&](AM_AudioMan& engine) { return engine.loadPreset(file, &failure); });
+    return bridge->loadPresetFile(file, &failure);
 }
 
 bool AM_ViewMan::loadPresetStateIntoEngine(std::string_view state, std::string& failure) {
-    if (bridge == nullptr || bridge->getAudioMan() == nullptr) {
+    if (bridge == nullptr || !bridge->hasEngine()) {
         failure = "no engine";
         return false;
     }
-    return bridge->loadIntoEngine(
-        [&](AM_AudioMan& engine) { return engine.loadPresetState(state, &failure); });
+    return bridge->loadPresetState(state, &failure);
 }
 
 std::optional<float> AM_ViewMan::getCoreValue(const char* name) {
@@ -34,9 +32,8 @@ std::optional<float> AM_ViewMan::getCoreValue(const char* name) {
 }
 
 std::optional<uint32_t> AM_ViewMan::getPluginId() {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (engine == nullptr) return std::nullopt;
-    return engine->getPluginID();
+    if (bridge == nullptr || !bridge->hasEngine()) return std::nullopt;
+    return bridge->getPluginID();
 }
 
 bool AM_ViewMan::setParameterTable(int32_t parameter, const float* values, std::size_t count) {

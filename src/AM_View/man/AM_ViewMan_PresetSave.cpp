@@ -1,7 +1,6 @@
 // What the preset lists' saves ask of the editor, answered through its bridge and engine.
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/man/AM_ViewMan.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 bool AM_ViewMan::setCoreValue(const char* name, float value) {
     const ParamInfo* info = bridge != nullptr ? bridge->findParameter("PCore", name) : nullptr;
@@ -28,13 +27,11 @@ std::vector<uint8_t> AM_ViewMan::getNativePresetData() {
 }
 
 uint32_t AM_ViewMan::getPresetPluginId() {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    return engine != nullptr ? engine->getPluginID() : 0;
+    return bridge != nullptr ? bridge->getPluginID() : 0;
 }
 
 std::vector<AM_ControllerLayoutPage> AM_ViewMan::getControllerLayout(int32_t kind, int32_t maxControls) {
     std::vector<AM_ControllerLayoutPage> pages;
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    if (engine != nullptr) engine->createControllerLayout(kind, maxControls, pages);
+    if (bridge != nullptr) bridge->createControllerLayout(kind, maxControls, pages);
     return pages;
 }

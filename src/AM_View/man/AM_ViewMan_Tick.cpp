@@ -11,8 +11,8 @@
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_Types.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/params/AM_ParaMan.h"
+#include "presets/library/ModulePresetList.h"
 
 void AM_ViewMan::timerTick() {
     if (inTick) return;
@@ -59,10 +59,9 @@ void AM_ViewMan::timerTick() {
 // editor takes every queued record and keeps the last one's parameter, which it shows again on every tick,
 // as a value that stays until the engine names another parameter.
 void AM_ViewMan::complexParameterRefresh() {
-    AM_AudioMan* engine = complexUpdateParam > 0 ? bridge->getAudioMan() : nullptr;
-    if (engine == nullptr) return;
+    if (complexUpdateParam <= 0 || !bridge->hasEngine()) return;
     for (int32_t n = 0; n < AM_ParaMan::kComplexUpdateSlots; ++n) {
-        auto* const* queued = static_cast<void* const*>(engine->getParameterValueComplex(complexUpdateParam));
+        auto* const* queued = static_cast<void* const*>(bridge->getParameterRecord(complexUpdateParam));
         if (queued == nullptr || *queued == nullptr) break;
         // Only a record of this engine is taken: the queue's entries are compared, never read.
         const int32_t count = bridge->getNumInternalParameters();
@@ -73,7 +72,7 @@ void AM_ViewMan::complexParameterRefresh() {
             }
     }
     if (complexUpdateId <= 0) return;
-    const float value = engine->getParameterValue(complexUpdateId, false);
+    const float value = bridge->getParameterValue(complexUpdateId, false);
     bridge->extern_setParameter(complexUpdateId, &value, false);
 }
 
@@ -129,8 +128,7 @@ void AM_ViewMan::showPresetListMessageBox(const char* title, const char* text) {
 }
 
 const ProcessDescription* AM_ViewMan::getPresetLibraryIdentity() {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    return engine != nullptr ? engine->getProcessDescription() : nullptr;
+    return bridge != nullptr ? bridge->getProcessDescription() : nullptr;
 }
 
 std::optional<std::filesystem::path> AM_ViewMan::getPresetLibraryDataFolder() {
@@ -139,10 +137,10 @@ std::optional<std::filesystem::path> AM_ViewMan::getPresetLibraryDataFolder() {
 }
 
 std::optional<std::string> AM_ViewMan::getCoreText(const char* name) {
-    AM_AudioMan* engine = bridge != nullptr ? bridge->getAudioMan() : nullptr;
-    const ParamInfo* info = engine != nullptr ? bridge->findParameter("PCore", name) : nullptr;
+    const ParamInfo* info =
+        bridge != nullptr && bridge->hasEngine() ? bridge->findParameter("PCore", name) : nullptr;
     if (info == nullptr || !(info->maxValue >= 1)) return std::nullopt;
-    const auto* block = static_cast<const char*>(engine->getParameterValueComplex(info->ParamID));
+    const auto* block = static_cast<const char*>(bridge->getParameterRecord(info->ParamID));
     if (block == nullptr) return std::string();
     // The block holds maxValue bytes and need not end in a zero.
     return std::string(block, strnlen(block, static_cast<std::size_t>(info->maxValue)));

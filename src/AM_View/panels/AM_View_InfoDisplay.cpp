@@ -15,7 +15,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -60,8 +59,7 @@ AM_View_InfoDisplay::AM_View_InfoDisplay(AM_ViewControlHost* host, const AM_Rect
     setup(kGuiDisplayBit, 4, kInfoDisplayPorts, 0, nullptr, 3, kInfoDisplayColours, 1, kInfoDisplayGraphics,
           true);
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    const ProcessDescription* description = engine != nullptr ? engine->getProcessDescription() : nullptr;
+    const ProcessDescription* description = link != nullptr ? link->getProcessDescription() : nullptr;
     if (description != nullptr) {
         productText[0] = description->displayName;
         productText[1] = description->makerName;
@@ -217,8 +215,7 @@ void AM_View_InfoDisplay::setVisible(bool on, uint32_t layerMask, bool withSibli
     AM_FontControl::setVisible(on, layerMask, withSiblings);
     AM_View_Interface* link = bridge();
     if (!on || link == nullptr) return;
-    AM_AudioMan* engine = link->getAudioMan();
-    const ProcessDescription* description = engine != nullptr ? engine->getProcessDescription() : nullptr;
+    const ProcessDescription* description = link->getProcessDescription();
     if (getParamInfo(0) == nullptr && description != nullptr) {
         if (ParamInfo* version = link->findParameter(description->productName, "Vers")) {
             AM_STD::debugPrint("Version Info is up!");

@@ -11,7 +11,6 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/waves/AM_View_MultiOrder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -156,10 +155,9 @@ void AM_View_Multipoint::connectParameterPort(int32_t port, ParamInfo* info) {
     if ((port != kCurvePort && port != kWavesPort) || !portConnected(port)) return;
     // The engine's record is what the editor shows from now on: an edit of the default would replace it.
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
     const ParamInfo* connected = getPortRecord(port)->parameter;
-    if (engine == nullptr) return;
-    if (const void* block = engine->getParameterValueComplex(connected->ParamID))
+    if (link == nullptr) return;
+    if (const void* block = link->getParameterRecord(connected->ParamID))
         takeRecord(port, static_cast<const float*>(block));
 }
 

@@ -10,7 +10,6 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -146,12 +145,10 @@ void AM_View_MetaRange::takeTarget(int32_t index) {
     upperDefault = lowerDefault = 0;
     // The parameter manager limits the offsets to the target's span: each offset's range is published in
     // one call, so that no other thread converts its values with half of the new range.
-    AM_AudioMan* engine = link->getAudioMan();
-    const ParamInfo* upper = getParamInfo(kPortUpper);
-    if (upper != nullptr && engine != nullptr) {
-        engine->setParameterRange(upper->ParamID, false, -span, span, 0);
+    if (const ParamInfo* upper = getParamInfo(kPortUpper)) {
+        link->setParameterRange(upper->ParamID, -span, span);
         if (const ParamInfo* lower = getParamInfo(kPortLower))
-            engine->setParameterRange(lower->ParamID, false, -span, span, 0);
+            link->setParameterRange(lower->ParamID, -span, span);
     }
     upperValue = std::clamp(upperValue, upperMin, upperMax);
     lowerValue = std::clamp(lowerValue, lowerMin, lowerMax);

@@ -16,7 +16,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/xy/AM_MultiXYMenu.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -347,11 +346,9 @@ void AM_View_MultiXY::showContextMenu(AM_Point pointer) {
     }
     const ParamInfo* description = getParamInfo(kMenuPort);
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (description != nullptr && description->kind() == ParamKind::Complex && engine != nullptr) {
+    if (description != nullptr && description->kind() == ParamKind::Complex && link != nullptr) {
         const float bytes = description->readRange().maximum;
-        const auto* block =
-            static_cast<const uint8_t*>(engine->getParameterValueComplex(description->ParamID));
+        const auto* block = static_cast<const uint8_t*>(link->getParameterRecord(description->ParamID));
         if (block != nullptr && bytes >= AM_MultiXYMenu::kEntrySize && bytes <= kMultiXYMaxDescription)
             AM_MultiXYMenu::build(menu, block, static_cast<int32_t>(bytes),
                                   [this](uint32_t word, const std::string& text) {

@@ -54,8 +54,7 @@ constexpr int32_t kMessageModuleInfoAnswer = 25;    // an object answers the mod
 constexpr int32_t kMessageRenderModeChanged = 110;  // argument: the render mode
 constexpr int32_t kMessageSwingRestart = 82;        // swing restarts from the current position
 constexpr int32_t kMessagePresetChangedViaGui = 90; // the editor loaded a preset
-constexpr int32_t kMessageAssignmentsChanged = 191;
-constexpr int32_t kMessagePluginInitState = 197; // data: the editor's init-state text
+constexpr int32_t kMessagePluginInitState = 197;    // data: the editor's init-state text
 
 constexpr int32_t kIdleIntervalMilliseconds = 50;
 // The idle timer's interval while an open editor runs the idle work (AM_AudioMan::beginEditorIdle).

@@ -5,6 +5,9 @@
 #include <mutex>
 
 constexpr int32_t kMaxMidiLearnTargets = 8;
+// The engine's message to its objects and the editor's panes that the MIDI assignments changed (a learn, a
+// removal, the preferences read again).
+constexpr int32_t kMessageAssignmentsChanged = 191;
 
 // The parameters that wait for the next controller to be learned, handed from the editor to the thread that
 // delivers the MIDI (normally the audio thread) without a lock on the taking side.

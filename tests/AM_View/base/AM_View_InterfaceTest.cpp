@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioModulesFrame/engine/AM_InterCom.h"
+#include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
 #include "support/LogCapture.h"
 

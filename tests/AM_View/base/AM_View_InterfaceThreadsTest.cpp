@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
 
 // The host's thread sets a parameter 2000 times while the GUI thread applies the handed-over values and

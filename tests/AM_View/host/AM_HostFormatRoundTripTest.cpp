@@ -33,7 +33,7 @@ class HostPlugIn {
 public:
     virtual ~HostPlugIn() = default;
     virtual AM_View_Interface& bridge() = 0;
-    AM_AudioMan& engine() { return *bridge().getAudioMan(); }
+    virtual AM_AudioMan& engine() = 0;
 };
 
 // The effect's timers are driven by the test, as the VST 2.4 tests drive them, before the effect exists.
@@ -45,6 +45,7 @@ bool driveVst2Timers() {
 class Vst2PlugIn final : public HostPlugIn {
 public:
     AM_View_Interface& bridge() override { return view; }
+    AM_AudioMan& engine() override { return *view.getAudioMan(); }
 
 private:
     [[maybe_unused]] bool timersDriven = driveVst2Timers();
@@ -65,6 +66,7 @@ public:
         processor->release();
     }
     AM_View_Interface& bridge() override { return *dynamic_cast<AM_VST3_ViewInterface*>(view); }
+    AM_AudioMan& engine() override { return *dynamic_cast<AM_VST3_ViewInterface*>(view)->getAudioMan(); }
 
 private:
     vst3test::HostApplication host;
@@ -76,6 +78,7 @@ class AaxPlugIn final : public HostPlugIn {
 public:
     AaxPlugIn() { EXPECT_TRUE(view.connectEffect()); }
     AM_View_Interface& bridge() override { return view; }
+    AM_AudioMan& engine() override { return *view.getAudioMan(); }
 
 private:
     std::unique_ptr<aax_test::Instance> instance = aax_test::makeInstance();

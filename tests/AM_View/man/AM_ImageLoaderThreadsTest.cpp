@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/graphics/AM_AGG_Graphic.h"
+#include "presets/library/ModulePresetList.h"
 #include "support/SkinRig.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_View/Controls/AM_View_Button.h"
+#include "presets/library/ModulePresetList.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"
 

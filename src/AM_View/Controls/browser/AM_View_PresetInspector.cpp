@@ -9,7 +9,6 @@
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_Types.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 
@@ -59,9 +58,7 @@ constexpr InspectorCoreText kInspectorCoreTexts[] = {
 
 std::string inspectorCoreText(AM_View_Interface* link, const char* name) {
     const ParamInfo* info = link != nullptr ? link->findParameter("PCore", name) : nullptr;
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    const void* data =
-        info != nullptr && engine != nullptr ? engine->getParameterValueComplex(info->ParamID) : nullptr;
+    const void* data = info != nullptr ? link->getParameterRecord(info->ParamID) : nullptr;
     if (data == nullptr || info->maxValue < 1.0f) return {};
     const auto* text = static_cast<const char*>(data);
     return std::string(text, strnlen(text, static_cast<std::size_t>(info->maxValue)));

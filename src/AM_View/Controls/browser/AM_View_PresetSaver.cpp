@@ -22,7 +22,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
@@ -142,9 +141,8 @@ void AM_View_PresetSaver::connectParameterPort(int32_t port, ParamInfo* info) {
     }
     AM_ViewControl::connectParameterPort(port, info);
     // The bridge hands out no float for a text: the saver reads the name's current text itself.
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (port != 0 || info == nullptr || engine == nullptr) return;
-    if (const void* text = engine->getParameterValueComplex(info->ParamID))
+    if (port != 0 || info == nullptr || link == nullptr) return;
+    if (const void* text = link->getParameterRecord(info->ParamID))
         AM_View_Text::copy(displayText, sizeof displayText, static_cast<const char*>(text));
 }
 

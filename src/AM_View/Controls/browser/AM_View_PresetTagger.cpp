@@ -8,7 +8,6 @@
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/core/AM_Types.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 
@@ -232,9 +231,7 @@ void AM_View_PresetTagger::readEngineText() {
     const AM_ViewControl_Port* record = getPortRecord(0);
     if (record == nullptr || record->parameter == nullptr) return;
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (const void* data =
-            engine != nullptr ? engine->getParameterValueComplex(record->parameter->ParamID) : nullptr)
+    if (const void* data = link != nullptr ? link->getParameterRecord(record->parameter->ParamID) : nullptr)
         setParameterValue(0, static_cast<const float*>(data));
 }
 

@@ -12,7 +12,7 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "AudioModulesFrame/engine/AM_MidiLearnTargets.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 
 namespace {

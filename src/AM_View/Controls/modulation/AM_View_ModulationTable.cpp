@@ -12,7 +12,6 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace {
 
@@ -225,10 +224,8 @@ void AM_View_ModulationTable::readSourceNames() {
     firstSource = selectorValue(selector->minValue);
     const int32_t last = selectorValue(selector->maxValue);
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
     const AM_Name32* listed = nullptr;
-    const int32_t numListed =
-        engine != nullptr ? engine->getParameterValueStrings(selector->ParamID, &listed, false) : 0;
+    const int32_t numListed = link != nullptr ? link->getParameterValueTexts(selector->ParamID, &listed) : 0;
     for (int32_t value = firstSource; value < last; ++value) {
         const int32_t position = value - firstSource;
         char text[AM_Name32::kCapacity] = {};

@@ -13,7 +13,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 using AM_ViewSetupWords::is;
 
@@ -76,8 +75,7 @@ void AM_View_Sticker::connectParameterPort(int32_t port, ParamInfo* info) {
     // The bridge hands out no float for a text: the sticker reads its texts from the engine itself.
     if ((port != kPortText && port != kPortImage) || info == nullptr || getParamInfo(port) != info) return;
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (const void* text = engine != nullptr ? engine->getParameterValueComplex(info->ParamID) : nullptr)
+    if (const void* text = link != nullptr ? link->getParameterRecord(info->ParamID) : nullptr)
         setParameterValue(port, static_cast<const float*>(text));
 }
 
@@ -145,9 +143,8 @@ void AM_View_Sticker::timer() {
     // The pictures may have come after the name when the skin was read: the name is read again.
     const ParamInfo* image = getParamInfo(kPortImage);
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (image != nullptr && engine != nullptr)
-        if (const void* name = engine->getParameterValueComplex(image->ParamID))
+    if (image != nullptr && link != nullptr)
+        if (const void* name = link->getParameterRecord(image->ParamID))
             chooseImageByName(
                 textWithin(static_cast<const char*>(name), static_cast<int32_t>(image->maxValue)).c_str());
     positioned = true;

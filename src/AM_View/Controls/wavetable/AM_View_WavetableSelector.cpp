@@ -14,7 +14,6 @@
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_PlainPanel.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 
 namespace fs = std::filesystem;
 
@@ -189,9 +188,8 @@ void AM_View_WavetableSelector::timer() {
     // The bridge hands out no float for a block: the record is read from the engine itself.
     const ParamInfo* file = getParamInfo(kPortFile);
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (status == 1.0f && file != nullptr && engine != nullptr)
-        if (const void* record = engine->getParameterValueComplex(file->ParamID))
+    if (status == 1.0f && file != nullptr && link != nullptr)
+        if (const void* record = link->getParameterRecord(file->ParamID))
             setParameterValue(kPortFile, static_cast<const float*>(record));
     redraw();
 }

@@ -16,7 +16,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_NamedValueList.h"
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "AudioModulesFrame/prefs/PreferenceGUIInfo.h"
 
 namespace {
@@ -136,8 +135,7 @@ void AM_View_WireIn::connectParameterPort(int32_t port, ParamInfo* info) {
     if (info == nullptr || (port != kPortSequence && port != kPortColours)) return;
     // The bridge keeps no float for a text: the engine's block is the current value.
     AM_View_Interface* link = bridge();
-    AM_AudioMan* engine = link != nullptr ? link->getAudioMan() : nullptr;
-    if (const void* data = engine != nullptr ? engine->getParameterValueComplex(info->ParamID) : nullptr)
+    if (const void* data = link != nullptr ? link->getParameterRecord(info->ParamID) : nullptr)
         setParameterValue(port, static_cast<const float*>(data));
 }
 

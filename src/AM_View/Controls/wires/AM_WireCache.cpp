@@ -1,6 +1,7 @@
 #include "AM_View/Controls/wires/AM_WireCache.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <stop_token>
