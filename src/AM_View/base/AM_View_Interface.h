@@ -45,7 +45,7 @@ public:
     // The engine of this editor's plug-in instance; null in the base. [any thread]
     virtual AM_AudioMan* getAudioMan() const { return nullptr; }
 
-    // ---- Parameter questions; the engine's answers, nothing without one. [GUI thread]
+    // ---- Parameter questions; the engine's answers, nothing without one. [any thread], as the engine's
     ParamInfo* getParameterInfo(int32_t index, bool published) override;
     int32_t getNumParameters(bool published) override;
     int32_t getNumInternalParameters() override;

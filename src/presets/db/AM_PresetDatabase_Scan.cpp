@@ -55,7 +55,7 @@ private:
 // From its construction the connection leaves the journal to grow; on destruction what the journal
 // holds is copied into the database file. The copy after a first scan (tens of MiB, with two syncs)
 // then follows the scan's last write instead of holding it back: readers read the journal meanwhile.
-// [the scan thread]
+// [worker thread]
 class JournalCopyAfterwards {
 public:
     explicit JournalCopyAfterwards(const AM_Sqlite::Connection& on) : on(on) {
