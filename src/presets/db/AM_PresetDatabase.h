@@ -206,6 +206,14 @@ struct OpenOptions {
     bool slow = false;         // "Slow Preset Scan": a scan takes at least 60 seconds
 };
 
+// What one scan does; see DatabaseImpl::scan.
+struct ScanOptions {
+    bool profile = false;          // timing lines in the log
+    bool slow = false;             // the scan takes at least 60 seconds
+    bool incremental = false;      // only new, changed and gone files
+    bool withOldMarkLists = false; // takes over the marks of the old mark lists
+};
+
 class Database;
 class ScanStaging;
 class ScanHandOff;
@@ -348,7 +356,7 @@ public:
     // aside), and with nothing changed it writes no row. `withOldMarkLists` (the first scan of a new
     // database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt" in the
     // first root's folder. [worker thread]
-    bool scan(bool profile, bool slow, bool incremental, bool withOldMarkLists = false);
+    bool scan(const ScanOptions& options);
 
     // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
     // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
@@ -529,7 +537,7 @@ private:
     static void createIndexes(const AM_Sqlite::Connection& on);
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
-    void startScanThread(bool profile, bool slow, bool incremental, bool withOldMarkLists);
+    void startScanThread(const ScanOptions& options);
     void joinFinishedScan();
     void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
     AM_Sqlite::Connection openScanConnection() const;

@@ -98,7 +98,11 @@ void logFileStatistics(const ScanFileStatistics& statistics) {
 
 } // namespace
 
-bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldMarkLists) {
+bool DatabaseImpl::scan(const ScanOptions& options) {
+    const bool profile = options.profile;
+    const bool slow = options.slow;
+    const bool incremental = options.incremental;
+    const bool withOldMarkLists = options.withOldMarkLists;
     std::lock_guard<std::mutex> scanGuard(scanMutex);
     scanRunning = true;
     ScanGuard guard(scanRunning, state);
