@@ -192,8 +192,10 @@ struct DelayColourMemo {
     using Inputs = std::array<float, 6>;
 
     bool holds(const Inputs& now, bool floorLowNow) const {
-        return valid && floorLowNow == floorLow &&
-               std::memcmp(now.data(), inputs.data(), sizeof(Inputs)) == 0;
+        if (!valid || floorLowNow != floorLow) return false;
+        // Bit for bit, as said above: a NaN among the inputs still matches itself.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        return std::memcmp(now.data(), inputs.data(), sizeof(Inputs)) == 0;
     }
 
     Inputs inputs{};
