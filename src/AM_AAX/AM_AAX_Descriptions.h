@@ -15,8 +15,8 @@ constexpr int32_t kAM_AAX_CreateCallbacks = 16; // one create function per defin
 constexpr const char* kAM_AAX_EffectIdFormat = "com.zivo.%s.aax.effect.id";
 
 // Describes every plug-in definition into `collection` and names the package. Returns the result of the
-// last effect's description (0 on success); AAX_ERROR_NULL_OBJECT without a collection. [the host's
-// registration thread]
+// last effect's description (0 on success); AAX_ERROR_NULL_OBJECT without a collection.
+// [set-up thread] The host's registration.
 extern "C" AAX_Result GetEffectDescriptions(AAX_ICollection* collection);
 
 // Describes plug-in definition `index` into `effect`: 0, or AAX_ERROR_NULL_OBJECT when the host cannot

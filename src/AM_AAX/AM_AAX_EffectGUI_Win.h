@@ -9,7 +9,7 @@
 // The AAX editor: the host's view container calls translated for the shared editor. Each showing builds a
 // fresh bridge and editor in the container's window and tells the container the size; the host's idle
 // (TimerWakeup) ticks it by elapsed time. Before the editor exists the size is 300 x 300.
-// [the host's GUI thread]; no exception leaves a host call.
+// [GUI thread]; no exception leaves a host call.
 class AM_AAX_EffectGUI_Win : public AAX_CEffectGUI {
 public:
     static constexpr float kSizeBeforeEditor = 300;

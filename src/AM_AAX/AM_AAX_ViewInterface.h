@@ -33,6 +33,7 @@ public:
     // inconsistent answer.
     bool connectEffect();
 
+    // ---- Parameter questions, from the tables connectEffect fetched. [any thread] once connected
     AM_AudioMan* getAudioMan() const override { return engine; }
     ParamInfo* getParameterInfo(int32_t index, bool published) override;
     int32_t getNumParameters(bool published) override;
@@ -40,6 +41,8 @@ public:
     int32_t getNumModules() override { return static_cast<int32_t>(modules.size()); }
     ModuleInfo* getModuleInfo(int32_t index) override;
     float getParameterValue(int32_t index, bool published) override;
+
+    // ---- The editor's calls [GUI thread]
     bool hostMouseDown(int32_t index, uint32_t modifiers) override;
     // The host format's own preset file: a settings file (".tfx") whose header names this plug-in and
     // whose data is the whole plug-in's state, as the effect's chunk holds it. Empty without the engine.
@@ -55,6 +58,7 @@ public:
     bool takeRefreshRequest() { return refreshAllControlsLater.exchange(false); }
 
 protected:
+    // ---- Host calls [GUI thread]
     void tellHost(int32_t index, const float* value) override;
     // An automatable parameter's edit: the effect's TouchParameter and ReleaseParameter.
     void beginHostEdit(int32_t index) override;

@@ -13,14 +13,14 @@ WENDELGRAM_VST3_EXPORT vst3::IPluginFactory* GetPluginFactory() {
 
 // Called after the host loaded the library; the library finds its files through the dynamic loader, so
 // there is nothing to keep. A library the host keeps loaded after ModuleExit gets its timer thread back.
-// [host's thread]
+// [GUI thread]
 WENDELGRAM_VST3_EXPORT bool ModuleEntry(void*) {
     platform::TimerService::instance().setMode(platform::TimerService::Mode::OwnThread);
     return true;
 }
 
 // Called before the host unloads the library, when it holds no instance any more: the engines' timer thread
-// stops, so that no thread runs the library's code once it is unmapped. [host's thread]
+// stops, so that no thread runs the library's code once it is unmapped. [GUI thread]
 WENDELGRAM_VST3_EXPORT bool ModuleExit() {
     platform::TimerService::instance().setMode(platform::TimerService::Mode::Driven);
     return true;

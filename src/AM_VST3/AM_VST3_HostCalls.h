@@ -17,7 +17,7 @@ public:
     int32_t pendingFlags() const { return pending.load(std::memory_order_acquire); }
     // Sends the collected flags to `handler` once and clears them; without a handler they keep waiting. The
     // flags are taken before the call, so a host that calls back into the plug-in from restartComponent finds
-    // nothing left to send. [UI thread]
+    // nothing left to send. [GUI thread]
     void deliver(vst3::IComponentHandler* handler) {
         if (handler == nullptr || pending.load(std::memory_order_acquire) == 0) return;
         const int32_t flags = pending.exchange(0, std::memory_order_acq_rel);

@@ -17,7 +17,7 @@
 class AM_VST3_HostChangeMark {
 public:
     // Marks internal parameter `index` as set for the host by the calling thread until the scope ends.
-    // Scopes do not nest. [the one thread that sets this mark] A second thread setting the same mark at
+    // Scopes do not nest. [one thread] A second thread setting the same mark at
     // once can only make a host change go unrecognised (reported back), never hide one of ours.
     class [[nodiscard]] Scope {
     public:

@@ -22,7 +22,7 @@ public:
 
     // Appends a change; false when the queue is full (the change is dropped). [any thread]
     bool push(Change change);
-    // Takes the oldest change; false when empty. [the one reading thread: the audio thread]
+    // Takes the oldest change; false when empty. [audio thread] The one reader.
     bool pop(Change& change);
 
 private:

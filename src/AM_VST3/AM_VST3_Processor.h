@@ -62,11 +62,11 @@ public:
     uint32_t addRef() override;
     uint32_t release() override;
 
-    // ---- IPluginBase [UI thread]; reached through the component and through the controller alike.
+    // ---- IPluginBase [GUI thread]; reached through the component and through the controller alike.
     vst3::tresult initialize(vst3::FUnknown* context) override;
     vst3::tresult terminate() override;
 
-    // ---- IComponent [UI thread]
+    // ---- IComponent [GUI thread]
     vst3::tresult getControllerClassId(vst3::TUID classId) override;
     vst3::tresult setIoMode(vst3::IoMode mode) override;
     int32_t getBusCount(vst3::MediaType type, vst3::BusDirection dir) override;
@@ -81,7 +81,7 @@ public:
     vst3::tresult setState(vst3::IBStream* state) override;
     vst3::tresult getState(vst3::IBStream* state) override;
 
-    // ---- IAudioProcessor [UI thread, except process: audio thread]
+    // ---- IAudioProcessor [GUI thread]; process [audio thread]
     vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, int32_t numIns,
                                      vst3::SpeakerArrangement* outputs, int32_t numOuts) override;
     vst3::tresult getBusArrangement(vst3::BusDirection dir, int32_t index,
@@ -93,10 +93,10 @@ public:
     vst3::tresult process(vst3::ProcessData& data) override;
     uint32_t getTailSamples() override;
 
-    // ---- IProcessContextRequirements [UI thread]
+    // ---- IProcessContextRequirements [GUI thread]
     uint32_t getProcessContextRequirements() override;
 
-    // ---- IEditController [UI thread]
+    // ---- IEditController [GUI thread]
     vst3::tresult setComponentState(vst3::IBStream* state) override;
     int32_t getParameterCount() override;
     vst3::tresult getParameterInfo(int32_t paramIndex, vst3::ParameterInfo& info) override;
@@ -113,7 +113,7 @@ public:
     // the first call and handed out again, with a reference added, on every later one.
     vst3::IPlugView* createView(vst3::FIDString name) override;
 
-    // ---- IUnitInfo [UI thread]
+    // ---- IUnitInfo [GUI thread]
     int32_t getUnitCount() override;
     vst3::tresult getUnitInfo(int32_t unitIndex, vst3::UnitInfo& info) override;
     int32_t getProgramListCount() override;
@@ -132,11 +132,11 @@ public:
     vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex,
                                      vst3::IBStream* data) override;
 
-    // ---- IMidiMapping [UI thread]: bus 0, channels 0-15, controllers 0-129 only.
+    // ---- IMidiMapping [GUI thread]: bus 0, channels 0-15, controllers 0-129 only.
     vst3::tresult getMidiControllerAssignment(int32_t busIndex, int16_t channel, vst3::CtrlNumber controller,
                                               vst3::ParamID& id) override;
 
-    // ---- IConnectionPoint [UI thread]: nothing to connect, as there is no separate controller.
+    // ---- IConnectionPoint [GUI thread]: nothing to connect, as there is no separate controller.
     vst3::tresult connect(vst3::IConnectionPoint* other) override;
     vst3::tresult disconnect(vst3::IConnectionPoint* other) override;
     vst3::tresult notify(vst3::IMessage* message) override;
@@ -146,7 +146,7 @@ public:
     // editor's, which the editor tells the host itself (begin, perform, end edit).
     void parameterChanged(int32_t index, float value) override;
     // The editor sets parameter `index` (-1: a whole state) on the calling thread until the matching end
-    // (the calls nest; an inner whole state widens an outer single set). [UI thread]
+    // (the calls nest; an inner whole state widens an outer single set). [GUI thread]
     void beginEditorSets(int32_t index);
     void endEditorSets();
 
@@ -154,12 +154,12 @@ public:
     static int32_t engineCallback(int32_t code, int32_t value, void* user);
 
     // Sends the restart flags collected since the last call to the component handler; on the thread that
-    // made this object, also finishes the sound-set installs whose editors closed. [UI thread]
+    // made this object, also finishes the sound-set installs whose editors closed. [GUI thread]
     void deliverHostCalls();
 
     // [tests] The engine, null before initialize and after terminate.
     Wendelgram_AudioMan* getEngine() const { return engine.get(); }
-    // The host's component handler, null before the host gives one. [UI thread]
+    // The host's component handler, null before the host gives one. [GUI thread]
     vst3::IComponentHandler* getComponentHandler() const { return componentHandler; }
     bool isCubase() const { return cubase; }
 
@@ -222,7 +222,7 @@ private:
     // (-1: every one), and how deep.
     std::atomic<std::thread::id> editorSetter{};
     std::atomic<int32_t> editorSetIndex{-1};
-    int32_t editorSetDepth = 0; // [UI thread]
+    int32_t editorSetDepth = 0; // [GUI thread]
     bool cubase = false;
     // The name the host gives itself (IHostApplication, UTF-8), logged with the Cakewalk test at state loads.
     std::string hostApplicationName;

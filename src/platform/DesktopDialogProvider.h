@@ -26,7 +26,7 @@ std::vector<std::string> chooserArguments(ChooserTool tool, bool folders, const 
 std::optional<std::filesystem::path> chooserAnswer(const ChildProcess::Result& result);
 
 // One chooser running on its own: started, polled from the editor's tick, ended when its owner goes.
-// [one thread at a time]
+// [one thread]
 class ChooserSession {
 public:
     explicit ChooserSession(PathAnswer then) : answer(std::move(then)) {}

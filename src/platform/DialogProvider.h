@@ -40,7 +40,7 @@ public:
     virtual ~DialogProvider() = default;
 
     // Shows `text` under `title` with the given buttons; the button the user chose, or nothing when the box
-    // could not be shown or was closed without a choice. [the thread that asks; blocks until answered]
+    // could not be shown or was closed without a choice. [not the audio thread] Blocks until answered.
     virtual std::optional<DialogAnswer> showMessageBox(const std::string& title, const std::string& text,
                                                        DialogButtons buttons, DialogIcon icon) = 0;
     // Lets the user pick a folder, starting at `start` when given; nothing when cancelled or on failure.
@@ -49,12 +49,12 @@ public:
 
     // A question whose buttons carry `options` (one to four texts); the index of the chosen one, or nothing
     // when the box was closed another way. The default shows a message box with as many buttons (OK; OK and
-    // Cancel; Yes, No and Cancel) and maps its answer back; four options it cannot show (nothing). [the
-    // thread that asks; blocks until answered]
+    // Cancel; Yes, No and Cancel) and maps its answer back; four options it cannot show (nothing).
+    // [not the audio thread] Blocks until answered.
     virtual std::optional<std::size_t> showOptions(const std::string& title, const std::string& text,
                                                    const std::vector<std::string>& options, DialogIcon icon);
     // Lets the user pick a file, offering `filter` when given; nothing when cancelled, on failure, or (the
-    // default) when the provider has no chooser. [the thread that asks; blocks until answered]
+    // default) when the provider has no chooser. [not the audio thread] Blocks until answered.
     virtual std::optional<std::filesystem::path>
     chooseFile(const std::string& title, const std::optional<FileFilter>& filter,
                const std::optional<std::filesystem::path>& start);

@@ -108,8 +108,8 @@ public:
     // Prepares larger tape rings when the current "Time Base" and "Quality" at `hostRate` (0 when not
     // known: then for the highest oversampling "Quality" brings) need more than a voice holds: allocates and
     // zeroes them here and offers them to the voice, which takes them at its next ring change; frees the
-    // rings a voice has given back. [any thread but the audio thread: the engine's idle tick, or the
-    // thread that changes the setting]
+    // rings a voice has given back.
+    // [not the audio thread] The engine's idle tick, or the thread that changes the setting.
     void prepareTapes(float hostRate);
     ParamInfo* getParameterInfo(int32_t local) override;
     int32_t getValueStrings(int32_t local, const AM_Name32** list) override;
@@ -117,7 +117,7 @@ public:
     // null for the data blocks (keys 0 to 4) and outside the range.
     void* getParameterPointer(int32_t local) override;
     // The data blocks, computed on request: sync display, left and right scope, scope configuration, tap
-    // snap marks; null for other parameters. [editor thread]
+    // snap marks; null for other parameters. [GUI thread]
     void* getParameterData(int32_t local) override;
     // The signal path of Wendelgram_DelayProcess.h.
     ProcessFunction getProcessFunction(RenderContext* ctx) override;

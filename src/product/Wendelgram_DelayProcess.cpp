@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 
 #include "AudioModulesFrame/core/AM_IAudioEngine.h"
 #include "AudioModulesFrame/core/AM_ModuleEntry.h"
@@ -43,6 +45,50 @@ std::atomic<DelayInstructionSet> chosenSet{avx2FmaAvailable ? DelayInstructionSe
 const bool avx512VlAvailable = processorHasAvx512Vl();
 std::atomic<bool> wideRegistersChosen{avx512VlAvailable};
 std::atomic<bool> halvesChosen{true};
+
+// "Routing IN", one row per choice in its order: the tape inputs (lanes 0, 1) the left and the right input
+// feed.
+struct InputRoute {
+    AM_Vec4 fromLeft;
+    AM_Vec4 fromRight;
+};
+constexpr InputRoute kInputRoutes[] = {
+    {{1, 0, 0, 0}, {0, 1, 0, 0}},             // Stereo
+    {{0, 1, 0, 0}, {1, 0, 0, 0}},             // Cross
+    {{0.5f, 0.5f, 0, 0}, {0.5f, 0.5f, 0, 0}}, // Mono
+    {{1, 0, 0, 0}, {1, 0, 0, 0}},             // Mono-L
+    {{0, 1, 0, 0}, {0, 1, 0, 0}},             // Mono-R
+};
+static_assert(std::size(kInputRoutes) == static_cast<std::size_t>(RoutingIn::MonoRight) + 1);
+
+// "Routing FB", one row per choice in its order: the feedback matrix (lanes 0, 1 each side to itself, 2, 3
+// each side to the other).
+constexpr AM_Vec4 kFeedbackRoutes[] = {
+    {1, 1, 0, 0},             // Stereo
+    {0, 0, 1, 1},             // Cross
+    {0.7f, 0.7f, 0.3f, 0.3f}, // Mix
+};
+static_assert(std::size(kFeedbackRoutes) == static_cast<std::size_t>(RoutingFeedback::Mix) + 1);
+
+// "Ducking Mode", one row per choice in its order: the ducking follower's attack and release in ms.
+struct DuckingTimes {
+    float attackMs;
+    float releaseMs;
+};
+constexpr DuckingTimes kDuckingTimes[] = {
+    {2.0f, 75.0f},  // Off
+    {2.0f, 30.0f},  // Fast
+    {2.0f, 75.0f},  // Medium
+    {5.0f, 500.0f}, // Slow
+};
+static_assert(std::size(kDuckingTimes) == static_cast<std::size_t>(DuckingMode::Slow) + 1);
+
+// "Ducking Target", one row per choice in its order: the follower lanes whose gain applies (0, 1 the
+// feedback, 2, 3 the output).
+constexpr AM_Vec4 kDuckingLanes[] = {
+    {1, 1, 0, 0}, // Feedback
+    {0, 0, 1, 1}, // Out Amp
+};
 
 // The wet signal counts as faded out for a ring change below -80 dB (about 15 ms of the mute smoothers).
 constexpr double kRingChangeFloor = 1e-4;
@@ -316,45 +362,14 @@ void DelayBlock::setUpFilters() {
     t.piOverRate = kPi / rate;
     t.resonanceTracking = kResonanceTrackingHz * static_cast<float>(factor);
 
-    switch (settings.routingIn) {
-    case RoutingIn::Stereo:
-        inputFromLeft = AM_Vec4{1, 0, 0, 0};
-        inputFromRight = AM_Vec4{0, 1, 0, 0};
-        break;
-    case RoutingIn::Cross:
-        inputFromLeft = AM_Vec4{0, 1, 0, 0};
-        inputFromRight = AM_Vec4{1, 0, 0, 0};
-        break;
-    case RoutingIn::Mono:
-        inputFromLeft = AM_Vec4{0.5f, 0.5f, 0, 0};
-        inputFromRight = AM_Vec4{0.5f, 0.5f, 0, 0};
-        break;
-    case RoutingIn::MonoLeft:
-        inputFromLeft = AM_Vec4{1, 0, 0, 0};
-        inputFromRight = AM_Vec4{1, 0, 0, 0};
-        break;
-    case RoutingIn::MonoRight:
-        inputFromLeft = AM_Vec4{0, 1, 0, 0};
-        inputFromRight = AM_Vec4{0, 1, 0, 0};
-        break;
-    }
-    switch (settings.routingFeedback) {
-    case RoutingFeedback::Stereo:
-        feedbackMatrix = AM_Vec4{1, 1, 0, 0};
-        break;
-    case RoutingFeedback::Cross:
-        feedbackMatrix = AM_Vec4{0, 0, 1, 1};
-        break;
-    case RoutingFeedback::Mix:
-        feedbackMatrix = AM_Vec4{0.7f, 0.7f, 0.3f, 0.3f};
-        break;
-    }
+    const InputRoute& route = kInputRoutes[static_cast<std::size_t>(settings.routingIn)];
+    inputFromLeft = route.fromLeft;
+    inputFromRight = route.fromRight;
+    feedbackMatrix = kFeedbackRoutes[static_cast<std::size_t>(settings.routingFeedback)];
     if (settings.invertFeedback) feedbackMatrix = -feedbackMatrix;
 
     const bool ducking = settings.duckingMode != DuckingMode::Off;
-    const float toFeedback = ducking && !settings.duckOutput ? 1.0f : 0.0f;
-    const float toOutput = ducking && settings.duckOutput ? 1.0f : 0.0f;
-    duckInputs = AM_Vec4{toFeedback, toFeedback, toOutput, toOutput};
+    duckInputs = ducking ? kDuckingLanes[settings.duckOutput ? 1 : 0] : AM_Vec4{};
 
     const int32_t units = kTimeBaseTable[settings.timeBase].tapeLength;
     const float rateScale = units < kLongTapeUnits ? 1.0f : static_cast<float>(kLongTapeUnits) / units;
@@ -379,13 +394,10 @@ void DelayBlock::setUpFilters() {
     const AM_Vec4 tapRelease = AM_Vec4{release[0] * playbackSkew, release[0] * playbackSkew, scope, scope};
     voice.followers.tapAndScope.setCoefficients(AM_math::followerCoefficient(tapAttack),
                                                 AM_math::followerCoefficient(tapRelease));
-    const float duckAttackMs = settings.duckingMode == DuckingMode::Slow ? 5.0f : 2.0f;
-    const float duckReleaseMs = settings.duckingMode == DuckingMode::Fast   ? 30.0f
-                                : settings.duckingMode == DuckingMode::Slow ? 500.0f
-                                                                            : 75.0f;
+    const DuckingTimes& duck = kDuckingTimes[static_cast<std::size_t>(settings.duckingMode)];
     voice.followers.ducking.setCoefficients(
-        AM_math::followerCoefficient(AM_vec4::splat(duckAttackMs * perMs)),
-        AM_math::followerCoefficient(AM_vec4::splat(duckReleaseMs * perMs)));
+        AM_math::followerCoefficient(AM_vec4::splat(duck.attackMs * perMs)),
+        AM_math::followerCoefficient(AM_vec4::splat(duck.releaseMs * perMs)));
 
     const double freezeHz =
         std::clamp(0.1 / (static_cast<double>(tape.baseTime) * tape.baseTime), kMinFreezeHz, kMaxFreezeHz);

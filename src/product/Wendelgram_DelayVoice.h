@@ -61,12 +61,12 @@ int32_t tapeCapacityFor(int32_t ringLength);
 struct TapeHandover {
     enum State : int32_t { Empty, Offered, Taking, Retired };
 
-    // Frees what the slot still holds. [set-up thread, the voice no longer processed]
+    // Frees what the slot still holds. [set-up thread] The voice no longer processed.
     ~TapeHandover();
 
     // Frees a retired pair and withdraws an offer smaller than `capacity`; then, when the slot is empty and
     // `capacity` exceeds `current`, allocates and zeroes a pair of that capacity and offers it.
-    // [any thread but the audio thread]
+    // [not the audio thread]
     void prepare(int32_t capacity, int32_t current);
 
     // Takes the offered pair when its capacity is at least `capacity` (true); the caller then exchanges the
@@ -192,8 +192,10 @@ struct DelayColourMemo {
     using Inputs = std::array<float, 6>;
 
     bool holds(const Inputs& now, bool floorLowNow) const {
-        return valid && floorLowNow == floorLow &&
-               std::memcmp(now.data(), inputs.data(), sizeof(Inputs)) == 0;
+        if (!valid || floorLowNow != floorLow) return false;
+        // Bit for bit, as said above: a NaN among the inputs still matches itself.
+        // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
+        return std::memcmp(now.data(), inputs.data(), sizeof(Inputs)) == 0;
     }
 
     Inputs inputs{};
@@ -221,9 +223,10 @@ struct DelayVoice {
     void clear(const DelayParamBlock& params);
 
     // Brings larger tape rings: the voice takes the pair for a ring change that needs them (see
-    // takeTapeBuffers). [any thread, as TapeHandover says]
+    // takeTapeBuffers). [any thread] As TapeHandover says.
     TapeHandover handover;
-    // The tape rings' capacity, for the preparing thread. [written on the audio thread, read anywhere]
+    // The tape rings' capacity, for the preparing thread. Written on the [audio thread], read on
+    // [any thread].
     std::atomic<int32_t> tapeCapacity{0};
     // Takes the offered pair when its capacity covers `capacity` and the rings are smaller: each tape keeps
     // its entries written since the last clear or length change (at most a ring length), all else on the

@@ -97,7 +97,7 @@ public:
                 const AM_ViewControl_PortDescription* ports = kTwoPorts, int32_t numPorts = 2,
                 uint32_t rgba = 0x4080C0FFu)
         : AM_ViewControl(&host, bounds), fill(rgba) {
-        setup(0, numPorts, ports, 1, &kFollowPort, 0, nullptr, 0, nullptr, false);
+        setup({.numPorts = numPorts, .ports = ports, .numListenerPorts = 1, .listenerPorts = &kFollowPort});
     }
     const char* getTypeName() const override { return "TestControl"; }
 

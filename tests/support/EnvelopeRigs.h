@@ -143,7 +143,7 @@ const AM_ViewControl_PortDescription kSegmentProbePort{0, "Value", 1, kSegmentPr
 class SegmentEnvelopeProbe : public AM_ViewControl {
 public:
     SegmentEnvelopeProbe(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-        setup(0, 1, &kSegmentProbePort, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({.numPorts = 1, .ports = &kSegmentProbePort});
     }
     const char* getTypeName() const override { return "SegmentEnvelopeProbe"; }
     void setParameterValue(int32_t port, const float* value) override {

@@ -13,7 +13,7 @@ class PaintProbe : public AM_ViewControl {
 public:
     PaintProbe(AM_ViewControlHost* host, const AM_Rect& bounds, uint32_t rgba, int32_t guiFlags = 0)
         : AM_ViewControl(host, bounds), fill(rgba) {
-        setup(guiFlags, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({.guiFlags = guiFlags});
         setEditMode(false, false);
     }
     const char* getTypeName() const override { return "PaintProbe"; }

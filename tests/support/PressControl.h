@@ -10,7 +10,7 @@
 class PressControl : public AM_ViewControl {
 public:
     PressControl(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-        setup(0, 1, &kValuePort, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({.numPorts = 1, .ports = &kValuePort});
         setEditMode(false, false);
         setVisible(true, 0xFFFFFFFFu, false);
     }

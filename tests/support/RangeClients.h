@@ -14,7 +14,7 @@
 class RangeTestClient : public AM_ViewControl, public iRangeSliderClient, public iPaletteClient {
 public:
     RangeTestClient(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-        setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({});
     }
     // A client named `name` as the last child of `parent`.
     static RangeTestClient* add(AM_ViewControl* parent, const char* name, float maximum = 100,

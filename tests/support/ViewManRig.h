@@ -19,7 +19,14 @@ public:
     ScriptControl(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
         static const AM_Name32 colourSlots[] = {AM_Name32("Fill")};
         static const AM_Name32 graphicSlots[] = {AM_Name32("Face")};
-        setup(0, 2, kTwoPorts, 1, &kFollowPort, 1, colourSlots, 1, graphicSlots, false);
+        setup({.numPorts = 2,
+               .ports = kTwoPorts,
+               .numListenerPorts = 1,
+               .listenerPorts = &kFollowPort,
+               .numColours = 1,
+               .colourNames = colourSlots,
+               .numGraphics = 1,
+               .graphicNames = graphicSlots});
     }
     static AM_ViewControl* create(AM_ViewMan* viewMan, const AM_Rect* bounds) {
         return new ScriptControl(viewMan, *bounds);

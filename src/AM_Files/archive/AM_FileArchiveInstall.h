@@ -50,7 +50,7 @@ struct InstallPlan {
 };
 
 // The preset database's batch update after an install: `updatedFiles` were replaced, `addedFiles` are
-// new. `progress` (lastIndex, index) is called after each file. [install task thread]
+// new. `progress` (lastIndex, index) is called after each file. [worker thread]
 class PresetFileChanges {
 public:
     virtual ~PresetFileChanges() = default;
@@ -70,7 +70,7 @@ InstallCompletion databaseUpdateFunction(std::shared_ptr<PresetFileChanges> data
 // or anything below "__MACOSX". [any thread]
 bool isIgnoredEntry(std::string_view entryPath);
 
-// [task thread] The plan for one archive. A member's target must lie below the data folder that holds its
+// [worker thread] The plan for one archive. A member's target must lie below the data folder that holds its
 // content folder (or below that content folder, where no data folder holds it) with the links on the way
 // resolved; one that leads out is refused and counted, never planned. Existing files whose last-write time
 // (seconds since 1970) lies within [rangeStart, rangeEnd] count as identical without being read; the others
@@ -92,14 +92,14 @@ struct InstallOptions {
     Progress* progress = nullptr;
 };
 
-// [task thread] Carries out a plan. Each target is resolved inside its enclosing folder again before it
+// [worker thread] Carries out a plan. Each target is resolved inside its enclosing folder again before it
 // is touched, so that a link made since the plan cannot lead a write out of it. Folder and copy errors, and
 // such targets, are counted in the context and do not stop it, nor does a file that Replace cannot replace
 // for want of a backup folder (it stays); an old file that cannot be kept in the backup folder or the
 // trash throws std::runtime_error and stays in place.
 void executeInstallPlan(const InstallPlan& plan, Reader& reader, const InstallOptions& options);
 
-// [task thread] The task proper over opened readers: plans, settles conflicts, backs up, copies, writes
+// [worker thread] The task proper over opened readers: plans, settles conflicts, backs up, copies, writes
 // receipts, runs `completion`, sets the final message. Ends the task (progress finished, context ended)
 // on every way out. True when it ran to its end.
 bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
@@ -107,7 +107,7 @@ bool installSoundsets(bool quiet, std::vector<std::unique_ptr<Reader>>& readers,
                       const std::shared_ptr<InstallThreadContext>& context,
                       const InstallCompletion& completion);
 
-// [task thread] Opens every archive, then installs them all; an archive that cannot be opened installs
+// [worker thread] Opens every archive, then installs them all; an archive that cannot be opened installs
 // nothing at all. Ends the task on every way out.
 bool installArchives(const std::vector<std::filesystem::path>& paths, bool quiet,
                      const std::shared_ptr<Progress>& progress,
@@ -120,7 +120,7 @@ bool startInstallThread(const std::vector<std::filesystem::path>& paths,
                         const std::shared_ptr<Progress>& progress,
                         const std::shared_ptr<InstallThreadContext>& context, InstallCompletion completion);
 
-// [task thread] Writes the member to `target` under a hidden temporary name beside it
+// [worker thread] Writes the member to `target` under a hidden temporary name beside it
 // (platform::temporaryPathFor), then puts it in place: without `keepOld` only where nothing has the name,
 // so that `target` either appears complete or not at all; with `keepOld`, which runs once the member is
 // complete beside the old file and keeps that one (a second name of it elsewhere), renamed over the old

@@ -17,14 +17,14 @@ namespace AM_FileArchive {
 
 constexpr int kPackFlushCount = 100;
 
-// [task thread] Builds one job per folder and packs them all. Ends the task on every way out; true when
+// [worker thread] Builds one job per folder and packs them all. Ends the task on every way out; true when
 // every job succeeded.
 bool packFolders(ArchiveType kind, const std::vector<std::filesystem::path>& folders,
                  const std::optional<std::filesystem::path>& destinationFolder, bool quiet,
                  const std::shared_ptr<Progress>& progress,
                  const std::shared_ptr<PackThreadContext>& context);
 
-// [task thread] The pack task over its jobs.
+// [worker thread] The pack task over its jobs.
 bool packArchives(ArchiveType kind, const std::vector<ArchiveJob>& jobs, bool quiet,
                   const std::shared_ptr<Progress>& progress,
                   const std::shared_ptr<PackThreadContext>& context);

@@ -55,7 +55,7 @@ public:
     // [any thread]
     TaskState getState() const { return static_cast<TaskState>(state.load()); }
 
-    // [task thread] Hands `question` to the GUI thread and waits until it has run there; the question
+    // [worker thread] Hands `question` to the GUI thread and waits until it has run there; the question
     // stores its answer in the context (a decision field), which the task reads after this returns. Once
     // the GUI has let the task go (releaseGui), the question runs at once on the task's thread and gets the
     // answer of a closed dialog.
@@ -76,7 +76,7 @@ public:
     // without the GUI and nothing on the GUI side waits for it.
     void releaseGui();
 
-    // [task thread] The task's last act on every way out (through its exit function).
+    // [worker thread] The task's last act on every way out (through its exit function).
     void markEnded() { state.store(static_cast<int>(TaskState::Ended)); }
 
     // [GUI thread] Once the task has ended: joins the worker and runs onFinished, once. True when that

@@ -22,7 +22,7 @@ struct ArchiveJob {
 // [any thread] Creates the folder with its parents when missing; whether it is a folder then.
 bool ensureDestinationFolder(const std::filesystem::path& folder);
 
-// [task thread] Unpacks each archive into a folder named after it (without its extension): beside the
+// [worker thread] Unpacks each archive into a folder named after it (without its extension): beside the
 // archive, or inside `destinationFolder` when one is given. Ends the task on every way out; true when
 // every job and member succeeded.
 bool unpackToFolder(const std::vector<std::filesystem::path>& archives,
@@ -30,7 +30,7 @@ bool unpackToFolder(const std::vector<std::filesystem::path>& archives,
                     const std::shared_ptr<Progress>& progress,
                     const std::shared_ptr<PackThreadContext>& context);
 
-// [task thread] The unpack task over its jobs. Folders a member needs are created even where the archive
+// [worker thread] The unpack task over its jobs. Folders a member needs are created even where the archive
 // lists no folder entry for them. An existing destination is settled by the context's decision: Ask asks
 // (askAboutExisting), Skip leaves it and skips the job, Stop leaves it and ends the task there, Replace
 // (with or without backup) sends it to the trash first; a destination that is or holds the archive being
@@ -46,11 +46,11 @@ bool startUnpackThread(const std::vector<std::filesystem::path>& archives,
                        const std::shared_ptr<Progress>& progress,
                        const std::shared_ptr<PackThreadContext>& context);
 
-// [task thread] Asks once (through the context's dialog) what to do with `path`, which exists, unless the
+// [worker thread] Asks once (through the context's dialog) what to do with `path`, which exists, unless the
 // context's decision is settled already: afterwards it is Skip or Replace.
 void askAboutExisting(PackThreadContext& context, const std::filesystem::path& path);
 
-// [task thread] Runs the task's exit function when the scope is left, whichever way.
+// [worker thread] Runs the task's exit function when the scope is left, whichever way.
 class TaskExitGuard {
 public:
     TaskExitGuard(const std::shared_ptr<Progress>& progress, const std::shared_ptr<ThreadContext>& context)

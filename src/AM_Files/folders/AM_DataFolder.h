@@ -137,7 +137,7 @@ std::optional<std::filesystem::path> validateChosenDataFolder(const std::filesys
 // The missing-folder dialog: asks whether to look for the data folder, lets the user choose it (again
 // after an invalid choice, when the user wants to) and stores a valid choice as the per-user "DataPath".
 // True when a new folder was stored. The product is the description's component name, as for
-// SFindPluginDirectory. [the thread that may show dialogs; blocks until the user answers]
+// SFindPluginDirectory. [not the audio thread] Shows a dialog and blocks until the user answers.
 bool askForDataFolder(const ProcessDescription& identity);
 
 } // namespace AM_DataFolder

@@ -6,17 +6,17 @@
 
 // Called by a host after loading the library; the library finds its own file through the dynamic loader
 // (dladdr), so there is no module handle to keep. Always true; may be called any number of times.
-// [host's thread]
+// [GUI thread]
 extern "C" __attribute__((visibility("default"))) bool InitDll();
-// Called before unloading; always true, also without InitDll. [host's thread]
+// Called before unloading; always true, also without InitDll. [GUI thread]
 extern "C" __attribute__((visibility("default"))) bool ExitDll();
-// Nothing to do after an install. [installer's thread]
+// Nothing to do after an install. [GUI thread]
 extern "C" __attribute__((visibility("default"))) void postInstall();
 // True when this process may create entries in the nearest existing folder of `path` (the path itself when
 // it is a folder). False for null. [any thread]
 extern "C" __attribute__((visibility("default"))) bool checkWritePermissions(const char* path);
 // The end target of the symbolic link at `path`, or an empty text. The text lives in a buffer shared by all
-// callers until the next call. [one thread at a time: not reentrant]
+// callers until the next call. [one thread] Not reentrant.
 extern "C" __attribute__((visibility("default"))) const char* resolveShortcut(const char* path);
 // Write "HELLO WORLD!", respectively "Log: " and the text, to the debug log, so that an installer can see
 // that the library loads and logs. [any thread]

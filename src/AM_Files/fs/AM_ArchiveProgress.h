@@ -10,11 +10,11 @@ class Progress {
 public:
     virtual ~Progress() = default;
 
-    // [task thread] The status text; the same text again changes nothing.
+    // [worker thread] The status text; the same text again changes nothing.
     virtual void setMessage(const std::string& text) = 0;
-    // [task thread] Percent, 0 to 100.
+    // [worker thread] Percent, 0 to 100.
     virtual void setProgress(float percent) = 0;
-    // [task thread]
+    // [worker thread]
     virtual void setFinished() = 0;
     virtual void setCurrentItem(int item) = 0;
     virtual void setItemCount(int count) = 0;

@@ -40,7 +40,7 @@ bool checkProductFolder(const std::vector<std::string>& products, const std::str
 void checkNksPairing(VerifyReport& report, const ContentKeys& presets, const ContentKeys& nksPresets,
                      const ContentKeys& nksPreviews, const std::vector<std::string>& products);
 
-// [task thread] Verifies each archive (or folder) into a report in the context; true when none has a
+// [worker thread] Verifies each archive (or folder) into a report in the context; true when none has a
 // problem. Ends the task only when the context's verifyOnly is 1.
 bool verifyArchives(const std::vector<std::filesystem::path>& paths, bool quiet,
                     const std::shared_ptr<Progress>& progress,
@@ -50,7 +50,7 @@ bool verifyArchives(const std::vector<std::filesystem::path>& paths, bool quiet,
 // subProduct + "_NKS_Previews.zip" whose every member lies below ".previews".
 bool isNksPreviewsArchive(const Reader& reader, const std::string& subProduct);
 
-// [task thread] Verifies the folders, then (when all passed) packs each into an archive of `kind` beside
+// [worker thread] Verifies the folders, then (when all passed) packs each into an archive of `kind` beside
 // it. Ends the task on every way out.
 void verifyThenPack(ArchiveType kind, const std::vector<std::filesystem::path>& folders, bool quiet,
                     const std::shared_ptr<Progress>& progress,

@@ -18,7 +18,7 @@ class AM_SoundSetDatabase final : public AM_FileArchive::PresetFileChanges {
 public:
     explicit AM_SoundSetDatabase(std::shared_ptr<AM_Presets::Database> database);
 
-    // [the installer's worker thread]
+    // [worker thread]
     void applyFileChanges(const std::vector<std::string>& updatedFiles,
                           const std::vector<std::string>& addedFiles,
                           const std::function<void(int lastIndex, int index)>& progress) override;

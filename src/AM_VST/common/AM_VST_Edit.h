@@ -25,9 +25,9 @@ public:
 
     AM_VST_Edit(VstHostCallback host, uint32_t pluginID);
 
-    // "NKSCallbacks" through effCanDo answers 1; everything else is the base's. [host's thread]
+    // "NKSCallbacks" through effCanDo answers 1; everything else is the base's. [GUI thread]
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
-    // The host's property get (0x4E49....), info (0x4E69....) and set (0x6E69....) queries. [host's thread]
+    // The host's property get (0x4E49....), info (0x4E69....) and set (0x6E69....) queries. [GUI thread]
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // The bytes of the controller assignments last sent.

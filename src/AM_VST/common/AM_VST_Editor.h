@@ -15,7 +15,7 @@ class AM_VST_base;
 // editor's size (before and after opening: the skin is read on the first question), and effEditKeyDown
 // passes the keys the editor uses. The host is asked to fit its window (audioMasterSizeWindow) when it can;
 // a host that cannot still reads the right size from effEditGetRect.
-// [the host's GUI thread]
+// [GUI thread]
 class AM_VST_Editor {
 public:
     explicit AM_VST_Editor(AM_VST_base& effect) : effect(effect) {}

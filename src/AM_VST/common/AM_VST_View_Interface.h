@@ -15,6 +15,7 @@ class AM_VST_View_Interface : public AM_View_Interface {
 public:
     explicit AM_VST_View_Interface(AM_VST_base& effect) : effect(effect) {}
 
+    // The effect's engine. [any thread]
     AM_AudioMan* getAudioMan() const override;
     // The host format's own preset file: a VST program file (".fxp") of the whole plug-in's state, named
     // after the current preset.

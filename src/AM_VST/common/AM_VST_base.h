@@ -62,7 +62,7 @@ public:
     static constexpr int32_t kEngineCallbackKeyStates = 7;
     static constexpr int kProgramNameSize = 64;
 
-    // Creates and engages the engine for `pluginID` and describes it in the effect record. [host's thread]
+    // Creates and engages the engine for `pluginID` and describes it in the effect record. [GUI thread]
     AM_VST_base(VstHostCallback host, uint32_t pluginID);
     virtual ~AM_VST_base();
     AM_VST_base(const AM_VST_base&) = delete;
@@ -74,17 +74,17 @@ public:
     // The editor, which the effect keeps from construction on (closed until the host opens it).
     AM_VST_Editor* getEditor() const { return editor.get(); }
 
-    // One opcode of the host. [host's thread]
+    // One opcode of the host. [GUI thread]
     virtual intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 
-    // ---- Life cycle [host's thread]
+    // ---- Life cycle [GUI thread]
     void suspend();
     void resume();
     void setSampleRate(float rate);
     int32_t startProcess();
     int32_t stopProcess();
 
-    // ---- Parameters [host's thread; setParameter any thread]
+    // ---- Parameters [GUI thread]; setParameter [any thread]
     // The host's normalised values, converted by the parameter's ParamInfo (toPlain, toNormalized); an
     // unknown index is ignored or answers 0.
     void setParameter(int32_t index, float normalized);
@@ -93,7 +93,7 @@ public:
     void getParameterDisplay(int32_t index, char* text);
     void getParameterLabel(int32_t index, char* text);
 
-    // ---- Programs and chunks [host's thread]
+    // ---- Programs and chunks [GUI thread]
     void setProgram(int32_t program) { programNumber = program; }
     // The current program name as the host sees it (at most 23 characters, see the .cpp).
     void getProgramName(char* text);
@@ -105,13 +105,13 @@ public:
     // Restores a state text of `size` bytes; 8 bytes or fewer change nothing. Returns 1 (0 without engine).
     int32_t setChunk(const void* data, int32_t size, bool isPreset);
 
-    // ---- Pins and speakers [host's thread]
+    // ---- Pins and speakers [GUI thread]
     bool getInputProperties(int32_t index, VstPinProperties* properties);
     bool getOutputProperties(int32_t index, VstPinProperties* properties);
     bool setSpeakerArrangement(const VstSpeakerArrangement* input, const VstSpeakerArrangement* output);
     bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output);
 
-    // ---- Names and capabilities [host's thread]
+    // ---- Names and capabilities [GUI thread]
     bool getEffectName(char* text);
     bool getVendorString(char* text);
     bool getProductString(char* text);
@@ -129,11 +129,11 @@ public:
     // What the engine reports (its host callback): collected for the host, nothing else, so that it is
     // safe while the effect is still being built or torn down. Codes 2 (all values changed: the program
     // name), 3 (latency), and the NKS codes 4 (key values, `value` the value), 5 (controller assignments)
-    // and 7 (key states), which AM_VST_Edit sends. [any thread: the engine's]
+    // and 7 (key states), which AM_VST_Edit sends. [any thread] The engine's.
     void engineCallback(int32_t code, int32_t value);
 
     // How long the effect sounds on after its input fell silent, in frames at the current sample rate: 1
-    // for no tail, as the VST 2.4 interface asks, INT32_MAX for a tail without end. [host's thread]
+    // for no tail, as the VST 2.4 interface asks, INT32_MAX for a tail without end. [GUI thread]
     int32_t getTailSize();
 
     // Host calls collected for the host's user-interface thread (bits of requestHostCalls).
@@ -150,14 +150,14 @@ protected:
     // Makes the host calls collected so far, when called on the host's user-interface thread; elsewhere
     // nothing. [any thread]
     void deliverHostCalls();
-    // Makes the calls of `bits` (taken from the collected ones). [the host's user-interface thread]
+    // Makes the calls of `bits` (taken from the collected ones). [GUI thread]
     virtual void makeHostCalls(uint32_t bits);
     bool onHostUiThread() const { return std::this_thread::get_id() == hostUiThread; }
     // The host callback; 0 when the host gave none. [any thread]
     intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.0f);
     bool hostCanDo(const char* text);
-    // Sets the current program name (63 characters at most) and asks the host to show it. [host's thread]
+    // Sets the current program name (63 characters at most) and asks the host to show it. [GUI thread]
     void setProgramNameInside(const char* name);
     bool isHost(const char* name) const;
 

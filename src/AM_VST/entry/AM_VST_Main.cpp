@@ -9,7 +9,7 @@
 #include "product/Wendelgram_AudioMan.h"
 
 // Creates one effect for the host and returns its record; a host that reports version 0 is no VST 2.4
-// host and gets nothing. Null when the effect cannot be created (logged). [host's thread]
+// host and gets nothing. Null when the effect cannot be created (logged). [GUI thread]
 extern "C" __attribute__((visibility("default"))) AEffect* VSTPluginMain(VstHostCallback host) {
     if (host == nullptr || host(nullptr, vst2::audioMasterVersion, 0, 0, nullptr, 0.0f) == 0) return nullptr;
     try {

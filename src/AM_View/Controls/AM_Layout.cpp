@@ -54,7 +54,10 @@ int32_t ResizeSetable::getResizeProperties(AM_View_PropertyInfo* list) {
 // ---- Base
 
 Base::Base(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-    setup(0, 0, nullptr, 0, nullptr, 2, kContainerColours, 1, kContainerGraphics, false);
+    setup({.numColours = 2,
+           .colourNames = kContainerColours,
+           .numGraphics = 1,
+           .graphicNames = kContainerGraphics});
     setContainer(true);
 }
 
@@ -393,7 +396,7 @@ int32_t LineFlow::getPropertyList(AM_View_PropertyInfo* list) {
 // ---- Spacer
 
 Spacer::Spacer(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-    setup(0, 0, nullptr, 0, nullptr, 2, kSpacerColours, 0, nullptr, false);
+    setup({.numColours = 2, .colourNames = kSpacerColours});
     setColour(nullptr, kBackground);
 }
 

@@ -32,7 +32,7 @@ bool snapAxis(float coordinate, float spacing, float& offset) {
 } // namespace
 
 AM_RootView::AM_RootView(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-    setup(0, 0, nullptr, 6, kListeners, 0, nullptr, 0, nullptr, false);
+    setup({.numListenerPorts = 6, .listenerPorts = kListeners});
     setEditFlags(getEditFlags() | kRootEditFlags);
     setContainer(true);
     setName("root");

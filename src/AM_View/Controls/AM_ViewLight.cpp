@@ -25,7 +25,7 @@ LitVec3 LitVec3::normalised() const {
 
 AM_ViewLight::AM_ViewLight(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     setNumberedName("ViewLight");
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kLightColourNames, 0, nullptr, false);
+    setup({.guiFlags = kGuiFilterBit, .numColours = 1, .colourNames = kLightColourNames});
 }
 
 AM_ViewControl* AM_ViewLight::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -47,8 +47,13 @@ void resolve(const AM_Colour* colour, const float fallback[4], float out[4]) {
 AM_ViewPrimitive::AM_ViewPrimitive(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("ViewPrimitive");
-    setup(kGuiFilterBit, 1, &kValuePort, 0, nullptr, 4, kPrimitiveColourNames, 2, kPrimitiveGraphicNames,
-          false);
+    setup({.guiFlags = kGuiFilterBit,
+           .numPorts = 1,
+           .ports = &kValuePort,
+           .numColours = 4,
+           .colourNames = kPrimitiveColourNames,
+           .numGraphics = 2,
+           .graphicNames = kPrimitiveGraphicNames});
 }
 
 AM_ViewControl* AM_ViewPrimitive::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

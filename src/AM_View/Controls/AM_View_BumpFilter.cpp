@@ -35,7 +35,7 @@ uint8_t scaleByte(int32_t c, int32_t keep) {
 
 AM_View_BumpFilter::AM_View_BumpFilter(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ImageFilter(host, bounds, "BumpFilter") {
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    setup({.guiFlags = kGuiFilterBit});
 }
 
 AM_ViewControl* AM_View_BumpFilter::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -46,7 +46,12 @@ constexpr int32_t kMessageLayerChanged = 45;
 AM_View_Button::AM_View_Button(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Button On-Off");
-    setup(0, 3, kButtonPorts, 0, nullptr, 5, kButtonColourNames, 4, kButtonGraphicNames, false);
+    setup({.numPorts = 3,
+           .ports = kButtonPorts,
+           .numColours = 5,
+           .colourNames = kButtonColourNames,
+           .numGraphics = 4,
+           .graphicNames = kButtonGraphicNames});
 }
 
 AM_View_Button::~AM_View_Button() {

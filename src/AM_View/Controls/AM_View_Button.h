@@ -96,7 +96,7 @@ public:
     bool performMenuCommand(int32_t a, int32_t b, int32_t c, const AM_MenuEntry* entry) override;
 
     // The user guide in the documentation folder `folder`: "<product> user guide.pdf" when it exists, else
-    // the one entry whose name contains "user guide.pdf" (none when two do). [GUI thread; reads the disk]
+    // the one entry whose name contains "user guide.pdf" (none when two do). [GUI thread] Reads the disk.
     static std::optional<std::filesystem::path> findUserGuide(const std::filesystem::path& folder,
                                                               const std::string& product);
 

@@ -64,7 +64,12 @@ bool componentOf(const float* value, float& out) {
 AM_View_ColourView::AM_View_ColourView(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("ColourView");
-    setup(0, 0, nullptr, 4, kColourViewListeners, 1, kColourViewColours, 1, kColourViewGraphics, false);
+    setup({.numListenerPorts = 4,
+           .listenerPorts = kColourViewListeners,
+           .numColours = 1,
+           .colourNames = kColourViewColours,
+           .numGraphics = 1,
+           .graphicNames = kColourViewGraphics});
 }
 
 AM_ViewControl* AM_View_ColourView::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

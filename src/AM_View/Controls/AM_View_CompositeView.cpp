@@ -58,7 +58,13 @@ AM_Graphic* nextCompositeGraphic(AM_Graphic* graphic) {
 AM_View_CompositeView::AM_View_CompositeView(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("CompositeView");
-    setup(0, 0, nullptr, 10, kCompositeListeners, 3, kCompositeColours, 2, kCompositeGraphics, true);
+    setup({.numListenerPorts = 10,
+           .listenerPorts = kCompositeListeners,
+           .numColours = 3,
+           .colourNames = kCompositeColours,
+           .numGraphics = 2,
+           .graphicNames = kCompositeGraphics,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_CompositeView::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

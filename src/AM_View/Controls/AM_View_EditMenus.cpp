@@ -114,7 +114,7 @@ int32_t toSteps(float steps) {
 AM_View_EditMenus::AM_View_EditMenus(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("EditMenus");
-    setup(0, 0, nullptr, 0, nullptr, 4, kEditMenusColourNames, 0, nullptr, true);
+    setup({.numColours = 4, .colourNames = kEditMenusColourNames, .timerEnabled = true});
     setWheelEnabled(true);
 }
 

@@ -58,8 +58,14 @@ GraphicsScene GraphicsScene::read(const uint8_t* data, std::size_t size) {
 AM_View_GraphicsPlotter::AM_View_GraphicsPlotter(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("GraphicsScene");
-    setup(kGuiFilterBit, 1, &kScenePort, 0, nullptr, 1, kGraphicsPlotterColourNames, kSlots,
-          slotNames().names, true);
+    setup({.guiFlags = kGuiFilterBit,
+           .numPorts = 1,
+           .ports = &kScenePort,
+           .numColours = 1,
+           .colourNames = kGraphicsPlotterColourNames,
+           .numGraphics = kSlots,
+           .graphicNames = slotNames().names,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_GraphicsPlotter::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

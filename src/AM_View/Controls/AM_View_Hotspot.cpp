@@ -17,7 +17,7 @@ int whole(float v) {
 AM_View_Hotspot::AM_View_Hotspot(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Hotspot");
-    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 1, kHotspotGraphicNames, false);
+    setup({.numGraphics = 1, .graphicNames = kHotspotGraphicNames});
 }
 
 AM_ViewControl* AM_View_Hotspot::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -75,7 +75,7 @@ bool& radialDragActive() {
 AM_View_Knob::AM_View_Knob(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ModClient(host, bounds) {
     setNumberedName("Knob");
-    setup(0, 2, kKnobPorts, 0, nullptr, 0, nullptr, 3, kKnobGraphicNames, false);
+    setup({.numPorts = 2, .ports = kKnobPorts, .numGraphics = 3, .graphicNames = kKnobGraphicNames});
     setWheelEnabled(true);
 }
 

@@ -41,7 +41,7 @@ constexpr uint32_t kAlwaysSend = 0x80000000u;
 AM_View_KnobInt::AM_View_KnobInt(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Rotary Switch");
-    setup(0, 2, kKnobIntPorts, 0, nullptr, 0, nullptr, 3, kKnobIntGraphicNames, false);
+    setup({.numPorts = 2, .ports = kKnobIntPorts, .numGraphics = 3, .graphicNames = kKnobIntGraphicNames});
     setWheelEnabled(true);
 }
 

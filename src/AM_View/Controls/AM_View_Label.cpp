@@ -106,7 +106,12 @@ std::string upTo(const std::string& piece, std::size_t start, const BreakPoint& 
 AM_View_Label::AM_View_Label(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_FontControl(host, bounds) {
     setNumberedName("Label");
     AM_View_Text::copy(text, sizeof text, getName());
-    setup(0, 2, kLabelPorts, 0, nullptr, 2, kLabelColourNames, 1, kLabelGraphicNames, false);
+    setup({.numPorts = 2,
+           .ports = kLabelPorts,
+           .numColours = 2,
+           .colourNames = kLabelColourNames,
+           .numGraphics = 1,
+           .graphicNames = kLabelGraphicNames});
     if (getColour(kTextColourSlot) == nullptr && host != nullptr)
         setColour(host->getColour("black"), kTextColourSlot);
 }

@@ -49,7 +49,13 @@ void setAlphaScaled(AM_Context* context, const AM_Colour& colour, float scale) {
 
 AM_View_Meter::AM_View_Meter(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     setNumberedName("Meter");
-    setup(0, 3, kMeterPorts, 0, nullptr, 10, kMeterColourNames, 3, kMeterGraphicNames, true);
+    setup({.numPorts = 3,
+           .ports = kMeterPorts,
+           .numColours = 10,
+           .colourNames = kMeterColourNames,
+           .numGraphics = 3,
+           .graphicNames = kMeterGraphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_Meter::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

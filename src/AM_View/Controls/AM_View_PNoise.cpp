@@ -60,7 +60,7 @@ uint8_t scaleNoiseByte(int32_t c, int32_t by) {
 
 AM_View_PNoise::AM_View_PNoise(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ImageFilter(host, bounds, "PNoise") {
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kNoiseColourNames, 0, nullptr, false);
+    setup({.guiFlags = kGuiFilterBit, .numColours = 1, .colourNames = kNoiseColourNames});
 }
 
 AM_ViewControl* AM_View_PNoise::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -67,7 +67,12 @@ struct YesSwitch {
 AM_View_Pane::AM_View_Pane(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     for (int32_t i = 0; i < kMaxLayers; ++i)
         AM_STD::sprintf(layerNames[i], "Layer %d", i + 1);
-    setup(0, 1, kPanePorts, 0, nullptr, 4, kPaneColourNames, kMaxLayers, layerGraphicNames().names, false);
+    setup({.numPorts = 1,
+           .ports = kPanePorts,
+           .numColours = 4,
+           .colourNames = kPaneColourNames,
+           .numGraphics = kMaxLayers,
+           .graphicNames = layerGraphicNames().names});
     setContainer(true);
 }
 

@@ -41,7 +41,12 @@ uint32_t maskOf(const ParamInfo& info) {
 
 AM_View_Radio::AM_View_Radio(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     setNumberedName("Radio/Buttongroup");
-    setup(0, kPorts, kPortList, 0, nullptr, 5, kRadioColourNames, 2, kRadioGraphicNames, false);
+    setup({.numPorts = kPorts,
+           .ports = kPortList,
+           .numColours = 5,
+           .colourNames = kRadioColourNames,
+           .numGraphics = 2,
+           .graphicNames = kRadioGraphicNames});
 }
 
 AM_ViewControl* AM_View_Radio::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -52,7 +52,7 @@ void blurRun(uint8_t* values, int32_t count, std::ptrdiff_t step, float coeffici
 
 AM_View_Shadow::AM_View_Shadow(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ImageFilter(host, bounds, "Shadow") {
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kShadowColourNames, 0, nullptr, false);
+    setup({.guiFlags = kGuiFilterBit, .numColours = 1, .colourNames = kShadowColourNames});
 }
 
 AM_ViewControl* AM_View_Shadow::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -66,7 +66,13 @@ AM_Shape* makeShape(int32_t group, AM_ViewOwner* owner, int32_t skin) {
 AM_View_ShapeView::AM_View_ShapeView(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("ShapeView");
-    setup(kGuiShapeViewBit, 0, nullptr, 3, kListeners, 1, kBackground, 1, kBackground, false);
+    setup({.guiFlags = kGuiShapeViewBit,
+           .numListenerPorts = 3,
+           .listenerPorts = kListeners,
+           .numColours = 1,
+           .colourNames = kBackground,
+           .numGraphics = 1,
+           .graphicNames = kBackground});
     boundsChanged();
 }
 

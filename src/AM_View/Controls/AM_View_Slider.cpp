@@ -55,7 +55,12 @@ const PreferenceGUIInfo& iterativePreference() {
 AM_View_Slider::AM_View_Slider(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ModClient(host, bounds) {
     setNumberedName("Slider");
-    setup(0, 3, kSliderPorts, 0, nullptr, 3, kSliderColourNames, 3, kSliderGraphicNames, false);
+    setup({.numPorts = 3,
+           .ports = kSliderPorts,
+           .numColours = 3,
+           .colourNames = kSliderColourNames,
+           .numGraphics = 3,
+           .graphicNames = kSliderGraphicNames});
     setWheelEnabled(true);
 }
 

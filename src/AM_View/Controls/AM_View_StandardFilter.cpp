@@ -14,7 +14,7 @@ const AM_Name32 kStandardFilterColourNames[] = {"Overlay"};
 
 AM_View_StandardFilter::AM_View_StandardFilter(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_ImageFilter(host, bounds, "StandardFilter") {
-    setup(kGuiFilterBit, 0, nullptr, 0, nullptr, 1, kStandardFilterColourNames, 0, nullptr, false);
+    setup({.guiFlags = kGuiFilterBit, .numColours = 1, .colourNames = kStandardFilterColourNames});
 }
 
 AM_ViewControl* AM_View_StandardFilter::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

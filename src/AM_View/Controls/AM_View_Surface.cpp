@@ -19,7 +19,11 @@ const AM_Name32 kCompositingNames[] = {"switch blendmode", "offscreen buffer", "
 
 AM_View_Surface::AM_View_Surface(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
-    setup(kGuiSurfaceBit, 0, nullptr, 0, nullptr, 1, kSurfaceColourNames, 1, kSurfaceGraphicNames, false);
+    setup({.guiFlags = kGuiSurfaceBit,
+           .numColours = 1,
+           .colourNames = kSurfaceColourNames,
+           .numGraphics = 1,
+           .graphicNames = kSurfaceGraphicNames});
 }
 
 AM_View_Surface::~AM_View_Surface() = default;

@@ -22,7 +22,7 @@ constexpr uint32_t kCtrl = 4;
 AM_View_TextField::AM_View_TextField(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("TextField");
-    setup(0, 0, nullptr, 0, nullptr, 4, kTextFieldColourNames, 0, nullptr, false);
+    setup({.numColours = 4, .colourNames = kTextFieldColourNames});
     fontSize = 13;
     fontAlignment = 0;
     fontVOffset = 0;

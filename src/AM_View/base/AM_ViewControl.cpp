@@ -161,23 +161,21 @@ AM_ViewControl::~AM_ViewControl() {
     }
 }
 
-void AM_ViewControl::setup(int32_t guiFlags, int32_t numPorts,
-                           const AM_ViewControl_PortDescription* portDescriptions, int32_t numListenerPorts,
-                           const AM_ViewControl_PortDescription* listenerPortDescriptions, int32_t numColours,
-                           const AM_Name32* slotColourNames, int32_t numGraphics,
-                           const AM_Name32* slotGraphicNames, bool timerEnabled) {
-    flags |= guiFlags;
-    if (timerEnabled) flags |= kGuiTimerBit;
+void AM_ViewControl::setup(const AM_ViewControlSetup& declaration) {
+    flags |= declaration.guiFlags;
+    if (declaration.timerEnabled) flags |= kGuiTimerBit;
     auto defaultName = [](const AM_Name32& slot) {
         char text[40];
         std::snprintf(text, sizeof text, "default%s", slot.text);
         return AM_Name32(text);
     };
-    colourNames.assign(slotColourNames, slotColourNames + std::max(numColours, 0));
+    colourNames.assign(declaration.colourNames,
+                       declaration.colourNames + std::max(declaration.numColours, 0));
     colours.clear();
     for (const AM_Name32& slot : colourNames)
         colours.push_back(controlHost != nullptr ? controlHost->getColour(defaultName(slot).text) : nullptr);
-    graphicNames.assign(slotGraphicNames, slotGraphicNames + std::max(numGraphics, 0));
+    graphicNames.assign(declaration.graphicNames,
+                        declaration.graphicNames + std::max(declaration.numGraphics, 0));
     graphics.assign(graphicNames.size(), nullptr);
     if (!container && controlHost != nullptr && controlHost->hasSkinResources()) {
         for (std::size_t i = 0; i < graphics.size(); ++i) {
@@ -185,13 +183,13 @@ void AM_ViewControl::setup(int32_t guiFlags, int32_t numPorts,
             if (graphics[i] != nullptr) graphics[i]->use();
         }
     }
-    ports.assign(static_cast<std::size_t>(std::max(numPorts, 0)), AM_ViewControl_Port{});
+    ports.assign(static_cast<std::size_t>(std::max(declaration.numPorts, 0)), AM_ViewControl_Port{});
     for (std::size_t i = 0; i < ports.size(); ++i) {
-        ports[i].description = &portDescriptions[i];
+        ports[i].description = &declaration.ports[i];
         ports[i].owner = this;
     }
-    listenerDescriptions = listenerPortDescriptions;
-    listeners.assign(static_cast<std::size_t>(std::max(numListenerPorts, 0)), nullptr);
+    listenerDescriptions = declaration.listenerPorts;
+    listeners.assign(static_cast<std::size_t>(std::max(declaration.numListenerPorts, 0)), nullptr);
 }
 
 AM_View_Interface* AM_ViewControl::bridge() const {

@@ -139,6 +139,22 @@ struct AM_PaneMenuQuery {
 // A layer mask that takes in every layer of a pane.
 inline constexpr uint32_t kAllLayers = 0xFFFFFFFFu;
 
+// What a control declares once to AM_ViewControl::setup, named so that a creator states only what it has
+// (with designated initialisers). The arrays must outlive the control: its ports keep pointers into them.
+struct AM_ViewControlSetup {
+    int32_t guiFlags = 0;
+    int32_t numPorts = 0;
+    const AM_ViewControl_PortDescription* ports = nullptr;
+    int32_t numListenerPorts = 0;
+    const AM_ViewControl_PortDescription* listenerPorts = nullptr;
+    // The colour and graphic slots, each filled from the skin's "default<slot>" entry.
+    int32_t numColours = 0;
+    const AM_Name32* colourNames = nullptr;
+    int32_t numGraphics = 0;
+    const AM_Name32* graphicNames = nullptr;
+    bool timerEnabled = false;
+};
+
 class AM_ViewControl : public AM_GuiObject, public AM_View_IPreferenceListener {
 public:
     // Edit mode on, all layers, mouse enabled, named "Control <instance number>". [GUI thread]
@@ -149,10 +165,7 @@ public:
 
     // Called once by the creator: GUI flags, ports, listener ports, colour and graphic slots (taking the
     // skin's "default<slot>" colours and graphics) and the timer. [GUI thread]
-    void setup(int32_t guiFlags, int32_t numPorts, const AM_ViewControl_PortDescription* portDescriptions,
-               int32_t numListenerPorts, const AM_ViewControl_PortDescription* listenerDescriptions,
-               int32_t numColours, const AM_Name32* colourNames, int32_t numGraphics,
-               const AM_Name32* graphicNames, bool timerEnabled);
+    void setup(const AM_ViewControlSetup& declaration);
 
     // All of the following: [GUI thread].
     virtual const char* getTypeName() const = 0;

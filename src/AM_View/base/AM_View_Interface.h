@@ -88,7 +88,7 @@ public:
     void endEditorIdle();
     void idleFromEditor();
 
-    // ---- Parameter questions; the engine's answers, nothing without one. [GUI thread]
+    // ---- Parameter questions; the engine's answers, nothing without one. [any thread], as the engine's
     ParamInfo* getParameterInfo(int32_t index, bool published) override;
     int32_t getNumParameters(bool published) override;
     int32_t getNumInternalParameters() override;

@@ -153,9 +153,13 @@ AM_View_FixedEQ::AM_View_FixedEQ(AM_ViewControlHost* host, const AM_Rect& bounds
         values[static_cast<size_t>(band)] = eqKind.bandFreq[static_cast<size_t>(band)];
         meters[static_cast<size_t>(band)] = eqKind.meterFreq[static_cast<size_t>(band)];
     }
-    setup(0, 6 * eqKind.bands + 3, eqKind.ports, 0, nullptr,
-          static_cast<int32_t>(std::size(kFixedEQColourNames)), kFixedEQColourNames, eqKind.bands + 2,
-          eqKind.graphicNames, true);
+    setup({.numPorts = 6 * eqKind.bands + 3,
+           .ports = eqKind.ports,
+           .numColours = static_cast<int32_t>(std::size(kFixedEQColourNames)),
+           .colourNames = kFixedEQColourNames,
+           .numGraphics = eqKind.bands + 2,
+           .graphicNames = eqKind.graphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_FixedEQ::createSixBand(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -124,8 +124,12 @@ AM_View_GenericEQ::AM_View_GenericEQ(AM_ViewControlHost* host, const AM_Rect& bo
         values[static_cast<size_t>(band)] = kGenericEQInitialBandFreq[band];
         meters[static_cast<size_t>(band)] = kGenericEQInitialBandFreq[band];
     }
-    setup(0, kNumPorts, portDescriptions.data(), 0, nullptr, kNumColours, kGenericEQColourNames, 1,
-          kGenericEQGraphicNames, false);
+    setup({.numPorts = kNumPorts,
+           .ports = portDescriptions.data(),
+           .numColours = kNumColours,
+           .colourNames = kGenericEQColourNames,
+           .numGraphics = 1,
+           .graphicNames = kGenericEQGraphicNames});
 }
 
 AM_ViewControl* AM_View_GenericEQ::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -78,8 +78,12 @@ AM_View_SplineEQ::AM_View_SplineEQ(AM_ViewControlHost* host, const AM_Rect& boun
         band.index = i;
     }
     placePlot();
-    setup(0, kNumPorts, portDescriptions.data(), 0, nullptr, kNumColours, kSplineEQColourNames, 1,
-          kSplineEQGraphicNames, false);
+    setup({.numPorts = kNumPorts,
+           .ports = portDescriptions.data(),
+           .numColours = kNumColours,
+           .colourNames = kSplineEQColourNames,
+           .numGraphics = 1,
+           .graphicNames = kSplineEQGraphicNames});
 }
 
 AM_ViewControl* AM_View_SplineEQ::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -46,9 +46,13 @@ std::size_t multiStageBlockBytes(const ParamInfo* info, std::size_t limit) {
 AM_View_MultiStage::AM_View_MultiStage(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("MultiStage");
-    setup(0, kNumPorts, kMultiStagePorts, 0, nullptr, static_cast<int32_t>(std::size(kMultiStageColourNames)),
-          kMultiStageColourNames, static_cast<int32_t>(std::size(kMultiStageGraphicNames)),
-          kMultiStageGraphicNames, true);
+    setup({.numPorts = kNumPorts,
+           .ports = kMultiStagePorts,
+           .numColours = static_cast<int32_t>(std::size(kMultiStageColourNames)),
+           .colourNames = kMultiStageColourNames,
+           .numGraphics = static_cast<int32_t>(std::size(kMultiStageGraphicNames)),
+           .graphicNames = kMultiStageGraphicNames,
+           .timerEnabled = true});
     envelopes.fill(AM_Mseg::makeDefault());
     readSettings();
     // The editor starts with tool 1 whatever the default record's settings word says.

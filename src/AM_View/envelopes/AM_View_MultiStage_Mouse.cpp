@@ -220,6 +220,8 @@ void AM_View_MultiStage::dragTo(AM_Point point, bool notify) {
     default:
         return;
     }
+    // Bit for bit: at worst a difference in padding sends the same envelope once more.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (notify && std::memcmp(&before, &current(), sizeof before) != 0) sendCurrent();
 }
 

@@ -51,9 +51,14 @@ bool validStep(int32_t step) {
 AM_View_SegmentEnvelope::AM_View_SegmentEnvelope(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds), record(AM_SegmentShape::makeDefault()), paths(kSteps) {
     setNumberedName("SegmentEnvelope");
-    setup(0, 1, kSegmentEnvelopePorts, 3, kSegmentEnvelopeListeners,
-          static_cast<int32_t>(std::size(kSegmentEnvelopeColourNames)), kSegmentEnvelopeColourNames, 1,
-          kSegmentEnvelopeGraphicNames, false);
+    setup({.numPorts = 1,
+           .ports = kSegmentEnvelopePorts,
+           .numListenerPorts = 3,
+           .listenerPorts = kSegmentEnvelopeListeners,
+           .numColours = static_cast<int32_t>(std::size(kSegmentEnvelopeColourNames)),
+           .colourNames = kSegmentEnvelopeColourNames,
+           .numGraphics = 1,
+           .graphicNames = kSegmentEnvelopeGraphicNames});
     applyUsageProfile();
 }
 

@@ -62,9 +62,13 @@ int32_t dataGraphReload() {
 AM_View_DataGraph::AM_View_DataGraph(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds), points(AM_GraphRecords::kMaxPoints) {
     setNumberedName(getTypeName());
-    setup(0, static_cast<int32_t>(std::size(kDataGraphPorts)), kDataGraphPorts, 0, nullptr,
-          static_cast<int32_t>(std::size(kDataGraphColours)), kDataGraphColours,
-          static_cast<int32_t>(std::size(kDataGraphGraphics)), kDataGraphGraphics, true);
+    setup({.numPorts = static_cast<int32_t>(std::size(kDataGraphPorts)),
+           .ports = kDataGraphPorts,
+           .numColours = static_cast<int32_t>(std::size(kDataGraphColours)),
+           .colourNames = kDataGraphColours,
+           .numGraphics = static_cast<int32_t>(std::size(kDataGraphGraphics)),
+           .graphicNames = kDataGraphGraphics,
+           .timerEnabled = true});
     rebuildLevelTable();
 }
 

@@ -73,9 +73,13 @@ double multiGraphPosition(double v, double lo, double hi, bool logarithmic) {
 AM_View_MultiDataGraph::AM_View_MultiDataGraph(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName(getTypeName());
-    setup(0, static_cast<int32_t>(std::size(kMultiGraphPorts)), kMultiGraphPorts, 0, nullptr,
-          static_cast<int32_t>(std::size(kMultiGraphColours)), kMultiGraphColours,
-          static_cast<int32_t>(std::size(kMultiGraphGraphics)), kMultiGraphGraphics, true);
+    setup({.numPorts = static_cast<int32_t>(std::size(kMultiGraphPorts)),
+           .ports = kMultiGraphPorts,
+           .numColours = static_cast<int32_t>(std::size(kMultiGraphColours)),
+           .colourNames = kMultiGraphColours,
+           .numGraphics = static_cast<int32_t>(std::size(kMultiGraphGraphics)),
+           .graphicNames = kMultiGraphGraphics,
+           .timerEnabled = true});
     mapped.reserve(AM_GraphRecords::kMaxPoints + 1);
 }
 

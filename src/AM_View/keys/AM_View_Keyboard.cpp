@@ -35,8 +35,13 @@ constexpr int32_t kLastNote = AM_View_KeyControl::kFirstNote + AM_View_Keyboard:
 AM_View_Keyboard::AM_View_Keyboard(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_KeyControl(host, bounds) {
     setNumberedName("Keyboard");
-    setup(0, kNumCommonPorts, kKeyboardPorts, 0, nullptr, kNumColours, kKeyboardColourNames, kNumGraphics,
-          kGraphicNames, true);
+    setup({.numPorts = kNumCommonPorts,
+           .ports = kKeyboardPorts,
+           .numColours = kNumColours,
+           .colourNames = kKeyboardColourNames,
+           .numGraphics = kNumGraphics,
+           .graphicNames = kGraphicNames,
+           .timerEnabled = true});
     layOut();
 }
 

@@ -85,8 +85,13 @@ AM_View_KeyboardV2::AM_View_KeyboardV2(AM_ViewControlHost* host, const AM_Rect& 
     : AM_View_KeyControl(host, bounds) {
     setNumberedName("KeyboardV2");
     allKeys.fill(0xFF);
-    setup(0, kNumCommonPorts + 1, kKeyboardV2Ports, 0, nullptr, kNumColours, kKeyboardV2ColourNames,
-          kNumGraphics, kGraphicNames, true);
+    setup({.numPorts = kNumCommonPorts + 1,
+           .ports = kKeyboardV2Ports,
+           .numColours = kNumColours,
+           .colourNames = kKeyboardV2ColourNames,
+           .numGraphics = kNumGraphics,
+           .graphicNames = kGraphicNames,
+           .timerEnabled = true});
     updateGeometry();
 }
 

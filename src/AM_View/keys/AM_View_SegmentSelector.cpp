@@ -45,8 +45,15 @@ bool selectorContains(const AM_Rect& r, AM_Point p) {
 AM_View_SegmentSelector::AM_View_SegmentSelector(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("SegmentSelector");
-    setup(0, 2 * kRows, kSelectorPorts, kRows, kSelectorListeners, kNumColours, kSelectorColourNames,
-          kNumGraphics, kSelectorGraphicNames, true);
+    setup({.numPorts = 2 * kRows,
+           .ports = kSelectorPorts,
+           .numListenerPorts = kRows,
+           .listenerPorts = kSelectorListeners,
+           .numColours = kNumColours,
+           .colourNames = kSelectorColourNames,
+           .numGraphics = kNumGraphics,
+           .graphicNames = kSelectorGraphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_SegmentSelector::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -49,9 +49,9 @@ public:
     std::vector<Result> takeResults();
 
 private:
-    // [loader thread]
+    // [worker thread]
     void run(int32_t startDelayMs);
-    // Waits `ms` unless stopped first; false when stopped. [loader thread]
+    // Waits `ms` unless stopped first; false when stopped. [worker thread]
     bool pause(int32_t ms);
 
     std::atomic<bool> running{false};

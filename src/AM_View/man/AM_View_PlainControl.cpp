@@ -8,7 +8,7 @@
 AM_View_PlainControl::AM_View_PlainControl(AM_ViewControlHost* host, const AM_Rect& bounds, const char* type,
                                            bool isContainer)
     : AM_ViewControl(host, bounds), typeName(type) {
-    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    setup({});
     setContainer(isContainer);
 }
 

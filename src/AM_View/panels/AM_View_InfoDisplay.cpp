@@ -56,8 +56,14 @@ const AM_ViewControl* findLiveControl(const AM_ViewControl* node, const void* wa
 AM_View_InfoDisplay::AM_View_InfoDisplay(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds), clock(&steadySeconds) {
     setNumberedName("InfoDisplay");
-    setup(kGuiDisplayBit, 4, kInfoDisplayPorts, 0, nullptr, 3, kInfoDisplayColours, 1, kInfoDisplayGraphics,
-          true);
+    setup({.guiFlags = kGuiDisplayBit,
+           .numPorts = 4,
+           .ports = kInfoDisplayPorts,
+           .numColours = 3,
+           .colourNames = kInfoDisplayColours,
+           .numGraphics = 1,
+           .graphicNames = kInfoDisplayGraphics,
+           .timerEnabled = true});
     AM_View_Interface* link = host != nullptr ? host->getViewInterface() : nullptr;
     const ProcessDescription* description = link != nullptr ? link->getProcessDescription() : nullptr;
     if (description != nullptr) {

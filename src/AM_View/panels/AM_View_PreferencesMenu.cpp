@@ -59,9 +59,10 @@ bool splitAt(const std::string& text, const char* delimiter, std::string& left, 
 AM_View_PreferencesMenu::AM_View_PreferencesMenu(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("PreferencesMenu");
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kPreferencesMenuColours)),
-          kPreferencesMenuColours, static_cast<int32_t>(std::size(kPreferencesMenuGraphics)),
-          kPreferencesMenuGraphics, false);
+    setup({.numColours = static_cast<int32_t>(std::size(kPreferencesMenuColours)),
+           .colourNames = kPreferencesMenuColours,
+           .numGraphics = static_cast<int32_t>(std::size(kPreferencesMenuGraphics)),
+           .graphicNames = kPreferencesMenuGraphics});
 }
 
 AM_View_PreferencesMenu::~AM_View_PreferencesMenu() = default;

@@ -35,8 +35,12 @@ float splineWaveDistance(AM_Point a, AM_Point b) {
 AM_SplineWaveEditor::AM_SplineWaveEditor(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("SplineWave");
-    setup(0, 2, kSplineWavePorts, 0, nullptr, static_cast<int32_t>(std::size(kSplineWaveColourNames)),
-          kSplineWaveColourNames, 1, kSplineWaveGraphicNames, false);
+    setup({.numPorts = 2,
+           .ports = kSplineWavePorts,
+           .numColours = static_cast<int32_t>(std::size(kSplineWaveColourNames)),
+           .colourNames = kSplineWaveColourNames,
+           .numGraphics = 1,
+           .graphicNames = kSplineWaveGraphicNames});
     SplineSegment hump;
     hump.setBezier({{{0, 0}, {0, 1}, {0, 1}, {1, 0}}});
     hump.flags = SplineSegment::kFree;

@@ -72,8 +72,12 @@ int32_t unoToolOfCode(int32_t id) {
 AM_UnorderedSplineEditor::AM_UnorderedSplineEditor(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("SplineWave");
-    setup(0, 2, kUnoSplinePorts, 0, nullptr, static_cast<int32_t>(std::size(kUnoSplineColourNames)),
-          kUnoSplineColourNames, 1, kUnoSplineGraphicNames, false);
+    setup({.numPorts = 2,
+           .ports = kUnoSplinePorts,
+           .numColours = static_cast<int32_t>(std::size(kUnoSplineColourNames)),
+           .colourNames = kUnoSplineColourNames,
+           .numGraphics = 1,
+           .graphicNames = kUnoSplineGraphicNames});
     logSplineSolverSelfCheck({{{0, 0}, {0, 1}, {0, 1}, {1, 0}}}, 666);
     for (const vec2 at : {vec2{0, 0}, vec2{0.5f, 1}, vec2{1, 0}}) {
         SplinePoint p;

@@ -42,8 +42,13 @@ AM_View_FaderBox::AM_View_FaderBox(AM_ViewControlHost* host, const AM_Rect& boun
     setNumberedName("FaderBox16");
     minValues.fill(0);
     maxValues.fill(1);
-    setup(0, 1 + kFaderCount, kFaderBoxPorts, 0, nullptr, 4, kFaderBoxColourNames, 3, kFaderBoxGraphicNames,
-          true);
+    setup({.numPorts = 1 + kFaderCount,
+           .ports = kFaderBoxPorts,
+           .numColours = 4,
+           .colourNames = kFaderBoxColourNames,
+           .numGraphics = 3,
+           .graphicNames = kFaderBoxGraphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_FaderBox::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -44,7 +44,13 @@ int32_t truncatedIndex(float position) {
 AM_View_GenericStep::AM_View_GenericStep(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("GenericStep");
-    setup(0, 6, kGenericStepPorts, 0, nullptr, 8, kGenericStepColourNames, 1, kGenericStepGraphicNames, true);
+    setup({.numPorts = 6,
+           .ports = kGenericStepPorts,
+           .numColours = 8,
+           .colourNames = kGenericStepColourNames,
+           .numGraphics = 1,
+           .graphicNames = kGenericStepGraphicNames,
+           .timerEnabled = true});
     for (float& step : row.steps)
         step = fastRandomFloat(-1.0f, 1.0f);
     setAltTool(AM_StepRow::Tool::erase);

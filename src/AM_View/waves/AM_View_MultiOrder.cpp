@@ -78,9 +78,13 @@ template <class Row> void multiOrderMove(Row& row, int32_t from, int32_t to) {
 AM_View_MultiOrder::AM_View_MultiOrder(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("MultiOrder");
-    setup(0, static_cast<int32_t>(std::size(kMultiOrderPorts)), kMultiOrderPorts, 0, nullptr,
-          static_cast<int32_t>(std::size(kMultiOrderColourNames)), kMultiOrderColourNames,
-          static_cast<int32_t>(std::size(kMultiOrderGraphicNames)), kMultiOrderGraphicNames, true);
+    setup({.numPorts = static_cast<int32_t>(std::size(kMultiOrderPorts)),
+           .ports = kMultiOrderPorts,
+           .numColours = static_cast<int32_t>(std::size(kMultiOrderColourNames)),
+           .colourNames = kMultiOrderColourNames,
+           .numGraphics = static_cast<int32_t>(std::size(kMultiOrderGraphicNames)),
+           .graphicNames = kMultiOrderGraphicNames,
+           .timerEnabled = true});
     for (auto& values : preview)
         values.fill(0.5f);
     itemRect.fill(getBounds());

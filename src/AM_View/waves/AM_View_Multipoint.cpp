@@ -46,9 +46,12 @@ AM_View_Multipoint::AM_View_Multipoint(AM_ViewControlHost* host, const AM_Rect& 
     : AM_ViewControl(host, bounds), curve(AM_MultiPoint::makeDefaultCurve()),
       waves(AM_MultiPoint::makeDefaultWaves()) {
     setNumberedName("MultiPoint");
-    setup(0, static_cast<int32_t>(std::size(kMultipointPorts)), kMultipointPorts, 0, nullptr,
-          static_cast<int32_t>(std::size(kMultipointColourNames)), kMultipointColourNames,
-          static_cast<int32_t>(std::size(kMultipointGraphicNames)), kMultipointGraphicNames, false);
+    setup({.numPorts = static_cast<int32_t>(std::size(kMultipointPorts)),
+           .ports = kMultipointPorts,
+           .numColours = static_cast<int32_t>(std::size(kMultipointColourNames)),
+           .colourNames = kMultipointColourNames,
+           .numGraphics = static_cast<int32_t>(std::size(kMultipointGraphicNames)),
+           .graphicNames = kMultipointGraphicNames});
 }
 
 AM_View_Multipoint::~AM_View_Multipoint() {

@@ -69,8 +69,13 @@ AM_View_MetaRange::AM_View_MetaRange(AM_ViewControlHost* host, const AM_Rect& bo
         port.numParamTypes = 1;
         port.paramTypes = i == kPortTarget ? kMetaRangeTargetTypes : kMetaRangeOffsetTypes;
     }
-    setup(0, kNumPorts, portDescriptions, 0, nullptr, 4, kMetaRangeColourNames, 5, kMetaRangeGraphicNames,
-          true);
+    setup({.numPorts = kNumPorts,
+           .ports = portDescriptions,
+           .numColours = 4,
+           .colourNames = kMetaRangeColourNames,
+           .numGraphics = 5,
+           .graphicNames = kMetaRangeGraphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_MetaRange::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -73,7 +73,13 @@ AM_View_MetaXY::AM_View_MetaXY(AM_ViewControlHost* host, const AM_Rect& bounds)
     }
     portMin.fill(-100);
     portMax.fill(100);
-    setup(0, kNumPorts, portDescriptions, 0, nullptr, 1, kMetaXYColourNames, 7, kMetaXYGraphicNames, true);
+    setup({.numPorts = kNumPorts,
+           .ports = portDescriptions,
+           .numColours = 1,
+           .colourNames = kMetaXYColourNames,
+           .numGraphics = 7,
+           .graphicNames = kMetaXYGraphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_MetaXY::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -80,8 +80,13 @@ AM_View_MultiXY::AM_View_MultiXY(AM_ViewControlHost* host, const AM_Rect& bounds
     describe(kCommandPort, kMultiXYComplexTypes, "Command");
     graphicNames[kMultiXYBackgroundGraphic] = AM_Name32("Background");
     graphicNames[kMultiXYFocusedGraphic] = AM_Name32("Background Focused");
-    setup(0, kNumPorts, portDescriptions, 0, nullptr, kPointCount, colourNames, kPointCount + 2, graphicNames,
-          true);
+    setup({.numPorts = kNumPorts,
+           .ports = portDescriptions,
+           .numColours = kPointCount,
+           .colourNames = colourNames,
+           .numGraphics = kPointCount + 2,
+           .graphicNames = graphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_MultiXY::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

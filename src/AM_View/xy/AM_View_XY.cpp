@@ -43,7 +43,12 @@ AM_View_XY::AM_View_XY(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_Vie
         port.numParamTypes = 2;
         port.paramTypes = kXYPortTypes;
     }
-    setup(0, kNumPorts, portDescriptions, 0, nullptr, 3, kXYColourNames, 2, kXYGraphicNames, false);
+    setup({.numPorts = kNumPorts,
+           .ports = portDescriptions,
+           .numColours = 3,
+           .colourNames = kXYColourNames,
+           .numGraphics = 2,
+           .graphicNames = kXYGraphicNames});
 }
 
 AM_ViewControl* AM_View_XY::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

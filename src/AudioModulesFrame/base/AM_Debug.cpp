@@ -95,7 +95,7 @@ public:
         return true;
     }
 
-    // Copies the oldest line into `text`; false when the ring is empty. [the flushing thread only]
+    // Copies the oldest line into `text`; false when the ring is empty. [worker thread]
     bool pop(char (&text)[kLineSize]) noexcept {
         Cell& cell = cells[dequeuePosition % kLines];
         const std::size_t sequence = cell.sequence.load(std::memory_order_acquire) + dequeuePosition % kLines;

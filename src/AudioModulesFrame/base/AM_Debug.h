@@ -58,7 +58,7 @@ private:
 
 // Writes the messages render threads left in the buffer, oldest first, then one "Warning:" line with the
 // number dropped since the last flush. Does nothing inside a RenderLogScope or while another thread
-// flushes. [idle thread, any thread but the audio thread]
+// flushes. [not the audio thread]
 void flushDeferredLog() noexcept;
 
 // Starts the per-process message count again, so that the next 100001 messages are written. A test

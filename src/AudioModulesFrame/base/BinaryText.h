@@ -16,7 +16,7 @@ std::size_t binaryTextMaxLength(std::int32_t n);
 
 // Writes the `n` bytes at `data` as text into `out`, which must hold `binaryTextMaxLength(n)` characters,
 // and returns the number of characters written (no terminating zero). `n` must lie between 0 and the count
-// whose text length still fits an int32. [any thread but the audio thread: allocates working tables]
+// whose text length still fits an int32. [not the audio thread] Allocates working tables.
 std::int32_t encodeBinaryText(char* out, const std::uint8_t* data, std::int32_t n);
 
 // Reads the zero-terminated `text` into at most `capacity` bytes at `out`; a null `out` only checks the text.

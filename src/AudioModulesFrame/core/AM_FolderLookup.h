@@ -10,7 +10,7 @@
 // engine's preference and MIDI files need them. The data-folder lookup lives in the files layer above the
 // framework, so the product installs it here once, before its first instance engages; the framework only
 // calls it. Without an installed lookup every folder is missing, which the callers log and survive.
-// [any thread; install once before use]
+// [any thread] Install once before use.
 namespace AM_FolderLookup {
 
 // Folder types the framework asks for (the data-folder lookup's numbering).
@@ -23,7 +23,8 @@ constexpr int32_t kMidiPrograms = 24;
 // folder or nothing.
 using Finder = std::optional<std::filesystem::path> (*)(int32_t type, int32_t domain,
                                                         const ProcessDescription* description, int32_t mode);
-// Asks the user where the data folder is; true when a new one was stored. [a thread that may show dialogs]
+// Asks the user where the data folder is; true when a new one was stored. [not the audio thread] May show
+// dialogs.
 using DataFolderAsker = bool (*)(const ProcessDescription& description);
 
 void install(Finder finder, DataFolderAsker asker);

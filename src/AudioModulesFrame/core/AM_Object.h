@@ -30,7 +30,7 @@ constexpr int32_t kMessageReportTo = 33;   // answer the sender with the message
 // Base of every framework object: a flags word that is also its message mask, and the object host it is
 // registered with. Objects talk through numbered messages (number, one integer, one pointer) that their
 // host broadcasts. Objects are not copyable: the host keeps their addresses.
-// [the thread that builds the instance] Nothing here is locked.
+// [one thread] The one that builds the instance: nothing here is locked.
 class AM_Object {
 public:
     AM_Object() = default;

@@ -213,8 +213,8 @@ void storeHostBlock(RenderContext& ctx, const HostBlock& block);
 // Stores a sample rate given in single precision, as the VST 2.4 adapter does: the rate, its single- and
 // double-precision inverses and the truncated rate. A rate that is not a positive finite number is refused
 // with a logged error and changes nothing. Returns whether it was stored. `sampleRate` is written as one
-// atomic word, as the idle timer reads it while the adapter sets up (sampleRateForIdle). [the adapter's
-// set-up thread]
+// atomic word, as the idle timer reads it while the adapter sets up (sampleRateForIdle).
+// [set-up thread]
 bool storeSampleRateSingle(RenderContext& ctx, float rate);
 
 // Stores a sample rate given in double precision, as the VST3 and AAX adapters do: also sets

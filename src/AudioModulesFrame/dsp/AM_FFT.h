@@ -8,9 +8,9 @@
 // The FFT front end the engine carries: real-FFT plans (KISS FFT) for the sizes 256 to 16384, forward and
 // inverse, and two scratch buffers of 2048 floats. Slots 0 to 6 hold the sizes 256 << slot; slot 7 holds
 // 2048 again. Construction allocates the scratch buffers; a plan is allocated when it is first asked for
-// (nothing uses them on the audio path, so an engine that never asks pays nothing) [any thread, not the
-// audio thread]. A plan may be run on any one thread at a time with kiss_fftr (forward: kSize reals in,
-// kSize / 2 + 1 bins out) and kiss_fftri (inverse, unscaled: a round trip multiplies by the size).
+// (nothing uses them on the audio path, so an engine that never asks pays nothing)
+// [not the audio thread]. A plan may be run on any one thread at a time with kiss_fftr (forward: kSize reals
+// in, kSize / 2 + 1 bins out) and kiss_fftri (inverse, unscaled: a round trip multiplies by the size).
 class AM_FFT {
 public:
     static constexpr int kPlanSlots = 8;

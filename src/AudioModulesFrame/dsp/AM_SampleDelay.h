@@ -9,9 +9,9 @@
 // vectors. The active length only changes the index mask, never the buffer, so the ring can follow a
 // changing delay length on the audio thread without allocating.
 //
-// Construction, destruction and allocateZeroed allocate and free through the tracked allocator [GUI or
-// set-up thread]; everything else is [audio thread] safe: no allocation, no locks. Not shared between
-// threads.
+// Construction, destruction and allocateZeroed allocate and free through the tracked allocator
+// [not the audio thread] The GUI or the set-up thread.; everything else is [audio thread] safe: no
+// allocation, no locks. Not shared between threads.
 template <class T> class AM_SampleDelay {
 public:
     // `capacity` elements, a power of two, all zero and all resident (see allocateZeroed); length =

@@ -177,7 +177,7 @@ public:
     // assignment change (191, callback opcode 8 whenever a callback is set).
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
 
-    // ---- Construction, engage and shutdown [the creating thread]
+    // ---- Construction, engage and shutdown [set-up thread]
 
     // Builds the instance (see the class comment); call once, after the host name and plug-in interface
     // are set. Then set the sample rate and call reset before the first render.
@@ -254,7 +254,7 @@ public:
     // false when the instance has no such preference.
     bool getIntPreference(const char* key, int32_t* value) override;
 
-    // ---- Parameter values, texts and look-ups [any thread for values; look-ups after engage]
+    // ---- Parameter values, texts and look-ups [any thread] for values; look-ups after engage
 
     // setParameterValue with the parameter's plain value of normalised `x` (ParamInfo::toPlain: clamped to
     // [0, 1], not a number counts as 0).
@@ -262,8 +262,8 @@ public:
     // The text of the current value: a stepped parameter with a value list shows the list's text ("n/a"
     // outside the list), every other parameter the generic formatter's text ("0.50", "3", a referenced
     // parameter's "Module: Name"). "n/a" before engage and for unknown indices. The text stays valid until
-    // the calling thread asks again. [any thread but the audio thread: a thread's first call may allocate
-    // the thread's text buffer]
+    // the calling thread asks again.
+    // [not the audio thread] A thread's first call may allocate the thread's text buffer.
     virtual const char* getParameterValueString(int32_t index, bool published);
     // The data of a complex parameter (its cell, or what the module computes); null for other kinds.
     virtual void* getParameterValueComplex(int32_t index);
@@ -283,8 +283,9 @@ public:
     virtual void setStateHandler(AM_ParameterInterface* handler);
 
     // ---- State: the instance as the state handler's preset text, which the host adapters carry as an
-    // opaque chunk, preset files and the MIDI program list. [the host's state thread or the GUI thread,
-    // never the audio thread; these calls are serialised among themselves, and never wait for the render]
+    // opaque chunk, preset files and the MIDI program list. [not the audio thread]: the host's state thread
+    // or the GUI thread; these calls are serialised among themselves, and never wait for the render.
+
     // The state text; it belongs to the state handler and stays valid until its next call. Asked while a
     // block renders it logs "ALERT getStateInfo INTERRUPTS RENDER" and goes on.
     virtual const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine);
@@ -331,14 +332,14 @@ public:
     // Switches to program `program` of the current MIDI bank (bank 0 before any bank select) from the
     // program list, without reading files: mutes, applies the program's binary state and fades in. Copies
     // the program's name (at most 63 characters and the zero) to `outName` when given. False when the list
-    // holds no such program. [the audio thread (program change) or the host's parameter thread]
+    // holds no such program. [any thread] The audio thread (program change) or the host's parameter thread.
     bool setMidiProgram(int32_t program, char* outName);
     // Copies the name of program `program` of the current MIDI bank (as setMidiProgram would load it, at
     // most size - 1 characters) to `buffer`. False, and nothing written, when the list holds no such
-    // program. [any thread: neither locks nor frees]
+    // program. [any thread] Neither locks nor frees.
     bool getMidiProgramName(int32_t program, char* buffer, int32_t size);
     // The file and NKS readers above the framework, which loadPreset and createMidiPrograms use; the
-    // product installs them. [any thread; set before instances load presets]
+    // product installs them. [any thread] Set before instances load presets.
     static void setPresetFiles(const AM_IPresetFiles* files);
     // The installed readers; null before the product installed them. [any thread]
     static const AM_IPresetFiles* getPresetFiles();
@@ -368,7 +369,7 @@ public:
     virtual void setParameterDefault(AM_AudioObject* module, const char* parameterName, float value);
     virtual void setParameterMaximum(const char* moduleName, const char* parameterName, float value);
 
-    // ---- MIDI [any thread unless noted]
+    // ---- MIDI [any thread] unless noted
 
     // Parses one raw MIDI message with its frame offset in the next block; returns the bytes it used (0 for
     // a message without status byte or a system message).
@@ -377,6 +378,8 @@ public:
     virtual void handleMidiControlChange(int32_t channel, int32_t controller, int32_t value, int32_t offset);
     // Where parsed events enter: notes, controllers, pitch bend, aftertouch, sustain and Control A/B are
     // queued for the render (when an object takes MIDI); a parameter change (type 7) is set at once.
+    // [any thread]: the engine is where events enter the chain, and its queue takes any thread; the links
+    // the render dispatches to run on the audio thread.
     void handleEvent(int32_t type, int32_t id, float field1, float field2, int32_t offset) override;
     virtual int32_t getPage();
     // Sets the "PAGE" parameter and tells the host (callbacks 1 and 0) when the page changes.
@@ -396,7 +399,7 @@ public:
     // engine can sustain its output for ever. The base engine has no tail. [any thread]
     virtual double getTailSeconds();
 
-    // Stores the adapter's callback and its user data. [the creating thread, once, before or after engage]
+    // Stores the adapter's callback and its user data. [set-up thread] Once, before or after engage.
     // The idle timer may tick meanwhile: the pair is handed over in order, so that a thread that sees the
     // callback sees its user data too.
     virtual void setHostCallback(AM_HostCallback callback, void* userData);
@@ -410,8 +413,8 @@ public:
     int32_t setOption(int32_t type, int32_t value) override;
     int32_t getOption(int32_t type) override;
     // The latency the modules add; the reported latency adds 16 frames while the base-latency option is on.
-    // A change of the reported latency raises `latencyChanged`. Returns the reported latency. [any thread:
-    // the idle timer and the render both call it]
+    // A change of the reported latency raises `latencyChanged`. Returns the reported latency.
+    // [any thread] The idle timer and the render both call it.
     virtual int32_t setLatency(int32_t frames);
     // Reports a pending latency change to the host (callback 3) when the report mode allows any report.
     virtual void notifyLatencyChange();
@@ -425,14 +428,14 @@ public:
     // Makes the value named `value` the current one of the product's audio preference `key` (shared by all
     // instances of the product) and sets the engine option the preference drives ("BaseLatencyBuffer16":
     // the base latency, "SmoothMidiCtrls": the smoothing). An unknown key or value is logged and changes
-    // nothing. [any thread; allocates nothing, so the render may switch the base latency on]
+    // nothing. [any thread] Allocates nothing, so the render may switch the base latency on.
     virtual void setPreference(const char* key, const char* value);
     // The current value of the product's audio preference `key`; null without one.
     AudioPrefEnum* getPreference(const char* key);
     // The product's audio preferences (shared by its instances); null before engage and for a plain engine.
     AM_PreferencesAudio* getAudioPreferences() const { return audioPreferences; }
     // Writes the MIDI-assign file and the MIDI bank cache and tells the editor that the assignments
-    // changed. [not the audio thread: the render's learning leaves this to the next idle tick]
+    // changed. [not the audio thread] The render's learning leaves this to the next idle tick.
     virtual void writeMidiFiles();
     // Sends an InterCom message; without an InterCom object it is logged and dropped.
     virtual void messageToInterCom(const char* addressees, const char* message, const char* data);
@@ -492,8 +495,8 @@ public:
     int32_t resetCount = 0;
     // The render and the state loads only signal each other through these, and log what they collide
     // with; neither waits for the other.
-    std::atomic<bool> rendering{false};   // a block renders [set by the audio thread]
-    std::atomic<int32_t> loadingState{0}; // state loads running [set by the state threads]
+    std::atomic<bool> rendering{false};   // a block renders [audio thread]
+    std::atomic<int32_t> loadingState{0}; // state loads running [not the audio thread]
     uint8_t fadeRequest = 1;
     uint8_t hostBypass = 0;          // set by an adapter whose host bypasses and the product has no bypass
     void* bypassParameter = nullptr; // the product's bypass parameter cell, when it has one

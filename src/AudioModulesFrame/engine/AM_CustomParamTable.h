@@ -18,7 +18,7 @@ class AM_AudioMan;
 // leaves free take the remaining parameters in their default order, so the table is always complete.
 //
 // Built once per product by the first instance and shared by the later ones; read only afterwards.
-// [the engaging thread builds it; any thread reads it]
+// Built on the [set-up thread]; read on [any thread].
 class CustomParamTable : public AM_IPublishedParamTable {
 public:
     static constexpr std::size_t kNameSize = 24;

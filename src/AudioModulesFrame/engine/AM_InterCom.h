@@ -68,7 +68,7 @@ public:
         bool previous;
     };
 
-    // The ring comes from the tracked allocator. [engaging thread]
+    // The ring comes from the tracked allocator. [set-up thread]
     explicit AM_InterComObject(AM_AudioMan& owner);
     ~AM_InterComObject() override;
 
@@ -80,7 +80,7 @@ public:
     // The "MSGqd" cell; null for every other parameter.
     void* getParameterPointer(int32_t local) override;
     // "iMSGt": takes the next waiting message and returns a copy of it, valid until the next poll of this
-    // object; null when none waits or for any other parameter. [the editor's thread]
+    // object; null when none waits or for any other parameter. [GUI thread]
     void* getParameterData(int32_t local) override;
     // "iMSG": delivers the message text at once; other parameters are ignored.
     void setParameterComplex(int32_t local, const void* data, int32_t length) override;
@@ -126,7 +126,7 @@ private:
 
 // The editor's side of InterCom, through the engine's parameter interface (the editor bridge uses these):
 // takes every waiting message for the editor and hands its parts to `receive`; returns how many.
-// [the editor's thread]
+// [GUI thread]
 int32_t pollInterComMessages(AM_AudioMan& engine,
                              const std::function<void(const AM_InterComParts&)>& receive);
 // The two parameters the editor polls: whether a message waits, and the waiting message's text. An editor
@@ -142,5 +142,5 @@ AM_InterComPoll findInterComPoll(AM_AudioMan& engine);
 int32_t pollInterComMessages(AM_AudioMan& engine, const AM_InterComPoll& poll,
                              const std::function<void(const AM_InterComParts&)>& receive);
 // Writes a message into "iMSG", which delivers it at once; addressees and message name are cut to 31
-// characters. [the editor's thread]
+// characters. [GUI thread]
 void sendInterComMessage(AM_AudioMan& engine, const char* addressees, const char* message, const char* data);

@@ -24,8 +24,8 @@ public:
         int32_t count = 0;
     };
 
-    // Replaces the waiting targets with `index` alone; a negative index only withdraws them. [not the audio
-    // thread: changes are serialised by a lock]
+    // Replaces the waiting targets with `index` alone; a negative index only withdraws them.
+    // [not the audio thread] Changes are serialised by a lock.
     void start(int32_t index);
     // Adds `index` to the waiting targets (up to 8), or starts a new set with it when the last one was
     // already learned. A negative index is ignored. [not the audio thread]
@@ -37,8 +37,9 @@ public:
     // Whether targets wait; a hint for the taking side, which takes them with take. [any thread]
     bool anyWaiting() const { return (handover.load(std::memory_order_relaxed) & kWaiting) != 0; }
     // Takes the waiting targets, which stay valid until the next take; null when none wait. Never blocks or
-    // allocates. [the thread that delivers the MIDI, one at a time: the engine takes them under the
-    // assignment map's lock]
+    // allocates.
+    // [any thread] The thread that delivers the MIDI, one at a time: the engine takes them under the
+    // assignment map's lock.
     const Set* take();
 
 private:

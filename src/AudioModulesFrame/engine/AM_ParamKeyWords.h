@@ -18,7 +18,7 @@ struct ParamInfo;
 //   Module.Parameter@[i]      any parameter of a module by its position, 0-based (Module@[m] as well)
 //   Global.numModules, Global.numParameters, Global.Parameter@[i] (the whole table, 0-based)
 // Properties: "type", "id", "min", "max", "moduleID", "modSource"; without one a path means the value.
-// Writes go through the parameter manager as every other change does. [preset-reading thread]
+// Writes go through the parameter manager as every other change does. [not the audio thread]
 class ParamKeyWords : public KeyWordMan {
 public:
     static constexpr int kMaxComponents = 8;

@@ -37,7 +37,7 @@ using AM_MidiProgramList = std::vector<AM_MidiProgram>;
 class AM_MidiProgramShelf {
 public:
     // A reader's look at the current list; null when none was published. Keep it only for the few steps of
-    // one program change. [any thread, the audio thread included: neither locks nor frees]
+    // one program change. [any thread] The audio thread included: neither locks nor frees.
     class Reader {
     public:
         explicit Reader(const AM_MidiProgramShelf& shelf);
@@ -57,9 +57,9 @@ public:
     AM_MidiProgramShelf& operator=(const AM_MidiProgramShelf&) = delete;
 
     // Makes `list` the current list; the one it replaces is freed as soon as no reader is inside.
-    // [any thread but the audio thread]
+    // [not the audio thread]
     void publish(std::unique_ptr<const AM_MidiProgramList> list);
-    // Drops the current list (publishes none). [any thread but the audio thread]
+    // Drops the current list (publishes none). [not the audio thread]
     void clear() { publish(nullptr); }
     // Lists replaced but not freed yet, because a reader was inside when it was last tried.
     std::size_t retiredCount();
@@ -75,7 +75,7 @@ private:
 
 // What the engine needs of the file readers above the framework to load preset files and to find the
 // program files; the product installs an implementation (AM_AudioMan::setPresetFiles). Every function
-// reads the disk. [any thread but the audio thread]
+// reads the disk. [not the audio thread]
 class AM_IPresetFiles {
 public:
     // The whole file. Throws AM_Exception with the reason when it is missing, too large or unreadable.

@@ -82,16 +82,16 @@ public:
     // Reads a preset text as getStateInfo writes it and applies it: mode 0 loads a preset, 1 restores the
     // instance state, 2 loads a module preset into the selected module. At most `length` bytes are read
     // (less when a zero byte comes first); nothing outside them is touched. Faults are logged and their
-    // lines skipped. [GUI thread or the host's state thread, never the audio thread]
+    // lines skipped. [not the audio thread] (the GUI thread or the host's state thread)
     virtual void setStateInfo(const char* text, int32_t length, int32_t mode) = 0;
     // The instance's state as (length, identifier, payload) entries in native byte order, ended by a
     // length of 0: the patch version first, then every saved parameter of the active modules. Lives in
     // the buffer of getStateInfo until the next call of either; `size` receives its byte count.
-    // [GUI thread or the host's state thread, never the audio thread]
+    // [not the audio thread] (the GUI thread or the host's state thread)
     virtual const uint8_t* getBinaryState(int32_t* size) = 0;
     // Applies entries as getBinaryState writes them, reading at most `length` bytes; locked and unknown
     // parameters are left alone, and an entry that runs past `length` ends the list.
-    // [GUI thread or the host's state thread, never the audio thread]
+    // [not the audio thread] (the GUI thread or the host's state thread)
     virtual void setBinaryState(const uint8_t* data, int32_t length) = 0;
 };
 
@@ -232,24 +232,26 @@ public:
     void setParameter(int32_t index, float value, float extra, bool immediate) override;
     void setParameterValueComplex(int32_t index, const char* data, uint32_t length) override;
     // Writes the text twice, counting first, into a buffer sized from what was counted; broadcasts
-    // kMessageWritingState around the work. [GUI thread or the host's state thread, never the audio thread]
+    // kMessageWritingState around the work, on the GUI thread or the host's state thread.
+    // [not the audio thread]
     const char* getStateInfo(int32_t* size, int32_t flag, const char* firstLine) override;
     void setStateInfo(const char* text, int32_t length, int32_t mode) override;
     const uint8_t* getBinaryState(int32_t* size) override;
     void setBinaryState(const uint8_t* data, int32_t length) override;
     // A preset's script block sets parameter `index`: set at once, and counted as named by the preset
     // being read, so that the end of the read never puts it back to its default, whatever its value was
-    // before and wherever the block stands. [preset-reading thread]
+    // before and wherever the block stands. [not the audio thread]
     void setParameterFromScript(int32_t index, float value, float extra);
 
     // --- Debugging aids
     // Lets a preset's "!" lines ("!EDITOR", "!DEBUG_SOME_MIDI_NOTE_CASES", "!PRINT_PUBLIC_PARAMS",
     // "!PRINT_BINARY_STATE" = "YES", "!SMOOTH_MIDI_CTRLS" = "OFF" / "LIGHT" / "SMOOTH") set the engine's
-    // options while it is on; the engine turns it on only around its own default preset. [loading thread]
+    // options while it is on; the engine turns it on only around its own default preset.
+    // [not the audio thread]
     void enableDebugSwitches(bool on) { debugSwitches = on; }
     // Where the state dump of kOptionPrintBinaryState goes: the plug-in's Support folder, which the files
     // layer above this one finds; the product installs the look-up. Without one, or when it finds nothing,
-    // no dump is written. [any thread; set once before instances write states]
+    // no dump is written. [any thread] Set once before instances write states.
     using SupportFolderLookup = std::optional<std::filesystem::path> (*)(const ProcessDescription*);
     static void setSupportFolderLookup(SupportFolderLookup lookup);
 
@@ -280,7 +282,7 @@ public:
     // reset of a complex block), and clears the marks: the one open editor of the instance shows those
     // values at its tick. Setters raise a bit per parameter and a summary flag, both without waiting; a set
     // that races with the call is seen by this call or the next.
-    // [the GUI thread of the instance's editor; setters on any thread]
+    // [GUI thread] of the instance's editor; setters [any thread]
     template <class Visit> void takeChangedParameters(Visit&& visit) {
         if (changedForView == nullptr || !anyChangedForView.exchange(false, std::memory_order_acquire))
             return;
@@ -301,11 +303,11 @@ public:
     // --- Set-up and modulation sources
     // Lays out the state area, copies every parameter description, builds the source tables, the
     // published numbering and the meter list, and sets every value to its default. Takes the context's
-    // patch version as its own. [engaging thread]
+    // patch version as its own. [set-up thread]
     virtual void setupModSources(RenderContext* ctx);
     virtual void setDefaultPresetName();
     // Empties the preset file name ("PFile") without telling anybody: a new instance names no preset file.
-    // [engaging thread]
+    // [set-up thread]
     void clearPresetFileName();
     virtual void clearMetaTargets();
     // Writes the plain value of every meta-targetable parameter whose variable differs from it.
@@ -315,7 +317,7 @@ public:
     // and only re-applies the ranges and the offset). The depths' ranges change at once; once the process
     // function ran, the record itself changes at the start of the next chunk. [any thread]
     virtual void setMetaTarget(int32_t controller, int32_t record, int32_t target);
-    // The record the render reads. [audio thread, or any thread while no render runs]
+    // The record the render reads. [audio thread] Or any thread while no render runs.
     virtual MetaRecord* getMetaTarget(int32_t controller, int32_t record);
     virtual const int32_t* getPublishedToInternalTable();
     // Replaces the published numbering (and display names) with the maker's table.
@@ -451,7 +453,7 @@ private:
     void updateFirstAuthor();
     // Reads `text` in mode 2 with module `module` selected for the time of the read.
     void readModulePreset(int32_t module, const char* text);
-    // Sets the "outDated" meter as one atomic word. [loading thread]
+    // Sets the "outDated" meter as one atomic word. [not the audio thread]
     void storeOutDated(float value);
     bool isPartOfSelection(int32_t moduleIndex);
     void* complexData(const ParamInfo& info);
@@ -570,7 +572,7 @@ private:
     int32_t lastParameterFound = 0;
 
     bool debugSwitches = false;
-    // The innermost read in progress, which hears of its scripts' sets. [preset-reading thread]
+    // The innermost read in progress, which hears of its scripts' sets. [not the audio thread]
     SettingReader* activeReader = nullptr;
 
     // Writes the state text of `size` bytes as a C fragment "<product>.<ID>.state.h" into the Support

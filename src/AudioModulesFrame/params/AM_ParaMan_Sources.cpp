@@ -138,7 +138,7 @@ void AM_ParaMan::setMetaTarget(int32_t controller, int32_t record, int32_t targe
 
 // Points record `slot` at `target` (-1 none): its depths are clamped into the target's span and its offset
 // follows the controller's position; the old target's variable is rewritten without the offset.
-// [audio thread, or the setting thread before the audio thread first ran]
+// [audio thread] Or the setting thread before the audio thread first ran.
 void AM_ParaMan::applyMetaTarget(int32_t slot, int32_t target) {
     MetaRecord& meta = metaRecords[slot];
     if (target >= 0) {

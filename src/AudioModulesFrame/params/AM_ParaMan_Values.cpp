@@ -201,7 +201,7 @@ bool AM_ParaMan::writeValue(int32_t index, const ParamInfo& info, float value) {
 }
 
 // Stores the value and writes the variable at once (XY coordinates excepted); false without a variable.
-// [audio thread, or the setting thread before the audio thread first ran]
+// [audio thread] Or the setting thread before the audio thread first ran.
 bool AM_ParaMan::writeValueNow(int32_t index, const ParamInfo& info, float value) {
     storeValueCell(index, info.snapToStep(value));
     if (destinations[index] == nullptr || info.kind() == ParamKind::XYCoordinate) return false;

@@ -31,15 +31,15 @@ public:
     };
 
     // Places the list on `records` and `running`, each with room for `capacity` ramps; the audio thread has
-    // to take the list over again. [engaging thread, no render running]
+    // to take the list over again. [set-up thread] No render running.
     void place(Ramp* records, int32_t* running, int32_t capacity);
-    // Adds an idle ramp for parameter `parameter`; its slot, or -1 when the list is full. [engaging thread]
+    // Adds an idle ramp for parameter `parameter`; its slot, or -1 when the list is full. [set-up thread]
     int32_t add(int32_t parameter);
 
     // Asks for `target` (at once with `immediate`) for the ramp in `slot`. [any thread]
     void request(int32_t slot, float target, bool immediate);
-    // Records `target` as asked for without handing it over: the caller applies it itself. [any thread,
-    // before the audio thread started]
+    // Records `target` as asked for without handing it over: the caller applies it itself.
+    // [set-up thread] Before the audio thread started.
     void record(int32_t slot, float target);
     // The latest target asked for. [any thread]
     float requestedTarget(int32_t slot) const;

@@ -40,17 +40,17 @@ std::optional<std::filesystem::path> chooseFolder(const std::string& title,
 // A question whose buttons read `options` (one to four texts; more are not offered); the chosen text. A box
 // closed another way answers the last option (logged); no options answer an empty text. A provider that
 // cannot show four buttons (a plain message box) ends such a question as closed: the last option. At most one
-// such question is open per process: a second caller waits. [the thread that asks; blocks until answered]
+// such question is open per process: a second caller waits. [not the audio thread] Blocks until answered.
 std::string show(const std::string& title, const std::string& message,
                  const std::vector<std::string>& options, int32_t icon);
 
 // The question of `show` whose message is `first`, a line feed and `details` (the line feed also when
-// `details` is empty); the chosen option. [the thread that asks; blocks until answered]
+// `details` is empty); the chosen option. [not the audio thread] Blocks until answered.
 std::string showWithDetails(const std::string& title, const std::string& first, const std::string& details,
                             const std::vector<std::string>& options, int32_t icon);
 
 // A file chooser opened at `start`, offering `filter`'s extensions under its name when given; the chosen
-// file, or nothing when cancelled or on any failure. [the thread that asks; blocks until answered]
+// file, or nothing when cancelled or on any failure. [not the audio thread] Blocks until answered.
 std::optional<std::filesystem::path> chooseFile(const std::string& title,
                                                 const std::optional<platform::FileFilter>& filter,
                                                 const std::optional<std::filesystem::path>& start);

@@ -19,7 +19,7 @@
 //
 // Every read and write of a preferences file holds one process-wide lock, so that an engine reading the
 // file while an editor rewrites it never sees half a file; writes go through a temporary file and a
-// rename, so a crash mid-write leaves the old file whole. [any thread but the audio thread]
+// rename, so a crash mid-write leaves the old file whole. [not the audio thread]
 
 // Record types. Types 0, 1 and 3 are saved in the file; 4 is kept in memory only.
 constexpr int32_t kPreferencePlain = 0;

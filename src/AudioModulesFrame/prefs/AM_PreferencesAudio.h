@@ -127,8 +127,8 @@ public:
     // The editor's assignment edits: "SINGLE_MIDI_ASSIGN_CHANGED" ("<index>-><line>"),
     // "ADD_MIDI_ASSIGN" ("<line>") and "SINGLE_MIDI_ASSIGN_DELETED" ("<index>"). A change is stored in
     // the map and written to the MIDI-assign file. Indices outside the map are refused. Returns true when
-    // the map changed, which the caller announces. [the thread that delivers InterCom messages; touches
-    // the disk]
+    // the map changed, which the caller announces.
+    // [not the audio thread] The thread that delivers InterCom messages; touches the disk.
     bool receiveCom(const char* message, const char* data, AM_IParameterProvider* provider);
 
     const char* getMakerName() const { return makerName; }

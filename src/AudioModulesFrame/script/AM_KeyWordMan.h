@@ -11,7 +11,7 @@
 // A named value; here a user-defined function of a script: its name, the code position of its first
 // instruction, its type letters (the result first, then one per parameter: 'F' float, 'I' int, 'C' text)
 // and the value slots of the variables that receive its arguments (float scalars for 'F', int scalars for
-// 'I'). [preset-reading thread]
+// 'I'). [not the audio thread]
 class AM_Symbol {
 public:
     static constexpr int kNameSize = 64;    // at most 63 characters are kept
@@ -35,7 +35,7 @@ public:
 // The keyword manager of a script: the built-in functions, the user-defined functions of the preset being
 // read and the accessor and method objects created for it. A subclass that knows the plug-in's modules
 // turns object paths into accessors. The manager outlives the scripts it serves; `clear` forgets what a
-// preset defined. [preset-reading thread]
+// preset defined. [not the audio thread]
 class KeyWordMan {
 public:
     KeyWordMan() = default;

@@ -66,7 +66,7 @@ private:
 // 32 or more gives 0 (to the right: -1 for a negative value); a float converted to int is truncated toward
 // zero, clamped to the int range, and NaN gives 0.
 //
-// [preset-reading thread] Not for the audio thread: declarations and code allocate, and everything logs.
+// [not the audio thread] Not for the audio thread: declarations and code allocate, and everything logs.
 class AM_PScript {
 public:
     static constexpr int kFloatScalars = 256;

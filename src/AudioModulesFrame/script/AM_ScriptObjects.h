@@ -6,7 +6,7 @@
 // The objects through which a script reaches things outside its own variables: accessors that read and
 // write one value (a parameter, a property of a module) and methods that a script calls. A keyword manager
 // creates them while a script is compiled and keeps them until the preset has been read; the machine uses
-// them at run time. [preset-reading thread]
+// them at run time. [not the audio thread]
 
 // Index slots shared by accessors and methods. The compiler names, per slot, the int register that holds
 // the index written in the script's brackets; before every access the machine copies the low 16 bits of

@@ -14,7 +14,7 @@ struct AAX_Point {
 
 // The host's container of an effect's editor: its native window (an X11 window id on Linux), the size the
 // editor asks for, the host's modifier state and the host's own handling of a click on a parameter.
-// [the host's GUI thread]
+// [GUI thread]
 class AAX_IViewContainer {
 public:
     virtual void* GetPtr() = 0;
@@ -28,7 +28,7 @@ protected:
 
 // The editor object of an effect, which the host creates through the effect's GUI creation callback. The
 // host gives it the effect's parameters object and, while the editor is shown, its view container; it
-// calls the view operations and the idle call on its GUI thread. [the host's GUI thread]
+// calls the view operations and the idle call on its GUI thread. [GUI thread]
 class AAX_CEffectGUI {
 public:
     AAX_CEffectGUI() = default;

@@ -13,7 +13,7 @@ constexpr int32_t AAX_eUpdateSource_Host = 1;
 // The effect-parameters object of one AAX instance: the base that an effect derives from and whose
 // operations the host calls. The base keeps the parameters and the controller; its defaults accept
 // parameter updates, have no chunk and no custom data. Every entry returns a result code and never throws
-// towards the host. [the host's non-realtime threads]
+// towards the host. [not the audio thread]
 class AAX_CEffectParameters {
 public:
     AAX_CEffectParameters() = default;
@@ -37,7 +37,7 @@ public:
     // SetParameterNormalizedValue for each, ReleaseParameter after the last. Each reaches the host's
     // automation delegate when it offers one; a value is posted only while its parameter is touched, so the
     // host's own writes never come back to it. Touches nest. Unknown ids answer
-    // AAX_ERROR_INVALID_PARAMETER_ID. [the GUI thread]
+    // AAX_ERROR_INVALID_PARAMETER_ID. [GUI thread]
     AAX_Result TouchParameter(AAX_CParamID id);
     AAX_Result ReleaseParameter(AAX_CParamID id);
     AAX_Result GetNumberOfParameters(int32_t* count) const;

@@ -11,7 +11,7 @@
 // A parameter of an AAX effect as the host sees it: identifier, name, value type, a taper between its own
 // value and the normalised one (0 to 1), steps, and the value as a normalised number. The plug-in's own
 // writes (SetValueWith...) store the value at once; the host's writes reach the plug-in through
-// AAX_CEffectParameters::UpdateParameterNormalizedValue. [any thread: the value is atomic]
+// AAX_CEffectParameters::UpdateParameterNormalizedValue. [any thread] The value is atomic.
 class AAX_CParameter {
 public:
     enum class Type { Bool, Int32, Float };
@@ -73,7 +73,7 @@ private:
     std::atomic<int32_t> touches{0};
 };
 
-// The parameters of one effect instance, in the order they were added. [non-realtime threads]
+// The parameters of one effect instance, in the order they were added. [not the audio thread]
 class AAX_CParameterManager {
 public:
     void AddParameter(std::unique_ptr<AAX_CParameter> parameter);

@@ -8,7 +8,7 @@
 // algorithm context), the MIDI nodes of the context and the transport behind the transport node.
 
 // The host's automation of one instance, as the plug-in's own edits of automatable parameters reach it: a
-// touch before the first value of an edit, each value, a release after the last. [the plug-in's GUI thread]
+// touch before the first value of an edit, each value, a release after the last. [GUI thread]
 class AAX_IAutomationDelegate {
 public:
     virtual AAX_Result PostTouchRequest(AAX_CParamID id) = 0;
@@ -19,7 +19,7 @@ protected:
     ~AAX_IAutomationDelegate() = default;
 };
 
-// The host's side of one instance. [the host's non-realtime threads]
+// The host's side of one instance. [not the audio thread]
 class AAX_IController {
 public:
     // The host's automation delegate; null for a host that offers none.

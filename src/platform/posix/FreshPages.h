@@ -4,7 +4,7 @@
 
 // Memory mapped straight from the kernel, for large buffers that must start out zero: the kernel hands out
 // every page zeroed when it is first touched, so such a buffer needs no clearing, and a page nobody touches
-// costs no memory. [any thread but the audio thread] Each call is a system call.
+// costs no memory. [not the audio thread] Each call is a system call.
 namespace platform {
 
 // The size of a page in bytes.

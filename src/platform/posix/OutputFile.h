@@ -31,12 +31,12 @@ FileIdentity identifyStandardOutput();
 
 // Gives every standard stream (input, output, error) that the process was started without a descriptor
 // that refuses writes, so that no file the program opens later takes its number: otherwise a report
-// printed to a closed standard output would land in the first output file. [main thread, at start]
+// printed to a closed standard output would land in the first output file. [set-up thread] At start.
 void occupyClosedStandardStreams();
 
 // Makes a write beyond the process's file-size limit (ulimit -f) fail with EFBIG, which the writer reports
 // and cleans up after, instead of the signal SIGXFSZ killing the process on the spot with its temporary
-// files left behind. [main thread, at start]
+// files left behind. [set-up thread] At start.
 void ignoreFileSizeSignal();
 
 // One output of a tool. A missing or regular file is replaced as a whole (FileReplacement: the old file

@@ -7,8 +7,8 @@
 // registered before the library was loaded), so the object must outlive them while instances still hold
 // on to it: at the library's static destruction `release` is called with the object and answers whether
 // it may go (no instance is left); otherwise the object stays for the instances still to be ended, and
-// the process's end takes it. Asked for again after it went, the object is made anew. [any thread; the
-// release at static destruction]
+// the process's end takes it. Asked for again after it went, the object is made anew.
+// [any thread] The release at static destruction.
 namespace platform {
 
 template <class T, bool (*release)(T&)> T& processWide() {

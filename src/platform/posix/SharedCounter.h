@@ -18,7 +18,7 @@ public:
     SharedCounter& operator=(const SharedCounter&) = delete;
 
     // Maps `path`, creating it (zero) when missing. False, leaving the object closed, when the file cannot
-    // be opened, sized or mapped (a read-only folder, say). [owner's thread] Touches the disk.
+    // be opened, sized or mapped (a read-only folder, say). [one thread] Touches the disk.
     bool open(const std::filesystem::path& path);
     void close();
     bool isOpen() const { return count != nullptr; }

@@ -9,7 +9,7 @@
 // installs the handlers; libraries only register their files.
 namespace platform {
 
-// [main thread] Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE. A signal that the process
+// [set-up thread] Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGPIPE. A signal that the process
 // ignored when it started stays ignored (as a shell's background job expects).
 void installTemporaryFileCleanup();
 

@@ -15,7 +15,7 @@
 // that is running and no tick starts afterwards.
 namespace platform {
 
-// What the service calls. [the service's thread, or the thread that drives the service]
+// What the service calls. [worker thread] The service's, or the thread that drives the service.
 class TimerClient {
 public:
     virtual void onTimer() = 0;
@@ -61,7 +61,7 @@ public:
     int32_t count() const;
 
     // Switching to Driven stops the service's thread (after the tick it may be running); switching back
-    // starts it again when clients are registered. [any thread but a client's tick]
+    // starts it again when clients are registered. [any thread] Not from a client's tick.
     void setMode(Mode mode);
     Mode getMode() const;
 

@@ -29,14 +29,14 @@ struct FolderCacheNode {
     std::int64_t presetFiles = 0;
     std::uint64_t presetDigest = 0;
 
-    // Counts one preset file of this folder into presetFiles and presetDigest. [the walking thread]
+    // Counts one preset file of this folder into presetFiles and presetDigest. [worker thread]
     void addPresetFile(std::string_view name, std::int64_t type, std::uint64_t byteSize,
                        std::int64_t modifiedSeconds, std::int64_t modifiedNanoseconds);
 
     // On a root: replaces the table's rows with this tree, in one transaction; creates the table when
     // missing. A table that already holds exactly these rows is left as it is (nothing written): false.
     // Throws the SQLite exception of a failure (the transaction is then rolled back).
-    // [the thread that owns `connection` for writing]
+    // [one thread] The one that owns `connection` for writing.
     bool saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const;
 
     // On a root: replaces the children with the tree of the table's rows, read in table order. Rows

@@ -46,9 +46,9 @@ public:
     MetaHeaderWriter(const MetaHeaderWriter&) = delete;
     MetaHeaderWriter& operator=(const MetaHeaderWriter&) = delete;
 
-    // Queues the rewrite of `path` with `header` (replaceMetaHeader). [one thread, the owner's]
+    // Queues the rewrite of `path` with `header` (replaceMetaHeader). [one thread]
     void add(std::filesystem::path path, std::string header);
-    // The rewrites given that have not finished yet. [the owner's thread]
+    // The rewrites given that have not finished yet. [one thread]
     std::size_t pending() const;
 
 private:

@@ -441,8 +441,10 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }
     notifyStateChanged();
-    startScanThread(options.profile, options.slow, check == GlobalsCheck::current && incremental,
-                    check == GlobalsCheck::created);
+    startScanThread({.profile = options.profile,
+                     .slow = options.slow,
+                     .incremental = check == GlobalsCheck::current && incremental,
+                     .withOldMarkLists = check == GlobalsCheck::created});
     return true;
 }
 
@@ -518,26 +520,26 @@ bool DatabaseImpl::startScan(bool profile, bool slow, bool incremental) {
     setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
     notifyStateChanged();
-    startScanThread(profile, slow, incremental, false);
+    startScanThread({.profile = profile, .slow = slow, .incremental = incremental});
     return true;
 }
 
-void DatabaseImpl::startScanThread(bool profile, bool slow, bool incremental, bool withOldMarkLists) {
+void DatabaseImpl::startScanThread(const ScanOptions& options) {
     // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
     scanRunning = true;
     abortRequested = false;
     scanRoots = roots;
-    scanThread = std::thread([this, profile, slow, incremental, withOldMarkLists] {
+    scanThread = std::thread([this, options] {
         platform::nameCurrentThread("zivo preset scan");
         // Beside a host's audio threads the scan takes only time nobody else wants.
         platform::runCurrentThreadAtIdlePriority();
         try {
-            scan(profile, slow, incremental, withOldMarkLists);
+            scan(options);
         } catch (const std::exception& e) {
             AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
             noteDamage(e);
             // An incremental scan left the stored state as it was: it asks for the scan again.
-            if (incremental) {
+            if (options.incremental) {
                 try {
                     markRescanAfterFailure(openScanConnection());
                 } catch (const std::exception& again) {

@@ -206,6 +206,14 @@ struct OpenOptions {
     bool slow = false;         // "Slow Preset Scan": a scan takes at least 60 seconds
 };
 
+// What one scan does; see DatabaseImpl::scan.
+struct ScanOptions {
+    bool profile = false;          // timing lines in the log
+    bool slow = false;             // the scan takes at least 60 seconds
+    bool incremental = false;      // only new, changed and gone files
+    bool withOldMarkLists = false; // takes over the marks of the old mark lists
+};
+
 class Database;
 class ScanStaging;
 class ScanHandOff;
@@ -271,8 +279,8 @@ public:
     std::shared_ptr<const FolderCacheNode> liveFolders() const;
 
     // The single-file path: indexes one preset file below the root pair `root` on the object's own
-    // connection; {id, true} when it was written, {0, false} when skipped or failed. [GUI thread, while
-    // no scan runs]
+    // connection; {id, true} when it was written, {0, false} when skipped or failed.
+    // [GUI thread] While no scan runs.
     std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
                                                  std::optional<std::int64_t> presetID = std::nullopt);
 
@@ -290,7 +298,7 @@ public:
     bool holdsLock() const { return lockHeld.load(); }
     ScanTimings lastScanTimings() const;
     // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
-    // tests make it small, to see many batches in a small library. [GUI thread, before a scan starts]
+    // tests make it small, to see many batches in a small library. [GUI thread] Before a scan starts.
     void setScanBatchFiles(std::size_t files) { scanBatchFiles = std::max<std::size_t>(files, 1); }
     const std::filesystem::path& databaseFilePath() const { return databasePath; }
     // The stored scan state (any value but 1, 2, 3 reads as complete; a failing read as rebuild).
@@ -347,8 +355,8 @@ public:
     // deletes the rows of files that are gone: the rows it leaves are those of a full scan (the preset IDs
     // aside), and with nothing changed it writes no row. `withOldMarkLists` (the first scan of a new
     // database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt" in the
-    // first root's folder. [the scan thread]
-    bool scan(bool profile, bool slow, bool incremental, bool withOldMarkLists = false);
+    // first root's folder. [worker thread]
+    bool scan(const ScanOptions& options);
 
     // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
     // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
@@ -364,8 +372,8 @@ public:
     std::pair<std::int64_t, bool> addPresetFile(const std::filesystem::path& file,
                                                 std::optional<std::int64_t> presetID = std::nullopt);
     // Indexes the files under new IDs in one transaction (a file that cannot be read is left out alone),
-    // telling no delegate; per file {id, true} when it was written, else {0, false}. [GUI thread, while
-    // no scan runs]
+    // telling no delegate; per file {id, true} when it was written, else {0, false}.
+    // [GUI thread] While no scan runs.
     std::vector<std::pair<std::int64_t, bool>>
     addPresetFiles(const std::vector<std::filesystem::path>& files);
     // Deletes the rows of the presets (with their marks unless `keepMarks`) in one transaction; false, with
@@ -410,7 +418,7 @@ public:
     std::optional<PresetEntry> getPresetInfo(std::int64_t presetID);
     PresetMeta getPresetMeta(std::int64_t presetID);
     // Database path of a file-system path under the first root that holds it; empty when none does.
-    // [any thread, while no root is added]
+    // [any thread] While no root is added.
     std::string toDatabasePath(const std::filesystem::path& fileSystemPath) const;
     std::filesystem::path toFileSystemPath(const std::string& databasePath) const;
     // Indexes `folder`/`name``extension`; {false, 0} for a "._" file or a failure.
@@ -462,7 +470,7 @@ public:
     // lock and the stored scan state allows it. [GUI thread]
     bool startScan(bool profile, bool slow, bool incremental);
     // After a sound-set installation: rescans the updated files (keeping their IDs and marks) and adds
-    // the new ones, in one transaction on a connection of its own. [the installer's worker thread]
+    // the new ones, in one transaction on a connection of its own. [worker thread]
     void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
                           const std::vector<std::filesystem::path>& addedFiles,
                           const FileChangeProgress& progress);
@@ -529,7 +537,7 @@ private:
     static void createIndexes(const AM_Sqlite::Connection& on);
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
-    void startScanThread(bool profile, bool slow, bool incremental, bool withOldMarkLists);
+    void startScanThread(const ScanOptions& options);
     void joinFinishedScan();
     void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
     AM_Sqlite::Connection openScanConnection() const;
@@ -577,26 +585,26 @@ private:
     void parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected);
     // Where a full scan's batches go: straight into the library's tables when it holds no preset (its
     // indexes and text index dropped, to be built once over every row at the end: cheaper than row by
-    // row), else into staging tables. Throws the SQLite exception. [the scan thread]
+    // row), else into staging tables. Throws the SQLite exception. [worker thread]
     ScanRowTables prepareFullScanRows(const AM_Sqlite::Connection& on);
     // After a scan that wrote its batches into the library stopped or failed half-way: the indexes and the
     // text index built over the rows written, so that readers find them as always; a failure is logged
-    // (the next open repairs them). [the scan thread]
+    // (the next open repairs them). [worker thread]
     void completeLibraryIndexes(const AM_Sqlite::Connection& on);
     // A full scan's walk: a reader thread of its own (at the scan's priority) walks the folders and reads
     // the files batch by batch while this thread writes the batches read before (ScanStaging), in walk
-    // order. Ends when both did; `walked` is false when a root failed. [the scan thread]
+    // order. Ends when both did; `walked` is false when a root failed. [worker thread]
     std::shared_ptr<FolderCacheNode> walkInBatches(ScanStaging& staging, bool& walked, ScanPass& pass);
     // The reader's part: walks, reads each batch and hands it on, then closes the hand-off; its own
-    // timings and statistics go to `reads`. [the reader thread]
+    // timings and statistics go to `reads`. [worker thread]
     std::shared_ptr<FolderCacheNode> readInBatches(ScanHandOff& handOff, bool& walked, ScanPass& reads);
     // Reads the headers of a batch of walked files; false when the scan was asked to stop. [the reader]
     bool readBatch(std::vector<ScanRecord>& batch, ScanPass& reads);
-    // Writes a batch of read files; false, noted for the user, when it could not. [the scan thread]
+    // Writes a batch of read files; false, noted for the user, when it could not. [worker thread]
     bool writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass);
     // Writes what a scan found in one transaction: the staged rows of a full scan (`staging`) in place of
     // every row, else the changes `plan` and `records` hold; notes the files written. False, logged, when
-    // nothing was written. [the scan thread]
+    // nothing was written. [worker thread]
     bool writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
                        const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass);
     // The update failure the user is told of, once: the rows found before stay. [any thread]
@@ -609,10 +617,10 @@ private:
     // runs on past it, or was refused where more bytes may follow), so that the whole file is read.
     bool readHeaderFromStart(const std::uint8_t* data, const platform::FileStart& read, ScanRecord& record,
                              std::map<std::string, int>& droppedTags) const;
-    // The counts of the library's rows, one line each, in the log. [the scan thread]
+    // The counts of the library's rows, one line each, in the log. [worker thread]
     void logStatistics(const AM_Sqlite::Connection& on) const;
     // Compares the walked files with the stored rows: an unchanged file's record gets type 0, a changed
-    // one its row's ID; the rows no file claims are gone. [the scan thread]
+    // one its row's ID; the rows no file claims are gone. [worker thread]
     // `tree` is the walk's: a folder whose files give the digest stored for it keeps its rows unread, and
     // its records are marked unchanged.
     IncrementalPlan matchStoredRows(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records,

@@ -254,7 +254,7 @@ void DatabaseImpl::rebuildDamagedFile() {
     }
     state = DatabaseState::rebuilding;
     notifyStateChanged();
-    startScanThread(false, false, false, false);
+    startScanThread({});
 }
 
 void DatabaseImpl::setUserNotice(std::string text) {

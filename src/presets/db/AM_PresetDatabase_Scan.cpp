@@ -58,7 +58,7 @@ private:
 // From its construction the connection leaves the journal to grow; on destruction what the journal
 // holds is copied into the database file. The copy after a first scan (tens of MiB, with two syncs)
 // then follows the scan's last write instead of holding it back: readers read the journal meanwhile.
-// [the scan thread]
+// [worker thread]
 class JournalCopyAfterwards {
 public:
     explicit JournalCopyAfterwards(const AM_Sqlite::Connection& on) : on(on) {
@@ -101,7 +101,11 @@ void logFileStatistics(const ScanFileStatistics& statistics) {
 
 } // namespace
 
-bool DatabaseImpl::scan(bool profile, bool slow, bool incremental, bool withOldMarkLists) {
+bool DatabaseImpl::scan(const ScanOptions& options) {
+    const bool profile = options.profile;
+    const bool slow = options.slow;
+    const bool incremental = options.incremental;
+    const bool withOldMarkLists = options.withOldMarkLists;
     std::lock_guard<std::mutex> scanGuard(scanMutex);
     scanRunning = true;
     ScanGuard guard(scanRunning, state);

@@ -17,7 +17,7 @@ enum class ScanRowTables { library, staging };
 // The statements that write the rows of scanned files: the preset row, its catalogue tags and its file
 // status (main.presetFiles), prepared once per scan. Every call runs inside the caller's transaction and
 // throws the SQLite exception of a failure; a row a constraint refuses is left out.
-// [the thread that writes on `on`]
+// [one thread] The one that writes on `on`.
 class ScanRowWriter {
 public:
     explicit ScanRowWriter(const AM_Sqlite::Connection& on, ScanRowTables tables = ScanRowTables::library);

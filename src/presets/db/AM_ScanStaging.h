@@ -19,7 +19,7 @@ namespace AM_Presets {
 //   each batch in a short write transaction of its own, so that no row is written twice. There are no
 //   old rows to keep for readers, and every batch leaves whole rows with their file statuses: a scan
 //   stopped half-way leaves what it read, which the next start completes incrementally.
-// [the scan thread]
+// [worker thread]
 class ScanStaging {
 public:
     // Creates the staging tables (empty) when the rows go there; throws the SQLite exception of a failure.

@@ -72,8 +72,8 @@ struct SearchQuery {
     // under a millisecond. Counts the words only with `textIndex`, and nothing for a search without
     // such a word or a tag. Given the library's `generation` (a number
     // that moves with every change of its rows), a measure already taken of the same search, scope and
-    // generation is kept: the count and the list of one key press measure once. [the thread that uses
-    // `connection`]
+    // generation is kept: the count and the list of one key press measure once.
+    // [one thread] The one that uses `connection`.
     void measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,
                  std::optional<std::int64_t> extraTag, const std::optional<std::string>& folder,
                  std::optional<std::int64_t> generation = std::nullopt);

@@ -57,7 +57,7 @@ public:
 
     // Fills the catalogue from the tags database attached as "tagsDB". Missing globals columns are logged
     // and replaced; other SQLite failures of the groups and tags throw. With at least two groups the NKS
-    // mapping is built from the NKS tables; its failures are logged. [the preset database's thread]
+    // mapping is built from the NKS tables; its failures are logged. [worker thread]
     void load(const AM_Sqlite::Connection& connection);
 
     const TagGroup* findTopGroupForTag(std::int64_t tagID) const;

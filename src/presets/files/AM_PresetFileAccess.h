@@ -5,7 +5,7 @@
 // The engine's access to preset files through the file and NKS readers of the layers above the framework:
 // whole files through AM_FileView, NKS files through NKS_File, the "MIDI Programs" folder through the data
 // folder look-up and folder listings in natural order. Stateless; the product installs the one instance
-// (AM_AudioMan::setPresetFiles). [any thread but the audio thread: every call reads the disk]
+// (AM_AudioMan::setPresetFiles). [not the audio thread] Every call reads the disk.
 class AM_PresetFileAccess final : public AM_IPresetFiles {
 public:
     static const AM_PresetFileAccess& instance();

@@ -6,8 +6,8 @@
 #include <vector>
 
 // Writing a preset's bytes without ever losing the file they replace: the new file is written beside the
-// old one under a temporary name, flushed, and renamed over it in one step. [any thread but the audio
-// thread; touches the disk]
+// old one under a temporary name, flushed, and renamed over it in one step.
+// [not the audio thread] Touches the disk.
 
 // Whether a file can be made in the folder of `target`: a temporary file beside it is created and removed
 // again. The target itself is never opened, so an existing preset stays whole whatever happens.

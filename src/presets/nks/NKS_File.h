@@ -24,7 +24,7 @@ class File;
 // Every failure throws: FormatException for a file that is not an NKS file, is broken or cannot be
 // written, the chunk exceptions for invalid contents, msgpack::unpack_error and msgpack::type_error (both
 // std::exception) for malformed payloads. Nothing is written to disk before the last step of a save.
-// [the thread of the load or save; not the audio thread]
+// [not the audio thread] The thread of the load or save.
 class NKS_File {
 public:
     enum ChunkIndex { NISI, NICA, PLID, PCHK };

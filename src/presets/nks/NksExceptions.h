@@ -44,5 +44,5 @@ public:
     using AM_Exception::AM_Exception;
 };
 
-// printf-style formatting into a string of any length. [any thread but the audio thread: allocates]
+// printf-style formatting into a string of any length. [not the audio thread] Allocates.
 std::string formatString(const char* format, ...) __attribute__((format(printf, 1, 2)));

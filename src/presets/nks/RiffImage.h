@@ -15,8 +15,8 @@
 //
 // Lenient where nothing is at stake: a RIFF size beyond the end of the file (a file cut at a chunk
 // boundary) or a missing last pad byte is accepted, and the chunks that are there can be read; bytes after
-// the RIFF size and a trailing piece shorter than a chunk header are ignored. [any thread but the audio
-// thread: reads files and allocates]
+// the RIFF size and a trailing piece shorter than a chunk header are ignored.
+// [not the audio thread] Reads files and allocates.
 class RiffImage {
 public:
     // NKS files hold a few kilobytes of metadata and a plug-in state; anything larger is refused unread.

@@ -32,7 +32,7 @@ class MenuControl : public AM_ViewControl {
 public:
     MenuControl(AM_Linux_ViewMan* viewMan, const AM_Rect& bounds, std::string& ran)
         : AM_ViewControl(viewMan, bounds), viewMan(viewMan), ran(ran) {
-        setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({});
         setEditMode(false, false);
         setVisible(true, 0xFFFFFFFFu, false);
     }

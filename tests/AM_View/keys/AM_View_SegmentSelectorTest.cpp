@@ -37,7 +37,7 @@ struct SelectorRig : KeysRig {
 class RowButtonProbe : public AM_ViewControl {
 public:
     explicit RowButtonProbe(AM_ViewControlHost* host) : AM_ViewControl(host, {300, 0, 20, 10}) {
-        setup(0, 1, kRowProbePorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({.numPorts = 1, .ports = kRowProbePorts});
     }
     const char* getTypeName() const override { return "RowButtonProbe"; }
     void setParameterValue(int32_t port, const float* value) override {

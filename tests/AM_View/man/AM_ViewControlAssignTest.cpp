@@ -16,7 +16,7 @@ namespace {
 class PlainControl : public AM_ViewControl {
 public:
     PlainControl(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
-        setup(0, 2, kTwoPorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({.numPorts = 2, .ports = kTwoPorts});
     }
     const char* getTypeName() const override { return "Plain"; }
 };

@@ -32,7 +32,7 @@ public:
     explicit SlotControl(AM_ViewMan* viewMan) : AM_ViewControl(viewMan, {20, 20, 40, 40}) {
         static const AM_Name32 colourSlots[] = {AM_Name32("Fill"), AM_Name32("Line")};
         static const AM_Name32 graphicSlots[] = {AM_Name32("Face"), AM_Name32("Back")};
-        setup(0, 0, nullptr, 0, nullptr, 2, colourSlots, 2, graphicSlots, false);
+        setup({.numColours = 2, .colourNames = colourSlots, .numGraphics = 2, .graphicNames = graphicSlots});
     }
     const char* getTypeName() const override { return "Slots"; }
 };
@@ -40,9 +40,7 @@ public:
 // A control without colour or graphic slots.
 class BareControl : public AM_ViewControl {
 public:
-    explicit BareControl(AM_ViewMan* viewMan) : AM_ViewControl(viewMan, {0, 0, 200, 400}) {
-        setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
-    }
+    explicit BareControl(AM_ViewMan* viewMan) : AM_ViewControl(viewMan, {0, 0, 200, 400}) { setup({}); }
     const char* getTypeName() const override { return "Bare"; }
 };
 

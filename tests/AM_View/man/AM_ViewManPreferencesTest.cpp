@@ -22,7 +22,7 @@ namespace {
 class PreferenceControl : public AM_ViewControl {
 public:
     PreferenceControl(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
-        setup(0, 2, kTwoPorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({.numPorts = 2, .ports = kTwoPorts});
     }
     const char* getTypeName() const override { return "PrefKnob"; }
     void collectPreferences(std::vector<const PreferenceGUIInfo*>& list) override {

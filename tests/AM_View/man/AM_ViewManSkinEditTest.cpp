@@ -85,7 +85,7 @@ public:
     explicit ThreePortControl(AM_ViewMan* viewMan) : AM_ViewControl(viewMan, {0, 0, 20, 20}) {
         static const AM_ViewControl_PortDescription ports[] = {
             {0, "A", 3, kAnyValueTypes}, {1, "B", 3, kAnyValueTypes}, {2, "C", 3, kAnyValueTypes}};
-        setup(0, 3, ports, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({.numPorts = 3, .ports = ports});
     }
     const char* getTypeName() const override { return "ThreePorts"; }
 };

@@ -17,7 +17,7 @@ namespace {
 class ListenerControl : public AM_ViewControl {
 public:
     ListenerControl(AM_ViewMan* viewMan, const AM_Rect& bounds) : AM_ViewControl(viewMan, bounds) {
-        setup(0, 2, kTwoPorts, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({.numPorts = 2, .ports = kTwoPorts});
     }
     const char* getTypeName() const override { return "ListListener"; }
     void receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) override {

@@ -27,9 +27,7 @@ const AM_Name32 kPreferencesTestWeights[] = {"1", "2", "3"};
 // A control that counts the cable-style message.
 class CableStyleListener : public AM_ViewControl {
 public:
-    CableStyleListener(AM_ViewControlHost* host) : AM_ViewControl(host, {0, 0, 4, 4}) {
-        setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
-    }
+    CableStyleListener(AM_ViewControlHost* host) : AM_ViewControl(host, {0, 0, 4, 4}) { setup({}); }
     const char* getTypeName() const override { return "CableStyleListener"; }
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
         if (message == 101) ++heard;

@@ -46,7 +46,12 @@ uint32_t gridCheck(bool on) {
 
 AM_View_Grid::AM_View_Grid(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_FontControl(host, bounds) {
     setNumberedName("Grid");
-    setup(0, 1, &kGridPort, 0, nullptr, 12, kGridColourNames, 4, kGridGraphicNames, false);
+    setup({.numPorts = 1,
+           .ports = &kGridPort,
+           .numColours = 12,
+           .colourNames = kGridColourNames,
+           .numGraphics = 4,
+           .graphicNames = kGridGraphicNames});
 }
 
 AM_ViewControl* AM_View_Grid::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -46,8 +46,12 @@ AM_View_LayerSelector::AM_View_LayerSelector(AM_ViewControlHost* host, const AM_
     : AM_ViewControl(host, bounds) {
     setNumberedName("LayerSelector");
     setEditFlags(getEditFlags() | kEditMouseInEditMode);
-    setup(0, 1, &kLayerSelectorPort, 0, nullptr, 5, kLayerSelectorColourNames, 2, kLayerSelectorGraphicNames,
-          false);
+    setup({.numPorts = 1,
+           .ports = &kLayerSelectorPort,
+           .numColours = 5,
+           .colourNames = kLayerSelectorColourNames,
+           .numGraphics = 2,
+           .graphicNames = kLayerSelectorGraphicNames});
 }
 
 AM_ViewControl* AM_View_LayerSelector::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -81,8 +81,11 @@ std::string pathElementName(const std::string& path) {
 AM_View_PresetBrowser::AM_View_PresetBrowser(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("PresetBrowser");
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kBrowserColours)), kBrowserColours, 1,
-          kBrowserGraphics, true);
+    setup({.numColours = static_cast<int32_t>(std::size(kBrowserColours)),
+           .colourNames = kBrowserColours,
+           .numGraphics = 1,
+           .graphicNames = kBrowserGraphics,
+           .timerEnabled = true});
     setContainer(true);
 }
 

@@ -76,8 +76,13 @@ AM_View_PresetInspector::TagButton::TagButton(AM_ViewControlHost* host, int64_t 
 AM_View_PresetInspector::AM_View_PresetInspector(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_TagView(host, bounds, kInspectorSlots) {
     setNumberedName("PresetInspector");
-    setup(0, kPortCount, kInspectorPorts, 0, nullptr, static_cast<int32_t>(std::size(kInspectorColours)),
-          kInspectorColours, static_cast<int32_t>(std::size(kInspectorGraphics)), kInspectorGraphics, true);
+    setup({.numPorts = kPortCount,
+           .ports = kInspectorPorts,
+           .numColours = static_cast<int32_t>(std::size(kInspectorColours)),
+           .colourNames = kInspectorColours,
+           .numGraphics = static_cast<int32_t>(std::size(kInspectorGraphics)),
+           .graphicNames = kInspectorGraphics,
+           .timerEnabled = true});
 }
 
 AM_View_PresetInspector::~AM_View_PresetInspector() {

@@ -45,9 +45,11 @@ AM_View_PresetManager::AM_View_PresetManager(AM_ViewControlHost* host, const AM_
     : AM_ViewControl(host, bounds) {
     setNumberedName("PresetManager");
     AM_View_Text::copy(labelText, sizeof labelText, getName());
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kManagerColourNames)),
-          kManagerColourNames, static_cast<int32_t>(std::size(kManagerGraphicNames)), kManagerGraphicNames,
-          true);
+    setup({.numColours = static_cast<int32_t>(std::size(kManagerColourNames)),
+           .colourNames = kManagerColourNames,
+           .numGraphics = static_cast<int32_t>(std::size(kManagerGraphicNames)),
+           .graphicNames = kManagerGraphicNames,
+           .timerEnabled = true});
     if (getColour(kColourText) == nullptr && host != nullptr)
         setColour(host->getColour("black"), kColourText);
     weightH = 100.0f;

@@ -83,8 +83,12 @@ std::string moduleKeyOf(const std::string& moduleName) {
 AM_View_PresetSaver::AM_View_PresetSaver(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("PresetSaver");
-    setup(0, 3, kSaverPorts, 0, nullptr, static_cast<int32_t>(std::size(kSaverColourNames)),
-          kSaverColourNames, static_cast<int32_t>(std::size(kSaverGraphicNames)), kSaverGraphicNames, false);
+    setup({.numPorts = 3,
+           .ports = kSaverPorts,
+           .numColours = static_cast<int32_t>(std::size(kSaverColourNames)),
+           .colourNames = kSaverColourNames,
+           .numGraphics = static_cast<int32_t>(std::size(kSaverGraphicNames)),
+           .graphicNames = kSaverGraphicNames});
 }
 
 AM_View_PresetSaver::~AM_View_PresetSaver() = default;

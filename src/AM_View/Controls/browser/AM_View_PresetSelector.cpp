@@ -83,9 +83,12 @@ AM_View_PresetSelector::AM_View_PresetSelector(AM_ViewControlHost* host, const A
     : AM_ViewControl(host, bounds) {
     setNumberedName("PresetSelector");
     AM_View_Text::copy(labelText, sizeof labelText, getName());
-    setup(0, 1, kSelectorPorts, 0, nullptr, static_cast<int32_t>(std::size(kSelectorColourNames)),
-          kSelectorColourNames, static_cast<int32_t>(std::size(kSelectorGraphicNames)), kSelectorGraphicNames,
-          false);
+    setup({.numPorts = 1,
+           .ports = kSelectorPorts,
+           .numColours = static_cast<int32_t>(std::size(kSelectorColourNames)),
+           .colourNames = kSelectorColourNames,
+           .numGraphics = static_cast<int32_t>(std::size(kSelectorGraphicNames)),
+           .graphicNames = kSelectorGraphicNames});
     if (getColour(kColourText) == nullptr && host != nullptr)
         setColour(host->getColour("black"), kColourText);
 }

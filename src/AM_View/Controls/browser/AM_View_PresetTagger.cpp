@@ -52,7 +52,7 @@ bool taggerRectHolds(const AM_Rect& r, AM_Point p) {
 AM_View_PresetTagger::AM_View_PresetTagger(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("PresetTagger");
-    setup(0, 1, kTaggerPorts, 0, nullptr, 5, kTaggerColours, 0, nullptr, false);
+    setup({.numPorts = 1, .ports = kTaggerPorts, .numColours = 5, .colourNames = kTaggerColours});
     setTagGroup("Categories");
 }
 

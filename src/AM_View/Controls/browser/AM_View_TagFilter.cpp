@@ -63,8 +63,11 @@ constexpr int64_t kFirstCatalogueTag = 10000;
 AM_View_TagFilter::AM_View_TagFilter(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_TagView(host, bounds, kFilterSlots) {
     setNumberedName("TagFilter");
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kFilterColours)), kFilterColours,
-          static_cast<int32_t>(std::size(kFilterGraphics)), kFilterGraphics, true);
+    setup({.numColours = static_cast<int32_t>(std::size(kFilterColours)),
+           .colourNames = kFilterColours,
+           .numGraphics = static_cast<int32_t>(std::size(kFilterGraphics)),
+           .graphicNames = kFilterGraphics,
+           .timerEnabled = true});
 }
 
 AM_View_TagFilter::~AM_View_TagFilter() = default;

@@ -28,7 +28,7 @@ namespace AM_StateButton {
 
 Control::Control(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_FontControl(host, bounds), states(1) {
     setNumberedName("StateButton");
-    setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+    setup({});
 }
 
 AM_ViewControl* Control::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

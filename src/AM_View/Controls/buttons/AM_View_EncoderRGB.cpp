@@ -31,7 +31,11 @@ constexpr float kPadGlow = 0.3f;
 AM_View_EncoderRGB::AM_View_EncoderRGB(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("EncoderRGB");
-    setup(0, 5, kEncoderPorts, 0, nullptr, 0, nullptr, 1, kEncoderGraphicNames, true);
+    setup({.numPorts = 5,
+           .ports = kEncoderPorts,
+           .numGraphics = 1,
+           .graphicNames = kEncoderGraphicNames,
+           .timerEnabled = true});
     setWheelEnabled(true);
 }
 

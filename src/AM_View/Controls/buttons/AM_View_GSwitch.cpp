@@ -25,7 +25,12 @@ constexpr int32_t kGSwitchObjectChoice = 16;
 AM_View_GSwitch::AM_View_GSwitch(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("GSwitch");
-    setup(0, 2, kGSwitchPorts, 0, nullptr, 2, kGSwitchColourNames, 1, kGSwitchGraphicNames, false);
+    setup({.numPorts = 2,
+           .ports = kGSwitchPorts,
+           .numColours = 2,
+           .colourNames = kGSwitchColourNames,
+           .numGraphics = 1,
+           .graphicNames = kGSwitchGraphicNames});
     bindCoreParameters();
 }
 

@@ -91,7 +91,10 @@ void formatPropertyValue(const AM_View_PropertyInfo& record, char* out, size_t s
 AM_ViewGraphicControl::AM_ViewGraphicControl(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("GraphicControl");
-    setup(0, 0, nullptr, 0, nullptr, 1, kGraphicControlColourNames, 2, kGraphicControlGraphicNames, false);
+    setup({.numColours = 1,
+           .colourNames = kGraphicControlColourNames,
+           .numGraphics = 2,
+           .graphicNames = kGraphicControlGraphicNames});
     setWheelEnabled(true);
     for (int32_t i = 0; i < kSettingCount; ++i) {
         const GraphicControlSettingRow& row = kGraphicControlSettings[i];

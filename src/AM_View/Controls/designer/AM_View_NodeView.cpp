@@ -60,7 +60,7 @@ bool isBelow(const AM_Tree* node, const AM_Tree* ancestor) {
 AM_View_NodeView::AM_View_NodeView(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_TreeRows(host, bounds) {
     setNumberedName("NodeView");
-    setup(0, 0, nullptr, 0, nullptr, 5, kTreeColourNames, 0, nullptr, false);
+    setup({.numColours = 5, .colourNames = kTreeColourNames});
     setWheelEnabled(true);
     AM_ViewNode::addWatcher(this);
 }

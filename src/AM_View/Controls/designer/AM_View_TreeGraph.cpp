@@ -40,7 +40,7 @@ AM_Rect unionOf(const AM_Rect& a, const AM_Rect& b) {
 AM_View_TreeGraph::AM_View_TreeGraph(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_View_TreeRows(host, bounds) {
     setNumberedName("TreeGraph");
-    setup(0, 0, nullptr, 0, nullptr, 5, kTreeGraphColourNames, 0, nullptr, false);
+    setup({.numColours = 5, .colourNames = kTreeGraphColourNames});
     setWheelEnabled(true);
 }
 

@@ -28,7 +28,11 @@ constexpr double kRadiusTurn = 2 * std::numbers::pi;
 AM_View_RadiusDial::AM_View_RadiusDial(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("RadiusDial");
-    setup(0, 4, kRadiusDialPorts, 0, nullptr, 0, nullptr, 3, kRadiusDialGraphicNames, true);
+    setup({.numPorts = 4,
+           .ports = kRadiusDialPorts,
+           .numGraphics = 3,
+           .graphicNames = kRadiusDialGraphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_RadiusDial::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

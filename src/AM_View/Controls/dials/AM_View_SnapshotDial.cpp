@@ -51,8 +51,13 @@ void addSnapshotItem(AM_ControlMenu& menu, const char* title, int32_t index, uin
 AM_View_SnapshotDial::AM_View_SnapshotDial(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("SnapshotDial");
-    setup(0, 2, kSnapshotDialPorts, 0, nullptr, 3, kSnapshotDialColourNames, 7, kSnapshotDialGraphicNames,
-          true);
+    setup({.numPorts = 2,
+           .ports = kSnapshotDialPorts,
+           .numColours = 3,
+           .colourNames = kSnapshotDialColourNames,
+           .numGraphics = 7,
+           .graphicNames = kSnapshotDialGraphicNames,
+           .timerEnabled = true});
     snapshotParams.fill(-1);
     aliasParams.fill(-1);
     setWheelEnabled(true);

@@ -47,9 +47,12 @@ int32_t displayRounded(float v) {
 AM_View_Display::AM_View_Display(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("Display");
-    setup(0, static_cast<int32_t>(std::size(kDisplayPorts)), kDisplayPorts, 0, nullptr,
-          static_cast<int32_t>(std::size(kDisplayColours)), kDisplayColours,
-          static_cast<int32_t>(std::size(kDisplayGraphics)), kDisplayGraphics, false);
+    setup({.numPorts = static_cast<int32_t>(std::size(kDisplayPorts)),
+           .ports = kDisplayPorts,
+           .numColours = static_cast<int32_t>(std::size(kDisplayColours)),
+           .colourNames = kDisplayColours,
+           .numGraphics = static_cast<int32_t>(std::size(kDisplayGraphics)),
+           .graphicNames = kDisplayGraphics});
     setWheelEnabled(true);
 }
 

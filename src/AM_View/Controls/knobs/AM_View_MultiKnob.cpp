@@ -56,8 +56,13 @@ AM_View_MultiKnob::AM_View_MultiKnob(AM_ViewControlHost* host, const AM_Rect& bo
     setNumberedName("MultiKnob");
     for (const int32_t port : {kValuePort, kAux1Port, kAux2Port})
         slots[static_cast<std::size_t>(port)] = {-100, 100, 0, 0};
-    setup(0, kNumPorts, kMultiKnobPorts, 0, nullptr, 3, kMultiKnobColourNames, 4, kMultiKnobGraphicNames,
-          true);
+    setup({.numPorts = kNumPorts,
+           .ports = kMultiKnobPorts,
+           .numColours = 3,
+           .colourNames = kMultiKnobColourNames,
+           .numGraphics = 4,
+           .graphicNames = kMultiKnobGraphicNames,
+           .timerEnabled = true});
     setWheelEnabled(true);
 }
 

@@ -45,7 +45,11 @@ bool recKnobTakesType(const ParamInfo& info) {
 AM_View_Rec_Knob::AM_View_Rec_Knob(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Rec_Knob");
-    setup(0, 4, kRecKnobPorts, 0, nullptr, 0, nullptr, 2, kRecKnobGraphicNames, true);
+    setup({.numPorts = 4,
+           .ports = kRecKnobPorts,
+           .numGraphics = 2,
+           .graphicNames = kRecKnobGraphicNames,
+           .timerEnabled = true});
 }
 
 AM_ViewControl* AM_View_Rec_Knob::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -57,7 +57,11 @@ void AM_View_LinkOffer::answer(AM_ViewControl& control, int32_t message, void* d
 AM_View_ControlLink::AM_View_ControlLink(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("ControlLink");
-    setup(0, 1, kControlLinkPorts, 0, nullptr, 0, nullptr, 2, kControlLinkGraphicNames, true);
+    setup({.numPorts = 1,
+           .ports = kControlLinkPorts,
+           .numGraphics = 2,
+           .graphicNames = kControlLinkGraphicNames,
+           .timerEnabled = true});
     setWheelEnabled(true);
 }
 

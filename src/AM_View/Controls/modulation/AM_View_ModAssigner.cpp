@@ -98,7 +98,11 @@ private:
 AM_View_ModAssigner::AM_View_ModAssigner(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName(getTypeName());
-    setup(0, 0, nullptr, 0, nullptr, 5, kAssignerColourNames, 3, kAssignerGraphicNames, true);
+    setup({.numColours = 5,
+           .colourNames = kAssignerColourNames,
+           .numGraphics = 3,
+           .graphicNames = kAssignerGraphicNames,
+           .timerEnabled = true});
     if (getColour(kTextColour) == nullptr && host != nullptr)
         setColour(host->getColour("black"), kTextColour);
 }

@@ -49,7 +49,11 @@ void addRackCheckable(AM_ControlMenu& menu, const char* title, int32_t command, 
 
 AM_View_Rack::AM_View_Rack(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
     setNumberedName("Rack");
-    setup(0, 0, nullptr, 0, nullptr, 4, kRackColourNames, 1, kRackGraphicNames, true);
+    setup({.numColours = 4,
+           .colourNames = kRackColourNames,
+           .numGraphics = 1,
+           .graphicNames = kRackGraphicNames,
+           .timerEnabled = true});
     setContainer(true);
     setWheelEnabled(true);
     for (int32_t i = 0; i < kMaxLayers; ++i)

@@ -29,9 +29,10 @@ bool paletteContains(const AM_Rect& r, AM_Point p) {
 AM_View_Palette::AM_View_Palette(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds), clients(kPaletteTexts) {
     setNumberedName("Palette");
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kPaletteColourNames)),
-          kPaletteColourNames, static_cast<int32_t>(std::size(kPaletteGraphicNames)), kPaletteGraphicNames,
-          false);
+    setup({.numColours = static_cast<int32_t>(std::size(kPaletteColourNames)),
+           .colourNames = kPaletteColourNames,
+           .numGraphics = static_cast<int32_t>(std::size(kPaletteGraphicNames)),
+           .graphicNames = kPaletteGraphicNames});
     cells.reserve(kMaxCells);
 }
 

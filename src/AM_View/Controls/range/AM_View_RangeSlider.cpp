@@ -32,9 +32,12 @@ const AM_View_ClientTexts kRangeSliderTexts = {
 AM_View_RangeSlider::AM_View_RangeSlider(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds), clients(kRangeSliderTexts) {
     setNumberedName("RangeSlider");
-    setup(0, static_cast<int32_t>(std::size(kRangeSliderPorts)), kRangeSliderPorts, 0, nullptr,
-          static_cast<int32_t>(std::size(kRangeSliderColourNames)), kRangeSliderColourNames,
-          static_cast<int32_t>(std::size(kRangeSliderGraphicNames)), kRangeSliderGraphicNames, false);
+    setup({.numPorts = static_cast<int32_t>(std::size(kRangeSliderPorts)),
+           .ports = kRangeSliderPorts,
+           .numColours = static_cast<int32_t>(std::size(kRangeSliderColourNames)),
+           .colourNames = kRangeSliderColourNames,
+           .numGraphics = static_cast<int32_t>(std::size(kRangeSliderGraphicNames)),
+           .graphicNames = kRangeSliderGraphicNames});
     // A wheel turn is a gesture of its own, which the view manager ends (and its undo step).
     setWheelEnabled(true);
 }

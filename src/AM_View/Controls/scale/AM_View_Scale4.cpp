@@ -49,7 +49,12 @@ int32_t scale4Limited(float v, int32_t low, int32_t high) {
 AM_View_Scale4::AM_View_Scale4(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Scale4");
-    setup(0, 2, kScale4Ports, 0, nullptr, 8, kScale4ColourNames, 1, kScale4GraphicNames, false);
+    setup({.numPorts = 2,
+           .ports = kScale4Ports,
+           .numColours = 8,
+           .colourNames = kScale4ColourNames,
+           .numGraphics = 1,
+           .graphicNames = kScale4GraphicNames});
 }
 
 AM_ViewControl* AM_View_Scale4::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -39,7 +39,13 @@ constexpr float kStickerDragMargin = 50;
 AM_View_Sticker::AM_View_Sticker(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("Sticker");
-    setup(0, 4, kStickerPorts, 0, nullptr, 1, kStickerColours, 2, kStickerGraphics, true);
+    setup({.numPorts = 4,
+           .ports = kStickerPorts,
+           .numColours = 1,
+           .colourNames = kStickerColours,
+           .numGraphics = 2,
+           .graphicNames = kStickerGraphics,
+           .timerEnabled = true});
     if (getColour(0) == nullptr && host != nullptr) setColour(host->getColour("black"), 0);
     AM_View_Text::copy(shortText, sizeof shortText, getName());
 }

@@ -76,8 +76,10 @@ void AM_View_AbstractTableControl::setUpSlots() {
         for (int32_t i = 0; i < element->getGraphicCount(); ++i)
             graphicNames.push_back(element->getGraphicInfo(i).name);
     }
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(colourNames.size()), colourNames.data(),
-          static_cast<int32_t>(graphicNames.size()), graphicNames.data(), false);
+    setup({.numColours = static_cast<int32_t>(colourNames.size()),
+           .colourNames = colourNames.data(),
+           .numGraphics = static_cast<int32_t>(graphicNames.size()),
+           .graphicNames = graphicNames.data()});
     // Each element's entry learns the slot of its name; of duplicates the last slot wins.
     for (std::size_t slot = kNumTableGraphics; slot < graphicNames.size(); ++slot) {
         bool found = false;

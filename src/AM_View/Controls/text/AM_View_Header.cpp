@@ -40,8 +40,10 @@ constexpr float kHeaderLineInset = 3;
 AM_View_Header::AM_View_Header(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("Header");
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kHeaderColours)), kHeaderColours,
-          static_cast<int32_t>(std::size(kHeaderGraphics)), kHeaderGraphics, false);
+    setup({.numColours = static_cast<int32_t>(std::size(kHeaderColours)),
+           .colourNames = kHeaderColours,
+           .numGraphics = static_cast<int32_t>(std::size(kHeaderGraphics)),
+           .graphicNames = kHeaderGraphics});
     if (getColour(kHeaderText) != nullptr && host != nullptr)
         setColour(host->getColour("black"), kHeaderText);
     // The section is the header's child: it is drawn within the header, so a folded one stays hidden.

@@ -46,8 +46,10 @@ std::size_t wholeCharactersIn(const char* text, std::size_t length) {
 AM_View_TextInput::AM_View_TextInput(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("TextInput");
-    setup(0, 0, nullptr, 0, nullptr, static_cast<int32_t>(std::size(kTextInputColours)), kTextInputColours,
-          static_cast<int32_t>(std::size(kTextInputGraphics)), kTextInputGraphics, false);
+    setup({.numColours = static_cast<int32_t>(std::size(kTextInputColours)),
+           .colourNames = kTextInputColours,
+           .numGraphics = static_cast<int32_t>(std::size(kTextInputGraphics)),
+           .graphicNames = kTextInputGraphics});
     if (getColour(kInputText) != nullptr && host != nullptr) setColour(host->getColour("black"), kInputText);
 }
 

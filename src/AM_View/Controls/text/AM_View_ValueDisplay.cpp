@@ -36,9 +36,12 @@ constexpr int32_t kFormatSeconds = 1;
 AM_View_ValueDisplay::AM_View_ValueDisplay(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_FontControl(host, bounds) {
     setNumberedName("ValueDisplay");
-    setup(0, 1, kValueDisplayPorts, 0, nullptr, static_cast<int32_t>(std::size(kValueDisplayColours)),
-          kValueDisplayColours, static_cast<int32_t>(std::size(kValueDisplayGraphics)), kValueDisplayGraphics,
-          false);
+    setup({.numPorts = 1,
+           .ports = kValueDisplayPorts,
+           .numColours = static_cast<int32_t>(std::size(kValueDisplayColours)),
+           .colourNames = kValueDisplayColours,
+           .numGraphics = static_cast<int32_t>(std::size(kValueDisplayGraphics)),
+           .graphicNames = kValueDisplayGraphics});
 }
 
 AM_ViewControl* AM_View_ValueDisplay::create(AM_ViewControlHost* host, const AM_Rect* bounds) {

@@ -74,7 +74,15 @@ AM_View_WavetableSelector::AM_View_WavetableSelector(AM_ViewControlHost* host, c
     : AM_FontControl(host, bounds), currentValue(AM_WavetableRecord::fresh()),
       formulaInput(AM_WavetableRecord::fresh()) {
     setNumberedName("WavetableSelector On-Off");
-    setup(0, 2, kWavetablePorts, 4, kWavetableListeners, 5, kWavetableColours, 4, kWavetableGraphics, true);
+    setup({.numPorts = 2,
+           .ports = kWavetablePorts,
+           .numListenerPorts = 4,
+           .listenerPorts = kWavetableListeners,
+           .numColours = 5,
+           .colourNames = kWavetableColours,
+           .numGraphics = 4,
+           .graphicNames = kWavetableGraphics,
+           .timerEnabled = true});
     AM_WavetableRecord::setPath(formulaInput, kFirstFormula);
 }
 

@@ -16,8 +16,8 @@ struct ProcessDescription;
 // system gave (Linux names need not be UTF-8). A folder lists its files first, then its sub-folders, each in
 // name order (see orderBefore); folders without a wavetable anywhere below are left out. Deleting the root
 // frees the whole tree (the siblings in a loop, so a folder of many files costs no stack). A built tree is
-// never changed again: the selectors share it read-only (AM_WaveTableLibrary). [any thread while building,
-// then read-only]
+// never changed again: the selectors share it read-only (AM_WaveTableLibrary).
+// [one thread] While building; afterwards read-only on [any thread].
 class WaveTableTree : public AM_Tree {
 public:
     // What a scan counts over the whole tree: the folders and files it kept.
@@ -33,7 +33,7 @@ public:
 
     // Fills this fresh node from `folder` as the root of a tree: its name, its kept files and folders, and
     // the counts. A folder that cannot be read, one reached again through a symbolic link, and folders past
-    // kMaxDepth give no node. [the scanning thread]
+    // kMaxDepth give no node. [worker thread]
     void scanRoot(const std::filesystem::path& folder, Counts& counts);
 
     const std::string& nodeName() const { return name; }

@@ -41,7 +41,12 @@ AM_View_WireIn::AM_View_WireIn(AM_ViewControlHost* host, const AM_Rect& bounds)
         port.numParamTypes = i == kPortWire ? 2 : 1;
         port.paramTypes = i == kPortWire ? kWireValueTypes : kWireTextTypes;
     }
-    setup(0, kNumPorts, portDescriptions, 0, nullptr, 4, kWireInColourNames, 1, kWireGraphicNames, false);
+    setup({.numPorts = kNumPorts,
+           .ports = portDescriptions,
+           .numColours = 4,
+           .colourNames = kWireInColourNames,
+           .numGraphics = 1,
+           .graphicNames = kWireGraphicNames});
     // Each new input takes its first colour from a seed that the first one plants with its address; the
     // seed settles after a few inputs, and set-up recolours them all.
     AM_Wires::State& state = AM_Wires::state();

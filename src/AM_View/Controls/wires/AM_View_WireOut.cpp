@@ -29,7 +29,10 @@ constexpr std::size_t kSourcePrefixLength = 5;
 AM_View_WireOut::AM_View_WireOut(AM_ViewControlHost* host, const AM_Rect& bounds)
     : AM_ViewControl(host, bounds) {
     setNumberedName("Wire Out");
-    setup(0, 0, nullptr, 0, nullptr, 3, kWireOutColourNames, 1, kWireOutGraphicNames, false);
+    setup({.numColours = 3,
+           .colourNames = kWireOutColourNames,
+           .numGraphics = 1,
+           .graphicNames = kWireOutGraphicNames});
 }
 
 AM_View_WireOut::~AM_View_WireOut() {

@@ -26,7 +26,7 @@ class LearnTestLayerSelector final : public AM_ViewControl {
 public:
     LearnTestLayerSelector(AM_ViewControlHost* host, const AM_Rect& bounds, bool through)
         : AM_ViewControl(host, bounds), through(through) {
-        setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({});
     }
     const char* getTypeName() const override { return "LayerSelector"; }
     bool passesClicksThroughMidiLearn() const override { return through; }
@@ -41,7 +41,7 @@ public:
 class LearnTestRack final : public AM_ViewControl {
 public:
     LearnTestRack(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-        setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({});
         setContainer(true);
     }
     const char* getTypeName() const override { return "Rack"; }

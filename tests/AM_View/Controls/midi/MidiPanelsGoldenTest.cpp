@@ -34,7 +34,7 @@ void hideMissingSkinPane(SeamViewMan& viewMan) {
 class MidiGoldenLayerSelector final : public AM_ViewControl {
 public:
     MidiGoldenLayerSelector(AM_ViewControlHost* host, const AM_Rect& bounds) : AM_ViewControl(host, bounds) {
-        setup(0, 0, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, false);
+        setup({});
     }
     const char* getTypeName() const override { return "LayerSelector"; }
     bool passesClicksThroughMidiLearn() const override { return true; }
