@@ -68,7 +68,9 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
                           const std::string& textPart, const TagLists& tags,
                           const std::optional<std::string>& folder, const std::string& searchPath) {
     SearchMeasure measured;
-    std::int64_t bound = kCommonTermRows;
+    // SQLite counts a table by the pages of its smallest index: a fraction of a millisecond at 200,000.
+    measured.libraryRows = AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM main.presets;");
+    std::int64_t bound = commonTermRows(measured.libraryRows);
     if (narrows(tags, folder, searchPath)) {
         measured.narrowedRows = fewestNarrowedRows(connection, tags, folder);
         // A search path alone is a test of every row's path: nothing to count it by.
@@ -134,6 +136,10 @@ std::string boundingIndexQuery(const std::string& match) {
         out += spreadTrigrams(text);
     }
     return out;
+}
+
+std::int64_t commonTermRows(std::optional<std::int64_t> libraryRows) {
+    return std::max(kCommonTermRows, libraryRows.value_or(0) / kCommonTermShare);
 }
 
 void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,

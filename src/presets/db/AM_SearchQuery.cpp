@@ -396,10 +396,12 @@ struct SearchPlan {
     TagLists tags;
     std::string terms;
     std::vector<std::string> lookups;
+    // With onlyLookups: the query of the text index that finds exactly the rows of the text part.
+    std::string lookupsQuery;
     // The query of the text index whose rows are visited when the text part as a whole is rarer than its
     // words: the terms are then LIKE tests on those rows alone.
     std::string textPartLookup;
-    bool onlyLookups = false; // the text part is nothing but look-ups joined by AND
+    bool onlyLookups = false; // the text part is nothing but look-ups joined by AND and OR
     bool textDrives = false;
     // A list whose tags leave many rows walks the name index and tests each row's tags: its first page
     // comes after a few hundred rows, where reading and sorting every tagged row takes all of them.
@@ -439,13 +441,30 @@ TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& mat
     const auto measured = query.measured.indexedTermRows.find(match);
     if (measured == query.measured.indexedTermRows.end())
         return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
-    const bool common = measured->second >= kCommonTermRows;
+    const bool common = measured->second >= commonTermRows(query.measured.libraryRows);
     if (!narrowed) return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
     if (!query.measured.narrowedRows || measured->second >= *query.measured.narrowedRows)
         return TextIndexUse::none;
     // Fewer than the narrowing's rows, but a list of a common term still walks the names: sorting
     // thousands of looked-up rows takes longer than finding a page among the names.
     return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
+}
+
+// The tag conditions together leave many rows, so that a list walking the names finds its page early:
+// estimated from the fewest rows one leaves as if each other tag took the same share of the library (they
+// take no less, so the estimate errs towards few, where reading the tagged rows costs no more than them).
+// Two tags on one preset in a hundred leave too few for a walk, however many each holds. A folder is not
+// such a share: its presets are the ones the walk passes together.
+bool narrowingLeavesMany(const SearchMeasure& measured, const TagLists& tags) {
+    if (!measured.narrowedRows || *measured.narrowedRows < kCommonTermRows) return false;
+    const std::size_t conditions =
+        (tags.marks.empty() ? 0 : 1) + (tags.any.empty() ? 0 : 1) + tags.all.size();
+    const double fewest = static_cast<double>(*measured.narrowedRows);
+    const double share = fewest / std::max(fewest, static_cast<double>(measured.libraryRows.value_or(0)));
+    double rows = fewest;
+    for (std::size_t i = 1; i < conditions; ++i)
+        rows *= share;
+    return rows >= static_cast<double>(kCommonTermRows);
 }
 
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
@@ -469,18 +488,19 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     });
     // Words past the limits are not dropped, which would list everything: the search finds nothing.
     if (overLimit) plan.terms = "(0)";
-    const bool onlyAnd = std::none_of(tokens.begin(), tokens.end(), [](const std::string& token) {
-        return token == "OR" || token == "NOT";
-    });
+    const bool noNot = std::find(tokens.begin(), tokens.end(), "NOT") == tokens.end();
+    const bool onlyAnd = noNot && std::find(tokens.begin(), tokens.end(), "OR") == tokens.end();
     // LIKE is written in capitals only by a condition, never inside the text index's queries, which hold
-    // the text in lower case.
-    plan.onlyLookups = onlyAnd && !plan.lookups.empty() && !plan.terms.empty() &&
+    // the text in lower case. Every term a look-up of its whole text: the text part's own query of the
+    // index is exact.
+    plan.onlyLookups = noNot && !plan.lookups.empty() && !plan.terms.empty() &&
                        plan.terms.find(" LIKE '") == std::string::npos;
+    if (plan.onlyLookups) plan.lookupsQuery = textPartIndexQuery(tokens);
     // A term looked up in a search of words joined by AND is the fewest rows: the tag and folder
     // conditions are then tests on its rows, or SQLite would visit theirs.
     plan.textDrives = narrowed && onlyAnd && !plan.lookups.empty();
-    plan.namesDrive = forList && hasTags(plan.tags) && !plan.textDrives && query.measured.narrowedRows &&
-                      *query.measured.narrowedRows >= kCommonTermRows;
+    plan.namesDrive =
+        forList && hasTags(plan.tags) && !plan.textDrives && narrowingLeavesMany(query.measured, plan.tags);
     plan.tagsFirst = plan.namesDrive && !plan.terms.empty() && !hasRarerTerm(query.measured);
     // Nothing narrows and nothing is looked up: the name index is the only order to read the rows in.
     plan.walksNames = forList && (plan.namesDrive || (!narrowed && plan.lookups.empty()));
@@ -900,15 +920,13 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
                                        std::optional<std::int64_t> extraTag,
                                        const std::optional<std::string>& folder, bool includeJunk) const {
     // Every word looked up in the text index and nothing else read from the rows: the index alone counts,
-    // twice as fast as a visit to the row of every match. Its rowids are the presets' IDs.
+    // twice as fast as a visit to the row of every match (four times for a choice of words, whose rows
+    // were gathered in a temporary table). Its rowids are the presets' IDs.
     const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, false);
-    if (plan.onlyLookups && !folder && searchPath.empty()) {
+    if (plan.onlyLookups && !plan.lookupsQuery.empty() && !folder && searchPath.empty()) {
         std::string sql = "SELECT COUNT(*) FROM main.presetText p WHERE";
         ConditionWriter where(sql);
-        std::string match;
-        for (const std::string& lookup : plan.lookups)
-            match += (match.empty() ? "(" : " AND (") + lookup + ")";
-        where.add(" presetText MATCH '" + AM_Sqlite::quoteLiteral(match) + "'");
+        where.add(" presetText MATCH '" + AM_Sqlite::quoteLiteral(plan.lookupsQuery) + "'");
         addTagConditions(where, plan, tagsExcluded, "p.rowid", includeJunk, false);
         return sql + ";";
     }

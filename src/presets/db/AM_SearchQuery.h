@@ -38,6 +38,8 @@ struct SearchMeasure {
     // The rows the text index finds for the whole text part (textPartIndexQuery), counted only for a text
     // part of several terms.
     std::optional<std::int64_t> textPartRows;
+    // The presets in the library, against which a word's or a tag's rows are many or few.
+    std::optional<std::int64_t> libraryRows;
 };
 
 // The query fields of a search, as typed and as parsed.
@@ -144,6 +146,12 @@ constexpr std::size_t kMaxIndexedTermCodePoints = 32;
 // A term the text index finds in this many rows or more is common: a sorted list finds its first page
 // sooner by walking the name index and testing each row than by reading and sorting all of its matches.
 constexpr std::int64_t kCommonTermRows = 2000;
+// ... but a term in fewer than one preset in this many is not common however many rows that is: a word of
+// the names (an adjective that begins them) gathers where the names sort, so a walk of the name index may
+// pass most of the library before its first page, while its matches sort in a fraction of that time.
+constexpr std::int64_t kCommonTermShare = 8;
+// The rows from which a term is common in a library of `libraryRows` presets (unknown: kCommonTermRows).
+std::int64_t commonTermRows(std::optional<std::int64_t> libraryRows);
 // The counts of measure() stop here: past it, a narrowing leaves too many rows for the count to matter. A
 // word in a tenth of 200,000 presets with a group's tags on half of them must still tell which is fewer.
 constexpr std::int64_t kMeasureRowsBound = 50000;

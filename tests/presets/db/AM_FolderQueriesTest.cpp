@@ -276,3 +276,51 @@ TEST(AM_FolderQueries, AListOfCommonTagsWalksTheNamesAndListsTheSamePresets) {
         EXPECT_EQ(walked.find("TEMP B-TREE FOR ORDER BY") == std::string::npos, c.walks) << walked;
     }
 }
+
+// Measured over a library of many presets, a list walks the name index only where its matches are many
+// among the names: a word in a tenth of the presets that begins the names sorting last is looked up and
+// its matches sorted, where a walk would pass every other name first; a word in every preset walks. Two
+// tags each on a quarter of the presets, which meet on one in sixteen, are read from their tag rows; one of
+// them alone walks. Each lists what the unmeasured search lists, and the count agrees.
+TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
+    SearchFixture fixture;
+    const AM_Sqlite::Connection& connection = fixture.impl().writeConnection();
+    const auto tagID = [&](const char* path) {
+        return std::to_string(fixture.catalogue().findTagsByPath(path, AM_Tags::compareIgnoringCase).front());
+    };
+    const std::string bulk = std::to_string(12 * kCommonTermRows);
+    AM_Sqlite::execute(
+        connection,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + bulk +
+            ") INSERT INTO main.presets(presetID, name, format, path, last, author, desc, use, "
+            "bank) SELECT 100000 + i, CASE WHEN i % 10 = 0 THEN 'Zulu ' ELSE 'Bulk ' END || i, 1, "
+            "'User\\Bulk', 0, 'jones', 'common words', '', 'Factory' FROM n;"
+            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
+            tagID("Warm") +
+            " FROM main.presets WHERE presetID > 100000 AND presetID % 4 = 0;"
+            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
+            tagID("Wide") + " FROM main.presets WHERE presetID > 100000 AND presetID / 4 % 4 = 0;");
+    const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
+    const struct {
+        const char* typed;
+        bool walks;
+    } cases[] = {{"zulu", false}, {"common", true}, {"#Warm #Wide", false}, {"#Warm", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SearchQuery query;
+        query.setUserInput(c.typed, {}, {}, fixture.catalogue());
+        query.textIndex = true;
+        const std::string unmeasured =
+            query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+        query.measure(connection, fixture.catalogue(), std::nullopt, std::nullopt, 1);
+        const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+        const std::vector<std::int64_t> ids = fixture.idsOf(list);
+        EXPECT_GE(ids.size(), static_cast<std::size_t>(kCommonTermRows) * 3 / 4);
+        EXPECT_EQ(ids, fixture.idsOf(unmeasured));
+        EXPECT_EQ(
+            std::to_string(ids.size()) + "\n",
+            fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false)));
+        const std::string read = plan(list);
+        EXPECT_EQ(read.find("TEMP B-TREE FOR ORDER BY") == std::string::npos, c.walks) << read;
+    }
+}
