@@ -43,6 +43,7 @@
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "platform/vst3/Vst3View.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFavouriteFolder.h"
 #include "product/Wendelgram_AudioMan.h"

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "platform/posix/TimerService.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/TempHome.h"
 #include "support/XvfbServer.h"

@@ -14,6 +14,7 @@
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"

@@ -10,6 +10,7 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
 #include "support/ControlRig.h"

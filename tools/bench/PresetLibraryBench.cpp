@@ -11,6 +11,7 @@
 #include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 
 // The preset library in the editor over the generated library of 50,000 presets (GeneratedPresetLibrary.h).

@@ -11,6 +11,7 @@
 
 #include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetFileOperations.h"
 #include "support/TempFolder.h"
 

@@ -20,6 +20,7 @@
 
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_SearchQuery.h"
 #include "support/TempFolder.h"
 

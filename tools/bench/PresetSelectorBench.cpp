@@ -17,6 +17,7 @@
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"

@@ -17,6 +17,7 @@
 
 #include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 
 // Named, so that this file's helpers meet none of the other benchmarks' in a unity build.
 namespace start_bench {

@@ -13,6 +13,7 @@
 #include "GeneratedPresetLibrary.h"
 #include "presets/db/AM_FolderQueries.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetAuthorFolder.h"

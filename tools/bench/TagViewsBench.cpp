@@ -14,6 +14,7 @@
 #include "AM_View/draw/AM_Font.h"
 #include "platform/posix/TimerService.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "product/Wendelgram_AudioMan.h"
 #include "support/ControlRig.h"

@@ -10,6 +10,7 @@
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Font.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
 #include "support/TempFolder.h"

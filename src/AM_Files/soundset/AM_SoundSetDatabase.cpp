@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 
 namespace {
 

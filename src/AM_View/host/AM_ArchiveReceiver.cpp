@@ -19,6 +19,7 @@
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,5 @@
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 
 #include <algorithm>
 #include <ctime>
@@ -132,6 +133,104 @@ std::shared_ptr<Database> Database::create(const std::filesystem::path& database
 
 std::shared_ptr<Database> Database::createInMemory() {
     return create(":memory:");
+}
+
+Database::Database(const std::filesystem::path& path) : impl(std::make_unique<DatabaseImpl>(*this, path)) {}
+
+Database::~Database() = default;
+
+void Database::addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot) {
+    impl->addRootFolder(databaseRoot, fileSystemRoot);
+}
+
+void Database::addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
+    impl->addUpdatesDelegate(delegate);
+}
+
+void Database::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
+    impl->removeUpdatesDelegate(delegate);
+}
+
+bool Database::deletePreset(std::int64_t presetID) {
+    return impl->deletePreset(presetID, false);
+}
+
+std::pair<std::int64_t, bool> Database::reloadPreset(std::int64_t presetID,
+                                                     const std::filesystem::path& file) {
+    impl->deletePreset(presetID, true);
+    return impl->addPresetFile(file, presetID);
+}
+
+std::vector<PresetEntry> Database::queryPresets(const std::string& sql, const PresetComparator& comparator) {
+    return impl->queryPresets(sql, comparator);
+}
+
+std::vector<PresetEntry> Database::queryPresetsWithParams(const std::string& sql,
+                                                          const std::vector<std::string>& texts,
+                                                          const PresetComparator& comparator) {
+    return impl->queryPresetsWithParams(sql, texts, comparator);
+}
+
+std::string Database::getPresetPath(std::int64_t presetID) {
+    return impl->getPresetPath(presetID);
+}
+
+std::optional<PresetEntry> Database::getPresetInfo(std::int64_t presetID) {
+    return impl->getPresetInfo(presetID);
+}
+
+PresetMeta Database::getPresetMeta(std::int64_t presetID) {
+    return impl->getPresetMeta(presetID);
+}
+
+void Database::setPresetField(std::int64_t presetID, int field, const std::string& text) {
+    impl->setPresetField(presetID, field, text);
+}
+
+void Database::setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
+    impl->setPresetPath(presetID, databaseFolder);
+}
+
+void Database::renamePreset(std::int64_t presetID, const std::string& newName) {
+    impl->renamePreset(presetID, newName);
+}
+
+void Database::setFavouriteMark(std::int64_t presetID, int index) {
+    impl->setFavouriteMark(presetID, index);
+}
+
+std::int64_t Database::countTags(std::int64_t presetID) {
+    return impl->countTags(presetID);
+}
+
+std::string Database::getBank(int field, std::int64_t presetID) {
+    return impl->getBank(field, presetID);
+}
+
+bool Database::writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
+                                   const std::string& mainProduct, const std::string& subProduct,
+                                   std::optional<int> mark) {
+    return impl->writeFavouritesFile(file, manufacturer, mainProduct, subProduct, mark);
+}
+
+FavouritesReadResult Database::readFavouritesFile(const std::filesystem::path& file,
+                                                  const std::string& manufacturer,
+                                                  const std::string& mainProduct,
+                                                  const std::string& subProduct, std::optional<int> mark,
+                                                  std::optional<int> targetMark) {
+    return impl->readFavouritesFile(file, manufacturer, mainProduct, subProduct, mark, targetMark);
+}
+
+void Database::removeFavouriteMarks(const std::optional<std::vector<int>>& marks) {
+    impl->removeFavouriteMarks(marks);
+}
+
+bool Database::checkForExternalChange() {
+    return impl->checkForExternalChange();
+}
+
+bool Database::isCachedFolder(const std::filesystem::path& path) const {
+    return impl->isCachedFolder(path);
 }
 
 DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)

@@ -1,29 +1,23 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/posix/FileAccess.h"
-#include "platform/posix/FileLock.h"
-#include "platform/posix/SharedCounter.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
-#include "presets/db/AM_FilesystemObserver.h"
 #include "presets/db/AM_FolderCacheNode.h"
 #include "presets/db/AM_PresetEntry.h"
 #include "presets/db/AM_SearchList.h"
@@ -32,9 +26,6 @@
 #include "presets/files/AM_PresetMeta.h"
 #include "presets/files/AM_PresetTypes.h"
 
-// Over 800 lines: the one class of the preset database, whose code is split by concern over the
-// AM_PresetDatabase_*.cpp files, is declared here whole.
-//
 // The preset database: an SQLite file that indexes every preset file of the root folders with its meta
 // data and tags, shared by every plug-in instance of a process (one object per file) and by several
 // processes through the file itself. A lock file beside it ("<database>.lock") decides which object scans
@@ -214,556 +205,7 @@ struct ScanOptions {
     bool withOldMarkLists = false; // takes over the marks of the old mark lists
 };
 
-class Database;
-class ScanStaging;
-class ScanHandOff;
-enum class ScanRowTables;
-
-class DatabaseImpl : public AM_FilesystemObserver::Listener {
-public:
-    // Opens the connection on `databasePath` (":memory:" for a private in-memory database) with foreign
-    // keys off and synchronous EXTRA; open puts the file in the WAL journal mode. Nothing is locked or
-    // written yet: a file that is no database or is damaged is noted for open. `owner` is the handle the
-    // delegates are told about. Throws the SQLite exception of a failure. [GUI thread]
-    DatabaseImpl(Database& owner, std::filesystem::path databasePath);
-    // Aborts and joins a running scan, then releases the lock and closes the connections. [GUI thread]
-    ~DatabaseImpl() override;
-    DatabaseImpl(const DatabaseImpl&) = delete;
-    DatabaseImpl& operator=(const DatabaseImpl&) = delete;
-
-    // Adds a root folder pair; pairs added after open take effect at the next scan. [GUI thread]
-    void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot);
-
-    // Takes the lock file first. The holder sets a damaged or foreign file aside (see rebuildDamagedFile),
-    // creates or upgrades the tables, builds and attaches the tags database ("<tag list>db" as "tagsDB"),
-    // loads the tag catalogue and, when needed, starts the scan. An object that finds the lock held
-    // elsewhere writes nothing to the file: it reads the tags, the search lists and the stored scan
-    // state, so it never waits for the holder's scan. True when this object holds the lock (ready or
-    // scanning); false when another object holds it or when the object was opened before. Throws the
-    // SQLite exception of a failure it does not handle itself. [GUI thread]
-    bool open(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
-              const OpenOptions& options);
-
-    // Starts a rescan over the existing content when this object holds the lock, no scan runs and the
-    // stored scan state is neither rebuild nor rescan; false otherwise. A full rescan (not `addOnly`)
-    // dumps the favourite marks first and is refused when they cannot be dumped, as it would lose them.
-    // An `addOnly` rescan is the incremental scan (see scan): it adds the new files, reads the changed
-    // ones again and deletes the rows of files that are gone. [GUI thread]
-    bool startRescan(bool addOnly);
-    // Stops a running scan and waits for it; nothing when none runs or when called on the scan thread.
-    // Bounded: the scan looks for the request at every file and between its steps.
-    // [GUI thread]
-    void abortScan();
-    // Asks a running scan to stop without waiting; the next tick (or the destructor) joins it. [GUI thread]
-    void requestScanAbort();
-
-    // For an object that does not hold the lock: reads the stored scan state (complete gives ready,
-    // rebuild or rescan give lockedElsewhere) and the change counter; when the counter changed, the folder
-    // trees are reloaded. True when the state or the trees changed. [GUI thread]
-    bool followLockHolder();
-
-    // Rebuilds the live folder tree from the disk (folders only), saves and republishes it. False, doing
-    // nothing, while a scan runs (try again later) or when this object does not hold the lock. [GUI thread]
-    bool recreateFolderCache();
-    // Both trees from the table, after another process changed the database. False while a scan runs.
-    // [GUI thread]
-    bool reloadFolderCaches();
-    // Restores the published tree from the table; false when the table is missing or was written by an
-    // incompatible version (it is then emptied when this object may write). [GUI thread]
-    bool loadPublishedFolderCache(bool profile);
-    // A node of the live tree has this file-system path. [any thread]
-    bool isCachedFolder(const std::filesystem::path& path) const;
-
-    // The trees: null until they are first built or read. A tree handed out never changes. [any thread]
-    std::shared_ptr<const FolderCacheNode> publishedFolders() const;
-    std::shared_ptr<const FolderCacheNode> liveFolders() const;
-
-    // The single-file path: indexes one preset file below the root pair `root` on the object's own
-    // connection; {id, true} when it was written, {0, false} when skipped or failed.
-    // [GUI thread] While no scan runs.
-    std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
-                                                 std::optional<std::int64_t> presetID = std::nullopt);
-
-    // A text for the user about the file, handed out once: a damaged file set aside and rebuilt, or a scan
-    // that could not write its index (a full disk, say), whose earlier content stays. Empty when there is
-    // none. [GUI thread]
-    std::string takeUserNotice();
-    // Whether an update of the index failed (a scan whose rows could not be written) since the last call:
-    // each failure is handed out once. [any thread]
-    bool takeUpdateFailure() { return updateFailed.exchange(false); }
-
-    DatabaseState getState() const { return state.load(); }
-    float getScanProgress() const { return scanProgress.load(); }
-    bool isScanRunning() const { return scanRunning.load(); }
-    bool holdsLock() const { return lockHeld.load(); }
-    ScanTimings lastScanTimings() const;
-    // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
-    // tests make it small, to see many batches in a small library. [GUI thread] Before a scan starts.
-    void setScanBatchFiles(std::size_t files) { scanBatchFiles = std::max<std::size_t>(files, 1); }
-    const std::filesystem::path& databaseFilePath() const { return databasePath; }
-    // The stored scan state (any value but 1, 2, 3 reads as complete; a failing read as rebuild).
-    // [any thread]
-    StoredScanState readStoredScanState(const AM_Sqlite::Connection& on) const;
-    // A read-only connection for queries, apart from the connection that writes, so that a query never
-    // waits for or takes part in a write. The in-memory database answers its one connection. [GUI thread]
-    AM_Sqlite::Connection readConnection();
-    // The connection of open and of the single-file path. [GUI thread]
-    const AM_Sqlite::Connection& writeConnection() const { return connection; }
-    const AM_Tags::Description& tagCatalogue() const { return catalogue; }
-    // True when the file holds the trigram text index of the searches and the triggers that keep it in
-    // step (SearchQuery::textIndex). [GUI thread]
-    bool hasTextIndex() const;
-    // True when the file keeps the status (size, modification time) of the files its rows were read from,
-    // or holds no row: an incremental scan can trust it. [GUI thread]
-    bool hasFileStatuses() const;
-
-    // Appends `delegate` (once) and tells it the last broadcast state at once. [GUI thread]
-    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
-    // Erases `delegate`; when none is left, a running scan is aborted (nobody would see it). [GUI thread]
-    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
-    // The delegates in the order they were added (a copy: a delegate told something may leave). [GUI thread]
-    std::vector<DatabaseUpdatesDelegate*> updatesDelegates() const { return delegates; }
-    // The GUI tick: follows the scan of this object (a finished scan thread is joined) or of the lock
-    // holder elsewhere, and tells the delegates when the state changed. Takes no lock the scan holds, and
-    // reads the file only when the shared change generation moved. Always true. [GUI thread]
-    bool onTimer();
-    // Whether a tick followed rows another object of the file wrote (once). [GUI thread]
-    bool takeForeignChange() { return std::exchange(foreignChangeFollowed, false); }
-    // Tells every delegate a state that differs from the last one told; on ready, the published folder
-    // tree is read first. [GUI thread]
-    void notifyStateChanged();
-    // presetsChanged / foldersChanged on every delegate in list order; while a state change is being
-    // told (a delegate calls back from databaseStateChanged) only on `caller`. [GUI thread]
-    void notifyPresetsChanged(DatabaseUpdatesDelegate* caller = nullptr);
-    void notifyFoldersChanged(DatabaseUpdatesDelegate* caller = nullptr);
-    // presetFieldChanged (field identifier) on every delegate in list order. [GUI thread]
-    void notifyPresetFieldChanged(int field);
-    DatabaseState getLastBroadcastState() const { return lastBroadcastState; }
-    // searchesChanged / searchItemsChanged on every delegate in list order. [GUI thread]
-    void notifySearchesChanged();
-    void notifySearchItemsChanged();
-
-    // The search lists, made by open; null before. [GUI thread]
-    SearchHistory* searchHistory() { return history.get(); }
-    SavedSearches* savedSearches() { return saved.get(); }
-    // Both lists read again from their tables, then searchesChanged on every delegate. [GUI thread]
-    void reloadSearchLists();
-
-    // The scan itself, on the calling thread. True when it completed. A full scan reads every file and
-    // writes every row anew; an `incremental` one compares each file's folder, name, type, size and
-    // modification time with the stored rows and reads and writes only the new and changed files, and
-    // deletes the rows of files that are gone: the rows it leaves are those of a full scan (the preset IDs
-    // aside), and with nothing changed it writes no row. `withOldMarkLists` (the first scan of a new
-    // database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt" in the
-    // first root's folder. [worker thread]
-    bool scan(const ScanOptions& options);
-
-    // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
-    // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
-    // or at once while a scan runs. [GUI thread]
-    bool dumpFavourites(bool verbose);
-
-    // ---- Rows, tags and marks. [GUI thread] unless said; errors are logged as stated per operation.
-
-    // Deletes the preset's rows (with its marks unless `keepMarks`) in a transaction; raises "dbcc".
-    bool deletePreset(std::int64_t presetID, bool keepMarks);
-    // Indexes one file under the root that holds it (under `presetID` when given) and tells the delegates
-    // that presets and folders changed. {0, false} for a "._" file or a failure.
-    std::pair<std::int64_t, bool> addPresetFile(const std::filesystem::path& file,
-                                                std::optional<std::int64_t> presetID = std::nullopt);
-    // Indexes the files under new IDs in one transaction (a file that cannot be read is left out alone),
-    // telling no delegate; per file {id, true} when it was written, else {0, false}.
-    // [GUI thread] While no scan runs.
-    std::vector<std::pair<std::int64_t, bool>>
-    addPresetFiles(const std::vector<std::filesystem::path>& files);
-    // Deletes the rows of the presets (with their marks unless `keepMarks`) in one transaction; false, with
-    // nothing deleted, when it failed.
-    bool deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks);
-    std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& extension);
-    // The name and folder are compared exactly, as the file system names them: "Pad" and "pad" are two
-    // presets. [any thread]
-    std::optional<std::int64_t> findPresetID(const std::string& name, PresetType format,
-                                             const std::string& databaseFolder);
-    std::optional<std::int64_t> getPresetID(const std::filesystem::path& file);
-    bool hasTag(std::int64_t presetID, std::int64_t tagID);
-    // Refuses -1 and an eleventh tag of the "Categories" sub-groups; true when the preset has the tag.
-    bool addTag(std::int64_t presetID, std::int64_t tagID);
-    bool removeTag(std::int64_t presetID, std::int64_t tagID);
-    bool removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest);
-    // The preset's catalogue tags (marks not counted).
-    std::int64_t countTags(std::int64_t presetID);
-    // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it.
-    void setFavouriteMark(std::int64_t presetID, int index) { setFavouriteMark(connection, presetID, index); }
-    std::optional<std::int64_t> getFavouriteMark(std::int64_t presetID);
-    // The column of `field` of the preset; empty when there is none or the field names no column.
-    std::string getBank(int field, std::int64_t presetID);
-    // Renames an author (field 1) or bank (field 7) in every preset; other fields do nothing.
-    void updateBankName(int field, const std::string& newValue, const std::string& oldValue);
-
-    // ---- Row reading, paths and file operations. [GUI thread]
-
-    // Column 0 of every row; what was read before an error.
-    std::vector<std::string> queryStrings(const std::string& sql);
-    // Column 0 of the first row; 0 without a row or for NULL. Throws the SQLite exception.
-    std::int64_t queryInt64(const std::string& sql);
-    // Presets of a listing statement (columns presetID, name, path, format, tagID), sorted by
-    // `comparator` when given; the texts are bound to ?1.. in order. Throw the SQLite exception.
-    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {});
-    std::vector<PresetEntry> queryPresetsWithParams(const std::string& sql,
-                                                    const std::vector<std::string>& texts,
-                                                    const PresetComparator& comparator = {});
-    std::vector<PresetEntry> readPresetRows(AM_Sqlite::Statement& statement) const;
-    // The preset's database folder; empty without a row.
-    std::string getPresetPath(std::int64_t presetID);
-    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID);
-    PresetMeta getPresetMeta(std::int64_t presetID);
-    // Database path of a file-system path under the first root that holds it; empty when none does.
-    // [any thread] While no root is added.
-    std::string toDatabasePath(const std::filesystem::path& fileSystemPath) const;
-    std::filesystem::path toFileSystemPath(const std::string& databasePath) const;
-    // Indexes `folder`/`name``extension`; {false, 0} for a "._" file or a failure.
-    std::pair<bool, std::int64_t> addPresetFileByName(const std::filesystem::path& folder,
-                                                      const std::string& name, const std::string& extension);
-    void renamePreset(std::int64_t presetID, const std::string& newName);
-    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder);
-    std::vector<std::string> getPathsUnderFolder(const std::string& databaseFolder);
-    // Moves every preset at or below `oldFolder` to the same place below `newFolder`; marks and tags stay.
-    void renameFolder(const std::string& oldFolder, const std::string& newFolder, bool recreateCache);
-    // Deletes every preset at or below the folder, its tags and marks, and its directory-cache rows.
-    void removeFolder(const std::string& databaseFolder);
-    void setPresetField(std::int64_t presetID, int field, const std::string& text);
-    // Raises "dbcc" (up to 10 tries, 10 ms apart) and the cached counter with it. [any thread]
-    void bumpChangeCounter() { bumpChangeCounter(connection); }
-    // Values 0 to 3 are stored; others do nothing. Throws the SQLite exception.
-    void setScanState(std::int64_t value);
-    // 1, 2, 3 as stored, anything else 0; 1 when the read fails.
-    int getScanState();
-    bool canStartScan();
-    // Bracket a sound-set installation: scan state 2 and database state 2, then 0 and ready; each told.
-    void beginExternalChange();
-    void endExternalChange();
-    // When "dbcc" moved since the last look (another object of the file wrote), reloads both folder trees
-    // and answers true. False when nothing changed or while a scan holds the trees (try again later).
-    bool checkForExternalChange();
-    std::int64_t getCachedChangeCounter() const { return cachedChangeCounter.load(); }
-
-    // ---- Favourite files. [GUI thread]
-
-    // Writes the marks (the one given, else 1 to n-1) as a favourites file; false with a log line when
-    // it could not be written.
-    bool writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
-                             const std::string& mainProduct, const std::string& subProduct,
-                             std::optional<int> mark = std::nullopt);
-    // Applies a favourites file (the mark given, else all) as the marks of the presets it names, each on
-    // `targetMark` when given. A file that does not parse, or names another product, changes nothing.
-    FavouritesReadResult readFavouritesFile(const std::filesystem::path& file,
-                                            const std::string& manufacturer, const std::string& mainProduct,
-                                            const std::string& subProduct,
-                                            std::optional<int> mark = std::nullopt,
-                                            std::optional<int> targetMark = std::nullopt);
-    // Removes the marks listed (else every favourite mark, never junk) from every preset.
-    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt);
-
-    // ---- Scans and file changes.
-
-    // Starts a scan (a full rescan unless `incremental`) when the object is ready or opening, holds the
-    // lock and the stored scan state allows it. [GUI thread]
-    bool startScan(bool profile, bool slow, bool incremental);
-    // After a sound-set installation: rescans the updated files (keeping their IDs and marks) and adds
-    // the new ones, in one transaction on a connection of its own. [worker thread]
-    void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
-                          const std::vector<std::filesystem::path>& addedFiles,
-                          const FileChangeProgress& progress);
-
-    // File-system events of a watcher; applied only by the lock holder while ready. [GUI thread]
-    void fileCreated(const std::filesystem::path& path, int kind) override;
-    void fileRemoved(const std::filesystem::path& path, int kind) override;
-    void fileModified(const std::filesystem::path& path, int kind) override;
-    void fileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
-                     int kind) override;
-    void fileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
-                   int kind) override;
-    void beginChanges() override;
-    void endChanges(bool inconclusive) override;
-
-private:
-    bool isInMemory() const { return databasePath == ":memory:"; }
-    // The connection's settings (busy timeout, no foreign keys, synchronous EXTRA). A file that is no
-    // database or is damaged is noted (`damaged`), not thrown; every other failure throws.
-    void configureConnection();
-    void prepareStatementSlots();
-    // The rest of the open of the lock holder; true.
-    bool openHolding(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
-                     const OpenOptions& options);
-    // The open of an object that does not hold the lock; false.
-    bool openFollowing(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath);
-    // Builds the tags database when needed, attaches it and loads the catalogue.
-    void loadTags(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath);
-    // Creates the history and the saved searches once; with `mayWrite` their missing tables are created
-    // and the predefined searches installed, else only existing tables are read.
-    void openSearchLists(bool mayWrite);
-    // The holder's check at open: a file that is no database, is damaged or holds tables of another
-    // schema under our names is set aside, and the open goes on with a new file; then the file is put
-    // in the WAL journal mode.
-    void setAsideWhenUnusable();
-    // Why the open file cannot serve as the preset database, or empty when it can.
-    std::string unusableReason() const;
-    // Closes every connection, renames the file (and its journal files) to "<name>.damaged-<time>" beside
-    // it (never deleting it), opens a new file and tells the user once. Throws when the new file cannot
-    // be opened.
-    void setAside(const std::string& reason);
-    // On a tick after a scan found the file damaged: sets it aside and rebuilds the index from the preset
-    // files in a new one.
-    void rebuildDamagedFile();
-    // From any thread: a failure that shows the file damaged is noted for the holder's next tick; true
-    // when it was one.
-    bool noteDamage(const std::exception& failure);
-    void setUserNotice(std::string text);
-    GlobalsCheck checkGlobals();
-    bool createPresetTables();
-    void repairIndexes();
-    // (Re)creates the text index and its triggers and fills it from the rows at once, all or nothing (a
-    // savepoint, so also inside a transaction of the caller); false, logged, when it failed, which leaves
-    // the searches on their plain conditions. A failure that made SQLite roll back the caller's whole
-    // transaction (a full disk) is thrown: the caller's writes are gone with it.
-    static bool buildTextIndex(const AM_Sqlite::Connection& on);
-    // Drops the text index and its triggers, before a writer replaces every row: filling it at once
-    // afterwards costs a fraction of keeping it in step row by row. Throws on failure.
-    static void dropTextIndex(const AM_Sqlite::Connection& on);
-    // Drop the indexes of the preset tables and create them again, under the same names and
-    // definitions: a writer that replaces every row fills them at once afterwards, by sorting, instead of
-    // updating each of them row by row. Throw on failure.
-    static void dropIndexes(const AM_Sqlite::Connection& on);
-    static void createIndexes(const AM_Sqlite::Connection& on);
-    bool tagsInSync(const AM_Sqlite::Connection& on) const;
-    void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
-    void startScanThread(const ScanOptions& options);
-    void joinFinishedScan();
-    void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
-    AM_Sqlite::Connection openScanConnection() const;
-
-    // What one walk over the roots shares. The walk stays inside the roots: a symbolic link (to a folder
-    // or a file) is followed only when its target lies inside a root's folder, and a link to a folder
-    // only when that folder is not listed yet, so that no loop (a link to an ancestor, or links leading
-    // to each other) lists a folder twice. Folders reached without a link are always listed.
-    // How a walk hands on its files before it ends: every `files` collected records go to `take`, which
-    // empties the list; false from it ends the walk.
-    struct WalkBatches {
-        std::size_t files = 0;
-        std::function<bool(std::vector<ScanRecord>&)> take;
-    };
-    struct FolderWalk {
-        bool includeFiles = false;
-        std::vector<ScanRecord>& records;
-        std::vector<std::filesystem::path> canonicalRoots;
-        std::unordered_set<std::string> listed; // the canonical folders of the nodes listed so far
-        const WalkBatches* batches = nullptr;   // null: every file stays in `records`
-        bool stopped = false;                   // a batch ended the walk
-    };
-    // What a scan's reads share across its batches.
-    struct ScanPass {
-        bool profile = false;
-        ScanFileStatistics statistics;
-        std::map<std::string, int> droppedTags;
-        std::size_t filesWalked = 0; // the records read so far, of every batch
-        ScanTimings spent;
-        bool failed = false;    // a batch could not be written
-        bool wroteRows = false; // the rows were written (or a transaction to write them tried)
-    };
-    bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
-                       const std::string& databaseFolder, FolderWalk& walk) const;
-    // One entry of a listed folder: a folder is walked, a preset file collected (as FolderWalk says).
-    // `folder` is the listed folder held open (negative when it could not be opened).
-    void scanEntry(FolderCacheNode& node, const std::filesystem::directory_entry& entry,
-                   const std::string& databaseFolder, int folder, FolderWalk& walk) const;
-    // `folder` is the file's folder held open, whose entry is looked up by name; negative: the whole
-    // path is.
-    void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
-                           std::vector<ScanRecord>& records, int folder = -1) const;
-    // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
-    // after `pass.filesWalked` among `expected` files in all; an `expected` of 0 leaves it alone.
-    void parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected);
-    // Where a full scan's batches go: straight into the library's tables when it holds no preset (its
-    // indexes and text index dropped, to be built once over every row at the end: cheaper than row by
-    // row), else into staging tables. Throws the SQLite exception. [worker thread]
-    ScanRowTables prepareFullScanRows(const AM_Sqlite::Connection& on);
-    // After a scan that wrote its batches into the library stopped or failed half-way: the indexes and the
-    // text index built over the rows written, so that readers find them as always; a failure is logged
-    // (the next open repairs them). [worker thread]
-    void completeLibraryIndexes(const AM_Sqlite::Connection& on);
-    // A full scan's walk: a reader thread of its own (at the scan's priority) walks the folders and reads
-    // the files batch by batch while this thread writes the batches read before (ScanStaging), in walk
-    // order. Ends when both did; `walked` is false when a root failed. [worker thread]
-    std::shared_ptr<FolderCacheNode> walkInBatches(ScanStaging& staging, bool& walked, ScanPass& pass);
-    // The reader's part: walks, reads each batch and hands it on, then closes the hand-off; its own
-    // timings and statistics go to `reads`. [worker thread]
-    std::shared_ptr<FolderCacheNode> readInBatches(ScanHandOff& handOff, bool& walked, ScanPass& reads);
-    // Reads the headers of a batch of walked files; false when the scan was asked to stop. [the reader]
-    bool readBatch(std::vector<ScanRecord>& batch, ScanPass& reads);
-    // Writes a batch of read files; false, noted for the user, when it could not. [worker thread]
-    bool writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass);
-    // Writes what a scan found in one transaction: the staged rows of a full scan (`staging`) in place of
-    // every row, else the changes `plan` and `records` hold; notes the files written. False, logged, when
-    // nothing was written. [worker thread]
-    bool writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                       const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass);
-    // The update failure the user is told of, once: the rows found before stay. [any thread]
-    void noteScanNotWritten(const std::exception& failure);
-    // Reads and parses one file's header; answers the seconds spent reading and parsing. `folder` is the
-    // file's folder held open, or negative.
-    std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
-                                         int folder = -1) const;
-    // Reads the header from the start of a file; false when the start does not settle it (the header
-    // runs on past it, or was refused where more bytes may follow), so that the whole file is read.
-    bool readHeaderFromStart(const std::uint8_t* data, const platform::FileStart& read, ScanRecord& record,
-                             std::map<std::string, int>& droppedTags) const;
-    // The counts of the library's rows, one line each, in the log. [worker thread]
-    void logStatistics(const AM_Sqlite::Connection& on) const;
-    // Compares the walked files with the stored rows: an unchanged file's record gets type 0, a changed
-    // one its row's ID; the rows no file claims are gone. [worker thread]
-    // `tree` is the walk's: a folder whose files give the digest stored for it keeps its rows unread, and
-    // its records are marked unchanged.
-    IncrementalPlan matchStoredRows(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records,
-                                    const FolderCacheNode& tree) const;
-    // Every folder of the walk's `tree` with its digest, for a scan that wrote every row.
-    static std::vector<FolderDigestRow> folderDigestsOf(const FolderCacheNode& tree);
-    // Writes the plan's folder digests inside the caller's transaction (the table and the triggers that
-    // mark a folder whose rows anyone writes are created when missing); throws the SQLite exception.
-    void writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan);
-    // After an incremental scan's rows could not be written: the stored state asks for a scan again.
-    void markRescanAfterFailure(const AM_Sqlite::Connection& on) const;
-    // The incremental scan's writes inside the caller's transaction; throws the SQLite exception.
-    void writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                          const IncrementalPlan& plan);
-    // The full scan's writes inside the caller's transaction: every row anew from `staging` (unless its
-    // batches went into the library already), the indexes and the text index filled at once, the marks
-    // given back from the dump; throws the SQLite exception.
-    void writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile);
-    // "ANALYZE itp;" (the tag index the tag filters read), or a warning when the index is missing.
-    static void analyseTagIndex(const AM_Sqlite::Connection& on);
-    // The table of the size and modification time each row was read at, and that of the folder digests;
-    // created when missing.
-    static void createFileStatusTable(const AM_Sqlite::Connection& on);
-    // Marks the stored scan complete, counts a change for the other objects and writes the plan's folder
-    // digests, unless nothing `changed`, no digest is to be written and the stored state says complete
-    // already (then nothing is written). False, logged, on failure.
-    bool finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan);
-    // Runs `write` (writeAllRows or writeChangedRows) in one transaction. False, logged, when nothing was
-    // written.
-    bool insertPresets(const AM_Sqlite::Connection& on, bool profile, const std::function<void()>& write);
-    bool scanAborted(const AM_Sqlite::Connection& on);
-    // The favourite marks are the tag numbers 0 (junk) to this count - 1.
-    std::int64_t favouriteMarkCount() const;
-    // Gives the marks of "main.favDump" back to the presets found under the same folder, name and type;
-    // false when there is no dump.
-    bool restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bool verbose) const;
-    void clearFavouritesDump(const AM_Sqlite::Connection& on, bool verbose) const;
-    // Marks the presets an old mark list names with `mark`; throws the SQLite exception of a failure.
-    void restoreOldFavourites(const AM_Sqlite::Connection& on, const std::filesystem::path& listFile,
-                              int mark, bool verbose) const;
-    // Gives the preset its one favourite mark (index into the "Favourites" group; -1 removes it).
-    void setFavouriteMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
-    void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const;
-    void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
-    // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`, or handed on
-    // to `batches` as they come); complete is false when a root failed.
-    std::shared_ptr<FolderCacheNode> walkFolders(const std::vector<RootFolder>& walkRoots, bool includeFiles,
-                                                 std::vector<ScanRecord>& records, bool profile,
-                                                 bool& complete, const WalkBatches* batches = nullptr);
-    double secondsSinceOrigin() const;
-    // Rows, tags and file changes on a given connection (the worker's own, or the object's).
-    bool removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks);
-    void bumpChangeCounter(const AM_Sqlite::Connection& on);
-    // Bumps the shared generation after a change of the rows, "dbcc" or the stored scan state; seen by this
-    // object unless another object's change is still to be followed. [any thread]
-    void announceChange() const;
-    enum class ExternalChange { none, reloaded, retry };
-    // "dbcc" against the cached counter; the trees reloaded on a change (retry: busy or unreadable).
-    ExternalChange readExternalChange();
-    // The tick's look at the others' changes, when the generation moved (every tick without the file).
-    void followForeignChanges();
-    // A follower's single-file write waits for no holder's scan: it writes while the stored scan state is
-    // complete, read inside its write transaction, since a scan's rows replace what it did not walk.
-    bool holderIdle(const AM_Sqlite::Connection& on) const;
-    std::optional<std::int64_t> findPresetID(const AM_Sqlite::Connection& on, const std::string& name,
-                                             PresetType format, const std::string& databaseFolder);
-    std::optional<std::int64_t> getPresetID(const AM_Sqlite::Connection& on,
-                                            const std::filesystem::path& file);
-    // The root that holds `file` (the last matching pair wins), or empty roots.
-    RootFolder rootOfFile(const std::filesystem::path& file) const;
-    // Writes one file's rows without a transaction of its own; throws on failure.
-    std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
-                                  const RootFolder& root, std::optional<std::int64_t> presetID) const;
-    std::vector<PresetEntry> presetsWithTag(std::int64_t tagID);
-    // The preset a favourites file names: exactly, else the one preset whose name differs only in case.
-    std::optional<std::int64_t> findMarkedPreset(const FavouritesFileEntry& entry);
-    // Reloads the published and live trees; on a tick where the scan holds them, retried later.
-    void rebuildFolderCacheAndTell();
-    bool isOwner() const { return lockHeld.load(); }
-    void logBlocked(const char* what, const std::filesystem::path& path,
-                    const std::filesystem::path* newPath = nullptr);
-    void tellFolderCacheChanged();
-    void tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell);
-
-    Database& owner;
-    std::filesystem::path databasePath;
-    AM_Sqlite::Connection connection;
-    AM_Sqlite::Connection readOnly;
-    std::filesystem::path tagsDatabasePath;
-    std::vector<RootFolder> roots;
-    std::vector<RootFolder> scanRoots; // the roots of the running scan, copied before its thread starts
-    AM_Tags::Description catalogue;
-    platform::FileLock lock;
-    std::atomic<bool> lockHeld{false};
-    std::atomic<DatabaseState> state{DatabaseState::constructed};
-    std::atomic<std::int64_t> cachedChangeCounter{0};
-    // The change generation of every object of the file, across processes ("<database>.changes"); closed
-    // in memory or when it cannot be mapped. generationSeen: what this object made or followed of it.
-    platform::SharedCounter changes;
-    mutable std::atomic<std::uint64_t> generationSeen{0};
-    bool foreignChangeFollowed = false; // GUI thread only
-    std::chrono::steady_clock::time_point timingOrigin = std::chrono::steady_clock::now();
-    // GUI thread only: the delegates and what they were told last.
-    std::vector<DatabaseUpdatesDelegate*> delegates;
-    DatabaseState lastBroadcastState = DatabaseState::rebuilding;
-    bool broadcasting = false;
-    // File-system event batch (GUI thread only).
-    bool presetsDirty = false;
-    bool foldersDirty = false;
-    bool folderCacheDirty = false;
-    bool rescanNeeded = false;
-    bool blocked = false;
-    bool batchOpen = false;
-    // Prepared once on first use, reset before each use. [GUI thread]
-    AM_Sqlite::StatementSlot presetInfoSlot;
-    AM_Sqlite::StatementSlot presetMetaSlot;
-    AM_Sqlite::StatementSlot presetTagsSlot;
-    AM_Sqlite::StatementSlot favouriteMarkSlot;
-    // Set by any thread that finds the file damaged; acted on by the holder on the GUI thread.
-    std::atomic<bool> damaged{false};
-    std::mutex noticeMutex;
-    std::string userNotice; // under noticeMutex
-    std::atomic<bool> updateFailed{false};
-
-    std::thread scanThread;
-    std::atomic<float> scanProgress{0};
-    std::atomic<bool> scanRunning{false};
-    // The highest ID whose rows this object deleted: a file indexed afterwards gets a higher one, so a
-    // preset replaced by a copy is never confused with it (its list rows, its selection, the current one).
-    std::atomic<std::int64_t> highestRemovedID{0};
-    std::atomic<bool> abortRequested{false};
-    std::size_t scanBatchFiles = kScanBatchFiles;
-    // Guards the scan and the folder rebuild (held by the scan for its whole run; GUI calls only try it).
-    std::mutex scanMutex;
-
-    // Guards only the two tree pointers: held for a pointer copy, never while a tree is built.
-    mutable std::mutex treeMutex;
-    std::shared_ptr<const FolderCacheNode> published;
-    std::shared_ptr<const FolderCacheNode> live;
-    ScanTimings timings; // under treeMutex
-    std::unique_ptr<SearchHistory> history;
-    std::unique_ptr<SavedSearches> saved;
-};
+class DatabaseImpl;
 
 // The shared handle of one preset database: the plug-in instances of a process that use the same file
 // share one. [GUI thread]
@@ -775,73 +217,56 @@ public:
     static std::shared_ptr<Database> create(const std::filesystem::path& databasePath);
     // A private database in memory: browsing works, nothing persists.
     static std::shared_ptr<Database> createInMemory();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
 
-    void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot) {
-        impl->addRootFolder(databaseRoot, fileSystemRoot);
-    }
-    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) { impl->addUpdatesDelegate(delegate); }
-    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) { impl->removeUpdatesDelegate(delegate); }
+    void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot);
+    void addUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
+    void removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate);
+    // The database's own object, for the preset database and the preset library only (its header is
+    // private to them).
     DatabaseImpl& getImpl() { return *impl; }
 
-    bool deletePreset(std::int64_t presetID) { return impl->deletePreset(presetID, false); }
+    bool deletePreset(std::int64_t presetID);
     // Indexes the file again under the same ID, keeping its marks.
-    std::pair<std::int64_t, bool> reloadPreset(std::int64_t presetID, const std::filesystem::path& file) {
-        impl->deletePreset(presetID, true);
-        return impl->addPresetFile(file, presetID);
-    }
+    std::pair<std::int64_t, bool> reloadPreset(std::int64_t presetID, const std::filesystem::path& file);
     // Every regular file under `folder`, recursively.
     void addPresetFolder(const std::filesystem::path& folder);
-    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {}) {
-        return impl->queryPresets(sql, comparator);
-    }
+    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {});
     std::vector<PresetEntry> queryPresetsWithParams(const std::string& sql,
                                                     const std::vector<std::string>& texts,
-                                                    const PresetComparator& comparator = {}) {
-        return impl->queryPresetsWithParams(sql, texts, comparator);
-    }
-    std::string getPresetPath(std::int64_t presetID) { return impl->getPresetPath(presetID); }
-    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID) { return impl->getPresetInfo(presetID); }
-    PresetMeta getPresetMeta(std::int64_t presetID) { return impl->getPresetMeta(presetID); }
-    void setPresetField(std::int64_t presetID, int field, const std::string& text) {
-        impl->setPresetField(presetID, field, text);
-    }
-    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
-        impl->setPresetPath(presetID, databaseFolder);
-    }
-    void renamePreset(std::int64_t presetID, const std::string& newName) {
-        impl->renamePreset(presetID, newName);
-    }
+                                                    const PresetComparator& comparator = {});
+    std::string getPresetPath(std::int64_t presetID);
+    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID);
+    PresetMeta getPresetMeta(std::int64_t presetID);
+    void setPresetField(std::int64_t presetID, int field, const std::string& text);
+    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder);
+    void renamePreset(std::int64_t presetID, const std::string& newName);
     // Column 0 of the first row of a SELECT with the texts bound to ?1.. (an empty text as '', never NULL); 0
     // without a row or for NULL.
     std::int64_t queryInt64WithParams(const std::string& sql, const std::vector<std::string>& texts);
-    void setFavouriteMark(std::int64_t presetID, int index) { impl->setFavouriteMark(presetID, index); }
-    std::int64_t countTags(std::int64_t presetID) { return impl->countTags(presetID); }
-    std::string getBank(int field, std::int64_t presetID) { return impl->getBank(field, presetID); }
+    void setFavouriteMark(std::int64_t presetID, int index);
+    std::int64_t countTags(std::int64_t presetID);
+    std::string getBank(int field, std::int64_t presetID);
     bool writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
                              const std::string& mainProduct, const std::string& subProduct,
-                             std::optional<int> mark = std::nullopt) {
-        return impl->writeFavouritesFile(file, manufacturer, mainProduct, subProduct, mark);
-    }
+                             std::optional<int> mark = std::nullopt);
     FavouritesReadResult readFavouritesFile(const std::filesystem::path& file,
                                             const std::string& manufacturer, const std::string& mainProduct,
                                             const std::string& subProduct,
                                             std::optional<int> mark = std::nullopt,
-                                            std::optional<int> targetMark = std::nullopt) {
-        return impl->readFavouritesFile(file, manufacturer, mainProduct, subProduct, mark, targetMark);
-    }
-    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt) {
-        impl->removeFavouriteMarks(marks);
-    }
+                                            std::optional<int> targetMark = std::nullopt);
+    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt);
     // When the first preset has a mark, the second gets the same one.
     void copyFavouriteMark(std::int64_t fromID, std::int64_t toID);
     // presetFieldChanged on every delegate, in list order.
     void notifyPresetFieldChanged(int field);
-    bool checkForExternalChange() { return impl->checkForExternalChange(); }
-    bool isCachedFolder(const std::filesystem::path& path) const { return impl->isCachedFolder(path); }
+    bool checkForExternalChange();
+    bool isCachedFolder(const std::filesystem::path& path) const;
 
 private:
-    explicit Database(const std::filesystem::path& path)
-        : impl(std::make_unique<DatabaseImpl>(*this, path)) {}
+    explicit Database(const std::filesystem::path& path);
     std::unique_ptr<DatabaseImpl> impl;
 };
 

@@ -3,6 +3,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_TypeScanner.h"
 
 namespace AM_Presets {

@@ -12,6 +12,7 @@
 #include "platform/posix/FileAccess.h"
 #include "presets/db/AM_OldMarkList.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 
 namespace AM_Presets {
 namespace {

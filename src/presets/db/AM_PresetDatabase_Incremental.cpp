@@ -8,6 +8,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanRowWriter.h"
 
 namespace AM_Presets {

@@ -14,6 +14,7 @@
 #include "platform/posix/ThreadName.h"
 #include "platform/posix/ThreadPriority.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanHandOff.h"
 #include "presets/db/AM_ScanRowWriter.h"
 #include "presets/db/AM_ScanStaging.h"

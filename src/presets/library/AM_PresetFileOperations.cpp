@@ -7,6 +7,7 @@
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 
 namespace AM_PresetFileOperations {
 namespace {

@@ -14,6 +14,7 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "platform/posix/ProcessId.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/PresetLibraryTree.h"

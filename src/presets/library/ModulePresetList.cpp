@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "platform/posix/FileBackup.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTexts.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"

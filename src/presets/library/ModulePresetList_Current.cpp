@@ -8,6 +8,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/OutputFile.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"

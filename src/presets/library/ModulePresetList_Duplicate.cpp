@@ -15,6 +15,7 @@
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileReplacement.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"

@@ -17,6 +17,7 @@
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "platform/posix/FileAccess.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/NKS_PresetConverter.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"

@@ -6,6 +6,7 @@
 #include "platform/posix/FileAccess.h"
 #include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/ModulePresetList.h"

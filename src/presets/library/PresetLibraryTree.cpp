@@ -1,6 +1,7 @@
 #include "presets/library/PresetLibraryTree.h"
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetAuthorFolder.h"
 #include "presets/library/PresetFavouriteFolder.h"

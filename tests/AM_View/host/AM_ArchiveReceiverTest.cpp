@@ -13,6 +13,7 @@
 
 #include "AM_VST3/AM_VST3_Processor.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetFolder.h"
 #include "support/ArchiveDrops.h"
 #include "support/BrowserEditor.h"

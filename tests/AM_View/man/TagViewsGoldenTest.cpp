@@ -10,6 +10,7 @@
 #include "AM_View/Controls/browser/AM_View_PresetInspector.h"
 #include "AM_View/Controls/browser/AM_View_TagFilter.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "support/BrowserEditor.h"
 #include "support/GoldenFile.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 
 namespace {

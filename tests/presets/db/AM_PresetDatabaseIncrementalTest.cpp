@@ -12,6 +12,7 @@
 
 #include "platform/posix/FileStatus.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "platform/posix/FileLock.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "support/LogCapture.h"
 

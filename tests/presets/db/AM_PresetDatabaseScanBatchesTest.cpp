@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/db/ScanRows.h"
 #include "support/SqliteShell.h"

@@ -1,4 +1,5 @@
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 
 #include <chrono>
 #include <csignal>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/DatabaseStateRecorder.h"
 #include "presets/db/PresetDatabaseRig.h"
 

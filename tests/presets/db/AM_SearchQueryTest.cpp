@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/SearchFixture.h"
 #include "support/SqliteShell.h"
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "support/SqliteShell.h"
 #include "support/TempFolder.h"
 

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 
 // A preset database of a few hundred generated presets with known names, authors, descriptions, usages,

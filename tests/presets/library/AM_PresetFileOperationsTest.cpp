@@ -9,6 +9,7 @@
 
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/library/AM_PresetFileOperations.h"
 #include "support/TempHome.h"

@@ -9,6 +9,7 @@
 
 #include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetLibraryRig.h"
 
 // A started library for the meta data operations: "Local" holds "Tags" with the ".h2p" presets p1, p2 and

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetLibraryRig.h"
 #include "support/SqliteShell.h"

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetLibraryRig.h"
 
 namespace {

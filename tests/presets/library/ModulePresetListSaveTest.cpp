@@ -22,6 +22,7 @@
 
 #include "platform/posix/FileBackup.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetLibraryRig.h"

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/MetaLibraryRig.h"
 
 namespace {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/library/PresetLibraryRig.h"
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetLibraryRig.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "support/LogCapture.h"

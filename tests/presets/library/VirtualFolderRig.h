@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_DragDrop.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetLibraryRig.h"
 #include "support/SqliteShell.h"
 

@@ -7,6 +7,7 @@
 #include "AM_View/Controls/AM_View_TextField.h"
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_SearchList.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFolder.h"

@@ -9,6 +9,7 @@
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Context.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFavouriteFolder.h"
 

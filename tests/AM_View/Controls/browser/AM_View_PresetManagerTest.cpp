@@ -22,6 +22,7 @@
 #include "AM_View/host/AM_FormSession.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetLibraryRig.h"

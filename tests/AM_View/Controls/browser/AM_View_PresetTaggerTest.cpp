@@ -21,6 +21,7 @@
 #include "AM_View/Controls/browser/PresetViewsEditor.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetLibraryRig.h"

@@ -16,6 +16,7 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetSearchFolder.h"
 #include "support/SharedEditorSuite.h"
