@@ -724,7 +724,7 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     skin->bridge.setStringParameter(&skin->parameter("PCore", "PFile"), "Dub Snare Throw.h2p");
     // The status panel shows the name the preset list announces to the editor.
     std::string loadedName = "Dub Snare Throw";
-    skin->viewMan.sendAlongDisplayChain(AM_View_InfoDisplay::kMessagePresetName, 0, loadedName.data());
+    skin->viewMan.sendAlongDisplayChain(AM_PresetListMessage::kCurrentPresetName, 0, loadedName.data());
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> expected = skin->render(1, width, height);
     const AM_Rect name = skin->bounds("InfoDisplay");

@@ -46,7 +46,7 @@ class ModuleShowListener : public TestControl {
 public:
     using TestControl::TestControl;
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
-        if (message == AM_View_Rack::kMessageShowModule && data != nullptr)
+        if (message == kMessageShowModule && data != nullptr)
             shows.push_back((argument != 0 ? "show " : "hide ") +
                             std::string(static_cast<const char*>(data)));
         TestControl::receiveMessage(sender, message, argument, data);

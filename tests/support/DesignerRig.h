@@ -28,7 +28,7 @@ public:
     void finishTextInput(const char* text) {
         if (inputBuffer == nullptr || inputControl == nullptr) return;
         std::snprintf(inputBuffer, static_cast<size_t>(inputCapacity), "%s", text);
-        inputControl->receiveMessage(nullptr, kMessageTextInputDone, 0, nullptr);
+        inputControl->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
         inputBuffer = nullptr;
     }
 

@@ -37,7 +37,7 @@ struct SkinLayout {
         viewMan.initialize(AM_Rect{0, 0, 1200, 600});
         // What the editor's window announces when it opens: the name a preset list starts with.
         std::string presetName = "...";
-        viewMan.sendAlongDisplayChain(AM_View_InfoDisplay::kMessagePresetName, 0, presetName.data());
+        viewMan.sendAlongDisplayChain(AM_PresetListMessage::kCurrentPresetName, 0, presetName.data());
     }
 
     AM_Rect bounds(const char* control) {

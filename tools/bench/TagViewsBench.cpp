@@ -133,7 +133,7 @@ void tagFilterRebuild300(benchmark::State& state) {
     AM_View_TagFilter filter(&bench.host, AM_Rect{0, 0, 240, 600});
     TagViewsBench::settle(filter, bench.context);
     for (auto _ : state)
-        filter.receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
+        filter.receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
     std::size_t count = 0;
     for (const auto& group : bench.database->getImpl().tagCatalogue().groups)
         if (group->name != "Favourites") count += group->tags.size();

@@ -11,7 +11,6 @@ constexpr int32_t kAnyTypes[] = {0, 1, 2, 3};
 const AM_ViewControl_PortDescription kListeners[] = {
     {0, "Gamma", 4, kAnyTypes},        {1, "FontGamma", 4, kAnyTypes}, {2, "FontWeight", 4, kAnyTypes},
     {3, "FontRenderer", 4, kAnyTypes}, {4, "FontFace", 4, kAnyTypes},  {5, "GridSize", 4, kAnyTypes}};
-constexpr int32_t kMessageToggleGrid = 64;
 // Editable, locked against moving and resizing, fixed size.
 constexpr uint32_t kRootEditFlags = 0x4B0000;
 constexpr uint32_t kGridColour = 0xA080FF30u;

@@ -10,8 +10,6 @@
 // and passes on. [GUI thread]
 class AM_RootView : public AM_ViewControl {
 public:
-    // What a press on the root view tells every object.
-    static constexpr int32_t kMessageRootPressed = 77;
     static constexpr int32_t kDefaultGridSpacing = 20;
     static constexpr int32_t kMinGridSpacing = 8; // the spacings the menu offers and setGridSpacing takes
     static constexpr int32_t kMaxGridSpacing = 32;

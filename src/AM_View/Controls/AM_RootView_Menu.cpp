@@ -30,7 +30,6 @@ constexpr int32_t command(RootAction action) {
 
 constexpr int32_t kMinCloneArrayCount = 2;
 constexpr int32_t kMaxCloneArrayCount = 16;
-constexpr int32_t kMessageKeyFromMenu = 76;
 
 // The clone mode names, built once: "empty instance", "Param +1" .. "Param +16", "next Module".
 const std::array<AM_Name32, AM_RootView::kNumCloneModes>& cloneModeNames() {

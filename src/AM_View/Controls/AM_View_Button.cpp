@@ -37,9 +37,6 @@ enum ButtonColour : int32_t {
     kButtonBackgroundHiliteColour,
     kButtonTextHiliteColour
 };
-constexpr int32_t kMessageViewInitialised = 74;
-constexpr int32_t kMessageGroupValue = 46;
-constexpr int32_t kMessageLayerChanged = 45;
 
 } // namespace
 

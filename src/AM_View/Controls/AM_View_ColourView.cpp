@@ -25,7 +25,6 @@ const AM_ViewControl_PortDescription kColourViewListeners[] = {{0, "Red", 1, kCo
 const AM_Name32 kColourViewColours[] = {"Background"};
 const AM_Name32 kColourViewGraphics[] = {"Background"};
 constexpr int32_t kColourViewOwnTag = 5;
-constexpr int32_t kColourViewEditedField = 109;
 // Stepping through the list skips immutable colours for at most this many steps.
 constexpr int32_t kMaxImmutableSkips = 300;
 // The main editor's margins: beside the swatch two of 12 and the 120-pixel fields, 12 more; below it 36
@@ -126,11 +125,11 @@ void AM_View_ColourView::receiveMessage(AM_Object* sender, int32_t message, int3
         }
         break;
     }
-    case kColourViewEditedField:
+    case kMessageReferenceEdited:
         // A component field edited the colour: the other fields and the listened controls follow.
         if (dynamic_cast<AM_View_EditMenus*>(sender) != nullptr) mouseWheel(0, 0);
         return;
-    case kMessageTextInputDone:
+    case kMessageTextInputClosed:
         if (renaming != nullptr) {
             finishRenameColour(argument != 0);
             return;

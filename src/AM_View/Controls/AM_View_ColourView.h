@@ -24,8 +24,6 @@ class AM_Colour;
 class AM_View_ColourView : public AM_ViewControl {
 public:
     enum ListenerPort : int32_t { kPortRed = 0, kPortGreen = 1, kPortBlue = 2, kPortAlpha = 3 };
-    static constexpr int32_t kMessageShowColour = 107;
-    static constexpr int32_t kMessageRollCallAnswer = 57;
     // Context 0: tag 18 picks a colour (the item's data; none makes one), tag 5 the view's own items.
     static constexpr int32_t kCommandPickColour = 18;
     static constexpr int32_t kCommandRename = 0x10005;

@@ -31,8 +31,6 @@ public:
         k_EditmenuMode_Layer = 7,
         k_EditmenuMode_Property = 8,
     };
-    static constexpr int32_t kMessageReferenceEdited = 109;
-    static constexpr int32_t kMessageTextInputClosed = 67;
     // The components of a colour that mode 6 edits.
     enum Component : int32_t {
         kComponentRed = 0,

@@ -11,8 +11,6 @@
 // Threads: [GUI thread] for everything.
 class AM_View_Hotspot : public AM_ViewControl {
 public:
-    // The export message; its argument is the part of the page each hotspot writes (0 to 2).
-    static constexpr int32_t kMessageExport = 104;
     // The web folder the page takes the pictures from.
     static constexpr const char* kPictureFolder = "images/";
 

@@ -34,7 +34,6 @@ constexpr float kWidthShare = 0.9f;
 constexpr float kClipHeightShare = 1.5f;
 constexpr const char* kDots = "...";
 
-constexpr int32_t kMessagePresetChanged = 70;
 constexpr int32_t kLabelOwnTag = 5;
 // A meta display's text buffer, and how far it follows its text's height in one tick.
 constexpr int32_t kMetaTextBytes = 4096;
@@ -228,7 +227,7 @@ void AM_View_Label::doubleClick(AM_Point, uint32_t) {
 }
 
 void AM_View_Label::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMessageTextInputDone) {
+    if (message == kMessageTextInputClosed) {
         elidedText.clear();
         lines.clear();
         const AM_ViewControl_Port* port = getPortRecord(0);
@@ -244,7 +243,7 @@ void AM_View_Label::receiveMessage(AM_Object* sender, int32_t message, int32_t a
         redraw();
         return;
     }
-    if (message == kMessagePresetChanged && metaDisplay) updateMetaDisplay();
+    if (message == AM_PresetListMessage::kPresetsChanged && metaDisplay) updateMetaDisplay();
     AM_FontControl::receiveMessage(sender, message, argument, data);
 }
 

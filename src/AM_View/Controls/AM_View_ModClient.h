@@ -32,10 +32,6 @@ struct AM_View_ModulationSlot {
     AM_View_ModSlotOwner* owner = nullptr;
 };
 
-// Message 29: attach (data = the slot) the modulation slot of the control whose port-0 parameter has the
-// index given as the argument; without data every attached control detaches.
-constexpr int32_t kMessageModulationSlot = 29;
-
 // The base of the knob and the slider: a control that can show an attached modulation slot. It draws a
 // small spot (the "matrix spot") on which the slot's depth is dragged, wheeled and reset, and asks the
 // derived control to draw the depth as a ring. Without an attached slot it behaves as a plain control.

@@ -21,10 +21,6 @@ using AM_ViewSetupWords::is;
 
 namespace {
 
-constexpr int32_t kMessageLayerChanged = 45;
-constexpr int32_t kMessageViewInitialised = 74;
-constexpr int32_t kMessageTextInputClosed = 67;
-constexpr int32_t kMessageSelectLayerByName = 78;
 constexpr int32_t kAnyPortTypes[] = {0, 1, 3};
 const AM_ViewControl_PortDescription kPanePorts[] = {{0, "Layer", 3, kAnyPortTypes}};
 const AM_Name32 kPaneColourNames[] = {"Background", "Border", "BackHighlight", "Tint"};
@@ -185,7 +181,7 @@ void AM_View_Pane::receiveMessage(AM_Object* sender, int32_t message, int32_t ar
     if (message == kMessageEmbedToLayer && sender != this && isMutable()) embed(sender, argument);
     if (message == kMessageViewInitialised && hideOnInit && (!shownByButton || isEditMode()))
         setVisible(false, kAllLayers, false);
-    if (message == kMessageSelectLayerByName && data != nullptr)
+    if (message == kMessageShowModule && data != nullptr)
         selectLayerByName(static_cast<const char*>(data), argument != 0);
     if (message == kMessageVisibilityQuery) {
         auto* child = dynamic_cast<AM_ViewControl*>(sender);

@@ -28,9 +28,6 @@ public:
     static constexpr int32_t kLayerNameBytes = 32;
     // The highlighted layer when none is.
     static constexpr int32_t kNoHighlight = 32;
-    // The message that asks a pane to take the sender into the layers of the argument's bits.
-    static constexpr int32_t kMessageEmbedToLayer = 59;
-
     // One layer "Layer 1"; the 32 names start as "Layer 1" to "Layer 32".
     AM_View_Pane(AM_ViewControlHost* host, const AM_Rect& bounds);
     ~AM_View_Pane() override;
@@ -170,7 +167,6 @@ public:
     // A rack member reassigned to module `module` ("reassign children") names its first layer after the
     // module and asks its parent rack (message 99 with the name) to put it on the layer of that name.
     void renameForRack(int32_t module);
-    static constexpr int32_t kMessageRackLayer = 99;
     // Every child in the subtree is named after the pane, its type's first two letters and a running number.
     void enumerateChildren();
     // Every child in the subtree moves to whole pixels and takes whole sizes (nearly square ones square).

@@ -20,7 +20,6 @@ constexpr int32_t kAnyTypes[] = {0, 1, 2, 3};
 const AM_ViewControl_PortDescription kListeners[] = {
     {0, "Value", 4, kAnyTypes}, {1, "Preview Width", 4, kAnyTypes}, {2, "Preview Height", 4, kAnyTypes}};
 const AM_Name32 kBackground[] = {AM_Name32("Background")};
-constexpr int32_t kMessageShowColour = 107;
 constexpr uint32_t kFrameColour = 0xFFFFFF40u;
 constexpr uint32_t kTextColour = 0xFFFFFFC0u;
 constexpr float kPreviewGrowth = 0.7f;

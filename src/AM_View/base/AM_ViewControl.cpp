@@ -656,7 +656,7 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
     case kMessageDisposedQuery:
         if ((editFlags & kEditDisposed) != 0) sendMessage(0, kMessageControlGoingAway, 0, nullptr);
         return;
-    case kMessagePreferencesChanged:
+    case kMessageViewInitialised:
         applyPreferences();
         return;
     case kMessagePortProviderQuery:
@@ -673,7 +673,7 @@ void AM_ViewControl::receiveMessage(AM_Object* sender, int32_t message, int32_t 
     case kMessageListPanes:
         if (data != nullptr) addPaneMenuItem(message, argument, *static_cast<const AM_PaneMenuQuery*>(data));
         return;
-    case kMessageTextInputDone:
+    case kMessageTextInputClosed:
         finishRename(static_cast<const char*>(data));
         return;
     case kMessageModuleBaseMoved:

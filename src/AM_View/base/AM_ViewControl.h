@@ -7,6 +7,7 @@
 #include "AM_View/AM_GuiObject.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/base/AM_ViewMessage.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/prefs/AM_View_IPreferenceListener.h"
@@ -86,29 +87,6 @@ constexpr int32_t kGuiSurfaceBit = 0x4000;
 // light or primitive the pane composites its buffer into the target right after it. Given in setup's GUI
 // flags.
 constexpr int32_t kGuiFilterBit = 0x8000;
-
-// Messages of the controls (54, a graphic changed, is the graphics' own).
-constexpr int32_t kMessageSelectedQuery = 34;
-constexpr int32_t kMessagePortProviderQuery = 52;
-// A colour's answer to the edit menu's roll call (message 33 with this answer, data AM_ColourMenuQuery).
-constexpr int32_t kMessageColourMenuAnswer = 51;
-constexpr int32_t kMessageDisposedQuery = 37;
-constexpr int32_t kMessageControlGoingAway = 38;
-constexpr int32_t kMessagePrototypeResized = 42;
-constexpr int32_t kMessagePrototypeGraphic = 43;
-constexpr int32_t kMessagePrototypeColour = 44;
-// The "Attach Pane" roll calls (data AM_PaneMenuQuery, argument the submenu): 47 asks the panes of more than
-// one layer, 50 every pane.
-constexpr int32_t kMessageListLayeredPanes = 47;
-constexpr int32_t kMessageListPanes = 50;
-constexpr int32_t kMessageProviderValue = 53;
-constexpr int32_t kMessageColourChanged = 56;
-constexpr int32_t kMessageTextInputDone = 67;
-constexpr int32_t kMessageModuleBaseMoved = 68;
-constexpr int32_t kMessagePreferencesChanged = 74;
-constexpr int32_t kMessageGuiScaleChanged = 75;
-constexpr int32_t kMessageVisibilityQuery = 100;
-constexpr int32_t kMessageSetColourFromEditor = 108;
 
 // What the edit menu's colour roll call carries: the slot's submenu (its "standard" and "default"
 // submenus follow it as the next two), the answer's message number and the slot.

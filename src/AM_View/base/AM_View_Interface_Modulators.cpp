@@ -5,6 +5,7 @@
 
 #include "AM_View/AM_GuiObject.h"
 #include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/base/AM_ViewMessage.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
@@ -14,7 +15,6 @@ namespace {
 
 constexpr uint32_t kParamFlagModDepth = 0x40;
 constexpr int32_t kModuleEnabledBit = 0x100;
-constexpr int32_t kMessageModulatorLight = 35;
 constexpr int32_t kModulatorsPerWord = 23;
 
 } // namespace

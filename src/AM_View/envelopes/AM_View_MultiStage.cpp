@@ -29,8 +29,6 @@ const AM_Name32 kMultiStageColourNames[] = {"Background", "Border",    "Dot",   
                                             "LoopPoint",  "PhaseLine", "OffLine",    "Fill"};
 const AM_Name32 kMultiStageGraphicNames[] = {"Background", "EnvDrag0", "EnvDrag1", "EnvDrag2", "MultiEnv"};
 const AM_Name32 kMultiStageDotShapes[] = {"square", "circle", ""};
-// Message 35: the engine tells whether it uses the envelope of the port named in the data.
-constexpr int32_t kMultiStageActiveMessage = 35;
 constexpr float kMultiStageCoarsePhase = 0.1f;
 constexpr float kMultiStageFinePhase = 0.02f;
 constexpr int32_t kMultiStageMaxLayerOffset = 28;
@@ -130,7 +128,7 @@ void AM_View_MultiStage::sendCurrent() {
 // ---- Engine values
 
 void AM_View_MultiStage::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMultiStageActiveMessage && data != nullptr)
+    if (message == kMessageModulatorLight && data != nullptr)
         for (int32_t e = 0; e < kEnvelopes; ++e) {
             const int32_t port = envelopePort(e);
             if (std::strncmp(static_cast<const char*>(data), getPortDescription(port)->name, 32) != 0 ||

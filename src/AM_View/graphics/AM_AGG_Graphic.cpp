@@ -85,7 +85,7 @@ AM_AGG_Graphic::~AM_AGG_Graphic() {
 }
 
 void AM_AGG_Graphic::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMessageClearSizeCache) clearSizeCache();
+    if (message == kMessageViewInitialised) clearSizeCache();
     AM_PngGraphic::receiveMessage(sender, message, argument, data);
 }
 

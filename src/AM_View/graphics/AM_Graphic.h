@@ -7,15 +7,10 @@
 #include "AM_View/AM_GuiObject.h"
 #include "AM_View/draw/AM_Rect.h"
 #include "AM_View/draw/Pixel32.h"
+#include "AM_View/graphics/AM_GraphicMessage.h"
 
 class AM_Colour;
 class AM_Context;
-
-// Messages the graphics send and answer.
-constexpr int32_t kMessageWriteSetupLate = 40; // second setup-writing pass; the data is the open file
-constexpr int32_t kMessageGraphicChanged = 54; // to the controls: a graphic they may show changed
-constexpr int32_t kMessageClearSizeCache = 74; // bitmaps drop their pre-scaled copies
-constexpr int32_t kMessageLoadPending = 127;   // load pending images; the data is an int32_t counter
 
 // The graphic kinds getKind reports.
 enum class GraphicKind : int32_t { plain = 0, bitmap = 1, shape = 2, stack = 3 };

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int32_t kGraphicChangeMask = 2048;
-constexpr int32_t kMessageShapeColourChanged = 56;
 constexpr float kDegrees = std::numbers::pi_v<float> / 180;
 constexpr int32_t kStarPoints = 600;
 
@@ -126,7 +125,7 @@ int32_t AM_Shape::getOutline(AM_Point*, const AM_Rect&, float, int32_t) {
 }
 
 void AM_Shape::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMessageShapeColourChanged && data != nullptr)
+    if (message == kMessageColourChanged && data != nullptr)
         for (int32_t i = 0; i < kColourSlots; ++i)
             if (colours[i] == data) {
                 sendChanged();

@@ -30,8 +30,6 @@ namespace {
 
 constexpr char kAlias[] = "Vesperine";
 constexpr char kAliasedProduct[] = "Orlanth";
-// The message that names a module whose content an install changed, to the preset views.
-constexpr int32_t kMessageModuleContentChanged = 73;
 constexpr int32_t kPresetViewMask = 0x800;
 constexpr int32_t kReadyState = static_cast<int32_t>(AM_Presets::DatabaseState::ready);
 
@@ -324,7 +322,7 @@ bool AM_ArchiveReceiver::drop(AM_DragDrop::Session& session) {
 
 void AM_ArchiveReceiver::announce(const std::shared_ptr<AM_FileArchive::Progress>& progress) {
     std::shared_ptr<AM_FileArchive::Progress> shared = progress;
-    viewMan.broadcast(0, AM_View_InfoDisplay::kMessageProgress, 0, &shared);
+    viewMan.broadcast(0, kMessageProgress, 0, &shared);
 }
 
 std::optional<std::string> AM_ArchiveReceiver::askInEditor(const std::string& text,

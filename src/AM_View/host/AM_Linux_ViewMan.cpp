@@ -178,7 +178,7 @@ void AM_Linux_ViewMan::publishPresetName() {
     const ModulePresetList* list = bridge->getModulePresetList("Presets");
     if (list == nullptr) return;
     std::string name = list->getCurrentPresetName();
-    sendAlongDisplayChain(kMessagePresetName, 0, name.data());
+    sendAlongDisplayChain(AM_PresetListMessage::kCurrentPresetName, 0, name.data());
 }
 
 void AM_Linux_ViewMan::presentPainted(const std::vector<AM_IntRect>& rects) {

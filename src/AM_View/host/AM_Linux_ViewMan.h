@@ -55,9 +55,6 @@ public:
 class AM_Linux_ViewMan : public AM_AGG_ViewMan, public AM_EditorInput {
 public:
     static constexpr uint32_t kDoubleClickMs = 500;
-    // The message that carries the current preset name (a C text) along the display chain.
-    static constexpr int32_t kMessagePresetName = 63;
-
     // Connects `bridge` (may be null), which outlives the view manager, to it.
     explicit AM_Linux_ViewMan(AM_View_Interface* bridge);
     ~AM_Linux_ViewMan() override;

@@ -15,8 +15,6 @@
 
 namespace {
 
-// The message a control hears when its text input ended.
-constexpr int32_t kMessageTextInputClosed = 67;
 // The text input's buffer and fields hold at most this many bytes.
 constexpr int32_t kMaxTextInput = 1024;
 

@@ -60,9 +60,6 @@ public:
     // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
     static constexpr int32_t kWheelGestureTicks = 20;
     static constexpr int32_t kRecentValues = 10;
-    // A setup line that begins with a full stop, sent to the view manager itself with the line's token
-    // count plus one and the line.
-    static constexpr int32_t kMessageSetupDotLine = 189;
     // Ticks after construction until the GUI scale is applied once more, when the host window has its final
     // size.
     static constexpr int32_t kScaleReapplyTicks = 5;

@@ -87,7 +87,9 @@ struct BrowserMessage {
     int32_t message;
 };
 constexpr BrowserMessage kBrowserMessages[] = {
-    {kFolderUp, 111}, {kClearFolder, 112}, {kRestorePreset, 113}, {kShowDirectory, 123}, {kShowSearch, 124},
+    {kFolderUp, kMessageFolderUp},           {kClearFolder, kMessageClearFolder},
+    {kRestorePreset, kMessageRestorePreset}, {kShowDirectory, kMessageShowDirectory},
+    {kShowSearch, kMessageShowSearch},
 };
 
 constexpr const char* kPresetListName = "Presets";

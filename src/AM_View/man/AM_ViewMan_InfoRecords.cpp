@@ -12,7 +12,7 @@ AM_ViewInfoRecord* AM_ViewMan::getInfoRecord(int32_t index) {
 
 void AM_ViewMan::publishInfoRecord(int32_t index, bool) {
     if (getInfoRecord(index) == nullptr) return;
-    sendAlongDisplayChain(AM_View_InfoDisplay::kMessageInfoRecord, index, nullptr);
+    sendAlongDisplayChain(kMessageInfoRecord, index, nullptr);
 }
 
 void AM_ViewMan::sendAlongDisplayChain(int32_t message, int32_t argument, void* data) {

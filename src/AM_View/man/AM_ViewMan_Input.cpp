@@ -516,7 +516,8 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
         firstClickEnabled = !firstClickEnabled;
         return true;
     case 'g':
-        if (AM_ViewControl* pane = getEditedPane()) pane->receiveMessage(nullptr, 64, 0, nullptr);
+        if (AM_ViewControl* pane = getEditedPane())
+            pane->receiveMessage(nullptr, kMessageToggleGrid, 0, nullptr);
         return true;
     case 'h':
         constructionHistory = !constructionHistory;
@@ -536,7 +537,8 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
     case 'x':
         // The main pane's transform tools learn the editor's opening count when they are shown.
         if (togglePane("*i*XFormTools", nullptr, "no XForms tool available"))
-            if (AM_ViewControl* pane = getEditedPane()) pane->receiveMessage(nullptr, 74, uiOpCount, nullptr);
+            if (AM_ViewControl* pane = getEditedPane())
+                pane->receiveMessage(nullptr, kMessageViewInitialised, uiOpCount, nullptr);
         return true;
     default:
         break;

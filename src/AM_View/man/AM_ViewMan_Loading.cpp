@@ -21,9 +21,6 @@
 
 namespace {
 
-// Told to every object (controls only after a skin switch) once the view is built, with the data pointing at
-// the editor-opening count: the controls read their preferences again and hideOnInit panes hide.
-constexpr int32_t kMessageViewInitialized = kMessagePreferencesChanged;
 constexpr int32_t kEveryControl = 0x800;
 // The first line of the default-skin file that is looked at.
 constexpr std::size_t kDefaultSkinLineLimit = 255;
@@ -163,7 +160,7 @@ void AM_ViewMan::initialize(AM_Rect& rect) {
     // controls hear that the editor is open: the preferences page lists only described records.
     setPreferenceUIInfo();
     AM_STD::debugPrintf("AM_ViewMan::initialize before AM_Message_ViewInitialized %f", elapsedMs(start));
-    objects.broadcast(nullptr, 0, kMessageViewInitialized, 0, &uiOpCount);
+    objects.broadcast(nullptr, 0, kMessageViewInitialised, 0, &uiOpCount);
     if (bridge != nullptr) bridge->sendInterComMessage("AudioMan", "COM_VIEW_INITIALIZED", "");
     imagesWanted = getNumViewManagers() == 1;
     if (bridge != nullptr) bridge->warnUnconnectedParameters();
@@ -508,7 +505,7 @@ void AM_ViewMan::finishLoading(int32_t index) {
         rootView->setVisible(true, kAllLayers, true);
         skinRefitted();
     }
-    objects.broadcast(nullptr, kEveryControl, kMessageViewInitialized, 0, &uiOpCount);
+    objects.broadcast(nullptr, kEveryControl, kMessageViewInitialised, 0, &uiOpCount);
     AM_STD::debugPrintf("done loading '%s'\n", paths[kPathMainScript].string().c_str());
     rebuildTimerChain();
     absolutelyNoDrawing = false;

@@ -342,18 +342,14 @@ void AM_ViewMan::queueMessageBox(const char* headline, const char* text, const c
 }
 
 void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t message, int32_t word, void* data) {
-    constexpr int32_t kAnswerMe = 33;
-    constexpr int32_t kRefreshInterface = 70;
-    constexpr int32_t kTypedKey = 76;
-    constexpr int32_t kMissingResourcesQuery = 128;
     switch (message) {
-    case kAnswerMe:
-        if (sender != nullptr) sender->receiveMessage(nullptr, word, kAnswerMe, data);
+    case kMessageReportTo:
+        if (sender != nullptr) sender->receiveMessage(nullptr, word, kMessageReportTo, data);
         return;
-    case kRefreshInterface:
+    case AM_PresetListMessage::kPresetsChanged:
         requestInterfaceUpdate();
         return;
-    case kTypedKey: {
+    case kMessageKeyFromMenu: {
         const char* key = static_cast<const char*>(data);
         if (key == nullptr) return;
         uint32_t modifiers = 0;
@@ -362,7 +358,7 @@ void AM_ViewMan::receiveMessage(AM_Object* sender, int32_t message, int32_t word
         if (*key != '\0') keyFromMessage(static_cast<unsigned char>(*key), modifiers);
         return;
     }
-    case kMissingResourcesQuery:
+    case kMessageMissingResourcesQuery:
         if (data != nullptr) *static_cast<int32_t*>(data) = isMissingResourcesPaneShown() ? 1 : 0;
         return;
     default:

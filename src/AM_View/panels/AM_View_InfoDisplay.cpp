@@ -97,10 +97,10 @@ void AM_View_InfoDisplay::receiveMessage(AM_Object* sender, int32_t message, int
         tickProgress();
         redraw();
         return;
-    case kMessagePresetName:
+    case AM_PresetListMessage::kCurrentPresetName:
         presetNameArrived(static_cast<const char*>(data));
         return;
-    case kMessageHold:
+    case AM_PresetListMessage::kPresetsChanged:
         holdCountdown = kHoldTicks;
         return;
     default:

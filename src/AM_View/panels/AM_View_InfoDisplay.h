@@ -31,14 +31,6 @@ class AM_View_InfoDisplay : public AM_FontControl,
                             public View_AbstractButtonActionProvider,
                             public AM_DragDrop::Receiver {
 public:
-    // The display-chain messages: an information record published (argument: its kind), a drag-over
-    // text (data: the text, argument unused), a progress source (data: a std::shared_ptr<Progress>*), the
-    // preset name (data: a C text) and a hold.
-    static constexpr int32_t kMessageInfoRecord = '<';
-    static constexpr int32_t kMessageDragText = '=';
-    static constexpr int32_t kMessageProgress = '>';
-    static constexpr int32_t kMessagePresetName = '?';
-    static constexpr int32_t kMessageHold = 'F';
     // Ticks: an accepted record shows this long; after a preset name, parameter records wait this long.
     static constexpr int32_t kInfoTicks = 100;
     static constexpr int32_t kHoldTicks = 10;

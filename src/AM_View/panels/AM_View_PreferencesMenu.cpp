@@ -26,7 +26,6 @@ const AM_Name32 kPreferencesMenuGraphics[] = {"ScrollUp", "ScrollDown", "Expand"
 const char* const kPreferencesMenuAlwaysIgnored[] = {"LayerSelector", "KeyControl", "NKS Colour Fit",
                                                      "NKS Auto Map", "Auto Tag Features"};
 const char* const kPreferencesMenuBrowserOverlays[] = {"PresetBrowserOVL", "TagPane", "GeneralLinkOVL"};
-constexpr int32_t kPreferencesMenuCableStyle = 101;
 constexpr int32_t kPreferencesMenuBroadcastMask = 2048;
 
 std::string cutText(const std::string& text) {
@@ -169,7 +168,7 @@ void AM_View_PreferencesMenu::receiveMessage(AM_Object* sender, int32_t message,
                                              void* data) {
     if (message == kMessageControlGoingAway)
         std::erase(hiddenOverlays, static_cast<AM_ViewControl*>(dynamic_cast<AM_ViewControl*>(sender)));
-    if (message == kMessageTextInputDone) redraw();
+    if (message == kMessageTextInputClosed) redraw();
     AM_FontControl::receiveMessage(sender, message, argument, data);
 }
 
@@ -339,7 +338,7 @@ void AM_View_PreferencesMenu::chooseValue(const std::string& value) {
     storeChoice(*record, value);
     if (key == "WireTransparency" || key == "WireWeight")
         if (AM_ViewControlHost* host = getControlHost())
-            host->broadcast(kPreferencesMenuBroadcastMask, kPreferencesMenuCableStyle, 0, nullptr);
+            host->broadcast(kPreferencesMenuBroadcastMask, kMessageWirePreferences, 0, nullptr);
     redraw();
 }
 

@@ -44,8 +44,6 @@ constexpr uint32_t kMoFallbackFill = 0x00000080u;
 constexpr uint32_t kMoFallbackBorder = 0x7F7F7FFFu;
 constexpr uint32_t kMoFallbackSelect = 0xFF8800FFu;
 constexpr uint32_t kMoFallbackTween = 0xFFFF00FFu;
-// Message 45: a rack's current layer changed.
-constexpr int32_t kMultiOrderLayerMessage = 45;
 constexpr float kMoFastStep = 0.01f;
 constexpr float kMoSlowStep = 0.005f;
 constexpr float kMoGlide = 0.4f;
@@ -147,7 +145,7 @@ void AM_View_MultiOrder::outputProperties(std::FILE* file) {
 void AM_View_MultiOrder::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
     if (client != nullptr && sender == client) {
         if (message == kMessageControlGoingAway) client = nullptr;
-        if (message == kMultiOrderLayerMessage) {
+        if (message == kMessageLayerChanged) {
             selectedWave = shownWave = multiOrderWave(argument);
             redraw();
         }

@@ -337,7 +337,7 @@ void AM_View_MetaRange::hoverLeave() {
 // ---- Slot binding
 
 void AM_View_MetaRange::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMessageTextInputDone && isEditMode()) bindSlot(metaRangeSlotText);
+    if (message == kMessageTextInputClosed && isEditMode()) bindSlot(metaRangeSlotText);
     AM_ViewControl::receiveMessage(sender, message, argument, data);
 }
 

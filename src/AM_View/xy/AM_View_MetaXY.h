@@ -36,9 +36,6 @@ public:
     // carries the formatter.
     static constexpr int32_t kFormatterToX = (7 << 16) | kDisplayTag;
     static constexpr int32_t kFormatterToY = (11 << 16) | kDisplayTag;
-    // The message with which a selected control answers the "Selection 2 X/Y" roll call.
-    static constexpr int32_t kMessageAssignAnswer = 87;
-
     AM_View_MetaXY(AM_ViewControlHost* host, const AM_Rect& bounds);
     // The registered creator.
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);

@@ -72,7 +72,7 @@ TEST(ColourView, ShowsTheColoursRgbaWordAndTakesTheListenedComponentsWithinRange
     ColourRig rig;
     ASSERT_NE(rig.view, nullptr);
     EXPECT_STREQ(rig.view->getTypeName(), "ColourView");
-    rig.view->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, rig.orange);
+    rig.view->receiveMessage(nullptr, kMessageShowColour, 0, rig.orange);
     ASSERT_EQ(rig.view->getCurrentColour(), rig.orange);
     // Red at the word's top bit: formed unsigned, it shows whole.
     EXPECT_EQ(rig.infoText(), "RGBA: FF8000FF");
@@ -104,7 +104,7 @@ TEST(ColourView, TheWheelStepsThroughTheListForwardRoundItsEndAndBackToTheFirst)
     EXPECT_EQ(rig.view->getCurrentColour(), first) << "without a colour: the first";
     rig.view->mouseWheel(0, -1);
     EXPECT_EQ(rig.view->getCurrentColour(), first) << "back from the first stays there";
-    rig.view->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, rig.orange);
+    rig.view->receiveMessage(nullptr, kMessageShowColour, 0, rig.orange);
     rig.view->mouseWheel(0, 1);
     EXPECT_EQ(rig.view->getCurrentColour(), rig.last);
     rig.view->mouseWheel(0, 1);
@@ -116,7 +116,7 @@ TEST(ColourView, TheWheelStepsThroughTheListForwardRoundItsEndAndBackToTheFirst)
     ASSERT_FALSE(first->isMutable());
     ASSERT_TRUE(rig.choose(AM_View_ColourView::kCommandMainEditor, nullptr, AM_ViewControl::kEditMenuTag));
     ASSERT_TRUE(rig.view->isMainEditor());
-    rig.view->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, rig.last);
+    rig.view->receiveMessage(nullptr, kMessageShowColour, 0, rig.last);
     rig.view->mouseWheel(0, 1);
     ASSERT_NE(rig.view->getCurrentColour(), nullptr);
     EXPECT_TRUE(rig.view->getCurrentColour()->isMutable());
@@ -128,7 +128,7 @@ TEST(ColourView, AFreeStandingViewTogglesHsvOnAPlainClickAndOpensItsMenuOtherwis
     EXPECT_TRUE(rig.view->isHsvMode());
     EXPECT_FALSE(rig.menuHas("Duplicate orange"));
 
-    rig.view->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, rig.orange);
+    rig.view->receiveMessage(nullptr, kMessageShowColour, 0, rig.orange);
     EXPECT_FALSE(rig.clickOpensMenu(0));
     EXPECT_FALSE(rig.view->isHsvMode());
     EXPECT_NEAR(rig.orange->getHue(), 30.1f, 0.1f) << "hue, saturation and value recomputed";
@@ -157,12 +157,12 @@ TEST(ColourView, FreeStandingViewsIgnoreOtherViewsChoicesButFollowRequests) {
     ColourRig rig;
     AM_View_ColourView* other = rig.make("ColourView", {100, 20, 60, 60});
     // Another view's choice reaches every view as a broadcast (107 with -1).
-    other->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, rig.last);
+    other->receiveMessage(nullptr, kMessageShowColour, 0, rig.last);
     other->mouseWheel(0, 0);
     EXPECT_EQ(rig.view->getCurrentColour(), nullptr) << "a free-standing view keeps its own";
-    rig.view->receiveMessage(other, AM_View_ColourView::kMessageShowColour, -1, rig.last);
+    rig.view->receiveMessage(other, kMessageShowColour, -1, rig.last);
     EXPECT_EQ(rig.view->getCurrentColour(), nullptr);
-    rig.view->receiveMessage(other, AM_View_ColourView::kMessageShowColour, 2, rig.orange);
+    rig.view->receiveMessage(other, kMessageShowColour, 2, rig.orange);
     EXPECT_EQ(rig.view->getCurrentColour(), rig.orange) << "a request is followed";
     EXPECT_EQ(rig.view->getRequester(), other);
 
@@ -214,7 +214,7 @@ TEST(ColourView, APickedColourReachesTheSlotOfTheControlThatAsked) {
     ASSERT_GE(slider->getNumColours(), 3);
     slider->setColour(rig.last, 2);
     AM_Colour* border = slider->getColour(1);
-    rig.view->receiveMessage(slider, AM_View_ColourView::kMessageShowColour, 2, slider->getColour(2));
+    rig.view->receiveMessage(slider, kMessageShowColour, 2, slider->getColour(2));
     EXPECT_EQ(rig.view->getRequester(), slider);
     EXPECT_EQ(rig.view->getCurrentColour(), rig.last) << "the slot's present colour";
     ASSERT_TRUE(rig.choose(AM_View_ColourView::kCommandPickColour, rig.orange));
@@ -261,7 +261,7 @@ TEST(ColourView, TheShapeEditorsColourViewsFollowTheShapeAndPickItsColours) {
 TEST(ColourView, ItsColourAndMainEditorLinesReadBack) {
     ColourRig rig;
     rig.view->setName("Picker");
-    rig.view->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, rig.orange);
+    rig.view->receiveMessage(nullptr, kMessageShowColour, 0, rig.orange);
     rig.choose(AM_View_ColourView::kCommandMainEditor, nullptr, AM_ViewControl::kEditMenuTag);
     const std::string written = rig.write();
     EXPECT_NE(written.find("PROPERTY control='Picker' name='editColour' id='0' value='orange'"),
@@ -323,7 +323,7 @@ struct MainEditorRig : ColourRig {
 
 TEST(ColourView, AMainEditorSizesItsPaneAndBindsARowOfFieldsPerElement) {
     MainEditorRig rig;
-    rig.editor->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, rig.gradient);
+    rig.editor->receiveMessage(nullptr, kMessageShowColour, 0, rig.gradient);
     EXPECT_EQ(rig.pane->getBounds().width, 196);
     EXPECT_EQ(rig.pane->getBounds().height, 168);
     EXPECT_EQ(rig.editor->getBounds().width, 40);
@@ -370,7 +370,7 @@ TEST(ColourView, WithoutTheTemplateRowTheMainEditorStillSizesItsPane) {
     templateRow->detach();
     delete templateRow;
     AM_Colour* plain = rig.orange;
-    rig.editor->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, plain);
+    rig.editor->receiveMessage(nullptr, kMessageShowColour, 0, plain);
     EXPECT_EQ(rig.pane->getBounds().height, 88);
     EXPECT_EQ(rig.editor->getBounds().height, 40);
     EXPECT_EQ(rig.row(2, 1), nullptr) << "nothing cloned";
@@ -395,7 +395,7 @@ std::unique_ptr<AM_AGG_Context> paintedAt(const std::vector<AM_ViewControl*>& co
 TEST(ColourView, ATranslucentColourShowsTheCheckerboardThrough) {
     ColourRig rig;
     AM_Colour* glass = rig.addColour("glass", 0x3080FF80u);
-    rig.view->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, glass);
+    rig.view->receiveMessage(nullptr, kMessageShowColour, 0, glass);
     for (float scale : {1.0f, 2.0f}) {
         SCOPED_TRACE(scale);
         const auto painted = paintedAt({rig.view}, 80, scale);
@@ -407,7 +407,7 @@ TEST(ColourView, ATranslucentColourShowsTheCheckerboardThrough) {
 TEST(ColourView, AMainEditorDrawsItsGradientsRowsAsStrips) {
     MainEditorRig rig;
     rig.editor->mouseDown({20, 20}, 0);
-    rig.editor->receiveMessage(nullptr, AM_View_ColourView::kMessageShowColour, 0, rig.gradient);
+    rig.editor->receiveMessage(nullptr, kMessageShowColour, 0, rig.gradient);
     ASSERT_TRUE(rig.editor->isHsvMode());
     std::vector<AM_ViewControl*> controls;
     for (AM_ViewControl* c = rig.pane->getFirstChildControl(); c != nullptr; c = c->getNextSiblingControl())

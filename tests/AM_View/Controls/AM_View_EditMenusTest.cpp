@@ -54,7 +54,7 @@ class NoticeControl : public TestControl {
 public:
     explicit NoticeControl(TestViewHost& host) : TestControl(host, {200, 200, 20, 20}) {}
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
-        if (message == AM_View_EditMenus::kMessageReferenceEdited) ++notices;
+        if (message == kMessageReferenceEdited) ++notices;
         TestControl::receiveMessage(sender, message, argument, data);
     }
     void updateInspector() override { ++inspectorUpdates; }
@@ -192,7 +192,7 @@ TEST(ViewEditMenus, TextsOpenTheTextEntryAndPortsShowTheirParameter) {
     rig.field->handleDoubleClick({20, 15}, 0);
     EXPECT_EQ(rig.host.textInputs, std::vector<int32_t>{32});
     std::snprintf(text, sizeof text, "typed");
-    rig.field->receiveMessage(nullptr, AM_View_EditMenus::kMessageTextInputClosed, 0, nullptr);
+    rig.field->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
     EXPECT_EQ(rig.shown(), "typed");
 
     rig.field->setParameterPortReference(rig.reference, 0);

@@ -300,7 +300,7 @@ TEST(ViewLabel, ADoubleClickEditsTheTextParameterAndReturnStoresItCutToItsSize) 
         EXPECT_EQ(rig.host.capacity, c.capacity);
         EXPECT_EQ(rig.host.multi, c.capacity > 32);
         std::snprintf(rig.host.edited, static_cast<std::size_t>(c.capacity), "%s", c.typed);
-        rig.label->receiveMessage(nullptr, kMessageTextInputDone, 0, nullptr);
+        rig.label->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
         EXPECT_EQ(rig.text("Preset", c.parameter), c.stored);
     }
 
@@ -311,7 +311,7 @@ TEST(ViewLabel, ADoubleClickEditsTheTextParameterAndReturnStoresItCutToItsSize) 
     rig.label->doubleClick({10, 10}, 0);
     ASSERT_EQ(rig.host.capacity, 32);
     std::snprintf(rig.host.edited, 32, "caption");
-    rig.label->receiveMessage(nullptr, kMessageTextInputDone, 0, nullptr);
+    rig.label->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
     EXPECT_STREQ(rig.label->getText(), "caption");
     EXPECT_EQ(rig.text("Preset", "Name"), "");
 

@@ -223,7 +223,7 @@ TEST(AM_AGG_Graphic, AScaledCopyIsMadeOncePerWidthAndDroppedByMessage74) {
     // 11 x 8 device pixels, nothing beyond.
     EXPECT_EQ(inkedBox(surface.context), (AM_IntRect{0, 0, 11, 8}));
     EXPECT_EQ(surface.at(5, 4).alpha, 255);
-    graphic.receiveMessage(nullptr, kMessageClearSizeCache, 0, nullptr);
+    graphic.receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
     EXPECT_EQ(graphic.getScaledCopyCount(), 0);
     graphic.drawPlain(surface.context, AM_Rect{0, 0, 7, 5}, 0);
     graphic.setProperty("Offset", 0, "0");

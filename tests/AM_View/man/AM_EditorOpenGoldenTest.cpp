@@ -36,7 +36,7 @@ struct OpenEditor {
         // The status panel hears the current preset's name along the display chain (from the window as it
         // opens, and from the preset list), which names the engine's preset once the library knows it.
         std::string name = "Warm Echoes";
-        viewMan->sendAlongDisplayChain(AM_View_InfoDisplay::kMessagePresetName, 0, name.data());
+        viewMan->sendAlongDisplayChain(AM_PresetListMessage::kCurrentPresetName, 0, name.data());
         viewMan->redrawAll();
     }
     ~OpenEditor() { viewMan.reset(); }

@@ -98,7 +98,7 @@ TEST(ViewManPreferences, APreferenceChangedInOneEditorReachesTheSecondEditorOfTh
     EXPECT_FALSE(AM_ViewMan(nullptr).storePreferencesFile()) << "an editor without preferences";
 
     // Message 74 reads every preference of the control again.
-    heard->receiveMessage(nullptr, kMessagePreferencesChanged, 0, nullptr);
+    heard->receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
     EXPECT_EQ(heard->heard,
               (std::vector<std::string>{"MouseWheel Raster=NO", "MouseWheel Raster=NO", "Shade=light"}));
     EXPECT_EQ(heard->applied, 1);

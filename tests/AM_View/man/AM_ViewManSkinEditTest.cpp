@@ -367,13 +367,13 @@ TEST(SkinEdit, ARenameKeepsTheOldNameWhenTheNewOneIsTooShortOrTaken) {
         rename.value = AM_ViewControl::kEditRename;
         EXPECT_TRUE(time->performMenuCommand(0, AM_ViewControl::kEditMenuTag, 0, &rename));
         LogCapture log;
-        time->receiveMessage(nullptr, kMessageTextInputDone, 0, const_cast<char*>(row.typed));
+        time->receiveMessage(nullptr, kMessageTextInputClosed, 0, const_cast<char*>(row.typed));
         EXPECT_STREQ(time->getName(), row.expected) << row.typed;
         if (row.logged != nullptr) {
             EXPECT_TRUE(log.contains(row.logged)) << row.typed;
         }
         // The rename ended: a second message changes nothing.
-        time->receiveMessage(nullptr, kMessageTextInputDone, 0, const_cast<char*>("Another"));
+        time->receiveMessage(nullptr, kMessageTextInputClosed, 0, const_cast<char*>("Another"));
         EXPECT_STREQ(time->getName(), row.expected);
     }
 }

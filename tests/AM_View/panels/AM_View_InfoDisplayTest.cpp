@@ -39,10 +39,11 @@ struct InfoDisplayRig {
         AM_ViewInfoRecord& record = rig.host.info[kind];
         std::snprintf(record.title, sizeof record.title, "%s", title);
         std::snprintf(record.text, sizeof record.text, "%s", text);
-        display->receiveMessage(nullptr, AM_View_InfoDisplay::kMessageInfoRecord, kind, nullptr);
+        display->receiveMessage(nullptr, kMessageInfoRecord, kind, nullptr);
     }
     void presetName(const char* name) {
-        display->receiveMessage(nullptr, AM_View_InfoDisplay::kMessagePresetName, 0, const_cast<char*>(name));
+        display->receiveMessage(nullptr, AM_PresetListMessage::kCurrentPresetName, 0,
+                                const_cast<char*>(name));
     }
     std::vector<std::string> paint() {
         AM_AGG_Context context(220, 40);
@@ -153,7 +154,7 @@ TEST(InfoDisplay, KindsOutsideTheMaskOrItsBitsAreIgnored) {
     r.publish(1, "Bounds", "x");
     EXPECT_EQ(r.display->getView(), View::idle) << "infodisplaytype 1 shows parameter records only";
     for (const int32_t kind : {-1, 32, 40, 1 << 20}) {
-        r.display->receiveMessage(nullptr, AM_View_InfoDisplay::kMessageInfoRecord, kind, nullptr);
+        r.display->receiveMessage(nullptr, kMessageInfoRecord, kind, nullptr);
         EXPECT_EQ(r.display->getView(), View::idle) << kind;
     }
     r.publish(0, "Mix", "50 %");
@@ -188,7 +189,7 @@ TEST(InfoDisplay, ProgressShowsItsItemsAndBarAndGoesSixSecondsAfterFinishing) {
     std::shared_ptr<AM_FileArchive::Progress> progress = shared;
     shared->setMessage("Installing");
     shared->setItemCount(1);
-    r.display->receiveMessage(nullptr, AM_View_InfoDisplay::kMessageProgress, 0, &progress);
+    r.display->receiveMessage(nullptr, kMessageProgress, 0, &progress);
     EXPECT_EQ(r.display->getView(), View::progress);
     EXPECT_EQ(r.paint(), (std::vector<std::string>{"Installing", "  0%"}));
 

@@ -40,14 +40,14 @@ struct PaintedInfoDisplay {
         display->setColour(&ink, 2);
         display->setFontSize(10);
         display->setEditMode(false, false);
-        display->receiveMessage(nullptr, AM_View_InfoDisplay::kMessagePresetName, 0,
+        display->receiveMessage(nullptr, AM_PresetListMessage::kCurrentPresetName, 0,
                                 const_cast<char*>("Dub Spring"));
         for (int i = 0; i < AM_View_InfoDisplay::kHoldTicks; ++i)
             display->timer();
         if (state == 1) {
             std::snprintf(rig.host.info[0].title, sizeof rig.host.info[0].title, "Feedback");
             std::snprintf(rig.host.info[0].text, sizeof rig.host.info[0].text, "42.0 %%");
-            display->receiveMessage(nullptr, AM_View_InfoDisplay::kMessageInfoRecord, 0, nullptr);
+            display->receiveMessage(nullptr, kMessageInfoRecord, 0, nullptr);
         }
         if (state == 2) {
             auto shared = AM_FileArchive::makeSharedProgress();
@@ -56,7 +56,7 @@ struct PaintedInfoDisplay {
             shared->setCurrentItem(2);
             shared->setProgress(40);
             std::shared_ptr<AM_FileArchive::Progress> progress = shared;
-            display->receiveMessage(nullptr, AM_View_InfoDisplay::kMessageProgress, 0, &progress);
+            display->receiveMessage(nullptr, kMessageProgress, 0, &progress);
         }
     }
 

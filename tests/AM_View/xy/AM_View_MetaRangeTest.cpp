@@ -240,7 +240,7 @@ TEST(MetaRange, TypedDigitsInEditModeBindTheSlotAndOthersBindNothing) {
         ASSERT_NE(rig.viewMan->field, nullptr);
         ASSERT_EQ(rig.viewMan->fieldSize, 32);
         std::snprintf(rig.viewMan->field, 32, "%s", c.text);
-        rig.range->receiveMessage(nullptr, kMessageTextInputDone, 0, nullptr);
+        rig.range->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
         const ParamInfo* upper = rig.range->getParamInfo(AM_View_MetaRange::kPortUpper);
         if (c.upper == nullptr) {
             EXPECT_EQ(upper, nullptr) << c.text;

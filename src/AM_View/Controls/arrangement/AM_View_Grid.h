@@ -20,8 +20,6 @@ class AM_View_Rack;
 // Threads: [GUI thread], setParameterValue included (host values reach controls on the editor's tick).
 class AM_View_Grid : public AM_FontControl {
 public:
-    static constexpr int32_t kMessageShowModule = 78;
-
     struct Cell {
         int32_t column = -1;
         int32_t row = -1;

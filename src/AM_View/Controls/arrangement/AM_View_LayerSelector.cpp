@@ -148,8 +148,8 @@ void AM_View_LayerSelector::storePreferredLayer() {
 
 void AM_View_LayerSelector::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
     if (message == kMessageControlGoingAway && panes.forget(dynamic_cast<AM_ViewControl*>(sender))) redraw();
-    if (message == 45 && sender != nullptr && sender == panes.first()) redraw();
-    if (message == kMessagePreferencesChanged && panes.first() != nullptr && !parameterDecides()) {
+    if (message == kMessageLayerChanged && sender != nullptr && sender == panes.first()) redraw();
+    if (message == kMessageViewInitialised && panes.first() != nullptr && !parameterDecides()) {
         const int32_t asked = data != nullptr ? *static_cast<const int32_t*>(data) : 0;
         if (asked == 0 || alwaysSyncToPrefs)
             if (const char* preferred = preferredLayer()) selectByName(preferred);

@@ -149,8 +149,8 @@ void AM_TagView::markContentForLayout() {
 // ---- Messages
 
 void AM_TagView::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMessageSetupLoaded) {
-        receiveMessage(this, kMessageLayerShown, 0, nullptr);
+    if (message == kMessageViewInitialised) {
+        receiveMessage(this, kMessageLayerChanged, 0, nullptr);
         placeContentAndBar();
         if (hasValidContext()) {
             rebuildPending = false;

@@ -25,8 +25,6 @@ public:
     static constexpr float kScrollBarWidth = 16;
     // The edit menu's section of the view's own entries.
     static constexpr int32_t kOwnMenuTag = 2147483647;
-    static constexpr int32_t kMessageLayerShown = 45;
-    static constexpr int32_t kMessageSetupLoaded = 74;
     static constexpr const char* kListName = "Presets";
 
     // The view's colour and graphic slots the frame draws with (-1: the view has none).

@@ -38,27 +38,6 @@ constexpr uint32_t browserCommand(const char (&code)[5]) {
            (static_cast<uint32_t>(code[2]) << 8) | static_cast<uint32_t>(code[3]);
 }
 
-// The messages the browser acts on.
-enum PresetBrowserMessage : int32_t {
-    kBrowserHearsLayerShown = 45,
-    kBrowserHearsPresetsChanged = 70,
-    kBrowserHearsFoldersChanged = 71,
-    kBrowserHearsFolderCacheChanged = 72,
-    kBrowserHearsSkinLoaded = 74,
-    kBrowserHearsRestorePreset = 113,
-    kBrowserHearsSearchesChanged = 114,
-    kBrowserHearsSearchResultLeft = 115,
-    kBrowserHearsFolderShown = 116,
-    kBrowserHearsTagInspectorToggled = 118,
-    kBrowserHearsDatabaseReady = 120,
-    kBrowserHearsDatabaseBusy = 121,
-    kBrowserHearsDatabaseRefreshing = 122,
-    kBrowserHearsShowDirectory = 123,
-    kBrowserHearsShowSearch = 124,
-    kBrowserHearsShowFreshSearch = 125,
-    kBrowserHearsTaggerShown = 195,
-};
-
 // The tree paths of the display folder and its ancestors below the root, deepest first.
 std::vector<std::string> ancestorPaths(const std::string& path) {
     std::vector<std::string> paths;
@@ -332,58 +311,58 @@ void AM_View_PresetBrowser::receiveMessage(AM_Object* sender, int32_t message, i
     case kMessageControlGoingAway:
         if (sender != this) forgetChild(dynamic_cast<AM_ViewControl*>(sender));
         break;
-    case kBrowserHearsLayerShown:
+    case kMessageLayerChanged:
         updateViewMenuButtons();
         break;
-    case kBrowserHearsPresetsChanged:
+    case AM_PresetListMessage::kPresetsChanged:
         updateRestoreLabel();
         break;
-    case kBrowserHearsFoldersChanged:
-    case kBrowserHearsFolderCacheChanged:
+    case AM_PresetListMessage::kFoldersChanged:
+    case AM_PresetListMessage::kFolderCacheChanged:
         updateDisplayPath();
         updateJunkButton();
         break;
-    case kBrowserHearsSkinLoaded:
+    case kMessageViewInitialised:
         bindChildren();
         break;
-    case kBrowserHearsRestorePreset:
+    case kMessageRestorePreset:
         if (list != nullptr) list->revertToLoadedState();
         break;
-    case kBrowserHearsTagInspectorToggled:
+    case AM_PresetListMessage::kTagInspectorToggled:
         updateTagInspectorButton();
         break;
-    case kBrowserHearsDatabaseReady:
+    case AM_PresetListMessage::kDatabaseReady:
         setDatabaseDisplay(true, "ready", 0);
         break;
-    case kBrowserHearsDatabaseBusy:
+    case AM_PresetListMessage::kDatabaseBusy:
         setDatabaseDisplay(false, value == 2 ? "wait" : "scan", 1);
         break;
-    case kBrowserHearsDatabaseRefreshing:
+    case AM_PresetListMessage::kDatabaseRefreshing:
         setDatabaseDisplay(false, "refresh", 1);
         break;
-    case kBrowserHearsShowDirectory:
+    case kMessageShowDirectory:
         showDirectoryPane();
         break;
-    case kBrowserHearsShowSearch:
+    case kMessageShowSearch:
         showSearchPane();
         break;
-    case kBrowserHearsShowFreshSearch:
+    case kMessageShowFreshSearch:
         showSearchPane();
         searchFromFolder = false;
         break;
-    case kMessageTextInputDone:
+    case kMessageTextInputClosed:
         if (searchInputOpen) endSearchInput();
         break;
-    case kBrowserHearsSearchesChanged:
+    case AM_PresetListMessage::kSearchesChanged:
         if (text != nullptr) onSearchesChanged(text);
         break;
-    case kBrowserHearsSearchResultLeft:
+    case AM_PresetListMessage::kSearchResultLeft:
         clearSearch();
         break;
-    case kBrowserHearsFolderShown:
+    case AM_PresetListMessage::kFolderShown:
         if (text != nullptr) onFolderShown(text);
         break;
-    case kBrowserHearsTaggerShown:
+    case kMessageTaggerShown:
         if (list != nullptr) {
             list->getFlags().suppressGenerationalName = value != 0;
             list->getFlags().suppressUserFolderRedirect = value != 0;

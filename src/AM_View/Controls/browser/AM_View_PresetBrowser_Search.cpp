@@ -178,8 +178,8 @@ void AM_View_PresetBrowser::showSearchInTagFilter(const AM_Presets::SearchItem& 
         std::string shortName = list->getShortName();
         AM_ViewControlHost* host = getControlHost();
         if (AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr)
-            root->sendMessage(0, AM_View_TagFilter::kMessageOpenTagGroup,
-                              static_cast<int32_t>(open->tagGroupID), shortName.data());
+            root->sendMessage(0, kMessageOpenTagGroup, static_cast<int32_t>(open->tagGroupID),
+                              shortName.data());
     }
     children.tagFilter->setSelection(item.tagsIncluded, item.allInGroup);
 }

@@ -113,13 +113,13 @@ const AM_Tags::Description* AM_View_PresetInspector::catalogue() const {
 void AM_View_PresetInspector::receiveMessage(AM_Object* sender, int32_t message, int32_t argument,
                                              void* data) {
     switch (message) {
-    case kMessageLayerShown:
+    case kMessageLayerChanged:
         if (isVisible(true) != lastVisible) {
             lastVisible = isVisible(true);
             rebuildPending = true;
         }
         break;
-    case kMessageTextInputDone:
+    case kMessageTextInputClosed:
         // Without an input of its own the end is the skin editor's rename of the control.
         if (inputKind == 0) break;
         endTextInput(std::exchange(inputKind, 0), inputBuffer.data());

@@ -222,8 +222,8 @@ void AM_View_PresetInspector::createSearchFromTags() {
         AM_ViewControl* root = host != nullptr ? host->getRootControl() : nullptr;
         if (first != nullptr && first->parentID && root != nullptr) {
             std::string shortName = list->getShortName();
-            root->sendMessage(0, AM_View_TagFilter::kMessageOpenTagGroup,
-                              static_cast<int32_t>(first->tagGroupID), shortName.data());
+            root->sendMessage(0, kMessageOpenTagGroup, static_cast<int32_t>(first->tagGroupID),
+                              shortName.data());
         }
     }
     const std::string& display = list->getDisplayFolderPath();

@@ -29,11 +29,6 @@ constexpr uint32_t kManagerShift = 1;
 constexpr uint32_t kManagerSecondary = 2;
 constexpr uint32_t kManagerAlt = 8;
 
-// The messages of the browser the view follows besides the list's own.
-constexpr int32_t kManagerRefreshTree = 73;
-constexpr int32_t kManagerGoToParent = 111;
-constexpr int32_t kManagerGoToTop = 112;
-
 // The modifier flags of the mouse turned into the drag's mode: plain, with Shift, with Shift and Alt.
 int32_t managerDragMode(uint32_t modifiers) {
     if ((modifiers & kManagerShift) == 0) return 0;
@@ -315,7 +310,7 @@ void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t message, i
     const char* text = static_cast<const char*>(data);
     const bool ours = text != nullptr && list != nullptr;
     switch (message) {
-    case kMessageTextInputDone:
+    case kMessageTextInputClosed:
         if (pendingTag == kInputNone) break;
         finishInput(value != 0);
         return;
@@ -323,23 +318,23 @@ void AM_View_PresetManager::receiveMessage(AM_Object* sender, int32_t message, i
     case AM_PresetListMessage::kFolderShown:
         redraw();
         break;
-    case kManagerRefreshTree:
+    case kMessageModuleContentChanged:
         if (ours && list->getGroupName() == text && list->hasDatabase())
             list->folderCacheChanged(*list->getDatabase(), true);
         return;
-    case kMessagePreferencesChanged:
+    case kMessageViewInitialised:
         connect();
         keepCurrentFolderVisible();
         redraw();
         break;
-    case kManagerGoToParent:
+    case kMessageFolderUp:
         if (ours && listName == text) {
             PresetFolder* display = lookUp(list->getDisplayFolderPath());
             if (display != nullptr && !display->isRoot() && display->getParent() != nullptr)
                 list->selectFolder(display->getParent());
         }
         return;
-    case kManagerGoToTop:
+    case kMessageClearFolder:
         if (ours && listName == text) list->selectFolder(list->getRootFolder());
         return;
     case AM_PresetListMessage::kSaveFolderShown:

@@ -395,7 +395,7 @@ void AM_View_PresetSelector::receiveMessage(AM_Object* sender, int32_t message, 
         if (presetSaver != nullptr && dynamic_cast<AM_View_PresetSaver*>(sender) == presetSaver)
             presetSaver = nullptr;
         break;
-    case 45: {
+    case kMessageLayerChanged: {
         const auto* from = dynamic_cast<AM_ViewControl*>(sender);
         bool ancestor = false;
         for (AM_ViewControl* up = getParentControl(); up != nullptr && !ancestor; up = up->getParentControl())
@@ -405,7 +405,7 @@ void AM_View_PresetSelector::receiveMessage(AM_Object* sender, int32_t message, 
         lastLayer = value;
         break;
     }
-    case kMessageTextInputDone:
+    case kMessageTextInputClosed:
         if (renameOpen) {
             finishRename();
             return;
@@ -424,7 +424,7 @@ void AM_View_PresetSelector::receiveMessage(AM_Object* sender, int32_t message, 
         return;
     case AM_PresetListMessage::kFolderCacheChanged:
     case AM_PresetListMessage::kDatabaseRefreshing:
-    case kMessagePreferencesChanged:
+    case kMessageViewInitialised:
         getList();
         redraw();
         break;

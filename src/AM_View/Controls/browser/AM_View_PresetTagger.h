@@ -33,9 +33,6 @@ struct TagGroup;
 class AM_View_PresetTagger : public AM_FontControl {
 public:
     static constexpr const char* kListName = "Presets";
-    // Sent to every control through the root while a two-level tagger shows (1) or hides (0); the preset
-    // browser keeps the list from renaming and redirecting saves meanwhile.
-    static constexpr int32_t kMessageTaggerShown = 195;
     static constexpr const char* kRefusedTitle = "Tag could not be set.";
     static constexpr const char* kRefusedText = "Preset exceeded maximum number of category tags.";
 

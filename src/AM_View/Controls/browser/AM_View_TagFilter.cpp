@@ -117,7 +117,7 @@ AM_View_TagFilter::Button* AM_View_TagFilter::findButton(ItemType type, int64_t 
 // ---- Messages and passes
 
 void AM_View_TagFilter::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMessageLayerShown) {
+    if (message == kMessageLayerChanged) {
         updateCategoryStates();
         updateRowVisibility();
         markContentForLayout();

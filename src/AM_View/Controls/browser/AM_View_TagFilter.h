@@ -62,9 +62,6 @@ public:
     static constexpr int32_t kCommandClearTags = 1;
     static constexpr int32_t kCommandClearTagsToo = 5;
     static constexpr int32_t kEditAddClientPane = 16;
-    // Opens a category (argument: its ID; sent by the inspector and by the browser showing a search).
-    static constexpr int32_t kMessageOpenTagGroup = 196;
-
     AM_View_TagFilter(AM_ViewControlHost* host, const AM_Rect& bounds);
     ~AM_View_TagFilter() override;
     // The registered creator.

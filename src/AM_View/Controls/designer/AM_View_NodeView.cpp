@@ -181,7 +181,7 @@ void AM_View_NodeView::doubleClick(AM_Point point, uint32_t) {
 }
 
 void AM_View_NodeView::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) {
-    if (message == kMessageTextInputDone && renameNode != nullptr && !isEditMode()) {
+    if (message == kMessageTextInputClosed && renameNode != nullptr && !isEditMode()) {
         // The input may hand back more than a node keeps: the name is cut at a whole character.
         renameBuffer[kRenameBytes - 1] = 0;
         renameNode->setName(renameBuffer);

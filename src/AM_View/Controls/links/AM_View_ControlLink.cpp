@@ -22,8 +22,6 @@ namespace {
 constexpr int32_t kControlLinkDummyTypes[] = {0};
 const AM_ViewControl_PortDescription kControlLinkPorts[] = {{0, "dummyParam", 1, kControlLinkDummyTypes}};
 const AM_Name32 kControlLinkGraphicNames[] = {"ControlLinkBackground", "ControlLinkActiveState"};
-// The message the view manager sends once the whole setup has been read.
-constexpr int32_t kControlLinkSetupRead = 74;
 
 bool controlLinkContains(const AM_ViewControl* control, AM_Point point) {
     const AM_Rect& b = control->getBounds();
@@ -86,7 +84,7 @@ void AM_View_ControlLink::receiveMessage(AM_Object* sender, int32_t message, int
         if (sender == linked1) linked1 = nullptr;
         if (sender == linked2) linked2 = nullptr;
     }
-    if (message == kControlLinkSetupRead) resolveNames();
+    if (message == kMessageViewInitialised) resolveNames();
 }
 
 void AM_View_ControlLink::resolveNames() {

@@ -7,9 +7,8 @@
 
 #include "AM_View/base/AM_ViewControl.h"
 
-// Message 190: a control link's edit menu asks every knob, slider and rotary switch to offer itself in the
-// submenu `menu` (data: AM_View_LinkOffer); `current` is checked.
-constexpr int32_t kMessageLinkOffer = 190;
+// What a control link's offer (kMessageLinkOffer) carries: the link, its submenu and the control checked
+// in it.
 struct AM_View_LinkOffer {
     AM_ViewControl* link = nullptr;
     int32_t menu = 0;

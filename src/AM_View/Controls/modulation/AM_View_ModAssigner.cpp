@@ -465,9 +465,9 @@ void AM_View_ModAssigner::receiveMessage(AM_Object* sender, int32_t message, int
             announcePending = true;
             redraw();
         }
-    } else if (message == kMessageTextInputDone) {
+    } else if (message == kMessageTextInputClosed) {
         redraw();
-    } else if (message == AM_RootView::kMessageRootPressed) {
+    } else if (message == kMessageRootPressed) {
         if (active) {
             detachAll();
             active = false;

@@ -23,11 +23,6 @@ namespace {
 const AM_Name32 kRackColourNames[] = {"Background", "Border", "ScrollBorder", "ScrollBar"};
 const AM_Name32 kRackGraphicNames[] = {"RackBackground"};
 
-constexpr int32_t kMessageEmbedToLayer = 59;
-constexpr int32_t kMessageViewInitialised = 74;
-constexpr int32_t kMessageModulatorLight = 35;
-constexpr int32_t kMessageRackLayer = 99;
-
 // Children stand this far from the left edge while no scroll strip is needed.
 constexpr float kFitInset = 6;
 // Within this distance of its slot a child moves the whole way at once.
@@ -75,7 +70,7 @@ bool AM_View_Rack::acceptsLayer(int32_t layer) const {
 void AM_View_Rack::selectLayer(int32_t layer) {
     if (!acceptsLayer(layer)) return;
     currentLayer = layer;
-    sendMessage(kGuiControlBit, kMessageLayerShown, layer, nullptr);
+    sendMessage(kGuiControlBit, kMessageLayerChanged, layer, nullptr);
     redraw();
 }
 
@@ -245,7 +240,7 @@ void AM_View_Rack::receiveMessage(AM_Object* sender, int32_t message, int32_t ar
     case kMessageEmbedToLayer:
         embed(sender, static_cast<uint32_t>(argument));
         break;
-    case kMessageTextInputDone:
+    case kMessageTextInputClosed:
         redraw();
         break;
     case kMessageViewInitialised:

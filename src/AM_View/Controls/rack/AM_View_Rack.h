@@ -26,8 +26,6 @@ public:
     static constexpr float kScrollStripWidth = 12;
     static constexpr float kGlideShown = 0.75f;
     static constexpr float kGlideSettled = 0.35f;
-    static constexpr int32_t kMessageLayerShown = 45;
-    static constexpr int32_t kMessageShowModule = 78;
 
     // Named "Rack <n>", layers named "RackUnit 1" to "RackUnit 32", all shown, none counted yet.
     AM_View_Rack(AM_ViewControlHost* host, const AM_Rect& bounds);

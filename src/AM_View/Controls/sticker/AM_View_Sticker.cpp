@@ -352,7 +352,7 @@ void AM_View_Sticker::mouseWheel(int32_t, float delta) {
 }
 
 void AM_View_Sticker::receiveMessage(AM_Object* sender, int32_t message, int32_t value, void* data) {
-    if (message == kMessageRedraw) return redraw();
+    if (message == AM_PresetListMessage::kPresetsChanged) return redraw();
     if (message != kMessageTextInputClosed)
         return AM_FontControl::receiveMessage(sender, message, value, data);
     if (isEditMode()) return redraw();

@@ -24,9 +24,6 @@ public:
     static constexpr int32_t kShortTextLength = 32;
     static constexpr std::size_t kShortTextRoom = 64;
     static constexpr int32_t kMaxImages = 32;
-    // The message of the view manager's text input when it ended.
-    static constexpr int32_t kMessageTextInputClosed = 67;
-    static constexpr int32_t kMessageRedraw = 70;
     // The edit-kind menu commands: the high half picks the action, the low half is 5. The switches, the
     // alignments (left, centre, right), the pictures' folder and the pictures from 9 on.
     enum MenuAction : int32_t {

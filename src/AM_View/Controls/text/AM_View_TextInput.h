@@ -32,10 +32,6 @@ public:
     // UTF-8 characters.
     static constexpr std::size_t kTextRoom = 256;
     static constexpr std::size_t kPlaceholderRoom = 64;
-    // The message of the view manager's text input when it ended; its value is 1 when the edit was
-    // cancelled.
-    static constexpr int32_t kMessageTextInputClosed = 67;
-
     // Named "TextInput <n>", empty, truncating at the left.
     AM_View_TextInput(AM_ViewControlHost* host, const AM_Rect& bounds);
     // The registered creator.

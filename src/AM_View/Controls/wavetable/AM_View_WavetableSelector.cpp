@@ -215,7 +215,7 @@ void AM_View_WavetableSelector::setVisible(bool on, uint32_t layerMask, bool wit
 
 void AM_View_WavetableSelector::receiveMessage(AM_Object* sender, int32_t message, int32_t value,
                                                void* data) {
-    if (message == kMessageContentInstalled) {
+    if (message == AM_PresetListMessage::kContentInstalled) {
         AM_ViewControlHost* host = getControlHost();
         AM_WaveTableLibrary::rebuild(host != nullptr ? host->getPresetLibraryIdentity() : nullptr);
         return redraw();

@@ -25,9 +25,6 @@ public:
     static constexpr int32_t kCommandRefresh = 0x20005;
     static constexpr int32_t kCommandShowFolder = 0x30005;
     static constexpr int32_t kCommandUnload = 0x40005;
-    // The view manager's text input ended; the preset library installed new content.
-    static constexpr int32_t kMessageTextInputClosed = 67;
-    static constexpr int32_t kMessageContentInstalled = 198;
     static constexpr std::size_t kLineSize = 128;
     // The formula a new selector offers for editing.
     static constexpr const char* kFirstFormula = "sin(pi*2*phase)";

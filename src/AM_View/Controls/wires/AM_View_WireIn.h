@@ -35,15 +35,6 @@ public:
     static constexpr int32_t kRingColour = 0;
     static constexpr int32_t kInnerColour = 1;
     static constexpr int32_t kWireColour = 3;
-    // Messages between the inputs (74 is the view manager's set-up, 38 a control going away).
-    static constexpr int32_t kMessageSetup = kMessagePreferencesChanged;
-    static constexpr int32_t kMessageCount = 92;
-    static constexpr int32_t kMessageFindBoss = 93;
-    static constexpr int32_t kMessageRegister = 94;
-    static constexpr int32_t kMessageSourceMoved = 95;
-    static constexpr int32_t kMessageRechain = 96;
-    static constexpr int32_t kMessageWirePreferences = 101;
-    static constexpr int32_t kMessageStopWorker = 199;
     // Menu tags and the indices of the weight and transparency items of the context menu.
     static constexpr int32_t kTagDisplay = 5;
     static constexpr int32_t kTagSource = 23;

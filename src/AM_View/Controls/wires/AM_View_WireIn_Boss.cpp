@@ -17,22 +17,22 @@ void AM_View_WireIn::receiveMessage(AM_Object* sender, int32_t message, int32_t 
     case kMessageControlGoingAway:
         forget(dynamic_cast<AM_ViewControl*>(sender));
         return;
-    case kMessageSetup:
+    case kMessageViewInitialised:
         setupWire();
         return;
-    case kMessageCount:
+    case kMessageWireCount:
         countInputs(sender, argument, data);
         return;
-    case kMessageFindBoss:
+    case kMessageWireFindBoss:
         answerBossSearch(data);
         return;
-    case kMessageRegister:
+    case kMessageWireRegister:
         registerWith(dynamic_cast<AM_View_WireIn*>(sender), static_cast<std::vector<RegistryEntry>*>(data));
         return;
-    case kMessageSourceMoved:
+    case kMessageWireSourceMoved:
         sourceMoved(dynamic_cast<AM_ViewControl*>(sender), static_cast<const char*>(data));
         return;
-    case kMessageRechain:
+    case kMessageWireRechain:
         rechain(dynamic_cast<AM_View_WireIn*>(sender), static_cast<AM_View_WireIn*>(data));
         return;
     case kMessageWirePreferences: {
@@ -43,7 +43,7 @@ void AM_View_WireIn::receiveMessage(AM_Object* sender, int32_t message, int32_t 
         invalidatePath();
         return;
     }
-    case kMessageStopWorker:
+    case kMessageWireStopWorker:
         AM_WireCache::stopWorker();
         return;
     default:
@@ -87,10 +87,10 @@ void AM_View_WireIn::answerBossSearch(void* data) {
 void AM_View_WireIn::setupWire() {
     if (isBoss()) {
         int32_t count = 1;
-        sendMessage(0, kMessageCount, 99, &count);
+        sendMessage(0, kMessageWireCount, 99, &count);
         registry.assign(static_cast<std::size_t>(count), RegistryEntry{});
-        receiveMessage(this, kMessageRegister, count, &registry);
-        sendMessage(0, kMessageRegister, count, &registry);
+        receiveMessage(this, kMessageWireRegister, count, &registry);
+        sendMessage(0, kMessageWireRegister, count, &registry);
     }
     if (colourMap != nullptr && !colourMap->get(wireId).empty()) {
         setProperty("WireColor", 0, colourMap->get(wireId).c_str());
@@ -160,7 +160,7 @@ void AM_View_WireIn::registerWith(AM_View_WireIn* newBoss, std::vector<RegistryE
 
 void AM_View_WireIn::searchBoss() {
     AM_STD::debugPrint("no wire boss found!!!");
-    sendMessage(0, kMessageFindBoss, 0, &boss);
+    sendMessage(0, kMessageWireFindBoss, 0, &boss);
     if (boss != nullptr) {
         AM_STD::debugPrint("ALERT! Wireboss was not propagated!");
         // Registered late: the boss's table grows for it, so its chains and colour are kept.
@@ -185,8 +185,8 @@ void AM_View_WireIn::searchBoss() {
     }
     connectParameterPort(kPortSequence, sequence);
     connectParameterPort(kPortColours, colours);
-    receiveMessage(nullptr, kMessageSetup, 0, nullptr);
-    sendMessage(0, kMessageFindBoss, 0, &boss);
+    receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
+    sendMessage(0, kMessageWireFindBoss, 0, &boss);
     if (boss != nullptr)
         AM_STD::debugPrintf("You, %s Wireboss is %s", getName(), boss->getName());
     else
@@ -257,7 +257,7 @@ void AM_View_WireIn::writeSequence(AM_View_WireIn* changed) {
     for (const RegistryEntry& entry : registry)
         if (entry.wire != nullptr && entry.wire != changed && entry.wire->proxy == changed &&
             changed != nullptr)
-            entry.wire->receiveMessage(changed, kMessageRechain, 0, changed);
+            entry.wire->receiveMessage(changed, kMessageWireRechain, 0, changed);
     if (registry.empty() || sequenceText.empty()) return;
     std::string sequence;
     if (colourMap != nullptr) colourMap->fromString("");

@@ -161,9 +161,9 @@ void AM_View_WireIn::mouseUpWithSource(AM_Point point) {
         char number[16];
         std::snprintf(number, sizeof number, "%d", colourIndex);
         targetInput->setProperty("WireColor", 0, number);
-        sendMessage(0, kMessageRechain, 0, targetInput);
+        sendMessage(0, kMessageWireRechain, 0, targetInput);
     } else {
-        sendMessage(0, kMessageRechain, 0, nullptr);
+        sendMessage(0, kMessageWireRechain, 0, nullptr);
     }
     proxy = nullptr;
     source = nullptr;

@@ -83,7 +83,7 @@ bool AM_View_WireOut::mouseDown(AM_Point point, uint32_t modifiers) {
     endPoint = point;
     if ((modifiers & AM_ViewInput::kSecondary) != 0) {
         int32_t count = 0;
-        sendMessage(0, AM_View_WireIn::kMessageCount, 0, &count);
+        sendMessage(0, kMessageWireCount, 0, &count);
         AM_STD::debugPrintf("numWires: %d", count);
         moveAllCables = true;
     } else {
@@ -122,7 +122,7 @@ void AM_View_WireOut::mouseUp(AM_Point point) {
         invalidateLine();
         // Dropped back on itself, every cable stays where it is.
         if (target != this)
-            sendMessage(0, AM_View_WireIn::kMessageSourceMoved, 0,
+            sendMessage(0, kMessageWireSourceMoved, 0,
                         dynamic_cast<AM_View_WireOut*>(target) != nullptr
                             ? const_cast<char*>(target->getName())
                             : nullptr);

@@ -436,7 +436,7 @@ TEST_F(PresetInspector, ShrinkingContentScrolledToTheEndEndsAtTheTrackHeight) {
     ASSERT_TRUE(list->setPresetTag(id("Preset 1"), group("Features").tags[0].tagID, 2));
     load("Preset 1");
     inspector->setSize(240, 150);
-    inspector->receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
+    inspector->receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
     setCoreText("MetaD", "one\ntwo\nthree\nfour\nfive\nsix");
     settle();
     const AM_ScrollBar& bar = inspector->getScrollBar();
@@ -458,7 +458,7 @@ TEST_F(PresetInspector, ContentTallerThanTheViewDrawsNothingOutsideIt) {
     ASSERT_TRUE(list->setPresetTag(id("Preset 1"), group("Features").tags[0].tagID, 2));
     load("Preset 1");
     inspector->setSize(240, 150);
-    inspector->receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
+    inspector->receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
     setCoreText("MetaD", "one\ntwo\nthree\nfour\nfive\nsix");
     settle();
     ASSERT_TRUE(inspector->getScrollBar().isScrollable());

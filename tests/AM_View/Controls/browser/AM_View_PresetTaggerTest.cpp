@@ -48,7 +48,7 @@ public:
     using AM_ViewControl::AM_ViewControl;
     const char* getTypeName() const override { return "Probe"; }
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override {
-        if (message == AM_View_PresetTagger::kMessageTaggerShown) heard.emplace_back(argument, data);
+        if (message == kMessageTaggerShown) heard.emplace_back(argument, data);
         AM_ViewControl::receiveMessage(sender, message, argument, data);
     }
     std::vector<std::pair<int32_t, void*>> heard;

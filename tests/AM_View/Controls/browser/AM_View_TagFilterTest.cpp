@@ -211,7 +211,7 @@ TEST_F(TagFilter, ARebuildKeepsTheSelectionOnNewButtons) {
     press(AM_View_TagFilter::kTag, feature);
     press(AM_View_TagFilter::kCategory, category(2).tagGroupID);
     tick();
-    filter->receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
+    filter->receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
     tick();
     EXPECT_EQ(button(AM_View_TagFilter::kTag, feature).getCurrentState(), 1);
     EXPECT_EQ(categoryState(2), 3);
@@ -262,7 +262,7 @@ TEST_F(TagFilter, MenuCommandsEmptyTheIncludedTagsWithoutTellingTheBrowser) {
 
 TEST_F(TagFilter, TheFrameScrollsOnlyContentTallerThanTheView) {
     filter->setSize(300, 2000);
-    filter->receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
+    filter->receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
     paint();
     tick();
     const AM_ScrollBar& bar = filter->getScrollBar();
@@ -271,7 +271,7 @@ TEST_F(TagFilter, TheFrameScrollsOnlyContentTallerThanTheView) {
     EXPECT_EQ(bar.position, 0);
 
     filter->setSize(300, 60);
-    filter->receiveMessage(nullptr, AM_TagView::kMessageSetupLoaded, 0, nullptr);
+    filter->receiveMessage(nullptr, kMessageViewInitialised, 0, nullptr);
     paint();
     tick();
     ASSERT_GT(bar.total, bar.visible());

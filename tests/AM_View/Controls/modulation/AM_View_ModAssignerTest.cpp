@@ -209,7 +209,7 @@ TEST(ModAssigner, ABackgroundClickDetachesEverySpotAndAnUnknownSourceAnnouncesNo
     rig.press({40, 17}, AM_ViewInput::kSecondary);
     ASSERT_NE(rig.cut->getModulationSlot(), nullptr);
     // What a press on the editor's background tells every object.
-    rig.editor.viewMan->getRootControl()->sendMessage(0, AM_RootView::kMessageRootPressed, 0, nullptr);
+    rig.editor.viewMan->getRootControl()->sendMessage(0, kMessageRootPressed, 0, nullptr);
     EXPECT_FALSE(rig.assigner->isActive());
     EXPECT_EQ(rig.cut->getModulationSlot(), nullptr);
 

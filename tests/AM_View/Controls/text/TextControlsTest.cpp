@@ -145,8 +145,8 @@ TEST(TextInput, TheEndOfAnEditReachesTheDelegateAndTextsAreKeptBetweenWholeChara
     RecordingTextDelegate delegate;
     field.setDelegate(&delegate);
     field.setText("typed");
-    field.receiveMessage(nullptr, AM_View_TextInput::kMessageTextInputClosed, 0, nullptr);
-    field.receiveMessage(nullptr, AM_View_TextInput::kMessageTextInputClosed, 1, nullptr);
+    field.receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
+    field.receiveMessage(nullptr, kMessageTextInputClosed, 1, nullptr);
     EXPECT_EQ(delegate.heard, (std::vector<std::string>{"typed committed", "typed cancelled"}));
 
     // 200 two-byte characters: the 256-byte room keeps 127 of them, never half of one.

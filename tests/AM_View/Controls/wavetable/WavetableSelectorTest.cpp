@@ -160,7 +160,7 @@ TEST(WavetableSelector, AStepThatFindsNoFileSendsNothingAndClosesItsUndoStep) {
     EXPECT_EQ(rig.viewMan->getUndoHistory().getOpenGroup(), nullptr) << "closed also without a file";
     // A later gesture starts a step of its own rather than joining a group left open.
     rig.add("late.wav");
-    rig.selector->receiveMessage(nullptr, AM_View_WavetableSelector::kMessageContentInstalled, 0, nullptr);
+    rig.selector->receiveMessage(nullptr, AM_PresetListMessage::kContentInstalled, 0, nullptr);
     rig.fire(AM_View_WavetableSelector::kNextTable);
     EXPECT_EQ(rig.path(), "late.wav") << "message 198 rescans";
     EXPECT_EQ(rig.viewMan->getUndoHistory().getOpenGroup(), nullptr);
@@ -244,9 +244,9 @@ TEST(WavetableSelector, ShowInExplorerOpensTheTablesFolderAndAFormulaIsEnteredAs
     EXPECT_EQ(*arguments, std::vector<std::string>{(rig.folder / "Pads").string()});
 
     // The formula entry ends as message 67: sent unless cancelled.
-    rig.selector->receiveMessage(nullptr, AM_View_WavetableSelector::kMessageTextInputClosed, 1, nullptr);
+    rig.selector->receiveMessage(nullptr, kMessageTextInputClosed, 1, nullptr);
     EXPECT_EQ(rig.path(), "Pads/Glass.wav") << "cancelled";
-    rig.selector->receiveMessage(nullptr, AM_View_WavetableSelector::kMessageTextInputClosed, 0, nullptr);
+    rig.selector->receiveMessage(nullptr, kMessageTextInputClosed, 0, nullptr);
     EXPECT_EQ(rig.path(), AM_View_WavetableSelector::kFirstFormula);
     EXPECT_EQ(rig.record().kind, WavetableFileRecord::kFormula);
 }

@@ -458,7 +458,7 @@ TEST(WirePreferences, RecordsDefaultsAndUnknownTextsChangeNothing) {
     if (storage == nullptr) GTEST_SKIP() << "no preferences store in this editor";
     storage->setPreference("Wire In", "WireWeight", "line", 1, 1, false);
     storage->setPreference("Wire In", "WireTransparency", "velvet", 1, 1, false);
-    rig.in("InB")->receiveMessage(nullptr, AM_View_WireIn::kMessageWirePreferences, 0, nullptr);
+    rig.in("InB")->receiveMessage(nullptr, kMessageWirePreferences, 0, nullptr);
     EXPECT_EQ(AM_Wires::state().wireWeight, AM_Wires::kLine);
     EXPECT_EQ(AM_Wires::state().wireTransparency, AM_Wires::kSeeThru);
 }
