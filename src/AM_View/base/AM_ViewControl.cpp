@@ -1,6 +1,7 @@
 #include "AM_View/base/AM_ViewControl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "AM_View/base/AM_ViewControl_EditEpoch.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
@@ -71,7 +73,19 @@ float shape(float x, float t) {
     return denominator == 0.0f ? x : x / denominator;
 }
 
+// Relaxed: a reader needs to see that the count moved, not what moved it; every editor of the process
+// shares it, since a control made by one tells another's views no more than that they look once.
+std::atomic<uint64_t> editEpoch{0};
+
 } // namespace
+
+uint64_t AM_ViewControlEditEpoch::current() {
+    return editEpoch.load(std::memory_order_relaxed);
+}
+
+void AM_ViewControlEditEpoch::advance() {
+    editEpoch.fetch_add(1, std::memory_order_relaxed);
+}
 
 int32_t findEntryByTypedText(const AM_ViewChoiceList& list, const char* text) {
     if (list.entries == nullptr || list.count <= 0 || text == nullptr || text[0] == '\0') return -1;
@@ -120,6 +134,7 @@ float applyValueCurve(const ParamInfo& info, int32_t direction, float value) {
 AM_ViewControl::AM_ViewControl(AM_ViewControlHost* host, const AM_Rect& initialBounds)
     : AM_GuiObject(host), controlHost(host), bounds(initialBounds) {
     flags |= kGuiControlBit;
+    AM_ViewControlEditEpoch::advance();
     setNumberedName("Control");
 }
 

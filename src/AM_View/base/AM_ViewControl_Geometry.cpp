@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_ViewControl_EditEpoch.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
@@ -724,6 +725,7 @@ void AM_ViewControl::setMouseEnabled(bool on) {
 }
 
 void AM_ViewControl::setEditMode(bool on, bool withSiblings) {
+    AM_ViewControlEditEpoch::advance();
     editFlags = on ? editFlags | kEditMode : editFlags & ~kEditMode;
     if (AM_ViewControl* child = getFirstChildControl()) child->setEditMode(on, true);
     if (withSiblings)

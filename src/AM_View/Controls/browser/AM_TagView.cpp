@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "AM_View/base/AM_ViewControl_EditEpoch.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -125,9 +126,13 @@ void AM_TagView::layoutContent() {
     stack->layout(context, &getBounds());
 }
 
+// The content is walked only when a control was made or edit mode switched since the last walk, or while the
+// skin is edited (its selections mark controls too): an idle editor's tick visits none of it.
 void AM_TagView::timer() {
     layoutPass();
+    if (AM_ViewControlEditEpoch::current() == releasedAtEpoch && !isEditMode()) return;
     releaseContentFromEditing();
+    releasedAtEpoch = AM_ViewControlEditEpoch::current();
 }
 
 void AM_TagView::releaseContentFromEditing() {

@@ -39,7 +39,7 @@ public:
 
     // Rebuilds or updates what was marked since the last pass.
     virtual void layoutPass() = 0;
-    // The tick's timer runs the layout pass; what it made is left out of skin editing.
+    // The tick's timer runs the layout pass; what it or anything else made is left out of skin editing.
     void timer() override;
 
     // 74 (bounds or skin changed): message 45 to itself, then the content and the bar are placed again and
@@ -117,4 +117,6 @@ private:
     AM_Context* lastContext = nullptr;
     AM_Rect contentRect{};
     AM_ScrollBar bar;
+    // The edit epoch the last walk of the content ended at (AM_ViewControl_EditEpoch.h).
+    uint64_t releasedAtEpoch = ~uint64_t{0};
 };

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "AM_View/Controls/AM_View_Label.h"
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "AM_View/Controls/browser/AM_View_TagFilter.h"
 #include "AM_View/Controls/browser/PresetViewsEditor.h"
@@ -280,6 +281,33 @@ TEST_F(TagFilter, TheFrameScrollsOnlyContentTallerThanTheView) {
     paint();
     tick();
     EXPECT_EQ(filter->getContentStack()->getBounds().y, filter->getBounds().y - 32);
+}
+
+// The controls of the content with edit flags set: the content's own controls are never the skin's.
+int editableContent(const AM_ViewControl* node) {
+    int count = 0;
+    for (const AM_ViewControl* c = node->getFirstChildControl(); c != nullptr; c = c->getNextSiblingControl())
+        count += (c->getEditFlags() != 0 ? 1 : 0) + editableContent(c);
+    return count;
+}
+
+// Every control starts in edit mode: what the filter or anyone else adds to its content, and what a switch
+// of edit mode marks, is released on the next tick, while ticks with nothing new leave the content alone.
+TEST_F(TagFilter, ItsContentLeavesSkinEditingOnTheTickAfterAControlIsMadeOrEditModeSwitches) {
+    tick();
+    EXPECT_EQ(editableContent(filter), 0);
+    AM_Layout::LineFlow* row = filter->getCategoryRow();
+    ASSERT_NE(row, nullptr);
+    auto* added = new AM_View_Label(editor->viewMan.get(), AM_Rect{0, 0, 10, 10});
+    row->addChildControl(added, kAllLayers, false);
+    ASSERT_NE(added->getEditFlags(), 0u);
+    tick();
+    EXPECT_EQ(added->getEditFlags(), 0u) << "a control made by someone else";
+
+    row->setEditMode(true, false);
+    ASSERT_GT(editableContent(filter), 0);
+    tick();
+    EXPECT_EQ(editableContent(filter), 0) << "after a switch of edit mode";
 }
 
 // The scroll bar on its own: groove clicks, drags, and a bar without height.
