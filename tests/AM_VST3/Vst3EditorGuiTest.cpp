@@ -26,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -35,12 +36,14 @@
 #include "AM_View/Controls/browser/AM_View_PresetManager.h"
 #include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/Controls/browser/AM_View_TagFilter.h"
+#include "AM_View/Controls/text/AM_View_ValueDisplay.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/host/AM_PopupMenu.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "AM_View/panels/AM_View_InfoDisplay.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "platform/vst3/Vst3View.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
@@ -1322,6 +1325,50 @@ TEST_F(ProcessorEditorGui, AnIdleEditorPaintsAndPresentsNothing) {
     }
     EXPECT_EQ(view->getEditor().getViewMan()->getPaintCount(), paints);
     EXPECT_EQ(view->getEditor().getWindow()->getPresentCount(), presents);
+    view->removed();
+}
+
+// A readout of a parameter learns every change through the bridge, as a knob does, and so is no part of the
+// tick's walk; a readout of a meter, which the signal processing writes without telling anyone, is read on
+// every tick. After a long idle both show the new value on the next tick.
+TEST_F(ProcessorEditorGui, ReadoutsShowAHostChangeAndAMeterOnTheTickAfterIdling) {
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
+    std::vector<AM_ViewControl*> readouts;
+    view->getEditor().getViewMan()->getRootControl()->findControlsOfType("ValueDisplay", readouts);
+    const auto readout = [&](std::string_view name) -> AM_View_ValueDisplay* {
+        for (AM_ViewControl* c : readouts)
+            if (name == c->getName()) return static_cast<AM_View_ValueDisplay*>(c);
+        return nullptr;
+    };
+    AM_View_ValueDisplay* regenReadout = readout("Delay_Regen_Readout");
+    AM_View_ValueDisplay* timeReadout = readout("Delay_DlyRate_Readout");
+    const ParamInfo* regen = view->findParameter("Delay", "Regen");
+    const ParamInfo* time = view->findParameter("Delay", "TimeMet");
+    ASSERT_TRUE(regenReadout != nullptr && timeReadout != nullptr && regen != nullptr && time != nullptr);
+    ASSERT_EQ(time->kind(), ParamKind::Display);
+    auto* meterCell = static_cast<float*>(
+        processor->getEngine()->getParameterManager()->getParameterDestination(time->ParamID));
+    ASSERT_NE(meterCell, nullptr);
+    AM_WindowsWindow* window = view->getEditor().getWindow();
+    AM_WindowsWindow::TimePoint clock{};
+    window->setClock([&] { return clock; });
+    const auto tick = [&] {
+        clock += AM_WindowsWindow::kTickPeriod;
+        view->getEditor().idle();
+    };
+    for (int i = 0; i < 200; ++i)
+        tick();
+    const float regenBefore = regenReadout->getShownValue();
+    ASSERT_EQ(processor->setParamNormalized(static_cast<vst3::ParamID>(regen->publishedIndex), 0.25),
+              vst3::kResultOk);
+    *meterCell = 250.0f; // as the signal processing writes its meter
+    tick();
+    EXPECT_NE(regenReadout->getShownValue(), regenBefore);
+    EXPECT_FLOAT_EQ(regenReadout->getShownValue(), view->getParameterValue(regen->ParamID, false));
+    EXPECT_FLOAT_EQ(timeReadout->getShownValue(), 250.0f);
+    *meterCell = 500.0f;
+    tick();
+    EXPECT_FLOAT_EQ(timeReadout->getShownValue(), 500.0f) << "the meter keeps moving";
     view->removed();
 }
 
