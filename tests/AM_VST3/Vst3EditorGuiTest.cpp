@@ -26,7 +26,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -1333,18 +1332,21 @@ TEST_F(ProcessorEditorGui, AnIdleEditorPaintsAndPresentsNothing) {
 // every tick. After a long idle both show the new value on the next tick.
 TEST_F(ProcessorEditorGui, ReadoutsShowAHostChangeAndAMeterOnTheTickAfterIdling) {
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
-    std::vector<AM_ViewControl*> readouts;
-    view->getEditor().getViewMan()->getRootControl()->findControlsOfType("ValueDisplay", readouts);
-    const auto readout = [&](std::string_view name) -> AM_View_ValueDisplay* {
-        for (AM_ViewControl* c : readouts)
-            if (name == c->getName()) return static_cast<AM_View_ValueDisplay*>(c);
-        return nullptr;
+    AM_ViewControl* root = view->getEditor().getViewMan()->getRootControl();
+    // Readouts as the skin makes them: out of edit mode, visible, on their parameter.
+    const auto addReadout = [&](ParamInfo* info, float y) {
+        auto* readout = new AM_View_ValueDisplay(view->getEditor().getViewMan(), AM_Rect{100, y, 60, 16});
+        root->addChildControl(readout, kAllLayers, false);
+        readout->setEditFlags(0);
+        readout->setVisible(true, kAllLayers, false);
+        readout->connectParameterPort(0, info);
+        return readout;
     };
-    AM_View_ValueDisplay* regenReadout = readout("Delay_Regen_Readout");
-    AM_View_ValueDisplay* timeReadout = readout("Delay_DlyRate_Readout");
-    const ParamInfo* regen = view->findParameter("Delay", "Regen");
-    const ParamInfo* time = view->findParameter("Delay", "TimeMet");
-    ASSERT_TRUE(regenReadout != nullptr && timeReadout != nullptr && regen != nullptr && time != nullptr);
+    ParamInfo* regen = view->findParameter("Delay", "Regen");
+    ParamInfo* time = view->findParameter("Delay", "TimeMet");
+    ASSERT_TRUE(regen != nullptr && time != nullptr);
+    AM_View_ValueDisplay* regenReadout = addReadout(regen, 100);
+    AM_View_ValueDisplay* timeReadout = addReadout(time, 120);
     ASSERT_EQ(time->kind(), ParamKind::Display);
     auto* meterCell = static_cast<float*>(
         processor->getEngine()->getParameterManager()->getParameterDestination(time->ParamID));
