@@ -38,4 +38,33 @@ private:
     int fd;
 };
 
+// What a folder's entry is, from the listing itself: a symbolic link is not followed.
+enum class EntryKind { folder, file, link, other };
+
+// One entry of a FolderListing; `name` lasts until the next call to next().
+struct FolderEntry {
+    const char* name = nullptr;
+    EntryKind kind = EntryKind::other;
+};
+
+// The entries of a folder one by one, "." and ".." left out, with no allocation per entry: a walk of a
+// large library lists every file at every start. The listing's descriptor serves statInFolder meanwhile.
+// [any thread] Touches the disk.
+class FolderListing {
+public:
+    explicit FolderListing(const std::filesystem::path& folder);
+    ~FolderListing();
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+    // The errno of a folder that could not be opened; 0 when it is open.
+    int openError() const { return error; }
+    int descriptor() const;
+    // The next entry; false at the end of the listing or on a failure to read it.
+    bool next(FolderEntry& entry);
+
+private:
+    void* listing = nullptr; // the DIR of <dirent.h>
+    int error = 0;
+};
+
 } // namespace platform

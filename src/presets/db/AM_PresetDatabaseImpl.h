@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -405,15 +406,21 @@ private:
         bool failed = false;    // a batch could not be written
         bool wroteRows = false; // the rows were written (or a transaction to write them tried)
     };
+    // A walk's root, or a folder reached through a symbolic link: its canonical path found first.
     bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
                        const std::string& databaseFolder, FolderWalk& walk) const;
-    // One entry of a listed folder: a folder is walked, a preset file collected (as FolderWalk says).
-    // `folder` is the listed folder held open (negative when it could not be opened).
-    void scanEntry(FolderCacheNode& node, const std::filesystem::directory_entry& entry,
-                   const std::string& databaseFolder, int folder, FolderWalk& walk) const;
+    // A folder whose canonical path is known: listed, its subfolders walked, its preset files collected
+    // (as FolderWalk says).
+    bool listDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
+                       const std::filesystem::path& canonical, const std::string& databaseFolder,
+                       FolderWalk& walk) const;
+    // One file `name` of the listed folder `node`, held open as `descriptor`; `link`: reached through a
+    // symbolic link, collected only when its target lies inside a root.
+    void scanFile(FolderCacheNode& node, std::string_view name, bool link, int descriptor,
+                  FolderWalk& walk) const;
     // `folder` is the file's folder held open, whose entry is looked up by name; negative: the whole
     // path is.
-    void collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
+    void collectPresetFile(std::string file, const std::string& databaseFolder,
                            std::vector<ScanRecord>& records, int folder = -1) const;
     // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
     // after `pass.filesWalked` among `expected` files in all; an `expected` of 0 leaves it alone.

@@ -3,6 +3,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
@@ -84,6 +85,30 @@ bool isInsideAny(const std::filesystem::path& path, const std::vector<std::files
     return std::any_of(roots.begin(), roots.end(), [&](const std::filesystem::path& root) {
         return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
     });
+}
+
+// A file name's extension with its dot; empty without one (a name's first character starts none).
+std::string_view extensionOf(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? std::string_view{} : name.substr(dot);
+}
+
+// An extension (with its dot) of the files a walk collects: every preset type's, NKS files' too.
+bool isCollectedExtension(std::string_view extension) {
+    for (PresetType type = 1; *presetTypeExtension(type) != 0; ++type)
+        if (extension == presetTypeExtension(type)) return true;
+    return false;
+}
+
+// The path's text of the entry `name` of a listed folder.
+std::string pathInFolder(const FolderCacheNode& node, std::string_view name) {
+    const std::string& folder = node.fileSystemPath.native();
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    if (!folder.ends_with('/')) path += '/';
+    path += name;
+    return path;
 }
 
 void logFileStatistics(const ScanFileStatistics& statistics) {
@@ -441,55 +466,61 @@ bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem:
     const bool link = std::filesystem::is_symlink(folder, error);
     if (link && (!isInsideAny(canonical, walk.canonicalRoots) || walk.listed.count(canonical.string()) != 0))
         return true;
-    std::filesystem::directory_iterator entries(folder, error);
-    if (error) {
+    return listDirectory(parent, folder, canonical, databaseFolder, walk);
+}
+
+bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
+                                 const std::filesystem::path& canonical, const std::string& databaseFolder,
+                                 FolderWalk& walk) const {
+    // Opened once: each file is looked up by its name in it.
+    platform::FolderListing listing(folder);
+    if (listing.openError() != 0) {
         AM_STD::debugPrintf("ERROR: during directory scan(w) '%s' - %s\n", folder.c_str(),
-                            error.message().c_str());
+                            std::generic_category().message(listing.openError()).c_str());
         return false;
     }
-    // Opened beside the listing, so that each file is looked up by its name in it.
-    const platform::OpenFolder open(folder);
     walk.listed.insert(canonical.string());
     parent.children.emplace_back(folder, databaseFolder, canonical);
     FolderCacheNode& node = parent.children.back();
     // Links come after the folder's own subfolders, so that a link to a sibling finds it listed.
-    std::vector<std::filesystem::directory_entry> links;
-    for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-        if (error) break;
-        const std::filesystem::directory_entry& entry = *entries;
-        std::error_code entryError;
-        if (entry.is_symlink(entryError))
-            links.push_back(entry);
-        else if (!entryError)
-            scanEntry(node, entry, databaseFolder, open.descriptor(), walk);
+    std::vector<std::string> links;
+    for (platform::FolderEntry entry; listing.next(entry);) {
+        if (entry.kind == platform::EntryKind::link)
+            links.emplace_back(entry.name);
+        else if (entry.kind == platform::EntryKind::folder)
+            // Not a link: the subfolder lies where its name says, below this folder's canonical path.
+            listDirectory(node, folder / entry.name, canonical / entry.name,
+                          childDatabasePath(databaseFolder, entry.name), walk);
+        else if (entry.kind == platform::EntryKind::file)
+            scanFile(node, entry.name, false, listing.descriptor(), walk);
         if (abortRequested.load() || walk.stopped) return false;
     }
-    for (const std::filesystem::directory_entry& entry : links) {
-        scanEntry(node, entry, databaseFolder, open.descriptor(), walk);
+    for (const std::string& name : links) {
+        const platform::FileStatus target = platform::statInFolder(listing.descriptor(), name.c_str());
+        if (target.isFolder)
+            scanDirectory(node, folder / name, childDatabasePath(databaseFolder, name), walk);
+        else if (target.isRegularFile)
+            scanFile(node, name, true, listing.descriptor(), walk);
         if (abortRequested.load() || walk.stopped) return false;
     }
     return true;
 }
 
-void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::directory_entry& entry,
-                             const std::string& databaseFolder, int folder, FolderWalk& walk) const {
-    const std::filesystem::path& path = entry.path();
-    std::error_code error;
-    if (entry.is_directory(error)) {
-        scanDirectory(node, path, childDatabasePath(databaseFolder, path.filename().string()), walk);
-        return;
-    }
-    if (error || !walk.includeFiles || !entry.is_regular_file(error) || error) return;
+void DatabaseImpl::scanFile(FolderCacheNode& node, std::string_view name, bool link, int descriptor,
+                            FolderWalk& walk) const {
+    if (!walk.includeFiles) return;
     // A save or install killed half-way leaves its new file under a hidden temporary name: never a preset,
     // and gone once its writer is.
-    if (platform::removeIfStaleTemporary(path) || !isPresetExtension(path) || !isNotAppleDoubleFile(path))
-        return;
-    if (entry.is_symlink(error)) {
-        const auto target = std::filesystem::canonical(path, error);
+    if (name.starts_with('.') && platform::removeIfStaleTemporary(pathInFolder(node, name))) return;
+    if (!isCollectedExtension(extensionOf(name)) || name.starts_with("._")) return;
+    // The path's text is built only for a preset: a start walks every file of the library.
+    if (link) {
+        std::error_code error;
+        const auto target = std::filesystem::canonical(pathInFolder(node, name), error);
         if (error || !isInsideAny(target, walk.canonicalRoots)) return;
     }
     const std::size_t collected = walk.records.size();
-    collectPresetFile(path, databaseFolder, walk.records, folder);
+    collectPresetFile(pathInFolder(node, name), node.databasePath, walk.records, descriptor);
     if (walk.records.size() > collected) {
         const ScanRecord& record = walk.records.back();
         node.addPresetFile(record.name, record.type, record.byteSize, record.lastWrite,
@@ -499,31 +530,27 @@ void DatabaseImpl::scanEntry(FolderCacheNode& node, const std::filesystem::direc
         walk.stopped = !walk.batches->take(walk.records);
 }
 
-void DatabaseImpl::collectPresetFile(const std::filesystem::path& file, const std::string& databaseFolder,
+void DatabaseImpl::collectPresetFile(std::string file, const std::string& databaseFolder,
                                      std::vector<ScanRecord>& records, int folder) const {
-    // The name is cut from the path's text: a start walks every file of the library, and each part taken
-    // as a path of its own would cost an allocation.
-    const std::string& text = file.native();
-    const std::size_t nameStart = text.rfind('/') + 1; // 0 without a folder
-    const std::string_view fileName = std::string_view(text).substr(nameStart);
+    const std::size_t nameStart = file.rfind('/') + 1; // 0 without a folder
+    const std::string_view fileName = std::string_view(file).substr(nameStart);
     const platform::FileStatus status =
-        folder >= 0 ? platform::statInFolder(folder, text.c_str() + nameStart) : platform::statPath(file);
+        folder >= 0 ? platform::statInFolder(folder, file.c_str() + nameStart) : platform::statPath(file);
     if (!status.exists || status.byteSize == 0) {
         AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", file.c_str());
         return;
     }
     if (fileName == "default.h2p") return;
-    const PresetType type = presetTypeFromExtension(file);
+    const std::string_view extension = extensionOf(fileName);
+    const PresetType type = presetTypeFromExtension(std::filesystem::path(extension));
     if (type == kNoPreset) {
         AM_STD::debugPrintf("skipping scanning file %s\n", file.c_str());
         return;
     }
-    // A preset's extension follows the last dot, which is never the name's first character.
-    const std::size_t dot = fileName.rfind('.');
     ScanRecord record;
     record.type = type;
-    record.file = text;
-    record.name = fileName.substr(0, dot == 0 ? std::string_view::npos : dot);
+    record.name = fileName.substr(0, fileName.size() - extension.size());
+    record.file = std::move(file);
     record.databaseFolder = databaseFolder;
     record.lastWrite = status.modifiedSeconds;
     record.byteSize = status.byteSize;
@@ -657,7 +684,7 @@ std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
     std::vector<ScanRecord> records;
     const auto databaseFolder = databaseFolderOf(root, file.parent_path());
     if (!databaseFolder) throw std::runtime_error("the file is not below the root folder");
-    collectPresetFile(file, *databaseFolder, records);
+    collectPresetFile(file.native(), *databaseFolder, records);
     if (records.empty()) throw std::runtime_error("the file is not a preset");
     ScanRecord& record = records.front();
     if (record.type == kH2p) {
