@@ -43,24 +43,18 @@ void DatabaseImpl::applyFileChanges(const std::vector<std::filesystem::path>& up
     };
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
-        try {
-            for (const std::filesystem::path& file : updatedFiles) {
-                const auto id = getPresetID(on, file);
-                if (!id) continue;
-                removePresetRows(on, *id, true);
-                insertPresetFile(on, file, rootOfFile(file), *id);
-                reportProgress();
-            }
-            for (const std::filesystem::path& file : addedFiles) {
-                if (isNotAppleDoubleFile(file)) insertPresetFile(on, file, rootOfFile(file), std::nullopt);
-                reportProgress();
-            }
-        } catch (const std::exception& e) {
-            AM_STD::debugPrintf("could not rescan presets, error: %s\n", e.what());
-            transaction.rollback();
-            return;
+        for (const std::filesystem::path& file : updatedFiles) {
+            const auto id = getPresetID(on, file);
+            if (!id) continue;
+            removePresetRows(on, *id, true);
+            insertPresetFile(on, file, rootOfFile(file), *id);
+            reportProgress();
         }
-        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        for (const std::filesystem::path& file : addedFiles) {
+            if (isNotAppleDoubleFile(file)) insertPresetFile(on, file, rootOfFile(file), std::nullopt);
+            reportProgress();
+        }
+        transaction.commit();
         bumpChangeCounter(on);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("could not rescan presets, error: %s\n", e.what());
