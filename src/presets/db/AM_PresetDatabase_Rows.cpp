@@ -330,20 +330,6 @@ std::int64_t DatabaseImpl::countTags(std::int64_t presetID) {
     return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
 }
 
-std::optional<std::int64_t> DatabaseImpl::getFavouriteMark(std::int64_t presetID) {
-    const AM_Tags::TagGroup* group = catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
-    if (group == nullptr || group->tags.empty()) return std::nullopt;
-    try {
-        favouriteMarkSlot.reset().bindInt64(presetID).bindInt64(group->lowTagID).bindInt64(group->highTagID);
-        if (favouriteMarkSlot.step() != SQLITE_ROW) return std::nullopt;
-        favouriteMarkSlot.setIndex(0);
-        return favouriteMarkSlot.readInt64();
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-        return std::nullopt;
-    }
-}
-
 std::string DatabaseImpl::getBank(int field, std::int64_t presetID) {
     const char* column = presetFieldColumn(field);
     const std::string sql =
