@@ -812,9 +812,9 @@ bool DatabaseImpl::onTimer() {
         // A finished scan thread is joined here, on the GUI thread, never by itself (it only has its last
         // statements left to run).
         joinFinishedScan();
-        if (blocked && lockHeld && recreateFolderCache()) {
+        if (fileEvents.isBlocked() && lockHeld && recreateFolderCache()) {
             // Events came while the scan ran: what they changed is found by a full rescan.
-            blocked = false;
+            fileEvents.clearBlocked();
             tellFolderCacheChanged();
             startScan(false, false, false);
         }

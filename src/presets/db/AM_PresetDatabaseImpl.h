@@ -21,6 +21,7 @@
 #include "platform/posix/FileLock.h"
 #include "platform/posix/SharedCounter.h"
 #include "presets/db/AM_DatabaseFavourites.h"
+#include "presets/db/AM_DatabaseFileEvents.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
@@ -322,20 +323,31 @@ public:
                           const FileChangeProgress& progress);
 
     // File-system events of a watcher; applied only by the lock holder while ready. [GUI thread]
-    void fileCreated(const std::filesystem::path& path, int kind) override;
-    void fileRemoved(const std::filesystem::path& path, int kind) override;
-    void fileModified(const std::filesystem::path& path, int kind) override;
+    void fileCreated(const std::filesystem::path& path, int kind) override {
+        fileEvents.fileCreated(path, kind);
+    }
+    void fileRemoved(const std::filesystem::path& path, int kind) override {
+        fileEvents.fileRemoved(path, kind);
+    }
+    void fileModified(const std::filesystem::path& path, int kind) override {
+        fileEvents.fileModified(path, kind);
+    }
     void fileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
-                     int kind) override;
+                     int kind) override {
+        fileEvents.fileRenamed(oldPath, newPath, kind);
+    }
     void fileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
-                   int kind) override;
-    void beginChanges() override;
-    void endChanges(bool inconclusive) override;
+                   int kind) override {
+        fileEvents.fileMoved(oldPath, newPath, kind);
+    }
+    void beginChanges() override { fileEvents.beginChanges(); }
+    void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
-    // The favourite marks use the connection, the catalogue, the scan's lock and roots and the change
-    // counter as the rest of the database does.
+    // The favourite marks and the file events use the connection, the catalogue, the scan's lock and
+    // roots, the rows and the change counter as the rest of the database does.
     friend class DatabaseFavourites;
+    friend class DatabaseFileEvents;
 
     bool isInMemory() const { return databasePath == ":memory:"; }
     // The connection's settings (busy timeout, no foreign keys, synchronous EXTRA). A file that is no
@@ -545,8 +557,6 @@ private:
     // Reloads the published and live trees; on a tick where the scan holds them, retried later.
     void rebuildFolderCacheAndTell();
     bool isOwner() const { return lockHeld.load(); }
-    void logBlocked(const char* what, const std::filesystem::path& path,
-                    const std::filesystem::path* newPath = nullptr);
     void tellFolderCacheChanged();
     void tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell);
 
@@ -572,13 +582,8 @@ private:
     std::vector<DatabaseUpdatesDelegate*> delegates;
     DatabaseState lastBroadcastState = DatabaseState::rebuilding;
     bool broadcasting = false;
-    // File-system event batch (GUI thread only).
-    bool presetsDirty = false;
-    bool foldersDirty = false;
-    bool folderCacheDirty = false;
-    bool rescanNeeded = false;
-    bool blocked = false;
-    bool batchOpen = false;
+    // The file-system events of the preset folders (GUI thread only).
+    DatabaseFileEvents fileEvents{*this};
     // Prepared once on first use, reset before each use. [GUI thread]
     AM_Sqlite::StatementSlot presetInfoSlot;
     AM_Sqlite::StatementSlot presetMetaSlot;
