@@ -58,24 +58,17 @@ FolderCacheNode::FolderCacheNode(std::filesystem::path fileSystemPath, std::stri
 bool FolderCacheNode::saveDirectoryCache(const AM_Sqlite::Connection& connection, bool profile) const {
     const auto start = std::chrono::steady_clock::now();
     AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-    try {
-        if (isSavedAsItIs(connection)) return false;
-        if (tableExists(connection, "dirCache"))
-            AM_Sqlite::execute(connection, "DELETE FROM dirCache;");
-        else
-            AM_Sqlite::execute(
-                connection,
-                "CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT NULL,dbPath TEXT "
-                "NOT NULL);");
-        AM_Sqlite::Statement insert(connection,
-                                    "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
-        insertDirectoryCacheRows(insert, 0);
-    } catch (const AM_Sqlite::sqlite_exception&) {
-        transaction.rollback();
-        throw;
-    }
+    if (isSavedAsItIs(connection)) return false;
+    if (tableExists(connection, "dirCache"))
+        AM_Sqlite::execute(connection, "DELETE FROM dirCache;");
+    else
+        AM_Sqlite::execute(connection, "CREATE TABLE main.dirCache(level INTEGER NOT NULL,fsPath TEXT NOT "
+                                       "NULL,dbPath TEXT NOT NULL);");
+    AM_Sqlite::Statement insert(connection,
+                                "INSERT INTO main.dirCache (level, fsPath, dbPath) VALUES(?, ?, ?);");
+    insertDirectoryCacheRows(insert, 0);
     if (profile) AM_STD::debugPrintf("%s in %.4f sec.\n", "update directory cache", secondsSince(start));
-    if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+    transaction.commit();
     return true;
 }
 

@@ -101,9 +101,6 @@ constexpr const char* kPresetInfoSql =
     "JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;";
 constexpr const char* kPresetMetaSql = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
 constexpr const char* kPresetTagsSql = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
-constexpr const char* kFavouriteMarkSql =
-    "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;";
-
 bool schemaHas(const AM_Sqlite::Connection& connection, const char* type, const char* name) {
     // Names compare as SQLite compares them: without regard to ASCII case.
     AM_Sqlite::Statement query(connection,
@@ -237,7 +234,7 @@ DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)
     : owner(owner), databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
       lock(databasePath.string() + ".lock"), presetInfoSlot(connection, kPresetInfoSql),
       presetMetaSlot(connection, kPresetMetaSql), presetTagsSlot(connection, kPresetTagsSql),
-      favouriteMarkSlot(connection, kFavouriteMarkSql) {
+      favourites(*this, connection) {
     configureConnection();
 }
 
@@ -245,7 +242,7 @@ void DatabaseImpl::prepareStatementSlots() {
     presetInfoSlot = AM_Sqlite::StatementSlot(connection, kPresetInfoSql);
     presetMetaSlot = AM_Sqlite::StatementSlot(connection, kPresetMetaSql);
     presetTagsSlot = AM_Sqlite::StatementSlot(connection, kPresetTagsSql);
-    favouriteMarkSlot = AM_Sqlite::StatementSlot(connection, kFavouriteMarkSql);
+    favourites.useConnection(connection);
 }
 
 DatabaseImpl::~DatabaseImpl() {
@@ -815,9 +812,9 @@ bool DatabaseImpl::onTimer() {
         // A finished scan thread is joined here, on the GUI thread, never by itself (it only has its last
         // statements left to run).
         joinFinishedScan();
-        if (blocked && lockHeld && recreateFolderCache()) {
+        if (fileEvents.isBlocked() && lockHeld && recreateFolderCache()) {
             // Events came while the scan ran: what they changed is found by a full rescan.
-            blocked = false;
+            fileEvents.clearBlocked();
             tellFolderCacheChanged();
             startScan(false, false, false);
         }

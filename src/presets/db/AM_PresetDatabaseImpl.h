@@ -21,6 +21,8 @@
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileLock.h"
 #include "platform/posix/SharedCounter.h"
+#include "presets/db/AM_DatabaseFavourites.h"
+#include "presets/db/AM_DatabaseFileEvents.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
@@ -197,7 +199,7 @@ public:
     // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
     // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
     // or at once while a scan runs. [GUI thread]
-    bool dumpFavourites(bool verbose);
+    bool dumpFavourites(bool verbose) { return favourites.dump(verbose); }
 
     // ---- Rows, tags and marks. [GUI thread] unless said; errors are logged as stated per operation.
 
@@ -229,8 +231,12 @@ public:
     // The preset's catalogue tags (marks not counted).
     std::int64_t countTags(std::int64_t presetID);
     // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it.
-    void setFavouriteMark(std::int64_t presetID, int index) { setFavouriteMark(connection, presetID, index); }
-    std::optional<std::int64_t> getFavouriteMark(std::int64_t presetID);
+    void setFavouriteMark(std::int64_t presetID, int index) {
+        favourites.setMark(connection, presetID, index);
+    }
+    std::optional<std::int64_t> getFavouriteMark(std::int64_t presetID) {
+        return favourites.markOf(presetID);
+    }
     // The column of `field` of the preset; empty when there is none or the field names no column.
     std::string getBank(int field, std::int64_t presetID);
     // Renames an author (field 1) or bank (field 7) in every preset; other fields do nothing.
@@ -289,16 +295,22 @@ public:
     // it could not be written.
     bool writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
                              const std::string& mainProduct, const std::string& subProduct,
-                             std::optional<int> mark = std::nullopt);
+                             std::optional<int> mark = std::nullopt) {
+        return favourites.writeFile(file, manufacturer, mainProduct, subProduct, mark);
+    }
     // Applies a favourites file (the mark given, else all) as the marks of the presets it names, each on
     // `targetMark` when given. A file that does not parse, or names another product, changes nothing.
     FavouritesReadResult readFavouritesFile(const std::filesystem::path& file,
                                             const std::string& manufacturer, const std::string& mainProduct,
                                             const std::string& subProduct,
                                             std::optional<int> mark = std::nullopt,
-                                            std::optional<int> targetMark = std::nullopt);
+                                            std::optional<int> targetMark = std::nullopt) {
+        return favourites.readFile(file, manufacturer, mainProduct, subProduct, mark, targetMark);
+    }
     // Removes the marks listed (else every favourite mark, never junk) from every preset.
-    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt);
+    void removeFavouriteMarks(const std::optional<std::vector<int>>& marks = std::nullopt) {
+        favourites.removeMarks(marks);
+    }
 
     // ---- Scans and file changes.
 
@@ -312,17 +324,32 @@ public:
                           const FileChangeProgress& progress);
 
     // File-system events of a watcher; applied only by the lock holder while ready. [GUI thread]
-    void fileCreated(const std::filesystem::path& path, int kind) override;
-    void fileRemoved(const std::filesystem::path& path, int kind) override;
-    void fileModified(const std::filesystem::path& path, int kind) override;
+    void fileCreated(const std::filesystem::path& path, int kind) override {
+        fileEvents.fileCreated(path, kind);
+    }
+    void fileRemoved(const std::filesystem::path& path, int kind) override {
+        fileEvents.fileRemoved(path, kind);
+    }
+    void fileModified(const std::filesystem::path& path, int kind) override {
+        fileEvents.fileModified(path, kind);
+    }
     void fileRenamed(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
-                     int kind) override;
+                     int kind) override {
+        fileEvents.fileRenamed(oldPath, newPath, kind);
+    }
     void fileMoved(const std::filesystem::path& oldPath, const std::filesystem::path& newPath,
-                   int kind) override;
-    void beginChanges() override;
-    void endChanges(bool inconclusive) override;
+                   int kind) override {
+        fileEvents.fileMoved(oldPath, newPath, kind);
+    }
+    void beginChanges() override { fileEvents.beginChanges(); }
+    void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
+    // The favourite marks and the file events use the connection, the catalogue, the scan's lock and
+    // roots, the rows and the change counter as the rest of the database does.
+    friend class DatabaseFavourites;
+    friend class DatabaseFileEvents;
+
     bool isInMemory() const { return databasePath == ":memory:"; }
     // The connection's settings (busy timeout, no foreign keys, synchronous EXTRA). A file that is no
     // database or is damaged is noted (`damaged`), not thrown; every other failure throws.
@@ -494,18 +521,16 @@ private:
     // written.
     bool insertPresets(const AM_Sqlite::Connection& on, bool profile, const std::function<void()>& write);
     bool scanAborted(const AM_Sqlite::Connection& on);
-    // The favourite marks are the tag numbers 0 (junk) to this count - 1.
-    std::int64_t favouriteMarkCount() const;
-    // Gives the marks of "main.favDump" back to the presets found under the same folder, name and type;
-    // false when there is no dump.
-    bool restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bool verbose) const;
-    void clearFavouritesDump(const AM_Sqlite::Connection& on, bool verbose) const;
-    // Marks the presets an old mark list names with `mark`; throws the SQLite exception of a failure.
-    void restoreOldFavourites(const AM_Sqlite::Connection& on, const std::filesystem::path& listFile,
-                              int mark, bool verbose) const;
-    // Gives the preset its one favourite mark (index into the "Favourites" group; -1 removes it).
-    void setFavouriteMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
-    void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const;
+    // The scan's calls on the favourite marks (see DatabaseFavourites).
+    bool restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bool verbose) const {
+        return favourites.restoreFromDump(on, verbose);
+    }
+    void clearFavouritesDump(const AM_Sqlite::Connection& on, bool verbose) const {
+        favourites.clearDump(on, verbose);
+    }
+    void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const {
+        favourites.importOldMarkLists(on, verbose);
+    }
     void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
     // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`, or handed on
     // to `batches` as they come); complete is false when a root failed.
@@ -536,14 +561,9 @@ private:
     // Writes one file's rows without a transaction of its own; throws on failure.
     std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
                                   const RootFolder& root, std::optional<std::int64_t> presetID) const;
-    std::vector<PresetEntry> presetsWithTag(std::int64_t tagID);
-    // The preset a favourites file names: exactly, else the one preset whose name differs only in case.
-    std::optional<std::int64_t> findMarkedPreset(const FavouritesFileEntry& entry);
     // Reloads the published and live trees; on a tick where the scan holds them, retried later.
     void rebuildFolderCacheAndTell();
     bool isOwner() const { return lockHeld.load(); }
-    void logBlocked(const char* what, const std::filesystem::path& path,
-                    const std::filesystem::path* newPath = nullptr);
     void tellFolderCacheChanged();
     void tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell);
 
@@ -569,18 +589,14 @@ private:
     std::vector<DatabaseUpdatesDelegate*> delegates;
     DatabaseState lastBroadcastState = DatabaseState::rebuilding;
     bool broadcasting = false;
-    // File-system event batch (GUI thread only).
-    bool presetsDirty = false;
-    bool foldersDirty = false;
-    bool folderCacheDirty = false;
-    bool rescanNeeded = false;
-    bool blocked = false;
-    bool batchOpen = false;
+    // The file-system events of the preset folders (GUI thread only).
+    DatabaseFileEvents fileEvents{*this};
     // Prepared once on first use, reset before each use. [GUI thread]
     AM_Sqlite::StatementSlot presetInfoSlot;
     AM_Sqlite::StatementSlot presetMetaSlot;
     AM_Sqlite::StatementSlot presetTagsSlot;
-    AM_Sqlite::StatementSlot favouriteMarkSlot;
+    // The favourite marks, on `connection`.
+    DatabaseFavourites favourites;
     // Set by any thread that finds the file damaged; acted on by the holder on the GUI thread.
     std::atomic<bool> damaged{false};
     std::mutex noticeMutex;

@@ -205,7 +205,7 @@ void DatabaseImpl::setAside(const std::string& reason) {
     presetInfoSlot = AM_Sqlite::StatementSlot(nullptr, "");
     presetMetaSlot = AM_Sqlite::StatementSlot(nullptr, "");
     presetTagsSlot = AM_Sqlite::StatementSlot(nullptr, "");
-    favouriteMarkSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    favourites.useConnection(nullptr);
     connection.reset();
     std::error_code error;
     std::filesystem::rename(databasePath, aside, error);

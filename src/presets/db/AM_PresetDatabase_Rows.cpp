@@ -155,14 +155,9 @@ bool DatabaseImpl::removePresetRows(const AM_Sqlite::Connection& on, std::int64_
 bool DatabaseImpl::deletePreset(std::int64_t presetID, bool keepMarks) {
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        try {
-            const bool removed = removePresetRows(connection, presetID, keepMarks);
-            transaction.end();
-            return removed;
-        } catch (const std::runtime_error&) {
-            transaction.rollback();
-            throw;
-        }
+        const bool removed = removePresetRows(connection, presetID, keepMarks);
+        transaction.commit();
+        return removed;
     } catch (const std::runtime_error& e) {
         AM_STD::debugPrintf("could not delete preset with id=%d, error: %s\n", static_cast<int>(presetID),
                             e.what());
@@ -202,10 +197,7 @@ DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
     try {
         // One commit for all: a commit waits for the disk, per file that was most of a copy's time.
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        if (!holderIdle(connection)) {
-            transaction.rollback();
-            return added;
-        }
+        if (!holderIdle(connection)) return added;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (!isNotAppleDoubleFile(files[i])) continue;
             AM_Sqlite::execute(connection, "SAVEPOINT addedFile;");
@@ -219,7 +211,7 @@ DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
             }
             AM_Sqlite::execute(connection, "RELEASE addedFile;");
         }
-        if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
+        transaction.commit();
         bumpChangeCounter(connection);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: could not index %d preset files - %s\n", static_cast<int>(files.size()),
@@ -232,14 +224,9 @@ DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
 bool DatabaseImpl::deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks) {
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        try {
-            for (const std::int64_t presetID : presetIDs)
-                removePresetRows(connection, presetID, keepMarks);
-            return transaction.end() == SQLITE_OK;
-        } catch (const std::runtime_error&) {
-            transaction.rollback();
-            throw;
-        }
+        for (const std::int64_t presetID : presetIDs)
+            removePresetRows(connection, presetID, keepMarks);
+        return transaction.end() == SQLITE_OK;
     } catch (const std::runtime_error& e) {
         AM_STD::debugPrintf("could not delete %d presets, error: %s\n", static_cast<int>(presetIDs.size()),
                             e.what());
@@ -341,20 +328,6 @@ std::int64_t DatabaseImpl::countTags(std::int64_t presetID) {
                                "SELECT COUNT(tagID) FROM main.tagMap WHERE presetID=? AND tagID >= 10000;");
     query.bindInt64(1, presetID);
     return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
-}
-
-std::optional<std::int64_t> DatabaseImpl::getFavouriteMark(std::int64_t presetID) {
-    const AM_Tags::TagGroup* group = catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
-    if (group == nullptr || group->tags.empty()) return std::nullopt;
-    try {
-        favouriteMarkSlot.reset().bindInt64(presetID).bindInt64(group->lowTagID).bindInt64(group->highTagID);
-        if (favouriteMarkSlot.step() != SQLITE_ROW) return std::nullopt;
-        favouriteMarkSlot.setIndex(0);
-        return favouriteMarkSlot.readInt64();
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-        return std::nullopt;
-    }
 }
 
 std::string DatabaseImpl::getBank(int field, std::int64_t presetID) {
@@ -498,17 +471,12 @@ std::filesystem::path DatabaseImpl::toFileSystemPath(const std::string& database
 void DatabaseImpl::renamePreset(std::int64_t presetID, const std::string& newName) {
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        try {
-            AM_Sqlite::Statement update(connection, "UPDATE main.presets SET name=? WHERE presetID=?;");
-            update.bindTextAsIs(1, newName);
-            update.bindInt64(2, presetID);
-            update.step();
-            bumpChangeCounter(connection);
-        } catch (const AM_Sqlite::sqlite_exception&) {
-            transaction.rollback();
-            throw;
-        }
-        transaction.end();
+        AM_Sqlite::Statement update(connection, "UPDATE main.presets SET name=? WHERE presetID=?;");
+        update.bindTextAsIs(1, newName);
+        update.bindInt64(2, presetID);
+        update.step();
+        bumpChangeCounter(connection);
+        transaction.commit();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
@@ -554,20 +522,15 @@ void DatabaseImpl::removeFolder(const std::string& databaseFolder) {
     const std::string presets = buildOldPathCondition("path", databaseFolder);
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        try {
-            AM_Sqlite::execute(
-                connection,
-                "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " +
-                    presets + ");");
-            AM_Sqlite::execute(connection, "DELETE FROM main.presets WHERE " + presets + ";");
-            AM_Sqlite::execute(connection, "DELETE FROM main.dirCache WHERE " +
-                                               buildOldPathCondition("dbPath", databaseFolder) + ";");
-            bumpChangeCounter(connection);
-        } catch (const AM_Sqlite::sqlite_exception& e) {
-            AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n", databaseFolder.c_str(),
-                                e.what());
-            transaction.rollback();
-        }
+        AM_Sqlite::execute(
+            connection,
+            "DELETE FROM main.tagMap WHERE presetID IN (SELECT presetID FROM main.presets WHERE " + presets +
+                ");");
+        AM_Sqlite::execute(connection, "DELETE FROM main.presets WHERE " + presets + ";");
+        AM_Sqlite::execute(connection, "DELETE FROM main.dirCache WHERE " +
+                                           buildOldPathCondition("dbPath", databaseFolder) + ";");
+        bumpChangeCounter(connection);
+        transaction.commit();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n", databaseFolder.c_str(),
                             e.what());

@@ -214,14 +214,15 @@ Transaction::Transaction(const Connection& connection, Kind kind) : connection(c
 Transaction::~Transaction() {
     if (connection == nullptr || endedBySqlite(connection)) return;
     char* message = nullptr;
-    const int result = sqlite3_exec(connection, "END TRANSACTION", nullptr, nullptr, &message);
-    if (result == SQLITE_OK) return;
-    // Throwing here could end the process while another exception unwinds: log, and leave the database as
-    // it was before the transaction.
-    AM_STD::debugPrintf("ERROR: SQLite END TRANSACTION failed: #%d-%s; rolling back", result,
-                        message != nullptr ? message : "");
+    const int result = sqlite3_exec(connection, "ROLLBACK TRANSACTION", nullptr, nullptr, &message);
+    if (result != SQLITE_OK)
+        AM_STD::debugPrintf("ERROR: SQLite ROLLBACK TRANSACTION failed: #%d-%s", result,
+                            message != nullptr ? message : "");
     sqlite3_free(message);
-    sqlite3_exec(connection, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+}
+
+void Transaction::commit() {
+    if (const int result = end(); result != SQLITE_OK) throwForResultCode(result);
 }
 
 int Transaction::end() {

@@ -158,7 +158,8 @@ enum class JournalMode {
 // off, no row as noAnswer. [any thread]
 JournalMode queryJournalMode(const Connection& connection);
 
-// "BEGIN TRANSACTION" on construction; "END TRANSACTION" by end() or the destructor while active.
+// A transaction guard: "BEGIN TRANSACTION" on construction; commit() ends it, and the destructor rolls back
+// a transaction that was not committed, so that an exception between the two leaves nothing written.
 class Transaction {
 public:
     // deferred takes the write lock at the first write; immediate takes it at BEGIN, so that a writer
@@ -167,16 +168,20 @@ public:
 
     // Logs "SQLlite error in BEGIN TRANSACTION: #{code}-{message}" and throws when BEGIN fails.
     explicit Transaction(const Connection& connection, Kind kind = Kind::deferred);
-    // Ends the transaction when still active. A failing END is logged and rolled back, never thrown: the
-    // destructor may run while another exception unwinds. A transaction SQLite rolled back on its own
-    // (after a full disk, an I/O error, a lack of memory) is left alone: the failure that ended it was
-    // thrown already, and a COMMIT would only add "cannot commit - no transaction is active".
+    // Rolls back a transaction that was not committed, never throwing: the destructor may run while
+    // another exception unwinds, and a failing ROLLBACK must not hide the failure that got here. A
+    // transaction SQLite rolled back on its own (after a full disk, an I/O error, a lack of memory) is
+    // left alone: the failure that ended it was thrown already.
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    // Commits; throws by SQLite's result code when the commit fails (a deferred constraint, a full disk),
+    // and the guard stays active, so that the destructor rolls back. Nothing when inactive.
+    void commit();
     // Ends the transaction when still active and returns SQLite's result; 0 makes the guard inactive,
-    // any other leaves it active, so that the destructor rolls back.
+    // any other leaves it active, so that the destructor rolls back. For callers that report a failed
+    // commit otherwise than by exception.
     int end();
     // Rolls back; throws on failure. Afterwards the guard is inactive. Nothing to do when SQLite rolled
     // back on its own, so that a caller that rolls back on a failure rethrows that failure, not a "cannot

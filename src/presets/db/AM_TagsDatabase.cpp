@@ -260,6 +260,7 @@ TagsDatabaseBuild createTagsDatabase(const std::filesystem::path& tagsDatabasePa
         } else {
             createFavouriteTags(connection, 2);
         }
+        transaction.commit();
     }
     replacement.commit();
     return result;

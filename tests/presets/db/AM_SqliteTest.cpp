@@ -93,20 +93,33 @@ TEST(AM_Sqlite, OpeningAFolderOrAFileThatIsNoDatabaseThrows) {
     EXPECT_THROW(execute(db, "SELECT * FROM sqlite_master;"), exceptions::notadb);
 }
 
-TEST(AM_Sqlite, ATransactionCommitsAtScopeEndAndRollsBackOnRequest) {
+TEST(AM_Sqlite, ATransactionKeepsOnlyWhatWasCommitted) {
     TempFolder folder("sqlite");
     auto db = openDatabase(folder / "t.db");
     execute(db, "CREATE TABLE t(v INT);");
     {
         Transaction transaction(db);
         execute(db, "INSERT INTO t VALUES(1);");
+        transaction.commit();
+        EXPECT_FALSE(transaction.isActive());
     }
     {
         Transaction transaction(db);
         execute(db, "INSERT INTO t VALUES(2);");
+    } // never committed
+    const auto throwsHalfWay = [&] {
+        Transaction transaction(db);
+        execute(db, "INSERT INTO t VALUES(4);");
+        throw std::runtime_error("half-way");
+    };
+    EXPECT_THROW(throwsHalfWay(), std::runtime_error);
+    {
+        Transaction transaction(db);
+        execute(db, "INSERT INTO t VALUES(8);");
         transaction.rollback();
         EXPECT_FALSE(transaction.isActive());
     }
+    EXPECT_FALSE(inTransaction(db));
     EXPECT_EQ(queryInt64(db, "SELECT SUM(v) FROM t;"), 1);
     EXPECT_EQ(queryInt64(openDatabase(folder / "t.db"), "SELECT COUNT(*) FROM t;"), 1);
 }
@@ -119,24 +132,31 @@ TEST(AM_Sqlite, AFailingBeginIsLoggedAndThrown) {
     EXPECT_TRUE(log.contains("SQLlite error in BEGIN TRANSACTION: #1-"));
 }
 
-TEST(AM_Sqlite, AnEndThatFailsInTheDestructorNeverThrowsAndRollsBack) {
+TEST(AM_Sqlite, AFailedCommitThrowsSQLitesOwnErrorAndLeavesNothingWritten) {
     TempFolder folder("sqlite");
     auto db = openDatabase(folder / "t.db");
     execute(db, "CREATE TABLE parent(id INTEGER PRIMARY KEY);"
                 "CREATE TABLE child(p INT REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED);"
                 "PRAGMA foreign_keys=ON;");
     LogCapture log;
-    const auto unwind = [&] {
+    std::string failure;
+    {
         Transaction transaction(db);
-        execute(db, "INSERT INTO child VALUES(7);"); // END will fail on the deferred foreign key
-        throw std::runtime_error("while unwinding");
-    };
-    EXPECT_THROW(unwind(), std::runtime_error);
-    EXPECT_TRUE(log.contains("END TRANSACTION failed"));
+        execute(db, "INSERT INTO child VALUES(7);"); // the commit fails on the deferred foreign key
+        try {
+            transaction.commit();
+        } catch (const sqlite_exception& e) {
+            failure = e.what();
+        }
+        EXPECT_TRUE(transaction.isActive());
+    }
+    EXPECT_EQ(failure, sqlite3_errstr(SQLITE_CONSTRAINT));
+    EXPECT_FALSE(log.contains("ROLLBACK TRANSACTION failed")) << log.text();
     EXPECT_EQ(queryInt64(db, "SELECT COUNT(*) FROM child;"), 0);
     // The connection is usable afterwards: no transaction is left open.
+    EXPECT_FALSE(inTransaction(db));
     Transaction again(db);
-    EXPECT_EQ(again.end(), SQLITE_OK);
+    EXPECT_NO_THROW(again.commit());
 }
 
 TEST(AM_Sqlite, AStatementSlotPreparesLazilyAndIsReusedWithFreshBindings) {

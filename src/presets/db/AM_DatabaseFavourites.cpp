@@ -10,6 +10,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
+#include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_OldMarkList.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
@@ -20,13 +21,16 @@ namespace {
 // An old mark list is a few kilobytes; anything near this size is not one.
 constexpr std::uint64_t kMaxOldMarkListBytes = 16u * 1024 * 1024;
 
+constexpr const char* kFavouriteMarkSql =
+    "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;";
+
 constexpr const char* kMarkedPresets =
     "SELECT p.path, p.name, p.format, m.tagID FROM main.presets p, main.tagMap m WHERE m.presetID = "
     "p.presetID AND m.tagID <= 9999 ORDER BY p.name COLLATE NOCASE;";
 
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) {
+double elapsedSeconds(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -43,27 +47,37 @@ void rewind(AM_Sqlite::Statement& statement) {
 
 } // namespace
 
-std::int64_t DatabaseImpl::favouriteMarkCount() const {
-    const AM_Tags::TagGroup* group = catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
+DatabaseFavourites::DatabaseFavourites(DatabaseImpl& database, const AM_Sqlite::Connection& connection)
+    : database(database), markSlot(connection, kFavouriteMarkSql) {}
+
+void DatabaseFavourites::useConnection(const AM_Sqlite::Connection& connection) {
+    markSlot = AM_Sqlite::StatementSlot(connection, connection ? kFavouriteMarkSql : "");
+}
+
+std::int64_t DatabaseFavourites::markCount() const {
+    const AM_Tags::TagGroup* group =
+        database.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
     if (group == nullptr || group->tags.empty()) return 0;
     return group->highTagID + 1;
 }
 
-bool DatabaseImpl::dumpFavourites(bool verbose) {
-    std::unique_lock<std::mutex> scanGuard(scanMutex, std::try_to_lock);
-    if (!scanGuard.owns_lock() || scanRunning.load()) return false;
+bool DatabaseFavourites::dump(bool verbose) {
+    std::unique_lock<std::mutex> scanGuard(database.scanMutex, std::try_to_lock);
+    if (!scanGuard.owns_lock() || database.scanRunning.load()) return false;
+    const AM_Sqlite::Connection& connection = database.connection;
     const auto start = Clock::now();
     try {
         const bool exists = favDumpExists(connection);
         if (exists) {
-            clearFavouritesDump(connection, verbose);
+            clearDump(connection, verbose);
             AM_Sqlite::execute(connection, std::string("INSERT INTO main.favDump ") + kMarkedPresets);
         } else {
             AM_Sqlite::execute(connection, std::string("CREATE TABLE main.favDump AS ") + kMarkedPresets);
         }
         if (verbose)
-            AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(),
-                                exists ? "dump favourites" : "create & dump favourites", secondsSince(start));
+            AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(),
+                                exists ? "dump favourites" : "create & dump favourites",
+                                elapsedSeconds(start));
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -71,7 +85,7 @@ bool DatabaseImpl::dumpFavourites(bool verbose) {
     }
 }
 
-void DatabaseImpl::clearFavouritesDump(const AM_Sqlite::Connection& on, bool verbose) const {
+void DatabaseFavourites::clearDump(const AM_Sqlite::Connection& on, bool verbose) const {
     const auto start = Clock::now();
     try {
         AM_Sqlite::execute(on, "DELETE FROM main.favDump");
@@ -80,13 +94,13 @@ void DatabaseImpl::clearFavouritesDump(const AM_Sqlite::Connection& on, bool ver
         return;
     }
     if (verbose)
-        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "clean favourites",
-                            secondsSince(start));
+        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(), "clean favourites",
+                            elapsedSeconds(start));
 }
 
-bool DatabaseImpl::restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bool verbose) const {
+bool DatabaseFavourites::restoreFromDump(const AM_Sqlite::Connection& on, bool verbose) const {
     const auto start = Clock::now();
-    const std::int64_t marks = favouriteMarkCount();
+    const std::int64_t marks = markCount();
     try {
         if (!favDumpExists(on)) return false;
         AM_Sqlite::Statement rows(on, "SELECT path, name, format, tagID FROM main.favDump;");
@@ -113,13 +127,14 @@ bool DatabaseImpl::restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bo
         return true;
     }
     if (verbose)
-        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "favourites restore",
-                            secondsSince(start));
+        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(), "favourites restore",
+                            elapsedSeconds(start));
     return true;
 }
 
-void DatabaseImpl::setFavouriteMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const {
-    const AM_Tags::TagGroup* group = catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
+void DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const {
+    const AM_Tags::TagGroup* group =
+        database.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
     if (group == nullptr || group->tags.empty()) return;
     if (index >= static_cast<int>(group->tags.size())) return;
     try {
@@ -149,13 +164,28 @@ void DatabaseImpl::setFavouriteMark(const AM_Sqlite::Connection& on, std::int64_
             update.step();
         }
         AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
-        announceChange();
+        database.announceChange();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
 }
 
-void DatabaseImpl::restoreOldFavourites(const AM_Sqlite::Connection& on,
+std::optional<std::int64_t> DatabaseFavourites::markOf(std::int64_t presetID) {
+    const AM_Tags::TagGroup* group =
+        database.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
+    if (group == nullptr || group->tags.empty()) return std::nullopt;
+    try {
+        markSlot.reset().bindInt64(presetID).bindInt64(group->lowTagID).bindInt64(group->highTagID);
+        if (markSlot.step() != SQLITE_ROW) return std::nullopt;
+        markSlot.setIndex(0);
+        return markSlot.readInt64();
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return std::nullopt;
+    }
+}
+
+void DatabaseFavourites::restoreOldList(const AM_Sqlite::Connection& on,
                                         const std::filesystem::path& listFile, int mark, bool verbose) const {
     std::error_code error;
     if (!std::filesystem::is_regular_file(listFile, error)) return;
@@ -179,23 +209,23 @@ void DatabaseImpl::restoreOldFavourites(const AM_Sqlite::Connection& on,
             rewind(find);
             if (found) break;
         }
-        if (found) setFavouriteMark(on, *found, mark);
+        if (found) setMark(on, *found, mark);
         if (verbose)
             AM_STD::debugPrintf("old favourite file: '%s' %s\n", entry.fileName.c_str(),
                                 found ? "found" : "not found");
     }
     if (verbose)
-        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "restore old favourites",
-                            secondsSince(start));
+        AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", database.secondsSinceOrigin(), "restore old favourites",
+                            elapsedSeconds(start));
 }
 
-void DatabaseImpl::importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const {
-    if (scanRoots.empty()) return;
-    const std::filesystem::path& folder = scanRoots.front().fileSystemRoot;
+void DatabaseFavourites::importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const {
+    if (database.scanRoots.empty()) return;
+    const std::filesystem::path& folder = database.scanRoots.front().fileSystemRoot;
     const std::pair<const char*, int> lists[] = {{"Junk.db.txt", 0}, {"Favourites.db.txt", 1}};
     for (const auto& [name, mark] : lists) {
         try {
-            restoreOldFavourites(on, folder / name, mark, verbose);
+            restoreOldList(on, folder / name, mark, verbose);
         } catch (const std::exception& e) {
             // The index is complete without these marks; one broken list must not keep the other out or
             // the scan from finishing.
@@ -204,27 +234,24 @@ void DatabaseImpl::importOldMarkLists(const AM_Sqlite::Connection& on, bool verb
     }
 }
 
-} // namespace AM_Presets
-
-namespace AM_Presets {
-
-std::vector<PresetEntry> DatabaseImpl::presetsWithTag(std::int64_t tagID) {
-    AM_Sqlite::Statement query(connection,
+std::vector<PresetEntry> DatabaseFavourites::presetsWithTag(std::int64_t tagID) {
+    AM_Sqlite::Statement query(database.connection,
                                "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM "
                                "main.presets p JOIN main.tagMap m ON m.presetID = p.presetID WHERE "
                                "m.tagID = ?;");
     query.bindInt64(1, tagID);
-    return readPresetRows(query);
+    return database.readPresetRows(query);
 }
 
-std::optional<std::int64_t> DatabaseImpl::findMarkedPreset(const FavouritesFileEntry& entry) {
+std::optional<std::int64_t> DatabaseFavourites::findMarkedPreset(const FavouritesFileEntry& entry) {
     const PresetType format = presetTypeFromExtension(entry.extension);
-    if (const auto exact = findPresetID(entry.name, format, entry.databaseFolder)) return exact;
+    if (const auto exact = database.findPresetID(entry.name, format, entry.databaseFolder)) return exact;
     // A file written where names ignore case may spell a name otherwise: it names the one preset whose
     // name differs only in case, and none when several do.
     AM_Sqlite::Statement query(
-        connection, "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=? "
-                    "LIMIT 2;");
+        database.connection,
+        "SELECT presetID FROM main.presets WHERE name=? COLLATE NOCASE AND format=? AND path=? "
+        "LIMIT 2;");
     query.bindTextAsIs(1, entry.name);
     query.bindInt64(2, format);
     query.bindTextAsIs(3, entry.databaseFolder);
@@ -233,9 +260,9 @@ std::optional<std::int64_t> DatabaseImpl::findMarkedPreset(const FavouritesFileE
     return query.step() == SQLITE_ROW ? std::nullopt : std::optional<std::int64_t>(id);
 }
 
-bool DatabaseImpl::writeFavouritesFile(const std::filesystem::path& file, const std::string& manufacturer,
-                                       const std::string& mainProduct, const std::string& subProduct,
-                                       std::optional<int> mark) {
+bool DatabaseFavourites::writeFile(const std::filesystem::path& file, const std::string& manufacturer,
+                                   const std::string& mainProduct, const std::string& subProduct,
+                                   std::optional<int> mark) {
     try {
         nlohmann::json root = {{"file_type", "favourites"},
                                {"manufacturer", manufacturer},
@@ -245,7 +272,7 @@ bool DatabaseImpl::writeFavouritesFile(const std::filesystem::path& file, const 
         if (mark)
             marks.push_back(*mark);
         else
-            for (int m = 1; m < favouriteMarkCount(); ++m)
+            for (int m = 1; m < markCount(); ++m)
                 marks.push_back(m);
         nlohmann::json& byMark = root["tag-category-fav"] = nlohmann::json::object();
         for (const int m : marks) {
@@ -272,19 +299,19 @@ bool DatabaseImpl::writeFavouritesFile(const std::filesystem::path& file, const 
     }
 }
 
-FavouritesReadResult DatabaseImpl::readFavouritesFile(const std::filesystem::path& file,
-                                                      const std::string& manufacturer,
-                                                      const std::string& mainProduct,
-                                                      const std::string& subProduct, std::optional<int> mark,
-                                                      std::optional<int> targetMark) {
+FavouritesReadResult DatabaseFavourites::readFile(const std::filesystem::path& file,
+                                                  const std::string& manufacturer,
+                                                  const std::string& mainProduct,
+                                                  const std::string& subProduct, std::optional<int> mark,
+                                                  std::optional<int> targetMark) {
     FavouritesReadResult result;
-    const auto markCount = static_cast<std::int32_t>(favouriteMarkCount());
+    const auto marks = static_cast<std::int32_t>(markCount());
     FavouritesFileContent content;
     // The whole file is read and checked before any mark changes: a malformed file changes nothing.
     try {
         const std::vector<std::uint8_t> bytes = platform::readWholeFile(file, kMaxFavouritesFileBytes);
         content = parseFavouritesText(
-            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), markCount);
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), marks);
     } catch (const std::exception& e) {
         result.error = fmt::format("Error reading favourites file {} - {}", file.string(), e.what());
         return result;
@@ -300,7 +327,7 @@ FavouritesReadResult DatabaseImpl::readFavouritesFile(const std::filesystem::pat
             fmt::format("{} is {}, but expected {}.", labels[i], *checks[i].first, *checks[i].second);
         return result;
     }
-    if (targetMark && (*targetMark < 0 || *targetMark >= markCount)) {
+    if (targetMark && (*targetMark < 0 || *targetMark >= marks)) {
         result.error = fmt::format("mark {} does not exist.", *targetMark);
         return result;
     }
@@ -318,35 +345,35 @@ FavouritesReadResult DatabaseImpl::readFavouritesFile(const std::filesystem::pat
                 ++result.notFound;
                 continue;
             }
-            const auto current = getFavouriteMark(*id);
+            const auto current = markOf(*id);
             if (current && *current == applied) {
                 ++result.unchanged;
                 continue;
             }
-            setFavouriteMark(*id, applied);
+            setMark(database.connection, *id, applied);
             ++(current ? result.changed : result.added);
         }
     }
     return result;
 }
 
-void DatabaseImpl::removeFavouriteMarks(const std::optional<std::vector<int>>& marks) {
+void DatabaseFavourites::removeMarks(const std::optional<std::vector<int>>& marks) {
     std::vector<int> removed;
     if (marks)
         removed = *marks;
     else
-        for (int m = 1; m < favouriteMarkCount(); ++m)
+        for (int m = 1; m < markCount(); ++m)
             removed.push_back(m);
     for (const int m : removed) {
         try {
-            AM_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE tagID=?;");
+            AM_Sqlite::Statement remove(database.connection, "DELETE FROM main.tagMap WHERE tagID=?;");
             remove.bindInt64(1, m);
             remove.step();
         } catch (const AM_Sqlite::sqlite_exception& e) {
             AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         }
     }
-    bumpChangeCounter(connection);
+    database.bumpChangeCounter();
 }
 
 } // namespace AM_Presets

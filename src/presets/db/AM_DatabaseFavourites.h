@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "presets/db/AM_FavouritesFile.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_PresetEntry.h"
+#include "presets/db/AM_Sqlite.h"
+
+// The favourite marks of the preset database: each preset has at most one, a tag of the "Favourites" group
+// (0 is junk). Kept across a full rescan by a dump table, taken over from the old mark lists on a first
+// scan, and written to and read from favourites files. Private to the preset database: the database
+// object holds one and forwards to it.
+//
+// Threads: as the database object's calls that forward to it; the calls on a given connection (`on`) run
+// on the thread that owns that connection (the scan's own on the scan thread).
+namespace AM_Presets {
+
+class DatabaseImpl;
+
+class DatabaseFavourites {
+public:
+    // Uses `database`'s connection, catalogue and change counter; its own statement is prepared on
+    // `connection` at first use. [GUI thread]
+    DatabaseFavourites(DatabaseImpl& database, const AM_Sqlite::Connection& connection);
+
+    // Prepares the statement anew on `connection`, or drops it (a null connection) before the file is set
+    // aside. [GUI thread]
+    void useConnection(const AM_Sqlite::Connection& connection);
+
+    // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
+    // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
+    // or at once while a scan runs. [GUI thread]
+    bool dump(bool verbose);
+    // Gives the marks of "main.favDump" back to the presets found under the same folder, name and type;
+    // false when there is no dump.
+    bool restoreFromDump(const AM_Sqlite::Connection& on, bool verbose) const;
+    void clearDump(const AM_Sqlite::Connection& on, bool verbose) const;
+    // Marks the presets the old lists "Junk.db.txt" and "Favourites.db.txt" in the first root's folder
+    // name; a list that cannot be read is logged and left out. [worker thread]
+    void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const;
+
+    // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it; raises "dbcc".
+    void setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
+    std::optional<std::int64_t> markOf(std::int64_t presetID);
+    // Removes the marks listed (else every favourite mark, never junk) from every preset. [GUI thread]
+    void removeMarks(const std::optional<std::vector<int>>& marks);
+
+    // Writes the marks (the one given, else 1 to n-1) as a favourites file; false with a log line when
+    // it could not be written. [GUI thread]
+    bool writeFile(const std::filesystem::path& file, const std::string& manufacturer,
+                   const std::string& mainProduct, const std::string& subProduct, std::optional<int> mark);
+    // Applies a favourites file (the mark given, else all) as the marks of the presets it names, each on
+    // `targetMark` when given. A file that does not parse, or names another product, changes nothing.
+    // [GUI thread]
+    FavouritesReadResult readFile(const std::filesystem::path& file, const std::string& manufacturer,
+                                  const std::string& mainProduct, const std::string& subProduct,
+                                  std::optional<int> mark, std::optional<int> targetMark);
+
+private:
+    // The favourite marks are the tag numbers 0 (junk) to this count - 1.
+    std::int64_t markCount() const;
+    // Marks the presets an old mark list names with `mark`; throws the SQLite exception of a failure.
+    void restoreOldList(const AM_Sqlite::Connection& on, const std::filesystem::path& listFile, int mark,
+                        bool verbose) const;
+    std::vector<PresetEntry> presetsWithTag(std::int64_t tagID);
+    // The preset a favourites file names: exactly, else the one preset whose name differs only in case.
+    std::optional<std::int64_t> findMarkedPreset(const FavouritesFileEntry& entry);
+
+    DatabaseImpl& database;
+    // Prepared once on first use, reset before each use. [GUI thread]
+    AM_Sqlite::StatementSlot markSlot;
+};
+
+} // namespace AM_Presets
