@@ -31,7 +31,13 @@ set(cases
   "AM_View/Controls/Knob.cpp|#include \"AudioModulesFrame/engine/AM_InterCom.h\"|ok"
   "AM_View/base/Bridge.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok"
   "AM_VST3/Processor.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok"
-  "AudioModulesFrame/engine/AM_Engine.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok")
+  "AudioModulesFrame/engine/AM_Engine.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok"
+  "AM_View/Controls/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db: only presets/db, presets/library may include it"
+  "AM_Files/soundset/Install.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db"
+  "AM_View/host/Receiver.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db"
+  "AM_View/Controls/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabase.h\"|ok"
+  "presets/library/View.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|ok"
+  "presets/db/Scan.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|ok")
 
 # A table of its own whose row names a private header and a private sub-folder, as the preset database's
 # would: its layer and the one its row names include them, a layer above both is refused.

@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 
 namespace {
 
@@ -19,5 +18,5 @@ AM_SoundSetDatabase::AM_SoundSetDatabase(std::shared_ptr<AM_Presets::Database> d
 void AM_SoundSetDatabase::applyFileChanges(const std::vector<std::string>& updatedFiles,
                                            const std::vector<std::string>& addedFiles,
                                            const std::function<void(int lastIndex, int index)>& progress) {
-    if (database) database->getImpl().applyFileChanges(paths(updatedFiles), paths(addedFiles), progress);
+    if (database) database->applyFileChanges(paths(updatedFiles), paths(addedFiles), progress);
 }

@@ -19,7 +19,6 @@
 #include "AM_View/panels/AM_View_InfoDisplay.h"
 #include "AudioModulesFrame/prefs/AM_Dialog.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace fs = std::filesystem;
@@ -50,18 +49,6 @@ std::string joined(const std::vector<std::string>& texts) {
     for (const std::string& text : texts)
         out += (out.empty() ? "" : ", ") + text;
     return out;
-}
-
-// The database's part of an install's end: the external change ends and the folder cache is rebuilt;
-// then its lists hear of the new content (only `list` while the database tells a state change).
-void endInstallInDatabase(AM_Presets::Database& database, ModulePresetList* list) {
-    AM_Presets::DatabaseImpl& impl = database.getImpl();
-    impl.endExternalChange();
-    impl.recreateFolderCache();
-    impl.notifyPresetsChanged(list);
-    impl.notifyFoldersChanged(list);
-    for (AM_Presets::DatabaseUpdatesDelegate* delegate : impl.updatesDelegates())
-        delegate->contentInstalled(database);
 }
 
 // Shows the backups folder with the newest dated backup in it (the one this install made).
@@ -113,7 +100,7 @@ AM_ArchiveReceiver::~AM_ArchiveReceiver() {
     context->releaseGui();
     if (auto* install = dynamic_cast<AM_FileArchive::InstallThreadContext*>(context.get())) {
         if (auto database = installDatabase)
-            install->completion = [database] { endInstallInDatabase(*database, nullptr); };
+            install->completion = [database] { database->endInstall(nullptr); };
         else
             install->completion = nullptr;
     }
@@ -406,7 +393,7 @@ bool AM_ArchiveReceiver::startInstall(const std::vector<fs::path>& paths) {
     ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr;
     installDatabase =
         list != nullptr && list->getDatabaseState() == kReadyState ? list->getDatabase() : nullptr;
-    if (installDatabase) installDatabase->getImpl().beginExternalChange();
+    if (installDatabase) installDatabase->beginInstall();
     const AM_FileArchive::ProductNames names = viewMan.getArchiveProduct().names;
     std::optional<fs::path> backups = SFindDirectory(AM_FolderType::kBackups, 1, names.maker, names.product,
                                                      names.subProduct, AM_LookupMode::kCreate);
@@ -439,7 +426,7 @@ void AM_ArchiveReceiver::completeInstall(const AM_FileArchive::InstallThreadCont
     AM_View_Interface* bridge = viewMan.getViewInterface();
     ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList("Presets") : nullptr;
     // Without a database the library's refresh below reads the folders again.
-    if (const auto database = std::exchange(installDatabase, nullptr)) endInstallInDatabase(*database, list);
+    if (const auto database = std::exchange(installDatabase, nullptr)) database->endInstall(list);
     if (list == nullptr) return;
     list->refreshLibrary();
     for (const std::string& module : task.changedModules)

@@ -265,6 +265,19 @@ public:
     bool checkForExternalChange();
     bool isCachedFolder(const std::filesystem::path& path) const;
 
+    // ---- A sound-set installation, bracketed by beginInstall and endInstall.
+
+    // The index is marked as owing a rescan until endInstall, and the delegates are told. [GUI thread]
+    void beginInstall();
+    // Rescans the updated files (keeping their IDs and marks) and adds the new ones. [worker thread]
+    void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
+                          const std::vector<std::filesystem::path>& addedFiles,
+                          const FileChangeProgress& progress);
+    // The index is complete again and the folder cache rebuilt; the delegates hear of the new presets and
+    // folders (only `caller` while the database tells a state change), then each of the installed
+    // content. [GUI thread]
+    void endInstall(DatabaseUpdatesDelegate* caller);
+
 private:
     explicit Database(const std::filesystem::path& path);
     std::unique_ptr<DatabaseImpl> impl;

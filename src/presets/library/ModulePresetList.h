@@ -21,6 +21,7 @@
 #include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
 #include "presets/library/PresetSelection.h"
@@ -132,6 +133,8 @@ public:
     // Whether a preset database is attached; none before the preset library has one.
     bool hasDatabase() const { return database != nullptr; }
     const std::shared_ptr<AM_Presets::Database>& getDatabase() const { return database; }
+    // What the browser asks of the attached database beyond its state (hasDatabase() first). [GUI thread]
+    AM_Presets::DatabaseView databaseView() const { return AM_Presets::DatabaseView(*database); }
     // Attached and scanning or ready (states 2, 3 and 6): its queries answer.
     bool isDatabaseUsable() const;
     // Attaches the library's database (replacing any other) and registers the list as its delegate; it

@@ -17,7 +17,6 @@
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace {
@@ -435,8 +434,7 @@ AM_View_MenuDelegate::Answer AM_View_PresetBrowser::showMenu(AM_ViewControl&, AM
         (*self)->arrangePanes();
     });
     info->flags |= kMenuCheckable | (inspector ? kMenuChecked : 0u);
-    const bool groups =
-        list->isDatabaseUsable() && list->getDatabase()->getImpl().tagCatalogue().groups.size() > 1;
+    const bool groups = list->isDatabaseUsable() && list->databaseView().tagCatalogue().groups.size() > 1;
     if (groups) {
         AM_Menu::Action* tags = menu.addAction("Show Tags In Preset Info", [self = lifetime] {
             ModulePresetList* shown = *self != nullptr ? (*self)->presetList() : nullptr;
@@ -455,7 +453,7 @@ float AM_View_PresetBrowser::getProgress(const AM_StateButton::Control&) {
     ModulePresetList* list = presetList();
     if (list == nullptr) return 0.0f;
     if (!list->isDatabaseUsable()) return 1.0f;
-    return list->getDatabase()->getImpl().getScanProgress();
+    return list->databaseView().scanProgress();
 }
 
 void AM_View_PresetBrowser::timer() {

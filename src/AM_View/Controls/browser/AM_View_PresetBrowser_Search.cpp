@@ -7,7 +7,6 @@
 #include "AM_View/Controls/AM_View_TextField.h"
 #include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_SearchList.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFolder.h"
@@ -32,7 +31,7 @@ bool AM_View_PresetBrowser::canSearch(const ModulePresetList& list) {
 
 AM_Presets::SearchHistory* AM_View_PresetBrowser::searchHistory() const {
     ModulePresetList* list = presetList();
-    return list != nullptr && list->hasDatabase() ? list->getDatabase()->getImpl().searchHistory() : nullptr;
+    return list != nullptr && list->hasDatabase() ? list->databaseView().searchHistory() : nullptr;
 }
 
 std::optional<std::string> AM_View_PresetBrowser::makeSearchPath() const {
@@ -165,7 +164,7 @@ void AM_View_PresetBrowser::clearSearch() {
 void AM_View_PresetBrowser::showSearchInTagFilter(const AM_Presets::SearchItem& item) {
     ModulePresetList* list = presetList();
     if (list == nullptr || !list->hasDatabase()) return;
-    const AM_Tags::Description& tags = list->getDatabase()->getImpl().tagCatalogue();
+    const AM_Tags::Description& tags = list->databaseView().tagCatalogue();
     const AM_Tags::TagGroup* open = nullptr;
     if (!item.allInGroup.empty()) {
         for (const auto& group : tags.groups)
@@ -190,8 +189,7 @@ void AM_View_PresetBrowser::updateSearchDisplay() {
         !list->hasDatabase())
         return;
     // The tag filter shows the tags while the search pane is up; the text shows them otherwise.
-    setSearchFieldText(
-        currentSearch->toDisplayString(list->getDatabase()->getImpl().tagCatalogue(), !searchShown));
+    setSearchFieldText(currentSearch->toDisplayString(list->databaseView().tagCatalogue(), !searchShown));
 }
 
 void AM_View_PresetBrowser::setSearchFieldText(const std::string& text) {

@@ -10,7 +10,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace {
@@ -105,7 +104,7 @@ int32_t AM_View_PresetInspector::getPropertyList(AM_View_PropertyInfo* list) {
 const AM_Tags::Description* AM_View_PresetInspector::catalogue() const {
     ModulePresetList* list = presetList();
     if (list == nullptr || !list->hasDatabase()) return nullptr;
-    return &list->getDatabase()->getImpl().tagCatalogue();
+    return &list->databaseView().tagCatalogue();
 }
 
 // ---- Messages and passes

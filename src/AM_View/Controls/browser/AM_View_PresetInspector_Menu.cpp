@@ -16,7 +16,6 @@
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_SearchList.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFolder.h"
@@ -209,7 +208,7 @@ void AM_View_PresetInspector::writeToPort(int32_t port, const std::string& text)
 void AM_View_PresetInspector::createSearchFromTags() {
     ModulePresetList* list = presetList();
     if (list == nullptr || !list->getCurrentPresetId() || !list->isDatabaseUsable()) return;
-    AM_Presets::SearchHistory* history = list->getDatabase()->getImpl().searchHistory();
+    AM_Presets::SearchHistory* history = list->databaseView().searchHistory();
     const AM_Tags::Description* tags = catalogue();
     if (history == nullptr || tags == nullptr) return;
     const AM_Presets::PresetMeta meta = list->getDatabase()->getPresetMeta(*list->getCurrentPresetId());

@@ -11,7 +11,6 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"
 #include "presets/library/PresetFolderDragDrop.h"
@@ -101,7 +100,7 @@ bool AM_View_PresetManager::databaseUsableOrAbsent() const {
 
 bool AM_View_PresetManager::databaseAcceptsActions() const {
     if (list == nullptr || !list->hasDatabase()) return true;
-    return list->isDatabaseReady() && list->getDatabase()->getImpl().canStartScan();
+    return list->isDatabaseReady() && list->databaseView().canStartScan();
 }
 
 bool AM_View_PresetManager::dragsBlocked() const {
@@ -371,7 +370,7 @@ void AM_View_PresetManager::timer() {
                 host->sendPresetListMessage(notice, 0, const_cast<char*>(listName.c_str()));
     } else if (list->isFolderMissing()) {
         list->refreshLibrary();
-    } else if (list->isDatabaseUsable() && list->getDatabase()->getImpl().takeUpdateFailure()) {
+    } else if (list->isDatabaseUsable() && list->databaseView().takeUpdateFailure()) {
         if (AM_ViewControlHost* host = getControlHost())
             host->showPresetListMessageBox(kRefreshFailedTitle, kRefreshFailedText);
     }

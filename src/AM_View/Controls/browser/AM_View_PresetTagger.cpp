@@ -9,7 +9,6 @@
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace {
@@ -71,7 +70,7 @@ ModulePresetList* AM_View_PresetTagger::presetList() const {
 const AM_Tags::Description* AM_View_PresetTagger::catalogue() const {
     ModulePresetList* list = presetList();
     if (list == nullptr || !list->hasDatabase()) return nullptr;
-    return &list->getDatabase()->getImpl().tagCatalogue();
+    return &list->databaseView().tagCatalogue();
 }
 
 const AM_Tags::TagGroup* AM_View_PresetTagger::shownGroup() const {

@@ -7,7 +7,6 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Context.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFavouriteFolder.h"
 
@@ -86,7 +85,7 @@ int32_t AM_View_TagFilter::getPropertyList(AM_View_PropertyInfo* list) {
 const AM_Tags::Description* AM_View_TagFilter::catalogue() const {
     ModulePresetList* list = presetList();
     if (list == nullptr || !list->hasDatabase()) return nullptr;
-    return &list->getDatabase()->getImpl().tagCatalogue();
+    return &list->databaseView().tagCatalogue();
 }
 
 AM_View_TagFilter::Button::Button(AM_ViewControlHost* host, ItemType itemType, int64_t itemId, float height)
