@@ -378,7 +378,10 @@ const std::vector<BrowserSearch>& browserSearches() {
         {"#Warm #Wide", ""},
         {"author:ada", "p.author LIKE '%ada%'"},
         {"name=*Tape*", "p.name LIKE '%Tape%'"},
-        {"name=Dusty Echo 1??", "p.name LIKE 'Dusty Echo 1__'"},
+        // Unquoted, a blank ends the name pattern: a name of exactly "Dusty", and the words "Echo" and "1??"
+        // (a contains-term takes "?" as itself). Quoted, the pattern is the whole name.
+        {"name=Dusty Echo 1??", "p.name LIKE 'Dusty' AND " + plainWords({"Echo", "1??"})},
+        {"name=\"Dusty Echo 1??\"", "p.name LIKE 'Dusty Echo 1__'"},
     };
     return searches;
 }
