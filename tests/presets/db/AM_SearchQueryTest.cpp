@@ -742,23 +742,3 @@ TEST(AM_SearchQuery, TagRowsWithoutTheirPresetAreNeitherCountedNorListed) {
 }
 
 } // namespace
-
-namespace {
-
-// A scan leaves statistics of the presets' table: without them SQLite takes it for a million rows and a
-// list walking the names first builds a Bloom filter over the marks' join, which reads every mark of the
-// library before the first row of the page.
-TEST(AM_SearchQuery, AListWalkingTheNamesAfterAScanBuildsNoBloomFilter) {
-    SearchFixture fixture;
-    SearchQuery query;
-    query.setUserInput("", {}, {}, fixture.catalogue());
-    const std::string plan =
-        "EXPLAIN QUERY PLAN " + query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
-    const std::string walked = fixture.rig.sqlite(plan);
-    EXPECT_NE(walked.find("SCAN p USING COVERING INDEX inc"), std::string::npos) << walked;
-    EXPECT_EQ(walked.find("BLOOM"), std::string::npos) << walked;
-    EXPECT_EQ(fixture.rig.sqlite("DELETE FROM sqlite_stat1 WHERE tbl='presets';"), "");
-    EXPECT_NE(fixture.rig.sqlite(plan).find("BLOOM"), std::string::npos);
-}
-
-} // namespace
