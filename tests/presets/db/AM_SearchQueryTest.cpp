@@ -685,3 +685,60 @@ TEST(AM_SearchQuery, ASearchPastTheLimitsFindsNothingNeverEverything) {
 }
 
 } // namespace
+
+namespace {
+
+// A tag row may outlive its preset: a preset removed with its marks kept holds its favourite mark's row
+// for a later return, and a tag given by ID to a preset a scan has just removed is written all the same.
+// A search by tags alone counts and lists the presets that exist, never the tag rows.
+TEST(AM_SearchQuery, TagRowsWithoutTheirPresetAreNeitherCountedNorListed) {
+    SearchFixture fixture;
+    const AM_Tags::Description& catalogue = fixture.catalogue();
+    const auto tagID = [&catalogue](const char* path) {
+        const std::vector<std::int64_t> found = catalogue.findTagsByPath(path, AM_Tags::compareExactly);
+        return found.empty() ? std::int64_t{-1} : found.back();
+    };
+    const struct {
+        const char* typed;
+        std::vector<std::int64_t> included;
+    } cases[] = {
+        {"#Warm", {}}, {"#Warm #Vocals", {}}, {"#Echo:any", {}}, {"", {1}}, {"#Warm", {1}},
+    };
+    const auto search = [&](const auto& c, bool textIndex) {
+        SearchQuery query;
+        query.setUserInput(c.typed, c.included, {}, catalogue);
+        query.textIndex = textIndex;
+        query.measure(fixture.impl().writeConnection(), catalogue, std::nullopt, std::nullopt);
+        return std::make_pair(query.buildCountSql(catalogue, std::nullopt, std::nullopt, false),
+                              query.buildListSql(catalogue, std::nullopt, std::nullopt, false));
+    };
+    std::vector<std::vector<std::int64_t>> before;
+    for (const auto& c : cases)
+        before.push_back(fixture.idsOf(search(c, true).second));
+    // A preset found by every case, removed with its marks kept, then given its tags again by ID.
+    const auto foundByAll = std::find_if(before[4].begin(), before[4].end(), [&before](std::int64_t id) {
+        return std::all_of(before.begin(), before.end(), [id](const auto& ids) {
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        });
+    });
+    ASSERT_NE(foundByAll, before[4].end());
+    const std::int64_t gone = *foundByAll;
+    ASSERT_TRUE(fixture.impl().deletePreset(gone, true));
+    for (const char* tag : {"Warm", "Vocals", "Echo"})
+        ASSERT_TRUE(fixture.impl().addTag(gone, tagID(tag))) << tag;
+    ASSERT_EQ(fixture.rig.sqlite("SELECT count(*) FROM tagMap WHERE presetID=" + std::to_string(gone) + ";"),
+              "4\n");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        std::vector<std::int64_t> expected = before[i];
+        std::erase(expected, gone);
+        ASSERT_LT(expected.size(), before[i].size()) << cases[i].typed;
+        for (const bool textIndex : {false, true}) {
+            SCOPED_TRACE(cases[i].typed + std::string(textIndex ? " (text index)" : ""));
+            const auto [count, list] = search(cases[i], textIndex);
+            EXPECT_EQ(fixture.idsOf(list), expected);
+            EXPECT_EQ(fixture.rig.sqlite(count), std::to_string(expected.size()) + "\n");
+        }
+    }
+}
+
+} // namespace
