@@ -26,6 +26,7 @@
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
+#include "AM_View/man/AM_ViewMidiLearn.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AudioModulesFrame/core/AM_Object.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
@@ -585,22 +586,16 @@ public:
     void setKeyControlEnabled(bool on);
 
     // ---- MIDI learn through the engine's "PCore"/"MidiC" (target id, mode)
-    static constexpr int32_t kMaxMidiLearnTargets = 8;
-    void startMidiLearn(int32_t target) override;
-    void learnAdditionalMidiTarget(int32_t target);
-    void sendMidiLearnTarget(int32_t target) override;
-    void clearAllMidiAssigns();
-    void cancelMidiLearn() override;
-    void clearMidiLearnTargets();
-    void addMidiLearnTarget(int32_t target);
-    bool isMidiLearnTarget(int32_t id) const override;
-    int32_t getNumMidiLearnTargets() const { return numMidiLearnTargets; }
+    void startMidiLearn(int32_t target) override { midiLearn.start(target); }
+    void sendMidiLearnTarget(int32_t target) override { midiLearn.send(target); }
+    void cancelMidiLearn() override { midiLearn.cancel(); }
+    bool isMidiLearnTarget(int32_t id) const override { return midiLearn.isTarget(id); }
 
     // ---- What the tables and the MIDI panels ask (AM_ViewMan_Panels.cpp)
     void paintInvalidatedNow() override { draw(); }
     MidiAssignMap* getEditorMidiAssignMap() override;
     bool reloadMidiAssignMap() override { return loadMidiAssignFile(); }
-    void addMidiLearnParameter(int32_t id) override { learnAdditionalMidiTarget(id); }
+    void addMidiLearnParameter(int32_t id) override { midiLearn.learnAdditional(id); }
     // The engine's process description says whether the plug-in is an instrument.
     bool isInstrumentPlugin() const override;
     void endWheelGestureLater(AM_ViewControl* control) override { closeControlDelayed(control); }
@@ -643,8 +638,6 @@ private:
     };
 
     void storeDefaultPreference(const char* section, const char* key, const char* value, int32_t id);
-    bool writeMidiLearnCommand(int32_t target, int32_t mode);
-    void setMidiLearnTargets(int32_t target, int32_t count);
     void reloadGraphics();
     void selectSkinByName(const char* value);
     // Stores skin entry `index` as the engine's "PCore"/"GFile" and switches to it on the next tick.
@@ -769,8 +762,7 @@ private:
     Storage preferenceStorage{*this};
     AM_PreferencesView* preferencesView = nullptr;
     ProcessDescription identity{};
-    std::array<int32_t, kMaxMidiLearnTargets> midiLearnTargets{-1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t numMidiLearnTargets = 0;
+    AM_ViewMidiLearn midiLearn{bridge};
     // Input
     bool mouseDownActive = false;
     bool tracking = false;

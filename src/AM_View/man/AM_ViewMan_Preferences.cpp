@@ -1,6 +1,6 @@
 // The view manager's part in the product's preferences (the skin choice, graphics gamma, key control and
 // the engine's audio preferences, kept in step with the engine over InterCom), the InterCom commands and
-// object messages addressed to it, and MIDI learn.
+// object messages addressed to it.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_ParameterBlock.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ModalMessageBox.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
@@ -61,14 +62,6 @@ constexpr std::size_t kMaxClipboardText = 959;
 
 bool isAudioPreference(const PreferenceGUIInfo& description) {
     return description.type == kPreferenceAudio;
-}
-
-// Parameter texts and the "MidiC" record travel as a block of the parameter's bytes.
-void writeBlock(AM_View_Interface& bridge, const ParamInfo& info, const void* bytes, std::size_t size) {
-    std::vector<float> cell((std::max(static_cast<std::size_t>(info.maxValue), size) + sizeof(float) - 1) /
-                            sizeof(float));
-    std::memcpy(cell.data(), bytes, size);
-    bridge.view_setParameter(info.ParamID, cell.data());
 }
 
 } // namespace
@@ -239,7 +232,7 @@ void AM_ViewMan::chooseSkinEntry(int32_t index) {
     if (file != nullptr && file->maxValue > 0) {
         std::vector<char> text(static_cast<std::size_t>(file->maxValue), '\0');
         std::strncpy(text.data(), entry, text.size() - 1);
-        writeBlock(*bridge, *file, text.data(), text.size());
+        writeParameterBlock(*bridge, *file, text.data(), text.size());
     } else {
         AM_STD::debugPrintf("skin %s not stored: the engine has no PCore GFile", entry);
     }
@@ -415,64 +408,4 @@ bool AM_ViewMan::isKeyControlEnabled() const {
 
 void AM_ViewMan::setKeyControlEnabled(bool on) {
     addPreferenceGUIInfo(kAllViewsSection, kKeyControlKey, on ? "YES" : "NO", 0, kPreferenceEditor, true);
-}
-
-// ---- MIDI learn
-
-bool AM_ViewMan::writeMidiLearnCommand(int32_t target, int32_t mode) {
-    const ParamInfo* command = bridge != nullptr ? bridge->findParameter("PCore", "MidiC") : nullptr;
-    if (command == nullptr) {
-        AM_STD::debugPrintf("MIDI learn command %d for %d not sent: the engine has no PCore MidiC", mode,
-                            target);
-        return false;
-    }
-    const int32_t record[2] = {target, mode};
-    writeBlock(*bridge, *command, record, sizeof record);
-    return true;
-}
-
-void AM_ViewMan::setMidiLearnTargets(int32_t target, int32_t count) {
-    midiLearnTargets.fill(-1);
-    midiLearnTargets[0] = count > 0 ? target : -1;
-    numMidiLearnTargets = count;
-}
-
-void AM_ViewMan::startMidiLearn(int32_t target) {
-    if (!writeMidiLearnCommand(target, 1)) return;
-    setMidiLearnTargets(target, 1);
-}
-
-void AM_ViewMan::learnAdditionalMidiTarget(int32_t target) {
-    if (!writeMidiLearnCommand(target, 3)) return;
-    // A ninth target is not kept, but the engine is told all the same.
-    if (numMidiLearnTargets < kMaxMidiLearnTargets)
-        midiLearnTargets[static_cast<std::size_t>(numMidiLearnTargets++)] = target;
-}
-
-void AM_ViewMan::sendMidiLearnTarget(int32_t target) {
-    if (!writeMidiLearnCommand(target, 0)) return;
-    setMidiLearnTargets(-1, 0);
-}
-
-void AM_ViewMan::clearAllMidiAssigns() {
-    if (!writeMidiLearnCommand(0, 4)) return;
-    setMidiLearnTargets(-1, 0);
-}
-
-void AM_ViewMan::cancelMidiLearn() {
-    if (!writeMidiLearnCommand(-1, 1)) return;
-    setMidiLearnTargets(-1, 0);
-}
-
-void AM_ViewMan::clearMidiLearnTargets() {
-    setMidiLearnTargets(-1, 0);
-}
-
-void AM_ViewMan::addMidiLearnTarget(int32_t target) {
-    setMidiLearnTargets(target, 1);
-}
-
-bool AM_ViewMan::isMidiLearnTarget(int32_t id) const {
-    return std::find(midiLearnTargets.begin(), midiLearnTargets.begin() + numMidiLearnTargets, id) !=
-           midiLearnTargets.begin() + numMidiLearnTargets;
 }
