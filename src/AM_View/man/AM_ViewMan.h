@@ -27,6 +27,7 @@
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
 #include "AM_View/man/AM_ViewMidiLearn.h"
+#include "AM_View/man/AM_ViewPreferenceStore.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AudioModulesFrame/core/AM_Object.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
@@ -540,29 +541,45 @@ public:
     // ---- Preferences (shared by every editor of the product), InterCom commands and object messages
     // Takes the preferences of `identity`'s product, created on first use, and reads its preferences file
     // into them.
-    void attachPreferences(const ProcessDescription& identity);
-    AM_PreferencesView* getPreferencesView() const override { return preferencesView; }
+    void attachPreferences(const ProcessDescription& identity) { preferences.attach(identity); }
+    AM_PreferencesView* getPreferencesView() const override { return preferences.getView(); }
     // Writes the product's preferences file (the last editor of the product does as it closes); false
     // without preferences or when the file could not be written.
-    bool storePreferencesFile() const;
-    AM_IPreferencesStorage* getPreferenceStorage() override;
+    bool storePreferencesFile() const { return preferences.storeFile(); }
+    AM_IPreferencesStorage* getPreferenceStorage() override { return preferences.getStorage(); }
     void setPreferenceGUIInfo(const char* section, const char* name, int32_t id,
-                              const PreferenceGUIInfo& description) override;
+                              const PreferenceGUIInfo& description) override {
+        preferences.setDescription(section, name, id, description);
+    }
     void addPreferenceListener(const char* section, const char* name, int32_t id,
-                               AM_View_IPreferenceListener* listener) override;
+                               AM_View_IPreferenceListener* listener) override {
+        preferences.addListener(section, name, id, listener);
+    }
     void removePreferenceListener(const char* section, const char* name, int32_t id,
-                                  AM_View_IPreferenceListener* listener) override;
+                                  AM_View_IPreferenceListener* listener) override {
+        preferences.removeListener(section, name, id, listener);
+    }
     // Stores `value` (saved to the file) and, with `notify`, tells the preference's listeners.
     void addPreferenceGUIInfo(const char* section, const char* key, const char* value, int32_t id,
-                              int32_t type, bool notify);
+                              int32_t type, bool notify) {
+        preferences.set(section, key, value, id, type, true, notify);
+    }
     // The stored value, or null.
-    const char* getPreferenceString(const char* section, const char* key, int32_t id) const;
+    const char* getPreferenceString(const char* section, const char* key, int32_t id) const {
+        return preferences.getString(section, key, id);
+    }
     // The stored value; when nothing is stored the default is stored and returned, and a stored text that
     // does not read as a number answers the default.
-    int32_t getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id);
-    float getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id);
+    int32_t getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id) {
+        return preferences.getInt(section, key, defaultValue, id);
+    }
+    float getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id) {
+        return preferences.getFloat(section, key, defaultValue, id);
+    }
     const char* getPreferenceString(const char* section, const char* key, const char* defaultValue,
-                                    int32_t id);
+                                    int32_t id) {
+        return preferences.getString(section, key, defaultValue, id);
+    }
     // The skin choice (with two skins or more) and the editor's and the engine's preferences.
     void collectPreferences(std::vector<const PreferenceGUIInfo*>& list) override;
     void notifyPreferenceChanged(const char* key, const char* value) override;
@@ -572,7 +589,7 @@ public:
     void setPreferenceUIInfo();
     // Reads the product's MIDI-assign file into the preferences' assignment map (created when missing);
     // logged when there is no such file. False then.
-    bool loadMidiAssignFile();
+    bool loadMidiAssignFile() { return preferences.loadMidiAssignFile(bridge); }
     // An InterCom command addressed to the view manager.
     void receiveCom(const char* command, const char* data) override;
     // An object message addressed to the view manager (`sender` may be null).
@@ -624,20 +641,6 @@ protected:
     virtual void skinRefitted() {}
 
 private:
-    // The preferences storage that controls and the preferences file reader write through.
-    class Storage final : public AM_IPreferencesStorage {
-    public:
-        explicit Storage(AM_ViewMan& viewMan) : owner(viewMan) {}
-        void setPreference(const char* name, const char* subName, const char* value, int32_t id, int32_t type,
-                           bool store) override;
-        const char* getPreference(const char* name, const char* subName, int32_t id) override;
-        void setAuthor(const char* text) override;
-
-    private:
-        AM_ViewMan& owner;
-    };
-
-    void storeDefaultPreference(const char* section, const char* key, const char* value, int32_t id);
     void reloadGraphics();
     void selectSkinByName(const char* value);
     // Stores skin entry `index` as the engine's "PCore"/"GFile" and switches to it on the next tick.
@@ -759,9 +762,7 @@ private:
 
     char author[128] = {};
 
-    Storage preferenceStorage{*this};
-    AM_PreferencesView* preferencesView = nullptr;
-    ProcessDescription identity{};
+    AM_ViewPreferenceStore preferences;
     AM_ViewMidiLearn midiLearn{bridge};
     // Input
     bool mouseDownActive = false;

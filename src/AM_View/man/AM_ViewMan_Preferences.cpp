@@ -2,14 +2,11 @@
 // the engine's audio preferences, kept in step with the engine over InterCom), the InterCom commands and
 // object messages addressed to it.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/graphics/AM_Graphic.h"
@@ -18,7 +15,6 @@
 #include "AM_View/man/AM_View_ModalMessageBox.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
-#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 
 namespace {
 
@@ -65,107 +61,6 @@ bool isAudioPreference(const PreferenceGUIInfo& description) {
 }
 
 } // namespace
-
-// ---- Storage
-
-void AM_ViewMan::Storage::setPreference(const char* name, const char* subName, const char* value, int32_t id,
-                                        int32_t type, bool store) {
-    if (owner.preferencesView == nullptr) return;
-    // Lines read from the file (store false) hold what the shared records hold already: nobody is told.
-    owner.preferencesView->setSetupPreferences(name, subName, value, id, type, &owner.identity, store, store);
-}
-
-const char* AM_ViewMan::Storage::getPreference(const char* name, const char* subName, int32_t id) {
-    return owner.getPreferenceString(name, subName, id);
-}
-
-void AM_ViewMan::Storage::setAuthor(const char* text) {
-    AM_PreferencesView::setAuthor(text);
-}
-
-void AM_ViewMan::attachPreferences(const ProcessDescription& description) {
-    identity = identityOf(description);
-    preferencesView = AM_PreferencesView::forProduct(identity.productName);
-    if (preferencesView != nullptr) AM_Preferences::loadPreferencesFile(&identity, &preferenceStorage);
-}
-
-bool AM_ViewMan::storePreferencesFile() const {
-    return preferencesView != nullptr && preferencesView->storeFile(identity);
-}
-
-AM_IPreferencesStorage* AM_ViewMan::getPreferenceStorage() {
-    return preferencesView != nullptr ? &preferenceStorage : nullptr;
-}
-
-void AM_ViewMan::setPreferenceGUIInfo(const char* section, const char* name, int32_t id,
-                                      const PreferenceGUIInfo& description) {
-    if (preferencesView != nullptr) preferencesView->setPreferenceUIInfo(section, name, id, description);
-}
-
-void AM_ViewMan::addPreferenceListener(const char* section, const char* name, int32_t id,
-                                       AM_View_IPreferenceListener* listener) {
-    if (preferencesView == nullptr) return;
-    preferencesView->registerListenerToPreference(preferencesView->getSetupPreferences(section, name, id),
-                                                  listener);
-}
-
-void AM_ViewMan::removePreferenceListener(const char* section, const char* name, int32_t id,
-                                          AM_View_IPreferenceListener* listener) {
-    if (preferencesView == nullptr) return;
-    preferencesView->unregisterListenerToPreference(preferencesView->getSetupPreferences(section, name, id),
-                                                    listener);
-}
-
-void AM_ViewMan::addPreferenceGUIInfo(const char* section, const char* key, const char* value, int32_t id,
-                                      int32_t type, bool notify) {
-    if (preferencesView == nullptr) return;
-    preferencesView->setSetupPreferences(section, key, value, id, type, &identity, true, notify);
-}
-
-const char* AM_ViewMan::getPreferenceString(const char* section, const char* key, int32_t id) const {
-    const AM_PreferenceEntry* entry =
-        preferencesView != nullptr ? preferencesView->getSetupPreferences(section, key, id) : nullptr;
-    return entry != nullptr ? entry->value : nullptr;
-}
-
-int32_t AM_ViewMan::getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id) {
-    int32_t value = defaultValue;
-    if (const char* text = getPreferenceString(section, key, id)) {
-        // A text that does not read as a number answers the default and stays as the user's file has it.
-        SScanf(text, "%d", &value);
-        return value;
-    }
-    storeDefaultPreference(section, key, std::to_string(defaultValue).c_str(), id);
-    return defaultValue;
-}
-
-float AM_ViewMan::getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id) {
-    float value = defaultValue;
-    if (const char* text = getPreferenceString(section, key, id)) {
-        SScanf(text, "%f", &value);
-        return value;
-    }
-    char stored[32];
-    std::snprintf(stored, sizeof stored, "%f", static_cast<double>(defaultValue));
-    storeDefaultPreference(section, key, stored, id);
-    return defaultValue;
-}
-
-const char* AM_ViewMan::getPreferenceString(const char* section, const char* key, const char* defaultValue,
-                                            int32_t id) {
-    const char* fallback = defaultValue != nullptr ? defaultValue : "";
-    if (const char* text = getPreferenceString(section, key, id)) return text;
-    storeDefaultPreference(section, key, fallback, id);
-    const char* stored = getPreferenceString(section, key, id);
-    return stored != nullptr ? stored : fallback;
-}
-
-void AM_ViewMan::storeDefaultPreference(const char* section, const char* key, const char* value, int32_t id) {
-    // Nobody listens to a preference that had no value, and the file is written when the last editor goes.
-    if (preferencesView != nullptr)
-        preferencesView->setSetupPreferences(section, key, value, id, kPreferenceEditor, &identity, false,
-                                             false);
-}
 
 // ---- The listener
 
@@ -240,7 +135,7 @@ void AM_ViewMan::chooseSkinEntry(int32_t index) {
 }
 
 void AM_ViewMan::setPreferenceUIInfo() {
-    if (preferencesView == nullptr) return;
+    if (preferences.getView() == nullptr) return;
     std::vector<const PreferenceGUIInfo*> descriptions;
     collectPreferences(descriptions);
     std::stable_sort(descriptions.begin(), descriptions.end(), [](const auto* a, const auto* b) {
@@ -257,28 +152,17 @@ void AM_ViewMan::setPreferenceUIInfo() {
                 if (!proposed.empty()) value = proposed;
             }
             // One write of the file for all defaults, after the loop.
-            preferencesView->setSetupPreferences(description->group, description->name, value.c_str(),
-                                                 description->id, description->type, &identity, false, false);
+            preferences.set(description->group, description->name, value.c_str(), description->id,
+                            description->type, false, false);
             added = true;
         }
-        preferencesView->setPreferenceUIInfo(description->group, description->name, description->id,
-                                             *description);
+        preferences.setDescription(description->group, description->name, description->id, *description);
         if (audio || isListeningTo(description->name))
             addPreferenceListener(description->group, description->name, description->id, this);
         if (audio && bridge != nullptr)
             bridge->sendInterComMessage(kEngineAddressee, "COM_REQUEST_AUDIO_PREF", description->name);
     }
-    if (added && !AM_Preferences::isLoading()) preferencesView->storeFile(identity);
-}
-
-bool AM_ViewMan::loadMidiAssignFile() {
-    const std::optional<std::filesystem::path> path = MidiAssignMap::getMidiAssignPath(identity);
-    std::error_code error;
-    if (preferencesView == nullptr || !path || !std::filesystem::is_regular_file(*path, error)) {
-        AM_STD::debugPrint("ERROR: Can't load MIDI assign file.");
-        return false;
-    }
-    return MidiAssignMap::readMidiAssignFile(*path, preferencesView->getMidiAssignMap(), bridge);
+    if (added && !AM_Preferences::isLoading()) preferences.storeFile();
 }
 
 // ---- InterCom commands and object messages

@@ -368,7 +368,7 @@ void AM_ViewMan::writeSetup(std::FILE* file, bool sections) {
     const auto header = [file, sections](const char* title) {
         if (sections) writeSectionHeader(file, title);
     };
-    if (sections) writeDefaultLines(file, preferencesView);
+    if (sections) writeDefaultLines(file, preferences.getView());
     bool first = true;
     for (AM_Tree* node = colours; node != nullptr; node = node->getNextSibling()) {
         auto* colour = dynamic_cast<AM_Colour*>(node);
