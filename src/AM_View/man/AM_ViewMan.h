@@ -24,6 +24,7 @@
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
+#include "AM_View/man/AM_SkinLoadLimits.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
 #include "AM_View/man/AM_ViewMidiLearn.h"
@@ -132,15 +133,10 @@ public:
     bool snapToGrid(AM_Point point, AM_Point& offset) const;
 
     // ---- Skin loading, themes and injection (AM_ViewMan_Loading.cpp)
-    // Nested INCLUDE and THEME lines deeper than this are refused with a log line.
-    static constexpr int32_t kMaxScriptNesting = 8;
-    // One script with all it includes reads at most this many script files.
-    static constexpr int32_t kMaxScriptsPerLoad = 64;
-    // One load builds at most this many controls; the CONTROL lines past it are refused with one log line.
-    // A real skin has a few thousand; this many open in about a second and a half on a loaded machine,
-    // while the 16 MB a script may hold can list some 230,000, which take longer than the 2 s an editor
-    // may take to open.
-    static constexpr int32_t kMaxControlsPerLoad = 150000;
+    // The bounds of one load (AM_SkinLoadLimits).
+    static constexpr int32_t kMaxScriptNesting = AM_SkinLoadLimits::kMaxScriptNesting;
+    static constexpr int32_t kMaxScriptsPerLoad = AM_SkinLoadLimits::kMaxScriptsPerLoad;
+    static constexpr int32_t kMaxControlsPerLoad = AM_SkinLoadLimits::kMaxControlsPerLoad;
     // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
     // skins that use the default images).
     struct SkinEntry {
@@ -809,11 +805,7 @@ private:
 
     // Skin loading
     std::vector<SkinEntry> skins;
-    // The scripts being read, outermost first: the guard against nesting too deep and against cycles.
-    std::vector<std::filesystem::path> loadingScripts;
-    int32_t nestedScriptsRead = 0;
-    // The controls this load has built (reading outside a load counts on from the last one).
-    int32_t controlsRead = 0;
+    AM_SkinLoadLimits loadLimits;
     std::filesystem::path setupFilePath;
     std::filesystem::path userSkinPath;
     AM_ViewControl* missingResourcesLabel = nullptr;

@@ -286,26 +286,7 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& given, int32_t editable,
     }
     AM_STD::debugPrintf("LOADING %s", path.string().c_str());
     const std::filesystem::path key = normalised(path);
-    if (std::find(loadingScripts.begin(), loadingScripts.end(), key) != loadingScripts.end()) {
-        AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetup): %s includes itself, not read again",
-                            path.string().c_str());
-        return;
-    }
-    if (static_cast<int32_t>(loadingScripts.size()) >= kMaxScriptNesting) {
-        AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetup): scripts nested deeper than %d, %s not read",
-                            kMaxScriptNesting, path.string().c_str());
-        return;
-    }
-    if (loadingScripts.empty()) {
-        nestedScriptsRead = 0;
-        controlsRead = 0;
-    }
-    // Many INCLUDE lines, each nesting again, would multiply the reading without end.
-    if (++nestedScriptsRead > kMaxScriptsPerLoad) {
-        AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetup): more than %d scripts included, %s not read",
-                            kMaxScriptsPerLoad, path.string().c_str());
-        return;
-    }
+    if (!loadLimits.admitScript(key, path)) return;
     if (placeholder == nullptr) setupFilePath = path;
     std::string text = readScriptFile(path);
     if (text.empty()) {
@@ -321,9 +302,9 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& given, int32_t editable,
     } else {
         userSkinPath = path;
     }
-    loadingScripts.push_back(key);
+    loadLimits.enterScript(key);
     readSetup(text.c_str(), static_cast<int32_t>(text.size()), editable != 0);
-    loadingScripts.pop_back();
+    loadLimits.leaveScript();
     if (mainPane != nullptr) mainPane->setVisible(true, kAllLayers, false);
 }
 
