@@ -24,6 +24,7 @@
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
+#include "AM_View/man/AM_SkinCatalogue.h"
 #include "AM_View/man/AM_SkinLoadLimits.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
@@ -137,20 +138,10 @@ public:
     static constexpr int32_t kMaxScriptNesting = AM_SkinLoadLimits::kMaxScriptNesting;
     static constexpr int32_t kMaxScriptsPerLoad = AM_SkinLoadLimits::kMaxScriptsPerLoad;
     static constexpr int32_t kMaxControlsPerLoad = AM_SkinLoadLimits::kMaxControlsPerLoad;
-    // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
-    // skins that use the default images).
-    struct SkinEntry {
-        std::filesystem::path script;
-        std::string name;
-        int32_t imagePathIndex = 0;
-        bool hasEditorSetup = false;
-    };
-    // Appends a skin entry unless one with the same script exists.
-    void loadAlternative(const std::filesystem::path& script, const char* name, int32_t imagePathIndex,
-                         bool hasEditorSetup);
-    const SkinEntry* findThemeScript(const char* name) const;
-    const SkinEntry* getSkinEntry(int32_t index) const;
-    int32_t getNumSkinEntries() const { return static_cast<int32_t>(skins.size()); }
+    // The skins the user can choose (AM_SkinCatalogue).
+    using SkinEntry = AM_SkinEntry;
+    const SkinEntry* getSkinEntry(int32_t index) const { return skins.get(index); }
+    int32_t getNumSkinEntries() const { return skins.size(); }
     int32_t getCurrentSkinIndex() const override { return currentSkinIndex; }
     // Reads one script file into the view: `editable` as readSetup takes it (-1 with an empty path: the
     // main script, editable); with `placeholder`, every "*placeholder*" is replaced by it first and a
@@ -804,7 +795,7 @@ private:
     std::function<void(float)> guiScaleListener;
 
     // Skin loading
-    std::vector<SkinEntry> skins;
+    AM_SkinCatalogue skins;
     AM_SkinLoadLimits loadLimits;
     std::filesystem::path setupFilePath;
     std::filesystem::path userSkinPath;
