@@ -590,10 +590,16 @@ public:
     void setKeyControlEnabled(bool on);
 
     // ---- MIDI learn through the engine's "PCore"/"MidiC" (target id, mode)
+    static constexpr int32_t kMaxMidiLearnTargets = AM_ViewMidiLearn::kMaxTargets;
     void startMidiLearn(int32_t target) override { midiLearn.start(target); }
+    void learnAdditionalMidiTarget(int32_t target) { midiLearn.learnAdditional(target); }
     void sendMidiLearnTarget(int32_t target) override { midiLearn.send(target); }
+    void clearAllMidiAssigns() { midiLearn.clearAllAssigns(); }
     void cancelMidiLearn() override { midiLearn.cancel(); }
+    void clearMidiLearnTargets() { midiLearn.clearTargets(); }
+    void addMidiLearnTarget(int32_t target) { midiLearn.addTarget(target); }
     bool isMidiLearnTarget(int32_t id) const override { return midiLearn.isTarget(id); }
+    int32_t getNumMidiLearnTargets() const { return midiLearn.getNumTargets(); }
 
     // ---- What the tables and the MIDI panels ask (AM_ViewMan_Panels.cpp)
     void paintInvalidatedNow() override { draw(); }

@@ -24,6 +24,9 @@ public:
     // Clears every assignment of the engine; nothing waits any more.
     void clearAllAssigns();
     void cancel();
+    // Only this side: nothing waits any more, or `target` alone waits; the engine is not told.
+    void clearTargets() { setTargets(-1, 0); }
+    void addTarget(int32_t target) { setTargets(target, 1); }
     bool isTarget(int32_t id) const;
     int32_t getNumTargets() const { return numTargets; }
 
