@@ -84,12 +84,12 @@ AM_ViewMan::~AM_ViewMan() {
     // controls for a tree that goes as a whole.
     closing = true;
     delete rootView;
-    if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(this);
+    if (AM_PreferencesView* shared = preferences.getView()) shared->unregisterListenerEverywhere(this);
     // The last editor of the product writes its preferences and lets them go.
     if (instanceRecord != nullptr && AM_ViewInstanceRecord::release(instanceRecord) &&
-        preferencesView != nullptr) {
+        preferences.getView() != nullptr) {
         storePreferencesFile();
-        AM_PreferencesView::destroy(identity.productName);
+        AM_PreferencesView::destroy(preferences.getIdentity().productName);
     }
     delete colours;
     delete graphics;
@@ -287,7 +287,7 @@ void AM_ViewMan::suspendOverlays(bool suspend) {
 void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     removeOverlay(control);
     // The preferences outlive this editor: a control never stays behind as a listener of any scope.
-    if (preferencesView != nullptr) preferencesView->unregisterListenerEverywhere(control);
+    if (AM_PreferencesView* shared = preferences.getView()) shared->unregisterListenerEverywhere(control);
     if (control == rootView) rootView = nullptr;
     if (control == mainPane) mainPane = nullptr;
     if (control == missingResourcesLabel) missingResourcesLabel = nullptr;

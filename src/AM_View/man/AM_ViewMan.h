@@ -24,8 +24,12 @@
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
+#include "AM_View/man/AM_SkinCatalogue.h"
+#include "AM_View/man/AM_SkinLoadLimits.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
+#include "AM_View/man/AM_ViewMidiLearn.h"
+#include "AM_View/man/AM_ViewPreferenceStore.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AudioModulesFrame/core/AM_Object.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
@@ -130,29 +134,14 @@ public:
     bool snapToGrid(AM_Point point, AM_Point& offset) const;
 
     // ---- Skin loading, themes and injection (AM_ViewMan_Loading.cpp)
-    // Nested INCLUDE and THEME lines deeper than this are refused with a log line.
-    static constexpr int32_t kMaxScriptNesting = 8;
-    // One script with all it includes reads at most this many script files.
-    static constexpr int32_t kMaxScriptsPerLoad = 64;
-    // One load builds at most this many controls; the CONTROL lines past it are refused with one log line.
-    // A real skin has a few thousand; this many open in about a second and a half on a loaded machine,
-    // while the 16 MB a script may hold can list some 230,000, which take longer than the 2 s an editor
-    // may take to open.
-    static constexpr int32_t kMaxControlsPerLoad = 150000;
-    // One skin the user can choose: its script, its name and the image set its graphics come from (0 for
-    // skins that use the default images).
-    struct SkinEntry {
-        std::filesystem::path script;
-        std::string name;
-        int32_t imagePathIndex = 0;
-        bool hasEditorSetup = false;
-    };
-    // Appends a skin entry unless one with the same script exists.
-    void loadAlternative(const std::filesystem::path& script, const char* name, int32_t imagePathIndex,
-                         bool hasEditorSetup);
-    const SkinEntry* findThemeScript(const char* name) const;
-    const SkinEntry* getSkinEntry(int32_t index) const;
-    int32_t getNumSkinEntries() const { return static_cast<int32_t>(skins.size()); }
+    // The bounds of one load (AM_SkinLoadLimits).
+    static constexpr int32_t kMaxScriptNesting = AM_SkinLoadLimits::kMaxScriptNesting;
+    static constexpr int32_t kMaxScriptsPerLoad = AM_SkinLoadLimits::kMaxScriptsPerLoad;
+    static constexpr int32_t kMaxControlsPerLoad = AM_SkinLoadLimits::kMaxControlsPerLoad;
+    // The skins the user can choose (AM_SkinCatalogue).
+    using SkinEntry = AM_SkinEntry;
+    const SkinEntry* getSkinEntry(int32_t index) const { return skins.get(index); }
+    int32_t getNumSkinEntries() const { return skins.size(); }
     int32_t getCurrentSkinIndex() const override { return currentSkinIndex; }
     // Reads one script file into the view: `editable` as readSetup takes it (-1 with an empty path: the
     // main script, editable); with `placeholder`, every "*placeholder*" is replaced by it first and a
@@ -539,29 +528,45 @@ public:
     // ---- Preferences (shared by every editor of the product), InterCom commands and object messages
     // Takes the preferences of `identity`'s product, created on first use, and reads its preferences file
     // into them.
-    void attachPreferences(const ProcessDescription& identity);
-    AM_PreferencesView* getPreferencesView() const override { return preferencesView; }
+    void attachPreferences(const ProcessDescription& identity) { preferences.attach(identity); }
+    AM_PreferencesView* getPreferencesView() const override { return preferences.getView(); }
     // Writes the product's preferences file (the last editor of the product does as it closes); false
     // without preferences or when the file could not be written.
-    bool storePreferencesFile() const;
-    AM_IPreferencesStorage* getPreferenceStorage() override;
+    bool storePreferencesFile() const { return preferences.storeFile(); }
+    AM_IPreferencesStorage* getPreferenceStorage() override { return preferences.getStorage(); }
     void setPreferenceGUIInfo(const char* section, const char* name, int32_t id,
-                              const PreferenceGUIInfo& description) override;
+                              const PreferenceGUIInfo& description) override {
+        preferences.setDescription(section, name, id, description);
+    }
     void addPreferenceListener(const char* section, const char* name, int32_t id,
-                               AM_View_IPreferenceListener* listener) override;
+                               AM_View_IPreferenceListener* listener) override {
+        preferences.addListener(section, name, id, listener);
+    }
     void removePreferenceListener(const char* section, const char* name, int32_t id,
-                                  AM_View_IPreferenceListener* listener) override;
+                                  AM_View_IPreferenceListener* listener) override {
+        preferences.removeListener(section, name, id, listener);
+    }
     // Stores `value` (saved to the file) and, with `notify`, tells the preference's listeners.
     void addPreferenceGUIInfo(const char* section, const char* key, const char* value, int32_t id,
-                              int32_t type, bool notify);
+                              int32_t type, bool notify) {
+        preferences.set(section, key, value, id, type, true, notify);
+    }
     // The stored value, or null.
-    const char* getPreferenceString(const char* section, const char* key, int32_t id) const;
+    const char* getPreferenceString(const char* section, const char* key, int32_t id) const {
+        return preferences.getString(section, key, id);
+    }
     // The stored value; when nothing is stored the default is stored and returned, and a stored text that
     // does not read as a number answers the default.
-    int32_t getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id);
-    float getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id);
+    int32_t getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id) {
+        return preferences.getInt(section, key, defaultValue, id);
+    }
+    float getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id) {
+        return preferences.getFloat(section, key, defaultValue, id);
+    }
     const char* getPreferenceString(const char* section, const char* key, const char* defaultValue,
-                                    int32_t id);
+                                    int32_t id) {
+        return preferences.getString(section, key, defaultValue, id);
+    }
     // The skin choice (with two skins or more) and the editor's and the engine's preferences.
     void collectPreferences(std::vector<const PreferenceGUIInfo*>& list) override;
     void notifyPreferenceChanged(const char* key, const char* value) override;
@@ -571,7 +576,7 @@ public:
     void setPreferenceUIInfo();
     // Reads the product's MIDI-assign file into the preferences' assignment map (created when missing);
     // logged when there is no such file. False then.
-    bool loadMidiAssignFile();
+    bool loadMidiAssignFile() { return preferences.loadMidiAssignFile(bridge); }
     // An InterCom command addressed to the view manager.
     void receiveCom(const char* command, const char* data) override;
     // An object message addressed to the view manager (`sender` may be null).
@@ -585,22 +590,22 @@ public:
     void setKeyControlEnabled(bool on);
 
     // ---- MIDI learn through the engine's "PCore"/"MidiC" (target id, mode)
-    static constexpr int32_t kMaxMidiLearnTargets = 8;
-    void startMidiLearn(int32_t target) override;
-    void learnAdditionalMidiTarget(int32_t target);
-    void sendMidiLearnTarget(int32_t target) override;
-    void clearAllMidiAssigns();
-    void cancelMidiLearn() override;
-    void clearMidiLearnTargets();
-    void addMidiLearnTarget(int32_t target);
-    bool isMidiLearnTarget(int32_t id) const override;
-    int32_t getNumMidiLearnTargets() const { return numMidiLearnTargets; }
+    static constexpr int32_t kMaxMidiLearnTargets = AM_ViewMidiLearn::kMaxTargets;
+    void startMidiLearn(int32_t target) override { midiLearn.start(target); }
+    void learnAdditionalMidiTarget(int32_t target) { midiLearn.learnAdditional(target); }
+    void sendMidiLearnTarget(int32_t target) override { midiLearn.send(target); }
+    void clearAllMidiAssigns() { midiLearn.clearAllAssigns(); }
+    void cancelMidiLearn() override { midiLearn.cancel(); }
+    void clearMidiLearnTargets() { midiLearn.clearTargets(); }
+    void addMidiLearnTarget(int32_t target) { midiLearn.addTarget(target); }
+    bool isMidiLearnTarget(int32_t id) const override { return midiLearn.isTarget(id); }
+    int32_t getNumMidiLearnTargets() const { return midiLearn.getNumTargets(); }
 
     // ---- What the tables and the MIDI panels ask (AM_ViewMan_Panels.cpp)
     void paintInvalidatedNow() override { draw(); }
     MidiAssignMap* getEditorMidiAssignMap() override;
     bool reloadMidiAssignMap() override { return loadMidiAssignFile(); }
-    void addMidiLearnParameter(int32_t id) override { learnAdditionalMidiTarget(id); }
+    void addMidiLearnParameter(int32_t id) override { midiLearn.learnAdditional(id); }
     // The engine's process description says whether the plug-in is an instrument.
     bool isInstrumentPlugin() const override;
     void endWheelGestureLater(AM_ViewControl* control) override { closeControlDelayed(control); }
@@ -629,22 +634,6 @@ protected:
     virtual void skinRefitted() {}
 
 private:
-    // The preferences storage that controls and the preferences file reader write through.
-    class Storage final : public AM_IPreferencesStorage {
-    public:
-        explicit Storage(AM_ViewMan& viewMan) : owner(viewMan) {}
-        void setPreference(const char* name, const char* subName, const char* value, int32_t id, int32_t type,
-                           bool store) override;
-        const char* getPreference(const char* name, const char* subName, int32_t id) override;
-        void setAuthor(const char* text) override;
-
-    private:
-        AM_ViewMan& owner;
-    };
-
-    void storeDefaultPreference(const char* section, const char* key, const char* value, int32_t id);
-    bool writeMidiLearnCommand(int32_t target, int32_t mode);
-    void setMidiLearnTargets(int32_t target, int32_t count);
     void reloadGraphics();
     void selectSkinByName(const char* value);
     // Stores skin entry `index` as the engine's "PCore"/"GFile" and switches to it on the next tick.
@@ -766,11 +755,8 @@ private:
 
     char author[128] = {};
 
-    Storage preferenceStorage{*this};
-    AM_PreferencesView* preferencesView = nullptr;
-    ProcessDescription identity{};
-    std::array<int32_t, kMaxMidiLearnTargets> midiLearnTargets{-1, -1, -1, -1, -1, -1, -1, -1};
-    int32_t numMidiLearnTargets = 0;
+    AM_ViewPreferenceStore preferences;
+    AM_ViewMidiLearn midiLearn{bridge};
     // Input
     bool mouseDownActive = false;
     bool tracking = false;
@@ -815,12 +801,8 @@ private:
     std::function<void(float)> guiScaleListener;
 
     // Skin loading
-    std::vector<SkinEntry> skins;
-    // The scripts being read, outermost first: the guard against nesting too deep and against cycles.
-    std::vector<std::filesystem::path> loadingScripts;
-    int32_t nestedScriptsRead = 0;
-    // The controls this load has built (reading outside a load counts on from the last one).
-    int32_t controlsRead = 0;
+    AM_SkinCatalogue skins;
+    AM_SkinLoadLimits loadLimits;
     std::filesystem::path setupFilePath;
     std::filesystem::path userSkinPath;
     AM_ViewControl* missingResourcesLabel = nullptr;

@@ -262,7 +262,7 @@ int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
         currentMessageBox->close();
         break;
     case kClearMidiAssigns:
-        clearAllMidiAssigns();
+        midiLearn.clearAllAssigns();
         break;
     case kArray:
         cloneArray();

@@ -1,6 +1,5 @@
 // Opening a skin: the start-up sequence, the scripts it reads (with INCLUDE, ALTERNATIVE and THEME), the
 // user's theme folders, switching skins and the built-in message pane shown when the skin is missing.
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -286,26 +285,7 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& given, int32_t editable,
     }
     AM_STD::debugPrintf("LOADING %s", path.string().c_str());
     const std::filesystem::path key = normalised(path);
-    if (std::find(loadingScripts.begin(), loadingScripts.end(), key) != loadingScripts.end()) {
-        AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetup): %s includes itself, not read again",
-                            path.string().c_str());
-        return;
-    }
-    if (static_cast<int32_t>(loadingScripts.size()) >= kMaxScriptNesting) {
-        AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetup): scripts nested deeper than %d, %s not read",
-                            kMaxScriptNesting, path.string().c_str());
-        return;
-    }
-    if (loadingScripts.empty()) {
-        nestedScriptsRead = 0;
-        controlsRead = 0;
-    }
-    // Many INCLUDE lines, each nesting again, would multiply the reading without end.
-    if (++nestedScriptsRead > kMaxScriptsPerLoad) {
-        AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetup): more than %d scripts included, %s not read",
-                            kMaxScriptsPerLoad, path.string().c_str());
-        return;
-    }
+    if (!loadLimits.admitScript(key, path)) return;
     if (placeholder == nullptr) setupFilePath = path;
     std::string text = readScriptFile(path);
     if (text.empty()) {
@@ -321,9 +301,9 @@ void AM_ViewMan::loadSetup(const std::filesystem::path& given, int32_t editable,
     } else {
         userSkinPath = path;
     }
-    loadingScripts.push_back(key);
+    loadLimits.enterScript(key);
     readSetup(text.c_str(), static_cast<int32_t>(text.size()), editable != 0);
-    loadingScripts.pop_back();
+    loadLimits.leaveScript();
     if (mainPane != nullptr) mainPane->setVisible(true, kAllLayers, false);
 }
 
@@ -369,7 +349,7 @@ int32_t AM_ViewMan::chooseSkin(std::filesystem::path& path) {
     const ParamInfo* file = bridge != nullptr ? bridge->findParameter("PCore", "GFile") : nullptr;
     const char* chosen = file != nullptr ? bridge->getParameterValueString(file->ParamID) : nullptr;
     if (chosen != nullptr && chosen[0] != '\0') {
-        if (const SkinEntry* entry = findThemeScript(chosen)) {
+        if (const SkinEntry* entry = skins.findByName(chosen)) {
             AM_STD::debugPrintf("!AM_STD::Strcmp( G_File, AScript->name ) %s", entry->name.c_str());
             path = entry->script;
             return entry->imagePathIndex;
@@ -377,7 +357,7 @@ int32_t AM_ViewMan::chooseSkin(std::filesystem::path& path) {
     }
     const char* preferred = getPreferenceString("AllViews", "DefaultSkin", 0);
     if (preferred != nullptr && !skins.empty()) {
-        if (const SkinEntry* entry = findThemeScript(preferred)) {
+        if (const SkinEntry* entry = skins.findByName(preferred)) {
             path = entry->script;
             AM_STD::debugPrintf("will load %s, because it's set as user preference default skin",
                                 entry->name.c_str());
@@ -402,36 +382,10 @@ bool AM_ViewMan::readDefaultSkinName(std::string& name) const {
     const std::size_t end = line.find('\'', prefix.size());
     if (end == std::string::npos) return false;
     const std::string taken = line.substr(prefix.size(), end - prefix.size());
-    for (const SkinEntry& entry : skins) {
-        // Scripts of the scripts folder are listed by their full path and named in the file by their name.
-        const bool byScript =
-            !theme && (entry.script.string() == taken ||
-                       (entry.imagePathIndex == 0 && entry.script.filename().string() == taken));
-        if ((theme && entry.name == taken) || byScript) {
-            name = entry.name;
-            return true;
-        }
-    }
-    return false;
-}
-
-void AM_ViewMan::loadAlternative(const std::filesystem::path& script, const char* name,
-                                 int32_t imagePathIndex, bool hasEditorSetup) {
-    const bool listed = std::any_of(skins.begin(), skins.end(),
-                                    [&script](const SkinEntry& entry) { return entry.script == script; });
-    if (listed) return;
-    skins.push_back({script, name != nullptr ? name : "", imagePathIndex, hasEditorSetup});
-}
-
-const AM_ViewMan::SkinEntry* AM_ViewMan::findThemeScript(const char* name) const {
-    if (name == nullptr) return nullptr;
-    for (const SkinEntry& entry : skins)
-        if (entry.name == name) return &entry;
-    return nullptr;
-}
-
-const AM_ViewMan::SkinEntry* AM_ViewMan::getSkinEntry(int32_t index) const {
-    return index >= 0 && index < getNumSkinEntries() ? &skins[static_cast<std::size_t>(index)] : nullptr;
+    const SkinEntry* entry = theme ? skins.findByName(taken.c_str()) : skins.findByScriptName(taken);
+    if (entry == nullptr) return false;
+    name = entry->name;
+    return true;
 }
 
 void AM_ViewMan::readInclude(AM_SetupLine& line) {
@@ -444,14 +398,14 @@ void AM_ViewMan::readAlternative(AM_SetupLine& line) {
                                  ? line.getAttribute("name", AM_SetupValue::Text)
                                  : "";
     if (file == nullptr || name.empty()) return;
-    loadAlternative(paths[kPathScripts].empty() ? std::filesystem::path(file) : paths[kPathScripts] / file,
-                    name.c_str(), 0, false);
+    skins.add(paths[kPathScripts].empty() ? std::filesystem::path(file) : paths[kPathScripts] / file,
+              name.c_str(), 0, false);
 }
 
 void AM_ViewMan::readTheme(AM_SetupLine& line) {
     const char* name = line.getAttribute("name", AM_SetupValue::Text);
     if (name == nullptr) return;
-    const SkinEntry* entry = findThemeScript(name);
+    const SkinEntry* entry = skins.findByName(name);
     if (entry == nullptr) {
         AM_STD::debugPrint("Script doesn't exist, can't load Theme");
         return;
@@ -478,7 +432,7 @@ void AM_ViewMan::findUserFolders() {
         std::filesystem::create_directories(scripts, error);
         if (!std::filesystem::is_regular_file(scripts / script, error)) continue;
         const bool editorSetup = std::filesystem::exists(entry.path() / "EditorSetup.txt", error);
-        loadAlternative(scripts / script, entry.path().filename().string().c_str(), next, editorSetup);
+        skins.add(scripts / script, entry.path().filename().string().c_str(), next, editorSetup);
         scanImageFolder(entry.path() / "Images", next);
         ++next;
     }

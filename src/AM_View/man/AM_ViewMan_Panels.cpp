@@ -4,7 +4,7 @@
 #include "AM_View/man/AM_ViewMan.h"
 
 MidiAssignMap* AM_ViewMan::getEditorMidiAssignMap() {
-    return preferencesView != nullptr ? &preferencesView->getMidiAssignMap() : nullptr;
+    return preferences.getMidiAssignMap();
 }
 
 bool AM_ViewMan::isInstrumentPlugin() const {

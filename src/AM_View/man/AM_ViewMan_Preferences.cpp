@@ -1,23 +1,20 @@
 // The view manager's part in the product's preferences (the skin choice, graphics gamma, key control and
 // the engine's audio preferences, kept in step with the engine over InterCom), the InterCom commands and
-// object messages addressed to it, and MIDI learn.
+// object messages addressed to it.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/man/AM_ParameterBlock.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AM_View/man/AM_View_ModalMessageBox.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
-#include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 
 namespace {
 
@@ -63,116 +60,7 @@ bool isAudioPreference(const PreferenceGUIInfo& description) {
     return description.type == kPreferenceAudio;
 }
 
-// Parameter texts and the "MidiC" record travel as a block of the parameter's bytes.
-void writeBlock(AM_View_Interface& bridge, const ParamInfo& info, const void* bytes, std::size_t size) {
-    std::vector<float> cell((std::max(static_cast<std::size_t>(info.maxValue), size) + sizeof(float) - 1) /
-                            sizeof(float));
-    std::memcpy(cell.data(), bytes, size);
-    bridge.view_setParameter(info.ParamID, cell.data());
-}
-
 } // namespace
-
-// ---- Storage
-
-void AM_ViewMan::Storage::setPreference(const char* name, const char* subName, const char* value, int32_t id,
-                                        int32_t type, bool store) {
-    if (owner.preferencesView == nullptr) return;
-    // Lines read from the file (store false) hold what the shared records hold already: nobody is told.
-    owner.preferencesView->setSetupPreferences(name, subName, value, id, type, &owner.identity, store, store);
-}
-
-const char* AM_ViewMan::Storage::getPreference(const char* name, const char* subName, int32_t id) {
-    return owner.getPreferenceString(name, subName, id);
-}
-
-void AM_ViewMan::Storage::setAuthor(const char* text) {
-    AM_PreferencesView::setAuthor(text);
-}
-
-void AM_ViewMan::attachPreferences(const ProcessDescription& description) {
-    identity = identityOf(description);
-    preferencesView = AM_PreferencesView::forProduct(identity.productName);
-    if (preferencesView != nullptr) AM_Preferences::loadPreferencesFile(&identity, &preferenceStorage);
-}
-
-bool AM_ViewMan::storePreferencesFile() const {
-    return preferencesView != nullptr && preferencesView->storeFile(identity);
-}
-
-AM_IPreferencesStorage* AM_ViewMan::getPreferenceStorage() {
-    return preferencesView != nullptr ? &preferenceStorage : nullptr;
-}
-
-void AM_ViewMan::setPreferenceGUIInfo(const char* section, const char* name, int32_t id,
-                                      const PreferenceGUIInfo& description) {
-    if (preferencesView != nullptr) preferencesView->setPreferenceUIInfo(section, name, id, description);
-}
-
-void AM_ViewMan::addPreferenceListener(const char* section, const char* name, int32_t id,
-                                       AM_View_IPreferenceListener* listener) {
-    if (preferencesView == nullptr) return;
-    preferencesView->registerListenerToPreference(preferencesView->getSetupPreferences(section, name, id),
-                                                  listener);
-}
-
-void AM_ViewMan::removePreferenceListener(const char* section, const char* name, int32_t id,
-                                          AM_View_IPreferenceListener* listener) {
-    if (preferencesView == nullptr) return;
-    preferencesView->unregisterListenerToPreference(preferencesView->getSetupPreferences(section, name, id),
-                                                    listener);
-}
-
-void AM_ViewMan::addPreferenceGUIInfo(const char* section, const char* key, const char* value, int32_t id,
-                                      int32_t type, bool notify) {
-    if (preferencesView == nullptr) return;
-    preferencesView->setSetupPreferences(section, key, value, id, type, &identity, true, notify);
-}
-
-const char* AM_ViewMan::getPreferenceString(const char* section, const char* key, int32_t id) const {
-    const AM_PreferenceEntry* entry =
-        preferencesView != nullptr ? preferencesView->getSetupPreferences(section, key, id) : nullptr;
-    return entry != nullptr ? entry->value : nullptr;
-}
-
-int32_t AM_ViewMan::getPreferenceInt(const char* section, const char* key, int32_t defaultValue, int32_t id) {
-    int32_t value = defaultValue;
-    if (const char* text = getPreferenceString(section, key, id)) {
-        // A text that does not read as a number answers the default and stays as the user's file has it.
-        SScanf(text, "%d", &value);
-        return value;
-    }
-    storeDefaultPreference(section, key, std::to_string(defaultValue).c_str(), id);
-    return defaultValue;
-}
-
-float AM_ViewMan::getPreferenceFloat(const char* section, const char* key, float defaultValue, int32_t id) {
-    float value = defaultValue;
-    if (const char* text = getPreferenceString(section, key, id)) {
-        SScanf(text, "%f", &value);
-        return value;
-    }
-    char stored[32];
-    std::snprintf(stored, sizeof stored, "%f", static_cast<double>(defaultValue));
-    storeDefaultPreference(section, key, stored, id);
-    return defaultValue;
-}
-
-const char* AM_ViewMan::getPreferenceString(const char* section, const char* key, const char* defaultValue,
-                                            int32_t id) {
-    const char* fallback = defaultValue != nullptr ? defaultValue : "";
-    if (const char* text = getPreferenceString(section, key, id)) return text;
-    storeDefaultPreference(section, key, fallback, id);
-    const char* stored = getPreferenceString(section, key, id);
-    return stored != nullptr ? stored : fallback;
-}
-
-void AM_ViewMan::storeDefaultPreference(const char* section, const char* key, const char* value, int32_t id) {
-    // Nobody listens to a preference that had no value, and the file is written when the last editor goes.
-    if (preferencesView != nullptr)
-        preferencesView->setSetupPreferences(section, key, value, id, kPreferenceEditor, &identity, false,
-                                             false);
-}
 
 // ---- The listener
 
@@ -239,7 +127,7 @@ void AM_ViewMan::chooseSkinEntry(int32_t index) {
     if (file != nullptr && file->maxValue > 0) {
         std::vector<char> text(static_cast<std::size_t>(file->maxValue), '\0');
         std::strncpy(text.data(), entry, text.size() - 1);
-        writeBlock(*bridge, *file, text.data(), text.size());
+        writeParameterBlock(*bridge, *file, text.data(), text.size());
     } else {
         AM_STD::debugPrintf("skin %s not stored: the engine has no PCore GFile", entry);
     }
@@ -247,7 +135,7 @@ void AM_ViewMan::chooseSkinEntry(int32_t index) {
 }
 
 void AM_ViewMan::setPreferenceUIInfo() {
-    if (preferencesView == nullptr) return;
+    if (preferences.getView() == nullptr) return;
     std::vector<const PreferenceGUIInfo*> descriptions;
     collectPreferences(descriptions);
     std::stable_sort(descriptions.begin(), descriptions.end(), [](const auto* a, const auto* b) {
@@ -264,28 +152,17 @@ void AM_ViewMan::setPreferenceUIInfo() {
                 if (!proposed.empty()) value = proposed;
             }
             // One write of the file for all defaults, after the loop.
-            preferencesView->setSetupPreferences(description->group, description->name, value.c_str(),
-                                                 description->id, description->type, &identity, false, false);
+            preferences.set(description->group, description->name, value.c_str(), description->id,
+                            description->type, false, false);
             added = true;
         }
-        preferencesView->setPreferenceUIInfo(description->group, description->name, description->id,
-                                             *description);
+        preferences.setDescription(description->group, description->name, description->id, *description);
         if (audio || isListeningTo(description->name))
             addPreferenceListener(description->group, description->name, description->id, this);
         if (audio && bridge != nullptr)
             bridge->sendInterComMessage(kEngineAddressee, "COM_REQUEST_AUDIO_PREF", description->name);
     }
-    if (added && !AM_Preferences::isLoading()) preferencesView->storeFile(identity);
-}
-
-bool AM_ViewMan::loadMidiAssignFile() {
-    const std::optional<std::filesystem::path> path = MidiAssignMap::getMidiAssignPath(identity);
-    std::error_code error;
-    if (preferencesView == nullptr || !path || !std::filesystem::is_regular_file(*path, error)) {
-        AM_STD::debugPrint("ERROR: Can't load MIDI assign file.");
-        return false;
-    }
-    return MidiAssignMap::readMidiAssignFile(*path, preferencesView->getMidiAssignMap(), bridge);
+    if (added && !AM_Preferences::isLoading()) preferences.storeFile();
 }
 
 // ---- InterCom commands and object messages
@@ -415,64 +292,4 @@ bool AM_ViewMan::isKeyControlEnabled() const {
 
 void AM_ViewMan::setKeyControlEnabled(bool on) {
     addPreferenceGUIInfo(kAllViewsSection, kKeyControlKey, on ? "YES" : "NO", 0, kPreferenceEditor, true);
-}
-
-// ---- MIDI learn
-
-bool AM_ViewMan::writeMidiLearnCommand(int32_t target, int32_t mode) {
-    const ParamInfo* command = bridge != nullptr ? bridge->findParameter("PCore", "MidiC") : nullptr;
-    if (command == nullptr) {
-        AM_STD::debugPrintf("MIDI learn command %d for %d not sent: the engine has no PCore MidiC", mode,
-                            target);
-        return false;
-    }
-    const int32_t record[2] = {target, mode};
-    writeBlock(*bridge, *command, record, sizeof record);
-    return true;
-}
-
-void AM_ViewMan::setMidiLearnTargets(int32_t target, int32_t count) {
-    midiLearnTargets.fill(-1);
-    midiLearnTargets[0] = count > 0 ? target : -1;
-    numMidiLearnTargets = count;
-}
-
-void AM_ViewMan::startMidiLearn(int32_t target) {
-    if (!writeMidiLearnCommand(target, 1)) return;
-    setMidiLearnTargets(target, 1);
-}
-
-void AM_ViewMan::learnAdditionalMidiTarget(int32_t target) {
-    if (!writeMidiLearnCommand(target, 3)) return;
-    // A ninth target is not kept, but the engine is told all the same.
-    if (numMidiLearnTargets < kMaxMidiLearnTargets)
-        midiLearnTargets[static_cast<std::size_t>(numMidiLearnTargets++)] = target;
-}
-
-void AM_ViewMan::sendMidiLearnTarget(int32_t target) {
-    if (!writeMidiLearnCommand(target, 0)) return;
-    setMidiLearnTargets(-1, 0);
-}
-
-void AM_ViewMan::clearAllMidiAssigns() {
-    if (!writeMidiLearnCommand(0, 4)) return;
-    setMidiLearnTargets(-1, 0);
-}
-
-void AM_ViewMan::cancelMidiLearn() {
-    if (!writeMidiLearnCommand(-1, 1)) return;
-    setMidiLearnTargets(-1, 0);
-}
-
-void AM_ViewMan::clearMidiLearnTargets() {
-    setMidiLearnTargets(-1, 0);
-}
-
-void AM_ViewMan::addMidiLearnTarget(int32_t target) {
-    setMidiLearnTargets(target, 1);
-}
-
-bool AM_ViewMan::isMidiLearnTarget(int32_t id) const {
-    return std::find(midiLearnTargets.begin(), midiLearnTargets.begin() + numMidiLearnTargets, id) !=
-           midiLearnTargets.begin() + numMidiLearnTargets;
 }

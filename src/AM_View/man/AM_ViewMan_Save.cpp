@@ -124,9 +124,7 @@ bool AM_ViewMan::makeDefaultSkin() {
         addPreferenceGUIInfo("AllViews", "DefaultSkin", skin.c_str(), 0, kPreferenceEditor, false);
     };
     if (currentSkinIndex != 0) {
-        const SkinEntry* theme = nullptr;
-        for (const SkinEntry& entry : skins)
-            if (entry.imagePathIndex == currentSkinIndex && theme == nullptr) theme = &entry;
+        const SkinEntry* theme = skins.findByImageSet(currentSkinIndex);
         if (theme == nullptr) {
             AM_STD::debugPrint("Not a valid script, can't make default");
             return false;
@@ -145,13 +143,8 @@ bool AM_ViewMan::makeDefaultSkin() {
     const std::string fileName = mainScript->filename().string();
     if (!replaceFile(target, "INCLUDE filename='" + fileName + "'\n", failure.c_str())) return false;
     AM_STD::debugPrintf("new default: '%s'", fileName.c_str());
-    // As readDefaultSkinName finds it again: scripts of the scripts folder are listed by their full path.
-    for (const SkinEntry& entry : skins)
-        if (entry.script.string() == fileName ||
-            (entry.imagePathIndex == 0 && entry.script.filename().string() == fileName)) {
-            storeChoice(entry.name);
-            break;
-        }
+    // As readDefaultSkinName finds it again.
+    if (const SkinEntry* entry = skins.findByScriptName(fileName)) storeChoice(entry->name);
     return true;
 }
 

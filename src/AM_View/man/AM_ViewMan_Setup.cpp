@@ -165,14 +165,7 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     const char* type = text(line, "type");
     if (type == nullptr || rootView == nullptr) return;
     const char* name = text(line, "name");
-    if (controlsRead >= kMaxControlsPerLoad) {
-        if (controlsRead++ == kMaxControlsPerLoad)
-            AM_STD::debugPrintf(
-                "ERROR(AM_ViewMan::readControl): the skin lists more than %d controls, the rest "
-                "from %s on not built",
-                kMaxControlsPerLoad, name != nullptr ? name : "");
-        return;
-    }
+    if (!loadLimits.admitControl(name)) return;
     const char* parentName = text(line, "parent");
     AM_ViewControl* parent = parentName != nullptr ? findParent(parentName) : nullptr;
     if (parent != nullptr && setupControlDepth(parent) >= kMaxControlDepth) {
@@ -202,7 +195,7 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     }
     AM_ViewControl* control = createControl(type, count > 0 ? &bounds : nullptr);
     if (control == nullptr) return;
-    ++controlsRead;
+    loadLimits.controlBuilt();
     if (editable) {
         control->setEditFlags(control->getEditFlags() | kEditMode);
     } else {
@@ -368,7 +361,7 @@ void AM_ViewMan::writeSetup(std::FILE* file, bool sections) {
     const auto header = [file, sections](const char* title) {
         if (sections) writeSectionHeader(file, title);
     };
-    if (sections) writeDefaultLines(file, preferencesView);
+    if (sections) writeDefaultLines(file, preferences.getView());
     bool first = true;
     for (AM_Tree* node = colours; node != nullptr; node = node->getNextSibling()) {
         auto* colour = dynamic_cast<AM_Colour*>(node);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+// The bounds of one skin load, which a hostile or broken skin would otherwise pass: the scripts being read,
+// outermost first (the guard against nesting too deep and against a script including itself), how many
+// scripts the load has read and how many controls it has built. Each refusal is logged. [GUI thread]
+class AM_SkinLoadLimits {
+public:
+    // Nested INCLUDE and THEME lines deeper than this are refused.
+    static constexpr int32_t kMaxScriptNesting = 8;
+    // One script with all it includes reads at most this many script files.
+    static constexpr int32_t kMaxScriptsPerLoad = 64;
+    // One load builds at most this many controls; the CONTROL lines past it are refused with one log line.
+    // A real skin has a few thousand; this many open in about a second and a half on a loaded machine,
+    // while the 16 MB a script may hold can list some 230,000, which take longer than the 2 s an editor
+    // may take to open.
+    static constexpr int32_t kMaxControlsPerLoad = 150000;
+
+    // Whether the script `key` (its normalised path; `shown` names it in the log) may be read now. The
+    // outermost script starts a new load: its counts begin again.
+    bool admitScript(const std::filesystem::path& key, const std::filesystem::path& shown);
+    // Brackets the reading of an admitted script.
+    void enterScript(const std::filesystem::path& key) { loadingScripts.push_back(key); }
+    void leaveScript() { loadingScripts.pop_back(); }
+    // Whether one more control may be built; the first one refused is logged with its `name`.
+    bool admitControl(const char* name);
+    // Counts a control built. Reading outside a load counts on from the last one.
+    void controlBuilt() { ++controlsRead; }
+
+private:
+    std::vector<std::filesystem::path> loadingScripts;
+    int32_t nestedScriptsRead = 0;
+    int32_t controlsRead = 0;
+};
