@@ -128,32 +128,42 @@ wendelgram_layer(AM_View/draw                     USES AM_View AudioModulesFrame
 wendelgram_layer(AM_View/graphics                 USES AM_View/draw platform         LIBS PkgConfig::PNG)
 # The control base and the editor's bridge, the one place where the editor reaches the engine.
 wendelgram_layer(AM_View/base                     USES AM_View/graphics AudioModulesFrame/engine presets/library)
-# The controls built on the control base: panes, labels, buttons, the root view and the text-control base.
+# The primitives on the control base, one layer in four rooms: values/ (knobs, sliders, buttons, radio groups,
+# meters, the modulation spot, with the knob, dial, button, link and scale kinds in subfolders), panes/
+# (panes, surfaces, layout, the root view, the edit menus and the services controls ask of the editor),
+# labels/ (labels, the text-control base, the text field, fonts) and lights/ (lit primitives, lights and
+# image filters). Panes and labels include each other, so the rooms share the row; no primitive includes a
+# family, and every family below sits on them.
 wendelgram_layer(AM_View/Controls                 USES AM_View/base)
 # The rack: a container that stacks its modules' panes by layer, glides them into place and scrolls.
-wendelgram_layer(AM_View/Controls/rack            USES AM_View/Controls)
+wendelgram_layer(AM_View/rack                     USES AM_View/Controls)
 # The controls that choose what the editor shows: the module grid (which drives a rack) and the layer
 # selector.
-wendelgram_layer(AM_View/Controls/arrangement     USES AM_View/Controls AM_View/Controls/rack)
+wendelgram_layer(AM_View/arrangement              USES AM_View/Controls AM_View/rack)
 # The small text controls: the one-line text field, the header that folds its section, the value readout.
-wendelgram_layer(AM_View/Controls/text            USES AM_View/Controls)
+wendelgram_layer(AM_View/text                     USES AM_View/Controls)
 # The value display: stepped values as text, picked by menu, drag, click or wheel; matrix targets by menu
 # or beam.
-wendelgram_layer(AM_View/Controls/display         USES AM_View/Controls)
+wendelgram_layer(AM_View/display                  USES AM_View/Controls)
 # The preset browser's controls: the browser, the folder view, the preset list, the preset saver, the tagger
 # and the tag views (whose sections fold under text headers).
-wendelgram_layer(AM_View/Controls/browser         USES AM_View/Controls AM_View/Controls/text AM_Files/archive)
+wendelgram_layer(AM_View/browser                  USES AM_View/Controls AM_View/text AM_Files/archive)
 # The sticker: a note with a background picture, kept in the engine's sticker data through its parameters.
-wendelgram_layer(AM_View/Controls/sticker         USES AM_View/Controls)
+wendelgram_layer(AM_View/sticker                  USES AM_View/Controls)
 # The wavetable selector: the shared tree of the user's wavetable files, its order, menus and stepping.
-wendelgram_layer(AM_View/Controls/wavetable       USES AM_View/Controls                 LIBS utf8cpp PkgConfig::UTF8PROC)
+wendelgram_layer(AM_View/wavetable                USES AM_View/Controls                 LIBS utf8cpp PkgConfig::UTF8PROC)
 # The range slider and the palette, with the client interfaces that curve editors carry.
-wendelgram_layer(AM_View/Controls/range           USES AM_View/Controls)
-wendelgram_layer(AM_View/Controls/wires           USES AM_View/Controls)
+wendelgram_layer(AM_View/range                    USES AM_View/Controls)
+# The patch cables: sockets, cables as parameter values, the wire boss, the painters and the cable cache.
+wendelgram_layer(AM_View/cables                   USES AM_View/Controls)
+# The generic table: header, rows, scrollbar, chained pages, toolbar, its column kinds and cell interactions.
+wendelgram_layer(AM_View/tables                   USES AM_View/Controls)
+# The MIDI-assign table and the MIDI-learn overlay, on the generic table.
+wendelgram_layer(AM_View/midi                     USES AM_View/Controls AM_View/tables)
 # The modulation controls: the assigner that drags a source onto a control, and the table of a source's slots.
-wendelgram_layer(AM_View/Controls/modulation      USES AM_View/Controls)
+wendelgram_layer(AM_View/modulation               USES AM_View/Controls AM_View/tables AM_View/midi)
 # The skin designer's controls: the node view and the tree graph, and the graphic control that builds stacks.
-wendelgram_layer(AM_View/Controls/designer        USES AM_View/Controls)
+wendelgram_layer(AM_View/designer                 USES AM_View/Controls)
 # The curve editors: the spline EQ display and the arithmetic of its curves.
 wendelgram_layer(AM_View/curves                   USES AM_View/Controls)
 # The XY controls: pads that move two or more parameters with one gesture, and the meta range control.
@@ -172,12 +182,12 @@ wendelgram_layer(AM_View/envelopes                USES AM_View/Controls)
 # The wave editors: the multi-point wave set, its editor and the wave order strip.
 wendelgram_layer(AM_View/waves                    USES AM_View/Controls)
 # The spline curve editors: the spline wave editor and the unordered spline editor, their curve stores.
-wendelgram_layer(AM_View/splines                  USES AM_View/Controls AM_View/Controls/range)
+wendelgram_layer(AM_View/splines                  USES AM_View/Controls AM_View/range)
 # The view manager: the control type registry, the setup-script reader and writer, the tick and the redraw.
-wendelgram_layer(AM_View/man                      USES AM_View/curves AM_View/envelopes AM_View/waves AM_View/graphs AM_View/splines AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/Controls/browser AM_View/Controls/arrangement AM_View/Controls/range
-                                                       AM_View/Controls/text AM_View/Controls/sticker AM_View/Controls/wavetable AM_View/Controls/wires
-                                                       AM_View/Controls/designer
-                                                       AM_View/Controls/modulation AM_View/Controls/display)
+wendelgram_layer(AM_View/man                      USES AM_View/tables AM_View/midi AM_View/curves AM_View/envelopes AM_View/waves AM_View/graphs AM_View/splines AM_View/keys AM_View/steps AM_View/xy AM_View/panels AM_View/browser AM_View/arrangement AM_View/range
+                                                       AM_View/text AM_View/sticker AM_View/wavetable AM_View/cables
+                                                       AM_View/designer
+                                                       AM_View/modulation AM_View/display)
 # The editor in a host's window: the Linux view manager, the window, the editor base of the formats and
 # the archive receiver (sound sets dropped onto the editor).
 wendelgram_layer(AM_View/host                     USES AM_View/man platform/x11 AM_Files/archive AM_Files/soundset)

@@ -19,7 +19,7 @@ set(cases
   "AM_Files/fs/File.cpp|#include \"AM_String.h\"|names no header under src/"
   "Stray/Thing.cpp|#include <vector>|src/Stray/Thing.cpp lies in no layer"
   "AM_View/Controls/Pane.cpp|#include \"AM_View/man/AM_ViewMan.h\"|AM_View/Controls may include only AM_View/Controls, AM_View/base,"
-  "AM_View/man/Reader.cpp|#include \"AM_View/Controls/AM_View_Pane.h\"|ok"
+  "AM_View/man/Reader.cpp|#include \"AM_View/Controls/panes/AM_View_Pane.h\"|ok"
   "product/Delay.cpp|#include \"AudioModulesFrame/base/AM_Debug.h\"|ok"
   "AudioModulesFrame/engine/AM_Engine.cpp|#include \"AudioModulesFrame/dsp/AM_FFT.h\"|ok"
   "AudioModulesFrame/params/AM_Reader.cpp|#include \"AudioModulesFrame/script/AM_PScript.h\"|ok"
@@ -32,10 +32,10 @@ set(cases
   "AM_View/base/Bridge.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok"
   "AM_VST3/Processor.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok"
   "AudioModulesFrame/engine/AM_Engine.cpp|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|ok"
-  "AM_View/Controls/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db: only presets/db, presets/library may include it"
+  "AM_View/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db: only presets/db, presets/library may include it"
   "AM_Files/soundset/Install.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db"
   "AM_View/host/Receiver.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|a private header of presets/db"
-  "AM_View/Controls/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabase.h\"|ok"
+  "AM_View/browser/Tagger.cpp|#include \"presets/db/AM_PresetDatabase.h\"|ok"
   "presets/library/View.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|ok"
   "presets/db/Scan.cpp|#include \"presets/db/AM_PresetDatabaseImpl.h\"|ok")
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "AM_View/Controls/arrangement/AM_GridStructure.h"
+#include "AM_View/arrangement/AM_GridStructure.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <utf8.h>
 
-#include "AM_View/Controls/sticker/AM_View_Sticker.h"
+#include "AM_View/sticker/AM_View_Sticker.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <utf8.h>
 
-#include "AM_View/Controls/wavetable/AM_WavetableFileRecord.h"
+#include "AM_View/wavetable/AM_WavetableFileRecord.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "AM_View/Controls/wires/AM_WireTexts.h"
+#include "AM_View/cables/AM_WireTexts.h"
 #include "AudioModulesFrame/base/KeyValueStringMap.h"
 
 // The patch cables' two texts come from presets and hosts. The bytes are read as the chain text and as

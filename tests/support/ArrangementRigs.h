@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/arrangement/AM_View_Grid.h"
-#include "AM_View/Controls/arrangement/AM_View_LayerSelector.h"
-#include "AM_View/Controls/rack/AM_View_Rack.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
+#include "AM_View/arrangement/AM_View_Grid.h"
+#include "AM_View/arrangement/AM_View_LayerSelector.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/rack/AM_View_Rack.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "support/ControlRig.h"

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/designer/AM_ViewGraphicControl.h"
-#include "AM_View/Controls/designer/AM_View_NodeView.h"
-#include "AM_View/Controls/designer/AM_View_TreeGraph.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/designer/AM_ViewGraphicControl.h"
+#include "AM_View/designer/AM_View_NodeView.h"
+#include "AM_View/designer/AM_View_TreeGraph.h"
 #include "AM_View/graphics/AM_View_StackGraphic.h"
 #include "support/StackRig.h"
 #include "support/ViewManRig.h"

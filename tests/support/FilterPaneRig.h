@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "support/ControlRig.h"
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "AM_View/Controls/range/AM_View_PaletteClient.h"
-#include "AM_View/Controls/range/AM_View_RangeSliderClient.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/range/AM_View_PaletteClient.h"
+#include "AM_View/range/AM_View_RangeSliderClient.h"
 
 // A control that is a client of range sliders and palettes: a fixed extent, the ranges it was told, the
 // palette items it offers and the selections it was asked for. Made in the editor's tree by `add`.

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/range/AM_View_Palette.h"
-#include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/range/AM_View_Palette.h"
+#include "AM_View/range/AM_View_RangeSlider.h"
 #include "AM_View/splines/AM_SplineWaveEditor.h"
 #include "AM_View/splines/AM_UnorderedSplineEditor.h"
 #include "support/ViewManRig.h"

@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "AM_View/Controls/wires/AM_View_WireIn.h"
-#include "AM_View/Controls/wires/AM_View_WireOut.h"
-#include "AM_View/Controls/wires/AM_WireState.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/cables/AM_View_WireIn.h"
+#include "AM_View/cables/AM_View_WireOut.h"
+#include "AM_View/cables/AM_WireState.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "support/ControlRig.h"
 #include "support/TempFolder.h"

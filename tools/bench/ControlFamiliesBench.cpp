@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "AM_View/Controls/buttons/AM_StateButton.h"
-#include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
-#include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
-#include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
-#include "AM_View/Controls/scale/AM_View_Scale4.h"
+#include "AM_View/Controls/values/buttons/AM_StateButton.h"
+#include "AM_View/Controls/values/buttons/AM_View_EncoderRGB.h"
+#include "AM_View/Controls/values/knobs/AM_View_MultiKnob.h"
+#include "AM_View/Controls/values/knobs/AM_View_Rec_Knob.h"
+#include "AM_View/Controls/values/scale/AM_View_Scale4.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"

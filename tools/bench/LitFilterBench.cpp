@@ -5,12 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AM_View/Controls/AM_ViewLight.h"
-#include "AM_View/Controls/AM_ViewPrimitive.h"
-#include "AM_View/Controls/AM_View_BumpFilter.h"
-#include "AM_View/Controls/AM_View_PNoise.h"
-#include "AM_View/Controls/AM_View_Shadow.h"
-#include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/lights/AM_ViewLight.h"
+#include "AM_View/Controls/lights/AM_ViewPrimitive.h"
+#include "AM_View/Controls/lights/AM_View_BumpFilter.h"
+#include "AM_View/Controls/lights/AM_View_PNoise.h"
+#include "AM_View/Controls/lights/AM_View_Shadow.h"
+#include "AM_View/Controls/lights/AM_View_StandardFilter.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "support/ControlRig.h"
 

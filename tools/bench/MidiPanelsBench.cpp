@@ -3,10 +3,10 @@
 #include <mutex>
 #include <string>
 
-#include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
-#include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/midi/AM_View_MidiLearnPane.h"
 #include "support/PreferencesRig.h"
 
 // The MIDI-assign table with the most assignments a map holds (1,023), scrolled by the wheel and by its

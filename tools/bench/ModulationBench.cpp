@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/modulation/AM_View_ModAssigner.h"
+#include "AM_View/Controls/values/AM_View_Knob.h"
+#include "AM_View/modulation/AM_View_ModAssigner.h"
 #include "support/MatrixEditor.h"
 
 // The modulation assigner's tick over the largest matrix a skin has: 16 matrix modules whose 32 slots all

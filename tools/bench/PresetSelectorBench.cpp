@@ -9,8 +9,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/browser/AM_View_PresetSaver.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Font.h"

@@ -2,10 +2,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AM_View/Controls/range/AM_View_Palette.h"
-#include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/range/AM_View_Palette.h"
+#include "AM_View/range/AM_View_RangeSlider.h"
 #include "AudioModulesFrame/base/KeyValueStringMap.h"
 #include "support/ControlRig.h"
 #include "support/RangeClients.h"

@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AM_View/Controls/browser/AM_View_PresetInspector.h"
-#include "AM_View/Controls/browser/AM_View_TagFilter.h"
+#include "AM_View/browser/AM_View_PresetInspector.h"
+#include "AM_View/browser/AM_View_TagFilter.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Font.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "AM_View/Controls/wavetable/AM_WaveTableTree.h"
+#include "AM_View/wavetable/AM_WaveTableTree.h"
 #include "support/TempFolder.h"
 
 namespace {

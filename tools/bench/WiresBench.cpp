@@ -10,10 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "AM_View/Controls/wires/AM_View_WireIn.h"
-#include "AM_View/Controls/wires/AM_WireCache.h"
-#include "AM_View/Controls/wires/AM_WireGeometry.h"
-#include "AM_View/Controls/wires/AM_WireState.h"
+#include "AM_View/cables/AM_View_WireIn.h"
+#include "AM_View/cables/AM_WireCache.h"
+#include "AM_View/cables/AM_WireGeometry.h"
+#include "AM_View/cables/AM_WireState.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
 #include "support/ControlRig.h"

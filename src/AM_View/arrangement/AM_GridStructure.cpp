@@ -1,4 +1,4 @@
-#include "AM_View/Controls/arrangement/AM_GridStructure.h"
+#include "AM_View/arrangement/AM_GridStructure.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/arrangement/AM_View_Grid.h"
+#include "AM_View/arrangement/AM_View_Grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/rack/AM_View_Rack.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/rack/AM_View_Rack.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/arrangement/AM_GridStructure.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/arrangement/AM_GridStructure.h"
 
 class AM_View_Rack;
 

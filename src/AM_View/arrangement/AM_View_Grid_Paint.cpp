@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "AM_View/Controls/arrangement/AM_View_Grid.h"
+#include "AM_View/arrangement/AM_View_Grid.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphics/AM_PlainPanel.h"

@@ -1,13 +1,13 @@
-#include "AM_View/Controls/arrangement/AM_View_LayerSelector.h"
+#include "AM_View/arrangement/AM_View_LayerSelector.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"

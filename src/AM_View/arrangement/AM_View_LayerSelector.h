@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_PaneSlots.h"
+#include "AM_View/Controls/panes/AM_View_PaneSlots.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 // The control of type "LayerSelector": a tab bar with one button per layer of the attached panes (up to

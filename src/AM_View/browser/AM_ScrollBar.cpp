@@ -1,4 +1,4 @@
-#include "AM_View/Controls/browser/AM_ScrollBar.h"
+#include "AM_View/browser/AM_ScrollBar.h"
 
 #include <algorithm>
 #include <cmath>

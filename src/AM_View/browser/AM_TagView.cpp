@@ -1,4 +1,4 @@
-#include "AM_View/Controls/browser/AM_TagView.h"
+#include "AM_View/browser/AM_TagView.h"
 
 #include <algorithm>
 #include <vector>

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "AM_View/Controls/AM_Layout.h"
-#include "AM_View/Controls/browser/AM_ScrollBar.h"
-#include "AM_View/Controls/text/AM_View_Header.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/browser/AM_ScrollBar.h"
+#include "AM_View/text/AM_View_Header.h"
 
 class AM_View_MenuDelegate;
 class ModulePresetList;

@@ -1,19 +1,19 @@
-#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/browser/AM_View_PresetBrowser.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "presets/db/AM_PresetDatabase.h"

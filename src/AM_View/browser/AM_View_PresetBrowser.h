@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_Layout.h"
-#include "AM_View/Controls/AM_View_MenuDelegate.h"
-#include "AM_View/Controls/browser/AM_View_TagFilter.h"
-#include "AM_View/Controls/buttons/AM_StateButton.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
+#include "AM_View/Controls/panes/AM_View_MenuDelegate.h"
+#include "AM_View/Controls/values/buttons/AM_StateButton.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/browser/AM_View_TagFilter.h"
 #include "presets/db/AM_SearchList.h"
 
 class AM_View_Button;

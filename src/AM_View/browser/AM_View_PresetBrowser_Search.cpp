@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_Text.h"
-#include "AM_View/Controls/AM_View_TextField.h"
-#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_TextField.h"
+#include "AM_View/browser/AM_View_PresetBrowser.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_SearchList.h"
 #include "presets/library/ModulePresetList.h"

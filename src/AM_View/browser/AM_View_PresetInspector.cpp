@@ -1,10 +1,10 @@
-#include "AM_View/Controls/browser/AM_View_PresetInspector.h"
+#include "AM_View/browser/AM_View_PresetInspector.h"
 
 #include <cmath>
 #include <cstring>
 #include <iterator>
 
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/AM_View_MenuDelegate.h"
-#include "AM_View/Controls/browser/AM_TagView.h"
-#include "AM_View/Controls/buttons/AM_StateButton.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
+#include "AM_View/Controls/panes/AM_View_MenuDelegate.h"
+#include "AM_View/Controls/values/buttons/AM_StateButton.h"
+#include "AM_View/browser/AM_TagView.h"
 
 namespace AM_Presets {
 struct PresetMeta;

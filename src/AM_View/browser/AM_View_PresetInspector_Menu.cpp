@@ -10,11 +10,11 @@
 
 #include <fmt/format.h>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/browser/AM_View_PresetInspector.h"
-#include "AM_View/Controls/browser/AM_View_TagFilter.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/browser/AM_View_PresetInspector.h"
+#include "AM_View/browser/AM_View_TagFilter.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_SearchList.h"
 #include "presets/library/ModulePresetList.h"

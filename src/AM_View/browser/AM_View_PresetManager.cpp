@@ -1,12 +1,12 @@
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <utility>
 
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "AM_Files/fs/AM_FilesystemSupport.h"
-#include "AM_View/Controls/AM_View_Text.h"
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/library/ModulePresetList.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"

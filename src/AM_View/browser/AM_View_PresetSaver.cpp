@@ -1,4 +1,4 @@
-#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
+#include "AM_View/browser/AM_View_PresetSaver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,16 +7,16 @@
 #include <system_error>
 
 #include "AM_Files/fs/AM_FilesystemSupport.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/AM_View_Text.h"
-#include "AM_View/Controls/AM_View_ValueTexts.h"
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
+#include "AM_View/Controls/values/AM_View_ValueTexts.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_OptionLists.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/AM_View_Text.h"
-#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_View_OptionLists.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/browser/AM_View_PresetSaver.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AudioModulesFrame/base/AM_DragDrop.h"
 

@@ -11,7 +11,7 @@
 
 #include "AM_Files/archive/AM_FileArchiveKinds.h"
 #include "AM_Files/fs/AM_PathUtils.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"

@@ -13,12 +13,12 @@
 #include <fmt/format.h>
 
 #include "AM_Files/fs/AM_FilesystemSupport.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_ValueTexts.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/values/AM_View_ValueTexts.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/browser/AM_View_PresetTagger.h"
+#include "AM_View/browser/AM_View_PresetTagger.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/browser/AM_View_TagFilter.h"
+#include "AM_View/browser/AM_View_TagFilter.h"
 
 #include <cmath>
 #include <cstdio>

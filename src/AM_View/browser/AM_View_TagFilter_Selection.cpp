@@ -2,8 +2,8 @@
 // the two optional rows of the Categories section that follow the chosen category.
 #include <algorithm>
 
-#include "AM_View/Controls/browser/AM_View_TagFilter.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/browser/AM_View_TagFilter.h"
 #include "presets/db/AM_TagCatalogue.h"
 
 namespace {

@@ -1,16 +1,16 @@
-#include "AM_View/Controls/wires/AM_View_WireIn.h"
+#include "AM_View/cables/AM_View_WireIn.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AM_View/Controls/wires/AM_View_WireOut.h"
-#include "AM_View/Controls/wires/AM_WireGeometry.h"
-#include "AM_View/Controls/wires/AM_WirePainter.h"
-#include "AM_View/Controls/wires/AM_WireState.h"
-#include "AM_View/Controls/wires/AM_WireTexts.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/cables/AM_View_WireOut.h"
+#include "AM_View/cables/AM_WireGeometry.h"
+#include "AM_View/cables/AM_WirePainter.h"
+#include "AM_View/cables/AM_WireState.h"
+#include "AM_View/cables/AM_WireTexts.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/wires/AM_WireCache.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/cables/AM_WireCache.h"
 #include "AM_View/draw/AM_CurveGeometry.h"
 #include "AudioModulesFrame/base/KeyValueStringMap.h"
 

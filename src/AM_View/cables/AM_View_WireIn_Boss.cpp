@@ -2,11 +2,11 @@
 // colours, chains, orphans, and the references dropped when a control goes.
 #include <cstring>
 
-#include "AM_View/Controls/wires/AM_View_WireIn.h"
-#include "AM_View/Controls/wires/AM_View_WireOut.h"
-#include "AM_View/Controls/wires/AM_WireState.h"
-#include "AM_View/Controls/wires/AM_WireTexts.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/cables/AM_View_WireIn.h"
+#include "AM_View/cables/AM_View_WireOut.h"
+#include "AM_View/cables/AM_WireState.h"
+#include "AM_View/cables/AM_WireTexts.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"

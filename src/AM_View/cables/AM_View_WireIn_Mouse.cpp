@@ -2,14 +2,14 @@
 // context menu of sources, weights and transparencies, and the edit menu's source clones.
 #include <cstring>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/wires/AM_View_WireIn.h"
-#include "AM_View/Controls/wires/AM_View_WireOut.h"
-#include "AM_View/Controls/wires/AM_WireState.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/cables/AM_View_WireIn.h"
+#include "AM_View/cables/AM_View_WireOut.h"
+#include "AM_View/cables/AM_WireState.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_NamedValueList.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"

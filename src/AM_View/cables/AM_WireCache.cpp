@@ -1,4 +1,4 @@
-#include "AM_View/Controls/wires/AM_WireCache.h"
+#include "AM_View/cables/AM_WireCache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "AM_View/Controls/wires/AM_WirePainter.h"
+#include "AM_View/cables/AM_WirePainter.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/ThreadName.h"

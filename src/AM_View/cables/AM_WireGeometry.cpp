@@ -1,4 +1,4 @@
-#include "AM_View/Controls/wires/AM_WireGeometry.h"
+#include "AM_View/cables/AM_WireGeometry.h"
 
 #include <algorithm>
 #include <cmath>

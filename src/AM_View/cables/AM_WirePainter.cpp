@@ -1,4 +1,4 @@
-#include "AM_View/Controls/wires/AM_WirePainter.h"
+#include "AM_View/cables/AM_WirePainter.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <numbers>
 #include <vector>
 
-#include "AM_View/Controls/wires/AM_WireGeometry.h"
-#include "AM_View/Controls/wires/AM_WireState.h"
+#include "AM_View/cables/AM_WireGeometry.h"
+#include "AM_View/cables/AM_WireState.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/wires/AM_WireState.h"
+#include "AM_View/cables/AM_WireState.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/wires/AM_WireTexts.h"
+#include "AM_View/cables/AM_WireTexts.h"
 
 #include <limits>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
 #include "AM_View/curves/AM_EQCurve.h"
 #include "AM_View/curves/AM_EQModes.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
 #include "AM_View/curves/AM_SplineEQ.h"
 
 // The control of type "SplineEQ_View": a four-band equaliser (a low shelf at 100 Hz, bells at 500 Hz and

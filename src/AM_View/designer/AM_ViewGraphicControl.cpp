@@ -1,12 +1,12 @@
-#include "AM_View/Controls/designer/AM_ViewGraphicControl.h"
+#include "AM_View/designer/AM_ViewGraphicControl.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/designer/AM_View_NodeView.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/designer/AM_View_NodeView.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/draw/AM_Font.h"

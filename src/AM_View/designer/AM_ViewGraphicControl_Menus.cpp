@@ -3,12 +3,12 @@
 #include <cstring>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/designer/AM_ViewGraphicControl.h"
-#include "AM_View/Controls/designer/AM_View_NodeView.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/designer/AM_ViewGraphicControl.h"
+#include "AM_View/designer/AM_View_NodeView.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphics/AM_GraphicTables.h"
 #include "AM_View/graphics/AM_View_StackGraphic.h"

@@ -1,10 +1,10 @@
-#include "AM_View/Controls/designer/AM_View_NodeView.h"
+#include "AM_View/designer/AM_View_NodeView.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/draw/AM_Font.h"
 #include "AM_View/graphics/AM_Graphic.h"

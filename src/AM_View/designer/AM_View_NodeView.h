@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "AM_View/Controls/designer/AM_View_TreeRows.h"
+#include "AM_View/designer/AM_View_TreeRows.h"
 #include "AM_View/graphics/AM_ViewNode.h"
 
 // The control of type "NodeView": a tree of view nodes (the layers of a graphic stack) as rows, folders

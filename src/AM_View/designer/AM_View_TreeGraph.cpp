@@ -1,9 +1,9 @@
-#include "AM_View/Controls/designer/AM_View_TreeGraph.h"
+#include "AM_View/designer/AM_View_TreeGraph.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/draw/AM_Font.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "AM_View/Controls/designer/AM_View_TreeRows.h"
+#include "AM_View/designer/AM_View_TreeRows.h"
 
 // The control of type "TreeGraph": one level of the editor's control tree as rows, each visible child of
 // the control shown (at first the editor's main pane) with a miniature of its place in its parent. A row

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/designer/AM_View_TreeRows.h"
+#include "AM_View/designer/AM_View_TreeRows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
-#include "AM_View/Controls/display/AM_View_Display.h"
+#include "AM_View/display/AM_View_Display.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_View_OptionLists.h"
-#include "AM_View/Controls/AM_View_PaneSlots.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/AM_View_ValueTexts.h"
-#include "AM_View/Controls/display/AM_View_DisplayValues.h"
+#include "AM_View/Controls/panes/AM_View_OptionLists.h"
+#include "AM_View/Controls/panes/AM_View_PaneSlots.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
+#include "AM_View/Controls/values/AM_View_ValueTexts.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/display/AM_View_DisplayValues.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/graphics/AM_PlainPanel.h"

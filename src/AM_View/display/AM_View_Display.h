@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 
 struct AM_NamedValueList;

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/display/AM_View_DisplayValues.h"
+#include "AM_View/display/AM_View_DisplayValues.h"
 
 #include <algorithm>
 #include <cmath>

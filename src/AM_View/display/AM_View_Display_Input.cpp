@@ -4,13 +4,13 @@
 #include <cstring>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/display/AM_View_Display.h"
-#include "AM_View/Controls/display/AM_View_DisplayValues.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/display/AM_View_Display.h"
+#include "AM_View/display/AM_View_DisplayValues.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_NamedValueList.h"
 

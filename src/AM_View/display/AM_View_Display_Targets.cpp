@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_ValueTexts.h"
-#include "AM_View/Controls/display/AM_View_Display.h"
-#include "AM_View/Controls/display/AM_View_DisplayValues.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/values/AM_View_ValueTexts.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/display/AM_View_Display.h"
+#include "AM_View/display/AM_View_DisplayValues.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"

@@ -1,7 +1,7 @@
 // The multi-stage editor's two popup menus (on a point, elsewhere) and their commands, each an undo step.
 #include <cstdint>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/envelopes/AM_View_MultiStage.h"
 

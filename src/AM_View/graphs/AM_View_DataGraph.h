@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
 #include "AM_View/graphs/AM_GraphRecords.h"
 
 class AM_AGG_Context;

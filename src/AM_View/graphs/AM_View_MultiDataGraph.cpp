@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_View_Interface.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <utility>
 
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewInput.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/labels/AM_View_TextField.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 
 class AM_ViewControl;

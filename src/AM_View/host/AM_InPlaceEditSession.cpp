@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/man/AM_ViewMan.h"

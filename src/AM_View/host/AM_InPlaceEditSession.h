@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/labels/AM_View_TextField.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 
 class AM_ViewControl;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/labels/AM_View_TextField.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/host/AM_ArchiveReceiver.h"
 #include "AM_View/host/AM_EditorInput.h"

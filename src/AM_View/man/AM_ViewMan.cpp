@@ -4,7 +4,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"

@@ -13,10 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_PaneServices.h"
-#include "AM_View/Controls/midi/AM_View_MidiServices.h"
-#include "AM_View/Controls/tables/AM_View_TableServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_PaneServices.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -31,6 +29,8 @@
 #include "AM_View/man/AM_ViewMidiLearn.h"
 #include "AM_View/man/AM_ViewPreferenceStore.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
+#include "AM_View/midi/AM_View_MidiServices.h"
+#include "AM_View/tables/AM_View_TableServices.h"
 #include "AudioModulesFrame/core/AM_Object.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "AudioModulesFrame/prefs/AM_View_IPreferenceListener.h"

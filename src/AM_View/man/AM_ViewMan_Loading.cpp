@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "AM_Files/folders/AM_DataFolder.h"
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"

@@ -1,5 +1,5 @@
 // The root view: the control that holds the loaded skin, made anew for every skin.
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/man/AM_ViewMan.h"
 
 AM_RootView* AM_ViewMan::createRootView() {

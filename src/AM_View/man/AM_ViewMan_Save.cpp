@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/man/AM_ViewMan.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_Colour.h"

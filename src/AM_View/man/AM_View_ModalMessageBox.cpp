@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"

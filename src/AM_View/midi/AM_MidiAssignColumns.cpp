@@ -1,13 +1,13 @@
-#include "AM_View/Controls/midi/AM_MidiAssignColumns.h"
+#include "AM_View/midi/AM_MidiAssignColumns.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 
-#include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
-#include "AM_View/Controls/tables/AM_TableColumns.h"
 #include "AM_View/draw/AM_Context.h"
+#include "AM_View/midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/tables/AM_TableColumns.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 
 namespace {

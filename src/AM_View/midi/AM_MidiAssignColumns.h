@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "AM_View/Controls/tables/AM_TableElements.h"
+#include "AM_View/tables/AM_TableElements.h"
 
 struct AM_MidiAssign;
 

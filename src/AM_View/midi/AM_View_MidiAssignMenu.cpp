@@ -1,14 +1,14 @@
-#include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/midi/AM_View_MidiAssignMenu.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "AM_View/Controls/midi/AM_MidiAssignColumns.h"
-#include "AM_View/Controls/midi/AM_View_MidiServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/midi/AM_MidiAssignColumns.h"
+#include "AM_View/midi/AM_View_MidiServices.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 

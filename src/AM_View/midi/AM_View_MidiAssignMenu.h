@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/midi/AM_OverlayHideState.h"
-#include "AM_View/Controls/tables/AM_View_AbstractTableControl.h"
+#include "AM_View/midi/AM_OverlayHideState.h"
+#include "AM_View/tables/AM_View_AbstractTableControl.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 
 // The editor's table of MIDI controller assignments (type "MidiAssignMenu"): one row per entry of the

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
+#include "AM_View/midi/AM_View_MidiLearnPane.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <cstring>
 #include <random>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/midi/AM_View_MidiServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/midi/AM_View_MidiServices.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/engine/AM_MidiLearnTargets.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"

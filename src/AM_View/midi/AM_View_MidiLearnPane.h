@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/midi/AM_OverlayHideState.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
+#include "AM_View/midi/AM_OverlayHideState.h"
 
 class AM_AGG_Context;
 

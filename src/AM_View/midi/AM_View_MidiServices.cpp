@@ -1,4 +1,4 @@
-#include "AM_View/Controls/midi/AM_View_MidiServices.h"
+#include "AM_View/midi/AM_View_MidiServices.h"
 
 #include "AM_View/base/AM_ViewControlHost.h"
 

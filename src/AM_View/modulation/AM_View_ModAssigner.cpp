@@ -1,14 +1,14 @@
-#include "AM_View/Controls/modulation/AM_View_ModAssigner.h"
+#include "AM_View/modulation/AM_View_ModAssigner.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"

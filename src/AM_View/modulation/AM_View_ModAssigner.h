@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/AM_View_ModClient.h"
-#include "AM_View/Controls/midi/AM_OverlayHideState.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/Controls/values/AM_View_ModClient.h"
+#include "AM_View/midi/AM_OverlayHideState.h"
 
 class AM_Colour;
 class AM_View_Interface;

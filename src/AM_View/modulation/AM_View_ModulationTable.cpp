@@ -1,15 +1,15 @@
-#include "AM_View/Controls/modulation/AM_View_ModulationTable.h"
+#include "AM_View/modulation/AM_View_ModulationTable.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_Text.h"
-#include "AM_View/Controls/tables/AM_TableColumns.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/tables/AM_TableColumns.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/tables/AM_View_AbstractTableControl.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
+#include "AM_View/tables/AM_View_AbstractTableControl.h"
 
 struct ModuleInfo;
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/View_AbstractButtonActionProvider.h"
-#include "AM_View/Controls/View_ButtonAction.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/Controls/values/View_AbstractButtonActionProvider.h"
+#include "AM_View/Controls/values/View_ButtonAction.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AudioModulesFrame/base/AM_DragDrop.h"
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "AM_View/AM_GuiObject.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_ViewInput.h"

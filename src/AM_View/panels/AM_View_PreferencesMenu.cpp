@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "AM_View/AM_GuiObject.h"
-#include "AM_View/Controls/AM_View_PaneServices.h"
+#include "AM_View/Controls/panes/AM_View_PaneServices.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "AM_View/Controls/AM_View_LayerEditMenu.h"
+#include "AM_View/Controls/panes/AM_View_LayerEditMenu.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 // The control of type "Rack": a container that stacks its children one under the other and scrolls them.

@@ -1,10 +1,10 @@
-#include "AM_View/Controls/range/AM_View_Palette.h"
+#include "AM_View/range/AM_View_Palette.h"
 
 #include <cstring>
 #include <iterator>
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 

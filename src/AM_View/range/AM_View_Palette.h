@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "AM_View/Controls/range/AM_View_ClientSlots.h"
-#include "AM_View/Controls/range/AM_View_PaletteClient.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/range/AM_View_ClientSlots.h"
+#include "AM_View/range/AM_View_PaletteClient.h"
 
 // The control of type "Palette": a column (or, not "Vertical", a row) of up to 16 square labelled cells
 // that the client in its first slot offers (iPaletteClient), highlighted where the item is on. A click on

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/range/AM_View_RangeSlider.h"
+#include "AM_View/range/AM_View_RangeSlider.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <iterator>
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "AM_View/Controls/range/AM_View_ClientSlots.h"
-#include "AM_View/Controls/range/AM_View_RangeSliderClient.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/range/AM_View_ClientSlots.h"
+#include "AM_View/range/AM_View_RangeSliderClient.h"
 
 // The control of type "RangeSlider": two handles select [low, high] within [0, highestHigh], for example
 // the visible stretch of a long curve. It drives up to eight clients (iRangeSliderClient), whose extent

@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/range/AM_View_RangeSlider.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/range/AM_View_RangeSlider.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <span>
 
-#include "AM_View/Controls/range/AM_View_PaletteClient.h"
-#include "AM_View/Controls/range/AM_View_RangeSliderClient.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AM_View/draw/AM_CurveGeometry.h"
+#include "AM_View/range/AM_View_PaletteClient.h"
+#include "AM_View/range/AM_View_RangeSliderClient.h"
 #include "AM_View/splines/AM_SplinePointList.h"
 
 // The control of type "UnoSplineWave": a curve given as a free list of points (SplinePointList), joined in

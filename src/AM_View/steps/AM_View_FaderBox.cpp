@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"

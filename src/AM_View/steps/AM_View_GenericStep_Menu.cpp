@@ -2,7 +2,7 @@
 // quantising and the step counts; every command that changes the steps is one undo step.
 #include <string>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/steps/AM_StepTransforms.h"

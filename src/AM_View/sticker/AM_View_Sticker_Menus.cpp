@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <string>
 
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_Text.h"
-#include "AM_View/Controls/sticker/AM_View_Sticker.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/graphics/AM_AGG_Graphic.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/sticker/AM_View_Sticker.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/ShellOpen.h"
 

@@ -1,13 +1,13 @@
-#include "AM_View/Controls/tables/AM_TableColumns.h"
+#include "AM_View/tables/AM_TableColumns.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "AM_View/Controls/tables/AM_View_AbstractTableControl.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/tables/AM_View_AbstractTableControl.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {

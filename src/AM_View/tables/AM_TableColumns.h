@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "AM_View/Controls/tables/AM_TableElements.h"
+#include "AM_View/tables/AM_TableElements.h"
 
 // The ready-made cell interactions and column kinds the concrete tables are assembled from. [GUI thread]
 

@@ -1,6 +1,6 @@
-#include "AM_View/Controls/tables/AM_TableElements.h"
+#include "AM_View/tables/AM_TableElements.h"
 
-#include "AM_View/Controls/tables/AM_View_AbstractTableControl.h"
+#include "AM_View/tables/AM_View_AbstractTableControl.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 AbstractTableColumn::AbstractTableColumn(const char* columnName, int32_t columnId, int32_t textAlignment,

@@ -1,16 +1,16 @@
-#include "AM_View/Controls/tables/AM_View_AbstractTableControl.h"
+#include "AM_View/tables/AM_View_AbstractTableControl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 
-#include "AM_View/Controls/View_ButtonAction.h"
-#include "AM_View/Controls/tables/AM_View_TableServices.h"
+#include "AM_View/Controls/values/View_ButtonAction.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/tables/AM_View_TableServices.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/View_AbstractButtonActionProvider.h"
-#include "AM_View/Controls/tables/AM_TableElements.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/Controls/values/View_AbstractButtonActionProvider.h"
+#include "AM_View/tables/AM_TableElements.h"
 
 class View_ButtonAction;
 

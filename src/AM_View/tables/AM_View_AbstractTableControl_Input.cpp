@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "AM_View/Controls/tables/AM_View_AbstractTableControl.h"
-#include "AM_View/Controls/tables/AM_View_TableServices.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/tables/AM_View_AbstractTableControl.h"
+#include "AM_View/tables/AM_View_TableServices.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace {

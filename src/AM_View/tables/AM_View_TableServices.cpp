@@ -1,4 +1,4 @@
-#include "AM_View/Controls/tables/AM_View_TableServices.h"
+#include "AM_View/tables/AM_View_TableServices.h"
 
 #include "AM_View/base/AM_ViewControlHost.h"
 

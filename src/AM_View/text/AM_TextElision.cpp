@@ -1,4 +1,4 @@
-#include "AM_View/Controls/text/AM_TextElision.h"
+#include "AM_View/text/AM_TextElision.h"
 
 #include "AM_View/draw/AM_Context.h"
 

@@ -1,8 +1,8 @@
-#include "AM_View/Controls/text/AM_View_Header.h"
+#include "AM_View/text/AM_View_Header.h"
 
-#include "AM_View/Controls/AM_View_MenuDelegate.h"
-#include "AM_View/Controls/AM_View_OptionLists.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
+#include "AM_View/Controls/panes/AM_View_MenuDelegate.h"
+#include "AM_View/Controls/panes/AM_View_OptionLists.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_Context.h"

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/AM_Layout.h"
-#include "AM_View/Controls/text/AM_TextElision.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
+#include "AM_View/text/AM_TextElision.h"
 #include "AudioModulesFrame/base/AM_UserDataMixIn.h"
 
 class AM_View_Header;

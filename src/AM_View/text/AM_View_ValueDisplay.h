@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
 
 // The control of type "ValueDisplay": a read-only readout of a parameter or a meter on its port 0. It shows
 // the value with a fixed number of decimals ("Decimal Places"), as a time ("Text Format" "Seconds": "2s",

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_Colour.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/waves/AM_View_MultiOrder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/waves/AM_View_Multipoint.h"
 

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/wavetable/AM_View_WavetableSelector.h"
+#include "AM_View/wavetable/AM_View_WavetableSelector.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "AM_View/Controls/AM_View_Text.h"
-#include "AM_View/Controls/wavetable/AM_WaveTableTree.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/base/AM_ViewControlHost.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_PlainPanel.h"
+#include "AM_View/wavetable/AM_WaveTableTree.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/wavetable/AM_WavetableFileRecord.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/wavetable/AM_WavetableFileRecord.h"
 
 class WaveTableTree;
 

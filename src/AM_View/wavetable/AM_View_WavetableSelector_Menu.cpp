@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <system_error>
 
-#include "AM_View/Controls/AM_View_Text.h"
-#include "AM_View/Controls/wavetable/AM_View_WavetableSelector.h"
-#include "AM_View/Controls/wavetable/AM_WaveTableTree.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControlHost.h"
+#include "AM_View/wavetable/AM_View_WavetableSelector.h"
+#include "AM_View/wavetable/AM_WaveTableTree.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/ShellOpen.h"
 

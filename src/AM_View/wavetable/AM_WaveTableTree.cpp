@@ -1,4 +1,4 @@
-#include "AM_View/Controls/wavetable/AM_WaveTableTree.h"
+#include "AM_View/wavetable/AM_WaveTableTree.h"
 
 #include <algorithm>
 #include <cstdlib>

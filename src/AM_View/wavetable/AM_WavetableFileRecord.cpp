@@ -1,4 +1,4 @@
-#include "AM_View/Controls/wavetable/AM_WavetableFileRecord.h"
+#include "AM_View/wavetable/AM_WavetableFileRecord.h"
 
 #include <cstring>
 #include <filesystem>

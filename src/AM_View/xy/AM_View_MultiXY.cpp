@@ -7,7 +7,7 @@
 #include <string>
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"

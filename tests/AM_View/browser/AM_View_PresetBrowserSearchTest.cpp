@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_TextField.h"
-#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
-#include "AM_View/Controls/browser/PresetViewsEditor.h"
+#include "AM_View/Controls/labels/AM_View_TextField.h"
+#include "AM_View/browser/AM_View_PresetBrowser.h"
+#include "AM_View/browser/PresetViewsEditor.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"

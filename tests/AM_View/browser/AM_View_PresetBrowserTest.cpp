@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_Layout.h"
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
-#include "AM_View/Controls/buttons/AM_StateButton.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
+#include "AM_View/Controls/values/buttons/AM_StateButton.h"
+#include "AM_View/browser/AM_View_PresetBrowser.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/ViewManRig.h"
 

@@ -16,12 +16,12 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/browser/AM_View_PresetInspector.h"
-#include "AM_View/Controls/browser/AM_View_TagFilter.h"
-#include "AM_View/Controls/browser/PresetViewsEditor.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/browser/AM_View_PresetInspector.h"
+#include "AM_View/browser/AM_View_TagFilter.h"
+#include "AM_View/browser/PresetViewsEditor.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"

@@ -15,10 +15,10 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include "AM_View/Controls/AM_View_TextField.h"
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
-#include "AM_View/Controls/browser/PresetViewsEditor.h"
+#include "AM_View/Controls/labels/AM_View_TextField.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
+#include "AM_View/browser/PresetViewsEditor.h"
 #include "AM_View/host/AM_FormSession.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/db/AM_PresetDatabase.h"

@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
-#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
+#include "AM_View/browser/AM_View_PresetSaver.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 #include "presets/library/AM_PresetManager.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/InfoEditorRig.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/browser/AM_View_PresetSaver.h"
-#include "AM_View/Controls/browser/PresetViewsEditor.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/browser/AM_View_PresetSaver.h"
+#include "AM_View/browser/PresetViewsEditor.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/host/AM_FormSession.h"
 #include "AudioModulesFrame/base/AM_DragDrop.h"

@@ -12,10 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "AM_Files/archive/AM_FileArchiveKinds.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
-#include "AM_View/Controls/browser/PresetViewsEditor.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
+#include "AM_View/browser/PresetViewsEditor.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
-#include "AM_View/Controls/browser/PresetViewsEditor.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
+#include "AM_View/browser/PresetViewsEditor.h"
 #include "AM_View/host/AM_FormSession.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/prefs/AM_Preferences.h"

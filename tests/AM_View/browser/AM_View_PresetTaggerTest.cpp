@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/browser/AM_View_PresetTagger.h"
-#include "AM_View/Controls/browser/PresetViewsEditor.h"
+#include "AM_View/browser/AM_View_PresetTagger.h"
+#include "AM_View/browser/PresetViewsEditor.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"

@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
-#include "AM_View/Controls/browser/AM_View_TagFilter.h"
-#include "AM_View/Controls/browser/PresetViewsEditor.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/browser/AM_View_PresetBrowser.h"
+#include "AM_View/browser/AM_View_TagFilter.h"
+#include "AM_View/browser/PresetViewsEditor.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"

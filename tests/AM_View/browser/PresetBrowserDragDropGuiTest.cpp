@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
 #include "AM_View/host/AM_LinuxDragDrop.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_PopupMenu.h"

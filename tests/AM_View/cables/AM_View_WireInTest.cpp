@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "AM_View/Controls/wires/AM_WireTexts.h"
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/cables/AM_WireTexts.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/Pixel32.h"

@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "AM_View/Controls/wires/AM_WireCache.h"
+#include "AM_View/cables/AM_WireCache.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "support/WireRig.h"
 

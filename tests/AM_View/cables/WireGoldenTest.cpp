@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/wires/AM_WireGeometry.h"
-#include "AM_View/Controls/wires/AM_WirePainter.h"
-#include "AM_View/Controls/wires/AM_WireState.h"
+#include "AM_View/cables/AM_WireGeometry.h"
+#include "AM_View/cables/AM_WirePainter.h"
+#include "AM_View/cables/AM_WireState.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "support/GoldenFile.h"

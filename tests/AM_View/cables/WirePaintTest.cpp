@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "AM_View/Controls/wires/AM_WirePainter.h"
-#include "AM_View/Controls/wires/AM_WireState.h"
+#include "AM_View/cables/AM_WirePainter.h"
+#include "AM_View/cables/AM_WireState.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 

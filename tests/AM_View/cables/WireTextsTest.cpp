@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/wires/AM_WireGeometry.h"
-#include "AM_View/Controls/wires/AM_WireTexts.h"
+#include "AM_View/cables/AM_WireGeometry.h"
+#include "AM_View/cables/AM_WireTexts.h"
 #include "AudioModulesFrame/base/KeyValueStringMap.h"
 
 namespace {

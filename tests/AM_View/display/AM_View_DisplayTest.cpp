@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/display/AM_View_DisplayValues.h"
 #include "AM_View/base/AM_ViewInput.h"
+#include "AM_View/display/AM_View_DisplayValues.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/man/AM_UndoHistory.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "AM_View/Controls/display/AM_View_Display.h"
+#include "AM_View/display/AM_View_Display.h"
 #include "support/InfoEditorRig.h"
 
 // A real engine with three modules and a view manager over 1200 x 600 holding displays and a knob:

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_AGG_Context.h"

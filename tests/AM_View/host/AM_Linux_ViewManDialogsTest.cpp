@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/text/AM_View_TextInput.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/host/AM_FormSession.h"
 #include "AM_View/host/AM_InPlaceEditSession.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
+#include "AM_View/text/AM_View_TextInput.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/DialogEditor.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/host/AM_Linux_ViewMan.h"
 #include "AM_View/host/AM_PopupMenu.h"

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/sticker/AM_View_Sticker.h"
-#include "AM_View/Controls/text/AM_View_ValueDisplay.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
+#include "AM_View/Controls/values/AM_View_Knob.h"
 #include "AM_View/man/AM_AGG_ViewMan.h"
+#include "AM_View/sticker/AM_View_Sticker.h"
+#include "AM_View/text/AM_View_ValueDisplay.h"
 #include "platform/posix/TimerService.h"
 #include "support/ControlRig.h"
 #include "support/PngFile.h"

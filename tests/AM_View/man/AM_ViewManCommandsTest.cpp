@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"

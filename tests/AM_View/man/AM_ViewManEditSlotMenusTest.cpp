@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/rack/AM_View_Rack.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/rack/AM_View_Rack.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/values/AM_View_Knob.h"
 #include "support/ViewManRig.h"
 
 namespace {

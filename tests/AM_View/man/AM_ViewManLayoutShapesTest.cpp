@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
 #include "AM_View/graphics/AM_RoundRect.h"
 #include "AM_View/graphics/AM_Shape.h"
 #include "support/ViewManRig.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_Button.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "support/LogCapture.h"

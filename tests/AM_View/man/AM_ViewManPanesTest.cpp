@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Surface.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_Surface.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"

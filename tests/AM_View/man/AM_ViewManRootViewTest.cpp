@@ -2,7 +2,7 @@
 // name "root", and the grid snap the view manager forwards to it.
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "support/ViewManRig.h"
 
 TEST(ViewManRootView, ASkinIsReadIntoTheRootViewAndANewRootViewThrowsItAway) {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"

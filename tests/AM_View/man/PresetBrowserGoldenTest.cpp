@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
-#include "AM_View/Controls/browser/AM_View_PresetManager.h"
-#include "AM_View/Controls/browser/AM_View_PresetSelector.h"
-#include "AM_View/Controls/browser/AM_View_PresetTagger.h"
+#include "AM_View/browser/AM_View_PresetBrowser.h"
+#include "AM_View/browser/AM_View_PresetManager.h"
+#include "AM_View/browser/AM_View_PresetSelector.h"
+#include "AM_View/browser/AM_View_PresetTagger.h"
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolder.h"
 #include "support/BrowserEditor.h"

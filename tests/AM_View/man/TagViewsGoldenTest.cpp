@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/browser/AM_View_PresetBrowser.h"
-#include "AM_View/Controls/browser/AM_View_PresetInspector.h"
-#include "AM_View/Controls/browser/AM_View_TagFilter.h"
+#include "AM_View/browser/AM_View_PresetBrowser.h"
+#include "AM_View/browser/AM_View_PresetInspector.h"
+#include "AM_View/browser/AM_View_TagFilter.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/PresetBrowserPreferences.h"

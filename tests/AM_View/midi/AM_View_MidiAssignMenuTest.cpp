@@ -2,7 +2,7 @@
 // MIDI-assign file on disk: the names its cells show (14-bit pairs, values an old file may hold), channel
 // drags and the one change message of a release, the pending row's parameter, the offered modes, deleting
 // rows (the right entry goes at once, the file and a second editor follow) and the module order.
-#include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/midi/AM_View_MidiAssignMenu.h"
 
 #include <algorithm>
 #include <fstream>

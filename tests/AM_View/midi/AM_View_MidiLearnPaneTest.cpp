@@ -3,7 +3,7 @@
 // cancel learning, a multi-XY pad offers each of its points' parameters, a double click unlearns, marked
 // layer selectors take the press, the tint's holes follow clickThroughAlpha, the layers are rebuilt only
 // when needed and the overlay panes come back as they were.
-#include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
+#include "AM_View/midi/AM_View_MidiLearnPane.h"
 
 #include <algorithm>
 #include <memory>

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
-#include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/Pixel32.h"
+#include "AM_View/midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/midi/AM_View_MidiLearnPane.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"
 #include "support/PreferencesRig.h"

@@ -1,15 +1,15 @@
 // The modulation assigner over an engine with a modulation matrix: beams dropped on knobs set up slots as
 // one undo step, announced slots attach to their controls' spots and let go before their records go, the
 // tick follows the matrix, the remove menu frees a slot, and the spot's wheel, reset and hit test.
-#include "AM_View/Controls/modulation/AM_View_ModAssigner.h"
+#include "AM_View/modulation/AM_View_ModAssigner.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/values/AM_View_Knob.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_UndoObject.h"
 #include "AM_View/base/AM_ViewInput.h"

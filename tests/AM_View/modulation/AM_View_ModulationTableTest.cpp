@@ -1,7 +1,7 @@
 // The modulation table over an engine with slot selectors in several modules: the rows of the watched
 // source follow the selectors, the pending row's menu offers the grouped modules' free slots, deletes
 // page back, and the depth columns drag along their axes as one undo step per press.
-#include "AM_View/Controls/modulation/AM_View_ModulationTable.h"
+#include "AM_View/modulation/AM_View_ModulationTable.h"
 
 #include <string>
 #include <vector>

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_Slider.h"
-#include "AM_View/Controls/modulation/AM_View_ModAssigner.h"
+#include "AM_View/Controls/values/AM_View_Knob.h"
+#include "AM_View/Controls/values/AM_View_Slider.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/Pixel32.h"
+#include "AM_View/modulation/AM_View_ModAssigner.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"
 #include "support/MatrixEditor.h"

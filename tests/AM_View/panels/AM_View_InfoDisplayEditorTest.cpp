@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/View_ButtonAction.h"
+#include "AM_View/Controls/values/View_ButtonAction.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/man/AM_View_InitStateMessageBox.h"

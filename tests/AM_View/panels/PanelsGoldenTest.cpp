@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "AM_Files/archive/AM_FileArchiveProgress.h"
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"

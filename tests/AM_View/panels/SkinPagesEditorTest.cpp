@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/midi/AM_View_MidiAssignMenu.h"
-#include "AM_View/Controls/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/base/AM_PreferencesView.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/Pixel32.h"
+#include "AM_View/midi/AM_View_MidiAssignMenu.h"
+#include "AM_View/midi/AM_View_MidiLearnPane.h"
 #include "AM_View/panels/AM_View_PreferencesMenu.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "platform/posix/TimerService.h"

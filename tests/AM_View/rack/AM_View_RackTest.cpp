@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/rack/AM_View_Rack.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
+#include "AM_View/rack/AM_View_Rack.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"
 

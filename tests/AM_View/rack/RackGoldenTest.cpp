@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/rack/AM_View_Rack.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/rack/AM_View_Rack.h"
 #include "support/ControlRig.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"

@@ -1,7 +1,7 @@
 // The palette over a test client: cells from the first slot's items only (16 at most, no gap for
 // invisible ones, no reading past the client's span, texts cut within their 64 bytes), clicks by item
 // kind, either side destroyed, and the client lines.
-#include "AM_View/Controls/range/AM_View_Palette.h"
+#include "AM_View/range/AM_View_Palette.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 // distance, ties, fine mode) in both orientations, the wheel, zoom and scroll, the parameters of ports 0
 // and 1, the full-range toggle, the animated slide, client slots and reports, either side destroyed, an
 // axis too short for values, and the clients menu and setup lines.
-#include "AM_View/Controls/range/AM_View_RangeSlider.h"
+#include "AM_View/range/AM_View_RangeSlider.h"
 
 #include <algorithm>
 #include <cmath>

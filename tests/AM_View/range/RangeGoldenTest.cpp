@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/range/AM_View_Palette.h"
-#include "AM_View/Controls/range/AM_View_RangeSlider.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/range/AM_View_Palette.h"
+#include "AM_View/range/AM_View_RangeSlider.h"
 #include "support/ControlFamiliesRig.h"
 #include "support/GoldenFile.h"
 #include "support/GoldenImage.h"

@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/sticker/AM_View_Sticker.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_AGG_Graphic.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/sticker/AM_View_Sticker.h"
 #include "support/BoxTextContext.h"
 #include "support/ControlFamiliesRig.h"
 #include "support/GoldenImage.h"

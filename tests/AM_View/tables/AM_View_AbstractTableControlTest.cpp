@@ -2,7 +2,7 @@
 // as an integer, a float bar column and a trigger column, read from setup scripts and pressed with the
 // view manager's pointer entry points: scrolling, selection, hit tests below the rows, the header, pages
 // of chained tables, chain loops, the property list's limit, the button actions and the column kinds.
-#include "AM_View/Controls/tables/AM_View_AbstractTableControl.h"
+#include "AM_View/tables/AM_View_AbstractTableControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,10 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/View_ButtonAction.h"
-#include "AM_View/Controls/tables/AM_TableColumns.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
+#include "AM_View/Controls/values/View_ButtonAction.h"
 #include "AM_View/draw/AM_AGG_Context.h"
+#include "AM_View/tables/AM_TableColumns.h"
 #include "support/LogCapture.h"
 #include "support/ViewManRig.h"
 

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/text/AM_View_Header.h"
-#include "AM_View/Controls/text/AM_View_TextInput.h"
-#include "AM_View/Controls/text/AM_View_ValueDisplay.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"
+#include "AM_View/text/AM_View_Header.h"
+#include "AM_View/text/AM_View_TextInput.h"
+#include "AM_View/text/AM_View_ValueDisplay.h"
 #include "support/ControlFamiliesRig.h"
 #include "support/GoldenImage.h"
 

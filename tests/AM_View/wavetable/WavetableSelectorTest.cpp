@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/wavetable/AM_View_WavetableSelector.h"
-#include "AM_View/Controls/wavetable/AM_WaveTableTree.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
+#include "AM_View/wavetable/AM_View_WavetableSelector.h"
+#include "AM_View/wavetable/AM_WaveTableTree.h"
 #include "support/ControlFamiliesRig.h"
 #include "support/GoldenImage.h"
 #include "support/LogCapture.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/wavetable/AM_WaveTableTree.h"
-#include "AM_View/Controls/wavetable/AM_WavetableFileRecord.h"
+#include "AM_View/wavetable/AM_WaveTableTree.h"
+#include "AM_View/wavetable/AM_WavetableFileRecord.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 

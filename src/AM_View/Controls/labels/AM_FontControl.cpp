@@ -1,9 +1,9 @@
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
 
 #include <cstring>
 #include <system_error>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/draw/AM_Font.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"

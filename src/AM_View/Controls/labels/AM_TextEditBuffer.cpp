@@ -1,8 +1,8 @@
-#include "AM_View/Controls/AM_TextEditBuffer.h"
+#include "AM_View/Controls/labels/AM_TextEditBuffer.h"
 
 #include <algorithm>
 
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
 
 namespace {
 

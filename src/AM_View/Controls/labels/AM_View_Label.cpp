@@ -1,14 +1,14 @@
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_OptionLists.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_OptionLists.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"

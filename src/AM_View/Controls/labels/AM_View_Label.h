@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
 
 // The control of type "Label": a text in the editor. A fixed caption from the setup script, the name of
 // the control it is attached to, or the text of a text parameter on its "Text" port. It can wrap its text

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_TextField.h"
+#include "AM_View/Controls/labels/AM_View_TextField.h"
 
 #include <algorithm>
 #include <cmath>

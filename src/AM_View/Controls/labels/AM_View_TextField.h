@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/AM_TextEditBuffer.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/Controls/labels/AM_TextEditBuffer.h"
 
 // The text exchanged with other programs, as the editor's window offers it. [GUI thread]
 class AM_TextClipboard {

@@ -1,10 +1,10 @@
-#include "AM_View/Controls/AM_ViewLight.h"
+#include "AM_View/Controls/lights/AM_ViewLight.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "AM_View/AM_View_Property.h"
-#include "AM_View/Controls/AM_ViewPrimitive.h"
+#include "AM_View/Controls/lights/AM_ViewPrimitive.h"
 #include "AM_View/draw/AM_Colour.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_ViewPrimitive.h"
+#include "AM_View/Controls/lights/AM_ViewPrimitive.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "AM_View/Controls/AM_ViewLight.h"
+#include "AM_View/Controls/lights/AM_ViewLight.h"
 
 // The control of type "ViewPrimitive": a solid body of the lit drawing (a sphere, a disc-shaped cylinder
 // or a bevelled box) whose every pixel is ray-cast and shaded (Blinn-Phong) from the lights of its pane,

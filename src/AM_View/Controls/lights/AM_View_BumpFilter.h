@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "AM_View/Controls/AM_View_ImageFilter.h"
+#include "AM_View/Controls/lights/AM_View_ImageFilter.h"
 
 // The control of type "BumpFilter": reads the alpha of the parent pane's composed pixels as a height
 // field and lights it from the upper left, brightening the slopes that face the light by highLight and

@@ -1,13 +1,13 @@
-#include "AM_View/Controls/AM_View_ColourView.h"
+#include "AM_View/Controls/lights/AM_View_ColourView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_EditMenus.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_EditMenus.h"
 #include "AM_View/base/AM_ControlMenuEntry.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Colour.h"

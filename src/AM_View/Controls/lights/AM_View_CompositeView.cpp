@@ -1,10 +1,10 @@
-#include "AM_View/Controls/AM_View_CompositeView.h"
+#include "AM_View/Controls/lights/AM_View_CompositeView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/values/AM_View_Slider.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_GraphicsPlotter.h"
+#include "AM_View/Controls/lights/AM_View_GraphicsPlotter.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "AM_View/Controls/AM_View_ImageFilter.h"
+#include "AM_View/Controls/lights/AM_View_ImageFilter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 

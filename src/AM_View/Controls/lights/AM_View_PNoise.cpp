@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_PNoise.h"
+#include "AM_View/Controls/lights/AM_View_PNoise.h"
 
 #include <algorithm>
 #include <array>

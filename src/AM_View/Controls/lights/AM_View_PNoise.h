@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ImageFilter.h"
+#include "AM_View/Controls/lights/AM_View_ImageFilter.h"
 
 // The control of type "PNoise": fills the composed shapes of its parent pane with fractal gradient noise,
 // grey scaled by each pixel's alpha, or sampled from the "NoiseGradient" colour. [GUI thread] for

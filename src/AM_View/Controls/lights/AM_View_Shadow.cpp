@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_Shadow.h"
+#include "AM_View/Controls/lights/AM_View_Shadow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ImageFilter.h"
+#include "AM_View/Controls/lights/AM_View_ImageFilter.h"
 
 // The control of type "Shadow": an inner highlight and shade along the edges of the composed shapes that
 // face towards and away from `angle`, and a blurred black drop shadow `distance` pixels away from the

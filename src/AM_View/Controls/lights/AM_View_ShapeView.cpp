@@ -1,10 +1,10 @@
-#include "AM_View/Controls/AM_View_ShapeView.h"
+#include "AM_View/Controls/lights/AM_View_ShapeView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"

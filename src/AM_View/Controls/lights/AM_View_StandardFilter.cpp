@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/lights/AM_View_StandardFilter.h"
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/draw/AM_Colour.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "AM_View/Controls/AM_View_ImageFilter.h"
+#include "AM_View/Controls/lights/AM_View_ImageFilter.h"
 
 // The control of type "StandardFilter": brightness and contrast, gamma, a Gaussian blur, seeded noise, a
 // hue/saturation/value shift, an "Overlay" colour laid over the area in a blend mode and a fade, in that

@@ -1,9 +1,9 @@
-#include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "AM_View/Controls/AM_View_OptionLists.h"
+#include "AM_View/Controls/panes/AM_View_OptionLists.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"
 

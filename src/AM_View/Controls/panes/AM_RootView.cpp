@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 
 #include <cmath>
 

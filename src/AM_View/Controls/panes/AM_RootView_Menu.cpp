@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 

@@ -1,8 +1,8 @@
-#include "AM_View/Controls/AM_View_DisplayMenu.h"
+#include "AM_View/Controls/panes/AM_View_DisplayMenu.h"
 
 #include <cmath>
 
-#include "AM_View/Controls/AM_View_PaneServices.h"
+#include "AM_View/Controls/panes/AM_View_PaneServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AudioModulesFrame/base/AM_STD.h"

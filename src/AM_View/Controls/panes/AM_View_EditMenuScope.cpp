@@ -1,10 +1,10 @@
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 
 #include <cstring>
 #include <type_traits>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AudioModulesFrame/base/AM_Debug.h"

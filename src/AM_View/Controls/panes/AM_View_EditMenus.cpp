@@ -1,11 +1,11 @@
-#include "AM_View/Controls/AM_View_EditMenus.h"
+#include "AM_View/Controls/panes/AM_View_EditMenus.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"

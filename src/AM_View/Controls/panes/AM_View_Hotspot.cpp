@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_Hotspot.h"
+#include "AM_View/Controls/panes/AM_View_Hotspot.h"
 
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AudioModulesFrame/base/AM_Debug.h"

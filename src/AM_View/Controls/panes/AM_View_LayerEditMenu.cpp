@@ -1,6 +1,6 @@
-#include "AM_View/Controls/AM_View_LayerEditMenu.h"
+#include "AM_View/Controls/panes/AM_View_LayerEditMenu.h"
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AudioModulesFrame/base/AM_STD.h"
 

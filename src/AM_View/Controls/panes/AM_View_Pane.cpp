@@ -1,13 +1,13 @@
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "AM_View/Controls/AM_View_PaneServices.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/AM_View_Surface.h"
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
+#include "AM_View/Controls/panes/AM_View_PaneServices.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
+#include "AM_View/Controls/panes/AM_View_Surface.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"

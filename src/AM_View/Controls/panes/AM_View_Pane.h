@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "AM_View/Controls/AM_View_DisplayMenu.h"
-#include "AM_View/Controls/AM_View_LayerEditMenu.h"
+#include "AM_View/Controls/panes/AM_View_DisplayMenu.h"
+#include "AM_View/Controls/panes/AM_View_LayerEditMenu.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 class AM_AGG_Context;

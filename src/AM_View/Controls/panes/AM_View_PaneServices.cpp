@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_PaneServices.h"
+#include "AM_View/Controls/panes/AM_View_PaneServices.h"
 
 #include "AM_View/base/AM_ViewControlHost.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_MenuDelegate.h"
-#include "AM_View/Controls/View_ButtonActionClient.h"
+#include "AM_View/Controls/panes/AM_View_MenuDelegate.h"
+#include "AM_View/Controls/values/View_ButtonActionClient.h"
 #include "AM_View/base/AM_ViewControl.h"
 
 class AM_View_Pane;

@@ -8,11 +8,11 @@
 #include <utility>
 
 #include "AM_Files/folders/AM_DataFolder.h"
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/View_AbstractButtonActionProvider.h"
-#include "AM_View/Controls/View_ButtonAction.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
+#include "AM_View/Controls/values/View_AbstractButtonActionProvider.h"
+#include "AM_View/Controls/values/View_ButtonAction.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_Knob.h"
+#include "AM_View/Controls/values/AM_View_Knob.h"
 
 #include <algorithm>
 #include <array>
@@ -7,12 +7,12 @@
 #include <cstring>
 #include <numbers>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenuScope.h"
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/AM_View_SetupWords.h"
-#include "AM_View/Controls/AM_View_ValueTexts.h"
-#include "AM_View/Controls/links/AM_View_ControlLink.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenuScope.h"
+#include "AM_View/Controls/panes/AM_View_SetupWords.h"
+#include "AM_View/Controls/values/AM_View_ValueTexts.h"
+#include "AM_View/Controls/values/links/AM_View_ControlLink.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ModClient.h"
+#include "AM_View/Controls/values/AM_View_ModClient.h"
 
 // The control of type "Knob": a rotary control for one continuous parameter ("Knob Value"), turned by a
 // vertical drag, by an angle around it (radial mode, "radialExtent"), by the wheel, by a double click

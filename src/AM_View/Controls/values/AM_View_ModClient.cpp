@@ -1,11 +1,11 @@
-#include "AM_View/Controls/AM_View_ModClient.h"
+#include "AM_View/Controls/values/AM_View_ModClient.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"

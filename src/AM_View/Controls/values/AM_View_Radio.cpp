@@ -1,9 +1,9 @@
-#include "AM_View/Controls/AM_View_Radio.h"
+#include "AM_View/Controls/values/AM_View_Radio.h"
 
 #include <bit>
 #include <cmath>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_ModClient.h"
-#include "AM_View/Controls/AM_View_PaneSlots.h"
-#include "AM_View/Controls/ValueMarkerList.h"
+#include "AM_View/Controls/panes/AM_View_PaneSlots.h"
+#include "AM_View/Controls/values/AM_View_ModClient.h"
+#include "AM_View/Controls/values/ValueMarkerList.h"
 
 // The control of type "Slider": a handle on a vertical (default) or horizontal track for one parameter
 // ("Slider Value"), continuous or a list (stepped, shown by its entry texts). A read-only "Feedback" value

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/AM_View_ValueTexts.h"
+#include "AM_View/Controls/values/AM_View_ValueTexts.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/ValueMarkerList.h"
+#include "AM_View/Controls/values/ValueMarkerList.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "AM_View/Controls/View_ButtonAction.h"
+#include "AM_View/Controls/values/View_ButtonAction.h"
 
-#include "AM_View/Controls/View_AbstractButtonActionProvider.h"
+#include "AM_View/Controls/values/View_AbstractButtonActionProvider.h"
 
 View_ButtonAction::View_ButtonAction(View_AbstractButtonActionProvider* owner, const char* name,
                                      bool typeName)

@@ -1,11 +1,11 @@
-#include "AM_View/Controls/View_ButtonActionClient.h"
+#include "AM_View/Controls/values/View_ButtonActionClient.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 
-#include "AM_View/Controls/View_AbstractButtonActionProvider.h"
-#include "AM_View/Controls/View_ButtonAction.h"
+#include "AM_View/Controls/values/View_AbstractButtonActionProvider.h"
+#include "AM_View/Controls/values/View_ButtonAction.h"
 #include "AM_View/base/AM_ViewControl.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/draw/AM_Font.h"
 #include "support/ControlRig.h"
 #include "support/LogCapture.h"

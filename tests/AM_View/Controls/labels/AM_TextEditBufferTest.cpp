@@ -1,6 +1,6 @@
 // The edit field's text: whole characters only, never past its capacity, line breaks by the field's mode,
 // and the caret and selection keys.
-#include "AM_View/Controls/AM_TextEditBuffer.h"
+#include "AM_View/Controls/labels/AM_TextEditBuffer.h"
 
 #include <string>
 #include <vector>

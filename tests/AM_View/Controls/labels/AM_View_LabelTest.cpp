@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
 #include "AM_View/base/AM_Menu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"

@@ -1,5 +1,5 @@
 // Texts of the controls are cut between whole UTF-8 characters.
-#include "AM_View/Controls/AM_View_Text.h"
+#include "AM_View/Controls/labels/AM_View_Text.h"
 
 #include <string>
 

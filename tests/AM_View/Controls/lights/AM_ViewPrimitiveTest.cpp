@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "AM_View/Controls/AM_ViewLight.h"
-#include "AM_View/Controls/AM_ViewPrimitive.h"
+#include "AM_View/Controls/lights/AM_ViewLight.h"
+#include "AM_View/Controls/lights/AM_ViewPrimitive.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "support/FilterPaneRig.h"
 #include "support/LogCapture.h"

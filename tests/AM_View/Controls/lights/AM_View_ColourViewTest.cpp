@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_ColourView.h"
-#include "AM_View/Controls/AM_View_EditMenus.h"
-#include "AM_View/Controls/AM_View_ShapeView.h"
+#include "AM_View/Controls/lights/AM_View_ColourView.h"
+#include "AM_View/Controls/lights/AM_View_ShapeView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_View_EditMenus.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"

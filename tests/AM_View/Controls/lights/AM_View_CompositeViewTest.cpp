@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_CompositeView.h"
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/lights/AM_View_CompositeView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/values/AM_View_Slider.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/graphics/AM_AGG_Graphic.h"

@@ -7,11 +7,11 @@
 #include <limits>
 #include <vector>
 
-#include "AM_View/Controls/AM_View_BumpFilter.h"
-#include "AM_View/Controls/AM_View_GraphicsPlotter.h"
-#include "AM_View/Controls/AM_View_PNoise.h"
-#include "AM_View/Controls/AM_View_Shadow.h"
-#include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/lights/AM_View_BumpFilter.h"
+#include "AM_View/Controls/lights/AM_View_GraphicsPlotter.h"
+#include "AM_View/Controls/lights/AM_View_PNoise.h"
+#include "AM_View/Controls/lights/AM_View_Shadow.h"
+#include "AM_View/Controls/lights/AM_View_StandardFilter.h"
 #include "support/FilterPaneRig.h"
 #include "support/LogCapture.h"
 #include "support/StackRig.h"

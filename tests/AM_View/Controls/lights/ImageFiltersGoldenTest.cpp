@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_ViewLight.h"
-#include "AM_View/Controls/AM_ViewPrimitive.h"
-#include "AM_View/Controls/AM_View_BumpFilter.h"
-#include "AM_View/Controls/AM_View_GraphicsPlotter.h"
-#include "AM_View/Controls/AM_View_PNoise.h"
-#include "AM_View/Controls/AM_View_Shadow.h"
-#include "AM_View/Controls/AM_View_StandardFilter.h"
+#include "AM_View/Controls/lights/AM_ViewLight.h"
+#include "AM_View/Controls/lights/AM_ViewPrimitive.h"
+#include "AM_View/Controls/lights/AM_View_BumpFilter.h"
+#include "AM_View/Controls/lights/AM_View_GraphicsPlotter.h"
+#include "AM_View/Controls/lights/AM_View_PNoise.h"
+#include "AM_View/Controls/lights/AM_View_Shadow.h"
+#include "AM_View/Controls/lights/AM_View_StandardFilter.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "support/FilterPaneRig.h"
 #include "support/GoldenFile.h"

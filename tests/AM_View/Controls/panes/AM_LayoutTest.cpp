@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_Layout.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
 #include "support/ControlRig.h"
 
 namespace {

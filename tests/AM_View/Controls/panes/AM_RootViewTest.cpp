@@ -1,7 +1,7 @@
 // The root view's grid: snapping while dragging and the switch that message 64 flips.
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
 #include "support/ControlRig.h"
 
 TEST(RootView, SnapsToTheGridLineBeforeThePointWhenItIsCloserThanEightPixels) {

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_Layout.h"
-#include "AM_View/Controls/AM_RootView.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_EditMenus.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
+#include "AM_View/Controls/panes/AM_RootView.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_EditMenus.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "support/ControlRig.h"
 #include "support/LogCapture.h"
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/AM_View_Label.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "support/ControlRig.h"

@@ -4,8 +4,8 @@
 // filter painted untinted on the target.
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Surface.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_Surface.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "support/ControlRig.h"

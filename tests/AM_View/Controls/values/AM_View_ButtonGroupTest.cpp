@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/AM_View_Radio.h"
-#include "AM_View/Controls/View_AbstractButtonActionProvider.h"
-#include "AM_View/Controls/View_ButtonAction.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
+#include "AM_View/Controls/values/AM_View_Radio.h"
+#include "AM_View/Controls/values/View_AbstractButtonActionProvider.h"
+#include "AM_View/Controls/values/View_ButtonAction.h"
 #include "support/ControlRig.h"
 
 namespace {

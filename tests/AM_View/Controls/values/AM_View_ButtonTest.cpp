@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Button.h"
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_Pane.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
+#include "AM_View/Controls/values/AM_View_Button.h"
 #include "support/ControlRig.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Meter.h"
+#include "AM_View/Controls/values/AM_View_Meter.h"
 #include "support/ControlRig.h"
 #include "support/WrittenText.h"
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_Pane.h"
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_Pane.h"
+#include "AM_View/Controls/values/AM_View_Slider.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "support/ControlRig.h"

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/buttons/AM_StateButton.h"
-#include "AM_View/Controls/scale/AM_View_Scale4.h"
+#include "AM_View/Controls/values/buttons/AM_StateButton.h"
+#include "AM_View/Controls/values/scale/AM_View_Scale4.h"
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Knob.h"
-#include "AM_View/Controls/AM_View_Meter.h"
-#include "AM_View/Controls/AM_View_Slider.h"
+#include "AM_View/Controls/values/AM_View_Knob.h"
+#include "AM_View/Controls/values/AM_View_Meter.h"
+#include "AM_View/Controls/values/AM_View_Slider.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "support/ControlFamiliesRig.h"
 

@@ -1,4 +1,4 @@
-#include "AM_View/Controls/buttons/AM_StateButton.h"
+#include "AM_View/Controls/values/buttons/AM_StateButton.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "AM_View/Controls/AM_FontControl.h"
-#include "AM_View/Controls/AM_Layout.h"
-#include "AM_View/Controls/AM_View_MenuDelegate.h"
+#include "AM_View/Controls/labels/AM_FontControl.h"
+#include "AM_View/Controls/panes/AM_Layout.h"
+#include "AM_View/Controls/panes/AM_View_MenuDelegate.h"
 #include "AudioModulesFrame/base/AM_UserDataMixIn.h"
 
 class AM_Colour;

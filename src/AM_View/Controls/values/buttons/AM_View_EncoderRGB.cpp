@@ -1,4 +1,4 @@
-#include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
+#include "AM_View/Controls/values/buttons/AM_View_EncoderRGB.h"
 
 #include <algorithm>
 #include <cmath>

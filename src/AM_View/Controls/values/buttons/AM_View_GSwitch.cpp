@@ -1,7 +1,7 @@
-#include "AM_View/Controls/buttons/AM_View_GSwitch.h"
+#include "AM_View/Controls/values/buttons/AM_View_GSwitch.h"
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
-#include "AM_View/Controls/AM_View_DisplayMenu.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_DisplayMenu.h"
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Context.h"

@@ -1,10 +1,10 @@
-#include "AM_View/Controls/dials/AM_View_RadiusDial.h"
+#include "AM_View/Controls/values/dials/AM_View_RadiusDial.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "AM_View/Controls/AM_View_ControlServices.h"
+#include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AM_View/graphics/AM_Graphic.h"

@@ -1,7 +1,7 @@
 // The state button created by the registry and driven by code: its progress bar split by pixels, the state
 // beyond the list, the icon square and the text moved beside it, and a pointer that only its delegates
 // handle (the context hook first).
-#include "AM_View/Controls/buttons/AM_StateButton.h"
+#include "AM_View/Controls/values/buttons/AM_StateButton.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The RGB encoder over a real engine: the wheel's detents wrapping both ways by any amount, the push that
 // releases itself three ticks later, the latch of a context click, a light that repaints only when its colour
 // changed, and the module-move query it declines.
-#include "AM_View/Controls/buttons/AM_View_EncoderRGB.h"
+#include "AM_View/Controls/values/buttons/AM_View_EncoderRGB.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The settings switch: its ports bound to the core module's skin and scale at creation, its display menu
 // (the pane's context menu, item for item), the scale it chooses and the text antialiasing it toggles.
-#include "AM_View/Controls/buttons/AM_View_GSwitch.h"
+#include "AM_View/Controls/values/buttons/AM_View_GSwitch.h"
 
 #include <string>
 

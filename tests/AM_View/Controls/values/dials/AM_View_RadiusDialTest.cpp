@@ -1,6 +1,6 @@
 // The radius dial over a real engine: the ball's polar geometry, the drag steps by range, angle drags
 // that wrap, ball drags past the rim, and the meters' thresholds.
-#include "AM_View/Controls/dials/AM_View_RadiusDial.h"
+#include "AM_View/Controls/values/dials/AM_View_RadiusDial.h"
 
 #include <gtest/gtest.h>
 

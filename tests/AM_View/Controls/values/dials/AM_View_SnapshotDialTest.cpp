@@ -1,7 +1,7 @@
 // The snapshot dial over a real engine: ring positions, selection re-binding a real knob to a parameter's
 // snapshot copy, turning by drags and the wheel, copy, paste and interpolation of snapshots, and the
 // "s_parameter"/"s_offset" lines with their refusals.
-#include "AM_View/Controls/dials/AM_View_SnapshotDial.h"
+#include "AM_View/Controls/values/dials/AM_View_SnapshotDial.h"
 
 #include <cmath>
 #include <string>

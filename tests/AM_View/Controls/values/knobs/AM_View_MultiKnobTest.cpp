@@ -1,7 +1,7 @@
 // The multi-knob over a real engine, driven through the view manager's pointer entry points: its three
 // zones and their popups, fine and coarse drags by the sensitivity of the main range, values on multiples of
 // 0.01, Ctrl resets, the wheel, MIDI learn of a zone's parameter, and its setup lines.
-#include "AM_View/Controls/knobs/AM_View_MultiKnob.h"
+#include "AM_View/Controls/values/knobs/AM_View_MultiKnob.h"
 
 #include <algorithm>
 #include <string>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/knobs/AM_KnobSensitivity.h"
-#include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
+#include "AM_View/Controls/values/knobs/AM_KnobSensitivity.h"
+#include "AM_View/Controls/values/knobs/AM_View_Rec_Knob.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "support/ControlFamiliesRig.h"
 

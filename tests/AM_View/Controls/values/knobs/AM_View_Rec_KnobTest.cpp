@@ -2,13 +2,13 @@
 // arming with Alt, recording into the row by the step and the offset, the wrap of the step, the end of
 // recording at the release, targets outside the engine or of another type, the offset menu, the label and
 // idle ticks that paint nothing.
-#include "AM_View/Controls/knobs/AM_View_Rec_Knob.h"
+#include "AM_View/Controls/values/knobs/AM_View_Rec_Knob.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "AM_View/Controls/AM_View_Label.h"
+#include "AM_View/Controls/labels/AM_View_Label.h"
 #include "AM_View/base/AM_ViewInput.h"
 #include "support/ControlFamiliesRig.h"
 #include "support/LogCapture.h"

@@ -1,7 +1,7 @@
 // The control link over two real knobs (and a slider): gestures passed on alike or mirrored, the wheel,
 // the secondary click's menus, locking, the active state, the link submenus of the edit menu, the
 // properties' lines, and linked controls that go or come later in the setup.
-#include "AM_View/Controls/links/AM_View_ControlLink.h"
+#include "AM_View/Controls/values/links/AM_View_ControlLink.h"
 
 #include <algorithm>
 #include <string>

@@ -2,7 +2,7 @@
 // grabbing within 7 pixels, drags to the key and velocity limits that keep the points ordered by x, the
 // block the engine receives, blocks of other declared sizes, a view smaller than its insets, hovering, and
 // its velocity mode in the edit menu and the setup lines, and each stroke as one undo step.
-#include "AM_View/Controls/scale/AM_View_Scale4.h"
+#include "AM_View/Controls/values/scale/AM_View_Scale4.h"
 
 #include <array>
 #include <cmath>
