@@ -18,7 +18,7 @@
 
 namespace {
 
-const char* const kSkin = R"(COLOUR name='panel' rgba='203040ff'
+const char* const kSkinEditSkin = R"(COLOUR name='panel' rgba='203040ff'
 CONTROL type='Pane' name='Panel' bounds='10 10 400 300' parent='root'
 PROPERTY control='Panel' name='colours' id='0' value='panel'
 CONTROL type='ScriptKnob' name='Time' bounds='20 20 40 40' parent='Panel'
@@ -39,7 +39,7 @@ int count(const std::string& text, const std::string& piece) {
 // A view manager over an engine with the modules "Knobs" and "Echo", each with the continuous parameters
 // Cont, Other and Third, and the skin above read from a script in a folder of its own.
 struct SkinEditRig {
-    explicit SkinEditRig(const std::string& skin = kSkin, int32_t moduleCount = 2) : bridge(engine) {
+    explicit SkinEditRig(const std::string& skin = kSkinEditSkin, int32_t moduleCount = 2) : bridge(engine) {
         for (int32_t m = 0; m < moduleCount; ++m) {
             char name[16];
             std::snprintf(name, sizeof name, "M%d", static_cast<int>(m));
@@ -116,7 +116,7 @@ TEST(SkinEditMenu, TooManyPortsTimesModulesListOneModuleWithASelectModuleMenu) {
     // The engine has modules of its own besides those of the rig.
     const int32_t ownModules = SkinEditRig().bridge.getNumModules() - 2;
     {
-        SkinEditRig rig(kSkin, 40 - ownModules);
+        SkinEditRig rig(kSkinEditSkin, 40 - ownModules);
         ASSERT_EQ(rig.bridge.getNumModules(), 40);
         auto* control = new ThreePortControl(rig.viewMan.get());
         rig.control("Panel")->addChildControl(control, 0xFFFFFFFFu, true);
@@ -129,7 +129,7 @@ TEST(SkinEditMenu, TooManyPortsTimesModulesListOneModuleWithASelectModuleMenu) {
         EXPECT_EQ(counts.parameterItems, 3 * 3) << "each port lists the three parameters of one module";
     }
     {
-        SkinEditRig rig(kSkin, 50 - ownModules);
+        SkinEditRig rig(kSkinEditSkin, 50 - ownModules);
         ASSERT_EQ(rig.bridge.getNumModules(), 50);
         rig.control("Time")->buildEditMenu({0, 0}, true);
         const MenuCounts counts = countMenu(rig.viewMan->getMenuTable());

@@ -27,17 +27,17 @@ using AM_ViewInput::kShift;
 
 namespace {
 
-constexpr int32_t kValueTypes[] = {1, 2, 0};
+constexpr int32_t kSliderValueTypes[] = {1, 2, 0};
 constexpr int32_t kFeedbackTypes[] = {3};
 constexpr int32_t kSnappingTypes[] = {4};
-const AM_ViewControl_PortDescription kSliderPorts[] = {{0, "Slider Value", 3, kValueTypes},
+const AM_ViewControl_PortDescription kSliderPorts[] = {{0, "Slider Value", 3, kSliderValueTypes},
                                                        {1, "Feedback", 1, kFeedbackTypes},
                                                        {2, "Snapping", 1, kSnappingTypes}};
 const AM_Name32 kSliderColourNames[] = {"Background", "Border", "Value"};
 const AM_Name32 kSliderGraphicNames[] = {"SliderBackground", "SliderValue", "SliderHandle"};
 enum SliderColour : int32_t { kSliderBackgroundColour, kSliderBorderColour, kSliderValueColour };
 enum SliderGraphic : int32_t { kSliderBackground, kSliderValue, kSliderHandle };
-constexpr int32_t kPortValue = 0;
+constexpr int32_t kSliderPortValue = 0;
 constexpr int32_t kPortFeedback = 1;
 constexpr int32_t kPortSnapping = 2;
 constexpr uint32_t kAlt = 8;
@@ -76,7 +76,7 @@ void AM_View_Slider::receiveMessage(AM_Object* sender, int32_t message, int32_t 
 }
 
 void AM_View_Slider::connectParameterPort(int32_t port, ParamInfo* info) {
-    if (port == kPortValue && info != nullptr) {
+    if (port == kSliderPortValue && info != nullptr) {
         minValue = info->minValue;
         maxValue = info->maxValue;
         defaultValue = info->defaultValue;
@@ -90,7 +90,7 @@ void AM_View_Slider::connectParameterPort(int32_t port, ParamInfo* info) {
 void AM_View_Slider::setParameterValue(int32_t port, const float* newValue) {
     // During the user's drag only the slider's own edits move the handle; the engine's value is taken at
     // release.
-    if (port == kPortValue && newValue != nullptr && std::isfinite(*newValue) && (!dragging || ownEdit))
+    if (port == kSliderPortValue && newValue != nullptr && std::isfinite(*newValue) && (!dragging || ownEdit))
         value = *newValue;
     AM_ViewControl::setParameterValue(port, newValue);
 }
@@ -98,7 +98,7 @@ void AM_View_Slider::setParameterValue(int32_t port, const float* newValue) {
 void AM_View_Slider::setUserValue(float v) {
     if (!std::isfinite(v)) return;
     ownEdit = true;
-    setValueFromUser(kPortValue, &v);
+    setValueFromUser(kSliderPortValue, &v);
     ownEdit = false;
 }
 
@@ -110,7 +110,7 @@ void AM_View_Slider::setRange(float minimum, float maximum, float defaultPositio
 }
 
 void AM_View_Slider::publishEntryInfo() {
-    const ParamInfo* info = parameterOf(kPortValue);
+    const ParamInfo* info = parameterOf(kSliderPortValue);
     AM_ViewControlHost* host = getControlHost();
     AM_ViewInfoRecord* record = host != nullptr ? host->getInfoRecord(0) : nullptr;
     if (info == nullptr || record == nullptr) return;
@@ -126,7 +126,7 @@ void AM_View_Slider::publishEntryInfo() {
 }
 
 void AM_View_Slider::setValueFromUser(int32_t port, const float* newValue) {
-    if (port != kPortValue || newValue == nullptr) {
+    if (port != kSliderPortValue || newValue == nullptr) {
         AM_ViewControl::setValueFromUser(port, newValue);
         return;
     }
@@ -140,7 +140,7 @@ void AM_View_Slider::setValueFromUser(int32_t port, const float* newValue) {
     ownEdit = true;
     AM_ViewControl::setValueFromUser(port, &limited);
     ownEdit = false;
-    if (stepped && parameterOf(kPortValue) != nullptr) publishEntryInfo();
+    if (stepped && parameterOf(kSliderPortValue) != nullptr) publishEntryInfo();
 }
 
 bool AM_View_Slider::attachPane(AM_ViewControl* pane, int32_t slot) {
@@ -302,7 +302,7 @@ bool AM_View_Slider::mouseDown(AM_Point point, uint32_t modifiers) {
     }
     readMarkers();
     snapToMarkers = !vertical && (modifiers & kAlt) != 0;
-    ParamInfo* own = parameterOf(kPortValue);
+    ParamInfo* own = parameterOf(kSliderPortValue);
     AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
     if ((modifiers & kSecondary) != 0) {
         if (own == nullptr || services == nullptr) return false;
@@ -329,7 +329,7 @@ bool AM_View_Slider::mouseDown(AM_Point point, uint32_t modifiers) {
         return false;
     }
     if ((modifiers & kControl) != 0) {
-        setUserValue(applyCurve(kPortValue, 1, defaultValue));
+        setUserValue(applyCurve(kSliderPortValue, 1, defaultValue));
         return false;
     }
     if (feedbackIsValue && parameterOf(kPortFeedback) != nullptr) setUserValue(feedbackValue);
@@ -354,7 +354,7 @@ bool AM_View_Slider::mouseDown(AM_Point point, uint32_t modifiers) {
     } else {
         mouseDrag(0, 0, 0, point);
     }
-    sendValue(kPortValue, &value);
+    sendValue(kSliderPortValue, &value);
     return true;
 }
 
@@ -365,7 +365,7 @@ void AM_View_Slider::mouseDrag(int32_t, float, float, AM_Point point) {
         return;
     }
     lastMousePoint = point;
-    if (iterativeStepApplies() || parameterOf(kPortValue) == nullptr) return;
+    if (iterativeStepApplies() || parameterOf(kSliderPortValue) == nullptr) return;
     const AM_Rect& b = getBounds();
     const float length = vertical ? b.height : b.width;
     const float r = maxValue - minValue;
@@ -411,7 +411,7 @@ void AM_View_Slider::mouseUp(AM_Point) {
         return;
     }
     // The gesture is over: the handle shows the engine's value again, which host automation may have moved.
-    const ParamInfo* own = parameterOf(kPortValue);
+    const ParamInfo* own = parameterOf(kSliderPortValue);
     AM_View_Interface* link = bridge();
     const float* current =
         own != nullptr && link != nullptr ? link->getParameterValuePointer(own->ParamID) : nullptr;
@@ -424,7 +424,7 @@ void AM_View_Slider::mouseUp(AM_Point) {
 void AM_View_Slider::mouseWheel(int32_t kind, float delta) {
     const auto modifiers = static_cast<uint32_t>(kind);
     if (MC_mouseWheel(delta, modifiers) || wantRTZ || dragging) return;
-    ParamInfo* own = parameterOf(kPortValue);
+    ParamInfo* own = parameterOf(kSliderPortValue);
     if (own == nullptr) return;
     AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost());
     if (services != nullptr && !services->isUndoHeld()) {
@@ -444,7 +444,7 @@ void AM_View_Slider::doubleClick(AM_Point point, uint32_t modifiers) {
         mouseDown(point, modifiers);
         return;
     }
-    ParamInfo* own = parameterOf(kPortValue);
+    ParamInfo* own = parameterOf(kSliderPortValue);
     if (own == nullptr) return;
     if (AM_View_ControlServices* services = AM_View_ControlServices::of(getControlHost()))
         services->beginParameterUndo(this, "Change Parameter", own);
@@ -452,14 +452,14 @@ void AM_View_Slider::doubleClick(AM_Point point, uint32_t modifiers) {
 }
 
 bool AM_View_Slider::hoverEnter(AM_Point, AM_Point) {
-    const ParamInfo* own = parameterOf(kPortValue);
+    const ParamInfo* own = parameterOf(kSliderPortValue);
     if (own != nullptr && (own->flags & kParamFlagNoHoverValue) != 0) return false;
     if (stepped) {
         publishEntryInfo();
         return true;
     }
-    const float shown = applyCurve(kPortValue, 0, value);
-    showValueInfo(kPortValue, &shown);
+    const float shown = applyCurve(kSliderPortValue, 0, value);
+    showValueInfo(kSliderPortValue, &shown);
     return true;
 }
 
