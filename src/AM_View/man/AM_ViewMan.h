@@ -45,6 +45,10 @@ class AM_View_ControlsRegistrar;
 class AM_ViewInstanceRecord;
 struct AM_SetupLine;
 
+// Over 800 lines: the manager's own class is declared here whole; its code is split by concern over the
+// AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin catalogue and
+// the skin's load limits) have headers of their own.
+//
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
 // control type registry, which the first view manager creates and the last one frees.
