@@ -24,8 +24,8 @@ set(cases
   "AM_View_man|#include \"AudioModulesFrame/engine/AM_AudioMan.h\"|refused"
   "AM_View_Controls|#include \"AudioModulesFrame/engine/AM_InterCom.h\"|compiles"
   "presets_library|#include \"presets/db/AM_PresetDatabaseImpl.h\"|compiles"
-  "AM_View_Controls_browser|#include \"presets/db/AM_PresetDatabaseImpl.h\"|refused"
-  "AM_View_Controls_browser|#include \"presets/db/AM_PresetDatabase.h\"|compiles"
+  "AM_View_browser|#include \"presets/db/AM_PresetDatabaseImpl.h\"|refused"
+  "AM_View_browser|#include \"presets/db/AM_PresetDatabase.h\"|compiles"
   "AM_Files_soundset|#include \"presets/db/AM_PresetDatabaseImpl.h\"|refused")
 
 # One pass over the compile commands: each JSON lookup parses the whole file again. A layer's sources
