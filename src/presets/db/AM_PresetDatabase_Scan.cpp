@@ -673,11 +673,7 @@ void DatabaseImpl::analyseTagIndex(const AM_Sqlite::Connection& on) {
     if (AM_Sqlite::queryInt64(
             on,
             "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND name='itp' COLLATE NOCASE;") != 0)
-        // The presets' indexes from a sample of each, a few milliseconds at 200,000: without statistics
-        // SQLite takes the table for a million rows, and a list walking the names first built a Bloom filter
-        // over the marks' join, 20 ms at 200,000 presets for a page that takes half a millisecond.
-        AM_Sqlite::execute(
-            on, "ANALYZE itp; PRAGMA analysis_limit=400; ANALYZE presets; PRAGMA analysis_limit=0;");
+        AM_Sqlite::execute(on, "ANALYZE itp;");
     else
         AM_STD::debugPrint("Performane Warning: index 'itp' does not exist. Operations might be slow.\n");
 }
