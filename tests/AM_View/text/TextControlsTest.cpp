@@ -245,30 +245,15 @@ TEST(ValueDisplay, ShowsDecimalsOrSecondsAndRedrawsOnlyWhenTheValueChanged) {
     ASSERT_NE(rig.parameter("Cont")->defaultValue, 30);
     rig.engine.setParameterValue(id, 30, false);
     readout->connectParameterPort(0, rig.parameter("Cont"));
-    EXPECT_FALSE(readout->isTimerEnabled()) << "a continuous parameter's changes come through the bridge";
+    EXPECT_TRUE(readout->isTimerEnabled());
     EXPECT_FLOAT_EQ(readout->getShownValue(), 30) << "the engine's value from the start, before any tick";
-    rig.bridge.applyExternalChanges();
+    readout->timer();
     rig.host.invalidated.clear();
-    rig.bridge.applyExternalChanges();
+    readout->timer();
     EXPECT_TRUE(rig.host.invalidated.empty()) << "an unchanged value draws nothing";
     rig.engine.setParameterValue(id, 75, false);
-    rig.bridge.applyExternalChanges();
+    readout->timer();
     EXPECT_FLOAT_EQ(readout->getShownValue(), 75);
-    EXPECT_FALSE(rig.host.invalidated.empty());
-
-    // A whole number a module may keep in its own variable is polled on the timer.
-    auto* counted = new AM_View_ValueDisplay(&rig.host, {10, 40, 60, 16});
-    rig.root->addChildControl(counted, 0xFFFFFFFFu, false);
-    counted->setVisible(true, 0xFFFFFFFFu, false);
-    counted->connectParameterPort(0, rig.parameter("Int"));
-    EXPECT_TRUE(counted->isTimerEnabled());
-    counted->timer();
-    rig.host.invalidated.clear();
-    counted->timer();
-    EXPECT_TRUE(rig.host.invalidated.empty()) << "an unchanged value draws nothing";
-    rig.engine.setParameterValue(rig.parameter("Int")->ParamID, 7, false);
-    counted->timer();
-    EXPECT_FLOAT_EQ(counted->getShownValue(), 7);
     EXPECT_FALSE(rig.host.invalidated.empty());
 
     StripJournal strip;
