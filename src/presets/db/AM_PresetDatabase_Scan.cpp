@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -27,8 +28,6 @@ constexpr int kSlowScanSeconds = 60;
 // The batches read ahead of the one being written: enough that the reader never waits for a writer as
 // fast as it, few enough that the scan's memory stays that of a handful of batches.
 constexpr std::size_t kScanBatchesWaiting = 2;
-// The records an incremental scan reserves at most before its walk, by the rows the file holds.
-constexpr std::int64_t kMostRecordsReserved = 1'000'000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -100,6 +99,13 @@ bool isCollectedExtension(std::string_view extension) {
     return false;
 }
 
+// The walked files of `node` give the digest stored for its folder: its rows stand.
+bool isStoredAsItIs(const FolderCacheNode& node, const StoredFolderDigests& digests) {
+    const auto found = digests.find(node.databasePath);
+    return found != digests.end() && found->second.files == node.presetFiles &&
+           found->second.digest == node.presetDigest;
+}
+
 // The path's text of the entry `name` of a listed folder.
 std::string pathInFolder(const FolderCacheNode& node, std::string_view name) {
     const std::string& folder = node.fileSystemPath.native();
@@ -147,18 +153,20 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
         AM_STD::debugPrint("scanning presets:\n");
     }
     // A full scan reads and stages the files batch by batch as the walk finds them; an incremental one
-    // compares every walked file with the stored rows first, so it keeps them all (the few it reads).
+    // compares the walked files with the stored rows first, so it keeps those of the folders whose
+    // digest differs (the few it reads).
     std::vector<ScanRecord> records;
     std::optional<ScanStaging> staging;
-    if (!incremental) staging.emplace(on, prepareFullScanRows(on));
-    // As many files as rows, mostly: the walk then never moves the records it collected. A file that
-    // claims more rows than any library holds reserves no more than that.
-    if (incremental)
-        records.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(
-            AM_Sqlite::queryInt64(on, "SELECT count(*) FROM main.presets;"), 0, kMostRecordsReserved)));
+    std::optional<StoredFolderDigests> digests;
+    if (incremental) {
+        digests = readStoredDigests(on);
+    } else {
+        staging.emplace(on, prepareFullScanRows(on));
+    }
     bool walked = true;
     auto tree = staging ? walkInBatches(*staging, walked, pass)
-                        : walkFolders(scanRoots, true, records, profile, walked);
+                        : walkFolders(scanRoots, true, records, profile, walked, nullptr,
+                                      digests ? &*digests : nullptr);
     if (!staging) pass.spent.walk = scanSecondsSince(start);
     // Batches written into the library stay when the scan ends early: they get their indexes.
     const auto endEarly = [&](bool aborted) {
@@ -179,7 +187,7 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
         plan.everyFolder = true;
     }
     if (incremental) {
-        plan = matchStoredRows(on, records, *tree);
+        plan = matchStoredRows(on, records, *tree, std::move(digests));
         const auto readStart = Clock::now();
         parseScanRecords(records, pass, records.size());
         pass.spent.read += scanSecondsSince(readStart);
@@ -425,11 +433,12 @@ bool DatabaseImpl::scanAborted(const AM_Sqlite::Connection& on) {
 std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<RootFolder>& walkRoots,
                                                            bool includeFiles,
                                                            std::vector<ScanRecord>& records, bool profile,
-                                                           bool& complete, const WalkBatches* batches) {
+                                                           bool& complete, const WalkBatches* batches,
+                                                           const StoredFolderDigests* storedDigests) {
     auto tree = std::make_shared<FolderCacheNode>();
     const auto start = Clock::now();
     complete = true;
-    FolderWalk walk{includeFiles, records, {}, {}, batches};
+    FolderWalk walk{includeFiles, records, {}, {}, batches, false, storedDigests};
     for (const RootFolder& root : walkRoots) {
         std::error_code error;
         const auto canonical = std::filesystem::canonical(root.fileSystemRoot, error);
@@ -484,6 +493,9 @@ bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem:
     FolderCacheNode& node = parent.children.back();
     // Links come after the folder's own subfolders, so that a link to a sibling finds it listed.
     std::vector<std::string> links;
+    // With stored digests the folder's records wait here until its digest is known.
+    std::vector<ScanRecord> ownRecords;
+    std::vector<ScanRecord>& records = walk.storedDigests != nullptr ? ownRecords : walk.records;
     for (platform::FolderEntry entry; listing.next(entry);) {
         if (entry.kind == platform::EntryKind::link)
             links.emplace_back(entry.name);
@@ -492,7 +504,7 @@ bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem:
             listDirectory(node, folder / entry.name, canonical / entry.name,
                           childDatabasePath(databaseFolder, entry.name), walk);
         else if (entry.kind == platform::EntryKind::file)
-            scanFile(node, entry.name, false, listing.descriptor(), walk);
+            scanFile(node, entry.name, false, listing.descriptor(), records, walk);
         if (abortRequested.load() || walk.stopped) return false;
     }
     for (const std::string& name : links) {
@@ -500,14 +512,16 @@ bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem:
         if (target.isFolder)
             scanDirectory(node, folder / name, childDatabasePath(databaseFolder, name), walk);
         else if (target.isRegularFile)
-            scanFile(node, name, true, listing.descriptor(), walk);
+            scanFile(node, name, true, listing.descriptor(), records, walk);
         if (abortRequested.load() || walk.stopped) return false;
     }
+    if (walk.storedDigests != nullptr && !isStoredAsItIs(node, *walk.storedDigests))
+        std::move(ownRecords.begin(), ownRecords.end(), std::back_inserter(walk.records));
     return true;
 }
 
 void DatabaseImpl::scanFile(FolderCacheNode& node, std::string_view name, bool link, int descriptor,
-                            FolderWalk& walk) const {
+                            std::vector<ScanRecord>& records, FolderWalk& walk) const {
     if (!walk.includeFiles) return;
     // A save or install killed half-way leaves its new file under a hidden temporary name: never a preset,
     // and gone once its writer is.
@@ -519,10 +533,10 @@ void DatabaseImpl::scanFile(FolderCacheNode& node, std::string_view name, bool l
         const auto target = std::filesystem::canonical(pathInFolder(node, name), error);
         if (error || !isInsideAny(target, walk.canonicalRoots)) return;
     }
-    const std::size_t collected = walk.records.size();
-    collectPresetFile(pathInFolder(node, name), node.databasePath, walk.records, descriptor);
-    if (walk.records.size() > collected) {
-        const ScanRecord& record = walk.records.back();
+    const std::size_t collected = records.size();
+    collectPresetFile(pathInFolder(node, name), node.databasePath, records, descriptor);
+    if (records.size() > collected) {
+        const ScanRecord& record = records.back();
         node.addPresetFile(record.name, record.type, record.byteSize, record.lastWrite,
                            record.modifiedNanoseconds);
     }
