@@ -422,8 +422,9 @@ private:
         std::unordered_set<std::string> listed; // the canonical folders of the nodes listed so far
         const WalkBatches* batches = nullptr;   // null: every file stays in `records`
         bool stopped = false;                   // a batch ended the walk
-        // Not null: a folder whose files give its stored digest keeps no record in `records` (its rows
-        // stand as they are), so that a start over an unchanged library builds none.
+        // Not null: a folder's files are counted first, and only a folder whose files differ from its
+        // stored digest gets records in `records` (collectFolderFiles), so that a start over an unchanged
+        // library builds none.
         const StoredFolderDigests* storedDigests = nullptr;
     };
     // What a scan's reads share across its batches.
@@ -444,14 +445,18 @@ private:
     bool listDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
                        const std::filesystem::path& canonical, const std::string& databaseFolder,
                        FolderWalk& walk) const;
-    // One file `name` of the listed folder `node`, held open as `descriptor`; `link`: reached through a
-    // symbolic link, collected only when its target lies inside a root.
-    void scanFile(FolderCacheNode& node, std::string_view name, bool link, int descriptor,
-                  std::vector<ScanRecord>& records, FolderWalk& walk) const;
-    // `folder` is the file's folder held open, whose entry is looked up by name; negative: the whole
-    // path is.
+    // One file `fileName` of the listed folder `node`, held open as `descriptor`; `link`: reached through a
+    // symbolic link, collected only when its target lies inside a root. A preset file is counted into
+    // the node, and its record added to `records` unless null.
+    void scanFile(FolderCacheNode& node, const char* fileName, bool link, int descriptor,
+                  std::vector<ScanRecord>* records, FolderWalk& walk) const;
+    // A folder whose counted files differ from its stored digest, listed again (not its subfolders):
+    // counted anew, so that its digest is that of the records its files add to the walk's. False when
+    // the scan was asked to stop.
+    bool collectFolderFiles(FolderCacheNode& node, FolderWalk& walk) const;
+    // The record of one preset file, if it is one, added to `records`.
     void collectPresetFile(std::string file, const std::string& databaseFolder,
-                           std::vector<ScanRecord>& records, int folder = -1) const;
+                           std::vector<ScanRecord>& records) const;
     // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
     // after `pass.filesWalked` among `expected` files in all; an `expected` of 0 leaves it alone.
     void parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected);

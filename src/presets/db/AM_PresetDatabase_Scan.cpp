@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -104,6 +103,39 @@ bool isStoredAsItIs(const FolderCacheNode& node, const StoredFolderDigests& dige
     const auto found = digests.find(node.databasePath);
     return found != digests.end() && found->second.files == node.presetFiles &&
            found->second.digest == node.presetDigest;
+}
+
+// The type a walked file `name` of `folder` is indexed as; kNoPreset (logged) for one the scan leaves out.
+PresetType indexedType(std::string_view folder, std::string_view name, const platform::FileStatus& status) {
+    const auto shown = [&] { return std::string(folder) + '/' + std::string(name); };
+    if (!status.exists || status.byteSize == 0) {
+        AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", shown().c_str());
+        return kNoPreset;
+    }
+    if (name == "default.h2p") return kNoPreset;
+    const PresetType type = presetTypeFromExtension(std::filesystem::path(extensionOf(name)));
+    if (type == kNoPreset) AM_STD::debugPrintf("skipping scanning file %s\n", shown().c_str());
+    return type;
+}
+
+// A preset's name: its file's name without the extension.
+std::string_view presetNameOf(std::string_view fileName) {
+    return fileName.substr(0, fileName.size() - extensionOf(fileName).size());
+}
+
+// The record of the preset file `file` (its path's text, its name from `nameStart` on) of `status` and
+// `type`, whose row lies in `databaseFolder`.
+ScanRecord presetRecord(std::string file, std::size_t nameStart, const std::string& databaseFolder,
+                        const platform::FileStatus& status, PresetType type) {
+    ScanRecord record;
+    record.type = type;
+    record.name = presetNameOf(std::string_view(file).substr(nameStart));
+    record.file = std::move(file);
+    record.databaseFolder = databaseFolder;
+    record.lastWrite = status.modifiedSeconds;
+    record.byteSize = status.byteSize;
+    record.modifiedNanoseconds = status.modifiedNanoseconds;
+    return record;
 }
 
 // The path's text of the entry `name` of a listed folder.
@@ -493,9 +525,9 @@ bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem:
     FolderCacheNode& node = parent.children.back();
     // Links come after the folder's own subfolders, so that a link to a sibling finds it listed.
     std::vector<std::string> links;
-    // With stored digests the folder's records wait here until its digest is known.
-    std::vector<ScanRecord> ownRecords;
-    std::vector<ScanRecord>& records = walk.storedDigests != nullptr ? ownRecords : walk.records;
+    // With stored digests the files are only counted first: most folders of a start are unchanged.
+    const bool counting = walk.storedDigests != nullptr;
+    std::vector<ScanRecord>* records = counting ? nullptr : &walk.records;
     for (platform::FolderEntry entry; listing.next(entry);) {
         if (entry.kind == platform::EntryKind::link)
             links.emplace_back(entry.name);
@@ -512,17 +544,32 @@ bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem:
         if (target.isFolder)
             scanDirectory(node, folder / name, childDatabasePath(databaseFolder, name), walk);
         else if (target.isRegularFile)
-            scanFile(node, name, true, listing.descriptor(), records, walk);
+            scanFile(node, name.c_str(), true, listing.descriptor(), records, walk);
         if (abortRequested.load() || walk.stopped) return false;
     }
-    if (walk.storedDigests != nullptr && !isStoredAsItIs(node, *walk.storedDigests))
-        std::move(ownRecords.begin(), ownRecords.end(), std::back_inserter(walk.records));
+    if (counting && !isStoredAsItIs(node, *walk.storedDigests)) return collectFolderFiles(node, walk);
     return true;
 }
 
-void DatabaseImpl::scanFile(FolderCacheNode& node, std::string_view name, bool link, int descriptor,
-                            std::vector<ScanRecord>& records, FolderWalk& walk) const {
+bool DatabaseImpl::collectFolderFiles(FolderCacheNode& node, FolderWalk& walk) const {
+    node.presetFiles = 0;
+    node.presetDigest = 0;
+    // Gone since: counted without files, as a folder the walk could not list.
+    platform::FolderListing listing(node.fileSystemPath);
+    for (platform::FolderEntry entry; listing.next(entry);) {
+        const bool file = entry.kind == platform::EntryKind::file;
+        if (file || (entry.kind == platform::EntryKind::link &&
+                     platform::statInFolder(listing.descriptor(), entry.name).isRegularFile))
+            scanFile(node, entry.name, !file, listing.descriptor(), &walk.records, walk);
+        if (abortRequested.load()) return false;
+    }
+    return true;
+}
+
+void DatabaseImpl::scanFile(FolderCacheNode& node, const char* fileName, bool link, int descriptor,
+                            std::vector<ScanRecord>* records, FolderWalk& walk) const {
     if (!walk.includeFiles) return;
+    const std::string_view name(fileName);
     // A save or install killed half-way leaves its new file under a hidden temporary name: never a preset,
     // and gone once its writer is.
     if (name.starts_with('.') && platform::removeIfStaleTemporary(pathInFolder(node, name))) return;
@@ -533,43 +580,28 @@ void DatabaseImpl::scanFile(FolderCacheNode& node, std::string_view name, bool l
         const auto target = std::filesystem::canonical(pathInFolder(node, name), error);
         if (error || !isInsideAny(target, walk.canonicalRoots)) return;
     }
-    const std::size_t collected = records.size();
-    collectPresetFile(pathInFolder(node, name), node.databasePath, records, descriptor);
-    if (records.size() > collected) {
-        const ScanRecord& record = records.back();
-        node.addPresetFile(record.name, record.type, record.byteSize, record.lastWrite,
-                           record.modifiedNanoseconds);
-    }
+    const platform::FileStatus status = platform::statInFolder(descriptor, fileName);
+    const PresetType type = indexedType(node.fileSystemPath.native(), name, status);
+    if (type == kNoPreset) return;
+    // Counted before any record is built: a folder that gives its stored digest needs none.
+    node.addPresetFile(presetNameOf(name), type, status.byteSize, status.modifiedSeconds,
+                       status.modifiedNanoseconds);
+    if (records == nullptr) return;
+    std::string file = pathInFolder(node, name);
+    const std::size_t nameStart = file.size() - name.size();
+    records->push_back(presetRecord(std::move(file), nameStart, node.databasePath, status, type));
     if (walk.batches != nullptr && walk.records.size() >= walk.batches->files)
         walk.stopped = !walk.batches->take(walk.records);
 }
 
 void DatabaseImpl::collectPresetFile(std::string file, const std::string& databaseFolder,
-                                     std::vector<ScanRecord>& records, int folder) const {
+                                     std::vector<ScanRecord>& records) const {
     const std::size_t nameStart = file.rfind('/') + 1; // 0 without a folder
-    const std::string_view fileName = std::string_view(file).substr(nameStart);
-    const platform::FileStatus status =
-        folder >= 0 ? platform::statInFolder(folder, file.c_str() + nameStart) : platform::statPath(file);
-    if (!status.exists || status.byteSize == 0) {
-        AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", file.c_str());
-        return;
-    }
-    if (fileName == "default.h2p") return;
-    const std::string_view extension = extensionOf(fileName);
-    const PresetType type = presetTypeFromExtension(std::filesystem::path(extension));
-    if (type == kNoPreset) {
-        AM_STD::debugPrintf("skipping scanning file %s\n", file.c_str());
-        return;
-    }
-    ScanRecord record;
-    record.type = type;
-    record.name = fileName.substr(0, fileName.size() - extension.size());
-    record.file = std::move(file);
-    record.databaseFolder = databaseFolder;
-    record.lastWrite = status.modifiedSeconds;
-    record.byteSize = status.byteSize;
-    record.modifiedNanoseconds = status.modifiedNanoseconds;
-    records.push_back(std::move(record));
+    const platform::FileStatus status = platform::statPath(file);
+    const std::string_view folder = std::string_view(file).substr(0, nameStart > 0 ? nameStart - 1 : 0);
+    const PresetType type = indexedType(folder, std::string_view(file).substr(nameStart), status);
+    if (type != kNoPreset)
+        records.push_back(presetRecord(std::move(file), nameStart, databaseFolder, status, type));
 }
 
 void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
