@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -133,6 +134,14 @@ struct FolderDigestRow {
     std::int64_t files = 0;
     std::uint64_t digest = 0;
 };
+
+// A folder's preset files as its rows were last matched with them (the table of folder digests), by the
+// folder's database path.
+struct StoredFolderDigest {
+    std::int64_t files = 0;
+    std::uint64_t digest = 0;
+};
+using StoredFolderDigests = std::unordered_map<std::string, StoredFolderDigest>;
 
 struct IncrementalPlan {
     std::vector<std::int64_t> gone;

@@ -422,6 +422,10 @@ private:
         std::unordered_set<std::string> listed; // the canonical folders of the nodes listed so far
         const WalkBatches* batches = nullptr;   // null: every file stays in `records`
         bool stopped = false;                   // a batch ended the walk
+        // Not null: a folder's files are counted first, and only a folder whose files differ from its
+        // stored digest gets records in `records` (collectFolderFiles), so that a start over an unchanged
+        // library builds none.
+        const StoredFolderDigests* storedDigests = nullptr;
     };
     // What a scan's reads share across its batches.
     struct ScanPass {
@@ -441,14 +445,18 @@ private:
     bool listDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
                        const std::filesystem::path& canonical, const std::string& databaseFolder,
                        FolderWalk& walk) const;
-    // One file `name` of the listed folder `node`, held open as `descriptor`; `link`: reached through a
-    // symbolic link, collected only when its target lies inside a root.
-    void scanFile(FolderCacheNode& node, std::string_view name, bool link, int descriptor,
-                  FolderWalk& walk) const;
-    // `folder` is the file's folder held open, whose entry is looked up by name; negative: the whole
-    // path is.
+    // One file `fileName` of the listed folder `node`, held open as `descriptor`; `link`: reached through a
+    // symbolic link, collected only when its target lies inside a root. A preset file is counted into
+    // the node, and its record added to `records` unless null.
+    void scanFile(FolderCacheNode& node, const char* fileName, bool link, int descriptor,
+                  std::vector<ScanRecord>* records, FolderWalk& walk) const;
+    // A folder whose counted files differ from its stored digest, listed again (not its subfolders):
+    // counted anew, so that its digest is that of the records its files add to the walk's. False when
+    // the scan was asked to stop.
+    bool collectFolderFiles(FolderCacheNode& node, FolderWalk& walk) const;
+    // The record of one preset file, if it is one, added to `records`.
     void collectPresetFile(std::string file, const std::string& databaseFolder,
-                           std::vector<ScanRecord>& records, int folder = -1) const;
+                           std::vector<ScanRecord>& records) const;
     // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
     // after `pass.filesWalked` among `expected` files in all; an `expected` of 0 leaves it alone.
     void parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected);
@@ -488,12 +496,16 @@ private:
                              std::map<std::string, int>& droppedTags) const;
     // The counts of the library's rows, one line each, in the log. [worker thread]
     void logStatistics(const AM_Sqlite::Connection& on) const;
+    // The stored folder digests, or nothing when the file keeps none an incremental scan may trust.
+    // [worker thread]
+    static std::optional<StoredFolderDigests> readStoredDigests(const AM_Sqlite::Connection& on);
     // Compares the walked files with the stored rows: an unchanged file's record gets type 0, a changed
     // one its row's ID; the rows no file claims are gone. [worker thread]
-    // `tree` is the walk's: a folder whose files give the digest stored for it keeps its rows unread, and
-    // its records are marked unchanged.
+    // `tree` is the walk's; `digests` those the walk was given (readStoredDigests): a folder whose files
+    // give the digest stored for it keeps its rows unread, and the walk kept no record of it.
     IncrementalPlan matchStoredRows(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records,
-                                    const FolderCacheNode& tree) const;
+                                    const FolderCacheNode& tree,
+                                    std::optional<StoredFolderDigests> digests) const;
     // Every folder of the walk's `tree` with its digest, for a scan that wrote every row.
     static std::vector<FolderDigestRow> folderDigestsOf(const FolderCacheNode& tree);
     // Writes the plan's folder digests inside the caller's transaction (the table and the triggers that
@@ -533,10 +545,12 @@ private:
     }
     void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
     // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`, or handed on
-    // to `batches` as they come); complete is false when a root failed.
+    // to `batches` as they come, or only those of folders unlike their `storedDigests`); complete is false
+    // when a root failed.
     std::shared_ptr<FolderCacheNode> walkFolders(const std::vector<RootFolder>& walkRoots, bool includeFiles,
                                                  std::vector<ScanRecord>& records, bool profile,
-                                                 bool& complete, const WalkBatches* batches = nullptr);
+                                                 bool& complete, const WalkBatches* batches = nullptr,
+                                                 const StoredFolderDigests* storedDigests = nullptr);
     double secondsSinceOrigin() const;
     // Rows, tags and file changes on a given connection (the worker's own, or the object's).
     bool removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -91,19 +92,6 @@ void readStoredRows(AM_Sqlite::Statement& rows, std::unordered_map<std::string, 
     }
 }
 
-struct StoredDigest {
-    std::int64_t files = 0;
-    std::uint64_t digest = 0;
-};
-
-std::unordered_map<std::string, StoredDigest> readFolderDigests(const AM_Sqlite::Connection& on) {
-    std::unordered_map<std::string, StoredDigest> digests;
-    AM_Sqlite::Statement rows(on, "SELECT path, files, digest FROM main.folderFiles;");
-    while (rows.step() == SQLITE_ROW)
-        digests[rows.columnText(0)] = {rows.columnInt64(1), static_cast<std::uint64_t>(rows.columnInt64(2))};
-    return digests;
-}
-
 void collectFolderDigests(const FolderCacheNode& node, std::vector<FolderDigestRow>& rows) {
     for (const FolderCacheNode& child : node.children) {
         rows.push_back({child.databasePath, child.presetFiles, child.presetDigest});
@@ -159,40 +147,48 @@ void DatabaseImpl::writeFolderDigests(const AM_Sqlite::Connection& on, const Inc
     }
 }
 
+std::optional<StoredFolderDigests> DatabaseImpl::readStoredDigests(const AM_Sqlite::Connection& on) {
+    if (AM_Sqlite::queryInt64(on, kFolderDigestsKept) != 1) return std::nullopt;
+    StoredFolderDigests digests;
+    AM_Sqlite::Statement rows(on, "SELECT path, files, digest FROM main.folderFiles;");
+    while (rows.step() == SQLITE_ROW)
+        digests[rows.columnText(0)] = {rows.columnInt64(1), static_cast<std::uint64_t>(rows.columnInt64(2))};
+    return digests;
+}
+
 IncrementalPlan DatabaseImpl::matchStoredRows(const AM_Sqlite::Connection& on,
-                                              std::vector<ScanRecord>& records,
-                                              const FolderCacheNode& tree) const {
+                                              std::vector<ScanRecord>& records, const FolderCacheNode& tree,
+                                              std::optional<StoredFolderDigests> digests) const {
     IncrementalPlan plan;
     plan.folders = folderDigestsOf(tree);
     std::size_t withStatus = 0;
     std::unordered_map<std::string, StoredIdentity> stored;
-    const bool digestsKept = AM_Sqlite::queryInt64(on, kFolderDigestsKept) == 1;
+    const bool digestsKept = digests.has_value();
+    // The files the walk found, those of folders it kept no record of with them.
+    std::size_t walkedFiles = 0;
     if (digestsKept) {
         // The folders whose files differ from their digest, and those gone from the walk: only their rows
         // are read, and only their records compared.
-        std::unordered_map<std::string, StoredDigest> digests = readFolderDigests(on);
         std::vector<FolderDigestRow> compared;
         for (FolderDigestRow& folder : plan.folders) {
-            const auto found = digests.find(folder.path);
-            const bool known = found != digests.end();
+            walkedFiles += static_cast<std::size_t>(folder.files);
+            const auto found = digests->find(folder.path);
+            const bool known = found != digests->end();
             const bool same =
                 known && found->second.files == folder.files && found->second.digest == folder.digest;
-            if (known) digests.erase(found);
+            if (known) digests->erase(found);
             if (!same && (folder.files > 0 || known)) compared.push_back(std::move(folder));
         }
-        for (auto& [path, digest] : digests)
+        for (auto& [path, digest] : *digests)
             compared.push_back({path, 0, 0});
         plan.folders = std::move(compared);
-        std::unordered_set<std::string_view> comparedPaths;
+        // The walk kept the records of these folders only.
         AM_Sqlite::Statement rows(on, kStoredRowsOfFolder);
         for (const FolderDigestRow& folder : plan.folders) {
-            comparedPaths.insert(folder.path);
             rows.bindTextAsIs(1, folder.path);
             readStoredRows(rows, stored, withStatus);
             sqlite3_reset(rows.handle());
         }
-        for (ScanRecord& record : records)
-            if (comparedPaths.count(record.databaseFolder) == 0) record.type = kNoPreset;
     } else {
         AM_Sqlite::Statement rows(on, kStoredRows);
         readStoredRows(rows, stored, withStatus);
@@ -232,7 +228,7 @@ IncrementalPlan DatabaseImpl::matchStoredRows(const AM_Sqlite::Connection& on,
             if (!row.claimed) plan.gone.push_back(row.presetID);
     }
     // The folders left unread hold as many rows as files.
-    if (digestsKept) plan.storedRows = std::max(plan.storedRows, records.size());
+    if (digestsKept) plan.storedRows = std::max(plan.storedRows, walkedFiles);
     std::sort(plan.gone.begin(), plan.gone.end());
     plan.staleStatuses = !digestsKept && static_cast<std::size_t>(AM_Sqlite::queryInt64(
                                              on, "SELECT count(*) FROM main.presetFiles;")) > withStatus;

@@ -27,8 +27,6 @@ constexpr int kSlowScanSeconds = 60;
 // The batches read ahead of the one being written: enough that the reader never waits for a writer as
 // fast as it, few enough that the scan's memory stays that of a handful of batches.
 constexpr std::size_t kScanBatchesWaiting = 2;
-// The records an incremental scan reserves at most before its walk, by the rows the file holds.
-constexpr std::int64_t kMostRecordsReserved = 1'000'000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -100,6 +98,46 @@ bool isCollectedExtension(std::string_view extension) {
     return false;
 }
 
+// The walked files of `node` give the digest stored for its folder: its rows stand.
+bool isStoredAsItIs(const FolderCacheNode& node, const StoredFolderDigests& digests) {
+    const auto found = digests.find(node.databasePath);
+    return found != digests.end() && found->second.files == node.presetFiles &&
+           found->second.digest == node.presetDigest;
+}
+
+// The type a walked file `name` of `folder` is indexed as; kNoPreset (logged) for one the scan leaves out.
+PresetType indexedType(std::string_view folder, std::string_view name, const platform::FileStatus& status) {
+    const auto shown = [&] { return std::string(folder) + '/' + std::string(name); };
+    if (!status.exists || status.byteSize == 0) {
+        AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", shown().c_str());
+        return kNoPreset;
+    }
+    if (name == "default.h2p") return kNoPreset;
+    const PresetType type = presetTypeFromExtension(std::filesystem::path(extensionOf(name)));
+    if (type == kNoPreset) AM_STD::debugPrintf("skipping scanning file %s\n", shown().c_str());
+    return type;
+}
+
+// A preset's name: its file's name without the extension.
+std::string_view presetNameOf(std::string_view fileName) {
+    return fileName.substr(0, fileName.size() - extensionOf(fileName).size());
+}
+
+// The record of the preset file `file` (its path's text, its name from `nameStart` on) of `status` and
+// `type`, whose row lies in `databaseFolder`.
+ScanRecord presetRecord(std::string file, std::size_t nameStart, const std::string& databaseFolder,
+                        const platform::FileStatus& status, PresetType type) {
+    ScanRecord record;
+    record.type = type;
+    record.name = presetNameOf(std::string_view(file).substr(nameStart));
+    record.file = std::move(file);
+    record.databaseFolder = databaseFolder;
+    record.lastWrite = status.modifiedSeconds;
+    record.byteSize = status.byteSize;
+    record.modifiedNanoseconds = status.modifiedNanoseconds;
+    return record;
+}
+
 // The path's text of the entry `name` of a listed folder.
 std::string pathInFolder(const FolderCacheNode& node, std::string_view name) {
     const std::string& folder = node.fileSystemPath.native();
@@ -147,18 +185,20 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
         AM_STD::debugPrint("scanning presets:\n");
     }
     // A full scan reads and stages the files batch by batch as the walk finds them; an incremental one
-    // compares every walked file with the stored rows first, so it keeps them all (the few it reads).
+    // compares the walked files with the stored rows first, so it keeps those of the folders whose
+    // digest differs (the few it reads).
     std::vector<ScanRecord> records;
     std::optional<ScanStaging> staging;
-    if (!incremental) staging.emplace(on, prepareFullScanRows(on));
-    // As many files as rows, mostly: the walk then never moves the records it collected. A file that
-    // claims more rows than any library holds reserves no more than that.
-    if (incremental)
-        records.reserve(static_cast<std::size_t>(std::clamp<std::int64_t>(
-            AM_Sqlite::queryInt64(on, "SELECT count(*) FROM main.presets;"), 0, kMostRecordsReserved)));
+    std::optional<StoredFolderDigests> digests;
+    if (incremental) {
+        digests = readStoredDigests(on);
+    } else {
+        staging.emplace(on, prepareFullScanRows(on));
+    }
     bool walked = true;
     auto tree = staging ? walkInBatches(*staging, walked, pass)
-                        : walkFolders(scanRoots, true, records, profile, walked);
+                        : walkFolders(scanRoots, true, records, profile, walked, nullptr,
+                                      digests ? &*digests : nullptr);
     if (!staging) pass.spent.walk = scanSecondsSince(start);
     // Batches written into the library stay when the scan ends early: they get their indexes.
     const auto endEarly = [&](bool aborted) {
@@ -179,7 +219,7 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
         plan.everyFolder = true;
     }
     if (incremental) {
-        plan = matchStoredRows(on, records, *tree);
+        plan = matchStoredRows(on, records, *tree, std::move(digests));
         const auto readStart = Clock::now();
         parseScanRecords(records, pass, records.size());
         pass.spent.read += scanSecondsSince(readStart);
@@ -425,11 +465,12 @@ bool DatabaseImpl::scanAborted(const AM_Sqlite::Connection& on) {
 std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<RootFolder>& walkRoots,
                                                            bool includeFiles,
                                                            std::vector<ScanRecord>& records, bool profile,
-                                                           bool& complete, const WalkBatches* batches) {
+                                                           bool& complete, const WalkBatches* batches,
+                                                           const StoredFolderDigests* storedDigests) {
     auto tree = std::make_shared<FolderCacheNode>();
     const auto start = Clock::now();
     complete = true;
-    FolderWalk walk{includeFiles, records, {}, {}, batches};
+    FolderWalk walk{includeFiles, records, {}, {}, batches, false, storedDigests};
     for (const RootFolder& root : walkRoots) {
         std::error_code error;
         const auto canonical = std::filesystem::canonical(root.fileSystemRoot, error);
@@ -484,6 +525,9 @@ bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem:
     FolderCacheNode& node = parent.children.back();
     // Links come after the folder's own subfolders, so that a link to a sibling finds it listed.
     std::vector<std::string> links;
+    // With stored digests the files are only counted first: most folders of a start are unchanged.
+    const bool counting = walk.storedDigests != nullptr;
+    std::vector<ScanRecord>* records = counting ? nullptr : &walk.records;
     for (platform::FolderEntry entry; listing.next(entry);) {
         if (entry.kind == platform::EntryKind::link)
             links.emplace_back(entry.name);
@@ -492,7 +536,7 @@ bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem:
             listDirectory(node, folder / entry.name, canonical / entry.name,
                           childDatabasePath(databaseFolder, entry.name), walk);
         else if (entry.kind == platform::EntryKind::file)
-            scanFile(node, entry.name, false, listing.descriptor(), walk);
+            scanFile(node, entry.name, false, listing.descriptor(), records, walk);
         if (abortRequested.load() || walk.stopped) return false;
     }
     for (const std::string& name : links) {
@@ -500,15 +544,32 @@ bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem:
         if (target.isFolder)
             scanDirectory(node, folder / name, childDatabasePath(databaseFolder, name), walk);
         else if (target.isRegularFile)
-            scanFile(node, name, true, listing.descriptor(), walk);
+            scanFile(node, name.c_str(), true, listing.descriptor(), records, walk);
         if (abortRequested.load() || walk.stopped) return false;
+    }
+    if (counting && !isStoredAsItIs(node, *walk.storedDigests)) return collectFolderFiles(node, walk);
+    return true;
+}
+
+bool DatabaseImpl::collectFolderFiles(FolderCacheNode& node, FolderWalk& walk) const {
+    node.presetFiles = 0;
+    node.presetDigest = 0;
+    // Gone since: counted without files, as a folder the walk could not list.
+    platform::FolderListing listing(node.fileSystemPath);
+    for (platform::FolderEntry entry; listing.next(entry);) {
+        const bool file = entry.kind == platform::EntryKind::file;
+        if (file || (entry.kind == platform::EntryKind::link &&
+                     platform::statInFolder(listing.descriptor(), entry.name).isRegularFile))
+            scanFile(node, entry.name, !file, listing.descriptor(), &walk.records, walk);
+        if (abortRequested.load()) return false;
     }
     return true;
 }
 
-void DatabaseImpl::scanFile(FolderCacheNode& node, std::string_view name, bool link, int descriptor,
-                            FolderWalk& walk) const {
+void DatabaseImpl::scanFile(FolderCacheNode& node, const char* fileName, bool link, int descriptor,
+                            std::vector<ScanRecord>* records, FolderWalk& walk) const {
     if (!walk.includeFiles) return;
+    const std::string_view name(fileName);
     // A save or install killed half-way leaves its new file under a hidden temporary name: never a preset,
     // and gone once its writer is.
     if (name.starts_with('.') && platform::removeIfStaleTemporary(pathInFolder(node, name))) return;
@@ -519,43 +580,28 @@ void DatabaseImpl::scanFile(FolderCacheNode& node, std::string_view name, bool l
         const auto target = std::filesystem::canonical(pathInFolder(node, name), error);
         if (error || !isInsideAny(target, walk.canonicalRoots)) return;
     }
-    const std::size_t collected = walk.records.size();
-    collectPresetFile(pathInFolder(node, name), node.databasePath, walk.records, descriptor);
-    if (walk.records.size() > collected) {
-        const ScanRecord& record = walk.records.back();
-        node.addPresetFile(record.name, record.type, record.byteSize, record.lastWrite,
-                           record.modifiedNanoseconds);
-    }
+    const platform::FileStatus status = platform::statInFolder(descriptor, fileName);
+    const PresetType type = indexedType(node.fileSystemPath.native(), name, status);
+    if (type == kNoPreset) return;
+    // Counted before any record is built: a folder that gives its stored digest needs none.
+    node.addPresetFile(presetNameOf(name), type, status.byteSize, status.modifiedSeconds,
+                       status.modifiedNanoseconds);
+    if (records == nullptr) return;
+    std::string file = pathInFolder(node, name);
+    const std::size_t nameStart = file.size() - name.size();
+    records->push_back(presetRecord(std::move(file), nameStart, node.databasePath, status, type));
     if (walk.batches != nullptr && walk.records.size() >= walk.batches->files)
         walk.stopped = !walk.batches->take(walk.records);
 }
 
 void DatabaseImpl::collectPresetFile(std::string file, const std::string& databaseFolder,
-                                     std::vector<ScanRecord>& records, int folder) const {
+                                     std::vector<ScanRecord>& records) const {
     const std::size_t nameStart = file.rfind('/') + 1; // 0 without a folder
-    const std::string_view fileName = std::string_view(file).substr(nameStart);
-    const platform::FileStatus status =
-        folder >= 0 ? platform::statInFolder(folder, file.c_str() + nameStart) : platform::statPath(file);
-    if (!status.exists || status.byteSize == 0) {
-        AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", file.c_str());
-        return;
-    }
-    if (fileName == "default.h2p") return;
-    const std::string_view extension = extensionOf(fileName);
-    const PresetType type = presetTypeFromExtension(std::filesystem::path(extension));
-    if (type == kNoPreset) {
-        AM_STD::debugPrintf("skipping scanning file %s\n", file.c_str());
-        return;
-    }
-    ScanRecord record;
-    record.type = type;
-    record.name = fileName.substr(0, fileName.size() - extension.size());
-    record.file = std::move(file);
-    record.databaseFolder = databaseFolder;
-    record.lastWrite = status.modifiedSeconds;
-    record.byteSize = status.byteSize;
-    record.modifiedNanoseconds = status.modifiedNanoseconds;
-    records.push_back(std::move(record));
+    const platform::FileStatus status = platform::statPath(file);
+    const std::string_view folder = std::string_view(file).substr(0, nameStart > 0 ? nameStart - 1 : 0);
+    const PresetType type = indexedType(folder, std::string_view(file).substr(nameStart), status);
+    if (type != kNoPreset)
+        records.push_back(presetRecord(std::move(file), nameStart, databaseFolder, status, type));
 }
 
 void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {

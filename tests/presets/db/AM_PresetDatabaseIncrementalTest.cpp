@@ -266,6 +266,11 @@ TEST(AM_PresetDatabaseIncremental, AStartCatchesEveryKindOfChangeAsAFullRescanDo
         {"an addition in a new nested folder",
          [](const ChangedLibrary& l) { l.rig.writePreset("B/Deep/Deeper/new.h2p", kWarmTape); },
          "User\\B\\Deep\\Deeper|new"},
+        {"a link to a preset of another folder",
+         [](const ChangedLibrary& l) {
+             std::filesystem::create_symlink(l.file("A/a1.h2p"), l.file("B/linked.h2p"));
+         },
+         "User\\B|linked"},
         {"a deletion", [](const ChangedLibrary& l) { std::filesystem::remove(l.file("A/a0.h2p")); }, ""},
         {"a rename",
          [](const ChangedLibrary& l) {
