@@ -23,6 +23,7 @@
 #include "platform/posix/SharedCounter.h"
 #include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseFileEvents.h"
+#include "presets/db/AM_DatabaseHeaderReader.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
@@ -478,14 +479,11 @@ private:
                        const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass);
     // The update failure the user is told of, once: the rows found before stay. [any thread]
     void noteScanNotWritten(const std::exception& failure);
-    // Reads and parses one file's header; answers the seconds spent reading and parsing. `folder` is the
-    // file's folder held open, or negative.
+    // The scan's read of one file's header (see DatabaseHeaderReader). [any thread]
     std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
-                                         int folder = -1) const;
-    // Reads the header from the start of a file; false when the start does not settle it (the header
-    // runs on past it, or was refused where more bytes may follow), so that the whole file is read.
-    bool readHeaderFromStart(const std::uint8_t* data, const platform::FileStart& read, ScanRecord& record,
-                             std::map<std::string, int>& droppedTags) const;
+                                         int folder = -1) const {
+        return headerReader.read(record, droppedTags, folder);
+    }
     // The counts of the library's rows, one line each, in the log. [worker thread]
     void logStatistics(const AM_Sqlite::Connection& on) const;
     // Compares the walked files with the stored rows: an unchanged file's record gets type 0, a changed
@@ -575,6 +573,7 @@ private:
     std::vector<RootFolder> roots;
     std::vector<RootFolder> scanRoots; // the roots of the running scan, copied before its thread starts
     AM_Tags::Description catalogue;
+    DatabaseHeaderReader headerReader{catalogue}; // the scan's reads of the presets' headers
     platform::FileLock lock;
     std::atomic<bool> lockHeld{false};
     std::atomic<DatabaseState> state{DatabaseState::constructed};
