@@ -106,11 +106,13 @@ wendelgram_layer(ObjectLibrary                    USES AudioModulesFrame/midi)
 wendelgram_layer(presets/nks                      USES AudioModulesFrame/core         LIBS msgpackc-cxx PkgConfig::GIG)
 wendelgram_layer(presets/files                    USES presets/nks AM_Files/folders AudioModulesFrame/midi
                                                                                      LIBS nlohmann_json::nlohmann_json)
-# The database's own object is private: the browser asks the preset library's view of it, and the sound-set
-# installation the shared handle.
+# The database's own object and the parts it holds are private: the browser asks the preset library's view of
+# it, and the sound-set installation the shared handle.
 wendelgram_layer(presets/db                       USES presets/files                 LIBS SQLite::SQLite3
                                                                                      nlohmann_json::nlohmann_json
-                                                  PRIVATE AM_PresetDatabaseImpl.h
+                                                  PRIVATE AM_PresetDatabaseImpl.h AM_DatabaseFavourites.h
+                                                          AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
+                                                          AM_DatabaseRecovery.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's hook into the preset database.

@@ -25,6 +25,7 @@ set(cases
   "AM_View_Controls|#include \"AudioModulesFrame/engine/AM_InterCom.h\"|compiles"
   "presets_library|#include \"presets/db/AM_PresetDatabaseImpl.h\"|compiles"
   "AM_View_browser|#include \"presets/db/AM_PresetDatabaseImpl.h\"|refused"
+  "AM_View_browser|#include \"presets/db/AM_DatabaseRecovery.h\"|refused"
   "AM_View_browser|#include \"presets/db/AM_PresetDatabase.h\"|compiles"
   "AM_Files_soundset|#include \"presets/db/AM_PresetDatabaseImpl.h\"|refused")
 

@@ -235,7 +235,7 @@ DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)
       lock(databasePath.string() + ".lock"), presetInfoSlot(connection, kPresetInfoSql),
       presetMetaSlot(connection, kPresetMetaSql), presetTagsSlot(connection, kPresetTagsSql),
       favourites(*this, connection) {
-    configureConnection();
+    recovery.configureConnection();
 }
 
 void DatabaseImpl::prepareStatementSlots() {
@@ -456,13 +456,13 @@ bool DatabaseImpl::open(const std::filesystem::path& tagListPath, const std::fil
     // holder's scan, which keeps the write lock for as long as it writes its rows.
     lockHeld = isInMemory() || lock.lock();
     if (!lockHeld) return openFollowing(tagListPath, nksMappingPath);
-    setAsideWhenUnusable();
+    recovery.setAsideWhenUnusable();
     try {
         return openHolding(tagListPath, nksMappingPath, options);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         // Damage the check did not see (a broken page of a table) shows when the open reads it.
         if (isInMemory() || !(isDamage(e) || isFullWithRoomLeft(e, databasePath))) throw;
-        setAside(e.what());
+        recovery.setAside(e.what());
         history.reset();
         saved.reset();
         return openHolding(tagListPath, nksMappingPath, options);
@@ -799,7 +799,7 @@ void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
 }
 
 bool DatabaseImpl::onTimer() {
-    if (lockHeld && damaged.load() && !scanRunning.load()) rebuildDamagedFile();
+    if (lockHeld && recovery.isDamaged() && !scanRunning.load()) recovery.rebuildDamagedFile();
     followForeignChanges();
     if (lockHeld && state.load() != DatabaseState::ready && !scanRunning.load() &&
         readStoredScanState(connection) == StoredScanState::complete) {

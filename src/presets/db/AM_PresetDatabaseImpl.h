@@ -23,7 +23,9 @@
 #include "platform/posix/SharedCounter.h"
 #include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseFileEvents.h"
+#include "presets/db/AM_DatabaseHeaderReader.h"
 #include "presets/db/AM_DatabasePath.h"
+#include "presets/db/AM_DatabaseRecovery.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
 #include "presets/db/AM_FilesystemObserver.h"
@@ -72,7 +74,7 @@ public:
     // Adds a root folder pair; pairs added after open take effect at the next scan. [GUI thread]
     void addRootFolder(const std::string& databaseRoot, const std::filesystem::path& fileSystemRoot);
 
-    // Takes the lock file first. The holder sets a damaged or foreign file aside (see rebuildDamagedFile),
+    // Takes the lock file first. The holder sets a damaged or foreign file aside (see DatabaseRecovery),
     // creates or upgrades the tables, builds and attaches the tags database ("<tag list>db" as "tagsDB"),
     // loads the tag catalogue and, when needed, starts the scan. An object that finds the lock held
     // elsewhere writes nothing to the file: it reads the tags, the search lists and the stored scan
@@ -125,7 +127,7 @@ public:
     // A text for the user about the file, handed out once: a damaged file set aside and rebuilt, or a scan
     // that could not write its index (a full disk, say), whose earlier content stays. Empty when there is
     // none. [GUI thread]
-    std::string takeUserNotice();
+    std::string takeUserNotice() { return recovery.takeUserNotice(); }
     // Whether an update of the index failed (a scan whose rows could not be written) since the last call:
     // each failure is handed out once. [any thread]
     bool takeUpdateFailure() { return updateFailed.exchange(false); }
@@ -345,15 +347,13 @@ public:
     void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
-    // The favourite marks and the file events use the connection, the catalogue, the scan's lock and
-    // roots, the rows and the change counter as the rest of the database does.
+    // The favourite marks, the file events and the recovery use the connection, the catalogue, the scan's
+    // lock and roots, the rows, the open's steps and the change counter as the rest of the database does.
     friend class DatabaseFavourites;
     friend class DatabaseFileEvents;
+    friend class DatabaseRecovery;
 
     bool isInMemory() const { return databasePath == ":memory:"; }
-    // The connection's settings (busy timeout, no foreign keys, synchronous EXTRA). A file that is no
-    // database or is damaged is noted (`damaged`), not thrown; every other failure throws.
-    void configureConnection();
     void prepareStatementSlots();
     // The rest of the open of the lock holder; true.
     bool openHolding(const std::filesystem::path& tagListPath, const std::filesystem::path& nksMappingPath,
@@ -365,23 +365,10 @@ private:
     // Creates the history and the saved searches once; with `mayWrite` their missing tables are created
     // and the predefined searches installed, else only existing tables are read.
     void openSearchLists(bool mayWrite);
-    // The holder's check at open: a file that is no database, is damaged or holds tables of another
-    // schema under our names is set aside, and the open goes on with a new file; then the file is put
-    // in the WAL journal mode.
-    void setAsideWhenUnusable();
-    // Why the open file cannot serve as the preset database, or empty when it can.
-    std::string unusableReason() const;
-    // Closes every connection, renames the file (and its journal files) to "<name>.damaged-<time>" beside
-    // it (never deleting it), opens a new file and tells the user once. Throws when the new file cannot
-    // be opened.
-    void setAside(const std::string& reason);
-    // On a tick after a scan found the file damaged: sets it aside and rebuilds the index from the preset
-    // files in a new one.
-    void rebuildDamagedFile();
-    // From any thread: a failure that shows the file damaged is noted for the holder's next tick; true
-    // when it was one.
-    bool noteDamage(const std::exception& failure);
-    void setUserNotice(std::string text);
+    // A failure that shows the file damaged is noted for the holder's next tick (see DatabaseRecovery);
+    // true when it was one. [any thread]
+    bool noteDamage(const std::exception& failure) { return recovery.noteDamage(failure); }
+    void setUserNotice(std::string text) { recovery.setUserNotice(std::move(text)); }
     GlobalsCheck checkGlobals();
     bool createPresetTables();
     void repairIndexes();
@@ -486,14 +473,11 @@ private:
                        const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass);
     // The update failure the user is told of, once: the rows found before stay. [any thread]
     void noteScanNotWritten(const std::exception& failure);
-    // Reads and parses one file's header; answers the seconds spent reading and parsing. `folder` is the
-    // file's folder held open, or negative.
+    // The scan's read of one file's header (see DatabaseHeaderReader). [any thread]
     std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
-                                         int folder = -1) const;
-    // Reads the header from the start of a file; false when the start does not settle it (the header
-    // runs on past it, or was refused where more bytes may follow), so that the whole file is read.
-    bool readHeaderFromStart(const std::uint8_t* data, const platform::FileStart& read, ScanRecord& record,
-                             std::map<std::string, int>& droppedTags) const;
+                                         int folder = -1) const {
+        return headerReader.read(record, droppedTags, folder);
+    }
     // The counts of the library's rows, one line each, in the log. [worker thread]
     void logStatistics(const AM_Sqlite::Connection& on) const;
     // The stored folder digests, or nothing when the file keeps none an incremental scan may trust.
@@ -589,6 +573,7 @@ private:
     std::vector<RootFolder> roots;
     std::vector<RootFolder> scanRoots; // the roots of the running scan, copied before its thread starts
     AM_Tags::Description catalogue;
+    DatabaseHeaderReader headerReader{catalogue}; // the scan's reads of the presets' headers
     platform::FileLock lock;
     std::atomic<bool> lockHeld{false};
     std::atomic<DatabaseState> state{DatabaseState::constructed};
@@ -611,10 +596,8 @@ private:
     AM_Sqlite::StatementSlot presetTagsSlot;
     // The favourite marks, on `connection`.
     DatabaseFavourites favourites;
-    // Set by any thread that finds the file damaged; acted on by the holder on the GUI thread.
-    std::atomic<bool> damaged{false};
-    std::mutex noticeMutex;
-    std::string userNotice; // under noticeMutex
+    // Damage any thread finds, acted on by the holder on the GUI thread, and the notice for the user.
+    DatabaseRecovery recovery{*this};
     std::atomic<bool> updateFailed{false};
 
     std::thread scanThread;

@@ -1,6 +1,3 @@
-// Reading a preset's header for the scan: the file's first page, and the whole file only when the
-// header runs past it; the header's texts and tags become the scan record's fields, its tags resolved
-// by the tag catalogue in memory.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -10,8 +7,8 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
+#include "presets/db/AM_DatabaseHeaderReader.h"
 #include "presets/db/AM_PresetDatabase.h"
-#include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/files/AM_MetaParser.h"
 
 namespace AM_Presets {
@@ -168,7 +165,7 @@ bool readPresetHeader(const char* data, std::size_t size, const AM_Tags::Descrip
 }
 
 std::pair<double, double>
-DatabaseImpl::readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags, int folder) const {
+DatabaseHeaderReader::read(ScanRecord& record, std::map<std::string, int>& droppedTags, int folder) const {
     const auto start = std::chrono::steady_clock::now();
     auto loaded = start;
     std::map<std::string, int> dropped;
@@ -177,10 +174,10 @@ DatabaseImpl::readHeader(ScanRecord& record, std::map<std::string, int>& dropped
         // first, into no buffer of its own: a header ends long before, and the rest is read only when
         // this one does not.
         std::array<std::uint8_t, kHeaderReadBytes> first;
-        const platform::FileStart read =
+        const platform::FileStart head =
             platform::readFileStart(record.file, first.data(), first.size(), kMaxPresetBytes, folder);
         loaded = std::chrono::steady_clock::now();
-        if (!readHeaderFromStart(first.data(), read, record, dropped)) {
+        if (!readFromStart(first.data(), head, record, dropped)) {
             clearHeader(record);
             dropped.clear();
             const std::vector<std::uint8_t> bytes = platform::readWholeFile(record.file, kMaxPresetBytes);
@@ -198,11 +195,11 @@ DatabaseImpl::readHeader(ScanRecord& record, std::map<std::string, int>& dropped
             std::chrono::duration<double>(end - loaded).count()};
 }
 
-bool DatabaseImpl::readHeaderFromStart(const std::uint8_t* data, const platform::FileStart& read,
-                                       ScanRecord& record, std::map<std::string, int>& droppedTags) const {
-    const bool whole = read.fileBytes <= kHeaderReadBytes || read.bytesRead < kHeaderReadBytes;
+bool DatabaseHeaderReader::readFromStart(const std::uint8_t* data, const platform::FileStart& start,
+                                         ScanRecord& record, std::map<std::string, int>& droppedTags) const {
+    const bool whole = start.fileBytes <= kHeaderReadBytes || start.bytesRead < kHeaderReadBytes;
     try {
-        const bool closed = readPresetHeader(reinterpret_cast<const char*>(data), read.bytesRead, catalogue,
+        const bool closed = readPresetHeader(reinterpret_cast<const char*>(data), start.bytesRead, catalogue,
                                              record, droppedTags);
         return closed || whole;
     } catch (const std::runtime_error&) {

@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRecovery.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 
@@ -128,7 +129,8 @@ bool isFullWithRoomLeft(const std::exception& failure, const std::filesystem::pa
     return !error && space.available >= kRoomForARebuild;
 }
 
-void DatabaseImpl::configureConnection() {
+void DatabaseRecovery::configureConnection() {
+    const AM_Sqlite::Connection& connection = database.connection;
     AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
     try {
         AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
@@ -145,15 +147,16 @@ void DatabaseImpl::configureConnection() {
     }
 }
 
-bool DatabaseImpl::noteDamage(const std::exception& failure) {
+bool DatabaseRecovery::noteDamage(const std::exception& failure) {
     if (!isDamage(failure)) return false;
     AM_STD::debugPrintf("ERROR: the preset database is damaged: %s\n", failure.what());
     damaged = true;
     return true;
 }
 
-std::string DatabaseImpl::unusableReason() const {
+std::string DatabaseRecovery::unusableReason() const {
     if (damaged.load()) return "it is no database or it is damaged";
+    const AM_Sqlite::Connection& connection = database.connection;
     try {
         const SqlNames tables = namesOf(connection, "table");
         if (const std::string code = foreignCode(connection); !code.empty())
@@ -177,54 +180,56 @@ std::string DatabaseImpl::unusableReason() const {
     }
 }
 
-void DatabaseImpl::setAsideWhenUnusable() {
-    if (isInMemory()) return;
+void DatabaseRecovery::setAsideWhenUnusable() {
+    if (database.isInMemory()) return;
     const std::string reason = unusableReason();
     if (!reason.empty()) return setAside(reason);
     // Only now, on a file that is ours: the journal mode is written into the file's first page.
     try {
-        if (AM_Sqlite::queryJournalMode(connection) != AM_Sqlite::JournalMode::wal)
-            AM_Sqlite::execute(connection, "PRAGMA journal_mode = WAL");
+        if (AM_Sqlite::queryJournalMode(database.connection) != AM_Sqlite::JournalMode::wal)
+            AM_Sqlite::execute(database.connection, "PRAGMA journal_mode = WAL");
     } catch (const AM_Sqlite::exceptions::readonly&) {
         // A file the user may not write is theirs to fix; one SQLite only reads (its header names a
         // newer format, or is damaged so) is not ours.
-        if (!std::fstream(databasePath, std::ios::in | std::ios::out | std::ios::binary).is_open()) throw;
+        if (!std::fstream(database.databasePath, std::ios::in | std::ios::out | std::ios::binary).is_open())
+            throw;
         setAside("SQLite can only read it");
     } catch (const AM_Sqlite::sqlite_exception& e) {
         // Damage the checks above did not read shows when the first page is written.
-        if (!isDamage(e) && !isFullWithRoomLeft(e, databasePath)) throw;
+        if (!isDamage(e) && !isFullWithRoomLeft(e, database.databasePath)) throw;
         setAside(std::string("it cannot be written: ") + e.what());
     }
 }
 
-void DatabaseImpl::setAside(const std::string& reason) {
-    const std::filesystem::path aside = asideName(databasePath);
+void DatabaseRecovery::setAside(const std::string& reason) {
+    const std::filesystem::path& file = database.databasePath;
+    const std::filesystem::path aside = asideName(file);
     // Every connection to the file is closed first, so that none writes into it after the rename and
     // SQLite keeps no journal of it open.
-    readOnly.reset();
-    presetInfoSlot = AM_Sqlite::StatementSlot(nullptr, "");
-    presetMetaSlot = AM_Sqlite::StatementSlot(nullptr, "");
-    presetTagsSlot = AM_Sqlite::StatementSlot(nullptr, "");
-    favourites.useConnection(nullptr);
-    connection.reset();
+    database.readOnly.reset();
+    database.presetInfoSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    database.presetMetaSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    database.presetTagsSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    database.favourites.useConnection(nullptr);
+    database.connection.reset();
     std::error_code error;
-    std::filesystem::rename(databasePath, aside, error);
+    std::filesystem::rename(file, aside, error);
     if (error) {
-        connection = AM_Sqlite::openDatabase(databasePath);
-        prepareStatementSlots();
+        database.connection = AM_Sqlite::openDatabase(file);
+        database.prepareStatementSlots();
         throw std::runtime_error("the damaged preset database could not be set aside: " + error.message());
     }
     // A journal left beside the new file would be read into it.
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        const std::filesystem::path journal = databasePath.string() + suffix;
+        const std::filesystem::path journal = file.string() + suffix;
         if (std::filesystem::exists(journal, error))
             std::filesystem::rename(journal, aside.string() + suffix, error);
     }
-    connection = AM_Sqlite::openDatabase(databasePath);
+    database.connection = AM_Sqlite::openDatabase(file);
     damaged = false;
     configureConnection();
-    AM_Sqlite::execute(connection, "PRAGMA journal_mode = WAL");
-    prepareStatementSlots();
+    AM_Sqlite::execute(database.connection, "PRAGMA journal_mode = WAL");
+    database.prepareStatementSlots();
     const std::string text =
         fmt::format("The preset database could not be used ({}). It was set aside as \"{}\" and is being "
                     "rebuilt from the preset files.",
@@ -233,37 +238,37 @@ void DatabaseImpl::setAside(const std::string& reason) {
     setUserNotice(text);
 }
 
-void DatabaseImpl::rebuildDamagedFile() {
-    joinFinishedScan();
+void DatabaseRecovery::rebuildDamagedFile() {
+    database.joinFinishedScan();
     try {
         setAside("a scan found it damaged");
-        checkGlobals();
-        createPresetTables();
-        attachTagsDatabase(connection);
-        if (history) history->createTable();
-        if (saved) {
-            saved->createTable();
-            saved->installPredefinedSearches(connection);
+        database.checkGlobals();
+        database.createPresetTables();
+        database.attachTagsDatabase(database.connection);
+        if (database.history) database.history->createTable();
+        if (database.saved) {
+            database.saved->createTable();
+            database.saved->installPredefinedSearches(database.connection);
         }
-        reloadSearchLists();
-        setStoredScanState(connection, StoredScanState::rebuild);
+        database.reloadSearchLists();
+        database.setStoredScanState(database.connection, StoredScanState::rebuild);
     } catch (const std::exception& e) {
         // Not tried again at every tick: the next open tries again.
         damaged = false;
         AM_STD::debugPrintf("ERROR: the damaged preset database could not be rebuilt: %s\n", e.what());
         return;
     }
-    state = DatabaseState::rebuilding;
-    notifyStateChanged();
-    startScanThread({});
+    database.state = DatabaseState::rebuilding;
+    database.notifyStateChanged();
+    database.startScanThread({});
 }
 
-void DatabaseImpl::setUserNotice(std::string text) {
+void DatabaseRecovery::setUserNotice(std::string text) {
     std::lock_guard<std::mutex> guard(noticeMutex);
     userNotice = std::move(text);
 }
 
-std::string DatabaseImpl::takeUserNotice() {
+std::string DatabaseRecovery::takeUserNotice() {
     std::lock_guard<std::mutex> guard(noticeMutex);
     return std::exchange(userNotice, std::string());
 }

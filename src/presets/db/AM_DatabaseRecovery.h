@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <string>
+
+// How the preset database gets over a file it cannot use. At open the lock holder sets aside a file that
+// is no database, is damaged or holds another program's tables (renamed beside it, never deleted) and goes
+// on with a new one; damage that any thread finds later is noted, and the holder's next tick sets the file
+// aside and rebuilds the index from the preset files. What the user is to be told of it is kept here and
+// handed out once. Private to the preset database: the database object holds one and forwards to it; it
+// reaches its owner's connections, statements and open steps as a friend.
+//
+// Threads: as said per call.
+namespace AM_Presets {
+
+class DatabaseImpl;
+
+class DatabaseRecovery {
+public:
+    explicit DatabaseRecovery(DatabaseImpl& database) : database(database) {}
+
+    // The settings of the owner's connection (busy timeout, no foreign keys, synchronous EXTRA). A file
+    // that is no database or is damaged is noted, not thrown; every other failure throws. [GUI thread]
+    void configureConnection();
+    // A failure that shows the file damaged is noted for the holder's next tick; true when it was one.
+    // [any thread]
+    bool noteDamage(const std::exception& failure);
+    // Damage was noted and the file not yet set aside. [any thread]
+    bool isDamaged() const { return damaged.load(); }
+
+    // The holder's check at open: a file that is no database, is damaged or holds tables of another
+    // schema under our names is set aside, and the open goes on with a new file; then the file is put
+    // in the WAL journal mode. [GUI thread]
+    void setAsideWhenUnusable();
+    // Closes every connection, renames the file (and its journal files) to "<name>.damaged-<time>" beside
+    // it (never deleting it), opens a new file and tells the user once. Throws when the new file cannot
+    // be opened. [GUI thread]
+    void setAside(const std::string& reason);
+    // On a tick after a scan found the file damaged: sets it aside and rebuilds the index from the preset
+    // files in a new one. [GUI thread] While no scan runs.
+    void rebuildDamagedFile();
+
+    // The text for the user, replacing one not handed out yet. [any thread]
+    void setUserNotice(std::string text);
+    // The text for the user, handed out once; empty when there is none. [any thread]
+    std::string takeUserNotice();
+
+private:
+    // Why the open file cannot serve as the preset database, or empty when it can.
+    std::string unusableReason() const;
+
+    DatabaseImpl& database;
+    std::atomic<bool> damaged{false};
+    std::mutex noticeMutex;
+    std::string userNotice; // under noticeMutex
+};
+
+} // namespace AM_Presets
