@@ -24,6 +24,7 @@
 #include "AM_View/man/AM_DirtyRects.h"
 #include "AM_View/man/AM_SkinCatalogue.h"
 #include "AM_View/man/AM_SkinLoadLimits.h"
+#include "AM_View/man/AM_SkinSaver.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
 #include "AM_View/man/AM_ViewMidiLearn.h"
@@ -46,8 +47,8 @@ class AM_ViewInstanceRecord;
 struct AM_SetupLine;
 
 // Over 800 lines: the manager's own class is declared here whole; its code is split by concern over the
-// AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin catalogue and
-// the skin's load limits) have headers of their own.
+// AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin catalogue, the
+// skin's load limits and its saver) have headers of their own.
 //
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
@@ -246,25 +247,17 @@ public:
     // The five-line block comment that opens a section of a saved script, `title` its middle line.
     static void writeSectionHeader(std::FILE* file, const char* title);
 
-    // ---- Saving the skin (AM_ViewMan_Save.cpp). Every file is written beside its target and renamed over
-    // it once complete and on disk: a failed save leaves the old file whole. False (logged) when nothing
-    // was written.
-    // The editable skin to the script it was read from; the undo history goes (saved edits stay).
-    bool saveSetup() override;
-    // The children of `control` to the setup script's path followed by the control's name and ".txt", with
-    // parent='*placeholder*' for its direct children. A name holding a path separator is refused.
-    bool saveControls(AM_ViewControl* control);
-    // Writes the default-skin file naming the active theme or the main script, and the "DefaultSkin"
-    // preference.
-    bool makeDefaultSkin();
+    // ---- Saving the skin (AM_SkinSaver)
+    AM_SkinSaver& getSkinSaver() { return skinSaver; }
+    bool saveSetup() override { return skinSaver.saveSetup(); }
+    // The skins the user can choose.
+    const AM_SkinCatalogue& getSkinCatalogue() const { return skins; }
+
+    // ---- The automatic parameter editor (AM_ViewMan_ParameterGui.cpp)
     // One control per parameter of module `module` in `parent`, in rows from (12, 12): a knob for
     // continuous parameters, an on-off button for 0..1 integers, a display for other integers; the first
     // of each kind gets a name label, the others are its clones.
     void createParameterGui(AM_ViewControl* parent, int32_t module) override;
-    // Opens the setup script in the desktop's program for it (the desktop opener, started with the path as
-    // its one argument and not waited for); false, with a log line, when there is no script or the opener
-    // could not be started.
-    bool editSetupScript();
     // How clones connect their ports (AM_ViewControlHost::getCloneMode).
     void setCloneMode(int32_t mode) override { cloneMode = mode; }
     int32_t getCloneMode() const override { return cloneMode; }
@@ -464,7 +457,7 @@ public:
     // ---- What panes' menus ask (AM_View_PaneServices, AM_ViewMan_PaneMenu.cpp)
     const char* getPaneMenuSkinName(int32_t index) const override;
     int32_t getPaneMenuActiveSkin() const override { return currentSkinIndex; }
-    // Index kMakeDefaultSkin makes the current skin the default one (makeDefaultSkin).
+    // Index kMakeDefaultSkin makes the current skin the default one (AM_SkinSaver::makeDefaultSkin).
     void choosePaneMenuSkin(int32_t index) override;
     AM_Rect getPaneMenuEditorBounds() const override;
     float getPaneMenuGuiScale() const override { return guiScale; }
@@ -477,8 +470,8 @@ public:
     int32_t getPaneMenuGamma() const override { return getGraphicsGamma(); }
     void choosePaneMenuGamma(int32_t index) override { setGraphicsGamma(index); }
     void injectIntoPane(const char* name) override { injectSetup(1, name); }
-    bool savePaneControls(AM_ViewControl* pane) override { return saveControls(pane); }
-    bool editSkinScript() override { return editSetupScript(); }
+    bool savePaneControls(AM_ViewControl* pane) override { return skinSaver.saveControls(pane); }
+    bool editSkinScript() override { return skinSaver.editSetupScript(); }
     // The graphic "defaultRoundRect": made on first use as a rounded rect filled with the colour
     // "defaultBackground" and framed with "defaultBorder" (when they exist); written back with the skin,
     // so that the panes saved as "Pane" find it again.
@@ -807,6 +800,7 @@ private:
     // Skin loading
     AM_SkinCatalogue skins;
     AM_SkinLoadLimits loadLimits;
+    AM_SkinSaver skinSaver{*this};
     std::filesystem::path setupFilePath;
     std::filesystem::path userSkinPath;
     AM_ViewControl* missingResourcesLabel = nullptr;

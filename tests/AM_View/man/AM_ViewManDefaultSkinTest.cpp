@@ -38,7 +38,7 @@ TEST(DefaultSkin, AnActiveThemeIsWrittenByNameAndStoredAsTheChoice) {
     ASSERT_EQ(rig.viewMan->getSkinEntry(0)->name, "Dark");
     rig.viewMan->finishLoading(0);
     ASSERT_NE(rig.viewMan->getCurrentSkinIndex(), 0);
-    ASSERT_TRUE(rig.viewMan->makeDefaultSkin());
+    ASSERT_TRUE(rig.viewMan->getSkinSaver().makeDefaultSkin());
     EXPECT_EQ(readFile(rig.defaultFile()), "THEME name='Dark'\n");
     EXPECT_EQ(rig.chosen(), "Dark");
 
@@ -51,7 +51,7 @@ TEST(DefaultSkin, OurSkinIsWrittenAsAnIncludeOfItsScript) {
     ThemedSkin rig;
     ASSERT_EQ(rig.viewMan->getCurrentSkinIndex(), 0);
     rig.viewMan->setPath(AM_ViewMan::kPathMainScript, rig.scripts() / "Wendelgram.txt");
-    ASSERT_TRUE(rig.viewMan->makeDefaultSkin());
+    ASSERT_TRUE(rig.viewMan->getSkinSaver().makeDefaultSkin());
     EXPECT_EQ(readFile(rig.defaultFile()), "INCLUDE filename='Wendelgram.txt'\n");
     EXPECT_EQ(rig.chosen(), "Default");
 }
