@@ -79,7 +79,7 @@ AM_ViewMan::~AM_ViewMan() {
     // Controls that delete records hold are out of the tree: they go with the history, before the tree.
     // The controls leave the shared preferences as they go (controlDestroyed); this listener last.
     undoHistory.flush();
-    keptMenu.reset();
+    commands.dropKeptMenu();
     // Each control going away would otherwise tell every other one, which costs the square of the number of
     // controls for a tree that goes as a whole.
     closing = true;

@@ -27,6 +27,7 @@
 #include "AM_View/man/AM_SkinSaver.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
+#include "AM_View/man/AM_ViewCommands.h"
 #include "AM_View/man/AM_ViewMidiLearn.h"
 #include "AM_View/man/AM_ViewPreferenceStore.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
@@ -48,7 +49,7 @@ struct AM_SetupLine;
 
 // Over 800 lines: the manager's own class is declared here whole; its code is split by concern over the
 // AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin catalogue, the
-// skin's load limits and its saver) have headers of their own.
+// skin's load limits, its saver, the menus and commands) have headers of their own.
 //
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
@@ -429,28 +430,36 @@ public:
     // Deletes the selection with undo (the editing key Backspace).
     void deleteSelectionWithUndo();
 
-    // ---- Popup menus: the table a control fills before the window shows it. [GUI thread]
-    void beginMenu(int32_t tag, AM_Point point, int32_t value) override;
-    // See AM_MenuTable::addItem; `target` is the control that handles the item.
+    // ---- Popup menus and editor commands (AM_ViewCommands)
+    AM_ViewCommands& getCommands() { return commands; }
+    void beginMenu(int32_t, AM_Point, int32_t value) override { commands.beginMenu(value); }
     int32_t addMenuItem(int32_t parent, int32_t commandId, const char* text, void* target, uint32_t flags,
-                        void* userData) override;
-    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText) override;
-    void sortMenus();
-    // Builds `menu` into the table (ids from 32), keeps it until the next popup and shows the popup.
-    void buildMenu(AM_Menu::Menu&& menu, int32_t column);
-    void popupMenu(AM_Point point, int32_t column, AM_Menu::Menu&& menu);
-    // The chosen entry: the kept menu first, then every selected control for entries meant for the whole
-    // selection, else `control`. True when handled.
+                        void* userData) override {
+        return commands.addMenuItem(parent, commandId, text, target, flags, userData);
+    }
+    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText) override {
+        return commands.addSubMenu(parent, text, target, copyText);
+    }
+    void buildMenu(AM_Menu::Menu&& menu, int32_t column) { commands.buildMenu(std::move(menu), column); }
+    void popupMenu(AM_Point, int32_t column, AM_Menu::Menu&& menu) {
+        commands.popupMenu(column, std::move(menu));
+    }
     bool handleMenuCommand(AM_ViewControl* control, int32_t a, int32_t b, int32_t c,
-                           const AM_MenuEntry* entry);
-    void endMenu();
-    // Adds a control's own menu description under `parent`: its items target `control`, which carries
-    // out the chosen one (AM_ViewControl::performMenuCommand); texts are copied.
-    void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) override;
-    void addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) override;
-    void addPathMenuItems(int32_t parent, int32_t command, void* target) override;
-    const AM_MenuTable& getMenuTable() const { return menuTable; }
-    AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }
+                           const AM_MenuEntry* entry) {
+        return commands.handleMenuCommand(control, a, b, c, entry);
+    }
+    void endMenu() { commands.endMenu(); }
+    void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) override {
+        commands.addControlMenu(parent, control, entries);
+    }
+    void addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) override {
+        commands.addNavigationMenuItems(parent, commandId, target);
+    }
+    void addPathMenuItems(int32_t parent, int32_t command, void* target) override {
+        commands.addPathMenuItems(parent, command, target);
+    }
+    const AM_MenuTable& getMenuTable() const { return commands.getMenuTable(); }
+    AM_Menu::Menu* getKeptMenu() const { return commands.getKeptMenu(); }
     // Shows the popup of the table; the window's view manager draws it, the base does nothing.
     void showPopupMenu(int32_t, int32_t) override {}
 
@@ -481,12 +490,14 @@ public:
 
     // ---- Editor commands: four-character codes ('nepr', 'undo', ...), `text` their argument or null.
     // Returns the callee's result, or the code when nothing was done. [GUI thread]
-    int32_t runCommand(uint32_t code, const char* text) override;
+    int32_t runCommand(uint32_t code, const char* text) override { return commands.runCommand(code, text); }
     // The controls' parameter undo records and popups (see AM_View_ControlServices).
     void beginParameterUndo(AM_ViewControl* control, const char* name, ParamInfo* parameter) override;
     bool isUndoHeld() const override { return undoHistory.keepOpen; }
     void setUndoHeld(bool on) override { undoHistory.keepOpen = on; }
-    void showControlMenu(AM_ViewControl* control, AM_Point point, const AM_ControlMenu& entries) override;
+    void showControlMenu(AM_ViewControl* control, AM_Point, const AM_ControlMenu& entries) override {
+        commands.showControlMenu(control, entries);
+    }
     void showObjectMenu(AM_Point point, AM_Menu::Menu&& menu) override {
         popupMenu(point, 0, std::move(menu));
     }
@@ -494,7 +505,7 @@ public:
     // opener; anything else is refused with a log line. False when refused or not started.
     virtual bool openLink(const char* address);
 
-    // ---- Undo history of at most 10 entries. [GUI thread]
+    // ---- Undo history of at most 10 entries (AM_ViewMan_Undo.cpp). [GUI thread]
     void beginUndo(AM_UndoObject* record) override;
     void endUndo() override;
     void undo();
@@ -631,6 +642,9 @@ protected:
     virtual void skinRefitted() {}
 
 private:
+    // The commands press the current message box's buttons and make an array's copies the selection.
+    friend class AM_ViewCommands;
+
     void reloadGraphics();
     void selectSkinByName(const char* value);
     // Stores skin entry `index` as the engine's "PCore"/"GFile" and switches to it on the next tick.
@@ -641,7 +655,7 @@ private:
     bool insidePaintExclusion(AM_Point point) const;
     void endWheelGesture();
     void tickWheelGesture();
-    void stepPendingPresets();
+    void stepPendingPresets() { commands.stepPendingPresets(); }
     bool refuseDuringSetup(bool fromMouseDown);
     bool editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers);
     void rebuildSelection();
@@ -653,12 +667,6 @@ private:
     // Shows a hidden pane on top or hides a shown one; true when it was shown.
     bool togglePane(const char* name, const char* opening, const char* missing);
     bool navigate(int32_t key);
-    void runPresetListCommand(uint32_t code, const char* listName);
-    void alignSelection(int32_t mask);
-    // 'xarr': repeats the step from the selection's prototype to the selection until the root view's array
-    // count of controls stands in a row.
-    void cloneArray();
-    void transformSelection();
 
 protected:
     // The device rectangles (buffer pixels) one paint pass painted; the window's view manager shows them.
@@ -787,12 +795,9 @@ private:
     int32_t pendingSkinIndex = -1;
     bool absolutelyNoDrawing = false;
     int32_t modalInputState = 0;
-    int32_t pendingPresetSteps = 0;
     char renameBuffer[32] = {};
 
-    // Menus and undo
-    AM_MenuTable menuTable;
-    std::unique_ptr<AM_Menu::Menu> keptMenu;
+    AM_ViewCommands commands{*this};
     AM_UndoHistory undoHistory;
 
     std::function<void(float)> guiScaleListener;

@@ -1,6 +1,7 @@
 // The automatic parameter editor: one control per parameter of a module, with name labels.
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "AM_View/Controls/panes/AM_RootView.h"
 #include "AM_View/base/AM_ViewControl.h"
@@ -75,6 +76,15 @@ void AM_ViewMan::createParameterGui(AM_ViewControl* parent, int32_t module) {
         if (control->getNumPorts() > 0) control->connectParameterPort(0, info);
         control->setEditMode(true, false);
         control->setVisible(true, kAllLayers, false);
+    }
+}
+
+void AM_ViewMan::attachTypeLabel(AM_ViewControl* control, const char* typeName) {
+    if (control == nullptr || typeName == nullptr) return;
+    for (const AM_View_ControlTypeInfo* type = getControlTypeList(); type != nullptr; type = type->next) {
+        if (std::strcmp(type->name, typeName) != 0) continue;
+        if ((type->flags & kControlTypeLabelMask) != 0) attachNameLabel(control, type->flags);
+        return;
     }
 }
 
