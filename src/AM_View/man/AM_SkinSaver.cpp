@@ -102,7 +102,7 @@ bool AM_SkinSaver::makeDefaultSkin() {
     const auto storeChoice = [this](const std::string& skin) {
         owner.addPreferenceGUIInfo("AllViews", "DefaultSkin", skin.c_str(), 0, kPreferenceEditor, false);
     };
-    const AM_SkinCatalogue& skins = owner.getSkinCatalogue();
+    const AM_SkinCatalogue& skins = owner.getSkinLoader().getCatalogue();
     if (const int32_t imageSet = owner.getCurrentSkinIndex(); imageSet != 0) {
         const AM_SkinEntry* theme = skins.findByImageSet(imageSet);
         if (theme == nullptr) {

@@ -226,8 +226,8 @@ void AM_ViewMan::addGraphic(AM_Graphic* graphic) {
 
 AM_Graphic* AM_ViewMan::getGraphic(const char* name) {
     if (name == nullptr || graphics == nullptr) return nullptr;
-    if (currentSkinIndex != 0)
-        if (AM_Graphic* themed = graphics->find(name, currentSkinIndex)) return themed;
+    if (const int32_t imageSet = skinLoader.getCurrentSkinIndex(); imageSet != 0)
+        if (AM_Graphic* themed = graphics->find(name, imageSet)) return themed;
     return graphics->find(name, 0);
 }
 
@@ -290,7 +290,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (AM_PreferencesView* shared = preferences.getView()) shared->unregisterListenerEverywhere(control);
     if (control == rootView) rootView = nullptr;
     if (control == mainPane) mainPane = nullptr;
-    if (control == missingResourcesLabel) missingResourcesLabel = nullptr;
+    skinLoader.forgetControl(control);
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;
     timerChainRebuildRequested = true;

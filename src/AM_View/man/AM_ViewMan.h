@@ -22,8 +22,7 @@
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
-#include "AM_View/man/AM_SkinCatalogue.h"
-#include "AM_View/man/AM_SkinLoadLimits.h"
+#include "AM_View/man/AM_SkinLoader.h"
 #include "AM_View/man/AM_SkinSaver.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
@@ -48,8 +47,8 @@ class AM_ViewInstanceRecord;
 struct AM_SetupLine;
 
 // Over 800 lines: the manager's own class is declared here whole; its code is split by concern over the
-// AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin catalogue, the
-// skin's load limits, its saver, the menus and commands) have headers of their own.
+// AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin's loader with its
+// catalogue and load limits, its saver, the menus and commands) have headers of their own.
 //
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
@@ -139,47 +138,30 @@ public:
     // The root view's grid snap while dragging in edit mode; false without a root view.
     bool snapToGrid(AM_Point point, AM_Point& offset) const;
 
-    // ---- Skin loading, themes and injection (AM_ViewMan_Loading.cpp)
+    // ---- Skin loading, themes and injection (AM_SkinLoader; the start-up in AM_ViewMan_Loading.cpp)
+    AM_SkinLoader& getSkinLoader() { return skinLoader; }
+    const AM_SkinLoader& getSkinLoader() const { return skinLoader; }
     // The bounds of one load (AM_SkinLoadLimits).
     static constexpr int32_t kMaxScriptNesting = AM_SkinLoadLimits::kMaxScriptNesting;
     static constexpr int32_t kMaxScriptsPerLoad = AM_SkinLoadLimits::kMaxScriptsPerLoad;
     static constexpr int32_t kMaxControlsPerLoad = AM_SkinLoadLimits::kMaxControlsPerLoad;
     // The skins the user can choose (AM_SkinCatalogue).
     using SkinEntry = AM_SkinEntry;
-    const SkinEntry* getSkinEntry(int32_t index) const { return skins.get(index); }
-    int32_t getNumSkinEntries() const { return skins.size(); }
-    int32_t getCurrentSkinIndex() const override { return currentSkinIndex; }
-    // Reads one script file into the view: `editable` as readSetup takes it (-1 with an empty path: the
-    // main script, editable); with `placeholder`, every "*placeholder*" is replaced by it first and a
-    // script without one is not read. A missing or empty main script shows the message pane. Scripts
-    // nested deeper than kMaxScriptNesting, or including one that is being read, are refused.
-    void loadSetup(const std::filesystem::path& path, int32_t editable, const char* placeholder);
-    // The action of INCLUDE: "default" loads the user's chosen skin, any other name a script of the scripts
-    // folder.
-    void loadSetupFile(const char* name);
-    // The image set of the user's chosen skin with its script ("PCore"/"GFile", else the preference
-    // "AllViews"/"DefaultSkin"), or 0 with the default-skin file's name (product name + "default.txt").
-    int32_t chooseSkin(std::filesystem::path& path);
-    // The skin the default-skin file names (its "THEME name='...'" or "INCLUDE filename='...'" line), when a
-    // skin entry has that name or script; false otherwise.
-    bool readDefaultSkinName(std::string& name) const;
-    // readSetup of a copy of `text`, with placeholder replacement as loadSetup does it.
-    void readSetupWithPlaceholder(const char* text, bool editable, const char* placeholder);
-    // Reads "Inject.txt" of the scripts folder into the parent `placeholder` names.
-    void injectSetup(int32_t editable, const char* placeholder);
-    // Each folder of the user's "Themes" folder whose "Scripts" holds the product's script becomes a skin
-    // entry with the next image set, its "Images" scanned.
-    void findUserFolders();
+    const SkinEntry* getSkinEntry(int32_t index) const { return skinLoader.getCatalogue().get(index); }
+    int32_t getNumSkinEntries() const { return skinLoader.getCatalogue().size(); }
+    int32_t getCurrentSkinIndex() const override { return skinLoader.getCurrentSkinIndex(); }
+    // See AM_SkinLoader::loadSetup.
+    void loadSetup(const std::filesystem::path& path, int32_t editable, const char* placeholder) {
+        skinLoader.loadSetup(path, editable, placeholder);
+    }
+    void readSetupWithPlaceholder(const char* text, bool editable, const char* placeholder) {
+        skinLoader.readSetupWithPlaceholder(text, editable, placeholder);
+    }
     // Rebuilds the view with skin entry `index`; an index past the entries changes nothing.
     void finishLoading(int32_t index);
-    // The built-in 600 x 400 pane that tells the user the skin could not be shown.
-    void showMissingResourcesPane(const char* message, bool centre);
     // The label "Message3" while the message pane is shown, else null.
-    AM_ViewControl* getMissingResourcesLabel() const { return missingResourcesLabel; }
-    // The script loadSetup read last without placeholder text, and the last one read with content.
-    const std::filesystem::path& getSetupFilePath() const { return setupFilePath; }
-    const std::filesystem::path& getUserSkinPath() const { return userSkinPath; }
-    bool isEditorSetupLoaded() const { return editorSetupLoaded; }
+    AM_ViewControl* getMissingResourcesLabel() const { return skinLoader.getMissingResourcesLabel(); }
+    const std::filesystem::path& getSetupFilePath() const { return skinLoader.getSetupFilePath(); }
     // Whether the product's process description switches skin editing on. [any thread]
     bool isSkinEditingBuild() const;
     // Loads the images of a folder as graphics of image set `imagePathIndex`; the window's view manager
@@ -251,8 +233,6 @@ public:
     // ---- Saving the skin (AM_SkinSaver)
     AM_SkinSaver& getSkinSaver() { return skinSaver; }
     bool saveSetup() override { return skinSaver.saveSetup(); }
-    // The skins the user can choose.
-    const AM_SkinCatalogue& getSkinCatalogue() const { return skins; }
 
     // ---- The automatic parameter editor (AM_ViewMan_ParameterGui.cpp)
     // One control per parameter of module `module` in `parent`, in rows from (12, 12): a knob for
@@ -465,7 +445,7 @@ public:
 
     // ---- What panes' menus ask (AM_View_PaneServices, AM_ViewMan_PaneMenu.cpp)
     const char* getPaneMenuSkinName(int32_t index) const override;
-    int32_t getPaneMenuActiveSkin() const override { return currentSkinIndex; }
+    int32_t getPaneMenuActiveSkin() const override { return skinLoader.getCurrentSkinIndex(); }
     // Index kMakeDefaultSkin makes the current skin the default one (AM_SkinSaver::makeDefaultSkin).
     void choosePaneMenuSkin(int32_t index) override;
     AM_Rect getPaneMenuEditorBounds() const override;
@@ -478,7 +458,7 @@ public:
     const char* getPaneMenuGammaName(int32_t index) const override;
     int32_t getPaneMenuGamma() const override { return getGraphicsGamma(); }
     void choosePaneMenuGamma(int32_t index) override { setGraphicsGamma(index); }
-    void injectIntoPane(const char* name) override { injectSetup(1, name); }
+    void injectIntoPane(const char* name) override { skinLoader.injectSetup(1, name); }
     bool savePaneControls(AM_ViewControl* pane) override { return skinSaver.saveControls(pane); }
     bool editSkinScript() override { return skinSaver.editSetupScript(); }
     // The graphic "defaultRoundRect": made on first use as a rounded rect filled with the colour
@@ -628,7 +608,9 @@ protected:
     // The skin entry the default-skin file names, to start with when no skin is stored; empty for none.
     virtual std::string proposeDefaultSkin();
     // Whether the missing-resources pane is shown.
-    virtual bool isMissingResourcesPaneShown() const { return missingResourcesLabel != nullptr; }
+    virtual bool isMissingResourcesPaneShown() const {
+        return skinLoader.getMissingResourcesLabel() != nullptr;
+    }
     // The clipboard's text; false when there is none. Setting it: false when it failed.
     virtual bool getClipboardText(std::string&) { return false; }
     virtual bool setClipboardText(const char*) { return false; }
@@ -644,6 +626,8 @@ protected:
 private:
     // The commands press the current message box's buttons and make an array's copies the selection.
     friend class AM_ViewCommands;
+    // The loader reads scripts into the tree from the paths and the reader's positions.
+    friend class AM_SkinLoader;
 
     void reloadGraphics();
     void selectSkinByName(const char* value);
@@ -686,9 +670,6 @@ private:
     void setDefaultPath(int32_t id, const char* fileName);
     // Moves the skin's top control to `origin` and sizes the panes to it; the extent's size.
     bool fitToSkin(const AM_Rect& origin, AM_Rect& extent, bool sizeRoot);
-    void readInclude(AM_SetupLine& line);
-    void readAlternative(AM_SetupLine& line);
-    void readTheme(AM_SetupLine& line);
     void showNextMessageBox();
     void runTimerClients();
     // Paints `area` (around the paint exclusion, as strips); `overlaysInStrips`: overlays paint into the
@@ -802,15 +783,9 @@ private:
 
     std::function<void(float)> guiScaleListener;
 
-    // Skin loading
-    AM_SkinCatalogue skins;
-    AM_SkinLoadLimits loadLimits;
+    // Skin loading and saving
+    AM_SkinLoader skinLoader{*this};
     AM_SkinSaver skinSaver{*this};
-    std::filesystem::path setupFilePath;
-    std::filesystem::path userSkinPath;
-    AM_ViewControl* missingResourcesLabel = nullptr;
-    int32_t currentSkinIndex = 0;
-    bool editorSetupLoaded = false;
     bool presetDatabaseReady = false;
     bool imagesWanted = false;
 };

@@ -43,7 +43,7 @@ TEST(DefaultSkin, AnActiveThemeIsWrittenByNameAndStoredAsTheChoice) {
     EXPECT_EQ(rig.chosen(), "Dark");
 
     std::string named;
-    EXPECT_TRUE(rig.viewMan->readDefaultSkinName(named));
+    EXPECT_TRUE(rig.viewMan->getSkinLoader().readDefaultSkinName(named));
     EXPECT_EQ(named, "Dark") << "the file reads back as the theme";
 }
 
