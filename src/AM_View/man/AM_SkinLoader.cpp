@@ -96,7 +96,7 @@ void AM_SkinLoader::loadSetup(const std::filesystem::path& given, int32_t editab
     std::filesystem::path path = given;
     if (path.empty() && editable == -1) {
         if (owner.paths[AM_ViewMan::kPathMainScript].empty()) {
-            AM_STD::debugPrint("ERROR(AM_SkinLoader::loadSetup): view setup path invalid.");
+            AM_STD::debugPrint("ERROR(AM_ViewMan::loadSetup): view setup path invalid.");
             showMissingResourcesPane(AM_SkinLoader::kNoResources, false);
             return;
         }
@@ -139,7 +139,7 @@ void AM_SkinLoader::readSetupWithPlaceholder(const char* text, bool editable, co
 
 void AM_SkinLoader::injectSetup(int32_t editable, const char* placeholder) {
     if (owner.paths[AM_ViewMan::kPathInject].empty()) {
-        AM_STD::debugPrint("ERROR(AM_SkinLoader::injectSetup): could not load inject file.");
+        AM_STD::debugPrint("ERROR(AM_ViewMan::injectSetup): could not load inject file.");
         return;
     }
     loadSetup(owner.paths[AM_ViewMan::kPathInject], editable, placeholder);
@@ -158,7 +158,7 @@ void AM_SkinLoader::loadSetupFile(const char* name) {
     }
     // Without a scripts folder a name would be taken from the working folder: nothing is read.
     if (owner.paths[AM_ViewMan::kPathScripts].empty() && currentSkinIndex == 0) {
-        AM_STD::debugPrintf("ERROR(AM_SkinLoader::loadSetupFile): no scripts folder for %s", name);
+        AM_STD::debugPrintf("ERROR(AM_ViewMan::loadSetupFile): no scripts folder for %s", name);
         return;
     }
     AM_STD::debugPrintf("loadSetup %s", script.string().c_str());
