@@ -339,7 +339,7 @@ void AM_ViewCommands::cloneArray() {
     for (int32_t i = 2; i < count && owner.getSelectionRoot() != nullptr; ++i) {
         AM_ViewControl* copy = owner.getSelectionRoot()->clone(false, nullptr, dx, dy);
         if (copy == nullptr) return;
-        owner.selectAlone(copy);
-        owner.trackedControl = copy;
+        owner.getUserInput().selectAlone(copy);
+        owner.getUserInput().trackControl(copy);
     }
 }

@@ -304,7 +304,14 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (currentMessageBox) currentMessageBox->forgetControl(control);
     for (const auto& box : messageBoxQueue)
         box->forgetControl(control);
-    for (AM_ViewControl** held :
-         {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl, &navigationAnchor, &selectionRoot})
-        if (*held == control) *held = nullptr;
+    userInput.forgetControl(control);
+}
+
+void AM_ViewMan::setEditPaneVisible(bool visible) {
+    AM_ViewControl* pane = getEditedPane();
+    AM_ViewControl* content = pane != nullptr ? pane->getFirstChildControl() : nullptr;
+    if (content != nullptr && content->isEditMode() != visible) content->setEditMode(visible, false);
+    editPaneVisible = visible;
+    rebuildTimerChain();
+    if (pane != nullptr) pane->redraw();
 }

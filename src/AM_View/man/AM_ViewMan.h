@@ -29,6 +29,7 @@
 #include "AM_View/man/AM_ViewCommands.h"
 #include "AM_View/man/AM_ViewMidiLearn.h"
 #include "AM_View/man/AM_ViewPreferenceStore.h"
+#include "AM_View/man/AM_ViewUserInput.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AM_View/midi/AM_View_MidiServices.h"
 #include "AM_View/tables/AM_View_TableServices.h"
@@ -48,7 +49,8 @@ struct AM_SetupLine;
 
 // Over 800 lines: the manager's own class is declared here whole; its code is split by concern over the
 // AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin's loader with its
-// catalogue and load limits, its saver, the menus and commands) have headers of their own.
+// catalogue and load limits, its saver, the menus and commands, the pointer and keys) have headers of their
+// own.
 //
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
@@ -68,7 +70,7 @@ public:
     static constexpr uint32_t kModifierAlt = AM_ViewInput::kAlt;
     // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
     static constexpr int32_t kWheelGestureTicks = 20;
-    static constexpr int32_t kRecentValues = 10;
+    static constexpr int32_t kRecentValues = AM_ViewUserInput::kRecentValues;
     // Ticks after construction until the GUI scale is applied once more, when the host window has its final
     // size.
     static constexpr int32_t kScaleReapplyTicks = 5;
@@ -341,74 +343,74 @@ public:
     // While set (width above 0), painting leaves `area` alone; null clears it.
     void setPaintExclusionRect(const AM_Rect* area);
 
-    // ---- Pointer and keys. Points are window pixels; handlers convert them in place to GUI units (the
-    // window origin taken off, divided by the GUI scale, rounded). [GUI thread] for all of them; the window
-    // calls them from its event loop.
+    // ---- Pointer and keys (AM_ViewUserInput). Points are window pixels; handlers convert them in place to
+    // GUI units. [GUI thread] for all of them; the window calls them from its event loop.
+    AM_ViewUserInput& getUserInput() { return userInput; }
     // True when a control tracks the mouse from now on (the window then captures the pointer).
-    virtual bool handleMouseDown(AM_Point& point, uint32_t modifiers);
-    void handleMouseDrag(AM_Point& point);
-    void handleMouseUp(AM_Point& point);
-    void handleDoubleClick(AM_Point& point, uint32_t modifiers);
-    // `step` is +1 or -1 per wheel message.
-    void handleMouseWheel(AM_Point& point, uint32_t modifiers, int32_t step);
-    // The pointer moved with no button held.
-    void handleMouseHover(AM_Point& point);
-    // The control under `point` (GUI units) answers whether the point is its own; true without one.
-    bool queryControlAt(AM_Point point, int32_t kind);
-    // Key codes are characters: 8 Backspace, 9 Tab, 13 Enter, 27 Escape, 28 to 31 left, right, up, down.
-    // True when handled.
-    bool handleKeyEvent(int32_t key, uint32_t modifiers);
-    bool handleModalKey(int32_t key);
-    bool sendKeyToFocusControl(int32_t key, uint32_t modifiers);
-    void setTrackedControl(AM_ViewControl* control);
-    AM_ViewControl* getTrackedControl() const override { return trackedControl; }
-    bool isTracking() const { return tracking; }
-    // Sets or clears the selected mark of `control`, or deselects everything with null.
-    void selectControl(AM_ViewControl* control, bool select) override;
-    bool hasMultiSelection() const;
-    AM_ViewControl* getSelectionRoot() const override { return selectionRoot; }
-    void setSelectionRoot(AM_ViewControl* control) override { selectionRoot = control; }
-    AM_Point getLastMousePosition() const override { return {lastMouseX, lastMouseY}; }
-    uint32_t getLastModifiers() const { return lastModifiers; }
-    int32_t getMouseDownCount() const { return mouseDownCount; }
-    // While locked every key goes to handleModalKey and pointer events are dropped.
-    void setInputLocked(bool locked) { inputLocked = locked; }
-    bool isInputLocked() const { return inputLocked; }
-    // The window's modal text input: 1 or 2 take Enter and Escape, 4 only Escape. The base accepts and
-    // cancels nothing.
-    void setModalInputState(int32_t state) { modalInputState = state; }
+    virtual bool handleMouseDown(AM_Point& point, uint32_t modifiers) {
+        return userInput.handleMouseDown(point, modifiers);
+    }
+    void handleMouseDrag(AM_Point& point) { userInput.handleMouseDrag(point); }
+    void handleMouseUp(AM_Point& point) { userInput.handleMouseUp(point); }
+    void handleDoubleClick(AM_Point& point, uint32_t modifiers) {
+        userInput.handleDoubleClick(point, modifiers);
+    }
+    void handleMouseWheel(AM_Point& point, uint32_t modifiers, int32_t step) {
+        userInput.handleMouseWheel(point, modifiers, step);
+    }
+    void handleMouseHover(AM_Point& point) { userInput.handleMouseHover(point); }
+    bool queryControlAt(AM_Point point, int32_t kind) { return userInput.queryControlAt(point, kind); }
+    bool handleKeyEvent(int32_t key, uint32_t modifiers) { return userInput.handleKeyEvent(key, modifiers); }
+    bool handleModalKey(int32_t key) { return userInput.handleModalKey(key); }
+    bool sendKeyToFocusControl(int32_t key, uint32_t modifiers) {
+        return userInput.sendKeyToFocusControl(key, modifiers);
+    }
+    void setTrackedControl(AM_ViewControl* control) { userInput.setTrackedControl(control); }
+    AM_ViewControl* getTrackedControl() const override { return userInput.getTrackedControl(); }
+    bool isTracking() const { return userInput.isTracking(); }
+    void selectControl(AM_ViewControl* control, bool select) override {
+        userInput.selectControl(control, select);
+    }
+    bool hasMultiSelection() const { return userInput.hasMultiSelection(); }
+    AM_ViewControl* getSelectionRoot() const override { return userInput.getSelectionRoot(); }
+    void setSelectionRoot(AM_ViewControl* control) override { userInput.setSelectionRoot(control); }
+    AM_Point getLastMousePosition() const override { return userInput.getLastMousePosition(); }
+    uint32_t getLastModifiers() const { return userInput.getLastModifiers(); }
+    int32_t getMouseDownCount() const { return userInput.getMouseDownCount(); }
+    void setInputLocked(bool locked) { userInput.setInputLocked(locked); }
+    bool isInputLocked() const { return userInput.isInputLocked(); }
+    // The window's modal text input; the base accepts and cancels nothing.
+    void setModalInputState(int32_t state) { userInput.setModalInputState(state); }
     virtual void acceptModalInput() {}
     // Opens the window's text input for `control` (at most `length` characters, starting from `value`);
     // the window's view manager has one, the base opens nothing (false).
     bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) override { return false; }
     virtual void cancelModalInput() {}
-    // Ends the wheel gesture of `control` after `ticks` ticks without wheel messages.
-    void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks);
-    // The parameter descriptions last touched by a mouse-down, newest first (`age` 0 to 9); null when none.
-    const ParamInfo* getRecentValue(int32_t age) const override;
+    void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks) {
+        userInput.closeControlDelayed(control, ticks);
+    }
+    const ParamInfo* getRecentValue(int32_t age) const override { return userInput.getRecentValue(age); }
     AM_View_BeamState* getBeamState() override { return &beamState; }
-    // Whether the product lets the user edit its skin (the shortcut keys of edit mode); off by default.
-    void setSkinEditingEnabled(bool on) { skinEditing = on; }
-    bool isSkinEditingEnabled() const { return skinEditing; }
+    void setSkinEditingEnabled(bool on) { userInput.setSkinEditingEnabled(on); }
+    bool isSkinEditingEnabled() const { return userInput.isSkinEditingEnabled(); }
     // Shows or hides the edit pane (switching the edited content's edit mode).
     void setEditPaneVisible(bool visible) override;
     bool isEditPaneVisible() const override { return editPaneVisible; }
-    void setFirstClickEnabled(bool on) override { firstClickEnabled = on; }
-    bool getFirstClickEnabled() const override { return firstClickEnabled; }
+    void setFirstClickEnabled(bool on) override { userInput.setFirstClickEnabled(on); }
+    bool getFirstClickEnabled() const override { return userInput.getFirstClickEnabled(); }
     void setConstructionHistory(bool on) override { constructionHistory = on; }
     // Whether a resize scales the selection's children with it.
     void setLiveScale(bool on) override { liveScale = on; }
     bool getLiveScale() const override { return liveScale; }
     // False while several controls are selected.
     bool isConstructionHistoryOn() const override { return constructionHistory && !hasMultiSelection(); }
-    bool isCloneInProgress() const { return cloneInProgress; }
+    bool isCloneInProgress() const { return userInput.isCloneInProgress(); }
     // The pane whose first child is the edited content: the skin's root view, the root pane before one.
     AM_ViewControl* getEditedPane() const;
     // A skin's setup is being applied over several ticks (index 0 or more): input waits.
     void setPendingSkinIndex(int32_t index) { pendingSkinIndex = index; }
     void setAbsolutelyNoDrawing(bool on) { absolutelyNoDrawing = on; }
-    // Deletes the selection with undo (the editing key Backspace).
-    void deleteSelectionWithUndo();
+    void deleteSelectionWithUndo() { userInput.deleteSelectionWithUndo(); }
 
     // ---- Popup menus and editor commands (AM_ViewCommands)
     AM_ViewCommands& getCommands() { return commands; }
@@ -624,8 +626,11 @@ protected:
     virtual void skinRefitted() {}
 
 private:
-    // The commands press the current message box's buttons and make an array's copies the selection.
+    // The commands press the current message box's buttons.
     friend class AM_ViewCommands;
+    // The input reads the paint exclusion and whether a skin is being set up, holds an undo group open
+    // over a run of arrow keys and switches the construction history.
+    friend class AM_ViewUserInput;
     // The loader reads scripts into the tree from the paths and the reader's positions.
     friend class AM_SkinLoader;
 
@@ -635,22 +640,8 @@ private:
     void chooseSkinEntry(int32_t index);
     void pasteClipboard(const char* addressees);
 
-    void convertPoint(AM_Point& point) const;
-    bool insidePaintExclusion(AM_Point point) const;
-    void endWheelGesture();
-    void tickWheelGesture();
+    void tickWheelGesture() { userInput.tickWheelGesture(); }
     void stepPendingPresets() { commands.stepPendingPresets(); }
-    bool refuseDuringSetup(bool fromMouseDown);
-    bool editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers);
-    void rebuildSelection();
-    void selectAlone(AM_ViewControl* control);
-    void noteRecentValue(AM_ViewControl* control);
-    bool handleEditingKey(int32_t key, uint32_t modifiers);
-    void moveSelectionByKey(float dx, float dy);
-    void selectNextVisibleSibling();
-    // Shows a hidden pane on top or hides a shown one; true when it was shown.
-    bool togglePane(const char* name, const char* opening, const char* missing);
-    bool navigate(int32_t key);
 
 protected:
     // The device rectangles (buffer pixels) one paint pass painted; the window's view manager shows them.
@@ -743,40 +734,14 @@ private:
 
     AM_ViewPreferenceStore preferences;
     AM_ViewMidiLearn midiLearn{bridge};
-    // Input
-    bool mouseDownActive = false;
-    bool tracking = false;
-    AM_ViewControl* trackedControl = nullptr;
-    float lastMouseX = 0;
-    float lastMouseY = 0;
-    uint32_t lastModifiers = 0;
-    bool inputLocked = false;
-    int32_t mouseDownCount = 0;
-    AM_ViewControl* wheelControl = nullptr;
-    int32_t wheelCountdown = 0;
-    AM_ViewControl* hoverControl = nullptr;
-    bool hoverAccepted = false;
-    AM_Point lastHoverPoint{};
-    AM_ViewControl* keyFocusControl = nullptr;
-    AM_ViewControl* navigationAnchor = nullptr;
-    int32_t navigationAxis = 0;
-    AM_ViewControl* selectionRoot = nullptr;
-    bool selectionDragMode = false;
-    bool selectionDragSelects = false;
-    bool firstClickEnabled = false;
-    bool cloneInProgress = false;
+    AM_ViewUserInput userInput{*this};
     int32_t cloneMode = 0;
     bool constructionHistory = false;
     bool liveScale = true;
     bool editPaneVisible = false;
-    bool skinEditing = false;
-    const ParamInfo* recentValues[kRecentValues] = {};
-    int32_t recentValueCount = 0;
     AM_View_BeamState beamState;
     int32_t pendingSkinIndex = -1;
     bool absolutelyNoDrawing = false;
-    int32_t modalInputState = 0;
-    char renameBuffer[32] = {};
 
     AM_ViewCommands commands{*this};
     AM_UndoHistory undoHistory;

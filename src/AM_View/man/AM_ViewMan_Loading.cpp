@@ -108,7 +108,7 @@ bool AM_ViewMan::isSkinEditingBuild() const {
 void AM_ViewMan::loadEditorSetup() {
     skinLoader.setEditorSetupLoaded();
     editPaneVisible = true;
-    skinEditing = true;
+    userInput.setSkinEditingEnabled(true);
     setDefaultPath(kPathEditorSetup, "EditorSetup.txt");
     if (const std::optional<std::filesystem::path> tools = getPath(kPathEditorSetup))
         loadSetup(*tools, 0, nullptr);
