@@ -47,10 +47,10 @@ class AM_View_ControlsRegistrar;
 class AM_ViewInstanceRecord;
 struct AM_SetupLine;
 
-// Over 800 lines: the manager's own class is declared here whole; its code is split by concern over the
-// AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin's loader with its
-// catalogue and load limits, its saver, the menus and commands, the pointer and keys) have headers of their
-// own.
+// The manager's own code is split by concern over the AM_ViewMan_*.cpp files; the parts it holds have headers
+// of their own: MIDI learn, the preference store, the skin's loader (with its catalogue and load limits) and
+// saver, the menus and commands, and the pointer and keys. Most of its public calls forward to them, since
+// the controls reach the editor through the host interfaces it implements.
 //
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
