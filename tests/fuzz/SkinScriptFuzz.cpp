@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     viewMan.setPath(AM_ViewMan::kPathImages, folder / "Images");
     AM_Rect window{0, 0, 1200, 600};
     viewMan.initialize(window);
-    viewMan.injectSetup(0, "root");
+    viewMan.getSkinLoader().injectSetup(0, "root");
     std::string defaultSkin;
-    viewMan.readDefaultSkinName(defaultSkin);
+    viewMan.getSkinLoader().readDefaultSkinName(defaultSkin);
     for (int32_t i = 0; i < viewMan.getNumSkinEntries() && i < 4; ++i)
         viewMan.finishLoading(i);
     return 0;

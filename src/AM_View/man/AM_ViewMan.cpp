@@ -79,7 +79,7 @@ AM_ViewMan::~AM_ViewMan() {
     // Controls that delete records hold are out of the tree: they go with the history, before the tree.
     // The controls leave the shared preferences as they go (controlDestroyed); this listener last.
     undoHistory.flush();
-    keptMenu.reset();
+    commands.dropKeptMenu();
     // Each control going away would otherwise tell every other one, which costs the square of the number of
     // controls for a tree that goes as a whole.
     closing = true;
@@ -226,8 +226,8 @@ void AM_ViewMan::addGraphic(AM_Graphic* graphic) {
 
 AM_Graphic* AM_ViewMan::getGraphic(const char* name) {
     if (name == nullptr || graphics == nullptr) return nullptr;
-    if (currentSkinIndex != 0)
-        if (AM_Graphic* themed = graphics->find(name, currentSkinIndex)) return themed;
+    if (const int32_t imageSet = skinLoader.getCurrentSkinIndex(); imageSet != 0)
+        if (AM_Graphic* themed = graphics->find(name, imageSet)) return themed;
     return graphics->find(name, 0);
 }
 
@@ -290,7 +290,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (AM_PreferencesView* shared = preferences.getView()) shared->unregisterListenerEverywhere(control);
     if (control == rootView) rootView = nullptr;
     if (control == mainPane) mainPane = nullptr;
-    if (control == missingResourcesLabel) missingResourcesLabel = nullptr;
+    skinLoader.forgetControl(control);
     // The chain may hold the control: it is built again before the next timers run.
     timerChainHead = nullptr;
     timerChainRebuildRequested = true;
@@ -304,7 +304,14 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (currentMessageBox) currentMessageBox->forgetControl(control);
     for (const auto& box : messageBoxQueue)
         box->forgetControl(control);
-    for (AM_ViewControl** held :
-         {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl, &navigationAnchor, &selectionRoot})
-        if (*held == control) *held = nullptr;
+    userInput.forgetControl(control);
+}
+
+void AM_ViewMan::setEditPaneVisible(bool visible) {
+    AM_ViewControl* pane = getEditedPane();
+    AM_ViewControl* content = pane != nullptr ? pane->getFirstChildControl() : nullptr;
+    if (content != nullptr && content->isEditMode() != visible) content->setEditMode(visible, false);
+    editPaneVisible = visible;
+    rebuildTimerChain();
+    if (pane != nullptr) pane->redraw();
 }

@@ -22,12 +22,14 @@
 #include "AM_View/base/AM_ViewInput.h"
 #include "AM_View/draw/PixelMap.h"
 #include "AM_View/man/AM_DirtyRects.h"
-#include "AM_View/man/AM_SkinCatalogue.h"
-#include "AM_View/man/AM_SkinLoadLimits.h"
+#include "AM_View/man/AM_SkinLoader.h"
+#include "AM_View/man/AM_SkinSaver.h"
 #include "AM_View/man/AM_TimerClient.h"
 #include "AM_View/man/AM_UndoHistory.h"
+#include "AM_View/man/AM_ViewCommands.h"
 #include "AM_View/man/AM_ViewMidiLearn.h"
 #include "AM_View/man/AM_ViewPreferenceStore.h"
+#include "AM_View/man/AM_ViewUserInput.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AM_View/midi/AM_View_MidiServices.h"
 #include "AM_View/tables/AM_View_TableServices.h"
@@ -45,9 +47,10 @@ class AM_View_ControlsRegistrar;
 class AM_ViewInstanceRecord;
 struct AM_SetupLine;
 
-// Over 800 lines: the manager's own class is declared here whole; its code is split by concern over the
-// AM_ViewMan_*.cpp files and the parts it holds (MIDI learn, the preference store, the skin catalogue and
-// the skin's load limits) have headers of their own.
+// The manager's own code is split by concern over the AM_ViewMan_*.cpp files; the parts it holds have headers
+// of their own: MIDI learn, the preference store, the skin's loader (with its catalogue and load limits) and
+// saver, the menus and commands, and the pointer and keys. Most of its public calls forward to them, since
+// the controls reach the editor through the host interfaces it implements.
 //
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
@@ -67,7 +70,7 @@ public:
     static constexpr uint32_t kModifierAlt = AM_ViewInput::kAlt;
     // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
     static constexpr int32_t kWheelGestureTicks = 20;
-    static constexpr int32_t kRecentValues = 10;
+    static constexpr int32_t kRecentValues = AM_ViewUserInput::kRecentValues;
     // Ticks after construction until the GUI scale is applied once more, when the host window has its final
     // size.
     static constexpr int32_t kScaleReapplyTicks = 5;
@@ -137,47 +140,30 @@ public:
     // The root view's grid snap while dragging in edit mode; false without a root view.
     bool snapToGrid(AM_Point point, AM_Point& offset) const;
 
-    // ---- Skin loading, themes and injection (AM_ViewMan_Loading.cpp)
+    // ---- Skin loading, themes and injection (AM_SkinLoader; the start-up in AM_ViewMan_Loading.cpp)
+    AM_SkinLoader& getSkinLoader() { return skinLoader; }
+    const AM_SkinLoader& getSkinLoader() const { return skinLoader; }
     // The bounds of one load (AM_SkinLoadLimits).
     static constexpr int32_t kMaxScriptNesting = AM_SkinLoadLimits::kMaxScriptNesting;
     static constexpr int32_t kMaxScriptsPerLoad = AM_SkinLoadLimits::kMaxScriptsPerLoad;
     static constexpr int32_t kMaxControlsPerLoad = AM_SkinLoadLimits::kMaxControlsPerLoad;
     // The skins the user can choose (AM_SkinCatalogue).
     using SkinEntry = AM_SkinEntry;
-    const SkinEntry* getSkinEntry(int32_t index) const { return skins.get(index); }
-    int32_t getNumSkinEntries() const { return skins.size(); }
-    int32_t getCurrentSkinIndex() const override { return currentSkinIndex; }
-    // Reads one script file into the view: `editable` as readSetup takes it (-1 with an empty path: the
-    // main script, editable); with `placeholder`, every "*placeholder*" is replaced by it first and a
-    // script without one is not read. A missing or empty main script shows the message pane. Scripts
-    // nested deeper than kMaxScriptNesting, or including one that is being read, are refused.
-    void loadSetup(const std::filesystem::path& path, int32_t editable, const char* placeholder);
-    // The action of INCLUDE: "default" loads the user's chosen skin, any other name a script of the scripts
-    // folder.
-    void loadSetupFile(const char* name);
-    // The image set of the user's chosen skin with its script ("PCore"/"GFile", else the preference
-    // "AllViews"/"DefaultSkin"), or 0 with the default-skin file's name (product name + "default.txt").
-    int32_t chooseSkin(std::filesystem::path& path);
-    // The skin the default-skin file names (its "THEME name='...'" or "INCLUDE filename='...'" line), when a
-    // skin entry has that name or script; false otherwise.
-    bool readDefaultSkinName(std::string& name) const;
-    // readSetup of a copy of `text`, with placeholder replacement as loadSetup does it.
-    void readSetupWithPlaceholder(const char* text, bool editable, const char* placeholder);
-    // Reads "Inject.txt" of the scripts folder into the parent `placeholder` names.
-    void injectSetup(int32_t editable, const char* placeholder);
-    // Each folder of the user's "Themes" folder whose "Scripts" holds the product's script becomes a skin
-    // entry with the next image set, its "Images" scanned.
-    void findUserFolders();
+    const SkinEntry* getSkinEntry(int32_t index) const { return skinLoader.getCatalogue().get(index); }
+    int32_t getNumSkinEntries() const { return skinLoader.getCatalogue().size(); }
+    int32_t getCurrentSkinIndex() const override { return skinLoader.getCurrentSkinIndex(); }
+    // See AM_SkinLoader::loadSetup.
+    void loadSetup(const std::filesystem::path& path, int32_t editable, const char* placeholder) {
+        skinLoader.loadSetup(path, editable, placeholder);
+    }
+    void readSetupWithPlaceholder(const char* text, bool editable, const char* placeholder) {
+        skinLoader.readSetupWithPlaceholder(text, editable, placeholder);
+    }
     // Rebuilds the view with skin entry `index`; an index past the entries changes nothing.
     void finishLoading(int32_t index);
-    // The built-in 600 x 400 pane that tells the user the skin could not be shown.
-    void showMissingResourcesPane(const char* message, bool centre);
     // The label "Message3" while the message pane is shown, else null.
-    AM_ViewControl* getMissingResourcesLabel() const { return missingResourcesLabel; }
-    // The script loadSetup read last without placeholder text, and the last one read with content.
-    const std::filesystem::path& getSetupFilePath() const { return setupFilePath; }
-    const std::filesystem::path& getUserSkinPath() const { return userSkinPath; }
-    bool isEditorSetupLoaded() const { return editorSetupLoaded; }
+    AM_ViewControl* getMissingResourcesLabel() const { return skinLoader.getMissingResourcesLabel(); }
+    const std::filesystem::path& getSetupFilePath() const { return skinLoader.getSetupFilePath(); }
     // Whether the product's process description switches skin editing on. [any thread]
     bool isSkinEditingBuild() const;
     // Loads the images of a folder as graphics of image set `imagePathIndex`; the window's view manager
@@ -246,25 +232,15 @@ public:
     // The five-line block comment that opens a section of a saved script, `title` its middle line.
     static void writeSectionHeader(std::FILE* file, const char* title);
 
-    // ---- Saving the skin (AM_ViewMan_Save.cpp). Every file is written beside its target and renamed over
-    // it once complete and on disk: a failed save leaves the old file whole. False (logged) when nothing
-    // was written.
-    // The editable skin to the script it was read from; the undo history goes (saved edits stay).
-    bool saveSetup() override;
-    // The children of `control` to the setup script's path followed by the control's name and ".txt", with
-    // parent='*placeholder*' for its direct children. A name holding a path separator is refused.
-    bool saveControls(AM_ViewControl* control);
-    // Writes the default-skin file naming the active theme or the main script, and the "DefaultSkin"
-    // preference.
-    bool makeDefaultSkin();
+    // ---- Saving the skin (AM_SkinSaver)
+    AM_SkinSaver& getSkinSaver() { return skinSaver; }
+    bool saveSetup() override { return skinSaver.saveSetup(); }
+
+    // ---- The automatic parameter editor (AM_ViewMan_ParameterGui.cpp)
     // One control per parameter of module `module` in `parent`, in rows from (12, 12): a knob for
     // continuous parameters, an on-off button for 0..1 integers, a display for other integers; the first
     // of each kind gets a name label, the others are its clones.
     void createParameterGui(AM_ViewControl* parent, int32_t module) override;
-    // Opens the setup script in the desktop's program for it (the desktop opener, started with the path as
-    // its one argument and not waited for); false, with a log line, when there is no script or the opener
-    // could not be started.
-    bool editSetupScript();
     // How clones connect their ports (AM_ViewControlHost::getCloneMode).
     void setCloneMode(int32_t mode) override { cloneMode = mode; }
     int32_t getCloneMode() const override { return cloneMode; }
@@ -367,104 +343,112 @@ public:
     // While set (width above 0), painting leaves `area` alone; null clears it.
     void setPaintExclusionRect(const AM_Rect* area);
 
-    // ---- Pointer and keys. Points are window pixels; handlers convert them in place to GUI units (the
-    // window origin taken off, divided by the GUI scale, rounded). [GUI thread] for all of them; the window
-    // calls them from its event loop.
+    // ---- Pointer and keys (AM_ViewUserInput). Points are window pixels; handlers convert them in place to
+    // GUI units. [GUI thread] for all of them; the window calls them from its event loop.
+    AM_ViewUserInput& getUserInput() { return userInput; }
     // True when a control tracks the mouse from now on (the window then captures the pointer).
-    virtual bool handleMouseDown(AM_Point& point, uint32_t modifiers);
-    void handleMouseDrag(AM_Point& point);
-    void handleMouseUp(AM_Point& point);
-    void handleDoubleClick(AM_Point& point, uint32_t modifiers);
-    // `step` is +1 or -1 per wheel message.
-    void handleMouseWheel(AM_Point& point, uint32_t modifiers, int32_t step);
-    // The pointer moved with no button held.
-    void handleMouseHover(AM_Point& point);
-    // The control under `point` (GUI units) answers whether the point is its own; true without one.
-    bool queryControlAt(AM_Point point, int32_t kind);
-    // Key codes are characters: 8 Backspace, 9 Tab, 13 Enter, 27 Escape, 28 to 31 left, right, up, down.
-    // True when handled.
-    bool handleKeyEvent(int32_t key, uint32_t modifiers);
-    bool handleModalKey(int32_t key);
-    bool sendKeyToFocusControl(int32_t key, uint32_t modifiers);
-    void setTrackedControl(AM_ViewControl* control);
-    AM_ViewControl* getTrackedControl() const override { return trackedControl; }
-    bool isTracking() const { return tracking; }
-    // Sets or clears the selected mark of `control`, or deselects everything with null.
-    void selectControl(AM_ViewControl* control, bool select) override;
-    bool hasMultiSelection() const;
-    AM_ViewControl* getSelectionRoot() const override { return selectionRoot; }
-    void setSelectionRoot(AM_ViewControl* control) override { selectionRoot = control; }
-    AM_Point getLastMousePosition() const override { return {lastMouseX, lastMouseY}; }
-    uint32_t getLastModifiers() const { return lastModifiers; }
-    int32_t getMouseDownCount() const { return mouseDownCount; }
-    // While locked every key goes to handleModalKey and pointer events are dropped.
-    void setInputLocked(bool locked) { inputLocked = locked; }
-    bool isInputLocked() const { return inputLocked; }
-    // The window's modal text input: 1 or 2 take Enter and Escape, 4 only Escape. The base accepts and
-    // cancels nothing.
-    void setModalInputState(int32_t state) { modalInputState = state; }
+    virtual bool handleMouseDown(AM_Point& point, uint32_t modifiers) {
+        return userInput.handleMouseDown(point, modifiers);
+    }
+    void handleMouseDrag(AM_Point& point) { userInput.handleMouseDrag(point); }
+    void handleMouseUp(AM_Point& point) { userInput.handleMouseUp(point); }
+    void handleDoubleClick(AM_Point& point, uint32_t modifiers) {
+        userInput.handleDoubleClick(point, modifiers);
+    }
+    void handleMouseWheel(AM_Point& point, uint32_t modifiers, int32_t step) {
+        userInput.handleMouseWheel(point, modifiers, step);
+    }
+    void handleMouseHover(AM_Point& point) { userInput.handleMouseHover(point); }
+    bool queryControlAt(AM_Point point, int32_t kind) { return userInput.queryControlAt(point, kind); }
+    bool handleKeyEvent(int32_t key, uint32_t modifiers) { return userInput.handleKeyEvent(key, modifiers); }
+    bool handleModalKey(int32_t key) { return userInput.handleModalKey(key); }
+    bool sendKeyToFocusControl(int32_t key, uint32_t modifiers) {
+        return userInput.sendKeyToFocusControl(key, modifiers);
+    }
+    void setTrackedControl(AM_ViewControl* control) { userInput.setTrackedControl(control); }
+    AM_ViewControl* getTrackedControl() const override { return userInput.getTrackedControl(); }
+    bool isTracking() const { return userInput.isTracking(); }
+    void selectControl(AM_ViewControl* control, bool select) override {
+        userInput.selectControl(control, select);
+    }
+    bool hasMultiSelection() const { return userInput.hasMultiSelection(); }
+    AM_ViewControl* getSelectionRoot() const override { return userInput.getSelectionRoot(); }
+    void setSelectionRoot(AM_ViewControl* control) override { userInput.setSelectionRoot(control); }
+    AM_Point getLastMousePosition() const override { return userInput.getLastMousePosition(); }
+    uint32_t getLastModifiers() const { return userInput.getLastModifiers(); }
+    int32_t getMouseDownCount() const { return userInput.getMouseDownCount(); }
+    void setInputLocked(bool locked) { userInput.setInputLocked(locked); }
+    bool isInputLocked() const { return userInput.isInputLocked(); }
+    // The window's modal text input; the base accepts and cancels nothing.
+    void setModalInputState(int32_t state) { userInput.setModalInputState(state); }
     virtual void acceptModalInput() {}
     // Opens the window's text input for `control` (at most `length` characters, starting from `value`);
     // the window's view manager has one, the base opens nothing (false).
     bool beginTextInput(AM_ViewControl*, int32_t, char*, const char*, bool) override { return false; }
     virtual void cancelModalInput() {}
-    // Ends the wheel gesture of `control` after `ticks` ticks without wheel messages.
-    void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks);
-    // The parameter descriptions last touched by a mouse-down, newest first (`age` 0 to 9); null when none.
-    const ParamInfo* getRecentValue(int32_t age) const override;
+    void closeControlDelayed(AM_ViewControl* control, int32_t ticks = kWheelGestureTicks) {
+        userInput.closeControlDelayed(control, ticks);
+    }
+    const ParamInfo* getRecentValue(int32_t age) const override { return userInput.getRecentValue(age); }
     AM_View_BeamState* getBeamState() override { return &beamState; }
-    // Whether the product lets the user edit its skin (the shortcut keys of edit mode); off by default.
-    void setSkinEditingEnabled(bool on) { skinEditing = on; }
-    bool isSkinEditingEnabled() const { return skinEditing; }
+    void setSkinEditingEnabled(bool on) { userInput.setSkinEditingEnabled(on); }
+    bool isSkinEditingEnabled() const { return userInput.isSkinEditingEnabled(); }
     // Shows or hides the edit pane (switching the edited content's edit mode).
     void setEditPaneVisible(bool visible) override;
     bool isEditPaneVisible() const override { return editPaneVisible; }
-    void setFirstClickEnabled(bool on) override { firstClickEnabled = on; }
-    bool getFirstClickEnabled() const override { return firstClickEnabled; }
+    void setFirstClickEnabled(bool on) override { userInput.setFirstClickEnabled(on); }
+    bool getFirstClickEnabled() const override { return userInput.getFirstClickEnabled(); }
     void setConstructionHistory(bool on) override { constructionHistory = on; }
     // Whether a resize scales the selection's children with it.
     void setLiveScale(bool on) override { liveScale = on; }
     bool getLiveScale() const override { return liveScale; }
     // False while several controls are selected.
     bool isConstructionHistoryOn() const override { return constructionHistory && !hasMultiSelection(); }
-    bool isCloneInProgress() const { return cloneInProgress; }
+    bool isCloneInProgress() const { return userInput.isCloneInProgress(); }
     // The pane whose first child is the edited content: the skin's root view, the root pane before one.
     AM_ViewControl* getEditedPane() const;
     // A skin's setup is being applied over several ticks (index 0 or more): input waits.
     void setPendingSkinIndex(int32_t index) { pendingSkinIndex = index; }
     void setAbsolutelyNoDrawing(bool on) { absolutelyNoDrawing = on; }
-    // Deletes the selection with undo (the editing key Backspace).
-    void deleteSelectionWithUndo();
+    void deleteSelectionWithUndo() { userInput.deleteSelectionWithUndo(); }
 
-    // ---- Popup menus: the table a control fills before the window shows it. [GUI thread]
-    void beginMenu(int32_t tag, AM_Point point, int32_t value) override;
-    // See AM_MenuTable::addItem; `target` is the control that handles the item.
+    // ---- Popup menus and editor commands (AM_ViewCommands)
+    AM_ViewCommands& getCommands() { return commands; }
+    void beginMenu(int32_t, AM_Point, int32_t value) override { commands.beginMenu(value); }
     int32_t addMenuItem(int32_t parent, int32_t commandId, const char* text, void* target, uint32_t flags,
-                        void* userData) override;
-    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText) override;
-    void sortMenus();
-    // Builds `menu` into the table (ids from 32), keeps it until the next popup and shows the popup.
-    void buildMenu(AM_Menu::Menu&& menu, int32_t column);
-    void popupMenu(AM_Point point, int32_t column, AM_Menu::Menu&& menu);
-    // The chosen entry: the kept menu first, then every selected control for entries meant for the whole
-    // selection, else `control`. True when handled.
+                        void* userData) override {
+        return commands.addMenuItem(parent, commandId, text, target, flags, userData);
+    }
+    int32_t addSubMenu(int32_t parent, const char* text, void* target, bool copyText) override {
+        return commands.addSubMenu(parent, text, target, copyText);
+    }
+    void buildMenu(AM_Menu::Menu&& menu, int32_t column) { commands.buildMenu(std::move(menu), column); }
+    void popupMenu(AM_Point, int32_t column, AM_Menu::Menu&& menu) {
+        commands.popupMenu(column, std::move(menu));
+    }
     bool handleMenuCommand(AM_ViewControl* control, int32_t a, int32_t b, int32_t c,
-                           const AM_MenuEntry* entry);
-    void endMenu();
-    // Adds a control's own menu description under `parent`: its items target `control`, which carries
-    // out the chosen one (AM_ViewControl::performMenuCommand); texts are copied.
-    void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) override;
-    void addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) override;
-    void addPathMenuItems(int32_t parent, int32_t command, void* target) override;
-    const AM_MenuTable& getMenuTable() const { return menuTable; }
-    AM_Menu::Menu* getKeptMenu() const { return keptMenu.get(); }
+                           const AM_MenuEntry* entry) {
+        return commands.handleMenuCommand(control, a, b, c, entry);
+    }
+    void endMenu() { commands.endMenu(); }
+    void addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) override {
+        commands.addControlMenu(parent, control, entries);
+    }
+    void addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) override {
+        commands.addNavigationMenuItems(parent, commandId, target);
+    }
+    void addPathMenuItems(int32_t parent, int32_t command, void* target) override {
+        commands.addPathMenuItems(parent, command, target);
+    }
+    const AM_MenuTable& getMenuTable() const { return commands.getMenuTable(); }
+    AM_Menu::Menu* getKeptMenu() const { return commands.getKeptMenu(); }
     // Shows the popup of the table; the window's view manager draws it, the base does nothing.
     void showPopupMenu(int32_t, int32_t) override {}
 
     // ---- What panes' menus ask (AM_View_PaneServices, AM_ViewMan_PaneMenu.cpp)
     const char* getPaneMenuSkinName(int32_t index) const override;
-    int32_t getPaneMenuActiveSkin() const override { return currentSkinIndex; }
-    // Index kMakeDefaultSkin makes the current skin the default one (makeDefaultSkin).
+    int32_t getPaneMenuActiveSkin() const override { return skinLoader.getCurrentSkinIndex(); }
+    // Index kMakeDefaultSkin makes the current skin the default one (AM_SkinSaver::makeDefaultSkin).
     void choosePaneMenuSkin(int32_t index) override;
     AM_Rect getPaneMenuEditorBounds() const override;
     float getPaneMenuGuiScale() const override { return guiScale; }
@@ -476,9 +460,9 @@ public:
     const char* getPaneMenuGammaName(int32_t index) const override;
     int32_t getPaneMenuGamma() const override { return getGraphicsGamma(); }
     void choosePaneMenuGamma(int32_t index) override { setGraphicsGamma(index); }
-    void injectIntoPane(const char* name) override { injectSetup(1, name); }
-    bool savePaneControls(AM_ViewControl* pane) override { return saveControls(pane); }
-    bool editSkinScript() override { return editSetupScript(); }
+    void injectIntoPane(const char* name) override { skinLoader.injectSetup(1, name); }
+    bool savePaneControls(AM_ViewControl* pane) override { return skinSaver.saveControls(pane); }
+    bool editSkinScript() override { return skinSaver.editSetupScript(); }
     // The graphic "defaultRoundRect": made on first use as a rounded rect filled with the colour
     // "defaultBackground" and framed with "defaultBorder" (when they exist); written back with the skin,
     // so that the panes saved as "Pane" find it again.
@@ -488,12 +472,14 @@ public:
 
     // ---- Editor commands: four-character codes ('nepr', 'undo', ...), `text` their argument or null.
     // Returns the callee's result, or the code when nothing was done. [GUI thread]
-    int32_t runCommand(uint32_t code, const char* text) override;
+    int32_t runCommand(uint32_t code, const char* text) override { return commands.runCommand(code, text); }
     // The controls' parameter undo records and popups (see AM_View_ControlServices).
     void beginParameterUndo(AM_ViewControl* control, const char* name, ParamInfo* parameter) override;
     bool isUndoHeld() const override { return undoHistory.keepOpen; }
     void setUndoHeld(bool on) override { undoHistory.keepOpen = on; }
-    void showControlMenu(AM_ViewControl* control, AM_Point point, const AM_ControlMenu& entries) override;
+    void showControlMenu(AM_ViewControl* control, AM_Point, const AM_ControlMenu& entries) override {
+        commands.showControlMenu(control, entries);
+    }
     void showObjectMenu(AM_Point point, AM_Menu::Menu&& menu) override {
         popupMenu(point, 0, std::move(menu));
     }
@@ -501,7 +487,7 @@ public:
     // opener; anything else is refused with a log line. False when refused or not started.
     virtual bool openLink(const char* address);
 
-    // ---- Undo history of at most 10 entries. [GUI thread]
+    // ---- Undo history of at most 10 entries (AM_ViewMan_Undo.cpp). [GUI thread]
     void beginUndo(AM_UndoObject* record) override;
     void endUndo() override;
     void undo();
@@ -624,7 +610,9 @@ protected:
     // The skin entry the default-skin file names, to start with when no skin is stored; empty for none.
     virtual std::string proposeDefaultSkin();
     // Whether the missing-resources pane is shown.
-    virtual bool isMissingResourcesPaneShown() const { return missingResourcesLabel != nullptr; }
+    virtual bool isMissingResourcesPaneShown() const {
+        return skinLoader.getMissingResourcesLabel() != nullptr;
+    }
     // The clipboard's text; false when there is none. Setting it: false when it failed.
     virtual bool getClipboardText(std::string&) { return false; }
     virtual bool setClipboardText(const char*) { return false; }
@@ -638,34 +626,22 @@ protected:
     virtual void skinRefitted() {}
 
 private:
+    // The commands press the current message box's buttons.
+    friend class AM_ViewCommands;
+    // The input reads the paint exclusion and whether a skin is being set up, holds an undo group open
+    // over a run of arrow keys and switches the construction history.
+    friend class AM_ViewUserInput;
+    // The loader reads scripts into the tree from the paths and the reader's positions.
+    friend class AM_SkinLoader;
+
     void reloadGraphics();
     void selectSkinByName(const char* value);
     // Stores skin entry `index` as the engine's "PCore"/"GFile" and switches to it on the next tick.
     void chooseSkinEntry(int32_t index);
     void pasteClipboard(const char* addressees);
 
-    void convertPoint(AM_Point& point) const;
-    bool insidePaintExclusion(AM_Point point) const;
-    void endWheelGesture();
-    void tickWheelGesture();
-    void stepPendingPresets();
-    bool refuseDuringSetup(bool fromMouseDown);
-    bool editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers);
-    void rebuildSelection();
-    void selectAlone(AM_ViewControl* control);
-    void noteRecentValue(AM_ViewControl* control);
-    bool handleEditingKey(int32_t key, uint32_t modifiers);
-    void moveSelectionByKey(float dx, float dy);
-    void selectNextVisibleSibling();
-    // Shows a hidden pane on top or hides a shown one; true when it was shown.
-    bool togglePane(const char* name, const char* opening, const char* missing);
-    bool navigate(int32_t key);
-    void runPresetListCommand(uint32_t code, const char* listName);
-    void alignSelection(int32_t mask);
-    // 'xarr': repeats the step from the selection's prototype to the selection until the root view's array
-    // count of controls stands in a row.
-    void cloneArray();
-    void transformSelection();
+    void tickWheelGesture() { userInput.tickWheelGesture(); }
+    void stepPendingPresets() { commands.stepPendingPresets(); }
 
 protected:
     // The device rectangles (buffer pixels) one paint pass painted; the window's view manager shows them.
@@ -685,9 +661,6 @@ private:
     void setDefaultPath(int32_t id, const char* fileName);
     // Moves the skin's top control to `origin` and sizes the panes to it; the extent's size.
     bool fitToSkin(const AM_Rect& origin, AM_Rect& extent, bool sizeRoot);
-    void readInclude(AM_SetupLine& line);
-    void readAlternative(AM_SetupLine& line);
-    void readTheme(AM_SetupLine& line);
     void showNextMessageBox();
     void runTimerClients();
     // Paints `area` (around the paint exclusion, as strips); `overlaysInStrips`: overlays paint into the
@@ -761,57 +734,23 @@ private:
 
     AM_ViewPreferenceStore preferences;
     AM_ViewMidiLearn midiLearn{bridge};
-    // Input
-    bool mouseDownActive = false;
-    bool tracking = false;
-    AM_ViewControl* trackedControl = nullptr;
-    float lastMouseX = 0;
-    float lastMouseY = 0;
-    uint32_t lastModifiers = 0;
-    bool inputLocked = false;
-    int32_t mouseDownCount = 0;
-    AM_ViewControl* wheelControl = nullptr;
-    int32_t wheelCountdown = 0;
-    AM_ViewControl* hoverControl = nullptr;
-    bool hoverAccepted = false;
-    AM_Point lastHoverPoint{};
-    AM_ViewControl* keyFocusControl = nullptr;
-    AM_ViewControl* navigationAnchor = nullptr;
-    int32_t navigationAxis = 0;
-    AM_ViewControl* selectionRoot = nullptr;
-    bool selectionDragMode = false;
-    bool selectionDragSelects = false;
-    bool firstClickEnabled = false;
-    bool cloneInProgress = false;
+    AM_ViewUserInput userInput{*this};
     int32_t cloneMode = 0;
     bool constructionHistory = false;
     bool liveScale = true;
     bool editPaneVisible = false;
-    bool skinEditing = false;
-    const ParamInfo* recentValues[kRecentValues] = {};
-    int32_t recentValueCount = 0;
     AM_View_BeamState beamState;
     int32_t pendingSkinIndex = -1;
     bool absolutelyNoDrawing = false;
-    int32_t modalInputState = 0;
-    int32_t pendingPresetSteps = 0;
-    char renameBuffer[32] = {};
 
-    // Menus and undo
-    AM_MenuTable menuTable;
-    std::unique_ptr<AM_Menu::Menu> keptMenu;
+    AM_ViewCommands commands{*this};
     AM_UndoHistory undoHistory;
 
     std::function<void(float)> guiScaleListener;
 
-    // Skin loading
-    AM_SkinCatalogue skins;
-    AM_SkinLoadLimits loadLimits;
-    std::filesystem::path setupFilePath;
-    std::filesystem::path userSkinPath;
-    AM_ViewControl* missingResourcesLabel = nullptr;
-    int32_t currentSkinIndex = 0;
-    bool editorSetupLoaded = false;
+    // Skin loading and saving
+    AM_SkinLoader skinLoader{*this};
+    AM_SkinSaver skinSaver{*this};
     bool presetDatabaseReady = false;
     bool imagesWanted = false;
 };

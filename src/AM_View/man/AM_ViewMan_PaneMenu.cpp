@@ -23,7 +23,7 @@ const char* AM_ViewMan::getPaneMenuSkinName(int32_t index) const {
 
 void AM_ViewMan::choosePaneMenuSkin(int32_t index) {
     if (index == kMakeDefaultSkin) {
-        makeDefaultSkin();
+        skinSaver.makeDefaultSkin();
         return;
     }
     chooseSkinEntry(index);

@@ -209,8 +209,8 @@ void AM_ViewMan::pasteClipboard(const char* addressees) {
 }
 
 void AM_ViewMan::keyFromMessage(int32_t key, uint32_t modifiers) {
-    mouseDownActive = false;
-    handleKeyEvent(key, modifiers);
+    userInput.releasePointer();
+    userInput.handleKeyEvent(key, modifiers);
 }
 
 void AM_ViewMan::queueMessageBox(const char* headline, const char* text, const char*) {

@@ -141,9 +141,9 @@ void AM_ViewMan::readLine(AM_SetupLine& line, bool editable) {
     if (is(keyword, "COLOUR")) return readColour(line, editable);
     if (is(keyword, "COL_ELEMENT")) return readColourElement(line, editable);
     if (is(keyword, "V_PROPERTY")) return readViewProperty(line);
-    if (is(keyword, "INCLUDE")) return readInclude(line);
-    if (is(keyword, "ALTERNATIVE")) return readAlternative(line);
-    if (is(keyword, "THEME")) return readTheme(line);
+    if (is(keyword, "INCLUDE")) return skinLoader.readInclude(line);
+    if (is(keyword, "ALTERNATIVE")) return skinLoader.readAlternative(line);
+    if (is(keyword, "THEME")) return skinLoader.readTheme(line);
 }
 
 void AM_ViewMan::handleSetupDotLine(const AM_SetupLine& line, int32_t count) {
@@ -165,7 +165,7 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     const char* type = text(line, "type");
     if (type == nullptr || rootView == nullptr) return;
     const char* name = text(line, "name");
-    if (!loadLimits.admitControl(name)) return;
+    if (!skinLoader.getLimits().admitControl(name)) return;
     const char* parentName = text(line, "parent");
     AM_ViewControl* parent = parentName != nullptr ? findParent(parentName) : nullptr;
     if (parent != nullptr && setupControlDepth(parent) >= kMaxControlDepth) {
@@ -195,7 +195,7 @@ void AM_ViewMan::readControl(AM_SetupLine& line, bool editable) {
     }
     AM_ViewControl* control = createControl(type, count > 0 ? &bounds : nullptr);
     if (control == nullptr) return;
-    loadLimits.controlBuilt();
+    skinLoader.getLimits().controlBuilt();
     if (editable) {
         control->setEditFlags(control->getEditFlags() | kEditMode);
     } else {

@@ -38,12 +38,12 @@ TEST(DefaultSkin, AnActiveThemeIsWrittenByNameAndStoredAsTheChoice) {
     ASSERT_EQ(rig.viewMan->getSkinEntry(0)->name, "Dark");
     rig.viewMan->finishLoading(0);
     ASSERT_NE(rig.viewMan->getCurrentSkinIndex(), 0);
-    ASSERT_TRUE(rig.viewMan->makeDefaultSkin());
+    ASSERT_TRUE(rig.viewMan->getSkinSaver().makeDefaultSkin());
     EXPECT_EQ(readFile(rig.defaultFile()), "THEME name='Dark'\n");
     EXPECT_EQ(rig.chosen(), "Dark");
 
     std::string named;
-    EXPECT_TRUE(rig.viewMan->readDefaultSkinName(named));
+    EXPECT_TRUE(rig.viewMan->getSkinLoader().readDefaultSkinName(named));
     EXPECT_EQ(named, "Dark") << "the file reads back as the theme";
 }
 
@@ -51,7 +51,7 @@ TEST(DefaultSkin, OurSkinIsWrittenAsAnIncludeOfItsScript) {
     ThemedSkin rig;
     ASSERT_EQ(rig.viewMan->getCurrentSkinIndex(), 0);
     rig.viewMan->setPath(AM_ViewMan::kPathMainScript, rig.scripts() / "Wendelgram.txt");
-    ASSERT_TRUE(rig.viewMan->makeDefaultSkin());
+    ASSERT_TRUE(rig.viewMan->getSkinSaver().makeDefaultSkin());
     EXPECT_EQ(readFile(rig.defaultFile()), "INCLUDE filename='Wendelgram.txt'\n");
     EXPECT_EQ(rig.chosen(), "Default");
 }

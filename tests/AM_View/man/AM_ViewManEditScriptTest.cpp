@@ -63,7 +63,7 @@ TEST(EditScript, AScriptThatIsGoneIsReportedAndNothingStarts) {
     std::filesystem::remove(script);
 
     LogCapture log;
-    EXPECT_FALSE(rig.viewMan->editSetupScript());
+    EXPECT_FALSE(rig.viewMan->getSkinSaver().editSetupScript());
     EXPECT_TRUE(log.contains("couldn't open the setup script"));
     ASSERT_TRUE(chooseEditScript(*rig.viewMan, rig.control("Panel"))) << "the item is handled all the same";
     EXPECT_FALSE(opener.arguments(std::chrono::milliseconds(200)).has_value());

@@ -114,7 +114,7 @@ TEST(SkinLoading, ASkinEditingBuildReadsItsToolsHiddenAndTheSkinEditable) {
               "CONTROL type='Pane' name='Tools' bounds='0 0 50 50' parent='root'\n");
     rig.engine.description.skinEditing = 1;
     const AM_Rect window = rig.open({0, 0, 1200, 600});
-    EXPECT_TRUE(rig.viewMan->isEditorSetupLoaded());
+    EXPECT_TRUE(rig.viewMan->getSkinLoader().isEditorSetupLoaded());
     EXPECT_TRUE(rig.viewMan->isSkinEditingEnabled());
     EXPECT_FLOAT_EQ(window.width, 1200) << "the window keeps its size for the tools";
     ASSERT_NE(rig.control("Top"), nullptr);
@@ -125,7 +125,7 @@ TEST(SkinLoading, ASkinEditingBuildReadsItsToolsHiddenAndTheSkinEditable) {
     SkinRig plain;
     plain.write("Scripts/Wendelgram.txt", kSmallSkin);
     plain.open({0, 0, 1200, 600});
-    EXPECT_FALSE(plain.viewMan->isEditorSetupLoaded());
+    EXPECT_FALSE(plain.viewMan->getSkinLoader().isEditorSetupLoaded());
     EXPECT_FALSE(plain.viewMan->isSkinEditingEnabled());
     EXPECT_FALSE(plain.control("Top")->isEditMode());
 }
@@ -185,13 +185,13 @@ TEST(SkinLoading, InjectionReadsOnlyAScriptWithAPlaceholder) {
     rig.open();
     rig.write("Scripts/Inject.txt", "CONTROL type='Knob' name='Injected' parent='Wide'\n");
     LogCapture log;
-    rig.viewMan->injectSetup(0, "Top");
+    rig.viewMan->getSkinLoader().injectSetup(0, "Top");
     EXPECT_TRUE(log.contains("'*placeholder*' not found but parent set in loadSetup!"));
     EXPECT_EQ(rig.control("Injected"), nullptr);
 
     rig.write("Scripts/Inject.txt", "CONTROL type='Knob' name='Injected' parent='*placeholder*'\n"
                                     "CONTROL type='Knob' name='Second' parent='*placeholder*'\n");
-    rig.viewMan->injectSetup(0, "Wide");
+    rig.viewMan->getSkinLoader().injectSetup(0, "Wide");
     ASSERT_NE(rig.control("Injected"), nullptr);
     EXPECT_EQ(rig.control("Injected")->getParentControl(), rig.control("Wide"));
     EXPECT_EQ(rig.control("Second")->getParentControl(), rig.control("Wide"));
@@ -319,7 +319,8 @@ TEST(SkinLoading, TheDefaultSkinFileNamesAThemeOrAScriptOfTheScriptsFolder) {
     for (const Case& c : cases) {
         rig.write("Scripts/Wendelgramdefault.txt", c.firstLine);
         std::string name = "unchanged";
-        EXPECT_EQ(rig.viewMan->readDefaultSkinName(name), c.expected != nullptr) << c.firstLine;
+        EXPECT_EQ(rig.viewMan->getSkinLoader().readDefaultSkinName(name), c.expected != nullptr)
+            << c.firstLine;
         EXPECT_EQ(name, c.expected != nullptr ? c.expected : "unchanged") << c.firstLine;
     }
 }

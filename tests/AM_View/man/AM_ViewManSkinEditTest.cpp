@@ -187,19 +187,19 @@ TEST(SkinSave, SavingDropsTheUndoHistoryAndAFailedSaveLeavesEverythingAsItWas) {
 TEST(SkinSave, APanelsChildrenAreSavedBelowAPlaceholderAndAPathInTheNameIsRefused) {
     SkinEditRig rig;
     AM_ViewControl* panel = rig.control("Panel");
-    ASSERT_TRUE(rig.viewMan->saveControls(panel));
+    ASSERT_TRUE(rig.viewMan->getSkinSaver().saveControls(panel));
     const std::string text = readFileBytes(rig.folder.path / "Skin.txtPanel.txt");
     EXPECT_EQ(count(text, "parent='*placeholder*'"), 3) << text;
     EXPECT_EQ(text.find("name='Panel'"), std::string::npos);
     EXPECT_STREQ(panel->getName(), "Panel");
 
-    ASSERT_TRUE(rig.viewMan->saveControls(rig.control("Time")));
+    ASSERT_TRUE(rig.viewMan->getSkinSaver().saveControls(rig.control("Time")));
     EXPECT_EQ(readFileBytes(rig.folder.path / "Skin.txtTime.txt"), "") << "no children, no content";
 
     for (const char* name : {"../../Escape", "a/b", "back\\slash"}) {
         panel->setName(name);
         LogCapture log;
-        EXPECT_FALSE(rig.viewMan->saveControls(panel)) << name;
+        EXPECT_FALSE(rig.viewMan->getSkinSaver().saveControls(panel)) << name;
         EXPECT_TRUE(log.contains("path separator")) << name;
     }
     EXPECT_FALSE(std::filesystem::exists(rig.folder.path.parent_path() / "Escape.txt"));
@@ -211,13 +211,13 @@ TEST(SkinSave, TheDefaultSkinFileNamesTheMainScript) {
         rig.folder.path / (rig.viewMan->getProductName() + "default.txt");
     rig.viewMan->clearPath(AM_ViewMan::kPathScripts);
     LogCapture log;
-    EXPECT_FALSE(rig.viewMan->makeDefaultSkin());
+    EXPECT_FALSE(rig.viewMan->getSkinSaver().makeDefaultSkin());
     EXPECT_TRUE(log.contains("Not a valid script path, can't make default"));
 
     rig.viewMan->setPath(AM_ViewMan::kPathScripts, rig.folder.path);
     rig.viewMan->setPath(AM_ViewMan::kPathMainScript, rig.script);
     std::ofstream(defaultFile) << "INCLUDE filename='Old.txt'\n";
-    ASSERT_TRUE(rig.viewMan->makeDefaultSkin());
+    ASSERT_TRUE(rig.viewMan->getSkinSaver().makeDefaultSkin());
     EXPECT_EQ(readFileBytes(defaultFile), "INCLUDE filename='Skin.txt'\n");
 }
 

@@ -1,5 +1,5 @@
-// The view manager's pointer and key dispatch: tracking, hover, wheel gestures, edit-mode selection and
-// moves, the editing keys and arrow-key navigation.
+#include "AM_View/man/AM_ViewUserInput.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -54,46 +54,52 @@ const ParamInfo* firstParameterOf(AM_ViewControl* control) {
 
 } // namespace
 
-void AM_ViewMan::convertPoint(AM_Point& point) const {
-    point.x -= windowOriginX;
-    point.y -= windowOriginY;
-    if (guiScale != 1) {
-        point.x /= guiScale;
-        point.y /= guiScale;
+AM_ViewControl* AM_ViewUserInput::controlAt(AM_Point point) const {
+    AM_ViewControl* root = owner.getRootControl();
+    return root != nullptr ? root->getControlInPoint(point, false, nullptr) : nullptr;
+}
+
+void AM_ViewUserInput::convertPoint(AM_Point& point) const {
+    point.x -= owner.getWindowOriginX();
+    point.y -= owner.getWindowOriginY();
+    const float scale = owner.getGuiScale();
+    if (scale != 1) {
+        point.x /= scale;
+        point.y /= scale;
     }
     point.x = std::round(point.x);
     point.y = std::round(point.y);
 }
 
-bool AM_ViewMan::insidePaintExclusion(AM_Point point) const {
-    return paintExclusion.width > 0 && contains(paintExclusion, point);
+bool AM_ViewUserInput::insidePaintExclusion(AM_Point point) const {
+    return owner.paintExclusion.width > 0 && contains(owner.paintExclusion, point);
 }
 
-void AM_ViewMan::endWheelGesture() {
+void AM_ViewUserInput::endWheelGesture() {
     if (wheelControl != nullptr) wheelControl->endWheel();
     wheelControl = nullptr;
     wheelCountdown = 0;
 }
 
-void AM_ViewMan::tickWheelGesture() {
+void AM_ViewUserInput::tickWheelGesture() {
     if (wheelControl == nullptr || wheelCountdown <= 0) return;
     if (--wheelCountdown == 0) endWheelGesture();
 }
 
-void AM_ViewMan::closeControlDelayed(AM_ViewControl* control, int32_t ticks) {
+void AM_ViewUserInput::closeControlDelayed(AM_ViewControl* control, int32_t ticks) {
     // Another control taking the wheel ends the gesture on the first.
     if (wheelControl != nullptr && wheelControl != control) endWheelGesture();
     wheelControl = control;
     wheelCountdown = ticks;
 }
 
-bool AM_ViewMan::refuseDuringSetup(bool fromMouseDown) {
-    if (pendingSkinIndex >= 0) {
+bool AM_ViewUserInput::refuseDuringSetup(bool fromMouseDown) {
+    if (owner.pendingSkinIndex >= 0) {
         AM_STD::debugPrint(fromMouseDown ? "omg... handleMouseDown during timed setup"
                                          : "omg... handleMouseHover during timed setup");
         return true;
     }
-    if (absolutelyNoDrawing) {
+    if (owner.absolutelyNoDrawing) {
         AM_STD::debugPrint(fromMouseDown ? "omg... handleMouseDown during absolutelyNoDrawing"
                                          : "omg... handleMouseHover during absolutelyNoDrawing");
         return true;
@@ -101,7 +107,7 @@ bool AM_ViewMan::refuseDuringSetup(bool fromMouseDown) {
     return false;
 }
 
-bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t modifiers) {
+bool AM_ViewUserInput::handleMouseDown(AM_Point& point, uint32_t modifiers) {
     ++mouseDownCount;
     if (inputLocked) return false;
     if (mouseDownActive) {
@@ -127,19 +133,20 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t modifiers) {
     }
     tracking = false;
     selectionDragMode = false;
-    if (rootView != nullptr) {
+    if (owner.getRootControl() != nullptr) {
         navigationAxis = 0;
-        setTrackedControl(rootView->getControlInPoint(point, false, nullptr));
+        setTrackedControl(controlAt(point));
     }
     AM_ViewControl* c = trackedControl;
     if (c == nullptr) return false;
     const ParamInfo* info = firstParameterOf(c);
     if (!c->isEditMode()) {
+        AM_View_Interface* bridge = owner.getViewInterface();
         if (info != nullptr && (info->flags & kParamFlagHostClick) != 0 && bridge != nullptr &&
             bridge->hostMouseDown(info->ParamID, modifiers))
             return false;
         if (c->isMutable()) selectAlone(c);
-    } else if ((modifiers & kModifierSecondary) == 0) {
+    } else if ((modifiers & AM_ViewMan::kModifierSecondary) == 0) {
         if (!editModeMouseDown(c, modifiers)) return tracking;
     }
     tracking = c->handleMouseDown(point, modifiers);
@@ -149,9 +156,9 @@ bool AM_ViewMan::handleMouseDown(AM_Point& point, uint32_t modifiers) {
 
 // The edit-mode part of a mouse-down on `control`; false when the click ends here (its result is then
 // `tracking`).
-bool AM_ViewMan::editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers) {
-    AM_ViewControl* pane = getEditedPane();
-    if ((modifiers & kModifierShift) != 0) {
+bool AM_ViewUserInput::editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers) {
+    AM_ViewControl* pane = owner.getEditedPane();
+    if ((modifiers & AM_ViewMan::kModifierShift) != 0) {
         if (control == pane) return false;
         const bool selects = !control->isSelected();
         control->setEditFlags(selects ? control->getEditFlags() | kEditSelected
@@ -171,9 +178,9 @@ bool AM_ViewMan::editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers)
             control = control->getParentControl();
         trackedControl = control;
     }
-    if ((modifiers & kModifierCtrl) != 0 && selectionRoot != nullptr) {
+    if ((modifiers & AM_ViewMan::kModifierCtrl) != 0 && selectionRoot != nullptr) {
         // The copies take the originals' selection; the drag that follows moves them, the originals stay.
-        cloneInProgress = (modifiers & kModifierAlt) != 0;
+        cloneInProgress = (modifiers & AM_ViewMan::kModifierAlt) != 0;
         AM_ViewControl* copy = selectionRoot->clone(false, nullptr, 0, 0);
         cloneInProgress = false;
         if (copy == nullptr) return true;
@@ -192,7 +199,7 @@ bool AM_ViewMan::editModeMouseDown(AM_ViewControl*& control, uint32_t modifiers)
     return true;
 }
 
-void AM_ViewMan::noteRecentValue(AM_ViewControl* control) {
+void AM_ViewUserInput::noteRecentValue(AM_ViewControl* control) {
     const ParamInfo* info = firstParameterOf(control);
     if (info == nullptr) return;
     for (int32_t i = kRecentValues - 1; i > 0; --i)
@@ -201,16 +208,15 @@ void AM_ViewMan::noteRecentValue(AM_ViewControl* control) {
     recentValueCount = std::min(recentValueCount + 1, kRecentValues);
 }
 
-const ParamInfo* AM_ViewMan::getRecentValue(int32_t age) const {
+const ParamInfo* AM_ViewUserInput::getRecentValue(int32_t age) const {
     return age >= 0 && age < recentValueCount ? recentValues[age] : nullptr;
 }
 
-void AM_ViewMan::handleMouseDrag(AM_Point& point) {
+void AM_ViewUserInput::handleMouseDrag(AM_Point& point) {
     if (selectionDragMode) {
         AM_Point converted = point;
         convertPoint(converted);
-        AM_ViewControl* over =
-            rootView != nullptr ? rootView->getControlInPoint(converted, false, nullptr) : nullptr;
+        AM_ViewControl* over = controlAt(converted);
         if (over == nullptr || over == trackedControl || trackedControl == nullptr ||
             depthOf(over) != depthOf(trackedControl) || over->isSelected() == selectionDragSelects)
             return;
@@ -237,7 +243,7 @@ void AM_ViewMan::handleMouseDrag(AM_Point& point) {
     dragInProgress() = false;
 }
 
-void AM_ViewMan::handleMouseUp(AM_Point& point) {
+void AM_ViewUserInput::handleMouseUp(AM_Point& point) {
     if (!tracking) {
         mouseDownActive = false;
         AM_STD::debugPrint("MouseUp Without Tracking\n");
@@ -248,12 +254,12 @@ void AM_ViewMan::handleMouseUp(AM_Point& point) {
     lastMouseX = point.x;
     lastMouseY = point.y;
     if (trackedControl != nullptr && !selectionDragMode) trackedControl->handleMouseUp(point);
-    if (undoHistory.getOpenGroup() != nullptr) endUndo();
+    if (owner.getUndoHistory().getOpenGroup() != nullptr) owner.endUndo();
     tracking = false;
     mouseDownActive = false;
 }
 
-void AM_ViewMan::handleMouseHover(AM_Point& point) {
+void AM_ViewUserInput::handleMouseHover(AM_Point& point) {
     if (inputLocked) return;
     convertPoint(point);
     // The hand that turns the wheel moves the pointer a little: the gesture goes on while it stays over
@@ -264,7 +270,7 @@ void AM_ViewMan::handleMouseHover(AM_Point& point) {
         AM_STD::debugPrint("dragging was interrupted. sending mouse up");
         return;
     }
-    AM_ViewControl* over = rootView != nullptr ? rootView->getControlInPoint(point, false, nullptr) : nullptr;
+    AM_ViewControl* over = controlAt(point);
     const AM_Point previous = lastHoverPoint;
     lastHoverPoint = point;
     if (over != nullptr && over == hoverControl) {
@@ -279,7 +285,7 @@ void AM_ViewMan::handleMouseHover(AM_Point& point) {
     hoverControl = over;
 }
 
-void AM_ViewMan::handleDoubleClick(AM_Point& point, uint32_t modifiers) {
+void AM_ViewUserInput::handleDoubleClick(AM_Point& point, uint32_t modifiers) {
     if (inputLocked) return;
     if (mouseDownActive) {
         AM_STD::debugPrint("not taking handleDoubleClick Event");
@@ -288,19 +294,19 @@ void AM_ViewMan::handleDoubleClick(AM_Point& point, uint32_t modifiers) {
     lastModifiers = modifiers;
     mouseDownActive = true;
     convertPoint(point);
-    AM_ViewControl* c = rootView != nullptr ? rootView->getControlInPoint(point, false, nullptr) : nullptr;
+    AM_ViewControl* c = controlAt(point);
     // In edit mode a double click renames a control in place; labels and untyped controls edit themselves.
     const char* type = c != nullptr ? c->getTypeName() : nullptr;
     if (c != nullptr &&
         (!c->isEditMode() || type == nullptr || type[0] == '\0' || std::strcmp(type, "Label") == 0))
         c->handleDoubleClick(point, modifiers);
     else if (c != nullptr)
-        beginTextInput(c, 32, renameBuffer, c->getName(), false);
-    if (undoHistory.getOpenGroup() != nullptr) endUndo();
+        owner.beginTextInput(c, 32, renameBuffer, c->getName(), false);
+    if (owner.getUndoHistory().getOpenGroup() != nullptr) owner.endUndo();
     mouseDownActive = false;
 }
 
-void AM_ViewMan::handleMouseWheel(AM_Point& point, uint32_t modifiers, int32_t step) {
+void AM_ViewUserInput::handleMouseWheel(AM_Point& point, uint32_t modifiers, int32_t step) {
     if (inputLocked || mouseDownActive) return;
     lastModifiers = modifiers;
     mouseDownActive = true;
@@ -313,48 +319,54 @@ void AM_ViewMan::handleMouseWheel(AM_Point& point, uint32_t modifiers, int32_t s
     lastMouseY = point.y;
     if (insidePaintExclusion(point)) return;
     const auto closeGroup = [this] {
-        if (undoHistory.getOpenGroup() != nullptr && !undoHistory.keepOpen) endUndo();
+        if (owner.getUndoHistory().getOpenGroup() != nullptr && !owner.getUndoHistory().keepOpen)
+            owner.endUndo();
     };
     // The control's wheel step takes the modifiers as its kind and the step as its amount.
     if (wheelControl != nullptr) {
         if (contains(wheelControl->getBounds(), point)) {
             wheelControl->mouseWheel(static_cast<int32_t>(modifiers), static_cast<float>(step));
-            if (wheelControl->handlesWheel()) wheelCountdown = kWheelGestureTicks;
+            if (wheelControl->handlesWheel()) wheelCountdown = AM_ViewMan::kWheelGestureTicks;
             closeGroup();
             return;
         }
         endWheelGesture();
     }
-    if (AM_ViewControl* c =
-            rootView != nullptr ? rootView->getControlInPoint(point, false, nullptr) : nullptr) {
+    if (AM_ViewControl* c = controlAt(point)) {
         c->beginWheel();
         c->mouseWheel(static_cast<int32_t>(modifiers), static_cast<float>(step));
-        if (c->handlesWheel()) closeControlDelayed(c, kWheelGestureTicks);
+        if (c->handlesWheel()) closeControlDelayed(c, AM_ViewMan::kWheelGestureTicks);
     }
     closeGroup();
 }
 
-bool AM_ViewMan::queryControlAt(AM_Point, int32_t) {
+bool AM_ViewUserInput::queryControlAt(AM_Point, int32_t) {
     // The control base takes every point of its bounds as its own, so with a control or without one the
     // answer is yes while input is open.
     return !inputLocked;
 }
 
-void AM_ViewMan::setTrackedControl(AM_ViewControl* control) {
+void AM_ViewUserInput::setTrackedControl(AM_ViewControl* control) {
     AM_ViewControl* previous = trackedControl;
     trackedControl = nullptr;
-    if (undoHistory.groupOpen || undoHistory.keepOpen) endUndo();
-    if (rootView != nullptr) trackedControl = control;
+    if (owner.getUndoHistory().groupOpen || owner.getUndoHistory().keepOpen) owner.endUndo();
+    if (owner.getRootControl() != nullptr) trackedControl = control;
     if (previous != nullptr && previous != control && control != nullptr && previous->isFocusHighlighted())
         previous->redraw();
     if (control == nullptr) return;
-    if (isKeyControlEnabled() && !control->isEditMode()) control->showCurrentValueInfo();
+    if (owner.isKeyControlEnabled() && !control->isEditMode()) control->showCurrentValueInfo();
     control->showBoundsInfo();
+}
+
+void AM_ViewUserInput::forgetControl(const AM_ViewControl* control) {
+    for (AM_ViewControl** held :
+         {&trackedControl, &wheelControl, &hoverControl, &keyFocusControl, &navigationAnchor, &selectionRoot})
+        if (*held == control) *held = nullptr;
 }
 
 // ---- Selection
 
-void AM_ViewMan::rebuildSelection() {
+void AM_ViewUserInput::rebuildSelection() {
     selectionRoot = nullptr;
     AM_ViewControl* last = nullptr;
     const auto visit = [&](auto&& self, AM_ViewControl* node) -> void {
@@ -369,11 +381,11 @@ void AM_ViewMan::rebuildSelection() {
             self(self, c->getFirstChildControl());
         }
     };
-    visit(visit, rootView);
+    visit(visit, owner.getRootControl());
     if (last != nullptr) last->setNextSelected(nullptr);
 }
 
-void AM_ViewMan::selectAlone(AM_ViewControl* control) {
+void AM_ViewUserInput::selectAlone(AM_ViewControl* control) {
     const auto clearAll = [](auto&& self, AM_ViewControl* node) -> void {
         for (AM_ViewControl* c = node; c != nullptr; c = c->getNextSiblingControl()) {
             if (c->isSelected()) {
@@ -384,12 +396,12 @@ void AM_ViewMan::selectAlone(AM_ViewControl* control) {
             self(self, c->getFirstChildControl());
         }
     };
-    clearAll(clearAll, rootView);
+    clearAll(clearAll, owner.getRootControl());
     selectionRoot = nullptr;
     if (control != nullptr) selectControl(control, true);
 }
 
-void AM_ViewMan::selectControl(AM_ViewControl* control, bool select) {
+void AM_ViewUserInput::selectControl(AM_ViewControl* control, bool select) {
     if (control == nullptr) {
         selectAlone(nullptr);
         return;
@@ -398,7 +410,7 @@ void AM_ViewMan::selectControl(AM_ViewControl* control, bool select) {
         AM_STD::debugPrint("Can't select immutable control");
         return;
     }
-    if ((control->getEditFlags() & (kEditLocked | kEditNoLockEntry)) != 0 || control == getEditedPane())
+    if ((control->getEditFlags() & (kEditLocked | kEditNoLockEntry)) != 0 || control == owner.getEditedPane())
         return;
     control->setEditFlags(select ? control->getEditFlags() | kEditSelected
                                  : control->getEditFlags() & ~kEditSelected);
@@ -406,16 +418,16 @@ void AM_ViewMan::selectControl(AM_ViewControl* control, bool select) {
     rebuildSelection();
 }
 
-bool AM_ViewMan::hasMultiSelection() const {
+bool AM_ViewUserInput::hasMultiSelection() const {
     return selectionRoot != nullptr && selectionRoot->getNextSelected() != nullptr;
 }
 
-void AM_ViewMan::deleteSelectionWithUndo() {
+void AM_ViewUserInput::deleteSelectionWithUndo() {
     if (selectionRoot == nullptr) return;
-    if (undoHistory.groupOpen) endUndo();
+    if (owner.getUndoHistory().groupOpen) owner.endUndo();
     // The chain is taken first: the records unlink the controls only when their group closes.
     for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
-        beginUndo(new AM_ViewControl_DeleteUndo("delete control", c));
+        owner.beginUndo(new AM_ViewControl_DeleteUndo("delete control", c));
     for (AM_ViewControl* c = selectionRoot; c != nullptr;) {
         AM_ViewControl* next = c->getNextSelected();
         c->setEditFlags(c->getEditFlags() & ~kEditSelected);
@@ -423,13 +435,13 @@ void AM_ViewMan::deleteSelectionWithUndo() {
         c = next;
     }
     selectionRoot = nullptr;
-    endUndo();
+    owner.endUndo();
     trackedControl = nullptr;
 }
 
 // ---- Keys
 
-bool AM_ViewMan::handleKeyEvent(int32_t key, uint32_t modifiers) {
+bool AM_ViewUserInput::handleKeyEvent(int32_t key, uint32_t modifiers) {
     if (inputLocked) return handleModalKey(key);
     if (mouseDownActive) {
         AM_STD::debugPrint("not taking Key Event");
@@ -442,27 +454,28 @@ bool AM_ViewMan::handleKeyEvent(int32_t key, uint32_t modifiers) {
         ~Clear() { flag = false; }
     } clear{mouseDownActive};
     lastModifiers = modifiers;
-    if (paintExclusion.width > 0) return false;
+    if (owner.paintExclusion.width > 0) return false;
     if (tracking) {
         AM_STD::debugPrint("no key events while mousing please!\n");
         return false;
     }
     // The editor's own window hands letters over upper case, a plug-in host as typed: Alt takes either.
     const int32_t letter = key >= 'A' && key <= 'Z' ? key - 'A' + 'a' : key;
-    if ((modifiers & kModifierAlt) != 0 && (letter == kKeyRedo || letter == kKeyUndo)) {
+    if ((modifiers & AM_ViewMan::kModifierAlt) != 0 && (letter == kKeyRedo || letter == kKeyUndo)) {
         if (letter == kKeyUndo)
-            undo();
+            owner.undo();
         else
-            redo();
+            owner.redo();
         return true;
     }
     if (skinEditing) {
         // The tool keys tell lower from upper case ('c' the colour lab, 'C' the colours): an upper-case
         // letter without Shift was typed lower case.
-        const bool lower = key >= 'A' && key <= 'Z' && (modifiers & kModifierShift) == 0;
+        const bool lower = key >= 'A' && key <= 'Z' && (modifiers & AM_ViewMan::kModifierShift) == 0;
         const bool handled = handleEditingKey(lower ? letter : key, modifiers);
-        if (undoHistory.getOpenGroup() != nullptr && !undoHistory.groupOpen) endUndo();
-        if (dirtyRects.count() > 0) draw();
+        if (owner.getUndoHistory().getOpenGroup() != nullptr && !owner.getUndoHistory().groupOpen)
+            owner.endUndo();
+        if (owner.getDirtyRects().count() > 0) owner.draw();
         return handled;
     }
     if (trackedControl != nullptr) {
@@ -471,30 +484,30 @@ bool AM_ViewMan::handleKeyEvent(int32_t key, uint32_t modifiers) {
             if (navigate(key)) return true;
             // With nowhere to go the arrows are the focused control's, and the editor's own while key
             // control is on; otherwise they go back to the host.
-            return sendKeyToFocusControl(key, modifiers) || isKeyControlEnabled();
+            return sendKeyToFocusControl(key, modifiers) || owner.isKeyControlEnabled();
         }
         navigationAxis = 0;
     }
     return sendKeyToFocusControl(key, modifiers);
 }
 
-bool AM_ViewMan::handleModalKey(int32_t key) {
+bool AM_ViewUserInput::handleModalKey(int32_t key) {
     if ((modalInputState == 1 || modalInputState == 2) && key == kKeyEnter) {
-        acceptModalInput();
+        owner.acceptModalInput();
         return true;
     }
     if ((modalInputState == 1 || modalInputState == 2 || modalInputState == 4) && key == kKeyEscape) {
-        cancelModalInput();
+        owner.cancelModalInput();
         return true;
     }
     return false;
 }
 
-bool AM_ViewMan::sendKeyToFocusControl(int32_t key, uint32_t modifiers) {
+bool AM_ViewUserInput::sendKeyToFocusControl(int32_t key, uint32_t modifiers) {
     return keyFocusControl != nullptr && keyFocusControl->keyDown(key, modifiers);
 }
 
-bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
+bool AM_ViewUserInput::handleEditingKey(int32_t key, uint32_t modifiers) {
     static constexpr float kArrowSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     switch (key) {
     case kKeyBackspace:
@@ -504,7 +517,7 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
         selectNextVisibleSibling();
         return true;
     case kKeyEscape:
-        setEditPaneVisible(!isEditPaneVisible());
+        owner.setEditPaneVisible(!owner.isEditPaneVisible());
         return true;
     case 'C':
         togglePane("*i*Colours", "opening Colours Panel!", "no ColoursPane detected!\n");
@@ -516,11 +529,11 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
         firstClickEnabled = !firstClickEnabled;
         return true;
     case 'g':
-        if (AM_ViewControl* pane = getEditedPane())
+        if (AM_ViewControl* pane = owner.getEditedPane())
             pane->receiveMessage(nullptr, kMessageToggleGrid, 0, nullptr);
         return true;
     case 'h':
-        constructionHistory = !constructionHistory;
+        owner.constructionHistory = !owner.constructionHistory;
         return true;
     case 'i':
         togglePane("*i*Inspector", nullptr, nullptr);
@@ -537,8 +550,8 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
     case 'x':
         // The main pane's transform tools learn the editor's opening count when they are shown.
         if (togglePane("*i*XFormTools", nullptr, "no XForms tool available"))
-            if (AM_ViewControl* pane = getEditedPane())
-                pane->receiveMessage(nullptr, kMessageViewInitialised, uiOpCount, nullptr);
+            if (AM_ViewControl* pane = owner.getEditedPane())
+                pane->receiveMessage(nullptr, kMessageViewInitialised, owner.getUiOpCount(), nullptr);
         return true;
     default:
         break;
@@ -550,17 +563,17 @@ bool AM_ViewMan::handleEditingKey(int32_t key, uint32_t modifiers) {
     return trackedControl != nullptr && trackedControl->keyDown(key, modifiers);
 }
 
-void AM_ViewMan::moveSelectionByKey(float dx, float dy) {
+void AM_ViewUserInput::moveSelectionByKey(float dx, float dy) {
     if (selectionRoot == nullptr) return;
-    if (!undoHistory.groupOpen) {
+    if (!owner.getUndoHistory().groupOpen) {
         for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
-            beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
-        undoHistory.groupOpen = true;
+            owner.beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
+        owner.undoHistory.groupOpen = true;
     }
     selectionRoot->moveBy(dx, dy, false, true);
 }
 
-void AM_ViewMan::selectNextVisibleSibling() {
+void AM_ViewUserInput::selectNextVisibleSibling() {
     if (selectionRoot == nullptr || hasMultiSelection()) return;
     AM_ViewControl* current = selectionRoot;
     AM_ViewControl* parent = current->getParentControl();
@@ -576,9 +589,10 @@ void AM_ViewMan::selectNextVisibleSibling() {
     }
 }
 
-bool AM_ViewMan::togglePane(const char* name, const char* opening, const char* missing) {
-    auto* pane = rootView != nullptr ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(rootView, name))
-                                     : nullptr;
+bool AM_ViewUserInput::togglePane(const char* name, const char* opening, const char* missing) {
+    AM_ViewControl* root = owner.getRootControl();
+    auto* pane =
+        root != nullptr ? dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(root, name)) : nullptr;
     if (pane == nullptr) {
         if (missing != nullptr) AM_STD::debugPrint(missing);
         return false;
@@ -599,18 +613,9 @@ bool AM_ViewMan::togglePane(const char* name, const char* opening, const char* m
     return true;
 }
 
-void AM_ViewMan::setEditPaneVisible(bool visible) {
-    AM_ViewControl* pane = getEditedPane();
-    AM_ViewControl* content = pane != nullptr ? pane->getFirstChildControl() : nullptr;
-    if (content != nullptr && content->isEditMode() != visible) content->setEditMode(visible, false);
-    editPaneVisible = visible;
-    rebuildTimerChain();
-    if (pane != nullptr) pane->redraw();
-}
-
 // ---- Arrow-key navigation
 
-bool AM_ViewMan::navigate(int32_t key) {
+bool AM_ViewUserInput::navigate(int32_t key) {
     AM_ViewControl* from = trackedControl;
     const int32_t direction = key - kKeyLeft; // 0 left, 1 right, 2 up, 3 down
     const int32_t axis = direction < 2 ? 1 : 2;
@@ -647,11 +652,12 @@ bool AM_ViewMan::navigate(int32_t key) {
             self(self, c->getFirstChildControl());
         }
     };
-    search(search, rootView);
+    search(search, owner.getRootControl());
     if (nearest == nullptr) return false;
-    AM_ViewControl* target = rootView->getControlInPoint(centreOf(nearest->getBounds()), false, nullptr);
+    AM_ViewControl* target = controlAt(centreOf(nearest->getBounds()));
     if (target == nullptr) target = nearest;
     AM_STD::debugPrintf("nearest is %s", target->getName());
+    AM_View_Interface* bridge = owner.getViewInterface();
     if (const ParamInfo* info = firstParameterOf(target); info != nullptr && bridge != nullptr)
         if (const float* value = bridge->getParameterValuePointer(info->ParamID)) {
             const float copy = *value;

@@ -1,4 +1,5 @@
-// The view manager's popup-menu table, its editor commands and its undo history.
+#include "AM_View/man/AM_ViewCommands.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -11,7 +12,6 @@
 #include "AM_View/graphics/AM_Graphic.h"
 #include "AM_View/man/AM_ViewMan.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "platform/posix/ShellOpen.h"
 #include "presets/library/ModulePresetList.h"
 
 namespace {
@@ -101,55 +101,38 @@ constexpr int32_t kPresetRunSteps = 100;
 
 // ---- Menus
 
-void AM_ViewMan::beginMenu(int32_t, AM_Point, int32_t value) {
-    menuTable.begin(value);
-}
-
-int32_t AM_ViewMan::addMenuItem(int32_t parent, int32_t commandId, const char* text, void* target,
-                                uint32_t flags, void* userData) {
-    return menuTable.addItem(parent, commandId, text, target, flags, userData);
-}
-
-int32_t AM_ViewMan::addSubMenu(int32_t parent, const char* text, void* target, bool copyText) {
-    return menuTable.addSubMenu(parent, text, target, copyText);
-}
-
-void AM_ViewMan::sortMenus() {
-    AM_STD::debugPrint("AM_ViewMan::sortMenus() is not yet ready to go (Cocoa menu Index bug)");
-}
-
-void AM_ViewMan::buildMenu(AM_Menu::Menu&& menu, int32_t column) {
+void AM_ViewCommands::buildMenu(AM_Menu::Menu&& menu, int32_t column) {
     int32_t counter = 0;
     menu.buildItems(menuTable, 0, 32, &counter);
     keptMenu = std::make_unique<AM_Menu::Menu>(std::move(menu));
-    showPopupMenu(0, column);
+    owner.showPopupMenu(0, column);
 }
 
-void AM_ViewMan::popupMenu(AM_Point point, int32_t column, AM_Menu::Menu&& menu) {
-    beginMenu(0, point, 0);
+void AM_ViewCommands::popupMenu(int32_t column, AM_Menu::Menu&& menu) {
+    beginMenu(0);
     buildMenu(std::move(menu), column);
 }
 
-bool AM_ViewMan::handleMenuCommand(AM_ViewControl* control, int32_t a, int32_t b, int32_t c,
-                                   const AM_MenuEntry* entry) {
+bool AM_ViewCommands::handleMenuCommand(AM_ViewControl* control, int32_t a, int32_t b, int32_t c,
+                                        const AM_MenuEntry* entry) {
     if (entry == nullptr) return false;
     if (keptMenu != nullptr && (keptMenu->performCommand(entry->value) || control == nullptr)) return true;
     if (control == nullptr) return false;
     if (!control->isSelected() || (entry->flags & kMenuAllSelected) == 0)
         return control->performMenuCommand(a, b, c, entry);
     bool handled = false;
-    for (AM_ViewControl* selected = selectionRoot; selected != nullptr;
+    for (AM_ViewControl* selected = owner.getSelectionRoot(); selected != nullptr;
          selected = selected->getNextSelected())
         handled = selected->performMenuCommand(a, b, c, entry) || handled;
     return handled;
 }
 
-void AM_ViewMan::endMenu() {
+void AM_ViewCommands::endMenu() {
     menuTable.end();
     keptMenu.reset();
 }
 
-void AM_ViewMan::addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) {
+void AM_ViewCommands::addControlMenu(int32_t parent, AM_ViewControl* control, const AM_ControlMenu& entries) {
     std::vector<int32_t> parents{parent};
     for (const AM_ControlMenuEntry& entry : entries) {
         switch (entry.kind) {
@@ -170,48 +153,40 @@ void AM_ViewMan::addControlMenu(int32_t parent, AM_ViewControl* control, const A
     }
 }
 
-void AM_ViewMan::showControlMenu(AM_ViewControl* control, AM_Point point, const AM_ControlMenu& entries) {
-    beginMenu(0, point, 0);
+void AM_ViewCommands::showControlMenu(AM_ViewControl* control, const AM_ControlMenu& entries) {
+    beginMenu(0);
     addControlMenu(0, control, entries);
-    showPopupMenu(0, 0);
+    owner.showPopupMenu(0, 0);
 }
 
-void AM_ViewMan::addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) {
+void AM_ViewCommands::addNavigationMenuItems(int32_t parent, int32_t commandId, void* target) {
     // The window hands a chosen item to its target: without one the command would reach no control.
     for (const NavigationRow& row : kNavigationRows)
         addMenuItem(parent, commandId, row.label, target, 0,
                     reinterpret_cast<void*>(static_cast<uintptr_t>(row.code)));
 }
 
-void AM_ViewMan::attachTypeLabel(AM_ViewControl* control, const char* typeName) {
-    if (control == nullptr || typeName == nullptr) return;
-    for (const AM_View_ControlTypeInfo* type = getControlTypeList(); type != nullptr; type = type->next) {
-        if (std::strcmp(type->name, typeName) != 0) continue;
-        if ((type->flags & kControlTypeLabelMask) != 0) attachNameLabel(control, type->flags);
-        return;
-    }
-}
-
-void AM_ViewMan::addPathMenuItems(int32_t parent, int32_t command, void* target) {
-    int32_t folders[kNumPathNames] = {parent};
-    for (int32_t i = 1; i < kNumPathNames; ++i)
-        folders[i] = addSubMenu(parent, getPathName(i), target, false);
-    for (AM_Tree* node = graphics; node != nullptr; node = node->getNextSibling()) {
+void AM_ViewCommands::addPathMenuItems(int32_t parent, int32_t command, void* target) {
+    int32_t folders[AM_ViewMan::kNumPathNames] = {parent};
+    for (int32_t i = 1; i < AM_ViewMan::kNumPathNames; ++i)
+        folders[i] = addSubMenu(parent, AM_ViewMan::getPathName(i), target, false);
+    for (AM_Tree* node = owner.getFirstGraphic(); node != nullptr; node = node->getNextSibling()) {
         auto* graphic = dynamic_cast<AM_Graphic*>(node);
         if (graphic == nullptr || !graphic->isListed()) continue;
         const int32_t path = graphic->getPath();
-        const int32_t menu = path > 0 && path < kNumPathNames ? folders[path] : parent;
+        const int32_t menu = path > 0 && path < AM_ViewMan::kNumPathNames ? folders[path] : parent;
         addMenuItem(menu, command, graphic->getName(), target, kMenuCheckable, graphic);
     }
 }
 
 // ---- Commands
 
-int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
+int32_t AM_ViewCommands::runCommand(uint32_t code, const char* text) {
     const int32_t result = static_cast<int32_t>(code);
     for (const BrowserMessage& row : kBrowserMessages) {
         if (row.code != code) continue;
-        if (rootView != nullptr) rootView->sendMessage(0, row.message, 0, const_cast<char*>(kPresetListName));
+        if (AM_ViewControl* root = owner.getRootControl())
+            root->sendMessage(0, row.message, 0, const_cast<char*>(kPresetListName));
         return result;
     }
     switch (code) {
@@ -223,10 +198,10 @@ int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
         runPresetListCommand(code, text);
         break;
     case kUndo:
-        undo();
+        owner.undo();
         break;
     case kRedo:
-        redo();
+        owner.redo();
         break;
     case kTransform:
         transformSelection();
@@ -245,24 +220,24 @@ int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
         break;
     case kWebsite:
     case kLink:
-        openLink(text != nullptr && text[0] != '\0' ? text : kMakerHomePage);
+        owner.openLink(text != nullptr && text[0] != '\0' ? text : kMakerHomePage);
         break;
     case kDirectory:
-        if (text != nullptr && text[0] != '\0') openLink(text);
+        if (text != nullptr && text[0] != '\0') owner.openLink(text);
         break;
     case kBoxConfirm:
     case kBoxDisagree:
     case kBoxAlternative:
     case kBoxAbort:
-        if (currentMessageBox == nullptr) break;
-        if (code == kBoxConfirm) currentMessageBox->onConfirmButtonClicked();
-        if (code == kBoxDisagree) currentMessageBox->onDisagreeButtonClicked();
-        if (code == kBoxAlternative) currentMessageBox->onAlternativeButtonClicked();
-        if (code == kBoxAbort) currentMessageBox->onAbortButtonClicked();
-        currentMessageBox->close();
+        if (owner.currentMessageBox == nullptr) break;
+        if (code == kBoxConfirm) owner.currentMessageBox->onConfirmButtonClicked();
+        if (code == kBoxDisagree) owner.currentMessageBox->onDisagreeButtonClicked();
+        if (code == kBoxAlternative) owner.currentMessageBox->onAlternativeButtonClicked();
+        if (code == kBoxAbort) owner.currentMessageBox->onAbortButtonClicked();
+        owner.currentMessageBox->close();
         break;
     case kClearMidiAssigns:
-        midiLearn.clearAllAssigns();
+        owner.clearAllMidiAssigns();
         break;
     case kArray:
         cloneArray();
@@ -273,18 +248,19 @@ int32_t AM_ViewMan::runCommand(uint32_t code, const char* text) {
     return result;
 }
 
-void AM_ViewMan::runPresetListCommand(uint32_t code, const char* listName) {
+void AM_ViewCommands::runPresetListCommand(uint32_t code, const char* listName) {
     const bool isStep = code == kNextPreset || code == kPreviousPreset;
     const char* name = isStep && listName != nullptr && listName[0] != '\0' ? listName : kPresetListName;
+    AM_View_Interface* bridge = owner.getViewInterface();
     ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList(name) : nullptr;
     if (list == nullptr) return;
     switch (code) {
     case kNextPreset:
-        if ((lastModifiers & kModifierAlt) != 0) pendingPresetSteps = kPresetRunSteps;
+        if ((owner.getLastModifiers() & AM_ViewMan::kModifierAlt) != 0) pendingPresetSteps = kPresetRunSteps;
         list->loadNextPreset();
         break;
     case kPreviousPreset:
-        if ((lastModifiers & kModifierAlt) != 0) pendingPresetSteps = -kPresetRunSteps;
+        if ((owner.getLastModifiers() & AM_ViewMan::kModifierAlt) != 0) pendingPresetSteps = -kPresetRunSteps;
         list->loadPreviousPreset();
         break;
     case kToggleJunk:
@@ -299,9 +275,9 @@ void AM_ViewMan::runPresetListCommand(uint32_t code, const char* listName) {
     }
 }
 
-// One more preset per tick after 'nepr' or 'pvpr' with the Alt bit, on the list "Presets".
-void AM_ViewMan::stepPendingPresets() {
+void AM_ViewCommands::stepPendingPresets() {
     if (pendingPresetSteps == 0) return;
+    AM_View_Interface* bridge = owner.getViewInterface();
     ModulePresetList* list = bridge != nullptr ? bridge->getModulePresetList(kPresetListName) : nullptr;
     if (list == nullptr) {
         pendingPresetSteps = 0;
@@ -316,21 +292,23 @@ void AM_ViewMan::stepPendingPresets() {
     }
 }
 
-void AM_ViewMan::alignSelection(int32_t mask) {
-    if (!hasMultiSelection()) return;
+void AM_ViewCommands::alignSelection(int32_t mask) {
+    if (!owner.hasMultiSelection()) return;
+    AM_ViewControl* selectionRoot = owner.getSelectionRoot();
     for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
-        beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
+        owner.beginUndo(new AM_ViewControl_BoundsUndo(c, "move", false));
     // Each selected control is placed against the first one by itself.
     const AM_Rect reference = selectionRoot->getBounds();
     for (AM_ViewControl* c = selectionRoot->getNextSelected(); c != nullptr; c = c->getNextSelected())
         c->setBounds(reference, mask, false);
-    endUndo();
+    owner.endUndo();
 }
 
-void AM_ViewMan::transformSelection() {
+void AM_ViewCommands::transformSelection() {
     // The root view's transform settings are read from its properties "transformX", "transformY",
     // "transformWidth" and "transformHeight" (offsets, then scales in percent).
-    AM_ViewControl* pane = getEditedPane();
+    AM_ViewControl* pane = owner.getEditedPane();
+    AM_ViewControl* selectionRoot = owner.getSelectionRoot();
     if (selectionRoot == nullptr || pane == nullptr) return;
     float settings[4] = {0, 0, 100, 100};
     AM_View_PropertyInfo list[kMaxProperties];
@@ -342,109 +320,26 @@ void AM_ViewMan::transformSelection() {
                 settings[k] = *static_cast<const float*>(list[i].value);
     const bool scaling = settings[2] != 100 || settings[3] != 100;
     for (AM_ViewControl* c = selectionRoot; c != nullptr; c = c->getNextSelected())
-        beginUndo(new AM_ViewControl_BoundsUndo(c, scaling ? "scale" : "move", scaling));
+        owner.beginUndo(new AM_ViewControl_BoundsUndo(c, scaling ? "scale" : "move", scaling));
     selectionRoot->moveBy(settings[0], settings[1], false, true);
     if (scaling) selectionRoot->scaleBy(settings[2] / 100, settings[3] / 100, false, true);
-    endUndo();
+    owner.endUndo();
 }
 
-bool AM_ViewMan::openLink(const char* address) {
-    const std::string text = address != nullptr ? address : "";
-    std::error_code error;
-    if (!text.empty() && text[0] == '/')
-        error = platform::openWithDesktop(text);
-    else if (platform::isOpenableAddress(text))
-        error = platform::openAddressWithDesktop(text);
-    else
-        error = std::make_error_code(std::errc::invalid_argument);
-    if (error) {
-        AM_STD::debugPrintf("ERROR: link not opened (%s): %s", error.message().c_str(), text.c_str());
-        return false;
-    }
-    return true;
-}
-
-// ---- Undo
-
-void AM_ViewMan::beginUndo(AM_UndoObject* record) {
-    undoHistory.begin(record);
-}
-
-void AM_ViewMan::beginParameterUndo(AM_ViewControl* control, const char* name, ParamInfo* parameter) {
-    if (parameter != nullptr) beginUndo(new AM_ViewControl_ParameterUndo(this, name, parameter, control));
-}
-
-void AM_ViewMan::endUndo() {
-    const bool hadGroup = undoHistory.getOpenGroup() != nullptr;
-    undoHistory.end();
-    if (hadGroup) updateUndoButtons();
-}
-
-void AM_ViewMan::undo() {
-    AM_STD::debugPrint("undo!\n");
-    if (undoHistory.groupOpen) endUndo();
-    if (AM_UndoObject* entry = undoHistory.entryToUndo()) {
-        const bool keepHistory = constructionHistory;
-        if (entry->getFirstChild() != nullptr) constructionHistory = false;
-        AM_UndoObject::undoGroup(entry, true);
-        constructionHistory = keepHistory;
-    }
-    if (dirtyRects.count() > 0) draw();
-    updateUndoButtons();
-}
-
-void AM_ViewMan::redo() {
-    AM_STD::debugPrint("redo!\n");
-    if (undoHistory.groupOpen) endUndo();
-    if (AM_UndoObject* entry = undoHistory.entryToRedo()) {
-        const bool keepHistory = constructionHistory;
-        if (entry->getFirstChild() != nullptr) constructionHistory = false;
-        AM_UndoObject::redoGroup(entry, true);
-        constructionHistory = keepHistory;
-    }
-    if (dirtyRects.count() > 0) draw();
-    updateUndoButtons();
-}
-
-void AM_ViewMan::flushUndoHistory() {
-    AM_STD::debugPrint("flushing Undo History");
-    undoHistory.flush();
-    updateUndoButtons();
-}
-
-void AM_ViewMan::updateUndoButtons() {
-    if (rootView == nullptr) return;
-    const struct {
-        const char* button;
-        const char* highlight;
-        bool available;
-    } buttons[] = {
-        {"UndoButton", "UndoHighlight", undoHistory.entryToUndo() != nullptr},
-        {"RedoButton", "RedoHighlight", undoHistory.entryToRedo() != nullptr},
-    };
-    for (const auto& b : buttons) {
-        auto* control = dynamic_cast<AM_ViewControl*>(AM_GuiObject::findByName(rootView, b.button));
-        if (control == nullptr) continue;
-        AM_Graphic* highlight = getGraphic(b.highlight);
-        if (!b.available)
-            control->setGraphic(nullptr, 0);
-        else if (highlight != nullptr)
-            control->setGraphic(highlight, 0);
-        control->redraw();
-    }
-}
-
-void AM_ViewMan::cloneArray() {
-    AM_ViewControl* prototype = selectionRoot != nullptr ? selectionRoot->getPrototype() : nullptr;
+void AM_ViewCommands::cloneArray() {
+    // Each copy becomes the selection, from which the next one is made.
+    AM_ViewControl* first = owner.getSelectionRoot();
+    AM_ViewControl* prototype = first != nullptr ? first->getPrototype() : nullptr;
+    AM_RootView* mainPane = owner.getMainPane();
     if (prototype == nullptr || mainPane == nullptr) return;
-    const float dx = selectionRoot->getBounds().x - prototype->getBounds().x;
-    const float dy = selectionRoot->getBounds().y - prototype->getBounds().y;
+    const float dx = first->getBounds().x - prototype->getBounds().x;
+    const float dy = first->getBounds().y - prototype->getBounds().y;
     const int32_t count = mainPane->getCloneArrayCount();
     AM_STD::debugPrintf("doing %d clones now...", count);
-    for (int32_t i = 2; i < count && selectionRoot != nullptr; ++i) {
-        AM_ViewControl* copy = selectionRoot->clone(false, nullptr, dx, dy);
+    for (int32_t i = 2; i < count && owner.getSelectionRoot() != nullptr; ++i) {
+        AM_ViewControl* copy = owner.getSelectionRoot()->clone(false, nullptr, dx, dy);
         if (copy == nullptr) return;
-        selectAlone(copy);
-        trackedControl = copy;
+        owner.getUserInput().selectAlone(copy);
+        owner.getUserInput().trackControl(copy);
     }
 }
