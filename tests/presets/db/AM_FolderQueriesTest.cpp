@@ -11,6 +11,17 @@
 
 using namespace AM_Presets;
 
+namespace {
+
+// The statistics a scan leaves (the tag index, a sample of the presets' indexes), for a library a test
+// filled far past the one its fixture's scan analysed: a scan that writes that many rows analyses them.
+void analyseAsAScan(const AM_Sqlite::Connection& connection) {
+    AM_Sqlite::execute(connection,
+                       "ANALYZE itp; PRAGMA analysis_limit=400; ANALYZE presets; PRAGMA analysis_limit=0;");
+}
+
+} // namespace
+
 TEST(AM_FolderQueries, PathConditionsAreLiterals) {
     EXPECT_EQ(buildPathCondition("\\", "p.path"), "p.path GLOB '\\*'");
     EXPECT_EQ(buildPathCondition("User\\Pads", "p.path"),
@@ -249,6 +260,7 @@ TEST(AM_FolderQueries, AListOfCommonTagsWalksTheNamesAndListsTheSamePresets) {
                            " FROM main.presets WHERE presetID > 100000;"
                            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, presetID % 2 "
                            "FROM main.presets WHERE presetID > 100000 AND presetID % 7 = 0;");
+    analyseAsAScan(connection);
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
     struct Case {
         const char* typed;
@@ -309,6 +321,7 @@ TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
             " FROM main.presets WHERE presetID > 100000 AND presetID % 4 = 0;"
             "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
             tagID("Wide") + " FROM main.presets WHERE presetID > 100000 AND presetID / 4 % 4 = 0;");
+    analyseAsAScan(connection);
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
     const struct {
         const char* typed;
