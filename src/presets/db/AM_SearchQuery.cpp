@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <sqlite3.h>
 #include <utf8proc.h>
@@ -274,6 +275,16 @@ std::string matchCondition(SearchField field, const std::string& term) {
     return buildFieldCondition(static_cast<int>(field), pattern);
 }
 
+// The text of a pattern that is one text between two stars and holds no other wildcard ("*tape*"), as a
+// quoted term: the field contains it, which the text index can look up.
+std::optional<std::string> containedTerm(const std::string& pattern) {
+    const std::string text = unquoted(pattern);
+    if (text.size() < 3 || text.front() != '*' || text.back() != '*') return std::nullopt;
+    const std::string inner = text.substr(1, text.size() - 2);
+    if (inner.find_first_of("*?") != std::string::npos) return std::nullopt;
+    return "\"" + inner + "\"";
+}
+
 // The condition of a field prefix ("author:", "name=") and its value.
 std::string prefixCondition(const std::string& prefix, const std::string& value, const TextIndexChoice& use) {
     const bool matches = prefix.back() == '=';
@@ -281,7 +292,9 @@ std::string prefixCondition(const std::string& prefix, const std::string& value,
     if (known == fieldKeywords().end())
         return matches ? matchCondition(SearchField::all, prefix + value)
                        : containsCondition(SearchField::all, prefix + value, use);
-    return matches ? matchCondition(known->second, value) : containsCondition(known->second, value, use);
+    if (!matches) return containsCondition(known->second, value, use);
+    if (const auto contained = containedTerm(value)) return containsCondition(known->second, *contained, use);
+    return matchCondition(known->second, value);
 }
 
 bool isFieldPrefix(const std::string& token) {
@@ -340,8 +353,12 @@ private:
     }
     // As prefixCondition reads a field prefix and its value.
     static Bound prefixed(const std::string& prefix, const std::string& value) {
-        if (prefix.back() == '=') return std::nullopt;
         const auto known = fieldKeywords().find(lowerAscii(prefix.substr(0, prefix.size() - 1)));
+        if (prefix.back() == '=') {
+            const auto contained = containedTerm(value);
+            if (!contained || known == fieldKeywords().end()) return std::nullopt;
+            return contains(known->second, *contained);
+        }
         if (known == fieldKeywords().end()) return contains(SearchField::all, prefix + value);
         return contains(known->second, value);
     }

@@ -136,6 +136,12 @@ const OracleCase kOracleCases[] = {
     {"tape slap #Echo:any", "c('tape') and c('slap') and group('Echo')"},
     {"pad warm #Vocals", "c('pad') and c('warm') and tag('Vocals')"},
     {"dark wobble", "c('dark') and c('wobble')", "User\\Bank B"},
+    // A name pattern that is one text between stars: a contains-term of the name, alone, with a word the
+    // index counts, quoted, and with other wildcards (a pattern still).
+    {"name=*lea*", "m('name', '*lea*')"},
+    {"name=*lea* dub", "m('name', '*lea*') and c('dub')"},
+    {"name=\"*Pad 2*\"", "m('name', '*Pad 2*')"},
+    {"name=*le?d*", "m('name', '*le?d*')"},
     // Two letters by the trigrams that begin with them: at a text's end ("Factory", "Ada"), in one field,
     // with a quote, with words the index counts alone, in a choice; alike in both normalisation forms
     // only (otherwise LIKE).
@@ -227,6 +233,13 @@ TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
     two.textIndex = true;
     EXPECT_NE(
         two.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false).find("presetText_terms"),
+        std::string::npos);
+    // A name pattern between stars reads the text index.
+    SearchQuery pattern;
+    pattern.setUserInput("name=*lea*", {}, {}, fixture.catalogue());
+    pattern.textIndex = true;
+    EXPECT_NE(
+        pattern.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false).find("presetText"),
         std::string::npos);
 }
 
