@@ -47,8 +47,9 @@ Setting& setting() {
             "INSERT INTO tagMap VALUES(1,70000);INSERT INTO tagMap VALUES(2,10000);"
             "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
             "tokenize='trigram case_sensitive 1');INSERT INTO presetText(rowid, name, author, desc, use, "
-            "bank) SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) FROM "
-            "presets;");
+            "bank) SELECT presetID, lower(name) || char(1), lower(author) || char(1), lower(desc) || "
+            "char(1), lower(use) || char(1), lower(bank) || char(1) FROM presets;"
+            "CREATE VIRTUAL TABLE main.presetText_terms USING fts5vocab(presetText, 'row');");
         return setup;
     }();
     return *made;

@@ -31,9 +31,9 @@ namespace {
 
 const std::filesystem::path kSearchProductData = std::filesystem::path(WENDELGRAM_DATA_DIR) / "Data";
 constexpr int kPageRows = 50;
-// Raised whenever the rows the library is made of change: a library cached by an older generator is then
-// made again.
-constexpr int kLibraryGenerator = 2;
+// Raised whenever what the library is made of changes (its rows, its statistics): a library cached by an
+// older generator is then made again.
+constexpr int kLibraryGenerator = 3;
 
 const char* const kAdjectives[] = {"Warm", "Dark", "Bright", "Dusty", "Wide", "Tight", "Lush",    "Broken",
                                    "Slow", "Fast", "Deep",   "Thin",  "Soft", "Hard",  "Vintage", "Modern"};
@@ -162,7 +162,8 @@ private:
         preset.step();
         transaction.end();
         // What a scan keeps of the statistics: the planner then chooses here as it does in the product.
-        AM_Sqlite::execute(connection, "ANALYZE itp;");
+        AM_Sqlite::execute(
+            connection, "ANALYZE itp; PRAGMA analysis_limit=400; ANALYZE presets; PRAGMA analysis_limit=0;");
     }
 
     int presets;

@@ -52,16 +52,18 @@ constexpr const char* kDropRedundantIndexes = "DROP INDEX IF EXISTS main.idi;DRO
 // keeps its own copy of the texts (a delete needs nothing but the rowid, so it can never go out of step
 // on a wrong value) and triggers keep it in step with main.presets whoever writes the rows. The insert
 // trigger drops the rowid first, because a REPLACE into main.presets fires no delete trigger. It keeps no
-// sizes of the texts (columnsize=0): they serve ranking only, and no search ranks.
+// sizes of the texts (columnsize=0): they serve ranking only, and no search ranks. Each text ends in
+// U+0001, which no typed term holds (a term with it is tested by LIKE): every two characters of a text then
+// begin one of its trigrams, and a term of two characters finds its texts by the trigrams that begin with
+// it, which the index's own list of its terms (presetText_terms, by the range of their bytes) gives.
 constexpr const char* kTextIndexObjects[][2] = {
-    {"table", "presetText"},
-    {"trigger", "presetTextInsert"},
-    {"trigger", "presetTextDelete"},
-    {"trigger", "presetTextUpdate"},
+    {"table", "presetText"},         {"table", "presetText_terms"},   {"trigger", "presetTextInsert"},
+    {"trigger", "presetTextDelete"}, {"trigger", "presetTextUpdate"},
 };
 constexpr const char* kDropTextIndex =
     "DROP TRIGGER IF EXISTS main.presetTextInsert;DROP TRIGGER IF EXISTS main.presetTextDelete;"
-    "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText;";
+    "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText_terms;"
+    "DROP TABLE IF EXISTS main.presetText;";
 // The triggers also mark the folder of every row any writer writes in main.folderFiles (the start's
 // folder digests, AM_PresetDatabase_Incremental.cpp): its rows are compared with its files at the next
 // scan. A version that knows no digests keeps these triggers by their names and makes its own without
@@ -77,8 +79,8 @@ constexpr const char* kCreateTextIndex =
     "CREATE TRIGGER main.presetTextInsert AFTER INSERT ON presets BEGIN "
     "DELETE FROM presetText WHERE rowid=new.presetID;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
-    "VALUES(new.presetID, lower(new.name), lower(new.author), lower(new.desc), lower(new.use), "
-    "lower(new.bank));"
+    "VALUES(new.presetID, lower(new.name) || char(1), lower(new.author) || char(1), lower(new.desc) || "
+    "char(1), lower(new.use) || char(1), lower(new.bank) || char(1));"
     "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT new.path, -1, 0 WHERE NOT EXISTS "
     "(SELECT 1 FROM folderFiles WHERE path = new.path AND files < 0); END;"
     "CREATE TRIGGER main.presetTextDelete AFTER DELETE ON presets BEGIN "
@@ -89,12 +91,20 @@ constexpr const char* kCreateTextIndex =
     "use, bank ON presets "
     "BEGIN DELETE FROM presetText WHERE rowid=old.presetID;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
-    "VALUES(new.presetID, lower(new.name), lower(new.author), lower(new.desc), lower(new.use), "
-    "lower(new.bank));"
+    "VALUES(new.presetID, lower(new.name) || char(1), lower(new.author) || char(1), lower(new.desc) || "
+    "char(1), lower(new.use) || char(1), lower(new.bank) || char(1));"
     "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(old.path, -1, 0);"
     "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(new.path, -1, 0); END;"
     "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
-    "SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) FROM main.presets;";
+    "SELECT presetID, lower(name) || char(1), lower(author) || char(1), lower(desc) || char(1), lower(use) "
+    "|| "
+    "char(1), lower(bank) || char(1) FROM main.presets;"
+    "CREATE VIRTUAL TABLE main.presetText_terms USING fts5vocab(presetText, 'row');";
+
+// Both triggers that write texts end them with the mark.
+constexpr const char* kTextIndexEndsTexts =
+    "SELECT count(*) = 2 FROM main.sqlite_master WHERE type = 'trigger' AND name IN ('presetTextInsert', "
+    "'presetTextUpdate') AND sql LIKE '%lower(new.bank) || char(1)%';";
 
 constexpr const char* kPresetInfoSql =
     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
@@ -331,7 +341,8 @@ bool DatabaseImpl::hasTextIndex() const {
         if (AM_Sqlite::queryInt64(connection, "SELECT lower('\xC3\x84') = '\xC3\x84';") != 1) return false;
         for (const auto& object : kTextIndexObjects)
             if (!schemaHas(connection, object[0], object[1])) return false;
-        return true;
+        // An index an earlier version filled holds its texts without the end mark: built again.
+        return AM_Sqlite::queryInt64(connection, kTextIndexEndsTexts) == 1;
     } catch (const AM_Sqlite::sqlite_exception&) {
         return false;
     }

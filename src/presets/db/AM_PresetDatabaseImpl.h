@@ -504,7 +504,8 @@ private:
     // batches went into the library already), the indexes and the text index filled at once, the marks
     // given back from the dump; throws the SQLite exception.
     void writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile);
-    // "ANALYZE itp;" (the tag index the tag filters read), or a warning when the index is missing.
+    // "ANALYZE itp;" (the tag index the tag filters read) and a sample of the presets' indexes (the table's
+    // size, which keeps the lists' plans), or a warning when the tag index is missing.
     static void analyseTagIndex(const AM_Sqlite::Connection& on);
     // The table of the size and modification time each row was read at, and that of the folder digests;
     // created when missing.

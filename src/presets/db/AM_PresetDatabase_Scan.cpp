@@ -719,7 +719,12 @@ void DatabaseImpl::analyseTagIndex(const AM_Sqlite::Connection& on) {
     if (AM_Sqlite::queryInt64(
             on,
             "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND name='itp' COLLATE NOCASE;") != 0)
-        AM_Sqlite::execute(on, "ANALYZE itp;");
+        // The presets' indexes from a sample of each, under a millisecond at 50,000 presets: without their
+        // statistics SQLite takes the table for a million rows, more than the tag rows, and a list walking
+        // the names first built a Bloom filter over the marks' join, reading every mark of the library
+        // before the first row of its page (20 ms at 200,000 presets for a page of half a millisecond).
+        AM_Sqlite::execute(
+            on, "ANALYZE itp; PRAGMA analysis_limit=400; ANALYZE presets; PRAGMA analysis_limit=0;");
     else
         AM_STD::debugPrint("Performane Warning: index 'itp' does not exist. Operations might be slow.\n");
 }

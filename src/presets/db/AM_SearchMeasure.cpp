@@ -78,7 +78,10 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
         bound = *measured.narrowedRows;
     }
     // Bounded from above: a choice between ways of reading the same rows needs no exact count.
+    // A term of two letters counts a preset once for each of its trigrams that begin with the term: more
+    // rows than it finds, never fewer.
     const auto indexRows = [&](const std::string& match, std::int64_t upTo) {
+        if (isPairLookup(match)) return countUpTo(connection, match, upTo);
         return countUpTo(connection,
                          "SELECT 1 FROM main.presetText WHERE presetText MATCH '" +
                              AM_Sqlite::quoteLiteral(boundingIndexQuery(match)) + "'",
@@ -140,6 +143,10 @@ std::string boundingIndexQuery(const std::string& match) {
 
 std::int64_t commonTermRows(std::optional<std::int64_t> libraryRows) {
     return std::max(kCommonTermRows, libraryRows.value_or(0) / kCommonTermShare);
+}
+
+std::int64_t walkedTermRows(std::optional<std::int64_t> libraryRows) {
+    return std::max(kCommonTermRows, libraryRows.value_or(0) / kWalkedTermShare);
 }
 
 void SearchQuery::measure(const AM_Sqlite::Connection& connection, const AM_Tags::Description& catalogue,

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include <sqlite3.h>
 #include <utf8proc.h>
@@ -185,6 +186,11 @@ const char* columnOf(SearchField field) {
     return nullptr;
 }
 
+// The mark that ends every text of the text index: a term holding it would find the ends of texts.
+bool holdsTextEnd(const std::string& text) {
+    return text.find('\x01') != std::string::npos;
+}
+
 // The query of the trigram text index for the presets whose field holds `text` in either normalisation
 // form; the index holds the texts with ASCII letters in lower case, so it finds exactly what the LIKE
 // conditions accept. Empty where the index cannot answer: text of fewer than three characters (a trigram
@@ -194,7 +200,7 @@ std::string textIndexQuery(SearchField field, const std::string& typed) {
     std::erase(text, '\0');
     const std::string nfc = lowerAscii(normalize(text, true));
     const std::string nfd = lowerAscii(normalize(text, false));
-    if (nfc.empty() || codePoints(nfc) < 3 || codePoints(nfd) < 3) return {};
+    if (nfc.empty() || codePoints(nfc) < 3 || codePoints(nfd) < 3 || holdsTextEnd(nfc)) return {};
     // A phrase costs the index a look at every position of each of its trigrams: a long one only picks
     // the rows by its beginning, and the caller's LIKE conditions test the whole term on those.
     const std::string nfcPhrase = firstCodePoints(nfc, kMaxIndexedTermCodePoints);
@@ -205,11 +211,43 @@ std::string textIndexQuery(SearchField field, const std::string& typed) {
     return match;
 }
 
+// A text as an SQL literal of its bytes, whatever they are.
+std::string bytesLiteral(const std::string& text) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out = "CAST(X'";
+    for (const char c : text) {
+        out += digits[static_cast<unsigned char>(c) >> 4];
+        out += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return out + "' AS TEXT)";
+}
+
+// The look-up of a term of exactly two characters, alike in both normalisation forms, as a select of the
+// presets' IDs (each at least once): every text of the index ends in a mark, so each two characters of a
+// text begin one of its trigrams, and the rows of the trigrams that begin with the term are the rows that
+// hold it. The index's list of its terms gives those trigrams by the range of their bytes (the term with
+// its last byte raised by one ends it: no byte of valid UTF-8 is 0xFF). Empty where it does not apply.
+std::string pairLookup(SearchField field, const std::string& typed) {
+    std::string text = typed;
+    std::erase(text, '\0');
+    const std::string nfc = lowerAscii(normalize(text, true));
+    if (nfc.empty() || codePoints(nfc) != 2 || nfc != lowerAscii(normalize(text, false)) || holdsTextEnd(nfc))
+        return {};
+    std::string after = nfc;
+    after.back() = static_cast<char>(static_cast<unsigned char>(after.back()) + 1);
+    const char* column = columnOf(field);
+    const std::string filter = column != nullptr ? "'{" + std::string(column) + "} : ' || " : std::string();
+    return std::string(kPairLookupStart) + " v, main.presetText t WHERE v.term >= " + bytesLiteral(nfc) +
+           " AND v.term < " + bytesLiteral(after) + " AND t.presetText MATCH " + filter +
+           "'\"' || replace(v.term, '\"', '\"\"') || '\"'";
+}
+
 std::string textIndexCondition(const std::string& match, TextIndexUse use) {
     // The unary plus keeps SQLite from driving the query by the look-up, so that a list walks the name
     // index and stops after its first page.
-    return std::string(use == TextIndexUse::filter ? "(+" : "(") +
-           "p.presetID IN (SELECT rowid FROM main.presetText WHERE presetText MATCH '" +
+    const std::string in = use == TextIndexUse::filter ? "(+p.presetID IN (" : "(p.presetID IN (";
+    if (isPairLookup(match)) return in + match + "))";
+    return in + "SELECT rowid FROM main.presetText WHERE presetText MATCH '" +
            AM_Sqlite::quoteLiteral(match) + "'))";
 }
 
@@ -219,7 +257,8 @@ std::string containsCondition(SearchField field, const std::string& term, const 
     pattern.push_back('%');
     std::string like = buildFieldCondition(static_cast<int>(field), pattern);
     const std::string text = unquoted(term);
-    const std::string match = textIndexQuery(field, text);
+    std::string match = textIndexQuery(field, text);
+    if (match.empty()) match = pairLookup(field, text);
     if (match.empty()) return like;
     const TextIndexUse use = choose(match);
     if (use == TextIndexUse::none) return like;
@@ -236,6 +275,16 @@ std::string matchCondition(SearchField field, const std::string& term) {
     return buildFieldCondition(static_cast<int>(field), pattern);
 }
 
+// The text of a pattern that is one text between two stars and holds no other wildcard ("*tape*"), as a
+// quoted term: the field contains it, which the text index can look up.
+std::optional<std::string> containedTerm(const std::string& pattern) {
+    const std::string text = unquoted(pattern);
+    if (text.size() < 3 || text.front() != '*' || text.back() != '*') return std::nullopt;
+    const std::string inner = text.substr(1, text.size() - 2);
+    if (inner.find_first_of("*?") != std::string::npos) return std::nullopt;
+    return "\"" + inner + "\"";
+}
+
 // The condition of a field prefix ("author:", "name=") and its value.
 std::string prefixCondition(const std::string& prefix, const std::string& value, const TextIndexChoice& use) {
     const bool matches = prefix.back() == '=';
@@ -243,7 +292,9 @@ std::string prefixCondition(const std::string& prefix, const std::string& value,
     if (known == fieldKeywords().end())
         return matches ? matchCondition(SearchField::all, prefix + value)
                        : containsCondition(SearchField::all, prefix + value, use);
-    return matches ? matchCondition(known->second, value) : containsCondition(known->second, value, use);
+    if (!matches) return containsCondition(known->second, value, use);
+    if (const auto contained = containedTerm(value)) return containsCondition(known->second, *contained, use);
+    return matchCondition(known->second, value);
 }
 
 bool isFieldPrefix(const std::string& token) {
@@ -302,8 +353,12 @@ private:
     }
     // As prefixCondition reads a field prefix and its value.
     static Bound prefixed(const std::string& prefix, const std::string& value) {
-        if (prefix.back() == '=') return std::nullopt;
         const auto known = fieldKeywords().find(lowerAscii(prefix.substr(0, prefix.size() - 1)));
+        if (prefix.back() == '=') {
+            const auto contained = containedTerm(value);
+            if (!contained || known == fieldKeywords().end()) return std::nullopt;
+            return contains(known->second, *contained);
+        }
         if (known == fieldKeywords().end()) return contains(SearchField::all, prefix + value);
         return contains(known->second, value);
     }
@@ -320,6 +375,10 @@ private:
 };
 
 } // namespace
+
+bool isPairLookup(const std::string& match) {
+    return match.starts_with(kPairLookupStart);
+}
 
 // The text as one phrase of the text index's query language: inside double quotes every character is
 // literal but the double quote, which is doubled.
@@ -431,10 +490,11 @@ bool textPartIsRare(const SearchQuery& query) {
 
 // The use of the text index for each term. Measured, a term is looked up where its matches are the
 // fewest rows to visit: fewer than the tag's or folder's rows, or for a list, rare enough that sorting
-// them costs less than walking the name index until a page is found. Unmeasured: looked up when nothing
-// else narrows the search (a folder or a tag leaves fewer rows to test than a common word's matches,
-// which a look-up would visit one by one), and for a list a test on the rows of the name index (which a
-// common word fills early).
+// them costs less than walking the name index until a page is found; a list of a term neither rare nor
+// common walks the name index and tests each name's row by the term's looked-up set. Unmeasured: looked up
+// when nothing else narrows the search (a folder or a tag leaves fewer rows to test than a common word's
+// matches, which a look-up would visit one by one), and for a list a test on the rows of the name index
+// (which a common word fills early).
 TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& match, bool narrowed,
                                 bool forList) {
     if (!query.textIndex) return TextIndexUse::none;
@@ -442,6 +502,8 @@ TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& mat
     if (measured == query.measured.indexedTermRows.end())
         return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
     const bool common = measured->second >= commonTermRows(query.measured.libraryRows);
+    if (!narrowed && forList && !common && measured->second >= walkedTermRows(query.measured.libraryRows))
+        return TextIndexUse::filter;
     if (!narrowed) return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
     if (!query.measured.narrowedRows || measured->second >= *query.measured.narrowedRows)
         return TextIndexUse::none;
@@ -481,9 +543,11 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
         plan.textDrives = narrowed;
         return plan;
     }
+    bool pairs = false;
     plan.terms = buildTermsCondition(tokens, [&](const std::string& match) {
         const TextIndexUse use = chooseTextIndexUse(query, match, narrowed, forList);
         if (use == TextIndexUse::lookup) plan.lookups.push_back(match);
+        pairs = pairs || (use != TextIndexUse::none && isPairLookup(match));
         return use;
     });
     // Words past the limits are not dropped, which would list everything: the search finds nothing.
@@ -492,8 +556,8 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     const bool onlyAnd = noNot && std::find(tokens.begin(), tokens.end(), "OR") == tokens.end();
     // LIKE is written in capitals only by a condition, never inside the text index's queries, which hold
     // the text in lower case. Every term a look-up of its whole text: the text part's own query of the
-    // index is exact.
-    plan.onlyLookups = noNot && !plan.lookups.empty() && !plan.terms.empty() &&
+    // index is exact. A term of two letters has no query of the index of its own.
+    plan.onlyLookups = noNot && !pairs && !plan.lookups.empty() && !plan.terms.empty() &&
                        plan.terms.find(" LIKE '") == std::string::npos;
     if (plan.onlyLookups) plan.lookupsQuery = textPartIndexQuery(tokens);
     // A term looked up in a search of words joined by AND is the fewest rows: the tag and folder

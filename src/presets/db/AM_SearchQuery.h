@@ -15,8 +15,9 @@
 // number sign (#Pad, #Categories:any). Text terms become LIKE conditions with a backslash escape on the
 // columns name, author, desc, use and bank, each in both Unicode normalisation forms (NFC and NFD), so a
 // term typed in one form finds texts stored in the other. Where the database holds the trigram text index
-// (`textIndex`), a contains-term of three characters or more looks its presets up there instead, with the
-// same result. Tags become IN conditions on main.tagMap.
+// (`textIndex`), a contains-term of two characters or more looks its presets up there instead, with the
+// same result (one of two characters by the trigrams that begin with it). Tags become IN conditions on
+// main.tagMap.
 //
 // Everything typed is hostile: values are escaped into their literals (LIKE and GLOB patterns match what
 // was typed and nothing else), and malformed text (unbalanced quotes or parentheses, an operator without
@@ -50,7 +51,7 @@ struct SearchQuery {
     std::vector<std::int64_t> tagsExcluded;
     std::vector<std::int64_t> allInGroup; // tag group IDs: any tag of the group
     std::string userInput;                // the text as typed
-    // The database holds the trigram text index (DatabaseImpl::hasTextIndex): contains-terms of three
+    // The database holds the trigram text index (DatabaseImpl::hasTextIndex): contains-terms of two
     // characters or more read it instead of their LIKE conditions, with the same result.
     bool textIndex = false;
     // What measure() read of the database: the rows the text index finds for each of its queries (a
@@ -107,7 +108,7 @@ std::string escapeLikeText(const std::string& text);
 // (`overLimit` tells which: a search past them finds nothing).
 std::vector<std::string> tokenizeSearch(const std::string& text);
 std::vector<std::string> tokenizeSearch(const std::string& text, bool& overLimit);
-// How contains-terms of three characters or more use the trigram text index main.presetText instead of
+// How contains-terms of two characters or more use the trigram text index main.presetText instead of
 // LIKE conditions (the rows named "p"): not at all, as the rows to visit (a count visits every match
 // anyway), or as a test on rows visited in another order (a list walks the name index and stops after its
 // first page, which a common word fills early).
@@ -121,7 +122,7 @@ std::string buildTermsCondition(const std::vector<std::string>& tokens,
                                 TextIndexUse use = TextIndexUse::none);
 std::string buildTermsCondition(const std::vector<std::string>& tokens, const TextIndexChoice& choose);
 // The queries of the text index the contains-terms of the tokens would read (none for terms it cannot
-// answer), each once.
+// answer; for a term of two characters the select of its presets' IDs), each once.
 std::vector<std::string> textIndexQueries(const std::vector<std::string>& tokens);
 // A query of the text index that finds every row the whole text part of the tokens finds, and perhaps a
 // few more (terms it cannot answer are left out of an AND); empty where it would have to find every row
@@ -152,6 +153,12 @@ constexpr std::int64_t kCommonTermRows = 2000;
 constexpr std::int64_t kCommonTermShare = 8;
 // The rows from which a term is common in a library of `libraryRows` presets (unknown: kCommonTermRows).
 std::int64_t commonTermRows(std::optional<std::int64_t> libraryRows);
+// A term in more than one preset in this many, but not common, is tested on the walked names by the set of
+// its looked-up rows instead of having its rows read and sorted: the walk reads the name index alone,
+// never a row, and the whole index costs about as much as reading and sorting this share of the rows.
+constexpr std::int64_t kWalkedTermShare = 24;
+// The rows from which a term that is not common is tested on the walked names (see kWalkedTermShare).
+std::int64_t walkedTermRows(std::optional<std::int64_t> libraryRows);
 // The counts of measure() stop here: past it, a narrowing leaves too many rows for the count to matter. A
 // word in a tenth of 200,000 presets with a group's tags on half of them must still tell which is fewer.
 constexpr std::int64_t kMeasureRowsBound = 50000;

@@ -26,6 +26,10 @@ bool hasTags(const TagLists& tags);
 bool narrows(const TagLists& tags, const std::optional<std::string>& folder, const std::string& searchPath);
 // The text as one phrase of the text index's query language.
 std::string indexPhrase(const std::string& text);
+// A term of two characters is looked up by a select of its presets' IDs instead of a query of the text
+// index (see pairLookup); each such select begins so.
+constexpr const char* kPairLookupStart = "SELECT t.rowid FROM main.presetText_terms";
+bool isPairLookup(const std::string& match);
 // A query of the text index that finds every row `match` (a query the search built) finds, and perhaps a
 // few more, reading no positions.
 std::string boundingIndexQuery(const std::string& match);

@@ -6,9 +6,21 @@
 
 #include "AM_Files/fs/AM_FilesystemSupport.h"
 #include "presets/db/AM_SearchQuery.h"
+#include "presets/db/AM_SearchQuery_Shared.h"
 #include "presets/db/SearchFixture.h"
 
 using namespace AM_Presets;
+
+namespace {
+
+// The statistics a scan leaves (the tag index, a sample of the presets' indexes), for a library a test
+// filled far past the one its fixture's scan analysed: a scan that writes that many rows analyses them.
+void analyseAsAScan(const AM_Sqlite::Connection& connection) {
+    AM_Sqlite::execute(connection,
+                       "ANALYZE itp; PRAGMA analysis_limit=400; ANALYZE presets; PRAGMA analysis_limit=0;");
+}
+
+} // namespace
 
 TEST(AM_FolderQueries, PathConditionsAreLiterals) {
     EXPECT_EQ(buildPathCondition("\\", "p.path"), "p.path GLOB '\\*'");
@@ -161,7 +173,9 @@ TEST(AM_FolderQueries, AMeasureCountsNoFewerRowsThanEachWordFinds) {
                                  "colour:\"a \"\"b\"",
                                  "pad",
                                  "\"lead line\" OR wash",
-                                 "desc:\"warm tape slap and a description longer than thirty-two letters\""};
+                                 "desc:\"warm tape slap and a description longer than thirty-two letters\"",
+                                 "ry",
+                                 "author:da"};
     for (const char* text : typed) {
         SCOPED_TRACE(text);
         SearchQuery query;
@@ -172,9 +186,12 @@ TEST(AM_FolderQueries, AMeasureCountsNoFewerRowsThanEachWordFinds) {
         ASSERT_FALSE(matches.empty());
         ASSERT_EQ(query.measured.indexedTermRows.size(), matches.size());
         for (const std::string& match : matches) {
+            // Two letters: the presets their select gives, each once.
             const std::int64_t found = AM_Sqlite::queryInt64(
-                connection, "SELECT count(*) FROM main.presetText WHERE presetText MATCH '" +
-                                AM_Sqlite::quoteLiteral(match) + "';");
+                connection, isPairLookup(match)
+                                ? "SELECT count(DISTINCT rowid) FROM (" + match + ");"
+                                : "SELECT count(*) FROM main.presetText WHERE presetText MATCH '" +
+                                      AM_Sqlite::quoteLiteral(match) + "';");
             EXPECT_GE(query.measured.indexedTermRows.at(match), found) << match;
         }
     }
@@ -243,6 +260,7 @@ TEST(AM_FolderQueries, AListOfCommonTagsWalksTheNamesAndListsTheSamePresets) {
                            " FROM main.presets WHERE presetID > 100000;"
                            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, presetID % 2 "
                            "FROM main.presets WHERE presetID > 100000 AND presetID % 7 = 0;");
+    analyseAsAScan(connection);
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
     struct Case {
         const char* typed;
@@ -278,10 +296,12 @@ TEST(AM_FolderQueries, AListOfCommonTagsWalksTheNamesAndListsTheSamePresets) {
 }
 
 // Measured over a library of many presets, a list walks the name index only where its matches are many
-// among the names: a word in a tenth of the presets that begins the names sorting last is looked up and
-// its matches sorted, where a walk would pass every other name first; a word in every preset walks. Two
-// tags each on a quarter of the presets, which meet on one in sixteen, are read from their tag rows; one of
-// them alone walks. Each lists what the unmeasured search lists, and the count agrees.
+// among the names: a word in a twentieth of the presets that begins the names sorting last is looked up
+// and its matches sorted, where a walk would pass every other name first; a word in a tenth of them walks
+// the name index alone, testing each name by the word's looked-up set (sorting its rows would cost more
+// than the whole index); a word in every preset walks. Two tags each on a quarter of the presets, which
+// meet on one in sixteen, are read from their tag rows; one of them alone walks. Each lists what the
+// unmeasured search lists, and the count agrees.
 TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
     SearchFixture fixture;
     const AM_Sqlite::Connection& connection = fixture.impl().writeConnection();
@@ -293,18 +313,20 @@ TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
         connection,
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + bulk +
             ") INSERT INTO main.presets(presetID, name, format, path, last, author, desc, use, "
-            "bank) SELECT 100000 + i, CASE WHEN i % 10 = 0 THEN 'Zulu ' ELSE 'Bulk ' END || i, 1, "
+            "bank) SELECT 100000 + i, CASE WHEN i % 20 = 0 THEN 'Zulu ' WHEN i % 10 = 1 THEN 'Yank ' ELSE "
+            "'Bulk ' END || i, 1, "
             "'User\\Bulk', 0, 'jones', 'common words', '', 'Factory' FROM n;"
             "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
             tagID("Warm") +
             " FROM main.presets WHERE presetID > 100000 AND presetID % 4 = 0;"
             "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
             tagID("Wide") + " FROM main.presets WHERE presetID > 100000 AND presetID / 4 % 4 = 0;");
+    analyseAsAScan(connection);
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
     const struct {
         const char* typed;
         bool walks;
-    } cases[] = {{"zulu", false}, {"common", true}, {"#Warm #Wide", false}, {"#Warm", true}};
+    } cases[] = {{"zulu", false}, {"yank", true}, {"common", true}, {"#Warm #Wide", false}, {"#Warm", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         SearchQuery query;
@@ -315,7 +337,7 @@ TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
         query.measure(connection, fixture.catalogue(), std::nullopt, std::nullopt, 1);
         const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
         const std::vector<std::int64_t> ids = fixture.idsOf(list);
-        EXPECT_GE(ids.size(), static_cast<std::size_t>(kCommonTermRows) * 3 / 4);
+        EXPECT_GE(ids.size(), static_cast<std::size_t>(kCommonTermRows) / 2);
         EXPECT_EQ(ids, fixture.idsOf(unmeasured));
         EXPECT_EQ(
             std::to_string(ids.size()) + "\n",

@@ -15,6 +15,7 @@
 
 #include "platform/posix/FileLock.h"
 #include "platform/posix/FileStatus.h"
+#include "presets/db/AM_FolderQueries.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "support/LogCapture.h"
 
@@ -48,7 +49,13 @@ TEST(AM_PresetDatabase, ANewFileIsBuiltWithTheSchemaAndAFullScanIndexesEveryPres
                          "ORDER BY 1;"),
               "idb\nidp\nidx\ninc\nipa\nitp\n")
         << "no index that repeats the primary key or the start of another";
-    EXPECT_EQ(rig.sqlite("SELECT idx FROM sqlite_stat1 ORDER BY 1;"), "itp\n");
+    // The tag index and the presets' indexes: without the presets' the planner takes the table for a million
+    // rows, more than the tag rows, and joins the marks of a list through a Bloom filter of every mark.
+    EXPECT_EQ(rig.sqlite("SELECT tbl, idx FROM sqlite_stat1 ORDER BY 1, 2;"),
+              "presets|idb\npresets|idx\npresets|inc\npresets|ipa\ntagMap|itp\n");
+    const std::string walked =
+        "EXPLAIN QUERY PLAN " + AM_Presets::buildFolderListSql(false, "", std::nullopt, true);
+    EXPECT_EQ(rig.sqlite(walked).find("BLOOM"), std::string::npos) << rig.sqlite(walked);
     EXPECT_EQ(rig.sqlite("PRAGMA integrity_check;"), "ok\n");
     EXPECT_EQ(rig.sqlite("ATTACH " + shellQuoted(rig.tagList.string() + "db") +
                          " AS t; SELECT tagCreate = (SELECT creation FROM t.tagGlobals) FROM globals;"),

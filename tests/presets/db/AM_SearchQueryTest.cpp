@@ -136,6 +136,22 @@ const OracleCase kOracleCases[] = {
     {"tape slap #Echo:any", "c('tape') and c('slap') and group('Echo')"},
     {"pad warm #Vocals", "c('pad') and c('warm') and tag('Vocals')"},
     {"dark wobble", "c('dark') and c('wobble')", "User\\Bank B"},
+    // A name pattern that is one text between stars: a contains-term of the name, alone, with a word the
+    // index counts, quoted, and with other wildcards (a pattern still).
+    {"name=*lea*", "m('name', '*lea*')"},
+    {"name=*lea* dub", "m('name', '*lea*') and c('dub')"},
+    {"name=\"*Pad 2*\"", "m('name', '*Pad 2*')"},
+    {"name=*le?d*", "m('name', '*le?d*')"},
+    // Two letters by the trigrams that begin with them: at a text's end ("Factory", "Ada"), in one field,
+    // with a quote, with words the index counts alone, in a choice; alike in both normalisation forms
+    // only (otherwise LIKE).
+    {"ry", "c('ry')"},
+    {"author:da", "f('author', 'da')"},
+    {"'N", "c(\"'N\")"},
+    {"dub ub", "c('dub') and c('ub')"},
+    {"ub OR ry", "c('ub') or c('ry')"},
+    {"ry #Warm", "c('ry') and tag('Warm')"},
+    {"o\xC3\xAB", "c('o\xC3\xAB')"},
 };
 
 // The cases up to here predate the text index.
@@ -208,6 +224,23 @@ TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
     EXPECT_EQ(textCase(5).size(), 1u);
     EXPECT_EQ(textCase(9).size(), 1u);
     EXPECT_EQ(textCase(10).size(), 1u);
+    // Two letters found only at the end of texts, and their SQL reads the index's trigrams.
+    const std::size_t twoLetters = std::size(kOracleCases) - 7;
+    EXPECT_GT(expected[twoLetters].size(), 10u);
+    EXPECT_GT(expected[twoLetters + 1].size(), 10u);
+    SearchQuery two;
+    two.setUserInput("ry", {}, {}, fixture.catalogue());
+    two.textIndex = true;
+    EXPECT_NE(
+        two.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false).find("presetText_terms"),
+        std::string::npos);
+    // A name pattern between stars reads the text index.
+    SearchQuery pattern;
+    pattern.setUserInput("name=*lea*", {}, {}, fixture.catalogue());
+    pattern.textIndex = true;
+    EXPECT_NE(
+        pattern.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false).find("presetText"),
+        std::string::npos);
 }
 
 // The junk mark, excluded tags and the marks column come out the same whether the list walks the names
@@ -317,6 +350,32 @@ TEST(AM_SearchQuery, TheTextIndexIsBuiltForOlderFilesFromTheirRows) {
     EXPECT_EQ(search("quixot", true).size(), 2u);
     EXPECT_EQ(search("quixot", true), search("quixot", false));
     EXPECT_EQ(fixture.rig.sqlite("INSERT INTO presetText(presetText) VALUES('integrity-check');"), "");
+
+    // An index an earlier version filled, its texts without the end mark, in which two letters at a text's
+    // end are not found: built again.
+    const auto ry = search("ry", false);
+    ASSERT_GT(ry.size(), 2u);
+    SearchQuery two;
+    two.setUserInput("ry", {}, {}, fixture.catalogue());
+    two.textIndex = true;
+    const std::string twoLetters = two.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+    fixture.database.reset();
+    const std::string texts =
+        "lower(new.name), lower(new.author), lower(new.desc), lower(new.use), lower(new.bank)); END;";
+    const std::string write = "BEGIN DELETE FROM presetText WHERE rowid=new.presetID; INSERT INTO "
+                              "presetText(rowid, name, author, desc, use, bank) VALUES(new.presetID, ";
+    fixture.rig.sqlite(
+        dropTriggers +
+        "DELETE FROM presetText; INSERT INTO presetText(rowid, name, author, desc, use, bank) "
+        "SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) "
+        "FROM presets; CREATE TRIGGER presetTextInsert AFTER INSERT ON presets " +
+        write + texts + " CREATE TRIGGER presetTextUpdate AFTER UPDATE ON presets " + write + texts +
+        " CREATE TRIGGER presetTextDelete AFTER DELETE ON presets BEGIN DELETE FROM presetText "
+        "WHERE rowid=old.presetID; END;");
+    ASSERT_NE(fixture.idsOf(twoLetters), ry);
+    reopen();
+    EXPECT_TRUE(fixture.impl().hasTextIndex());
+    EXPECT_EQ(search("ry", true), ry);
 }
 
 // Text that tries to leave its literal or its parentheses never builds SQL that fails to prepare or step,
