@@ -11,7 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kThreadName[] = "com.zivo.unpack-soundarchive";
+constexpr char kUnpackThreadName[] = "com.zivo.unpack-soundarchive";
 
 std::string stemOf(const fs::path& path) {
     return (path / "").parent_path().stem().string();
@@ -206,7 +206,7 @@ bool startUnpackThread(const std::vector<fs::path>& archives,
                        const std::optional<fs::path>& destinationFolder, bool quiet,
                        const std::shared_ptr<Progress>& progress,
                        const std::shared_ptr<PackThreadContext>& context) {
-    return startTask(context, progress, kThreadName, [archives, destinationFolder, quiet, progress, context] {
+    return startTask(context, progress, kUnpackThreadName, [archives, destinationFolder, quiet, progress, context] {
         unpackToFolder(archives, destinationFolder, quiet, progress, context);
     });
 }

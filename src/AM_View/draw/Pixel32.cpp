@@ -29,12 +29,12 @@ Source split(uint32_t colour) {
 
 // The bytes in the source's channel order, alpha last; members, not an index past `blue`, which would step
 // outside that one byte.
-constexpr uint8_t Pixel32::*kChannels[4] = {&Pixel32::blue, &Pixel32::green, &Pixel32::red, &Pixel32::alpha};
+constexpr uint8_t Pixel32::*kPixelChannels[4] = {&Pixel32::blue, &Pixel32::green, &Pixel32::red, &Pixel32::alpha};
 
 // Applies `perChannel(s, d)` to blue, green and red, reading every value from before the call.
 template <class Fn> void forEachChannel(Pixel32& pixel, const Source& source, Fn perChannel) {
     for (int i = 0; i < 3; ++i) {
-        uint8_t& byte = pixel.*kChannels[i];
+        uint8_t& byte = pixel.*kPixelChannels[i];
         byte = clampByte(perChannel(source.channel[i], Wide{byte}));
     }
 }
@@ -46,7 +46,7 @@ uint8_t unionAlpha(Wide sa, Wide da) {
 
 // Scales all four bytes by `factor` / 256 with rounding: alpha and erase, and normal with a clear source.
 void scaleAll(Pixel32& pixel, Wide factor) {
-    for (uint8_t Pixel32::*member : kChannels)
+    for (uint8_t Pixel32::*member : kPixelChannels)
         pixel.*member = clampByte(div256(Wide{pixel.*member} * factor));
 }
 

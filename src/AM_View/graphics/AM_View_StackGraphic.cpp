@@ -13,7 +13,7 @@ namespace {
 
 constexpr int32_t kStackGroup = 8;
 
-bool is(const char* a, const char* b) {
+bool isStackName(const char* a, const char* b) {
     return std::strcmp(a, b) == 0;
 }
 
@@ -53,9 +53,9 @@ AM_View_StackGraphic::~AM_View_StackGraphic() {
 AM_Graphic* AM_View_StackGraphic::create(AM_ViewOwner* owner, int32_t imagePathIndex, const char* typeName,
                                          GraphicLookup lookup) {
     if (typeName == nullptr) return nullptr;
-    if (is(typeName, "stack")) return new AM_View_StackGraphic(owner, imagePathIndex, std::move(lookup));
-    if (is(typeName, "blur")) return new AM_View_StackBlur(owner, imagePathIndex);
-    if (is(typeName, "hsv")) return new AM_View_StackHSV(owner, imagePathIndex);
+    if (isStackName(typeName, "stack")) return new AM_View_StackGraphic(owner, imagePathIndex, std::move(lookup));
+    if (isStackName(typeName, "blur")) return new AM_View_StackBlur(owner, imagePathIndex);
+    if (isStackName(typeName, "hsv")) return new AM_View_StackHSV(owner, imagePathIndex);
     return nullptr;
 }
 
@@ -175,11 +175,11 @@ void AM_View_StackGraphic::setProperty(const char* name, int32_t id, const char*
         AM_STD::debugPrintf("creating->createID %d != inID %d", readingId, id);
         return;
     }
-    if (is(name, "Parent")) {
+    if (isStackName(name, "Parent")) {
         readParent(text);
         return;
     }
-    if (is(name, "Bounds")) {
+    if (isStackName(name, "Bounds")) {
         float v[4] = {};
         if (std::sscanf(text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]) != 4) return;
         for (const float f : v)
@@ -194,8 +194,8 @@ void AM_View_StackGraphic::setProperty(const char* name, int32_t id, const char*
 
 // A "Folder" or "Image" line with a new id starts the next element; false for every other line.
 bool AM_View_StackGraphic::readElementLine(const char* name, int32_t id, const char* text) {
-    const bool isFolder = is(name, "Folder");
-    if ((!isFolder && !is(name, "Image")) || id == readingId) return false;
+    const bool isFolder = isStackName(name, "Folder");
+    if ((!isFolder && !isStackName(name, "Image")) || id == readingId) return false;
     if (unplaced != nullptr) {
         AM_STD::debugPrintf("ALERT! Stack Element %s has no Parent", unplaced->getName());
         unplaced.reset();

@@ -46,13 +46,13 @@ int code(char c) {
     return static_cast<signed char>(c);
 }
 
-bool isBlank(char c) {
+bool isBinaryTextBlank(char c) {
     return code(c) <= ' ';
 }
 bool isNibbleLetter(char c) {
     return c >= 'a' && c <= 'p';
 }
-bool isDigit(char c) {
+bool isBinaryTextDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -249,8 +249,8 @@ private:
 // ---------------------------------------------------------------------------------------------- decoding
 
 // Steps over blanks and line feeds, never past the terminating zero.
-const char* skipBlanks(const char* p) {
-    while (*p != 0 && isBlank(*p))
+const char* skipBinaryTextBlanks(const char* p) {
+    while (*p != 0 && isBinaryTextBlank(*p))
         ++p;
     return p;
 }
@@ -261,7 +261,7 @@ const char* findChecksumMark(const char* start, std::uint32_t& sum) {
     sum = 0;
     for (const char* p = start; *p != 0; ++p) {
         if (*p == '=') return p;
-        if (!isBlank(*p)) sum += std::uint32_t(code(*p));
+        if (!isBinaryTextBlank(*p)) sum += std::uint32_t(code(*p));
     }
     return nullptr;
 }
@@ -273,7 +273,7 @@ bool checksumMatches(const char* mark, std::uint32_t sum) {
     const char* expectedEnd = std::to_chars(expected, expected + sizeof expected, value).ptr;
     const char* p = mark + 1;
     for (const char* e = expected; e != expectedEnd; ++e, ++p) {
-        p = skipBlanks(p);
+        p = skipBinaryTextBlanks(p);
         if (*p != *e) {
             AM_STD::debugPrintf("Checksum mismatch: %d\n", static_cast<int>(value));
             return false;
@@ -323,7 +323,7 @@ const char* readTables(const char* p, Tables& tables) {
             value = value << 4 | std::uint64_t(c - 'a');
             continue;
         }
-        if (isBlank(c) || code(c) >= 'a') continue;
+        if (isBinaryTextBlank(c) || code(c) >= 'a') continue;
         if (!storeEntry(tables, value, nibbles)) return nullptr;
         value = 0;
         nibbles = 0;
@@ -368,7 +368,7 @@ private:
 
     // The next non-blank character; `p` moves past it.
     static char next(const char*& p) {
-        p = skipBlanks(p);
+        p = skipBinaryTextBlanks(p);
         return *p == 0 ? 0 : *p++;
     }
 
@@ -407,7 +407,7 @@ private:
     static bool readCount(char& c, const char*& p, std::int64_t& copies) {
         std::int64_t extra = 0;
         int digits = 0;
-        for (c = next(p); isDigit(c); c = next(p)) {
+        for (c = next(p); isBinaryTextDigit(c); c = next(p)) {
             if (++digits > kMaxCountDigits) return false;
             extra = extra * 10 + (c - '0');
         }

@@ -7,7 +7,7 @@
 namespace platform {
 namespace {
 
-constexpr mode_t kNewFileMode = 0666;
+constexpr mode_t kLogFileMode = 0666;
 
 } // namespace
 
@@ -16,7 +16,7 @@ std::FILE* openRegularFileStream(const std::filesystem::path& path, bool forWrit
     // before the check, so that nothing but a regular file is ever emptied.
     const int access = forWriting ? O_WRONLY | O_CREAT : O_RDONLY;
     const int fd =
-        ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kNewFileMode);
+        ::open(path.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, kLogFileMode);
     if (fd < 0) return nullptr;
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);

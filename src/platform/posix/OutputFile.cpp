@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMaxLinks = 40; // as the kernel's own limit on links in one lookup
 
-[[noreturn]] void fail(int error, const std::string& what) {
+[[noreturn]] void failOutput(int error, const std::string& what) {
     throw std::system_error(error, std::generic_category(), what);
 }
 
@@ -33,10 +33,10 @@ std::filesystem::path lastLinkTarget(const std::filesystem::path& path) {
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
         std::error_code error;
         const std::filesystem::path link = std::filesystem::read_symlink(current, error);
-        if (error) fail(error.value(), "cannot write " + path.string());
+        if (error) failOutput(error.value(), "cannot write " + path.string());
         current = link.is_absolute() ? link : current.parent_path() / link;
     }
-    fail(ELOOP, "cannot write " + path.string());
+    failOutput(ELOOP, "cannot write " + path.string());
 }
 
 const char* refusedKind(mode_t mode) {
@@ -50,11 +50,11 @@ const char* refusedKind(mode_t mode) {
 // once more on the open descriptor, so that an entry swapped meanwhile is not written.
 int openInPlace(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) fail(errno, "cannot write " + path.string());
+    if (fd < 0) failOutput(errno, "cannot write " + path.string());
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !(S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode))) {
         ::close(fd);
-        fail(EINVAL, "cannot write " + path.string() + ": it changed while it was opened");
+        failOutput(EINVAL, "cannot write " + path.string() + ": it changed while it was opened");
     }
     return fd;
 }
@@ -90,7 +90,7 @@ void ignoreFileSizeSignal() {
 OutputFile::OutputFile(const std::filesystem::path& path) : target(path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        if (errno != ENOENT) fail(errno, "cannot write " + path.string());
+        if (errno != ENOENT) failOutput(errno, "cannot write " + path.string());
         replaceFile(lastLinkTarget(path));
         return;
     }
@@ -118,11 +118,11 @@ void OutputFile::write(std::string_view bytes) {
         replacement->write(bytes);
         return;
     }
-    if (fd < 0) fail(EBADF, "cannot write " + target.string());
+    if (fd < 0) failOutput(EBADF, "cannot write " + target.string());
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) fail(errno, "cannot write " + target.string());
+        if (written < 0) failOutput(errno, "cannot write " + target.string());
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
@@ -134,7 +134,7 @@ void OutputFile::finish() {
     }
     const int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) fail(errno, "cannot write " + target.string());
+    if (closed != 0) failOutput(errno, "cannot write " + target.string());
 }
 
 void OutputFile::publish() {

@@ -14,7 +14,7 @@ namespace {
 const AM_Name32 kShadowColourNames[] = {"Highlight"};
 constexpr float kTwoPi = 6.2831853071795864769f;
 
-uint8_t scaleByte(int32_t c, int32_t by) {
+uint8_t scaleShadowByte(int32_t c, int32_t by) {
     return static_cast<uint8_t>((c * by + 127) >> 8);
 }
 
@@ -155,7 +155,7 @@ void AM_View_Shadow::paintHighlight(AM_Context& region) {
             uint8_t bgra[4];
             colour->getGradientBGRA(static_cast<float>(a) / 255, bgra);
             for (uint8_t& byte : bgra)
-                byte = scaleByte(byte, a);
+                byte = scaleShadowByte(byte, a);
             p.blendScreen(wordOf(bgra));
         }
     AM_STD::debugPrintf("done painting Highlight %d %d", maskWidth, maskHeight);
@@ -175,9 +175,9 @@ void AM_View_Shadow::paintShade(AM_Context& region) {
             // The alpha stays: scaling it by 255 / 256 would wear an opaque shape down by one step per pass.
             if (a == 0) continue;
             const int32_t keep = 255 - a;
-            p.blue = scaleByte(p.blue, keep);
-            p.green = scaleByte(p.green, keep);
-            p.red = scaleByte(p.red, keep);
+            p.blue = scaleShadowByte(p.blue, keep);
+            p.green = scaleShadowByte(p.green, keep);
+            p.red = scaleShadowByte(p.red, keep);
         }
     AM_STD::debugPrintf("done painting Highlight %d %d", maskWidth, maskHeight);
 }
@@ -203,7 +203,7 @@ void AM_View_Shadow::paintDropShadow(AM_Context& region) {
             const size_t at = static_cast<size_t>(y) * maskWidth + x;
             if (secondMask[at] == 255) continue;
             Pixel32& p = pixels[static_cast<size_t>(y) * stride + x];
-            p.alpha = static_cast<uint8_t>(scaleByte(mask[at], 255 - p.alpha) + p.alpha);
+            p.alpha = static_cast<uint8_t>(scaleShadowByte(mask[at], 255 - p.alpha) + p.alpha);
         }
     AM_STD::debugPrintf("done painting Shadow %d %d", maskWidth, maskHeight);
 }
