@@ -270,6 +270,8 @@ void AM_View_Button::timer() {
         redraw();
         clientPaneShown = false;
     }
+    // A push that ran out leaves the release to mouseUp: without a pane to watch the tick has nothing to do.
+    if (pushCounter == 0 && clientPane == nullptr) setTimerEnabled(false);
 }
 
 void AM_View_Button::draw(AM_Context* context) {

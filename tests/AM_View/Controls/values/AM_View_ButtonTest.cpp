@@ -94,9 +94,11 @@ TEST(ViewButton, AMomentaryButtonStaysOnForThreeTicksHoweverShortTheClick) {
         button->timer();
     }
     EXPECT_EQ(seen, (std::vector<float>{1, 1, 1, 0}));
+    EXPECT_FALSE(button->isTimerEnabled()) << "an idle editor's tick leaves it alone";
 
     // Held beyond the three ticks, it returns at the release.
     button->handleMouseDown({15, 15}, 0);
+    EXPECT_TRUE(button->isTimerEnabled());
     for (int32_t tick = 0; tick < 10; ++tick)
         button->timer();
     EXPECT_EQ(rig.value("Switch"), 1);
