@@ -3,8 +3,8 @@
 // of its own under an X server it starts, turns the host's run loop 40 times a second, and alternates phases
 // with the editor closed and open. It prints a line as each phase begins ("closed", "open"), others between
 // the phases ("settling", "closing") and "end" at the end, so that a reader of /proc/<pid>/stat at each line
-// measures each phase. An opened editor first waits out the preset library's first scan and a second of
-// settling, which no phase counts.
+// measures each phase. The loaded plug-in and each opened editor first wait out the preset library's scan and
+// a second of settling, which no phase counts.
 // Usage: wendelgram_idle_host SECONDS REPEATS [BUNDLE]    (tools/bench/idle-host-cpu.sh reads it)
 
 #include <chrono>
@@ -40,6 +40,13 @@ void turnFor(vst3test::PlugFrame& frame, std::chrono::steady_clock::duration len
     }
 }
 
+// The preset library's scan (at most 20 seconds) and a second of the host's loop, which no phase counts.
+void settle(vst3test::PlugFrame& frame) {
+    for (int i = 0; i < 800 && hasThread("zivo preset sca"); ++i)
+        turnFor(frame, kHostTimer);
+    turnFor(frame, std::chrono::seconds(1));
+}
+
 void announce(const char* phase) {
     std::printf("%s\n", phase);
     std::fflush(stdout);
@@ -71,6 +78,7 @@ int main(int argc, char** argv) {
     }
     auto* controller = vst3test::query<vst3::IEditController>(component, vst3::kIEditControllerIid);
     int result = controller != nullptr ? 0 : 1;
+    settle(frame);
     for (int repeat = 0; result == 0 && repeat < repeats; ++repeat) {
         announce("closed");
         turnFor(frame, phase);
@@ -83,9 +91,7 @@ int main(int argc, char** argv) {
         if (view->attached(reinterpret_cast<void*>(host.window), vst3::kPlatformTypeX11EmbedWindowID) ==
             vst3::kResultOk) {
             announce("settling");
-            for (int i = 0; i < 800 && hasThread("zivo preset sca"); ++i)
-                turnFor(frame, kHostTimer);
-            turnFor(frame, std::chrono::seconds(1));
+            settle(frame);
             announce("open");
             turnFor(frame, phase);
             announce("closing");

@@ -8,22 +8,23 @@ set -euo pipefail
 program=$1 seconds=$2 repeats=$3
 shift 3
 ticksPerSecond=$(getconf CLK_TCK)
-coproc HOST { "$program" "$seconds" "$repeats" "$@"; }
+coproc HOST { exec "$program" "$seconds" "$repeats" "$@"; }
 pid=$HOST_PID
 # Fields 14 and 15 of the stat line, counted after the command name's closing parenthesis.
 cpuTicks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
-phase="" startTicks=0 startWall=0
+phase="" startTicks=0 startWall=0 phases=""
 while read -r line <&"${HOST[0]}"; do
+    [[ $line == end ]] && break
     ticks=$(cpuTicks) wall=$(date +%s.%N)
     if [[ $phase == closed || $phase == open ]]; then
-        awk -v p="$phase" -v t=$((ticks - startTicks)) -v hz="$ticksPerSecond" -v w0="$startWall" -v w1="$wall" \
-            'BEGIN { printf "%s %.3f\n", p, t / hz / (w1 - w0) * 100 }'
+        phases+=$(awk -v p="$phase" -v t=$((ticks - startTicks)) -v hz="$ticksPerSecond" -v w0="$startWall" \
+            -v w1="$wall" 'BEGIN { printf "%s %.3f", p, t / hz / (w1 - w0) * 100 }')$'\n'
     fi
     phase=$line startTicks=$ticks startWall=$wall
-    [[ $line == end ]] && break
-done | awk '
+done
+wait "$pid"
+printf '%s' "$phases" | awk '
     { print "phase", $1, $2 "%" }
     $1 == "closed" { closed = $2; sumClosed += $2; n++ }
     $1 == "open" { added = $2 - closed; sumOpen += $2; sumAdded += added; printf "added %.3f%%\n", added }
     END { if (n) printf "mean closed %.3f%% open %.3f%% added %.3f%% over %d repeats\n", sumClosed / n, sumOpen / n, sumAdded / n, n }'
-wait "$pid"
