@@ -10,10 +10,12 @@ shift 3
 ticksPerSecond=$(getconf CLK_TCK)
 coproc HOST { exec "$program" "$seconds" "$repeats" "$@"; }
 pid=$HOST_PID
+# The shell drops HOST once the program ends: its output is read through a descriptor of our own.
+exec {hostOutput}<&"${HOST[0]}"
 # Fields 14 and 15 of the stat line, counted after the command name's closing parenthesis.
 cpuTicks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
 phase="" startTicks=0 startWall=0 phases=""
-while read -r line <&"${HOST[0]}"; do
+while read -r line <&"$hostOutput"; do
     [[ $line == end ]] && break
     ticks=$(cpuTicks) wall=$(date +%s.%N)
     if [[ $phase == closed || $phase == open ]]; then
