@@ -18,6 +18,7 @@
 #include "AM_View/text/AM_View_Header.h"
 #include "AM_View/text/AM_View_TextInput.h"
 #include "AM_View/text/AM_View_ValueDisplay.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "support/BoxTextContext.h"
 #include "support/ControlFamiliesRig.h"
 #include "support/ControlRig.h"
@@ -267,7 +268,10 @@ TEST(ValueDisplay, ShowsDecimalsOrSecondsAndRedrawsOnlyWhenTheValueChanged) {
     rig.host.invalidated.clear();
     meter->timer();
     EXPECT_TRUE(rig.host.invalidated.empty()) << "an unchanged value draws nothing";
-    rig.engine.setParameterValue(rig.parameter("Meter")->ParamID, 250, false);
+    auto* meterCell = static_cast<float*>(
+        rig.engine.getParameterManager()->getParameterDestination(rig.parameter("Meter")->ParamID));
+    ASSERT_NE(meterCell, nullptr);
+    *meterCell = 250; // as the signal processing writes its meter
     rig.bridge.applyExternalChanges();
     EXPECT_NE(meter->getShownValue(), 250) << "the bridge shows no meter";
     meter->timer();
