@@ -1327,8 +1327,9 @@ TEST_F(ProcessorEditorGui, AnIdleEditorPaintsAndPresentsNothing) {
     view->removed();
 }
 
-// A readout of a parameter and one of a meter, which the signal processing writes without telling anyone:
-// after a long idle both show the new value on the next tick.
+// A readout of a parameter learns every change through the bridge, as a knob does, and so is no part of the
+// tick's walk; a readout of a meter, which the signal processing writes without telling anyone, is read on
+// every tick. After a long idle both show the new value on the next tick.
 TEST_F(ProcessorEditorGui, ReadoutsShowAHostChangeAndAMeterOnTheTickAfterIdling) {
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(host.window), "X11EmbedWindowID"), vst3::kResultOk);
     AM_ViewControl* root = view->getEditor().getViewMan()->getRootControl();

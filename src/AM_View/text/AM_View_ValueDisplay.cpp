@@ -55,9 +55,14 @@ void AM_View_ValueDisplay::connectParameterPort(int32_t port, ParamInfo* info) {
         defaultValue = info->defaultValue;
         value = defaultValue;
         takeEngineValue(*info);
-        setTimerEnabled(true);
+        setTimerEnabled(info->kind() == ParamKind::Display);
     }
     AM_FontControl::connectParameterPort(port, info);
+}
+
+void AM_View_ValueDisplay::setParameterValue(int32_t port, const float* shown) {
+    if (port == 0 && shown != nullptr && std::isfinite(*shown)) value = *shown;
+    AM_FontControl::setParameterValue(port, shown);
 }
 
 void AM_View_ValueDisplay::connectParameter(const char* portName, const char* moduleName,

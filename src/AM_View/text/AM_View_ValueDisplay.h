@@ -10,8 +10,10 @@
 // the value with a fixed number of decimals ("Decimal Places"), as a time ("Text Format" "Seconds": "2s",
 // and below one second "250ms"), or, when the port's PARAMETER line names a formatter, in that formatter's
 // units ("-6.00dB", "50%"); with a "DisplayValue" graphic it draws that strip's frame for the value
-// instead of text. Its timer polls the value and redraws only when it changed, so it follows drags, the
-// wheel, typed values and the host's automation alike.
+// instead of text. It follows drags, the wheel, typed values and the host's automation alike: a parameter's
+// changes reach it through the bridge, as they reach a knob, and only a meter's value (which the signal
+// processing writes without telling anyone) is polled by its timer, which redraws only when the value
+// changed. An idle editor's tick thus walks no readout of a parameter.
 // [GUI thread]
 class AM_View_ValueDisplay : public AM_FontControl {
 public:
@@ -21,14 +23,16 @@ public:
     static AM_ViewControl* create(AM_ViewControlHost* host, const AM_Rect* bounds);
     const char* getTypeName() const override { return "ValueDisplay"; }
 
-    // Port 0: takes the parameter's range and default and starts the timer. The value starts at the one the
-    // engine has, so that the first paint shows it (a meter such as the delay time need not wait for the
-    // first tick); at the default without a bridge.
+    // Port 0: takes the parameter's range and default, and runs the timer for a meter only. The value starts
+    // at the one the engine has, so that the first paint shows it (a meter such as the delay time need not
+    // wait for the first tick); at the default without a bridge.
     void connectParameterPort(int32_t port, ParamInfo* info) override;
+    // Port 0: shows `value`, the engine's.
+    void setParameterValue(int32_t port, const float* value) override;
     // A PARAMETER line that names a formatter makes the readout show that formatter's text.
     void connectParameter(const char* portName, const char* moduleName, const char* parameterName,
                           const char* formatterName) override;
-    // Reads the parameter's value when visible; redraws when it changed.
+    // Reads the meter's value when visible; redraws when it changed.
     void timer() override;
     void draw(AM_Context* context) override;
 

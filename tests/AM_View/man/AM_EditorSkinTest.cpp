@@ -243,7 +243,6 @@ TEST(EditorSkin, EveryKnobHasAReadoutUnderItThatFollowsItsValueInItsUnits) {
         auto* readout = skin.control<AM_View_ValueDisplay>(name);
         ASSERT_NE(readout, nullptr) << name;
         EXPECT_GE(readout->getBounds().y, knob->getBounds().y + knob->getBounds().height) << name;
-        EXPECT_TRUE(readout->isTimerEnabled()) << name;
     }
     struct Case {
         const char* module;

@@ -18,6 +18,7 @@
 #include "AM_View/text/AM_View_Header.h"
 #include "AM_View/text/AM_View_TextInput.h"
 #include "AM_View/text/AM_View_ValueDisplay.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "support/BoxTextContext.h"
 #include "support/ControlFamiliesRig.h"
 #include "support/ControlRig.h"
@@ -237,7 +238,8 @@ TEST(ValueDisplay, ShowsDecimalsOrSecondsAndRedrawsOnlyWhenTheValueChanged) {
         EXPECT_EQ(readout.valueText(c.value), c.text) << c.format << " " << c.value;
     }
 
-    ControlRig rig;
+    ControlRig rig(
+        {{"Cont", ParamKind::Continuous, 0, 100, 0.5f}, {"Meter", ParamKind::Display, 0, 1000, 0.5f}});
     auto* readout = new AM_View_ValueDisplay(&rig.host, {10, 10, 60, 16});
     rig.root->addChildControl(readout, 0xFFFFFFFFu, false);
     readout->setVisible(true, 0xFFFFFFFFu, false);
@@ -245,15 +247,35 @@ TEST(ValueDisplay, ShowsDecimalsOrSecondsAndRedrawsOnlyWhenTheValueChanged) {
     ASSERT_NE(rig.parameter("Cont")->defaultValue, 30);
     rig.engine.setParameterValue(id, 30, false);
     readout->connectParameterPort(0, rig.parameter("Cont"));
-    EXPECT_TRUE(readout->isTimerEnabled());
+    EXPECT_FALSE(readout->isTimerEnabled()) << "a continuous parameter's changes come through the bridge";
     EXPECT_FLOAT_EQ(readout->getShownValue(), 30) << "the engine's value from the start, before any tick";
-    readout->timer();
+    rig.bridge.applyExternalChanges();
     rig.host.invalidated.clear();
-    readout->timer();
+    rig.bridge.applyExternalChanges();
     EXPECT_TRUE(rig.host.invalidated.empty()) << "an unchanged value draws nothing";
     rig.engine.setParameterValue(id, 75, false);
-    readout->timer();
+    rig.bridge.applyExternalChanges();
     EXPECT_FLOAT_EQ(readout->getShownValue(), 75);
+    EXPECT_FALSE(rig.host.invalidated.empty());
+
+    // A meter, which the signal processing writes without telling anyone, is polled on the timer.
+    auto* meter = new AM_View_ValueDisplay(&rig.host, {10, 40, 60, 16});
+    rig.root->addChildControl(meter, 0xFFFFFFFFu, false);
+    meter->setVisible(true, 0xFFFFFFFFu, false);
+    meter->connectParameterPort(0, rig.parameter("Meter"));
+    EXPECT_TRUE(meter->isTimerEnabled());
+    meter->timer();
+    rig.host.invalidated.clear();
+    meter->timer();
+    EXPECT_TRUE(rig.host.invalidated.empty()) << "an unchanged value draws nothing";
+    auto* meterCell = static_cast<float*>(
+        rig.engine.getParameterManager()->getParameterDestination(rig.parameter("Meter")->ParamID));
+    ASSERT_NE(meterCell, nullptr);
+    *meterCell = 250; // as the signal processing writes its meter
+    rig.bridge.applyExternalChanges();
+    EXPECT_NE(meter->getShownValue(), 250) << "the bridge shows no meter";
+    meter->timer();
+    EXPECT_FLOAT_EQ(meter->getShownValue(), 250);
     EXPECT_FALSE(rig.host.invalidated.empty());
 
     StripJournal strip;

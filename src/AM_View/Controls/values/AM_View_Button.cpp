@@ -270,13 +270,19 @@ void AM_View_Button::timer() {
         redraw();
         clientPaneShown = false;
     }
+    // A push that ran out leaves the release to mouseUp, and a pane not shown has nothing to watch: the tick
+    // leaves the button alone until the next press, or a paint that finds its pane shown.
+    if (pushCounter == 0 && !clientPaneShown) setTimerEnabled(false);
 }
 
 void AM_View_Button::draw(AM_Context* context) {
     if (clientPane != nullptr) {
         const bool shown = clientPaneVisible();
         value = shown ? 1.0f : 0.0f;
-        if (shown) clientPaneShown = true;
+        if (shown && !clientPaneShown) {
+            clientPaneShown = true;
+            setTimerEnabled(true);
+        }
     }
     if (master != nullptr) value = master->getButtonValue();
     const bool on = value == onValue;

@@ -9,6 +9,7 @@
 #include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/Controls/panes/AM_View_Pane.h"
 #include "AM_View/Controls/values/AM_View_Button.h"
+#include "AM_View/draw/AM_AGG_Context.h"
 #include "support/ControlRig.h"
 
 namespace {
@@ -94,9 +95,11 @@ TEST(ViewButton, AMomentaryButtonStaysOnForThreeTicksHoweverShortTheClick) {
         button->timer();
     }
     EXPECT_EQ(seen, (std::vector<float>{1, 1, 1, 0}));
+    EXPECT_FALSE(button->isTimerEnabled()) << "an idle editor's tick leaves it alone";
 
     // Held beyond the three ticks, it returns at the release.
     button->handleMouseDown({15, 15}, 0);
+    EXPECT_TRUE(button->isTimerEnabled());
     for (int32_t tick = 0; tick < 10; ++tick)
         button->timer();
     EXPECT_EQ(rig.value("Switch"), 1);
@@ -149,6 +152,21 @@ TEST(ViewButton, AClientPaneButtonShowsWhetherThePaneIsVisible) {
         EXPECT_EQ(pane->isVisible(false), shown);
         EXPECT_EQ(button->isOn(), shown);
     }
+
+    // While its pane is hidden the button leaves the tick's walk; a paint that finds the pane shown brings it
+    // back, and the tick after the pane hides shows the button off.
+    AM_AGG_Context context(200, 200);
+    pane->setVisible(false, 0xFFFFFFFFu, false);
+    button->timer();
+    EXPECT_FALSE(button->isOn());
+    EXPECT_FALSE(button->isTimerEnabled());
+    pane->setVisible(true, 0xFFFFFFFFu, false);
+    button->draw(&context);
+    EXPECT_TRUE(button->isTimerEnabled());
+    EXPECT_TRUE(button->isOn());
+    pane->setVisible(false, 0xFFFFFFFFu, false);
+    button->timer();
+    EXPECT_FALSE(button->isOn());
 }
 
 TEST(ViewButton, WritesItsOwnLinesBackAsItReadsThem) {

@@ -1,0 +1,109 @@
+// A host process whose CPU time is read from outside (/proc/<pid>/stat), for what an open idle editor costs
+// the whole process: it loads the VST3 bundle (the build's, or the one named as the third argument) in a home
+// of its own under an X server it starts, turns the host's run loop 40 times a second, and alternates phases
+// with the editor closed and open. It prints a line as each phase begins ("closed", "open"), others between
+// the phases ("settling", "closing") and "end" at the end, so that a reader of /proc/<pid>/stat at each line
+// measures each phase. The loaded plug-in and each opened editor first wait out the preset library's scan and
+// a second of settling, which no phase counts.
+// Usage: wendelgram_idle_host SECONDS REPEATS [BUNDLE]    (tools/bench/idle-host-cpu.sh reads it)
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/TempHome.h"
+#include "support/Vst3TestHost.h"
+#include "support/XvfbServer.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kHostTimer{25};
+
+bool hasThread(const std::string& name) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string comm;
+        std::getline(std::ifstream(task.path() / "comm"), comm);
+        if (comm == name) return true;
+    }
+    return false;
+}
+
+void turnFor(vst3test::PlugFrame& frame, std::chrono::steady_clock::duration length) {
+    const auto end = std::chrono::steady_clock::now() + length;
+    for (auto next = std::chrono::steady_clock::now(); next < end; next += kHostTimer) {
+        frame.turn();
+        std::this_thread::sleep_until(next + kHostTimer);
+    }
+}
+
+// The preset library's scan (at most 20 seconds) and a second of the host's loop, which no phase counts.
+void settle(vst3test::PlugFrame& frame) {
+    for (int i = 0; i < 800 && hasThread("zivo preset sca"); ++i)
+        turnFor(frame, kHostTimer);
+    turnFor(frame, std::chrono::seconds(1));
+}
+
+void announce(const char* phase) {
+    std::printf("%s\n", phase);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s SECONDS REPEATS [BUNDLE]\n", argv[0]);
+        return 2;
+    }
+    const std::chrono::seconds phase{std::atoi(argv[1])};
+    const int repeats = std::atoi(argv[2]);
+    XvfbServer server;
+    X11TestHost host(2500, 1300);
+    if (!server.running() || !host.ok()) {
+        std::fprintf(stderr, "no X server\n");
+        return 1;
+    }
+    TempHome home;
+    vst3test::LoadedBundle bundle(argc > 3 ? argv[3] : WENDELGRAM_VST3_BUNDLE);
+    vst3test::HostApplication application;
+    vst3test::PlugFrame frame;
+    vst3::IComponent* component = bundle.createComponent();
+    if (component == nullptr || component->initialize(&application) != vst3::kResultOk) {
+        std::fprintf(stderr, "the bundle does not load\n");
+        return 1;
+    }
+    auto* controller = vst3test::query<vst3::IEditController>(component, vst3::kIEditControllerIid);
+    int result = controller != nullptr ? 0 : 1;
+    settle(frame);
+    for (int repeat = 0; result == 0 && repeat < repeats; ++repeat) {
+        announce("closed");
+        turnFor(frame, phase);
+        vst3::IPlugView* view = controller->createView("editor");
+        if (view == nullptr) {
+            result = 1;
+            break;
+        }
+        view->setFrame(&frame);
+        if (view->attached(reinterpret_cast<void*>(host.window), vst3::kPlatformTypeX11EmbedWindowID) ==
+            vst3::kResultOk) {
+            announce("settling");
+            settle(frame);
+            announce("open");
+            turnFor(frame, phase);
+            announce("closing");
+            view->removed();
+        } else {
+            result = 1;
+        }
+        view->release();
+    }
+    announce("end");
+    if (controller != nullptr) controller->release();
+    component->terminate();
+    component->release();
+    return result;
+}
