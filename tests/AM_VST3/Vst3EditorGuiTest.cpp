@@ -55,6 +55,7 @@
 #include "support/ProductHost.h"
 #include "support/ProductSkinSize.h"
 #include "support/Sanitizers.h"
+#include "support/ScanPatience.h"
 #include "support/SkinEdits.h"
 #include "support/SqliteShell.h"
 #include "support/TempFolder.h"
@@ -709,7 +710,7 @@ TEST_F(BundleEditorGui, ThePresetsPageLoadsRestoresStepsAndSavesByClicks) {
     };
     // The arrow loads nothing until the library is usable.
     bool loaded = false;
-    const auto scanLimit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto scanLimit = std::chrono::steady_clock::now() + kScanPatience;
     while (!loaded && std::chrono::steady_clock::now() < scanLimit) {
         clickControl("NextPresetButton");
         loaded = stateNames("Cassette Echo");

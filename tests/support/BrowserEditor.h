@@ -17,6 +17,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
+#include "support/ScanPatience.h"
 #include "support/TempHome.h"
 
 // The product's editor, headless, over the product's engine and a copy of the data folder with the factory
@@ -46,9 +47,9 @@ template <class ViewMan = AM_AGG_ViewMan> struct BasicBrowserEditor {
     }
 
     ModulePresetList* presets() const { return bridge.getModulePresetList("Presets"); }
-    // Ticks the editor until the library's first scan is done (at most a minute).
+    // Ticks the editor until the library's first scan is done (at most kScanPatience).
     bool tickUntilReady() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (presets()->getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready)) {
             if (std::chrono::steady_clock::now() > until) return false;
             viewMan->timerTick();

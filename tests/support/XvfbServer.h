@@ -57,9 +57,10 @@ public:
         std::string number;
         pollfd wait{fds[0], POLLIN, 0};
         char c = 0;
-        // A loaded machine may take many seconds to start the server (it compiles its keymap in a process
-        // of its own).
-        while (poll(&wait, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        // A loaded machine may take a minute or more to start the server (it compiles its keymap in a
+        // process of its own): the bound only ends a server that never starts.
+        constexpr int kStartPatienceMilliseconds = 300000;
+        while (poll(&wait, 1, kStartPatienceMilliseconds) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
         if (number.empty()) return;

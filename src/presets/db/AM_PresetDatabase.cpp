@@ -658,14 +658,18 @@ void DatabaseImpl::startScanThread(const ScanOptions& options) {
 }
 
 void DatabaseImpl::joinFinishedScan() {
-    if (scanThread.joinable() && scanThread.get_id() != std::this_thread::get_id()) scanThread.join();
+    if (!scanThread.joinable() || scanThread.get_id() == std::this_thread::get_id()) return;
+    scanThread.join();
+    // The request ended with its scan: a rebuild of the folder tree walks with the same check and would
+    // otherwise stop at once and save a tree without folders.
+    abortRequested = false;
 }
 
 void DatabaseImpl::abortScan() {
     if (!scanThread.joinable() || scanThread.get_id() == std::this_thread::get_id()) return;
     if (scanRunning.load()) AM_STD::debugPrint("waiting for preset scan to abort...\n");
     abortRequested = true;
-    scanThread.join();
+    joinFinishedScan();
 }
 
 void DatabaseImpl::requestScanAbort() {

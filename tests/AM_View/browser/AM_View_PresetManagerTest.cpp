@@ -28,6 +28,7 @@
 #include "presets/library/PresetLibraryRig.h"
 #include "support/ControlRig.h"
 #include "support/LogCapture.h"
+#include "support/ScanPatience.h"
 #include "support/SharedEditorSuite.h"
 #include "support/WrittenText.h"
 
@@ -370,7 +371,7 @@ TEST(PresetManagerViewUpdate, AFailedUpdateOfTheIndexIsToldOnce) {
     ::setrlimit(RLIMIT_FSIZE, &limited);
     std::unique_ptr<ModulePresetList> made = rig.create("Presets", "main");
     bool settled = PresetLibraryRig::tickUntilReady(*made);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + kScanPatience;
     while (settled && made->getDatabase()->getImpl().isScanRunning() &&
            std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -24,6 +24,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "support/InfoEditorRig.h"
 #include "support/LogCapture.h"
+#include "support/ScanPatience.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -81,7 +82,7 @@ struct ModuleSaverSkin : InfoEditorRig {
 
     // The plug-in's list scans its library in the background: the editor goes only after it finished.
     bool tickUntilPresetsReady() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         for (;;) {
             const ModulePresetList* presets = bridge.getModulePresetList("Presets");
             if (presets == nullptr || !presets->hasDatabase() || presets->isDatabaseReady()) return true;

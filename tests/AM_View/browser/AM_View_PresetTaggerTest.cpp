@@ -27,6 +27,7 @@
 #include "presets/library/PresetLibraryRig.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
+#include "support/ScanPatience.h"
 #include "support/SharedEditorSuite.h"
 #include "support/TempHome.h"
 
@@ -81,7 +82,7 @@ struct TaggerEditor {
     }
     ModulePresetList* presets() const { return bridge.getModulePresetList("Presets"); }
     bool tickUntilReady() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (presets() == nullptr || !presets()->isDatabaseReady() ||
                !impl().getPresetID(file("p3")).has_value()) {
             if (std::chrono::steady_clock::now() > until) return false;

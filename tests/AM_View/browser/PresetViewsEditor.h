@@ -16,6 +16,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
+#include "support/ScanPatience.h"
 #include "support/TempHome.h"
 
 // A context that keeps every text drawn, with its box, instead of drawing it.
@@ -81,9 +82,9 @@ struct PresetViewsEditor {
         std::ofstream(file, std::ios::binary) << "/*@Meta\nAuthor:\n'A'\n*/\n#AM=Wendelgram\n#cm=main\n";
     }
     ModulePresetList* presets() const { return bridge.getModulePresetList("Presets"); }
-    // Ticks until the database is ready and "Local" lists its folders (at most a minute).
+    // Ticks until the database is ready and "Local" lists its folders (at most kScanPatience).
     bool tickUntilReady() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (presets() == nullptr || !presets()->isDatabaseReady() || folder("Fifty") == nullptr) {
             if (std::chrono::steady_clock::now() > until) return false;
             viewMan->timerTick();

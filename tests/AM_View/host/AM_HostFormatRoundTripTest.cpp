@@ -20,6 +20,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetFileFolder.h"
 #include "product/Wendelgram_AudioMan.h"
+#include "support/ScanPatience.h"
 #include "support/TempHome.h"
 #include "support/Vst2FakeHost.h"
 #include "support/Vst3TestHost.h"
@@ -108,10 +109,10 @@ struct RoundTripEditor {
     }
 
     ModulePresetList* presets() const { return plugIn->bridge().getModulePresetList("Presets"); }
-    // The folder "Local/Round" once the database is ready and its folders are in the tree (at most a
-    // minute).
+    // The folder "Local/Round" once the database is ready and its folders are in the tree (at most
+    // kScanPatience).
     PresetFileFolder* roundFolder() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (presets() == nullptr || !presets()->isDatabaseReady() ||
                presets()->getRootFolder()->findFolderByPath("\\Local\\Round", true) == nullptr) {
             if (std::chrono::steady_clock::now() > until) return nullptr;

@@ -21,6 +21,7 @@
 #include "product/Wendelgram_AudioMan.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
+#include "support/ScanPatience.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -55,9 +56,9 @@ struct SaveFormEditor {
     }
 
     ModulePresetList* presets() const { return bridge.getModulePresetList("Presets"); }
-    // Ticks until the database is ready and its folders are in the tree (at most a minute).
+    // Ticks until the database is ready and its folders are in the tree (at most kScanPatience).
     bool tickUntilReady() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (presets() == nullptr || !presets()->isDatabaseReady() ||
                presets()->getRootFolder()->findFolderByPath("\\Local\\Pads", true) == nullptr) {
             if (std::chrono::steady_clock::now() > until) return false;

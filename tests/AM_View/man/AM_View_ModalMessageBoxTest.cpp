@@ -123,9 +123,10 @@ TEST(ModalMessageBox, FourOptionsShowFourButtonsInOrderAndEachAnswersItsText) {
         for (std::size_t i = 0; i < options.size(); ++i) {
             EXPECT_EQ(editor.textOf(labels[i]), options[i]);
             ASSERT_TRUE(editor.isShown(buttons[i])) << buttons[i];
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(editor.control(buttons[i - 1])->getBounds().x,
                           editor.control(buttons[i])->getBounds().x);
+            }
         }
         editor.click(buttons[chosen]);
         editor.tick();

@@ -19,6 +19,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
+#include "support/ScanPatience.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -50,9 +51,9 @@ struct LibraryEditorInstance {
     ~LibraryEditorInstance() { viewMan.reset(); }
 
     ModulePresetList* presets() const { return bridge.getModulePresetList("Presets"); }
-    // Ticks the editor until `done` holds (at most a minute).
+    // Ticks the editor until `done` holds (at most kScanPatience).
     template <typename Done> bool tickUntil(Done done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
             viewMan->timerTick();

@@ -13,6 +13,7 @@
 #include "presets/library/ModulePresetList.h"
 #include "support/ControlRig.h"
 #include "support/ProductHost.h"
+#include "support/ScanPatience.h"
 #include "support/TempHome.h"
 
 namespace {
@@ -44,7 +45,7 @@ struct SteppingEditor {
         AM_PresetManager::getInstance().releaseDatabases();
     }
     bool tickUntilReady() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         ModulePresetList* list = bridge.getModulePresetList("Presets");
         while (list->getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready)) {
             if (std::chrono::steady_clock::now() > until) return false;

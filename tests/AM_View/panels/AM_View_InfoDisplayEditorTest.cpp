@@ -18,6 +18,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/library/ModulePresetList.h"
 #include "support/DialogEditor.h"
+#include "support/ScanPatience.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ struct InfoDisplayEditor {
     void settleLibrary() const {
         const ModulePresetList* presets = editor.bridge.getModulePresetList("Presets");
         ASSERT_NE(presets, nullptr);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (presets->getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready) &&
                std::chrono::steady_clock::now() < until) {
             editor.tick();

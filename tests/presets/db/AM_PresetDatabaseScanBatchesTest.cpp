@@ -10,6 +10,7 @@
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
 #include "presets/db/ScanRows.h"
+#include "support/ScanPatience.h"
 #include "support/SqliteShell.h"
 
 namespace {
@@ -28,7 +29,7 @@ void openSlowScanPast(PresetDatabaseRig& rig, AM_Presets::Database& database,
     AM_Presets::OpenOptions options;
     options.slow = true;
     ASSERT_TRUE(rig.open(database, options));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto until = std::chrono::steady_clock::now() + kScanPatience;
     while (!database.isCachedFolder(folder) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_TRUE(database.isCachedFolder(folder));

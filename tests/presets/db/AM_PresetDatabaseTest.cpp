@@ -278,6 +278,20 @@ TEST(AM_PresetDatabase, AnAbortedScanIsRecoveredAtTheNextOpen) {
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals; SELECT count(*) FROM presets;"), "0\n1\n");
 }
 
+// A stop ends with its scan: the folder tree rebuilt afterwards (a drop, a file operation) walks every
+// folder instead of stopping at once and saving a tree without them.
+TEST(AM_PresetDatabase, AFolderTreeRebuiltAfterAStoppedScanHoldsEveryFolder) {
+    PresetDatabaseRig rig;
+    rig.writePreset("Pads/a.h2p", "Bank:\n'B'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database, {.slow = true}));
+    database->getImpl().abortScan();
+    rig.writePreset("Keys/k.h2p", "Bank:\n'B'\n");
+    ASSERT_TRUE(database->getImpl().recreateFolderCache());
+    EXPECT_TRUE(database->isCachedFolder(rig.presets / "Pads"));
+    EXPECT_TRUE(database->isCachedFolder(rig.presets / "Keys"));
+}
+
 TEST(AM_PresetDatabase, AScanWhoseRootFailsEndsWithoutRunningForEverAndIsRepeatedAtTheNextOpen) {
     PresetDatabaseRig rig;
     rig.writePreset("a.h2p", "Bank:\n'Bee'\n");

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/DatabaseStateRecorder.h"
 #include "presets/db/PresetDatabaseRig.h"
+#include "support/ScanPatience.h"
 
 namespace {
 
@@ -35,7 +37,9 @@ TEST(AM_PresetDatabaseThreads, TheGuiThreadQueriesWhileTheScanRuns) {
 
     int polls = 0;
     float lastProgress = 0;
+    const auto until = std::chrono::steady_clock::now() + kScanPatience;
     while (impl.isScanRunning()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until);
         ++polls;
         const float progress = impl.getScanProgress();
         EXPECT_GE(progress, 0.0f);
@@ -54,6 +58,9 @@ TEST(AM_PresetDatabaseThreads, TheGuiThreadQueriesWhileTheScanRuns) {
             EXPECT_FALSE(impl.isScanRunning()) << "a rebuild runs only when no scan does";
         }
         follower->getImpl().followLockHolder();
+        // A pause between polls, as between an editor's ticks: a loop that never sleeps takes the cores
+        // the scan, at the lowest nice value, needs to end on a busy machine.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_GE(lastProgress, 0.0f);
     EXPECT_EQ(impl.getState(), DatabaseState::ready);
@@ -79,10 +86,11 @@ TEST(AM_PresetDatabaseThreads, TheGuiTickTellsTheScansStatesWhileItRuns) {
     ASSERT_TRUE(rig.open(*database));
     EXPECT_FALSE(rig.open(*follower));
 
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + kScanPatience;
     while (database->getImpl().getLastBroadcastState() != DatabaseState::ready ||
            follower->getImpl().getLastBroadcastState() != DatabaseState::ready) {
         ASSERT_LT(std::chrono::steady_clock::now(), until);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
         database->getImpl().onTimer();
         follower->getImpl().onTimer();
     }

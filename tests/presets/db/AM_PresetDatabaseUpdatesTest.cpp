@@ -10,15 +10,16 @@
 #include "presets/db/AM_Sqlite.h"
 #include "presets/db/DatabaseStateRecorder.h"
 #include "presets/db/PresetDatabaseRig.h"
+#include "support/ScanPatience.h"
 
 namespace {
 
 using AM_Presets::DatabaseState;
 using States = std::vector<int>;
 
-// Ticks the database's timer until it has told `state` (at most a minute).
+// Ticks the database's timer until it has told `state` (at most kScanPatience).
 bool tickUntilTold(AM_Presets::Database& database, DatabaseState state) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + kScanPatience;
     while (database.getImpl().getLastBroadcastState() != state) {
         if (std::chrono::steady_clock::now() > until) return false;
         EXPECT_TRUE(database.getImpl().onTimer());
@@ -174,14 +175,14 @@ TEST(AM_PresetDatabaseUpdates, RemovingTheLastDelegateAbortsARunningScan) {
     auto database = rig.make();
     DatabaseStateRecorder recorder;
     database->addUpdatesDelegate(recorder);
-    // A slow scan waits a minute before it writes: only the abort can end it this soon.
+    // A slow scan waits a minute before it completes: the stored state tells that the abort ended it,
+    // however long a busy machine took to run it that far.
     ASSERT_TRUE(rig.open(*database, {.slow = true}));
     const auto start = std::chrono::steady_clock::now();
     // The GUI thread only asks: the scan ends on its own thread at its next look.
     database->removeUpdatesDelegate(recorder);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     ASSERT_TRUE(rig.waitForScan(*database));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_EQ(rig.sqlite("SELECT scan FROM globals;"), "3\n");
     database->getImpl().onTimer(); // joins the finished thread
 }

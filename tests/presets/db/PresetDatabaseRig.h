@@ -10,6 +10,7 @@
 
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "support/ScanPatience.h"
 #include "support/SqliteShell.h"
 #include "support/TempFolder.h"
 
@@ -37,13 +38,18 @@ struct PresetDatabaseRig {
         return database.getImpl().open(tagList, mapping, options);
     }
 
-    // Waits until no scan runs (at most a minute); false on time-out.
+    // Waits until no scan runs (at most kScanPatience), then joins the scan's thread: it no longer counts
+    // as running while its last statements (the journal's copy) still hold the scan's lock, which a call
+    // right after the wait (a dump of the marks, a rebuild of the folder tree) only tries to take. False on
+    // time-out.
     static bool waitForScan(AM_Presets::Database& database) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (database.getImpl().isScanRunning()) {
+        AM_Presets::DatabaseImpl& impl = database.getImpl();
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
+        while (impl.isScanRunning()) {
             if (std::chrono::steady_clock::now() > until) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        impl.abortScan(); // with no scan running it only joins the ended thread
         return true;
     }
 

@@ -788,8 +788,11 @@ TEST(PresetFileFolderDrops, ClosingTheListWhileAnArchiveUnpacksStopsAndWaitsForI
         ASSERT_TRUE(library->folder("Pads")->performDrop(drag.session));
         library.reset(); // stops the worker between two members and joins it
         std::error_code error;
-        for (const auto& entry : fs::recursive_directory_iterator(disk / "Pads", error))
-            if (entry.is_regular_file()) EXPECT_EQ(readFile(entry.path()), kOurPreset) << entry.path();
+        for (const auto& entry : fs::recursive_directory_iterator(disk / "Pads", error)) {
+            if (entry.is_regular_file()) {
+                EXPECT_EQ(readFile(entry.path()), kOurPreset) << entry.path();
+            }
+        }
     }
 }
 

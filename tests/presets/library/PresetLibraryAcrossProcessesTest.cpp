@@ -20,6 +20,7 @@
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
 #include "presets/library/PresetLibraryRig.h"
+#include "support/ScanPatience.h"
 
 namespace {
 
@@ -27,9 +28,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSavedName = "From The Other Process";
 
-// Calls `tick` until `done` answers true (at most a minute); false on time-out.
+// Calls `tick` until `done` answers true (at most kScanPatience); false on time-out.
 bool tickUntil(const std::function<bool()>& done, const std::function<void()>& tick) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + kScanPatience;
     while (!done()) {
         if (std::chrono::steady_clock::now() > until) return false;
         tick();

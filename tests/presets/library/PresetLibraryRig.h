@@ -21,6 +21,7 @@
 #include "presets/library/PresetFileFolder.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/RecordingListOwner.h"
+#include "support/ScanPatience.h"
 #include "support/TempHome.h"
 
 // An editor with the product's identity whose data folder is "Wendelgram.data" beside the plug-in of a
@@ -82,9 +83,9 @@ struct PresetLibraryRig : RecordingListOwner {
                                              PresetListKind kind = PresetListKind::plugin) {
         return AM_PresetManager::getInstance().createModulePresetList(this, name, shortName, kind, 64);
     }
-    // Ticks `list` until its database is ready (at most a minute).
+    // Ticks `list` until its database is ready (at most kScanPatience).
     static bool tickUntilReady(ModulePresetList& list) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        const auto until = std::chrono::steady_clock::now() + kScanPatience;
         while (list.getDatabaseState() != static_cast<int>(AM_Presets::DatabaseState::ready)) {
             if (std::chrono::steady_clock::now() > until) return false;
             list.onTimer();
