@@ -434,7 +434,8 @@ void AM_Context::gaussianBlur(float radius) {
 
     // `lanes` neighbouring lines of `length` pixels, `step` bytes apart (as onePolePass walks them): each
     // output pixel sums the weighted pixels around it (those outside the line count as 0) into the work
-    // buffer, which is then written back.
+    // buffer, which is then written back. The sums go through plain pointers: an unoptimised build (the
+    // sanitizers') calls a function for each element a vector's operator[] reaches.
     std::vector<uint8_t> work;
     std::vector<float> acc;
     const auto blurLines = [&](uint8_t* first, ptrdiff_t step, int32_t length, int32_t lanes) {
@@ -443,12 +444,13 @@ void AM_Context::gaussianBlur(float radius) {
         work.resize(size_t(length) * bytes);
         for (int32_t c = 0; c < length; ++c) {
             acc.assign(bytes, 0.0f);
+            float* const sums = acc.data();
             const int32_t from = std::max(0, half - c), to = std::min(size, length - c + half);
             for (int32_t i = from; i < to; ++i) {
                 const uint8_t* p = first + step * (c - half + i);
-                const float w = weights[size_t(i)];
+                const float w = weights.data()[i];
                 for (size_t j = 0; j < bytes; ++j)
-                    acc[j] += w * static_cast<float>(p[j]);
+                    sums[j] += w * static_cast<float>(p[j]);
             }
             uint8_t* out = &work[size_t(c) * bytes];
             for (size_t q = 0; q < bytes; q += kChannels) {

@@ -29,10 +29,10 @@ bool AM_SkinLoadLimits::admitScript(const std::filesystem::path& key, const std:
 }
 
 bool AM_SkinLoadLimits::admitControl(const char* name) {
-    if (controlsRead < kMaxControlsPerLoad) return true;
-    if (controlsRead++ == kMaxControlsPerLoad)
+    if (controlsRead < maxControls) return true;
+    if (controlsRead++ == maxControls)
         AM_STD::debugPrintf("ERROR(AM_ViewMan::readControl): the skin lists more than %d controls, the rest "
                             "from %s on not built",
-                            kMaxControlsPerLoad, name != nullptr ? name : "");
+                            maxControls, name != nullptr ? name : "");
     return false;
 }

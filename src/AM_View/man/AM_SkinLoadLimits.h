@@ -18,6 +18,9 @@ public:
     // while the 16 MB a script may hold can list some 230,000, which take longer than the 2 s an editor
     // may take to open.
     static constexpr int32_t kMaxControlsPerLoad = 150000;
+    // Lowers that bound, so that a test probes it with a skin of tens of thousands of controls rather than
+    // of more than the bound's 150,000, which take minutes under the sanitizers.
+    void setMaxControls(int32_t count) { maxControls = count; }
 
     // Whether the script `key` (its normalised path; `shown` names it in the log) may be read now. The
     // outermost script starts a new load: its counts begin again.
@@ -34,4 +37,5 @@ private:
     std::vector<std::filesystem::path> loadingScripts;
     int32_t nestedScriptsRead = 0;
     int32_t controlsRead = 0;
+    int32_t maxControls = kMaxControlsPerLoad;
 };

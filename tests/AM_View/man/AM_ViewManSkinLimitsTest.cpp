@@ -3,11 +3,13 @@
 // the stack, and whatever passes a limit is refused or held with a line in the log.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "AM_View/AM_View_Property.h"
 #include "AM_View/draw/AM_Context.h"
@@ -39,6 +41,22 @@ std::string nestedPanes(int32_t count) {
         script += "CONTROL type='Pane' name='N" + std::to_string(i) + "' bounds='0 0 900 400' parent='" +
                   (i == 0 ? std::string("editRootControl") : "N" + std::to_string(i - 1)) + "'\n";
     return script;
+}
+
+// Runs `body` on a thread of its own whose stack holds `bytes`, and waits for it.
+template <class Body> void onStackOf(std::size_t bytes, Body body) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<Body*>(argument))();
+        return nullptr;
+    };
+    const int created = pthread_create(&thread, &attributes, run, &body);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    pthread_join(thread, nullptr);
 }
 
 int32_t depthBelowRoot(const AM_ViewControl* control) {
@@ -81,33 +99,41 @@ TEST(ViewManSkinLimits, ControlsNestedDeeperThanTheLimitAreRefusedWithAMessage) 
 }
 
 // The walks went from sibling to sibling by recursion: one stack frame or more per sibling. Past the most
-// controls one load builds, the rest is refused with a message.
+// controls one load builds, the rest is refused with a message. The bound is lowered to a fifth and the skin
+// read, walked and thrown away on a thread with a fifth of the editor's 8 MB of stack: a frame per sibling
+// overflows it as surely as the bound's 150,000 siblings overflow the editor's stack, in a fifth of the time.
 TEST(ViewManSkinLimits, TensOfThousandsOfSiblingsOpenPaintAndAnswerHitTestsWithoutOverflowingTheStack) {
-    constexpr int32_t kSiblings = AM_ViewMan::kMaxControlsPerLoad + 5;
+    constexpr int32_t kMaxControls = AM_ViewMan::kMaxControlsPerLoad / 5;
+    constexpr int32_t kSiblings = kMaxControls + 5;
     std::string script = "CONTROL type='Pane' name='holder' bounds='0 0 1200 600' parent='editRootControl'\n";
     script.reserve(static_cast<std::size_t>(kSiblings) * 80);
     for (int32_t i = 0; i < kSiblings; ++i)
         script += "CONTROL type='Pane' name='S" + std::to_string(i) + "' bounds='" +
                   std::to_string(i % 1000) + " 0 10 10' parent='holder'\n";
-    ViewManRig rig;
-    LogCapture log;
-    rig.read(script);
-    AM_ViewControl* holder = rig.control("holder");
-    ASSERT_NE(holder, nullptr);
-    EXPECT_EQ(holder->getNumChildren(), AM_ViewMan::kMaxControlsPerLoad - 1) << "the holder counts too";
-    EXPECT_TRUE(log.contains("the skin lists more than 150000 controls, the rest from S149999 on not built"));
-    openAndPaint(rig);
-    AM_ViewControl* root = rig.viewMan->getRootControl();
-    EXPECT_NE(root->getControlInPoint({5, 5}, false, nullptr), nullptr);
-    EXPECT_NE(root->getControlInRect({5, 5, 2, 2}, false), nullptr);
-    holder->setEditMode(true, false);
-    AM_Rect extent{};
-    holder->getExtent(extent, false);
-    EXPECT_FLOAT_EQ(extent.width, 1200);
-    holder->moveBy(1, 1, false, false);
-    holder->setEditMode(false, false);
-    holder->setVisible(false, kAllLayers, false);
-    EXPECT_FALSE(rig.control("S149998")->isVisible(false));
+    onStackOf((std::size_t{8} << 20) / 5, [&script] {
+        ViewManRig rig;
+        LogCapture log;
+        rig.viewMan->setMaxControlsPerLoad(kMaxControls);
+        rig.read(script);
+        AM_ViewControl* holder = rig.control("holder");
+        ASSERT_NE(holder, nullptr);
+        EXPECT_EQ(holder->getNumChildren(), kMaxControls - 1) << "the holder counts too";
+        EXPECT_TRUE(log.contains("the skin lists more than " + std::to_string(kMaxControls) +
+                                 " controls, the rest from S" + std::to_string(kMaxControls - 1) +
+                                 " on not built"));
+        openAndPaint(rig);
+        AM_ViewControl* root = rig.viewMan->getRootControl();
+        EXPECT_NE(root->getControlInPoint({5, 5}, false, nullptr), nullptr);
+        EXPECT_NE(root->getControlInRect({5, 5, 2, 2}, false), nullptr);
+        holder->setEditMode(true, false);
+        AM_Rect extent{};
+        holder->getExtent(extent, false);
+        EXPECT_FLOAT_EQ(extent.width, 1200);
+        holder->moveBy(1, 1, false, false);
+        holder->setEditMode(false, false);
+        holder->setVisible(false, kAllLayers, false);
+        EXPECT_FALSE(rig.control(("S" + std::to_string(kMaxControls - 2)).c_str())->isVisible(false));
+    });
 }
 
 // Every property of every control type the editor knows, set from a skin to the ends of its range and of

@@ -185,8 +185,10 @@ TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
     ASSERT_EQ(expected.size(), std::size(kOracleCases)) << answer;
 
     ASSERT_TRUE(fixture.impl().hasTextIndex());
-    // Each case without the text index, with it unmeasured, and with it as measure() chooses.
+    // Each case without the text index, with it unmeasured, and with it as measure() chooses: its list and
+    // its count, read back in one run of the sqlite3 tool.
     const char* const ways[] = {"", " (text index)", " (text index, measured)"};
+    std::vector<std::string> statements;
     for (std::size_t i = 0; i < std::size(kOracleCases) * 3; ++i) {
         const OracleCase& row = kOracleCases[i / 3];
         SCOPED_TRACE(row.typed + std::string(ways[i % 3]));
@@ -196,13 +198,17 @@ TEST(AM_SearchQuery, TypedSearchesListWhatThePythonOracleSelects) {
         const auto folder = row.folder != nullptr ? std::optional<std::string>(row.folder) : std::nullopt;
         if (i % 3 == 2)
             query.measure(fixture.impl().writeConnection(), fixture.catalogue(), std::nullopt, folder);
-        const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, folder, false);
-        ASSERT_TRUE(list.ends_with(" ORDER BY p.name COLLATE NOCASE;")) << list;
-        std::vector<std::int64_t> ids = fixture.idsOf(list);
-        EXPECT_EQ(std::to_string(ids.size()) + "\n",
-                  fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, folder, false)));
+        statements.push_back(query.buildListSql(fixture.catalogue(), std::nullopt, folder, false));
+        ASSERT_TRUE(statements.back().ends_with(" ORDER BY p.name COLLATE NOCASE;")) << statements.back();
+        statements.push_back(query.buildCountSql(fixture.catalogue(), std::nullopt, folder, false));
+    }
+    const std::vector<std::string> answers = sqliteDumpEach(fixture.rig.databaseFile, statements);
+    for (std::size_t i = 0; i < std::size(kOracleCases) * 3; ++i) {
+        SCOPED_TRACE(kOracleCases[i / 3].typed + std::string(ways[i % 3]));
+        std::vector<std::int64_t> ids = SearchFixture::idsIn(answers[2 * i]);
+        EXPECT_EQ(std::to_string(ids.size()) + "\n", answers[2 * i + 1]);
         std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, expected[i / 3]) << list;
+        EXPECT_EQ(ids, expected[i / 3]) << statements[2 * i];
     }
     // The table is not one of trivial answers: only the literal "lead*", "colour:red" and the unclosed
     // quote find nothing.
@@ -443,6 +449,8 @@ TEST(AM_SearchQuery, HostileTextAndSearchPathsStayInsideTheirConditions) {
         }(),
     };
     const auto connection = fixture.impl().readConnection();
+    // The lists in the folder, read back in one run of the sqlite3 tool.
+    std::vector<std::string> lists;
     for (std::size_t i = 0; i < std::size(hostile) * 2; ++i) {
         const std::string& text = hostile[i / 2];
         SCOPED_TRACE(text + (i % 2 != 0 ? " (text index)" : ""));
@@ -457,7 +465,12 @@ TEST(AM_SearchQuery, HostileTextAndSearchPathsStayInsideTheirConditions) {
             }
         }
         query.searchPath.clear();
-        const auto ids = fixture.idsOf(query.buildListSql(fixture.catalogue(), std::nullopt, folder, false));
+        lists.push_back(query.buildListSql(fixture.catalogue(), std::nullopt, folder, false));
+    }
+    const std::vector<std::string> answers = sqliteDumpEach(fixture.rig.databaseFile, lists);
+    for (std::size_t i = 0; i < std::size(hostile) * 2; ++i) {
+        SCOPED_TRACE(hostile[i / 2] + (i % 2 != 0 ? " (text index)" : ""));
+        const auto ids = SearchFixture::idsIn(answers[i]);
         EXPECT_LE(std::to_string(ids.size()) + "\n", inFolder);
         for (const std::int64_t id : ids) {
             const std::string path = fixture.impl().getPresetPath(id);

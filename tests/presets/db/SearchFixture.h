@@ -67,9 +67,10 @@ struct SearchFixture {
     const AM_Tags::Description& catalogue() { return impl().tagCatalogue(); }
 
     // The presetID column of every row of `sql`, as the sqlite3 tool gives it.
-    std::vector<std::int64_t> idsOf(const std::string& sql) const {
+    std::vector<std::int64_t> idsOf(const std::string& sql) const { return idsIn(rig.sqlite(sql)); }
+    // The presetID column of the rows the sqlite3 tool printed, the first of each line's columns.
+    static std::vector<std::int64_t> idsIn(const std::string& out) {
         std::vector<std::int64_t> ids;
-        const std::string out = rig.sqlite(sql);
         std::size_t at = 0;
         while (at < out.size()) {
             const std::size_t end = out.find('\n', at);
