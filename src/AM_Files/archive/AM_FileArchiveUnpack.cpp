@@ -206,9 +206,10 @@ bool startUnpackThread(const std::vector<fs::path>& archives,
                        const std::optional<fs::path>& destinationFolder, bool quiet,
                        const std::shared_ptr<Progress>& progress,
                        const std::shared_ptr<PackThreadContext>& context) {
-    return startTask(context, progress, kUnpackThreadName, [archives, destinationFolder, quiet, progress, context] {
-        unpackToFolder(archives, destinationFolder, quiet, progress, context);
-    });
+    return startTask(context, progress, kUnpackThreadName,
+                     [archives, destinationFolder, quiet, progress, context] {
+                         unpackToFolder(archives, destinationFolder, quiet, progress, context);
+                     });
 }
 
 } // namespace AM_FileArchive

@@ -29,7 +29,8 @@ Source split(uint32_t colour) {
 
 // The bytes in the source's channel order, alpha last; members, not an index past `blue`, which would step
 // outside that one byte.
-constexpr uint8_t Pixel32::*kPixelChannels[4] = {&Pixel32::blue, &Pixel32::green, &Pixel32::red, &Pixel32::alpha};
+constexpr uint8_t Pixel32::*kPixelChannels[4] = {&Pixel32::blue, &Pixel32::green, &Pixel32::red,
+                                                 &Pixel32::alpha};
 
 // Applies `perChannel(s, d)` to blue, green and red, reading every value from before the call.
 template <class Fn> void forEachChannel(Pixel32& pixel, const Source& source, Fn perChannel) {

@@ -53,7 +53,8 @@ AM_View_StackGraphic::~AM_View_StackGraphic() {
 AM_Graphic* AM_View_StackGraphic::create(AM_ViewOwner* owner, int32_t imagePathIndex, const char* typeName,
                                          GraphicLookup lookup) {
     if (typeName == nullptr) return nullptr;
-    if (isStackName(typeName, "stack")) return new AM_View_StackGraphic(owner, imagePathIndex, std::move(lookup));
+    if (isStackName(typeName, "stack"))
+        return new AM_View_StackGraphic(owner, imagePathIndex, std::move(lookup));
     if (isStackName(typeName, "blur")) return new AM_View_StackBlur(owner, imagePathIndex);
     if (isStackName(typeName, "hsv")) return new AM_View_StackHSV(owner, imagePathIndex);
     return nullptr;
