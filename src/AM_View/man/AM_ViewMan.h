@@ -148,7 +148,7 @@ public:
     static constexpr int32_t kMaxScriptsPerLoad = AM_SkinLoadLimits::kMaxScriptsPerLoad;
     static constexpr int32_t kMaxControlsPerLoad = AM_SkinLoadLimits::kMaxControlsPerLoad;
     // Lowers the most controls one load builds, for a test of that bound. [GUI thread]
-    void setMaxControlsPerLoad(int32_t count) { loadLimits.setMaxControls(count); }
+    void setMaxControlsPerLoad(int32_t count) { skinLoader.getLimits().setMaxControls(count); }
     // The skins the user can choose (AM_SkinCatalogue).
     using SkinEntry = AM_SkinEntry;
     const SkinEntry* getSkinEntry(int32_t index) const { return skinLoader.getCatalogue().get(index); }
