@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
@@ -20,7 +21,7 @@ public:
     static constexpr int32_t kMaxControlsPerLoad = 150000;
     // Lowers that bound, so that a test probes it with a skin of tens of thousands of controls rather than
     // of more than the bound's 150,000, which take minutes under the sanitizers.
-    void setMaxControls(int32_t count) { maxControls = count; }
+    void setMaxControls(int32_t count) { maxControls = std::clamp(count, int32_t{1}, kMaxControlsPerLoad); }
 
     // Whether the script `key` (its normalised path; `shown` names it in the log) may be read now. The
     // outermost script starts a new load: its counts begin again.
