@@ -9,6 +9,7 @@
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "AudioModulesFrame/core/AM_IAudioEngine.h"
 #include "AudioModulesFrame/dsp/AM_math.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "product/Wendelgram_DelayProcess.h"
 #include "product/Wendelgram_DelaySetup.h"
 
@@ -77,7 +78,7 @@ int32_t Wendelgram_Delay::keyOf(int32_t local) const {
 
 void Wendelgram_Delay::receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* payload) {
     AM_AudioObject::receiveMessage(sender, message, argument, payload);
-    if (message == kMessagePresetRead && argument >= 1 && argument <= kLastLegacyMixRevision)
+    if (message == kMessageReadingState && argument >= 1 && argument <= kLastLegacyMixRevision)
         remapLegacyMix();
 }
 

@@ -89,15 +89,15 @@ public:
     static constexpr int32_t kDefaultKey = 60;
     // Presets of revisions 1 ... 7615 stored "Mix" on the old mix curve.
     static constexpr int32_t kLastLegacyMixRevision = 7615;
-    static constexpr int32_t kMessagePresetRead = 89; // argument: the preset's revision (0 at the start)
 
     // Copies the Time Base names, fills the colour table and registers a tuning client.
     explicit Wendelgram_Delay(AM_IAudioEngine* owner);
     // Destroys the voices it built (freeing their rings), then releases the tuning client.
     ~Wendelgram_Delay() override;
 
-    // After the base handling: on the end of a preset read (message 89) with a legacy revision, moves "Mix"
-    // from the old mix curve onto the current one, unless the parameter is locked.
+    // After the base handling: on the end of a preset read (the parameter manager's kMessageReadingState)
+    // with a legacy revision, moves "Mix" from the old mix curve onto the current one, unless the parameter
+    // is locked.
     void receiveMessage(AM_Object* sender, int32_t message, int32_t argument, void* data) override;
     int32_t getVoiceStateSize() override;
     int32_t getDataSize() override;

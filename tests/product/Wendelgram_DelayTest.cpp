@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "AudioModulesFrame/core/AM_MemoryRecord.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 #include "support/FakeEngine.h"
 
 namespace {
@@ -346,7 +347,7 @@ TEST(Delay, LegacyPresetsHaveTheirMixMovedOntoTheCurrentCurve) {
             DelayFixture f;
             const int32_t index = f.engine.findParameterIndex(f.delay->moduleIndex, localOf(DelayKey::Mix));
             f.engine.values[index] = mix;
-            f.delay->receiveMessage(nullptr, Wendelgram_Delay::kMessagePresetRead, c.revision, nullptr);
+            f.delay->receiveMessage(nullptr, kMessageReadingState, c.revision, nullptr);
             if (!c.remapped) {
                 EXPECT_TRUE(f.engine.sets.empty()) << c.revision;
                 continue;
@@ -367,11 +368,11 @@ TEST(Delay, ALockedMixKeepsItsValue) {
     const int32_t index = f.engine.findParameterIndex(f.delay->moduleIndex, localOf(DelayKey::Mix));
     f.engine.values[index] = 25.0f;
     f.engine.params[index].flags |= kParamFlagLocked;
-    f.delay->receiveMessage(nullptr, Wendelgram_Delay::kMessagePresetRead, 100, nullptr);
+    f.delay->receiveMessage(nullptr, kMessageReadingState, 100, nullptr);
     EXPECT_TRUE(f.engine.sets.empty());
 
     Wendelgram_Delay alone(nullptr); // no engine: nothing to remap
-    alone.receiveMessage(nullptr, Wendelgram_Delay::kMessagePresetRead, 100, nullptr);
+    alone.receiveMessage(nullptr, kMessageReadingState, 100, nullptr);
 }
 
 TEST(Delay, SyncDisplayMarksSubdivisionsOfTheDelayLength) {
