@@ -19,6 +19,7 @@
 #include "AudioModulesFrame/dsp/AM_FFT.h"
 #include "AudioModulesFrame/dsp/AM_SampleDelay.h"
 #include "AudioModulesFrame/engine/AM_MidiLearnTargets.h"
+#include "AudioModulesFrame/engine/AM_PresetFade.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
 #include "AudioModulesFrame/midi/AM_MidiPrograms.h"
@@ -67,9 +68,6 @@ AM_MidiProgramShelf& midiProgramShelf(int32_t slot);
 
 // The host adapter's callback: (opcode, value, the adapter's user data) -> a result the engine ignores.
 using AM_HostCallback = int32_t (*)(int32_t opcode, int32_t value, void* userData);
-
-// Stages of the preset fade.
-enum class PresetFadeStage : int32_t { Muted = 0, Waiting1 = 1, Waiting2 = 2, Waiting3 = 3, FadeIn = 4 };
 
 // Constructed -> Engaging (only inside engage) -> Engaged.
 enum class EngageState : int32_t { Constructed = 0, Engaging = 1, Engaged = 2 };
@@ -484,8 +482,10 @@ public:
 
     // The state loader mutes the output while it loads and releases it when done: the output then carries
     // the decaying last samples for three blocks (the engine is reset in the first) and fades in.
-    void mutePresetFade();
-    void releasePresetFade();
+    // [any thread]
+    void mutePresetFade() { presetFade.mute(); }
+    void releasePresetFade() { presetFade.release(); }
+    const AM_PresetFade& getPresetFade() const { return presetFade; }
 
     // ---- Render state, read by the parameter manager's meter and display parameters
 
@@ -497,18 +497,9 @@ public:
     // with; neither waits for the other.
     std::atomic<bool> rendering{false};   // a block renders [audio thread]
     std::atomic<int32_t> loadingState{0}; // state loads running [not the audio thread]
-    uint8_t fadeRequest = 1;
     uint8_t hostBypass = 0;          // set by an adapter whose host bypasses and the product has no bypass
     void* bypassParameter = nullptr; // the product's bypass parameter cell, when it has one
-    // The preset fade: the stage moves on from any thread (a load mutes and releases it, the render walks
-    // it through the waiting stages, each move from the stage it saw), the gain belongs to the render. A
-    // mute also counts in fadeMutes, so the render notices one that was released before it saw the stage.
-    float fadeGain = 1.0f;
-    std::atomic<PresetFadeStage> fadeStage{PresetFadeStage::FadeIn};
-    std::atomic<uint32_t> fadeMutes{0};
-    float fadeHold[kMaxHostChannels] = {};
-    float lastOutput[kMaxHostChannels] = {};
-    int32_t runListCountdown = 0; // frames until the root's run list is rebuilt [audio thread]
+    int32_t runListCountdown = 0;    // frames until the root's run list is rebuilt [audio thread]
     std::atomic<bool> runListRebuildRequested{false}; // raised by setters: rebuild in the next block
     std::atomic<float> midiActivity{0.0f}; // 1 when MIDI arrives (any thread), decays with every block
     float inputRms[kMaxHostChannels] = {};
@@ -636,8 +627,8 @@ private:
     float writeDirectOutput(int32_t offset, int32_t chunk, float gain, float step, float target);
     void buildRowMaps();
     void resetChannelTables();
+    // Fades the block's output after a preset load and resets the engine when the fade asks.
     void runPresetFade();
-    void resetPresetFade();
     void pushBypassDelays();
     std::string presetStateOf(const std::filesystem::path& path);
     // Loads "default.h2p" from the shared preset folder when it is there, debugging switches enabled.
@@ -674,8 +665,7 @@ private:
     int32_t numCircuits = 0;
     bool bypassDelaysFed = false;
     bool slowTempoLogged = false; // updateTransport logged a tempo below 10 BPM that has not recovered
-    bool fadeHoldTaken = false;
-    uint32_t fadeMutesSeen = 0; // the render's count of the mutes it applied
+    AM_PresetFade presetFade;
 
     // State transfers and preset loads, one at a time; the cache of prepareStateInfo.
     std::recursive_mutex stateMutex;

@@ -159,9 +159,9 @@ void AM_AudioMan::render() {
     const AM_STD::RenderLogScope renderLog;
     if (loadingState.load() != 0) AM_STD::debugPrint("ALERT RENDER INTERRUPTS PRESET");
     rendering.store(true);
-    if (fadeRequest != 0) {
+    if (presetFade.beforeFirstRender()) {
         if (renderMode == kRenderModeOffline) runIdleWork();
-        resetPresetFade();
+        presetFade.reset();
     }
     takeMidiEvents();
     // The values set since the last block reach their variables before the run list, the routing or a
@@ -189,6 +189,12 @@ void AM_AudioMan::render() {
     }
     runPresetFade();
     rendering.store(false);
+}
+
+// The fade after a preset load over the block's output; the engine is reset when the fade's second waiting
+// stage begins.
+void AM_AudioMan::runPresetFade() {
+    if (presetFade.run(*renderContext, outputChannelCount())) reset();
 }
 
 // Several output buses: every host channel of every bus, channel c on audio row c while the engine has one
@@ -262,7 +268,7 @@ void AM_AudioMan::countDownRunList(int32_t frames) {
 // Runs the root circuit over the chunk; a muted engine (preset fade) processes only its first sub-block.
 void AM_AudioMan::processChunk(int32_t frames) {
     int32_t first = 0;
-    int32_t count = fadeStage != PresetFadeStage::FadeIn ? 1 : frames / AM_SIZE_CHUNK;
+    int32_t count = presetFade.getStage() != PresetFadeStage::FadeIn ? 1 : frames / AM_SIZE_CHUNK;
     paraMan->takeHandOvers(); // the chunk's MIDI may have set values: before the root applies its switches
     rootEntry.process(&first, &count, &rootEntry, renderContext);
 }

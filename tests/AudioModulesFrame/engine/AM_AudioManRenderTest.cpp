@@ -471,7 +471,7 @@ TEST(AudioManRender, APresetLoadGivesTheDecayingLastSampleForThreeBlocksThenFade
     for (std::size_t i = 1; i < fading.size(); ++i)
         ASSERT_LE(fading[i] - fading[i - 1], 0.5f * 5e-4f + 1e-6f) << i;
     EXPECT_EQ(fading.back(), 0.5f);
-    EXPECT_EQ(engine.fadeGain, 1.0f);
+    EXPECT_EQ(engine.getPresetFade().getGain(), 1.0f);
 }
 
 // A mono host output (both channels on one buffer) carries (L + R) at half gain, so with equal channels it

@@ -72,8 +72,8 @@ TEST(AudioManStateThreads, TheFadeEndsAtFullGainWhateverTheLoadsInterleave) {
     done = true;
     audio.join();
     host.render(StereoSignal(40 * kBlock), {kBlock});
-    EXPECT_EQ(host.engine.fadeGain, 1.0f);
-    EXPECT_EQ(host.engine.fadeStage.load(), PresetFadeStage::FadeIn);
+    EXPECT_EQ(host.engine.getPresetFade().getGain(), 1.0f);
+    EXPECT_EQ(host.engine.getPresetFade().getStage(), PresetFadeStage::FadeIn);
 }
 
 // Preset loads mark every record in its flags word and clear the marks again while the editor locks and
