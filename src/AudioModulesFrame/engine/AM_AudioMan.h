@@ -18,6 +18,7 @@
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/dsp/AM_FFT.h"
 #include "AudioModulesFrame/dsp/AM_SampleDelay.h"
+#include "AudioModulesFrame/engine/AM_HostMeters.h"
 #include "AudioModulesFrame/engine/AM_MidiLearnTargets.h"
 #include "AudioModulesFrame/engine/AM_PresetFade.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
@@ -475,6 +476,7 @@ public:
     void feedBypassDelays();
     // Meters the host inputs (`which` 0) or outputs (1) over `channels` channels and `frames` frames.
     void updateMeters(int32_t which, int32_t channels, int32_t frames);
+    const AM_HostMeters& getHostMeters() const { return hostMeters; }
     // Hands every modulation assignment in use that targets a continuous parameter to the innermost circuit
     // holding the parameter's module: its value cell, range and the circuit's apply and restore lists. The
     // render calls it at the start of a block after the routing was marked changed.
@@ -502,16 +504,6 @@ public:
     int32_t runListCountdown = 0;    // frames until the root's run list is rebuilt [audio thread]
     std::atomic<bool> runListRebuildRequested{false}; // raised by setters: rebuild in the next block
     std::atomic<float> midiActivity{0.0f}; // 1 when MIDI arrives (any thread), decays with every block
-    float inputRms[kMaxHostChannels] = {};
-    float inputPeak[kMaxHostChannels] = {};
-    float outputRms[kMaxHostChannels] = {};
-    float outputPeak[kMaxHostChannels] = {};
-    float inputVu = -120.0f; // dB of the loudest channel
-    float inputPeakDb = -120.0f;
-    float outputVu = -120.0f;
-    float outputPeakDb = -120.0f;
-    float peakHold = 0.0f; // linear
-    double peakHoldTime = 0.0;
     int32_t inputRowMap[kMaxHostChannels] = {};
     int32_t outputRowMap[kMaxHostChannels] = {};
     float channelPositionTable[kMaxHostChannels] = {};
@@ -666,6 +658,7 @@ private:
     bool bypassDelaysFed = false;
     bool slowTempoLogged = false; // updateTransport logged a tempo below 10 BPM that has not recovered
     AM_PresetFade presetFade;
+    AM_HostMeters hostMeters;
 
     // State transfers and preset loads, one at a time; the cache of prepareStateInfo.
     std::recursive_mutex stateMutex;

@@ -197,6 +197,22 @@ void AM_AudioMan::runPresetFade() {
     if (presetFade.run(*renderContext, outputChannelCount())) reset();
 }
 
+void AM_AudioMan::updateMeters(int32_t which, int32_t channels, int32_t frames) {
+    if (renderContext == nullptr) return;
+    if (which == 0 && description.inputBusses == 0) {
+        hostMeters.showNoInput();
+        return;
+    }
+    const auto side = which == 0 ? AM_HostMeters::kInputs : AM_HostMeters::kOutputs;
+    hostMeters.meter(side, which == 0 ? renderContext->inputs : renderContext->outputs, channels, frames,
+                     renderContext->inverseSampleRateDouble);
+}
+
+// The meter cells the parameter manager's meter parameters read.
+void AM_AudioMan::publishMeters() {
+    hostMeters.publish(engineMeters, midiActivity.load(), meterChannels);
+}
+
 // Several output buses: every host channel of every bus, channel c on audio row c while the engine has one
 // (the others are silent). Blocks whose length is a multiple of 16 frames render directly while the
 // base-latency option is off; all others go through the 16-frame carry-over, as the stereo bus does.
@@ -630,8 +646,7 @@ void AM_AudioMan::processBypassed() {
         sources[channel] = bypassSource(ctx, channel);
         const bool present = sources[channel] != nullptr;
         if (present) bypassDelays[channel].setDelay(reportedLatency());
-        inputRms[channel] = outputRms[channel] = present ? 0.0f : -1.0f;
-        inputPeak[channel] = outputPeak[channel] = 0.0f;
+        hostMeters.showBypassed(channel, present);
     }
     for (int32_t i = 0; i < frames; ++i) {
         float samples[kMaxHostChannels];

@@ -133,8 +133,8 @@ TEST(AudioManMultiChannel, SeveralOutputBusesMeterAndFadeEveryChannel) {
     std::vector<std::vector<float>> inputs;
     renderChannels(engine, layout, {256, 256}, inputs);
     for (int32_t c = 0; c < 4; ++c)
-        EXPECT_GT(engine.outputRms[c], 0.0f) << c;
-    EXPECT_EQ(engine.outputRms[4], -1.0f);
+        EXPECT_GT(engine.getHostMeters().getRms(AM_HostMeters::kOutputs, c), 0.0f) << c;
+    EXPECT_EQ(engine.getHostMeters().getRms(AM_HostMeters::kOutputs, 4), -1.0f);
     engine.mutePresetFade();
     const auto muted = renderChannels(engine, layout, {64}, inputs);
     for (int32_t c = 0; c < 4; ++c) {

@@ -501,20 +501,21 @@ TEST(AudioManRender, MetersTakeTheLoudestChannelAndIgnoreNonFiniteSamples) {
     ReportRecorder report;
     engine.build({new PassThroughModule(&engine)});
     engine.setRenderReport(&report);
+    const AM_HostMeters& meters = engine.getHostMeters();
     std::vector<float> loud(64, 0.5f), quiet(64, 0.25f), out(64), out2(64);
     for (int32_t block = 0; block < 4; ++block)
         engine.renderBlock({loud.data(), quiet.data()}, {out.data(), out2.data()}, 64);
-    EXPECT_FLOAT_EQ(engine.inputPeakDb, -6.0377364f);
-    EXPECT_FLOAT_EQ(engine.outputPeakDb, -6.0377364f);
-    EXPECT_FLOAT_EQ(engine.inputPeak[1], 0.25f);
-    EXPECT_FLOAT_EQ(engine.peakHold, 0.5f);
-    EXPECT_EQ(engine.inputRms[2], -1.0f) << "an absent channel";
+    EXPECT_FLOAT_EQ(meters.getPeakDb(AM_HostMeters::kInputs), -6.0377364f);
+    EXPECT_FLOAT_EQ(meters.getPeakDb(AM_HostMeters::kOutputs), -6.0377364f);
+    EXPECT_FLOAT_EQ(meters.getPeak(AM_HostMeters::kInputs, 1), 0.25f);
+    EXPECT_FLOAT_EQ(meters.getPeakHold(), 0.5f);
+    EXPECT_EQ(meters.getRms(AM_HostMeters::kInputs, 2), -1.0f) << "an absent channel";
 
     std::vector<float> nan(64, kFloatNaN);
     engine.renderBlock({nan.data(), nan.data()}, {out.data(), out2.data()}, 64);
-    EXPECT_TRUE(std::isfinite(engine.inputVu));
-    EXPECT_TRUE(std::isfinite(engine.inputPeakDb));
-    EXPECT_TRUE(std::isfinite(engine.inputRms[0]));
+    EXPECT_TRUE(std::isfinite(meters.getVu(AM_HostMeters::kInputs)));
+    EXPECT_TRUE(std::isfinite(meters.getPeakDb(AM_HostMeters::kInputs)));
+    EXPECT_TRUE(std::isfinite(meters.getRms(AM_HostMeters::kInputs, 0)));
 
     EXPECT_EQ(report.meteredFrames, std::vector<uint32_t>(5, 64));
     ASSERT_EQ(report.loads.size(), 5u);
@@ -528,8 +529,9 @@ TEST(AudioManRender, WithoutInputBusesTheInputMetersReadSilence) {
     engine.build({new PassThroughModule(&engine)});
     std::vector<float> in(64, 0.5f), out(64);
     engine.renderBlock({in.data()}, {out.data()}, 64);
-    EXPECT_EQ(engine.inputVu, -100.0f);
-    EXPECT_EQ(engine.inputPeak[0], -1.0f);
+    const AM_HostMeters& meters = engine.getHostMeters();
+    EXPECT_EQ(meters.getVu(AM_HostMeters::kInputs), -100.0f);
+    EXPECT_EQ(meters.getPeak(AM_HostMeters::kInputs, 0), -1.0f);
 }
 
 TEST(AudioManRender, ARenderBeforeTheHostFilledTheContextWritesNothing) {
@@ -537,7 +539,7 @@ TEST(AudioManRender, ARenderBeforeTheHostFilledTheContextWritesNothing) {
     engine.build({new PassThroughModule(&engine)});
     engine.getRenderContext()->numSamples = 64;
     engine.render();
-    EXPECT_EQ(engine.outputPeakDb, -120.0f);
+    EXPECT_EQ(engine.getHostMeters().getPeakDb(AM_HostMeters::kOutputs), -120.0f);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,12 +1,12 @@
-// The render's meters: peak and RMS of the host's input and output channels, and the cells the parameter
-// manager's meter parameters read.
-#include "AudioModulesFrame/engine/AM_AudioMan.h"
+// The engine's meters of the host's channels and the cells the parameter manager's meter parameters read.
+#include "AudioModulesFrame/engine/AM_HostMeters.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 
 #include "AudioModulesFrame/dsp/AM_math.h"
+#include "AudioModulesFrame/params/AM_IParaManEngine.h"
 
 namespace {
 
@@ -17,8 +17,8 @@ constexpr float kRmsKeep = 0.93f;
 constexpr double kPeakHoldSeconds = 4.0;
 constexpr float kPeakHoldDecay = 0.9f;
 constexpr float kSilenceLevel = 1e-5f;
-constexpr float kSilenceDb = -120.0f;
 constexpr float kNoInputDb = -100.0f;
+constexpr float kSilenceDb = -120.0f;
 constexpr int32_t kMeterLanes = 4;
 
 // dB of a linear level with the meters' fast log2: the exponent, and a parabola through the mantissa.
@@ -53,35 +53,21 @@ void meterChannel(const float* samples, int32_t frames, float& rms, float& peak)
 
 } // namespace
 
-void AM_AudioMan::updateMeters(int32_t which, int32_t channels, int32_t frames) {
-    if (renderContext == nullptr) return;
-    const bool inputs = which == 0;
-    float* rms = inputs ? inputRms : outputRms;
-    float* peak = inputs ? inputPeak : outputPeak;
-    if (inputs && description.inputBusses == 0) {
-        std::fill_n(rms, kMaxHostChannels, 0.0f);
-        std::fill_n(peak, kMaxHostChannels, -1.0f);
-        inputVu = kNoInputDb;
-        inputPeakDb = kNoInputDb;
-        return;
-    }
-    float* const* pointers = inputs ? renderContext->inputs : renderContext->outputs;
+void AM_HostMeters::meter(Side side, float* const* pointers, int32_t channels, int32_t frames,
+                          double secondsPerFrame) {
     channels = std::clamp(channels, 0, kMaxHostChannels);
     float loudestRms = 0.0f;
     float loudestPeak = 0.0f;
     for (int32_t channel = 0; channel < kMaxHostChannels; ++channel) {
-        meterChannel(channel < channels ? pointers[channel] : nullptr, frames, rms[channel], peak[channel]);
-        loudestRms = std::max(loudestRms, rms[channel]);
-        loudestPeak = std::max(loudestPeak, peak[channel]);
+        meterChannel(channel < channels ? pointers[channel] : nullptr, frames, rms[side][channel],
+                     peak[side][channel]);
+        loudestRms = std::max(loudestRms, rms[side][channel]);
+        loudestPeak = std::max(loudestPeak, peak[side][channel]);
     }
-    if (inputs) {
-        inputVu = meterDecibels(loudestRms);
-        inputPeakDb = meterDecibels(loudestPeak);
-        return;
-    }
-    outputVu = meterDecibels(loudestRms);
-    outputPeakDb = meterDecibels(loudestPeak);
-    peakHoldTime += frames * renderContext->inverseSampleRateDouble;
+    vu[side] = meterDecibels(loudestRms);
+    peakDb[side] = meterDecibels(loudestPeak);
+    if (side == kInputs) return;
+    peakHoldTime += frames * secondsPerFrame;
     if (peakHoldTime > kPeakHoldSeconds && peakHold > kSilenceLevel) peakHold *= kPeakHoldDecay;
     if (loudestPeak > peakHold) {
         peakHold = loudestPeak;
@@ -89,14 +75,27 @@ void AM_AudioMan::updateMeters(int32_t which, int32_t channels, int32_t frames) 
     }
 }
 
-// The meter cells the parameter manager's meter parameters read.
-void AM_AudioMan::publishMeters() {
-    engineMeters.midiActivity = midiActivity.load();
-    engineMeters.channelMeter = static_cast<float>(meterChannels);
-    engineMeters.inputVU = inputVu;
-    engineMeters.inputPeak = inputPeakDb;
-    engineMeters.outputVU = outputVu;
-    engineMeters.outputPeak = outputPeakDb;
-    std::copy_n(inputRms, kMaxHostChannels, engineMeters.inputLevels);
-    std::copy_n(outputRms, kMaxHostChannels, engineMeters.outputLevels);
+void AM_HostMeters::showNoInput() {
+    std::fill_n(rms[kInputs], kMaxHostChannels, 0.0f);
+    std::fill_n(peak[kInputs], kMaxHostChannels, -1.0f);
+    vu[kInputs] = kNoInputDb;
+    peakDb[kInputs] = kNoInputDb;
+}
+
+void AM_HostMeters::showBypassed(int32_t channel, bool present) {
+    for (const Side side : {kInputs, kOutputs}) {
+        rms[side][channel] = present ? 0.0f : -1.0f;
+        peak[side][channel] = 0.0f;
+    }
+}
+
+void AM_HostMeters::publish(AM_EngineMeters& cells, float midiActivity, int32_t meterChannels) const {
+    cells.midiActivity = midiActivity;
+    cells.channelMeter = static_cast<float>(meterChannels);
+    cells.inputVU = vu[kInputs];
+    cells.inputPeak = peakDb[kInputs];
+    cells.outputVU = vu[kOutputs];
+    cells.outputPeak = peakDb[kOutputs];
+    std::copy_n(rms[kInputs], kMaxHostChannels, cells.inputLevels);
+    std::copy_n(rms[kOutputs], kMaxHostChannels, cells.outputLevels);
 }
