@@ -11,6 +11,7 @@
 #include "AudioModulesFrame/core/AM_AudioObject.h"
 #include "AudioModulesFrame/core/AM_IRenderReport.h"
 #include "AudioModulesFrame/core/AM_Types.h"
+#include "AudioModulesFrame/params/AM_ModSourceUsage.h"
 #include "AudioModulesFrame/params/AM_RampList.h"
 
 class AM_IParaManEngine;
@@ -124,8 +125,6 @@ public:
     static constexpr int32_t kRecordsPerMatrixSlot = 5;
     static constexpr int32_t kMaxXYControllers = 8;
     static constexpr int32_t kComplexUpdateSlots = 32;
-    static constexpr int32_t kMaxCountedSources = 64;
-    static constexpr int32_t kPermanentUse = 255;
     static constexpr uint32_t kDefaultMeterInterval = 2048; // samples
     static constexpr int32_t kRampSteps = 50;
     static constexpr float kRampStepFactor = 0.02f;
@@ -439,7 +438,6 @@ private:
     // loads on host threads and the ramps on the audio thread all reach the same cells.
     float valueCell(int32_t index) const { return loadCell(values[index]); }
     void storeValueCell(int32_t index, float value) { storeCell(values[index], value); }
-    void setUsageBit(int32_t source, bool used);
     void setOwnXYTarget(int32_t local, float& value);
     void applyMetaTarget(int32_t slot, int32_t target);
     void setOwnMatrixTarget(int32_t local, float& value);
@@ -564,8 +562,7 @@ private:
     uint32_t meterCounter = 0;
     AM_ParameterChangeListener* changeListener = nullptr;
 
-    // Modulation-source use counters, source numbers 1 to 64.
-    int32_t sourceUseCounts[kMaxCountedSources] = {};
+    AM_ModSourceUsage sourceUsage;
 
     // Name look-ups remember their last find.
     int32_t lastModuleFound = 0;

@@ -2,7 +2,6 @@
 #include "AudioModulesFrame/params/AM_ParaMan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,58 +20,22 @@ namespace {
 using paraman::allocArray;
 using paraman::freeArray;
 
-uint32_t wordBits(float word) {
-    return std::bit_cast<uint32_t>(word);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
 // Modulation-source usage
 
-// Source n (1-23) is mantissa bit n-1 of the first usage word, n (24-46) bit n-24 of the second; the
-// words stay floats in [1, 2).
-void AM_ParaMan::setUsageBit(int32_t source, bool used) {
-    if (context == nullptr || source < 1 || source > kMaxModSourceNumbers) return;
-    const int32_t word = source <= 23 ? 0 : 1;
-    const uint32_t bit = 1u << (source <= 23 ? source - 1 : source - 24);
-    uint32_t bits = wordBits(context->modUsageBits[word]);
-    bits = used ? bits | bit : bits & ~bit;
-    context->modUsageBits[word] = std::bit_cast<float>(bits);
-}
-
 void AM_ParaMan::markModSourceUsed(int32_t source) {
-    if (source < 1 || source > kMaxCountedSources) return;
-    sourceUseCounts[source - 1] = kPermanentUse;
-    setUsageBit(source, true);
+    sourceUsage.markUsed(context, source);
 }
 
 void AM_ParaMan::changeModSourceUsage(int32_t source, bool acquire) {
-    if (source < 1 || source > kMaxCountedSources) return;
-    int32_t& count = sourceUseCounts[source - 1];
-    if (count == kPermanentUse) {
-        setUsageBit(source, true);
-        return;
-    }
-    if (acquire) {
-        if (count++ == 0) setUsageBit(source, true);
-        return;
-    }
-    if (--count > 0) return;
-    count = 0;
-    setUsageBit(source, false);
+    sourceUsage.change(context, source, acquire);
 }
 
 void AM_ParaMan::updateModSourceUsage(bool resetInactive) {
     if (context == nullptr) return;
-    context->modUsageBits[0] = 1.0f;
-    context->modUsageBits[1] = 1.0f;
-    for (int32_t source = 1; source <= kMaxCountedSources; ++source) {
-        if (sourceUseCounts[source - 1] == kPermanentUse)
-            setUsageBit(source, true);
-        else
-            sourceUseCounts[source - 1] = 0;
-    }
+    sourceUsage.beginRecount(*context);
     for (int32_t k = 0; k < numSelectors; ++k) {
         const int32_t index = selectors[k];
         const ParamInfo& info = table[index];
