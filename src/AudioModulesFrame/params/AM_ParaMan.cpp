@@ -277,8 +277,6 @@ AM_ParaMan::~AM_ParaMan() {
     freeSourceTables();
     for (char*& text : metaTexts)
         freeArray(text);
-    freeArray(meterIndices);
-    freeArray(meterLastSent);
 }
 
 void AM_ParaMan::freeSourceTables() {

@@ -12,6 +12,7 @@
 #include "AudioModulesFrame/core/AM_IRenderReport.h"
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/params/AM_ModSourceUsage.h"
+#include "AudioModulesFrame/params/AM_ParaManMeters.h"
 #include "AudioModulesFrame/params/AM_RampList.h"
 
 class AM_IParaManEngine;
@@ -125,7 +126,6 @@ public:
     static constexpr int32_t kRecordsPerMatrixSlot = 5;
     static constexpr int32_t kMaxXYControllers = 8;
     static constexpr int32_t kComplexUpdateSlots = 32;
-    static constexpr uint32_t kDefaultMeterInterval = 2048; // samples
     static constexpr int32_t kRampSteps = 50;
     static constexpr float kRampStepFactor = 0.02f;
     static constexpr float kSetupSampleRate = 44100.0f; // `extra` of the manager's own sets
@@ -554,12 +554,7 @@ private:
     void* complexQueue[kComplexUpdateSlots] = {};
     void* dequeuedComplex = nullptr;
 
-    // Meters.
-    int32_t* meterIndices = nullptr;
-    float* meterLastSent = nullptr;
-    int32_t numMeters = 0;
-    uint32_t meterInterval = 0;
-    uint32_t meterCounter = 0;
+    AM_ParaManMeters meters;
     AM_ParameterChangeListener* changeListener = nullptr;
 
     AM_ModSourceUsage sourceUsage;

@@ -15,13 +15,6 @@
 #include "AudioModulesFrame/params/AM_IParaManEngine.h"
 #include "AudioModulesFrame/params/AM_ParaManShared.h"
 
-namespace {
-
-using paraman::allocArray;
-using paraman::freeArray;
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------------------
 // Modulation-source usage
 
@@ -167,39 +160,15 @@ const int32_t* AM_ParaMan::getPublishedToInternalTable() {
 // Meters
 
 void AM_ParaMan::buildMeterList() {
-    freeArray(meterIndices);
-    freeArray(meterLastSent);
-    numMeters = 0;
-    for (int32_t i = 0; i < numParams; ++i)
-        if (table[i].kind() == ParamKind::Display) ++numMeters;
-    meterIndices = allocArray<int32_t>(numMeters);
-    meterLastSent = allocArray<float>(numMeters);
-    for (int32_t i = 0, k = 0; i < numParams; ++i)
-        if (table[i].kind() == ParamKind::Display) meterIndices[k++] = i;
-    meterCounter = 0;
-    if (meterInterval == 0) meterInterval = kDefaultMeterInterval;
+    meters.build(table, numParams);
 }
 
 uint32_t AM_ParaMan::updateMeters(uint32_t samples) {
-    meterCounter += samples;
-    if (meterInterval == 0 || meterCounter < meterInterval) return meterCounter;
-    for (int32_t k = 0; k < numMeters; ++k) {
-        const int32_t index = meterIndices[k];
-        const float value = getParam(index, false);
-        if (value == meterLastSent[k]) continue;
-        if (changeListener != nullptr) changeListener->parameterChanged(index, value);
-        meterLastSent[k] = value;
-    }
-    meterCounter %= meterInterval;
-    return meterCounter;
+    return meters.update(samples, *this, changeListener);
 }
 
 void AM_ParaMan::setMeterInterval(uint32_t samples) {
-    if (samples == 0) {
-        AM_STD::debugPrint("ERROR: AM_ParaMan::setMeterInterval 0 refused");
-        return;
-    }
-    meterInterval = samples;
+    meters.setInterval(samples);
 }
 
 void AM_ParaMan::setCpuLoad(float percent) {
