@@ -476,6 +476,7 @@ public:
     void feedBypassDelays();
     // Meters the host inputs (`which` 0) or outputs (1) over `channels` channels and `frames` frames.
     void updateMeters(int32_t which, int32_t channels, int32_t frames);
+    // The meters as the render left them. [audio thread], or any thread while no block renders.
     const AM_HostMeters& getHostMeters() const { return hostMeters; }
     // Hands every modulation assignment in use that targets a continuous parameter to the innermost circuit
     // holding the parameter's module: its value cell, range and the circuit's apply and restore lists. The
@@ -487,6 +488,8 @@ public:
     // [any thread]
     void mutePresetFade() { presetFade.mute(); }
     void releasePresetFade() { presetFade.release(); }
+    // The fade's stage [any thread]; its gain as the render left it [audio thread], or any thread while no
+    // block renders.
     const AM_PresetFade& getPresetFade() const { return presetFade; }
 
     // ---- Render state, read by the parameter manager's meter and display parameters
