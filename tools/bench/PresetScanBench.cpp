@@ -123,28 +123,33 @@ void resetPeakResidentMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// Every preset file below `presets` read whole (`read`) or only stat-ed; answers how many there are.
+std::size_t walkTheFloor(const std::filesystem::path& presets, bool read) {
+    std::vector<char> buffer(64 * 1024);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(presets)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        if (!read) {
+            benchmark::DoNotOptimize(entry.file_size());
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
+        }
+    }
+    return files;
+}
+
 // The floors of a scan: every preset file of the library read whole (as the walk finds them), and only
 // stat-ed. The page cache is warm, as it is for the scans.
 void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary(static_cast<int>(state.range(1)));
     const bool read = state.range(0) != 0;
-    std::vector<char> buffer(64 * 1024);
     std::size_t files = 0;
     const double cpuStart = generated_presets::processCpuSeconds();
-    for (auto _ : state) {
-        files = 0;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(presets.presets)) {
-            if (!entry.is_regular_file()) continue;
-            ++files;
-            if (!read) {
-                benchmark::DoNotOptimize(entry.file_size());
-                continue;
-            }
-            std::ifstream in(entry.path(), std::ios::binary);
-            while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-            }
-        }
-    }
+    for (auto _ : state)
+        files = walkTheFloor(presets.presets, read);
     state.counters["files"] = static_cast<double>(files);
     // Beside the scan's cpu_s: on a loaded machine the ratio of the two CPU times says more than the walls.
     state.counters["cpu_s"] = (generated_presets::processCpuSeconds() - cpuStart) /
@@ -161,15 +166,25 @@ BENCHMARK(BM_ReadFloorOfTheLibrary)
 // A full scan of the library from an empty database, on the scan thread; the counters split the time
 // into the walk (file system), reading and parsing the headers, and the SQL. peak_MiB is how far the
 // process's resident memory rose above where it stood before the scan: the same at both sizes when the
-// scan's memory does not grow with the library.
+// scan's memory does not grow with the library. Before each scan, outside its time, the read floor walks
+// the same files: x_floor is the scans' CPU time over the floor's, each pair taken moments apart, which a
+// load that comes and goes on a shared machine moves far less than the two benchmarks run one after the
+// other.
 void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary(static_cast<int>(state.range(0)));
     AM_Presets::ScanTimings timings;
     double closeSeconds = 0;
     double cpuSeconds = 0;
     double peakMiB = 0;
+    double floorCpuSeconds = 0;
+    double scansCpu = 0;
+    double floorsCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const double floorStart = generated_presets::processCpuSeconds();
+        walkTheFloor(presets.presets, true);
+        floorCpuSeconds = generated_presets::processCpuSeconds() - floorStart;
+        floorsCpu += floorCpuSeconds;
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(presets.database.string() + suffix);
         resetPeakResidentMemory();
@@ -181,6 +196,7 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         database->getImpl().open(presets.tagList, presets.mapping, {});
         const double waiting = generated_presets::waitForScanEnd(database->getImpl());
         cpuSeconds = generated_presets::processCpuSeconds() - cpuStart - waiting;
+        scansCpu += cpuSeconds;
         peakMiB = std::max(peakMiB, (residentMemory().peak - residentBefore) / 1024.0);
         timings = database->getImpl().lastScanTimings();
         if (timings.files != static_cast<std::size_t>(presets.presetCount))
@@ -199,6 +215,8 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     state.counters["sql_s"] = timings.sql;
     state.counters["close_s"] = closeSeconds;
     state.counters["cpu_s"] = cpuSeconds;
+    state.counters["floor_cpu_s"] = floorCpuSeconds;
+    state.counters["x_floor"] = floorsCpu > 0 ? scansCpu / floorsCpu : 0;
     state.counters["peak_MiB"] = peakMiB;
 }
 BENCHMARK(BM_FullScanFromAnEmptyDatabase)
