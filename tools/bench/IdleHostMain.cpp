@@ -6,7 +6,7 @@
 // the kernel's sum over every thread of the process, the threads that ended included (its CPU-time clock):
 // /proc/<pid>/stat counts in clock ticks of 10 ms, too coarse for a phase, and a sum over the threads listed
 // in /proc loses those that end between two reads. The loaded plug-in and each opened editor first wait out
-// the preset library's scan and a second of settling, which no phase counts.
+// the preset library's scan and a second of settling, and so does each closed one, which no phase counts.
 // Usage: wendelgram_idle_host SECONDS REPEATS [BUNDLE]    (tools/bench/idle-host-cpu.sh reads it)
 
 #include <time.h>
@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
             result = 1;
         }
         view->release();
+        // What the closed editor leaves to finish (threads ending, deferred releases) is no closed phase's.
+        settle(frame);
     }
     announce("end");
     if (controller != nullptr) controller->release();
