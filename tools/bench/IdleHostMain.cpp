@@ -1,11 +1,15 @@
-// A host process whose CPU time is read from outside (/proc/<pid>/stat), for what an open idle editor costs
-// the whole process: it loads the VST3 bundle (the build's, or the one named as the third argument) in a home
-// of its own under an X server it starts, turns the host's run loop 40 times a second, and alternates phases
-// with the editor closed and open. It prints a line as each phase begins ("closed", "open"), others between
-// the phases ("settling", "closing") and "end" at the end, so that a reader of /proc/<pid>/stat at each line
-// measures each phase. The loaded plug-in and each opened editor first wait out the preset library's scan and
-// a second of settling, which no phase counts.
+// A host process for what an open idle editor costs the whole process: it loads the VST3 bundle (the build's,
+// or the one named as the third argument) in a home of its own under an X server it starts, turns the host's
+// run loop 40 times a second, and alternates phases with the editor closed and open. It prints a line as each
+// phase begins ("closed", "open"), others between the phases ("settling", "closing") and "end" at the end,
+// each line followed by the process's CPU time and the monotonic clock, both in nanoseconds. The CPU time is
+// the kernel's sum over every thread of the process, the threads that ended included (its CPU-time clock):
+// /proc/<pid>/stat counts in clock ticks of 10 ms, too coarse for a phase, and a sum over the threads listed
+// in /proc loses those that end between two reads. The loaded plug-in and each opened editor first wait out
+// the preset library's scan and a second of settling, and so does each closed one, which no phase counts.
 // Usage: wendelgram_idle_host SECONDS REPEATS [BUNDLE]    (tools/bench/idle-host-cpu.sh reads it)
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -47,8 +51,14 @@ void settle(vst3test::PlugFrame& frame) {
     turnFor(frame, std::chrono::seconds(1));
 }
 
+long long nanoseconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 void announce(const char* phase) {
-    std::printf("%s\n", phase);
+    std::printf("%s %lld %lld\n", phase, nanoseconds(CLOCK_PROCESS_CPUTIME_ID), nanoseconds(CLOCK_MONOTONIC));
     std::fflush(stdout);
 }
 
@@ -100,6 +110,8 @@ int main(int argc, char** argv) {
             result = 1;
         }
         view->release();
+        // What the closed editor leaves to finish (threads ending, deferred releases) is no closed phase's.
+        settle(frame);
     }
     announce("end");
     if (controller != nullptr) controller->release();

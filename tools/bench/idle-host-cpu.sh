@@ -1,32 +1,29 @@
 #!/usr/bin/env bash
-# What an open idle editor costs the whole host process, read from outside: runs wendelgram_idle_host and reads
-# its CPU time (user and system, every thread; /proc/<pid>/stat, in clock ticks) and the wall clock as each
-# phase begins. Prints every closed and open phase in percent of one core, the editor's addition of each repeat
-# (the open phase minus the closed one before it), and the means.
+# What an open idle editor costs the whole host process: runs wendelgram_idle_host, which prints each phase's
+# name with the process's CPU time (every thread's, the ended ones included) and the monotonic clock in
+# nanoseconds as the phase begins. Prints every closed and open phase in percent of one core, the editor's
+# addition of each repeat (the open phase minus the closed one before it), and the additions' mean, standard
+# deviation and the standard error of the mean (the deviation over the square root of the repeats).
 # Usage: idle-host-cpu.sh PROGRAM SECONDS REPEATS [BUNDLE]      (pin it with taskset, as the benchmarks)
 set -euo pipefail
 program=$1 seconds=$2 repeats=$3
 shift 3
-ticksPerSecond=$(getconf CLK_TCK)
-coproc HOST { exec "$program" "$seconds" "$repeats" "$@"; }
-pid=$HOST_PID
-# The shell drops HOST once the program ends: its output is read through a descriptor of our own.
-exec {hostOutput}<&"${HOST[0]}"
-# Fields 14 and 15 of the stat line, counted after the command name's closing parenthesis.
-cpuTicks() { sed 's/.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'; }
-phase="" startTicks=0 startWall=0 phases=""
-while read -r line <&"$hostOutput"; do
-    [[ $line == end ]] && break
-    ticks=$(cpuTicks) wall=$(date +%s.%N)
-    if [[ $phase == closed || $phase == open ]]; then
-        phases+=$(awk -v p="$phase" -v t=$((ticks - startTicks)) -v hz="$ticksPerSecond" -v w0="$startWall" \
-            -v w1="$wall" 'BEGIN { printf "%s %.3f", p, t / hz / (w1 - w0) * 100 }')$'\n'
-    fi
-    phase=$line startTicks=$ticks startWall=$wall
-done
-wait "$pid"
-printf '%s' "$phases" | awk '
-    { print "phase", $1, $2 "%" }
-    $1 == "closed" { closed = $2; sumClosed += $2; n++ }
-    $1 == "open" { added = $2 - closed; sumOpen += $2; sumAdded += added; printf "added %.3f%%\n", added }
-    END { if (n) printf "mean closed %.3f%% open %.3f%% added %.3f%% over %d repeats\n", sumClosed / n, sumOpen / n, sumAdded / n, n }'
+"$program" "$seconds" "$repeats" "$@" | awk '
+    function report(percent) {
+        printf "phase %s %.3f%%\n", phase, percent
+        if (phase == "closed") closed = percent
+        if (phase != "open") return
+        added[++n] = percent - closed; sumOpen += percent; sumClosed += closed
+        printf "added %.3f%%\n", added[n]
+    }
+    phase == "closed" || phase == "open" { report(($2 - cpu) / ($3 - wall) * 100) }
+    { phase = $1; cpu = $2; wall = $3 }
+    END {
+        if (!n) exit 1
+        for (i = 1; i <= n; ++i) sum += added[i]
+        mean = sum / n
+        for (i = 1; i <= n; ++i) squares += (added[i] - mean) ^ 2
+        deviation = n > 1 ? sqrt(squares / (n - 1)) : 0
+        printf "mean closed %.3f%% open %.3f%% added %.3f%% deviation %.3f%% error of the mean %.3f%% over %d repeats\n",
+            sumClosed / n, sumOpen / n, mean, deviation, deviation / sqrt(n), n
+    }'

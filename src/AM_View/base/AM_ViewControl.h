@@ -359,8 +359,12 @@ public:
     virtual void timer() {}
     virtual bool isTimerEnabled() const { return (flags & kGuiTimerBit) != 0; }
     virtual void setTimerEnabled(bool on);
+    // For a control whose timer has nothing to do while it is hidden (a page not shown): the tick's chain
+    // leaves it out while hidden and takes it back once shown. [GUI thread]
+    void setTimerOnlyWhileShown() { timerOnlyWhileShown = true; }
     // Appends to the chain at `tail` every control of `node`'s subtree and next siblings (depth first)
-    // that has its timer enabled and is outside edit mode. [GUI thread]
+    // that has its timer enabled and is outside edit mode (and shown, if its timer runs only while shown).
+    // [GUI thread]
     static void collectTimerChain(AM_ViewControl* node, AM_ViewControl**& tail);
     // The same for the display chain (also in edit mode).
     static void collectDisplayChain(AM_ViewControl* node, AM_ViewControl**& tail);
@@ -649,6 +653,7 @@ private:
     bool wheelEnabled = false;
     bool visible = false;
     bool timerRunning = false;
+    bool timerOnlyWhileShown = false;
     bool container = false;
     bool mouseEnabled = true;
     AM_ViewControl* timerNext = nullptr;

@@ -325,6 +325,8 @@ bool AM_ViewControl::staysHiddenInWalks() const {
 
 void AM_ViewControl::setOwnVisible(bool on) {
     if (visible && !on) redraw();
+    if (visible != on && timerOnlyWhileShown && isTimerEnabled() && controlHost != nullptr)
+        controlHost->requestTimerChainRebuild();
     editFlags &= ~kEditSelected;
     visible = on;
 }
@@ -595,7 +597,7 @@ void AM_ViewControl::setTimerEnabled(bool on) {
 
 void AM_ViewControl::collectTimerChain(AM_ViewControl* node, AM_ViewControl**& tail) {
     for (; node != nullptr; node = node->getNextSiblingControl()) {
-        if (!node->isEditMode() && node->isTimerEnabled()) {
+        if (!node->isEditMode() && node->isTimerEnabled() && (node->visible || !node->timerOnlyWhileShown)) {
             node->timerNext = nullptr;
             *tail = node;
             tail = &node->timerNext;

@@ -25,7 +25,9 @@ std::string upperAscii(std::string text) {
 AM_TagView::AM_TagView(AM_ViewControlHost* host, const AM_Rect& bounds, const Slots& frameSlots)
     : AM_ViewControl(host, bounds), slots(frameSlots) {
     setContainer(true);
-    // The layout pass runs on the timer: the tick must take the new view into its chain.
+    // The layout pass runs on the timer: the tick must take the new view into its chain, while it is shown;
+    // a hidden view lays out once shown.
+    setTimerOnlyWhileShown();
     if (host != nullptr) host->requestTimerChainRebuild();
 }
 

@@ -65,6 +65,8 @@ AM_View_PresetBrowser::AM_View_PresetBrowser(AM_ViewControlHost* host, const AM_
            .numGraphics = 1,
            .graphicNames = kBrowserGraphics,
            .timerEnabled = true});
+    // The timer moves the scan's progress bar, which nobody sees while the browser is hidden.
+    setTimerOnlyWhileShown();
     setContainer(true);
 }
 

@@ -45,6 +45,9 @@ AM_View_PresetManager::AM_View_PresetManager(AM_ViewControlHost* host, const AM_
            .numGraphics = static_cast<int32_t>(std::size(kManagerGraphicNames)),
            .graphicNames = kManagerGraphicNames,
            .timerEnabled = true});
+    // What the timer follows (the library's reconnection, a missing folder, a failed update, the folder
+    // counts) waits while the folder view is hidden: a shown view takes it up on its first tick.
+    setTimerOnlyWhileShown();
     if (getColour(kColourText) == nullptr && host != nullptr)
         setColour(host->getColour("black"), kColourText);
     weightH = 100.0f;

@@ -63,7 +63,6 @@ AM_EditorDialogProvider::AM_EditorDialogProvider(AM_ViewMan& viewMan, platform::
     platform::DialogProvider* installed = platform::setDialogProvider(this);
     if (editors.providers.empty()) editors.outside = installed;
     editors.providers.push_back(this);
-    viewMan.addTimerClient(this);
 }
 
 AM_EditorDialogProvider::~AM_EditorDialogProvider() {
@@ -124,6 +123,7 @@ void AM_EditorDialogProvider::askOptions(const std::string& title, const std::st
                                          platform::OptionAnswer then) {
     auto reply = [this, then = std::move(then)](int32_t index) {
         answers.push_back([then, index] { then(static_cast<std::size_t>(index)); });
+        viewMan.addTimerClient(this);
     };
     viewMan.showModalMessageBox(
         std::make_unique<AM_View_OptionsMessageBox>(viewMan, title, text, options, std::move(reply)));
@@ -147,7 +147,9 @@ void AM_EditorDialogProvider::startChooser(std::vector<std::string> arguments, p
         return;
     }
     auto session = std::make_unique<platform::ChooserSession>(std::move(then));
-    if (session->start(arguments)) choosers.push_back(std::move(session));
+    if (!session->start(arguments)) return;
+    choosers.push_back(std::move(session));
+    viewMan.addTimerClient(this);
 }
 
 void AM_EditorDialogProvider::askFile(const std::string& title,
@@ -175,5 +177,6 @@ bool AM_EditorDialogProvider::onTimer() {
         else
             ++i;
     }
-    return true;
+    // With nothing to hand over or poll the tick leaves the provider alone until the next question.
+    return !answers.empty() || !choosers.empty();
 }

@@ -54,7 +54,8 @@ public:
     void askFolder(const std::string& title, const std::optional<std::filesystem::path>& start,
                    platform::PathAnswer then) override;
 
-    // Hands over the answers given since the last tick and polls the choosers.
+    // Hands over the answers given since the last tick and polls the choosers; the provider is the tick's
+    // client only while an answer waits or a chooser runs. [GUI thread]
     bool onTimer() override;
     int32_t getNumOpenChoosers() const { return static_cast<int32_t>(choosers.size()); }
 

@@ -253,7 +253,7 @@ public:
     // box, shows the values handed over by the host, runs the timer clients and the control timers
     // and paints what was invalidated. A tick entered within a tick does nothing.
     virtual void timerTick();
-    // Appends `client` unless it is listed.
+    // Appends `client` unless it is listed; a removal of it that waits for the pass to end is dropped.
     void addTimerClient(AM_TimerClient* client) override;
     // Removes `client`; during the clients' pass the removal waits for the pass to end.
     void removeTimerClient(AM_TimerClient* client) override;

@@ -103,6 +103,8 @@ void AM_ViewMan::runTimerClients() {
 }
 
 void AM_ViewMan::addTimerClient(AM_TimerClient* client) {
+    // A client that asked to leave in this tick's walk and is added again stays.
+    std::erase(timerClientRemovals, client);
     if (client == nullptr ||
         std::find(timerClients.begin(), timerClients.end(), client) != timerClients.end())
         return;

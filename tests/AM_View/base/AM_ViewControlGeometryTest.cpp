@@ -119,6 +119,51 @@ TEST(ViewControlGeometry, TimersTickOnlyOutsideEditModeAndARentryWaitsForTheNext
     EXPECT_EQ(second->ticks, 2);
 }
 
+// A page's controls whose timers serve only what is shown (the browser's) leave the tick's chain while the
+// page is hidden and come back once it is shown; other timers run on, hidden or not.
+TEST(ViewControlGeometry, ATimerOnlyWhileShownLeavesTheChainWhileItsControlIsHidden) {
+    ControlRig rig;
+    TestControl* page = rig.add({0, 0, 100, 100});
+    auto* browser = new TestControl(rig.host, {0, 0, 50, 50});
+    page->addChildControl(browser, 0xFFFFFFFFu, false);
+    TestControl* meter = rig.add({200, 0, 10, 10});
+    browser->setTimerEnabled(true);
+    browser->setTimerOnlyWhileShown();
+    meter->setTimerEnabled(true);
+    rig.root->setEditMode(false, false);
+    const auto chain = [&] {
+        std::vector<AM_ViewControl*> listed;
+        AM_ViewControl* head = nullptr;
+        AM_ViewControl** tail = &head;
+        AM_ViewControl::collectTimerChain(rig.root, tail);
+        for (AM_ViewControl* c = head; c != nullptr; c = c->getTimerNext())
+            listed.push_back(c);
+        return listed;
+    };
+    ASSERT_TRUE(browser->isVisible(false));
+    EXPECT_EQ(chain(), (std::vector<AM_ViewControl*>{browser, meter}));
+
+    const struct {
+        TestControl* hidden;
+        bool rebuildAsked;
+        std::vector<AM_ViewControl*> whileHidden;
+    } cases[] = {
+        {page, true, {meter}},            // its page hidden: the browser leaves the chain
+        {meter, false, {browser, meter}}, // an ordinary timer runs on while its control is hidden
+    };
+    for (const auto& c : cases) {
+        const int32_t beforeHidden = rig.host.timerRebuilds;
+        c.hidden->setVisible(false, 0xFFFFFFFFu, false);
+        EXPECT_EQ(rig.host.timerRebuilds > beforeHidden, c.rebuildAsked);
+        EXPECT_EQ(chain(), c.whileHidden);
+        const int32_t beforeShown = rig.host.timerRebuilds;
+        c.hidden->setVisible(true, 0xFFFFFFFFu, false);
+        EXPECT_EQ(rig.host.timerRebuilds > beforeShown, c.rebuildAsked)
+            << "shown again, the chain is rebuilt";
+        EXPECT_EQ(chain(), (std::vector<AM_ViewControl*>{browser, meter}));
+    }
+}
+
 TEST(ViewControlGeometry, ADeletedControlLeavesNoLinkInTheTimerChain) {
     ControlRig rig;
     TestControl* first = rig.add({0, 0, 10, 10});

@@ -44,6 +44,14 @@ TEST(EditorDialogProvider, AFileChooserIsAnsweredOnATickWithoutBlockingTheEditor
     ASSERT_TRUE(tickUntil(editor, [&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, std::filesystem::path("/picked/skin.png"));
     EXPECT_EQ(dialogs.getNumOpenChoosers(), 0);
+
+    // With nothing left to poll the provider leaves the tick; the next question brings it back.
+    editor.tick();
+    answer.reset();
+    AM_Dialog::askFile("Pick", std::nullopt, std::nullopt,
+                       [&](std::optional<std::filesystem::path> path) { answer = path; });
+    ASSERT_TRUE(tickUntil(editor, [&] { return answer.has_value(); })) << "a second chooser is polled";
+    EXPECT_EQ(*answer, std::filesystem::path("/picked/skin.png"));
 }
 
 TEST(EditorDialogProvider, AChooserStillOpenWhenTheEditorClosesIsEnded) {

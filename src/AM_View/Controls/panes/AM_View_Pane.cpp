@@ -107,7 +107,6 @@ AM_ViewControl* AM_View_Pane::createRounded(AM_ViewControlHost* host, const AM_R
 
 void AM_View_Pane::makeCollapsible() {
     collapsible = true;
-    setTimerEnabled(true);
 }
 
 // ---- Layers
@@ -249,7 +248,8 @@ void AM_View_Pane::connectParameterPort(int32_t port, ParamInfo* info) {
     if (port != 0 || info == nullptr) return;
     listParameter = info->type == 3;
     lastLayerValueValid = false;
-    setTimerEnabled(collapsible || listParameter);
+    // Only a list parameter is followed on the timer; a collapsible pane collapses as its layer is shown.
+    setTimerEnabled(listParameter);
 }
 
 void AM_View_Pane::setParameterValue(int32_t port, const float* value) {

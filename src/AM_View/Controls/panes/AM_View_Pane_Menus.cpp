@@ -244,12 +244,7 @@ bool AM_View_Pane::performEditCommand(int32_t value) {
         rackMember = !rackMember;
         return true;
     case kEditCollapsible:
-        if (collapsible) {
-            collapsible = false;
-            setTimerEnabled(listParameter);
-        } else {
-            makeCollapsible();
-        }
+        collapsible = !collapsible;
         return true;
     case kEditSaveToFile:
         if (services != nullptr) services->savePaneControls(this);

@@ -73,6 +73,7 @@ TEST(ViewPane, ACollapsiblePaneShrinksItsParentOnTheDashLayerAndGrowsItBack) {
     AM_View_Pane* rack = addPane(rig, *rig.root, {0, 0, 200, 200});
     AM_View_Pane* pane = addPane(rig, *rack, {0, 150, 200, 50}, true);
     EXPECT_STREQ(pane->getTypeName(), "CollPane");
+    EXPECT_FALSE(pane->isTimerEnabled()) << "it collapses as its layer is shown: the tick has nothing to do";
     pane->setProperty("layer", 1, "-");
 
     pane->showLayer(1);
