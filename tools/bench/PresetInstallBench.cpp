@@ -33,6 +33,13 @@ constexpr int kExisting = 2000;
 const char* const kHeader = "Author:\n'Ada Lovelace'\n\nBank:\n'Studio Echoes'\n\nCategories:\n'Echo:Tape "
                             "Echo, Echo:Slapback'\n\nFeatures:\n'Vocals, Drums'\n\nCharacter:\n'Warm'\n";
 
+// "<prefix><i>.h2p", put together with snprintf: GCC 12 warns falsely about chains of string additions.
+std::string fileName(const char* prefix, int i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%d.h2p", prefix, i);
+    return name;
+}
+
 void writePreset(const fs::path& file, int i) {
     std::string body = "#AM=Wendelgram\n#cm=main\n";
     generated_presets::appendParameterLines(body, generated_presets::presetBytes(i));
@@ -47,7 +54,7 @@ struct InstallLibrary {
         fs::copy_file(kProductData / "Wendelgram.nksmap", folder / "Wendelgram.nksmap");
         fs::create_directories(presets / "Mine");
         for (int i = 0; i < kExisting; ++i)
-            writePreset(presets / "Mine" / ("m" + std::to_string(i) + ".h2p"), i);
+            writePreset(presets / "Mine" / fileName("m", i), i);
         database = AM_Presets::Database::create(folder / "Wendelgram_Presets.db");
         database->addRootFolder("User", presets);
         database->getImpl().open(folder / "Wendelgram_Presets.tags", folder / "Wendelgram.nksmap", {});
@@ -56,15 +63,14 @@ struct InstallLibrary {
         database->getImpl().abortScan(); // joins the ended scan
         database->getImpl().onTimer();
         for (int i = 0; i < kExisting; ++i)
-            mine.push_back(
-                *database->getImpl().getPresetID(presets / "Mine" / ("m" + std::to_string(i) + ".h2p")));
+            mine.push_back(*database->getImpl().getPresetID(presets / "Mine" / fileName("m", i)));
     }
 
     std::vector<fs::path> writeSet(int files) const {
         fs::create_directories(presets / "Set");
         std::vector<fs::path> written;
         for (int i = 0; i < files; ++i) {
-            written.push_back(presets / "Set" / ("s" + std::to_string(i) + ".h2p"));
+            written.push_back(presets / "Set" / fileName("s", i));
             writePreset(written.back(), i);
         }
         return written;
