@@ -363,8 +363,8 @@ TEST(AM_PresetDatabaseRows, TheFileChangesOfAnInstallationKeepIdsAndMarksAndRepo
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name='N' AND path='User\\Set';"), "1\n");
 }
 
-// An installation larger than one of its transactions, with a file outside the root folders among its
-// files: that file alone is left out, every other one is written, the progress counts them all in order,
+// An installation larger than one of its transactions, with a file that is no preset among its files:
+// that file alone is left out, every other one is written, the progress counts them all in order,
 // and the change counter rises once.
 TEST(AM_PresetDatabaseRows, AnInstallationLeavesOutAFileItCannotIndexAndWritesTheRest) {
     PresetDatabaseRig rig;
@@ -374,9 +374,9 @@ TEST(AM_PresetDatabaseRows, AnInstallationLeavesOutAFileItCannotIndexAndWritesTh
     std::vector<std::filesystem::path> added;
     for (int i = 0; i < kAdded; ++i) {
         added.push_back(rig.writePreset("Set/S" + std::to_string(i) + ".h2p", "Bank:\n'B'\n"));
-        if (i == kAdded / 2) added.push_back(rig.folder / "Outside.h2p");
+        if (i == kAdded / 2) added.push_back(rig.presets / "Set" / "ReadMe.txt");
     }
-    std::ofstream(rig.folder / "Outside.h2p") << "/*@Meta\nBank:\n'B'\n*/\n";
+    std::ofstream(rig.presets / "Set" / "ReadMe.txt") << "not a preset\n";
     const std::int64_t counterBefore = std::stoll(dbcc(rig));
     std::vector<int> indexes;
     database->getImpl().applyFileChanges({}, added, [&](int last, int index) {
@@ -389,7 +389,7 @@ TEST(AM_PresetDatabaseRows, AnInstallationLeavesOutAFileItCannotIndexAndWritesTh
     EXPECT_EQ(indexes, expected);
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE path='User\\Set';"),
               std::to_string(kAdded) + "\n");
-    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name='Outside';"), "0\n");
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name='ReadMe';"), "0\n");
     EXPECT_EQ(std::stoll(dbcc(rig)), counterBefore + 1);
 }
 
