@@ -132,11 +132,11 @@ bool DatabaseFavourites::restoreFromDump(const AM_Sqlite::Connection& on, bool v
     return true;
 }
 
-void DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const {
+bool DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const {
     const AM_Tags::TagGroup* group =
         database.catalogue.findGroupByName("Favourites", AM_Tags::compareExactly);
-    if (group == nullptr || group->tags.empty()) return;
-    if (index >= static_cast<int>(group->tags.size())) return;
+    if (group == nullptr || group->tags.empty()) return false;
+    if (index >= static_cast<int>(group->tags.size())) return false;
     try {
         AM_Sqlite::Statement current(
             on, "select tagID FROM main.tagMap WHERE presetID = ? AND tagID >= ? AND tagID <= ?;");
@@ -145,7 +145,7 @@ void DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t p
         current.bindInt64(3, group->highTagID);
         const bool marked = current.step() == SQLITE_ROW;
         const std::int64_t currentMark = marked ? current.columnInt64(0) : 0;
-        if (!marked && index < 0) return;
+        if (!marked && index < 0) return true;
         if (!marked) {
             AM_Sqlite::Statement insert(on, "INSERT INTO main.tagMap(presetID,tagID) VALUES(?,?);");
             insert.bindInt64(1, presetID);
@@ -165,8 +165,10 @@ void DatabaseFavourites::setMark(const AM_Sqlite::Connection& on, std::int64_t p
         }
         AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
         database.announceChange();
+        return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return false;
     }
 }
 

@@ -45,7 +45,8 @@ public:
     void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const;
 
     // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it; raises "dbcc".
-    void setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
+    // False, logged, when the mark could not be written or `index` names no mark.
+    bool setMark(const AM_Sqlite::Connection& on, std::int64_t presetID, int index) const;
     std::optional<std::int64_t> markOf(std::int64_t presetID);
     // Removes the marks listed (else every favourite mark, never junk) from every preset. [GUI thread]
     void removeMarks(const std::optional<std::vector<int>>& marks);

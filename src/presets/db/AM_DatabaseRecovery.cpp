@@ -131,7 +131,7 @@ bool isFullWithRoomLeft(const std::exception& failure, const std::filesystem::pa
 
 void DatabaseRecovery::configureConnection() {
     const AM_Sqlite::Connection& connection = database.connection;
-    AM_Sqlite::setBusyTimeout(connection, kBusyTimeoutMilliseconds);
+    database.writeTurns.waitOnBusy(connection, kBusyTimeoutMilliseconds);
     try {
         AM_Sqlite::execute(connection, "PRAGMA foreign_keys=OFF");
         AM_Sqlite::execute(connection, "PRAGMA synchronous=" + std::to_string(3));

@@ -21,8 +21,9 @@ class DatabaseRecovery {
 public:
     explicit DatabaseRecovery(DatabaseImpl& database) : database(database) {}
 
-    // The settings of the owner's connection (busy timeout, no foreign keys, synchronous EXTRA). A file
-    // that is no database or is damaged is noted, not thrown; every other failure throws. [GUI thread]
+    // The settings of the owner's connection (its busy waits through the write turns, no foreign keys,
+    // synchronous EXTRA). A file that is no database or is damaged is noted, not thrown; every other failure
+    // throws. [GUI thread]
     void configureConnection();
     // A failure that shows the file damaged is noted for the holder's next tick; true when it was one.
     // [any thread]

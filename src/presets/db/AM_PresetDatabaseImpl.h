@@ -232,9 +232,10 @@ public:
     bool removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest);
     // The preset's catalogue tags (marks not counted).
     std::int64_t countTags(std::int64_t presetID);
-    // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it.
-    void setFavouriteMark(std::int64_t presetID, int index) {
-        favourites.setMark(connection, presetID, index);
+    // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it. False, logged,
+    // when it could not be written or `index` names no mark.
+    bool setFavouriteMark(std::int64_t presetID, int index) {
+        return favourites.setMark(connection, presetID, index);
     }
     std::optional<std::int64_t> getFavouriteMark(std::int64_t presetID) {
         return favourites.markOf(presetID);
@@ -320,7 +321,11 @@ public:
     // lock and the stored scan state allows it. [GUI thread]
     bool startScan(bool profile, bool slow, bool incremental);
     // After a sound-set installation: rescans the updated files (keeping their IDs and marks) and adds
-    // the new ones, in one transaction on a connection of its own. [worker thread]
+    // the new ones, on a connection of its own, in short transactions that let the GUI thread's edits in
+    // between (writeTurns). A file that cannot be read is left out alone; a failure that ends a transaction
+    // (a full disk) stops the rest, and the files written before stay. The progress is told after each
+    // transaction, once per file written (an updated file without a row does not count); "dbcc" is raised
+    // once at the end. [worker thread]
     void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
                           const std::vector<std::filesystem::path>& addedFiles,
                           const FileChangeProgress& progress);
@@ -568,6 +573,9 @@ private:
 
     Database& owner;
     std::filesystem::path databasePath;
+    // The turns at the write lock: `connection` waits through them, and an installation lets it in between
+    // its transactions. Declared before the connection, which its handlers point to it.
+    AM_Sqlite::WriteTurns writeTurns;
     AM_Sqlite::Connection connection;
     AM_Sqlite::Connection readOnly;
     std::filesystem::path tagsDatabasePath;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cctype>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include <sqlite3.h>
@@ -96,6 +97,43 @@ Connection openDatabaseReadOnly(const std::filesystem::path& path) {
 
 void setBusyTimeout(const Connection& connection, int milliseconds) {
     check(sqlite3_busy_timeout(connection.get(), milliseconds));
+}
+
+void WriteTurns::waitOnBusy(const Connection& connection, int milliseconds) {
+    timeoutMilliseconds = milliseconds;
+    check(sqlite3_busy_handler(connection.get(), &WriteTurns::onBusy, this));
+    sqlite3_commit_hook(connection.get(), &WriteTurns::onCommit, this);
+    sqlite3_rollback_hook(connection.get(), &WriteTurns::onRollback, this);
+}
+
+int WriteTurns::onBusy(void* turns, int tries) {
+    auto& self = *static_cast<WriteTurns*>(turns);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) self.waitStart = now;
+    if (now - self.waitStart >= std::chrono::milliseconds(self.timeoutMilliseconds)) {
+        self.waitingForLock = false;
+        return 0;
+    }
+    self.waitingForLock = true;
+    // Short steps: the lock may be free only for the moment a long writer lets the waiters in.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+int WriteTurns::onCommit(void* turns) {
+    static_cast<WriteTurns*>(turns)->waitingForLock = false;
+    return 0; // 0 lets the commit go on
+}
+
+void WriteTurns::onRollback(void* turns) {
+    static_cast<WriteTurns*>(turns)->waitingForLock = false;
+}
+
+void WriteTurns::letWaitersIn(std::chrono::milliseconds bound) {
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (waitingForLock.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    waitingForLock = false;
 }
 
 void execute(const Connection& connection, const std::string& sql) {

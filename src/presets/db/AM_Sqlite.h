@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -91,6 +93,41 @@ std::uint64_t statementsRun();
 // How long a statement on `connection` retries while another connection holds a conflicting lock, before
 // it fails with busy. [any thread]
 void setBusyTimeout(const Connection& connection, int milliseconds);
+
+// Turns at the write lock among the connections of one process. SQLite lets one connection write at a time,
+// and its busy timeout only sleeps and tries again: a writer that ends a transaction and begins the next at
+// once keeps the lock for as long as it writes, and a connection waiting for it waits as long, or gives up.
+// A long writer that writes in several short transactions lets the waiters in between two of them
+// (letWaitersIn); the connections whose waits must stay short wait through waitOnBusy.
+class WriteTurns {
+public:
+    WriteTurns() = default;
+    WriteTurns(const WriteTurns&) = delete;
+    WriteTurns& operator=(const WriteTurns&) = delete;
+
+    // Sets the busy handler of `connection` (in place of a busy timeout): it tries again every millisecond
+    // for up to `milliseconds`, and the connection counts as waiting from its first busy answer until its
+    // transaction commits or rolls back. One connection per object; the object outlives the connection's
+    // statements. [the connection's thread]
+    void waitOnBusy(const Connection& connection, int milliseconds);
+    // Whether the connection waits for the lock, or holds the transaction it waited for. [any thread]
+    bool waiting() const { return waitingForLock.load(); }
+    // Between two transactions of a long writer: while the connection waits (see waiting), waits for it to
+    // take the lock and end its transaction, for at most `bound`, so that the writer does not take the lock
+    // back first. A wait that outlasts the bound counts as ended: its connection is marked waiting again at
+    // its next try. [the long writer's thread]
+    void letWaitersIn(std::chrono::milliseconds bound);
+
+private:
+    static int onBusy(void* turns, int tries);
+    static int onCommit(void* turns);
+    static void onRollback(void* turns);
+
+    std::atomic<bool> waitingForLock{false};
+    int timeoutMilliseconds = 0;
+    // When the connection's present wait began (its thread only: the handler runs under its mutex).
+    std::chrono::steady_clock::time_point waitStart;
+};
 
 // Runs one or more statements separated by ";"; throws by the result code. [any thread]
 void execute(const Connection& connection, const std::string& sql);

@@ -235,8 +235,8 @@ void ModulePresetList::setFavouriteMark(const std::vector<PresetListItem*>& item
     for (PresetListItem* item : items) {
         AM_Presets::PresetEntry* entry = item != nullptr ? item->getEntry() : nullptr;
         if (entry == nullptr) continue;
-        database->getImpl().setFavouriteMark(entry->presetID, mark);
-        entry->favouriteMark = mark;
+        // The list shows the mark the index holds: a mark that could not be written is not shown.
+        if (database->getImpl().setFavouriteMark(entry->presetID, mark)) entry->favouriteMark = mark;
     }
     for (AM_Presets::DatabaseUpdatesDelegate* delegate : database->getImpl().updatesDelegates())
         delegate->tagsChanged(*database);
@@ -278,8 +278,7 @@ int ModulePresetList::setFavouriteMarkOfPaths(const std::vector<std::filesystem:
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     for (const std::filesystem::path& file : files) {
         const std::optional<std::int64_t> id = impl.getPresetID(file);
-        if (!id) continue;
-        database->setFavouriteMark(*id, mark);
+        if (!id || !impl.setFavouriteMark(*id, mark)) continue;
         ++marked;
         for (PresetListItem& item : presets)
             if (item.getEntry() != nullptr && item.getEntry()->presetID == *id)

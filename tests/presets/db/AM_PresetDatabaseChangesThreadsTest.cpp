@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -66,6 +67,58 @@ TEST(AM_PresetDatabaseChangesThreads, AnInstallationsFileChangesAndGuiEditsAllLa
         << "no two presets share an ID";
     EXPECT_EQ(std::stoll(rig.sqlite("SELECT dbcc FROM globals;")), counterBefore + 2 * kExisting + 1);
     EXPECT_EQ(rig.sqlite("PRAGMA integrity_check;"), "ok\n");
+}
+
+// Waits until `flag` is set; false after 60 s.
+bool waitFor(const std::atomic<bool>& flag) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!flag.load()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A mark and a rename the GUI thread makes while an installation is halfway (held at its first progress
+// step) land at once, while the installation has still to go on; none of its files is lost either.
+TEST(AM_PresetDatabaseChangesThreads, GuiEditsLandWhileAnInstallationIsHalfway) {
+    PresetDatabaseRig rig;
+    rig.writePreset("Mine/m.h2p", "Bank:\n'Mine'\n");
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    database->getImpl().onTimer();
+    const std::int64_t id = *database->getImpl().getPresetID(rig.presets / "Mine" / "m.h2p");
+    constexpr int kAdded = 300;
+    std::vector<std::filesystem::path> added;
+    for (int i = 0; i < kAdded; ++i)
+        added.push_back(rig.writePreset(presetName("Set", "s", i), "Bank:\n'Set'\n"));
+
+    std::atomic<bool> halfway{false};
+    std::atomic<bool> edited{false};
+    std::atomic<int> progressCalls{0};
+    std::thread worker([&] {
+        database->getImpl().applyFileChanges({}, added, [&](int, int index) {
+            ++progressCalls;
+            if (index != 0) return;
+            halfway = true;
+            waitFor(edited);
+        });
+    });
+    ASSERT_TRUE(waitFor(halfway));
+    database->setFavouriteMark(id, 3);
+    database->renamePreset(id, "edited");
+    const int progressAtEdit = progressCalls.load();
+    const std::optional<std::int64_t> markAtEdit = database->getImpl().getFavouriteMark(id);
+    edited = true;
+    worker.join();
+
+    EXPECT_EQ(progressAtEdit, 1) << "the edits did not wait for the installation's end";
+    EXPECT_EQ(markAtEdit, 3);
+    EXPECT_EQ(progressCalls.load(), kAdded);
+    EXPECT_EQ(rig.sqlite("SELECT name FROM presets WHERE presetID=" + std::to_string(id) + ";"), "edited\n");
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE path='User\\Set';"),
+              std::to_string(kAdded) + "\n");
 }
 
 } // namespace

@@ -363,4 +363,34 @@ TEST(AM_PresetDatabaseRows, TheFileChangesOfAnInstallationKeepIdsAndMarksAndRepo
     EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name='N' AND path='User\\Set';"), "1\n");
 }
 
+// An installation larger than one of its transactions, with a file that is no preset among its files:
+// that file alone is left out, every other one is written, the progress counts them all in order,
+// and the change counter rises once.
+TEST(AM_PresetDatabaseRows, AnInstallationLeavesOutAFileItCannotIndexAndWritesTheRest) {
+    PresetDatabaseRig rig;
+    rig.writePreset("Mine/M.h2p", "Bank:\n'B'\n");
+    auto database = openRowsDatabase(rig);
+    constexpr int kAdded = 200;
+    std::vector<std::filesystem::path> added;
+    for (int i = 0; i < kAdded; ++i) {
+        added.push_back(rig.writePreset("Set/S" + std::to_string(i) + ".h2p", "Bank:\n'B'\n"));
+        if (i == kAdded / 2) added.push_back(rig.presets / "Set" / "ReadMe.txt");
+    }
+    std::ofstream(rig.presets / "Set" / "ReadMe.txt") << "not a preset\n";
+    const std::int64_t counterBefore = std::stoll(dbcc(rig));
+    std::vector<int> indexes;
+    database->getImpl().applyFileChanges({}, added, [&](int last, int index) {
+        EXPECT_EQ(last, kAdded);
+        indexes.push_back(index);
+    });
+    std::vector<int> expected(kAdded + 1);
+    for (int i = 0; i <= kAdded; ++i)
+        expected[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(indexes, expected);
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE path='User\\Set';"),
+              std::to_string(kAdded) + "\n");
+    EXPECT_EQ(rig.sqlite("SELECT count(*) FROM presets WHERE name='ReadMe';"), "0\n");
+    EXPECT_EQ(std::stoll(dbcc(rig)), counterBefore + 1);
+}
+
 } // namespace

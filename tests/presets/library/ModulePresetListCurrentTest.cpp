@@ -248,6 +248,9 @@ TEST(ModulePresetListCurrent, MarkingAFolderMarksEveryPresetBelowItAndSurvivesAL
         EXPECT_EQ(impl.getFavouriteMark(*impl.getPresetID(library.file(preset))), 2) << preset;
     EXPECT_FALSE(impl.getFavouriteMark(*impl.getPresetID(library.file("Bass/Deep.h2p"))).has_value());
     EXPECT_GT(static_cast<int>(library.rig.messages.size()), before) << "the lists heard of the tags";
+    // The catalogue's ten marks are 0 to 9: a mark past them is written nowhere, and counted nowhere.
+    EXPECT_EQ(list.setFavouriteMarkOfPaths({library.file("Pads")}, 10), 0);
+    EXPECT_EQ(impl.getFavouriteMark(*impl.getPresetID(library.file("Pads/Pad.h2p"))), 2);
 }
 
 TEST(ModulePresetListCurrent, HidingEmptyFoldersAndTheTagInspectorSwitch) {
