@@ -112,6 +112,7 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                                                      nlohmann_json::nlohmann_json
                                                   PRIVATE AM_PresetDatabaseImpl.h AM_DatabaseFavourites.h
                                                           AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
+                                                          AM_DatabaseIncremental.h
                                                           AM_DatabaseRecovery.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the

@@ -65,7 +65,7 @@ constexpr const char* kDropTextIndex =
     "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText_terms;"
     "DROP TABLE IF EXISTS main.presetText;";
 // The triggers also mark the folder of every row any writer writes in main.folderFiles (the start's
-// folder digests, AM_PresetDatabase_Incremental.cpp): its rows are compared with its files at the next
+// folder digests, AM_DatabaseIncremental.cpp): its rows are compared with its files at the next
 // scan. A version that knows no digests keeps these triggers by their names and makes its own without
 // the marks, which a scan then sees.
 constexpr const char* kCreateTextIndex =
@@ -314,7 +314,7 @@ bool DatabaseImpl::createPresetTables() {
         }
         const double start = secondsSinceOrigin();
         AM_Sqlite::execute(connection, kPresetTables);
-        createFileStatusTable(connection);
+        DatabaseIncremental::createFileStatusTable(connection);
         AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "database setup",
                             secondsSinceOrigin() - start);
     } catch (const AM_Sqlite::sqlite_exception& e) {
@@ -412,7 +412,7 @@ void DatabaseImpl::repairIndexes() {
     // A file written before the table of file statuses gets it empty: its first incremental scan then
     // reads every file once.
     try {
-        createFileStatusTable(connection);
+        DatabaseIncremental::createFileStatusTable(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: could not create the table of file statuses. %s\n", e.what());
     }
@@ -648,7 +648,7 @@ void DatabaseImpl::startScanThread(const ScanOptions& options) {
             // An incremental scan left the stored state as it was: it asks for the scan again.
             if (options.incremental) {
                 try {
-                    markRescanAfterFailure(openScanConnection());
+                    incrementalScan.markRescanAfterFailure(openScanConnection());
                 } catch (const std::exception& again) {
                     AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", again.what());
                 }

@@ -24,6 +24,7 @@
 #include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseFileEvents.h"
 #include "presets/db/AM_DatabaseHeaderReader.h"
+#include "presets/db/AM_DatabaseIncremental.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseRecovery.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
@@ -352,10 +353,12 @@ public:
     void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
-    // The favourite marks, the file events and the recovery use the connection, the catalogue, the scan's
-    // lock and roots, the rows, the open's steps and the change counter as the rest of the database does.
+    // The favourite marks, the file events, the incremental scan's steps and the recovery use the
+    // connection, the catalogue, the scan's lock and roots, the rows, the open's steps, the stored scan
+    // state, the text index and the change counter as the rest of the database does.
     friend class DatabaseFavourites;
     friend class DatabaseFileEvents;
+    friend class DatabaseIncremental;
     friend class DatabaseRecovery;
 
     bool isInMemory() const { return databasePath == ":memory:"; }
@@ -485,26 +488,6 @@ private:
     }
     // The counts of the library's rows, one line each, in the log. [worker thread]
     void logStatistics(const AM_Sqlite::Connection& on) const;
-    // The stored folder digests, or nothing when the file keeps none an incremental scan may trust.
-    // [worker thread]
-    static std::optional<StoredFolderDigests> readStoredDigests(const AM_Sqlite::Connection& on);
-    // Compares the walked files with the stored rows: an unchanged file's record gets type 0, a changed
-    // one its row's ID; the rows no file claims are gone. [worker thread]
-    // `tree` is the walk's; `digests` those the walk was given (readStoredDigests): a folder whose files
-    // give the digest stored for it keeps its rows unread, and the walk kept no record of it.
-    IncrementalPlan matchStoredRows(const AM_Sqlite::Connection& on, std::vector<ScanRecord>& records,
-                                    const FolderCacheNode& tree,
-                                    std::optional<StoredFolderDigests> digests) const;
-    // Every folder of the walk's `tree` with its digest, for a scan that wrote every row.
-    static std::vector<FolderDigestRow> folderDigestsOf(const FolderCacheNode& tree);
-    // Writes the plan's folder digests inside the caller's transaction (the table and the triggers that
-    // mark a folder whose rows anyone writes are created when missing); throws the SQLite exception.
-    void writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan);
-    // After an incremental scan's rows could not be written: the stored state asks for a scan again.
-    void markRescanAfterFailure(const AM_Sqlite::Connection& on) const;
-    // The incremental scan's writes inside the caller's transaction; throws the SQLite exception.
-    void writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                          const IncrementalPlan& plan);
     // The full scan's writes inside the caller's transaction: every row anew from `staging` (unless its
     // batches went into the library already), the indexes and the text index filled at once, the marks
     // given back from the dump; throws the SQLite exception.
@@ -512,9 +495,6 @@ private:
     // "ANALYZE itp;" (the tag index the tag filters read) and a sample of the presets' indexes (the table's
     // size, which keeps the lists' plans), or a warning when the tag index is missing.
     static void analyseTagIndex(const AM_Sqlite::Connection& on);
-    // The table of the size and modification time each row was read at, and that of the folder digests;
-    // created when missing.
-    static void createFileStatusTable(const AM_Sqlite::Connection& on);
     // Marks the stored scan complete, counts a change for the other objects and writes the plan's folder
     // digests, unless nothing `changed`, no digest is to be written and the stored state says complete
     // already (then nothing is written). False, logged, on failure.
@@ -607,6 +587,8 @@ private:
     DatabaseFavourites favourites;
     // Damage any thread finds, acted on by the holder on the GUI thread, and the notice for the user.
     DatabaseRecovery recovery{*this};
+    // The folder digests and file statuses that let a scan read and write only what changed.
+    DatabaseIncremental incrementalScan{*this};
     std::atomic<bool> updateFailed{false};
 
     std::thread scanThread;

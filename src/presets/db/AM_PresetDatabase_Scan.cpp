@@ -191,7 +191,7 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
     std::optional<ScanStaging> staging;
     std::optional<StoredFolderDigests> digests;
     if (incremental) {
-        digests = readStoredDigests(on);
+        digests = DatabaseIncremental::readStoredDigests(on);
     } else {
         staging.emplace(on, prepareFullScanRows(on));
     }
@@ -215,11 +215,11 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
     if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
     IncrementalPlan plan;
     if (!incremental) {
-        plan.folders = folderDigestsOf(*tree);
+        plan.folders = DatabaseIncremental::folderDigestsOf(*tree);
         plan.everyFolder = true;
     }
     if (incremental) {
-        plan = matchStoredRows(on, records, *tree, std::move(digests));
+        plan = DatabaseIncremental::matchStoredRows(on, records, *tree, std::move(digests));
         const auto readStart = Clock::now();
         parseScanRecords(records, pass, records.size());
         pass.spent.read += scanSecondsSince(readStart);
@@ -244,7 +244,7 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
         // The earlier rows stand (the insert rolled back); the stored state still asks for a scan.
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
         // An incremental scan left the stored state as it was: it now asks for the scan again.
-        if (incremental) markRescanAfterFailure(on);
+        if (incremental) incrementalScan.markRescanAfterFailure(on);
         return endEarly(false);
     }
     staging.reset();
@@ -277,7 +277,7 @@ bool DatabaseImpl::writeScanRows(const AM_Sqlite::Connection& on, const std::vec
     // Nothing changed: no transaction, so that a start over an unchanged library writes no row.
     if (plan.gone.empty() && !plan.staleStatuses && pass.spent.files == 0) return true;
     pass.wroteRows = true;
-    return insertPresets(on, pass.profile, [&] { writeChangedRows(on, records, plan); });
+    return insertPresets(on, pass.profile, [&] { DatabaseIncremental::writeChangedRows(on, records, plan); });
 }
 
 ScanRowTables DatabaseImpl::prepareFullScanRows(const AM_Sqlite::Connection& on) {
@@ -288,7 +288,7 @@ ScanRowTables DatabaseImpl::prepareFullScanRows(const AM_Sqlite::Connection& on)
             // Tags or statuses without a preset row belong to no file: the full scan would delete them.
             dropTextIndex(on);
             dropIndexes(on);
-            createFileStatusTable(on);
+            DatabaseIncremental::createFileStatusTable(on);
             AM_Sqlite::execute(on, "DELETE FROM main.tagMap; DELETE FROM main.presetFiles;");
             tables = ScanRowTables::library;
         }
@@ -433,7 +433,7 @@ bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on, bool changed, con
         }
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         try {
-            writeFolderDigests(on, plan);
+            DatabaseIncremental::writeFolderDigests(on, plan);
             AM_Sqlite::execute(on,
                                "UPDATE main.globals SET tagCreate = (SELECT creation FROM tagsDB.tagGlobals);"
                                "UPDATE main.globals SET dbcc = dbcc + 1;UPDATE main.globals SET scan=0;");
@@ -676,7 +676,7 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, bool profile,
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         try {
-            createFileStatusTable(on);
+            DatabaseIncremental::createFileStatusTable(on);
             write();
             if (profile)
                 AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", secondsSinceOrigin(),

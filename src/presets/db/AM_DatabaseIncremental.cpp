@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseIncremental.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanRowWriter.h"
@@ -104,30 +105,31 @@ constexpr std::size_t kBulkChanges = 2000;
 
 } // namespace
 
-void DatabaseImpl::createFileStatusTable(const AM_Sqlite::Connection& on) {
+void DatabaseIncremental::createFileStatusTable(const AM_Sqlite::Connection& on) {
     AM_Sqlite::execute(on, kCreateFileStatusTable);
     // The text index's triggers write into it: a file a version without it left gets it before a row.
     AM_Sqlite::execute(on, kCreateFolderDigests);
 }
 
-void DatabaseImpl::markRescanAfterFailure(const AM_Sqlite::Connection& on) const {
+void DatabaseIncremental::markRescanAfterFailure(const AM_Sqlite::Connection& on) const {
     try {
-        setStoredScanState(on, StoredScanState::rescan);
+        database.setStoredScanState(on, StoredScanState::rescan);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
 }
 
-std::vector<FolderDigestRow> DatabaseImpl::folderDigestsOf(const FolderCacheNode& tree) {
+std::vector<FolderDigestRow> DatabaseIncremental::folderDigestsOf(const FolderCacheNode& tree) {
     std::vector<FolderDigestRow> rows;
     collectFolderDigests(tree, rows);
     return rows;
 }
 
-void DatabaseImpl::writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
+void DatabaseIncremental::writeFolderDigests(const AM_Sqlite::Connection& on, const IncrementalPlan& plan) {
     AM_Sqlite::execute(on, kCreateFolderDigests);
     // Triggers another version made again mark nothing: made anew, with the text index they keep.
-    if (plan.everyFolder && AM_Sqlite::queryInt64(on, kFolderDigestsKept) != 1) buildTextIndex(on);
+    if (plan.everyFolder && AM_Sqlite::queryInt64(on, kFolderDigestsKept) != 1)
+        DatabaseImpl::buildTextIndex(on);
     if (plan.everyFolder) AM_Sqlite::execute(on, "DELETE FROM main.folderFiles;");
     AM_Sqlite::Statement replace(
         on, "INSERT OR REPLACE INTO main.folderFiles(path, files, digest) VALUES(?, ?, ?);");
@@ -147,7 +149,7 @@ void DatabaseImpl::writeFolderDigests(const AM_Sqlite::Connection& on, const Inc
     }
 }
 
-std::optional<StoredFolderDigests> DatabaseImpl::readStoredDigests(const AM_Sqlite::Connection& on) {
+std::optional<StoredFolderDigests> DatabaseIncremental::readStoredDigests(const AM_Sqlite::Connection& on) {
     if (AM_Sqlite::queryInt64(on, kFolderDigestsKept) != 1) return std::nullopt;
     StoredFolderDigests digests;
     AM_Sqlite::Statement rows(on, "SELECT path, files, digest FROM main.folderFiles;");
@@ -156,9 +158,10 @@ std::optional<StoredFolderDigests> DatabaseImpl::readStoredDigests(const AM_Sqli
     return digests;
 }
 
-IncrementalPlan DatabaseImpl::matchStoredRows(const AM_Sqlite::Connection& on,
-                                              std::vector<ScanRecord>& records, const FolderCacheNode& tree,
-                                              std::optional<StoredFolderDigests> digests) const {
+IncrementalPlan DatabaseIncremental::matchStoredRows(const AM_Sqlite::Connection& on,
+                                                     std::vector<ScanRecord>& records,
+                                                     const FolderCacheNode& tree,
+                                                     std::optional<StoredFolderDigests> digests) {
     IncrementalPlan plan;
     plan.folders = folderDigestsOf(tree);
     std::size_t withStatus = 0;
@@ -235,12 +238,13 @@ IncrementalPlan DatabaseImpl::matchStoredRows(const AM_Sqlite::Connection& on,
     return plan;
 }
 
-void DatabaseImpl::writeChangedRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                                    const IncrementalPlan& plan) {
+void DatabaseIncremental::writeChangedRows(const AM_Sqlite::Connection& on,
+                                           const std::vector<ScanRecord>& records,
+                                           const IncrementalPlan& plan) {
     const auto changed = static_cast<std::size_t>(std::count_if(
         records.begin(), records.end(), [](const ScanRecord& r) { return r.type != kNoPreset; }));
     const bool bulk = plan.gone.size() + changed > std::max(kBulkChanges, plan.storedRows / 4);
-    if (bulk) dropTextIndex(on);
+    if (bulk) DatabaseImpl::dropTextIndex(on);
     // New rows are numbered after the largest ID before the deletes, so that an ID the browser still
     // holds for a deleted preset never names another one.
     std::int64_t nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
@@ -258,8 +262,8 @@ void DatabaseImpl::writeChangedRows(const AM_Sqlite::Connection& on, const std::
             writer.insert(nextID++, record);
     }
     if (!bulk) return;
-    buildTextIndex(on);
-    analyseTagIndex(on);
+    DatabaseImpl::buildTextIndex(on);
+    DatabaseImpl::analyseTagIndex(on);
 }
 
 } // namespace AM_Presets
