@@ -471,6 +471,9 @@ struct SearchPlan {
     // look-up on each row that passed every other test, where gathering every marked preset first cost
     // as much as the page.
     bool walksNames = false;
+    // A count of tags alone that leave many presets merges the tag index's lists, each sorted by preset,
+    // with the presets' IDs (see mergedTagCountSql).
+    bool mergesTagLists = false;
 };
 
 // A measured word of the search holds fewer presets than its fewest narrowing.
@@ -512,13 +515,12 @@ TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& mat
     return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
 }
 
-// The tag conditions together leave many rows, so that a list walking the names finds its page early:
-// estimated from the fewest rows one leaves as if each other tag took the same share of the library (they
-// take no less, so the estimate errs towards few, where reading the tagged rows costs no more than them).
-// Two tags on one preset in a hundred leave too few for a walk, however many each holds. A folder is not
-// such a share: its presets are the ones the walk passes together.
-bool narrowingLeavesMany(const SearchMeasure& measured, const TagLists& tags) {
-    if (!measured.narrowedRows || *measured.narrowedRows < kCommonTermRows) return false;
+// The rows the tag conditions leave together, estimated from the fewest rows one leaves as if each other
+// tag took the same share of the library (they take no less, so the estimate errs towards few, where
+// reading the tagged rows costs no more than them). Two tags on one preset in a hundred leave few, however
+// many each holds. None unmeasured.
+std::optional<double> estimatedTaggedRows(const SearchMeasure& measured, const TagLists& tags) {
+    if (!measured.narrowedRows) return std::nullopt;
     const std::size_t conditions =
         (tags.marks.empty() ? 0 : 1) + (tags.any.empty() ? 0 : 1) + tags.all.size();
     const double fewest = static_cast<double>(*measured.narrowedRows);
@@ -526,7 +528,35 @@ bool narrowingLeavesMany(const SearchMeasure& measured, const TagLists& tags) {
     double rows = fewest;
     for (std::size_t i = 1; i < conditions; ++i)
         rows *= share;
-    return rows >= static_cast<double>(kCommonTermRows);
+    return rows;
+}
+
+// The tag conditions together leave many rows, so that a list walking the names finds its page early. A
+// folder is not such a share: its presets are the ones the walk passes together.
+bool narrowingLeavesMany(const SearchMeasure& measured, const TagLists& tags) {
+    const std::optional<double> rows = estimatedTaggedRows(measured, tags);
+    return rows && *measured.narrowedRows >= kCommonTermRows && *rows >= static_cast<double>(kCommonTermRows);
+}
+
+// The lists of tag rows a merged count reads: one per tag, each list of tags a union of its lists. SQLite
+// parses a chain of this many at most (500), and the merge of a few hundred would cost more than a look-up.
+constexpr std::size_t kMaxMergedTagLists = 64;
+
+// A count of tags alone, neither folder nor search path nor words, whose presets are many: a look-up of
+// each tagged preset in the table (to count only presets that exist) costs a page read each, where a
+// merge of the tag index's sorted lists with the sorted IDs of ipi reads each entry once. SQL chains
+// unions, intersections and differences from the left, so at most one list of tags (the marks or a
+// group's) may be a union, and it comes first.
+bool mergesTagLists(const SearchQuery& query, const SearchPlan& plan,
+                    const std::optional<std::string>& folder, bool forList) {
+    const TagLists& tags = plan.tags;
+    if (forList || folder || !query.searchPath.empty() || !plan.terms.empty() || !hasTags(tags)) return false;
+    if (!tags.marks.empty() && !tags.any.empty()) return false;
+    if (tags.marks.size() + tags.any.size() + tags.all.size() + query.tagsExcluded.size() >
+        kMaxMergedTagLists)
+        return false;
+    const std::optional<double> rows = estimatedTaggedRows(query.measured, tags);
+    return rows && *rows >= static_cast<double>(walkedTermRows(query.measured.libraryRows));
 }
 
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
@@ -568,7 +598,31 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     plan.tagsFirst = plan.namesDrive && !plan.terms.empty() && !hasRarerTerm(query.measured);
     // Nothing narrows and nothing is looked up: the name index is the only order to read the rows in.
     plan.walksNames = forList && (plan.namesDrive || (!narrowed && plan.lookups.empty()));
+    plan.mergesTagLists = mergesTagLists(query, plan, folder, forList);
     return plan;
+}
+
+// The count of a plan that merges its tag lists: each list a select of the tag index's rows of one tag,
+// which come sorted by preset, chained by UNION (a list of tags), INTERSECT (each tag every preset must
+// hold, then the presets that exist) and EXCEPT (junk and excluded tags); ORDER BY makes SQLite merge the
+// sorted selects instead of gathering each into a temporary index. Each operator keeps a preset once,
+// however many rows of a tag it holds.
+std::string mergedTagCountSql(const TagLists& tags, const std::vector<std::int64_t>& excluded,
+                              bool includeJunk) {
+    std::string chain;
+    const auto add = [&chain](const char* op, std::int64_t tagID) {
+        if (!chain.empty()) chain += op;
+        chain += "SELECT presetID FROM main.tagMap WHERE tagID=" + std::to_string(tagID);
+    };
+    for (const std::int64_t tagID : tags.marks.empty() ? tags.any : tags.marks)
+        add(" UNION ", tagID);
+    for (const std::int64_t tagID : tags.all)
+        add(" INTERSECT ", tagID);
+    chain += " INTERSECT SELECT presetID FROM main.presets";
+    if (!includeJunk) add(" EXCEPT ", 0);
+    for (const std::int64_t tagID : excluded)
+        add(" EXCEPT ", tagID);
+    return "SELECT COUNT(*) FROM (" + chain + " ORDER BY 1);";
 }
 
 // Each looked-up or walked row's tags, each a look-up in the tag index (tag, preset).
@@ -987,6 +1041,7 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
     // twice as fast as a visit to the row of every match (four times for a choice of words, whose rows
     // were gathered in a temporary table). Its rowids are the presets' IDs.
     const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, false);
+    if (plan.mergesTagLists) return mergedTagCountSql(plan.tags, tagsExcluded, includeJunk);
     if (plan.onlyLookups && !plan.lookupsQuery.empty() && !folder && searchPath.empty()) {
         std::string sql = "SELECT COUNT(*) FROM main.presetText p WHERE";
         ConditionWriter where(sql);
