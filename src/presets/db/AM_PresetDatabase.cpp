@@ -41,8 +41,8 @@ constexpr IndexRow kIndexes[] = {
     // The tag filters: a tag's presets in order, without a visit to the rows.
     {"itp", "CREATE INDEX itp ON tagMap(tagID, presetID);"},
     // The presets' IDs alone, in order: a count of many tagged presets merges the tag index's sorted
-    // lists with it to keep the presets that exist, where a look-up of each in the table read a page of
-    // rows for every ID (a tenth of a page's worth of this index).
+    // lists with it to keep the presets that exist, where a look-up of each in the table reads a page of
+    // whole rows for every ID (this index holds several hundred IDs a page).
     {"ipi", "CREATE INDEX ipi ON presets(presetID);"},
 };
 // Indexes that files of earlier versions hold and that only cost every write: idi, a unique index of the
