@@ -542,6 +542,16 @@ bool narrowingLeavesMany(const SearchMeasure& measured, const TagLists& tags) {
 // parses a chain of this many at most (500), and the merge of a few hundred would cost more than a look-up.
 constexpr std::size_t kMaxMergedTagLists = 64;
 
+// The select of each tag's presets from the tag index, which gives them sorted, joined by `op`.
+std::string tagListChain(const std::vector<std::int64_t>& tagIDs, const char* op) {
+    std::string chain;
+    for (const std::int64_t tagID : tagIDs)
+        chain += (chain.empty() ? "" : op) +
+                 std::string("SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=") +
+                 std::to_string(tagID);
+    return chain;
+}
+
 // A count of tags alone, neither folder nor search path nor words, whose presets are many: a look-up of
 // each tagged preset in the table (to count only presets that exist) costs a page read each, where a
 // merge of the tag index's sorted lists with the sorted IDs of ipi reads each entry once. SQL chains
@@ -609,19 +619,12 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
 // however many rows of a tag it holds.
 std::string mergedTagCountSql(const TagLists& tags, const std::vector<std::int64_t>& excluded,
                               bool includeJunk) {
-    std::string chain;
-    const auto add = [&chain](const char* op, std::int64_t tagID) {
-        if (!chain.empty()) chain += op;
-        chain += "SELECT presetID FROM main.tagMap WHERE tagID=" + std::to_string(tagID);
-    };
-    for (const std::int64_t tagID : tags.marks.empty() ? tags.any : tags.marks)
-        add(" UNION ", tagID);
-    for (const std::int64_t tagID : tags.all)
-        add(" INTERSECT ", tagID);
+    std::string chain = tagListChain(tags.marks.empty() ? tags.any : tags.marks, " UNION ");
+    if (!tags.all.empty())
+        chain += (chain.empty() ? "" : " INTERSECT ") + tagListChain(tags.all, " INTERSECT ");
     chain += " INTERSECT SELECT presetID FROM main.presets";
-    if (!includeJunk) add(" EXCEPT ", 0);
-    for (const std::int64_t tagID : excluded)
-        add(" EXCEPT ", tagID);
+    if (!includeJunk) chain += " EXCEPT " + tagListChain({0}, "");
+    if (!excluded.empty()) chain += " EXCEPT " + tagListChain(excluded, " EXCEPT ");
     return "SELECT COUNT(*) FROM (" + chain + " ORDER BY 1);";
 }
 
@@ -661,14 +664,17 @@ void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
         };
         if (!tags.marks.empty()) where.add(anyOf(tags.marks));
         if (!tags.any.empty()) where.add(anyOf(tags.any));
-        // Every one of the tags, each counted once however many rows hold it; one tag needs no grouping,
-        // which would make SQLite read and sort all of its rows before the first is listed.
+        // Every one of the tags, each counted once however many rows hold it: the intersection of their
+        // tag index lists, which come sorted by preset and merge (ORDER BY) in a third of the time a
+        // grouping of all their rows took. Past the operators SQLite chains, the grouping.
         if (tags.all.size() == 1)
             where.add(in + "tm.tagID=" + std::to_string(tags.all.front()) + ")");
-        else if (!tags.all.empty())
+        else if (tags.all.size() > kMaxMergedTagLists)
             where.add(in + "tm.tagID IN (" + joinIds(tags.all, ",") +
                       ") GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=" +
                       std::to_string(tags.all.size()) + ")");
+        else if (!tags.all.empty())
+            where.add(" " + id + " IN (" + tagListChain(tags.all, " INTERSECT ") + " ORDER BY 1)");
     }
     if (excluded.empty() && includeJunk) return;
     const std::string marked = excluded.empty() ? std::string("tm.tagID=0")

@@ -430,9 +430,9 @@ TEST(AM_FolderQueries, ACountOfManyTaggedPresetsMergesTheTagListsAndCountsTheSam
         EXPECT_EQ(fixture.rig.sqlite(count), listed + "\n") << count;
         EXPECT_EQ(fixture.rig.sqlite(unmeasured), listed + "\n") << unmeasured;
         const std::string read = plan(count);
-        EXPECT_EQ(read.find("MERGE (INTERSECT)") != std::string::npos, c.merges) << read;
-        if (!c.merges) continue;
-        EXPECT_NE(read.find("SCAN main.presets USING COVERING INDEX ipi"), std::string::npos) << read;
-        EXPECT_EQ(read.find("TEMP B-TREE"), std::string::npos) << read;
+        // Merged, the presets' IDs are read in order alone, and nothing is gathered or sorted.
+        EXPECT_EQ(read.find("SCAN main.presets USING COVERING INDEX ipi") != std::string::npos, c.merges)
+            << read;
+        if (c.merges) EXPECT_EQ(read.find("TEMP B-TREE"), std::string::npos) << read;
     }
 }
