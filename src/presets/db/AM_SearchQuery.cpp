@@ -554,7 +554,8 @@ std::string tagListChain(const std::vector<std::int64_t>& tagIDs, const char* op
 
 // A count of tags alone, neither folder nor search path nor words, whose presets are many: a look-up of
 // each tagged preset in the table (to count only presets that exist) costs a page read each, where a
-// merge of the tag index's sorted lists with the sorted IDs of ipi reads each entry once. SQL chains
+// merge of the tag index's sorted lists with the sorted IDs of ipi (where the measure found it) reads
+// each entry once. SQL chains
 // unions, intersections and differences from the left, so at most one list of tags (the marks or a
 // group's) may be a union, and it comes first.
 bool mergesTagLists(const SearchQuery& query, const SearchPlan& plan,
@@ -566,7 +567,8 @@ bool mergesTagLists(const SearchQuery& query, const SearchPlan& plan,
         kMaxMergedTagLists)
         return false;
     const std::optional<double> rows = estimatedTaggedRows(query.measured, tags);
-    return rows && *rows >= static_cast<double>(walkedTermRows(query.measured.libraryRows));
+    return query.measured.presetIdsIndexed && rows &&
+           *rows >= static_cast<double>(walkedTermRows(query.measured.libraryRows));
 }
 
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
@@ -622,7 +624,9 @@ std::string mergedTagCountSql(const TagLists& tags, const std::vector<std::int64
     std::string chain = tagListChain(tags.marks.empty() ? tags.any : tags.marks, " UNION ");
     if (!tags.all.empty())
         chain += (chain.empty() ? "" : " INTERSECT ") + tagListChain(tags.all, " INTERSECT ");
-    chain += " INTERSECT SELECT presetID FROM main.presets";
+    // Named: from sampled statistics SQLite may take the table for fewer rows than the index and read
+    // every row of it instead.
+    chain += " INTERSECT SELECT presetID FROM main.presets INDEXED BY ipi";
     if (!includeJunk) chain += " EXCEPT " + tagListChain({0}, "");
     if (!excluded.empty()) chain += " EXCEPT " + tagListChain(excluded, " EXCEPT ");
     return "SELECT COUNT(*) FROM (" + chain + " ORDER BY 1);";

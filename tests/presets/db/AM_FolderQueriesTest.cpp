@@ -435,4 +435,16 @@ TEST(AM_FolderQueries, ACountOfManyTaggedPresetsMergesTheTagListsAndCountsTheSam
             << read;
         if (c.merges) EXPECT_EQ(read.find("TEMP B-TREE"), std::string::npos) << read;
     }
+    // A file without the index of the presets' IDs (until its next open) keeps the look-up.
+    fixture.rig.sqlite("DROP INDEX ipi;");
+    SearchQuery query;
+    query.setUserInput("#Warm", {}, {}, fixture.catalogue());
+    query.measure(connection, fixture.catalogue(), std::nullopt, std::nullopt, 2);
+    const std::string count = query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+    EXPECT_EQ(count.find("ipi"), std::string::npos) << count;
+    EXPECT_EQ(fixture.rig.sqlite(count),
+              std::to_string(
+                  fixture.idsOf(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false))
+                      .size()) +
+                  "\n");
 }
