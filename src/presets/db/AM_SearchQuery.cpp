@@ -494,18 +494,21 @@ bool textPartIsRare(const SearchQuery& query) {
 // The use of the text index for each term. Measured, a term is looked up where its matches are the
 // fewest rows to visit: fewer than the tag's or folder's rows, or for a list, rare enough that sorting
 // them costs less than walking the name index until a page is found; a list of a term neither rare nor
-// common walks the name index and tests each name's row by the term's looked-up set. Unmeasured: looked up
+// common walks the name index and tests each name's row by the term's looked-up set, and so does one whose
+// tags leave many presets (`tagsLeaveMany`), where sorting its matches would cost more than the whole walk.
+// Unmeasured: looked up
 // when nothing else narrows the search (a folder or a tag leaves fewer rows to test than a common word's
 // matches, which a look-up would visit one by one), and for a list a test on the rows of the name index
 // (which a common word fills early).
 TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& match, bool narrowed,
-                                bool forList) {
+                                bool tagsLeaveMany, bool forList) {
     if (!query.textIndex) return TextIndexUse::none;
     const auto measured = query.measured.indexedTermRows.find(match);
     if (measured == query.measured.indexedTermRows.end())
         return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
     const bool common = measured->second >= commonTermRows(query.measured.libraryRows);
-    if (!narrowed && forList && !common && measured->second >= walkedTermRows(query.measured.libraryRows))
+    if ((!narrowed || tagsLeaveMany) && forList && !common &&
+        measured->second >= walkedTermRows(query.measured.libraryRows))
         return TextIndexUse::filter;
     if (!narrowed) return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
     if (!query.measured.narrowedRows || measured->second >= *query.measured.narrowedRows)
@@ -585,9 +588,12 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
         plan.textDrives = narrowed;
         return plan;
     }
+    // A list whose tags alone leave many presets may walk the names (see narrowingLeavesMany).
+    const bool tagsLeaveMany = forList && !folder && query.searchPath.empty() && hasTags(plan.tags) &&
+                               narrowingLeavesMany(query.measured, plan.tags);
     bool pairs = false;
     plan.terms = buildTermsCondition(tokens, [&](const std::string& match) {
-        const TextIndexUse use = chooseTextIndexUse(query, match, narrowed, forList);
+        const TextIndexUse use = chooseTextIndexUse(query, match, narrowed, tagsLeaveMany, forList);
         if (use == TextIndexUse::lookup) plan.lookups.push_back(match);
         pairs = pairs || (use != TextIndexUse::none && isPairLookup(match));
         return use;

@@ -300,8 +300,8 @@ TEST(AM_FolderQueries, AListOfCommonTagsWalksTheNamesAndListsTheSamePresets) {
 // and its matches sorted, where a walk would pass every other name first; a word in a tenth of them walks
 // the name index alone, testing each name by the word's looked-up set (sorting its rows would cost more
 // than the whole index); a word in every preset walks. Two tags each on a quarter of the presets, which
-// meet on one in sixteen, are read from their tag rows; one of them alone walks. Each lists what the
-// unmeasured search lists, and the count agrees.
+// meet on one in sixteen, are read from their tag rows; one of them alone walks, and with the word in a
+// tenth. Each lists what the unmeasured search lists, and the count agrees.
 TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
     SearchFixture fixture;
     const AM_Sqlite::Connection& connection = fixture.impl().writeConnection();
@@ -345,6 +345,21 @@ TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
         const std::string read = plan(list);
         EXPECT_EQ(read.find("TEMP B-TREE FOR ORDER BY") == std::string::npos, c.walks) << read;
     }
+    // The word in a tenth of the presets with a tag on a quarter of them walks as well, testing each name's
+    // tag and the word's looked-up set.
+    SearchQuery query;
+    query.setUserInput("yank #Wide", {}, {}, fixture.catalogue());
+    query.textIndex = true;
+    const std::string unmeasured = query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+    query.measure(connection, fixture.catalogue(), std::nullopt, std::nullopt, 1);
+    const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+    const std::vector<std::int64_t> ids = fixture.idsOf(list);
+    EXPECT_GT(ids.size(), 100u);
+    EXPECT_EQ(ids, fixture.idsOf(unmeasured));
+    EXPECT_EQ(
+        std::to_string(ids.size()) + "\n",
+        fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false)));
+    EXPECT_EQ(plan(list).find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << plan(list);
 }
 
 // Measured, a count of tags alone whose presets are many merges the tag index's sorted lists with the
