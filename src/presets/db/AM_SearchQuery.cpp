@@ -507,7 +507,11 @@ TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& mat
     if (measured == query.measured.indexedTermRows.end())
         return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
     const bool common = measured->second >= commonTermRows(query.measured.libraryRows);
-    if ((!narrowed || tagsLeaveMany) && forList && !common &&
+    // With tags, only a word counted below them: a count that reached their rows stopped there, and the
+    // word may be common.
+    const bool walkedWithTags =
+        tagsLeaveMany && query.measured.narrowedRows && measured->second < *query.measured.narrowedRows;
+    if ((!narrowed || walkedWithTags) && forList && !common &&
         measured->second >= walkedTermRows(query.measured.libraryRows))
         return TextIndexUse::filter;
     if (!narrowed) return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
