@@ -24,7 +24,7 @@ constexpr const char* kOwnTables[] = {"globals",    "presets",       "tagMap",  
 constexpr const char* kOwnTriggers[] = {"presetTextInsert", "presetTextDelete", "presetTextUpdate"};
 // The indexes of the preset tables; another index (a unique one, say) would refuse the scan's rows.
 // idi and idt: files of earlier versions hold them (an open drops them).
-constexpr const char* kOwnIndexes[] = {"idi", "idb", "idx", "idp", "idt", "ipa", "inc", "itp"};
+constexpr const char* kOwnIndexes[] = {"idi", "idb", "idx", "idp", "idt", "ipa", "inc", "itp", "ipi"};
 constexpr std::array<const char*, 8> kGlobalsColumns = {"version", "product", "creation", "lastUp",
                                                         "count",   "dbcc",    "scan",     "tagCreate"};
 constexpr std::array<const char*, 9> kPresetsColumns = {"presetID", "name", "format", "path", "last",

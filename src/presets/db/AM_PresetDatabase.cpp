@@ -24,7 +24,7 @@ constexpr const char* kPresetTables =
     "presets(bank);CREATE INDEX idx ON presets(name, format, path);CREATE "
     "INDEX idp ON tagMap(presetID);CREATE INDEX ipa ON presets(path);CREATE "
     "INDEX inc ON presets(name COLLATE NOCASE, format, path);CREATE INDEX itp ON "
-    "tagMap(tagID, presetID);";
+    "tagMap(tagID, presetID);CREATE INDEX ipi ON presets(presetID);";
 
 struct IndexRow {
     const char* name;
@@ -40,9 +40,14 @@ constexpr IndexRow kIndexes[] = {
     {"inc", "CREATE INDEX inc ON presets(name COLLATE NOCASE, format, path);"},
     // The tag filters: a tag's presets in order, without a visit to the rows.
     {"itp", "CREATE INDEX itp ON tagMap(tagID, presetID);"},
+    // The presets' IDs alone, in order: a count of many tagged presets merges the tag index's sorted
+    // lists with it to keep the presets that exist, where a look-up of each in the table reads a page of
+    // whole rows for every ID (this index holds several hundred IDs a page).
+    {"ipi", "CREATE INDEX ipi ON presets(presetID);"},
 };
-// Indexes that files of earlier versions hold and that only cost every write: idi repeats the integer
-// primary key, and idt on tagMap(tagID) is the start of itp, which serves every query idt served.
+// Indexes that files of earlier versions hold and that only cost every write: idi, a unique index of the
+// integer primary key, which no query read (ipi is the plain one the tag counts read), and idt on
+// tagMap(tagID), the start of itp, which serves every query idt served.
 constexpr const char* kDropRedundantIndexes = "DROP INDEX IF EXISTS main.idi;DROP INDEX IF EXISTS main.idt;";
 
 // The text index of the searches: every searched text column of every preset, cut into trigrams, so

@@ -72,6 +72,7 @@ SearchMeasure measureRows(const AM_Sqlite::Connection& connection, const std::ve
     measured.libraryRows = AM_Sqlite::queryInt64(connection, "SELECT count(*) FROM main.presets;");
     std::int64_t bound = commonTermRows(measured.libraryRows);
     if (narrows(tags, folder, searchPath)) {
+        measured.presetIdsIndexed = hasTags(tags) && tableExists(connection, "main.ipi", "index");
         measured.narrowedRows = fewestNarrowedRows(connection, tags, folder);
         // A search path alone is a test of every row's path: nothing to count it by.
         if (!measured.narrowedRows) return measured;

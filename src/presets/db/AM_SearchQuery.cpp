@@ -471,6 +471,9 @@ struct SearchPlan {
     // look-up on each row that passed every other test, where gathering every marked preset first cost
     // as much as the page.
     bool walksNames = false;
+    // A count of tags alone that leave many presets merges the tag index's lists, each sorted by preset,
+    // with the presets' IDs (see mergedTagCountSql).
+    bool mergesTagLists = false;
 };
 
 // A measured word of the search holds fewer presets than its fewest narrowing.
@@ -491,18 +494,25 @@ bool textPartIsRare(const SearchQuery& query) {
 // The use of the text index for each term. Measured, a term is looked up where its matches are the
 // fewest rows to visit: fewer than the tag's or folder's rows, or for a list, rare enough that sorting
 // them costs less than walking the name index until a page is found; a list of a term neither rare nor
-// common walks the name index and tests each name's row by the term's looked-up set. Unmeasured: looked up
+// common walks the name index and tests each name's row by the term's looked-up set, and so does one whose
+// tags leave many presets (`tagsLeaveMany`), where sorting its matches would cost more than the whole walk.
+// Unmeasured: looked up
 // when nothing else narrows the search (a folder or a tag leaves fewer rows to test than a common word's
 // matches, which a look-up would visit one by one), and for a list a test on the rows of the name index
 // (which a common word fills early).
 TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& match, bool narrowed,
-                                bool forList) {
+                                bool tagsLeaveMany, bool forList) {
     if (!query.textIndex) return TextIndexUse::none;
     const auto measured = query.measured.indexedTermRows.find(match);
     if (measured == query.measured.indexedTermRows.end())
         return narrowed ? TextIndexUse::none : forList ? TextIndexUse::filter : TextIndexUse::lookup;
     const bool common = measured->second >= commonTermRows(query.measured.libraryRows);
-    if (!narrowed && forList && !common && measured->second >= walkedTermRows(query.measured.libraryRows))
+    // With tags, only a word counted below them: a count that reached their rows stopped there, and the
+    // word may be common.
+    const bool walkedWithTags =
+        tagsLeaveMany && query.measured.narrowedRows && measured->second < *query.measured.narrowedRows;
+    if ((!narrowed || walkedWithTags) && forList && !common &&
+        measured->second >= walkedTermRows(query.measured.libraryRows))
         return TextIndexUse::filter;
     if (!narrowed) return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
     if (!query.measured.narrowedRows || measured->second >= *query.measured.narrowedRows)
@@ -512,13 +522,12 @@ TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& mat
     return forList && common ? TextIndexUse::none : TextIndexUse::lookup;
 }
 
-// The tag conditions together leave many rows, so that a list walking the names finds its page early:
-// estimated from the fewest rows one leaves as if each other tag took the same share of the library (they
-// take no less, so the estimate errs towards few, where reading the tagged rows costs no more than them).
-// Two tags on one preset in a hundred leave too few for a walk, however many each holds. A folder is not
-// such a share: its presets are the ones the walk passes together.
-bool narrowingLeavesMany(const SearchMeasure& measured, const TagLists& tags) {
-    if (!measured.narrowedRows || *measured.narrowedRows < kCommonTermRows) return false;
+// The rows the tag conditions leave together, estimated from the fewest rows one leaves as if each other
+// tag took the same share of the library (they take no less, so the estimate errs towards few, where
+// reading the tagged rows costs no more than them). Two tags on one preset in a hundred leave few, however
+// many each holds. None unmeasured.
+std::optional<double> estimatedTaggedRows(const SearchMeasure& measured, const TagLists& tags) {
+    if (!measured.narrowedRows) return std::nullopt;
     const std::size_t conditions =
         (tags.marks.empty() ? 0 : 1) + (tags.any.empty() ? 0 : 1) + tags.all.size();
     const double fewest = static_cast<double>(*measured.narrowedRows);
@@ -526,7 +535,47 @@ bool narrowingLeavesMany(const SearchMeasure& measured, const TagLists& tags) {
     double rows = fewest;
     for (std::size_t i = 1; i < conditions; ++i)
         rows *= share;
-    return rows >= static_cast<double>(kCommonTermRows);
+    return rows;
+}
+
+// The tag conditions together leave many rows, so that a list walking the names finds its page early. A
+// folder is not such a share: its presets are the ones the walk passes together.
+bool narrowingLeavesMany(const SearchMeasure& measured, const TagLists& tags) {
+    const std::optional<double> rows = estimatedTaggedRows(measured, tags);
+    return rows && *measured.narrowedRows >= kCommonTermRows && *rows >= static_cast<double>(kCommonTermRows);
+}
+
+// The lists of tag rows a merged count reads: one per tag, each list of tags a union of its lists. SQLite
+// parses a chain of this many at most (500), and the merge of a few hundred would cost more than a look-up.
+constexpr std::size_t kMaxMergedTagLists = 64;
+
+// The select of each tag's presets from the tag index, which gives them sorted, joined by `op`.
+std::string tagListChain(const std::vector<std::int64_t>& tagIDs, const char* op) {
+    std::string chain;
+    for (const std::int64_t tagID : tagIDs)
+        chain += (chain.empty() ? "" : op) +
+                 std::string("SELECT tm.presetID FROM main.tagMap tm WHERE tm.tagID=") +
+                 std::to_string(tagID);
+    return chain;
+}
+
+// A count of tags alone, neither folder nor search path nor words, whose presets are many: a look-up of
+// each tagged preset in the table (to count only presets that exist) costs a page read each, where a
+// merge of the tag index's sorted lists with the sorted IDs of ipi (where the measure found it) reads
+// each entry once. SQL chains
+// unions, intersections and differences from the left, so at most one list of tags (the marks or a
+// group's) may be a union, and it comes first.
+bool mergesTagLists(const SearchQuery& query, const SearchPlan& plan,
+                    const std::optional<std::string>& folder, bool forList) {
+    const TagLists& tags = plan.tags;
+    if (forList || folder || !query.searchPath.empty() || !plan.terms.empty() || !hasTags(tags)) return false;
+    if (!tags.marks.empty() && !tags.any.empty()) return false;
+    if (tags.marks.size() + tags.any.size() + tags.all.size() + query.tagsExcluded.size() >
+        kMaxMergedTagLists)
+        return false;
+    const std::optional<double> rows = estimatedTaggedRows(query.measured, tags);
+    return query.measured.presetIdsIndexed && rows &&
+           *rows >= static_cast<double>(walkedTermRows(query.measured.libraryRows));
 }
 
 SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& catalogue,
@@ -543,9 +592,12 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
         plan.textDrives = narrowed;
         return plan;
     }
+    // A list whose tags alone leave many presets may walk the names (see narrowingLeavesMany).
+    const bool tagsLeaveMany = forList && !folder && query.searchPath.empty() && hasTags(plan.tags) &&
+                               narrowingLeavesMany(query.measured, plan.tags);
     bool pairs = false;
     plan.terms = buildTermsCondition(tokens, [&](const std::string& match) {
-        const TextIndexUse use = chooseTextIndexUse(query, match, narrowed, forList);
+        const TextIndexUse use = chooseTextIndexUse(query, match, narrowed, tagsLeaveMany, forList);
         if (use == TextIndexUse::lookup) plan.lookups.push_back(match);
         pairs = pairs || (use != TextIndexUse::none && isPairLookup(match));
         return use;
@@ -568,7 +620,26 @@ SearchPlan planSearch(const SearchQuery& query, const AM_Tags::Description& cata
     plan.tagsFirst = plan.namesDrive && !plan.terms.empty() && !hasRarerTerm(query.measured);
     // Nothing narrows and nothing is looked up: the name index is the only order to read the rows in.
     plan.walksNames = forList && (plan.namesDrive || (!narrowed && plan.lookups.empty()));
+    plan.mergesTagLists = mergesTagLists(query, plan, folder, forList);
     return plan;
+}
+
+// The count of a plan that merges its tag lists: each list a select of the tag index's rows of one tag,
+// which come sorted by preset, chained by UNION (a list of tags), INTERSECT (each tag every preset must
+// hold, then the presets that exist) and EXCEPT (junk and excluded tags); ORDER BY makes SQLite merge the
+// sorted selects instead of gathering each into a temporary index. Each operator keeps a preset once,
+// however many rows of a tag it holds.
+std::string mergedTagCountSql(const TagLists& tags, const std::vector<std::int64_t>& excluded,
+                              bool includeJunk) {
+    std::string chain = tagListChain(tags.marks.empty() ? tags.any : tags.marks, " UNION ");
+    if (!tags.all.empty())
+        chain += (chain.empty() ? "" : " INTERSECT ") + tagListChain(tags.all, " INTERSECT ");
+    // Named: from sampled statistics SQLite may take the table for fewer rows than the index and read
+    // every row of it instead.
+    chain += " INTERSECT SELECT presetID FROM main.presets INDEXED BY ipi";
+    if (!includeJunk) chain += " EXCEPT " + tagListChain({0}, "");
+    if (!excluded.empty()) chain += " EXCEPT " + tagListChain(excluded, " EXCEPT ");
+    return "SELECT COUNT(*) FROM (" + chain + " ORDER BY 1);";
 }
 
 // Each looked-up or walked row's tags, each a look-up in the tag index (tag, preset).
@@ -607,14 +678,17 @@ void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
         };
         if (!tags.marks.empty()) where.add(anyOf(tags.marks));
         if (!tags.any.empty()) where.add(anyOf(tags.any));
-        // Every one of the tags, each counted once however many rows hold it; one tag needs no grouping,
-        // which would make SQLite read and sort all of its rows before the first is listed.
+        // Every one of the tags, each counted once however many rows hold it: the intersection of their
+        // tag index lists, which come sorted by preset and merge (ORDER BY) in a third of the time a
+        // grouping of all their rows took. Past the operators SQLite chains, the grouping.
         if (tags.all.size() == 1)
             where.add(in + "tm.tagID=" + std::to_string(tags.all.front()) + ")");
-        else if (!tags.all.empty())
+        else if (tags.all.size() > kMaxMergedTagLists)
             where.add(in + "tm.tagID IN (" + joinIds(tags.all, ",") +
                       ") GROUP BY tm.presetID HAVING COUNT(DISTINCT tm.tagID)=" +
                       std::to_string(tags.all.size()) + ")");
+        else if (!tags.all.empty())
+            where.add(" " + id + " IN (" + tagListChain(tags.all, " INTERSECT ") + " ORDER BY 1)");
     }
     if (excluded.empty() && includeJunk) return;
     const std::string marked = excluded.empty() ? std::string("tm.tagID=0")
@@ -987,6 +1061,7 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
     // twice as fast as a visit to the row of every match (four times for a choice of words, whose rows
     // were gathered in a temporary table). Its rowids are the presets' IDs.
     const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, false);
+    if (plan.mergesTagLists) return mergedTagCountSql(plan.tags, tagsExcluded, includeJunk);
     if (plan.onlyLookups && !plan.lookupsQuery.empty() && !folder && searchPath.empty()) {
         std::string sql = "SELECT COUNT(*) FROM main.presetText p WHERE";
         ConditionWriter where(sql);

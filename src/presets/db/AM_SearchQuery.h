@@ -41,6 +41,9 @@ struct SearchMeasure {
     std::optional<std::int64_t> textPartRows;
     // The presets in the library, against which a word's or a tag's rows are many or few.
     std::optional<std::int64_t> libraryRows;
+    // The library holds the index of the presets' IDs alone (ipi), which a count of many tagged presets
+    // merges with; looked at only for a search with tags.
+    bool presetIdsIndexed = false;
 };
 
 // The query fields of a search, as typed and as parsed.

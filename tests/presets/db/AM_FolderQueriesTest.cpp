@@ -94,8 +94,8 @@ TEST(AM_FolderQueries, TagFoldersAndDuplicateNames) {
 }
 
 // The browser's sorted lists walk the name index (the first page needs no sort of every match) and the
-// folder queries the path index, the tag filters the tag index; an older file gets the three indexes at the
-// next open.
+// folder queries the path index, the tag filters the tag index; an older file gets these indexes and the
+// presets' IDs' (which counts of many tagged presets read) at the next open.
 TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
     SearchFixture fixture;
     const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
@@ -123,12 +123,12 @@ TEST(AM_FolderQueries, ListsAndFoldersUseTheirIndexes) {
     EXPECT_NE(folder.find("INDEX ipa"), std::string::npos) << folder;
 
     fixture.database.reset();
-    fixture.rig.sqlite("DROP INDEX ipa; DROP INDEX inc; DROP INDEX itp;");
+    fixture.rig.sqlite("DROP INDEX ipa; DROP INDEX inc; DROP INDEX itp; DROP INDEX ipi;");
     auto reopened = fixture.rig.make();
     fixture.rig.open(*reopened, {.profile = false, .scanOnStartup = false, .slow = false});
-    EXPECT_EQ(
-        fixture.rig.sqlite("SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc', 'itp') ORDER BY 1;"),
-        "inc\nipa\nitp\n");
+    EXPECT_EQ(fixture.rig.sqlite(
+                  "SELECT name FROM sqlite_master WHERE name IN ('ipa', 'inc', 'itp', 'ipi') ORDER BY 1;"),
+              "inc\nipa\nipi\nitp\n");
 }
 
 // Measured, a search visits the fewest rows: a word rarer than its tag's presets is looked up in the text
@@ -300,8 +300,8 @@ TEST(AM_FolderQueries, AListOfCommonTagsWalksTheNamesAndListsTheSamePresets) {
 // and its matches sorted, where a walk would pass every other name first; a word in a tenth of them walks
 // the name index alone, testing each name by the word's looked-up set (sorting its rows would cost more
 // than the whole index); a word in every preset walks. Two tags each on a quarter of the presets, which
-// meet on one in sixteen, are read from their tag rows; one of them alone walks. Each lists what the
-// unmeasured search lists, and the count agrees.
+// meet on one in sixteen, are read from their tag rows; one of them alone walks, and with the word in a
+// tenth. Each lists what the unmeasured search lists, and the count agrees.
 TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
     SearchFixture fixture;
     const AM_Sqlite::Connection& connection = fixture.impl().writeConnection();
@@ -345,4 +345,121 @@ TEST(AM_FolderQueries, AListWalksTheNamesOnlyWhereItsMatchesAreMany) {
         const std::string read = plan(list);
         EXPECT_EQ(read.find("TEMP B-TREE FOR ORDER BY") == std::string::npos, c.walks) << read;
     }
+    // The word in a tenth of the presets with a tag on a quarter of them walks as well, testing each name's
+    // tag and the word's looked-up set.
+    SearchQuery query;
+    query.setUserInput("yank #Wide", {}, {}, fixture.catalogue());
+    query.textIndex = true;
+    const std::string unmeasured = query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+    query.measure(connection, fixture.catalogue(), std::nullopt, std::nullopt, 1);
+    const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+    const std::vector<std::int64_t> ids = fixture.idsOf(list);
+    EXPECT_GT(ids.size(), 100u);
+    EXPECT_EQ(ids, fixture.idsOf(unmeasured));
+    EXPECT_EQ(
+        std::to_string(ids.size()) + "\n",
+        fixture.rig.sqlite(query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false)));
+    EXPECT_EQ(plan(list).find("TEMP B-TREE FOR ORDER BY"), std::string::npos) << plan(list);
+}
+
+// Measured, a count of tags alone whose presets are many merges the tag index's sorted lists with the
+// presets' IDs instead of looking each tagged preset up: it counts the same presets as the count built
+// unmeasured and as its list, through tag rows held twice, tag rows whose preset is gone, junk, excluded
+// tags, marks, a folder's tag and junk included; a few tags, or a folder, keep the look-up.
+TEST(AM_FolderQueries, ACountOfManyTaggedPresetsMergesTheTagListsAndCountsTheSamePresets) {
+    SearchFixture fixture;
+    const AM_Sqlite::Connection& connection = fixture.impl().writeConnection();
+    const auto tagID = [&](const char* path) {
+        return fixture.catalogue().findTagsByPath(path, AM_Tags::compareIgnoringCase).front();
+    };
+    const std::string warm = std::to_string(tagID("Warm"));
+    const std::string wide = std::to_string(tagID("Wide"));
+    const std::string vocals = std::to_string(tagID("Vocals"));
+    const std::string slapback = std::to_string(tagID("Slapback"));
+    const std::int64_t rows = kCommonTermRows * 4;
+    // Bulk presets: Warm on all, Wide on every second, Vocals on every third, Slapback on every fifth
+    // (twice on some), the marks on every seventh; and the same tags on presets that are gone.
+    AM_Sqlite::execute(
+        connection,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows) +
+            ") INSERT INTO main.presets(presetID, name, format, path, last, author, desc, use, bank) SELECT "
+            "100000 + i, 'Bulk ' || i, 1, 'User\\Bulk', 0, 'smith', 'warm tape', '', 'Factory' FROM n;"
+            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
+            warm +
+            " FROM main.presets WHERE presetID > 100000;INSERT INTO main.tagMap(presetID, tagID) "
+            "SELECT presetID, " +
+            wide +
+            " FROM main.presets WHERE presetID > 100000 AND presetID % 2 = 0;"
+            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
+            vocals +
+            " FROM main.presets WHERE presetID > 100000 AND presetID % 3 = 0;"
+            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, " +
+            slapback +
+            " FROM main.presets WHERE presetID > 100000 AND presetID % 5 IN (0, 1) UNION ALL "
+            "SELECT presetID, " +
+            slapback +
+            " FROM main.presets WHERE presetID > 100000 AND presetID % 10 = 0;"
+            "INSERT INTO main.tagMap(presetID, tagID) SELECT presetID, presetID % 7 % 3 FROM "
+            "main.presets WHERE presetID > 100000 AND presetID % 7 < 3;"
+            "INSERT INTO main.tagMap(presetID, tagID) SELECT 900000 + presetID % 500, tagID FROM "
+            "main.tagMap WHERE presetID > 100000 AND presetID % 4 = 0;");
+    analyseAsAScan(connection);
+    const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
+    struct Case {
+        const char* typed;
+        std::vector<std::int64_t> included;
+        std::vector<std::int64_t> excluded;
+        std::optional<std::int64_t> extraTag;
+        std::optional<std::string> folder;
+        bool includeJunk;
+        bool merges;
+    };
+    const Case cases[] = {
+        {"#Warm", {}, {}, std::nullopt, std::nullopt, false, true},
+        {"#Warm", {}, {}, std::nullopt, std::nullopt, true, true},
+        {"#Echo:any", {}, {}, std::nullopt, std::nullopt, false, true},
+        {"#Warm #Echo:any", {}, {tagID("Vocals")}, std::nullopt, std::nullopt, false, true},
+        {"", {1, 2}, {}, std::nullopt, std::nullopt, false, true},
+        {"#Wide", {}, {tagID("Vocals"), 1}, tagID("Warm"), std::nullopt, true, true},
+        // Together the tags leave few presets, or the count is of a folder: each tagged preset looked up.
+        {"#Wide #Vocals #Slapback", {}, {}, std::nullopt, std::nullopt, false, false},
+        {"#Warm", {}, {}, std::nullopt, "User", false, false},
+        // Marks and a group's tags: two unions, which a chain of operators cannot hold.
+        {"#Echo:any", {1}, {}, std::nullopt, std::nullopt, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " +" + joinIds(c.included, ",") + " -" +
+                     joinIds(c.excluded, ",") + (c.extraTag ? " in a tag's folder" : "") +
+                     (c.folder ? " in User" : "") + (c.includeJunk ? " with junk" : ""));
+        SearchQuery query;
+        query.setUserInput(c.typed, c.included, {}, fixture.catalogue());
+        query.tagsExcluded = c.excluded;
+        const std::string unmeasured =
+            query.buildCountSql(fixture.catalogue(), c.extraTag, c.folder, c.includeJunk);
+        query.measure(connection, fixture.catalogue(), c.extraTag, c.folder, 1);
+        const std::string count =
+            query.buildCountSql(fixture.catalogue(), c.extraTag, c.folder, c.includeJunk);
+        const std::string listed = std::to_string(
+            fixture.idsOf(query.buildListSql(fixture.catalogue(), c.extraTag, c.folder, c.includeJunk))
+                .size());
+        EXPECT_EQ(fixture.rig.sqlite(count), listed + "\n") << count;
+        EXPECT_EQ(fixture.rig.sqlite(unmeasured), listed + "\n") << unmeasured;
+        const std::string read = plan(count);
+        // Merged, the presets' IDs are read in order alone, and nothing is gathered or sorted.
+        EXPECT_EQ(read.find("SCAN main.presets USING COVERING INDEX ipi") != std::string::npos, c.merges)
+            << read;
+        if (c.merges) EXPECT_EQ(read.find("TEMP B-TREE"), std::string::npos) << read;
+    }
+    // A file without the index of the presets' IDs (until its next open) keeps the look-up.
+    fixture.rig.sqlite("DROP INDEX ipi;");
+    SearchQuery query;
+    query.setUserInput("#Warm", {}, {}, fixture.catalogue());
+    query.measure(connection, fixture.catalogue(), std::nullopt, std::nullopt, 2);
+    const std::string count = query.buildCountSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+    EXPECT_EQ(count.find("ipi"), std::string::npos) << count;
+    EXPECT_EQ(fixture.rig.sqlite(count),
+              std::to_string(
+                  fixture.idsOf(query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false))
+                      .size()) +
+                  "\n");
 }

@@ -47,12 +47,13 @@ TEST(AM_PresetDatabase, ANewFileIsBuiltWithTheSchemaAndAFullScanIndexesEveryPres
     EXPECT_EQ(rig.sqlite("SELECT version, scan, count, dbcc FROM globals;"), "8|0|1|1\n");
     EXPECT_EQ(rig.sqlite("SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite%' "
                          "ORDER BY 1;"),
-              "idb\nidp\nidx\ninc\nipa\nitp\n")
-        << "no index that repeats the primary key or the start of another";
+              "idb\nidp\nidx\ninc\nipa\nipi\nitp\n")
+        << "no index that repeats the start of another, and the primary key once, alone (the counts of many "
+           "tagged presets merge with it)";
     // The tag index and the presets' indexes: without the presets' the planner takes the table for a million
     // rows, more than the tag rows, and joins the marks of a list through a Bloom filter of every mark.
     EXPECT_EQ(rig.sqlite("SELECT tbl, idx FROM sqlite_stat1 ORDER BY 1, 2;"),
-              "presets|idb\npresets|idx\npresets|inc\npresets|ipa\ntagMap|itp\n");
+              "presets|idb\npresets|idx\npresets|inc\npresets|ipa\npresets|ipi\ntagMap|itp\n");
     const std::string walked =
         "EXPLAIN QUERY PLAN " + AM_Presets::buildFolderListSql(false, "", std::nullopt, true);
     EXPECT_EQ(rig.sqlite(walked).find("BLOOM"), std::string::npos) << rig.sqlite(walked);

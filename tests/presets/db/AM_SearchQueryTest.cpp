@@ -142,6 +142,9 @@ const OracleCase kOracleCases[] = {
     {"name=*lea* dub", "m('name', '*lea*') and c('dub')"},
     {"name=\"*Pad 2*\"", "m('name', '*Pad 2*')"},
     {"name=*le?d*", "m('name', '*le?d*')"},
+    // Several tags every preset must hold, their lists intersected: alone and with a word.
+    {"#Vocals #Guitar #Warm", "tag('Vocals') and tag('Guitar') and tag('Warm')"},
+    {"dub #Vocals #Guitar #Warm", "c('dub') and tag('Vocals') and tag('Guitar') and tag('Warm')"},
     // Two letters by the trigrams that begin with them: at a text's end ("Factory", "Ada"), in one field,
     // with a quote, with words the index counts alone, in a choice; alike in both normalisation forms
     // only (otherwise LIKE).

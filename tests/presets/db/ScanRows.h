@@ -46,5 +46,5 @@ inline std::string libraryConsistency(const PresetDatabaseRig& rig) {
         "PRAGMA integrity_check;");
 }
 
-constexpr const char* kConsistentLibrary = "idb,idp,idx,inc,ipa,itp,presetTextDelete,presetTextInsert,"
+constexpr const char* kConsistentLibrary = "idb,idp,idx,inc,ipa,ipi,itp,presetTextDelete,presetTextInsert,"
                                            "presetTextUpdate\n1|1|0\nok\n";
