@@ -54,6 +54,9 @@ public:
     // The engine's data block of complex parameter `index` (a text, a record, a meter's levels, a pending
     // menu), the engine's own bytes: a control copies or checks what it reads; null without a block.
     void* getParameterRecord(int32_t index);
+    // Whether the engine's complex update queue ("updCplx") may hold a record; true when it cannot tell.
+    // [GUI thread]
+    bool complexUpdateQueued() const;
     // The engine's own value texts of parameter `index` (`names` set to them) and their number; 0 when the
     // parameter has none.
     int32_t getParameterValueTexts(int32_t index, const AM_Name32** names);

@@ -3,10 +3,17 @@
 #include "AM_View/base/AM_View_Interface.h"
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "AudioModulesFrame/engine/AM_AudioMan.h"
+#include "AudioModulesFrame/params/AM_ParaMan.h"
 
 void* AM_View_Interface::getParameterRecord(int32_t index) {
     AM_AudioMan* engine = getAudioMan();
     return engine != nullptr ? engine->getParameterValueComplex(index) : nullptr;
+}
+
+bool AM_View_Interface::complexUpdateQueued() const {
+    AM_AudioMan* engine = getAudioMan();
+    AM_ParaMan* parameters = engine != nullptr ? engine->getParameterManager() : nullptr;
+    return parameters == nullptr || parameters->hasQueuedComplexUpdate();
 }
 
 int32_t AM_View_Interface::getParameterValueTexts(int32_t index, const AM_Name32** names) {

@@ -651,6 +651,8 @@ protected:
 
 private:
     void complexParameterRefresh();
+    // Takes every queued record, keeping the last one's parameter.
+    void takeComplexUpdates();
     void notePainted(const AM_Rect& area);
     void paintOverlays(const AM_Rect& area, const AM_Rect& clip);
     void listOverlay(AM_ViewControl* control, bool ordered, bool recheck);

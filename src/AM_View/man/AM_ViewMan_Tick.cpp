@@ -57,9 +57,17 @@ void AM_ViewMan::timerTick() {
 // The engine names complex parameters whose data changed inside it by queueing their parameter records
 // (ParamInfo) on "PCore"/"updCplx"; each read of that parameter takes one record out of the queue. The
 // editor takes every queued record and keeps the last one's parameter, which it shows again on every tick,
-// as a value that stays until the engine names another parameter.
+// as a value that stays until the engine names another parameter. An idle tick, with no record queued,
+// takes nothing.
 void AM_ViewMan::complexParameterRefresh() {
     if (complexUpdateParam <= 0 || !bridge->hasEngine()) return;
+    if (bridge->complexUpdateQueued()) takeComplexUpdates();
+    if (complexUpdateId <= 0) return;
+    const float value = bridge->getParameterValue(complexUpdateId, false);
+    bridge->extern_setParameter(complexUpdateId, &value, false);
+}
+
+void AM_ViewMan::takeComplexUpdates() {
     for (int32_t n = 0; n < AM_ParaMan::kComplexUpdateSlots; ++n) {
         auto* const* queued = static_cast<void* const*>(bridge->getParameterRecord(complexUpdateParam));
         if (queued == nullptr || *queued == nullptr) break;
@@ -71,9 +79,6 @@ void AM_ViewMan::complexParameterRefresh() {
                 break;
             }
     }
-    if (complexUpdateId <= 0) return;
-    const float value = bridge->getParameterValue(complexUpdateId, false);
-    bridge->extern_setParameter(complexUpdateId, &value, false);
 }
 
 void AM_ViewMan::requestModulatorLights(int32_t force) {

@@ -273,6 +273,9 @@ public:
     virtual void setParam(int32_t index, float value, float extra, bool immediate);
     // Queues `object` for a complex update; its slot when already queued, else -1.
     virtual int32_t registerComplexUpdate(void* object);
+    // Whether an object waits in the complex update queue: an editor that finds none skips the take of
+    // "updCplx" on its tick. [any thread]
+    bool hasQueuedComplexUpdate() const { return complexUpdateQueued.load(); }
     // Current value; a smoothed parameter answers the latest target asked for. 0 before set-up or out of
     // range. [any thread]
     virtual float getParam(int32_t index, bool published);
@@ -553,6 +556,7 @@ private:
     uint8_t levels[16] = {};
     void* complexQueue[kComplexUpdateSlots] = {};
     void* dequeuedComplex = nullptr;
+    std::atomic<bool> complexUpdateQueued{false};
 
     AM_ParaManMeters meters;
     AM_ParameterChangeListener* changeListener = nullptr;

@@ -79,12 +79,12 @@ int32_t AM_ParaMan::registerComplexUpdate(void* object) {
     if (object == nullptr) return -1;
     for (int32_t slot = 0; slot < kComplexUpdateSlots; ++slot)
         if (complexQueue[slot] == object) return slot;
-    for (int32_t slot = 0; slot < kComplexUpdateSlots; ++slot) {
-        if (complexQueue[slot] != nullptr) continue;
-        complexQueue[slot] = object;
-        return -1;
-    }
-    complexQueue[0] = object;
+    // The slot first, then the flag: an editor that sees the flag finds the object.
+    int32_t unused = 0;
+    while (unused < kComplexUpdateSlots && complexQueue[unused] != nullptr)
+        ++unused;
+    complexQueue[unused < kComplexUpdateSlots ? unused : 0] = object;
+    complexUpdateQueued.store(true);
     return -1;
 }
 
@@ -95,6 +95,9 @@ void* AM_ParaMan::getParameterData(int32_t local) {
         return levels;
     }
     if (k == fixedLocal(Fixed::UpdateComplex)) {
+        // The flag is lowered before the look and raised again after a find, so that an object queued
+        // during the look still raises it.
+        complexUpdateQueued.store(false);
         dequeuedComplex = nullptr;
         for (void*& slot : complexQueue) {
             if (slot == nullptr) continue;
@@ -102,6 +105,7 @@ void* AM_ParaMan::getParameterData(int32_t local) {
             slot = nullptr;
             break;
         }
+        if (dequeuedComplex != nullptr) complexUpdateQueued.store(true);
         return &dequeuedComplex;
     }
     AM_STD::debugPrint("AM_ParaMan::getParameterData ( int id ) wrong id!!!|n");

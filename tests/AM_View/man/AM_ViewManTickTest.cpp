@@ -171,6 +171,29 @@ TEST(ViewManTick, TheParameterNamedByTheComplexUpdateQueueIsShownOnEveryTick) {
     EXPECT_EQ(knob->getValue(0), 20) << "an entry that is no parameter of the engine changes nothing";
 }
 
+// Idle ticks skip the empty queue; a record queued after them is still taken, and its parameter shown, on
+// the next tick.
+TEST(ViewManTick, ARecordQueuedAfterIdleTicksIsTakenAndShownOnTheNextTick) {
+    ViewManRig rig;
+    rig.read("CONTROL type='ScriptKnob' name='k' bounds='10 10 40 40' parent='editRootControl'\n"
+             "PARAMETER control='k' port='Value' module='Knobs' parameter='Cont'\n");
+    AM_ViewControl* knob = rig.control("k");
+    ParamInfo* cont = rig.engine.findParameter("Knobs", "Cont");
+    ASSERT_NE(cont, nullptr);
+    rig.engine.setParameterValue(cont->ParamID, 40, false);
+    for (int tick = 0; tick < 3; ++tick)
+        rig.viewMan->timerTick();
+    AM_ParaMan& parameters = *rig.engine.getParameterManager();
+    EXPECT_FALSE(parameters.hasQueuedComplexUpdate());
+
+    parameters.registerComplexUpdate(cont);
+    float shown = 10;
+    knob->setParameterValue(0, &shown);
+    rig.viewMan->timerTick();
+    EXPECT_FALSE(parameters.hasQueuedComplexUpdate()) << "the record was taken";
+    EXPECT_EQ(knob->getValue(0), 40) << "the named parameter's engine value is shown again";
+}
+
 TEST(ViewManTick, AWheelGestureEndsTwentyTicksAfterItsLastEvent) {
     ViewManRig rig;
     rig.read("CONTROL type='ScriptKnob' name='a' parent='editRootControl'\n"

@@ -379,6 +379,34 @@ TEST(ParaManComplex, UpdateQueueKeepsThirtyTwoObjects) {
     EXPECT_TRUE(log.contains("AM_ParaMan::getParameterData ( int id ) wrong id!!!"));
 }
 
+// The flag an idle editor reads instead of taking from the queue: up while an object waits, down once a
+// take finds the queue empty, up again for an object queued after that.
+TEST(ParaManComplex, TheQueuedFlagFollowsTheUpdateQueue) {
+    ModuleFixture f;
+    f.start();
+    AM_ParaMan& manager = f.manager();
+    const int32_t local = manager.fixedIndex(Fixed::UpdateComplex) - manager.firstParameterIndex;
+    const auto take = [&] { return *static_cast<void**>(manager.getParameterData(local)); };
+    EXPECT_FALSE(manager.hasQueuedComplexUpdate());
+
+    int objects[2];
+    manager.registerComplexUpdate(&objects[0]);
+    manager.registerComplexUpdate(&objects[1]);
+    EXPECT_TRUE(manager.hasQueuedComplexUpdate());
+    EXPECT_EQ(take(), &objects[0]);
+    EXPECT_TRUE(manager.hasQueuedComplexUpdate()) << "one still waits";
+    EXPECT_EQ(take(), &objects[1]);
+    EXPECT_EQ(take(), nullptr);
+    EXPECT_FALSE(manager.hasQueuedComplexUpdate());
+
+    manager.registerComplexUpdate(&objects[1]);
+    EXPECT_TRUE(manager.hasQueuedComplexUpdate());
+    manager.registerComplexUpdate(nullptr);
+    EXPECT_EQ(take(), &objects[1]);
+    EXPECT_EQ(take(), nullptr);
+    EXPECT_FALSE(manager.hasQueuedComplexUpdate());
+}
+
 TEST(ParaManComplex, LevelsPackInputAndOutputCodesPerChannel) {
     ModuleFixture f;
     f.start();
