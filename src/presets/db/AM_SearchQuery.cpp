@@ -496,10 +496,9 @@ bool textPartIsRare(const SearchQuery& query) {
 // them costs less than walking the name index until a page is found; a list of a term neither rare nor
 // common walks the name index and tests each name's row by the term's looked-up set, and so does one whose
 // tags leave many presets (`tagsLeaveMany`), where sorting its matches would cost more than the whole walk.
-// Unmeasured: looked up
-// when nothing else narrows the search (a folder or a tag leaves fewer rows to test than a common word's
-// matches, which a look-up would visit one by one), and for a list a test on the rows of the name index
-// (which a common word fills early).
+// Unmeasured: looked up when nothing else narrows the search (a folder or a tag leaves fewer rows to test
+// than a common word's matches, which a look-up would visit one by one), and for a list a test on the rows
+// of the name index (which a common word fills early).
 TextIndexUse chooseTextIndexUse(const SearchQuery& query, const std::string& match, bool narrowed,
                                 bool tagsLeaveMany, bool forList) {
     if (!query.textIndex) return TextIndexUse::none;
@@ -562,9 +561,8 @@ std::string tagListChain(const std::vector<std::int64_t>& tagIDs, const char* op
 // A count of tags alone, neither folder nor search path nor words, whose presets are many: a look-up of
 // each tagged preset in the table (to count only presets that exist) costs a page read each, where a
 // merge of the tag index's sorted lists with the sorted IDs of ipi (where the measure found it) reads
-// each entry once. SQL chains
-// unions, intersections and differences from the left, so at most one list of tags (the marks or a
-// group's) may be a union, and it comes first.
+// each entry once. SQL chains unions, intersections and differences from the left, so at most one list of
+// tags (the marks or a group's) may be a union, and it comes first.
 bool mergesTagLists(const SearchQuery& query, const SearchPlan& plan,
                     const std::optional<std::string>& folder, bool forList) {
     const TagLists& tags = plan.tags;
