@@ -448,7 +448,9 @@ TEST(AM_FolderQueries, ACountOfManyTaggedPresetsMergesTheTagListsAndCountsTheSam
         // Merged, the presets' IDs are read in order alone, and nothing is gathered or sorted.
         EXPECT_EQ(read.find("SCAN main.presets USING COVERING INDEX ipi") != std::string::npos, c.merges)
             << read;
-        if (c.merges) EXPECT_EQ(read.find("TEMP B-TREE"), std::string::npos) << read;
+        if (c.merges) {
+            EXPECT_EQ(read.find("TEMP B-TREE"), std::string::npos) << read;
+        }
     }
     // A file without the index of the presets' IDs (until its next open) keeps the look-up.
     fixture.rig.sqlite("DROP INDEX ipi;");
