@@ -114,6 +114,7 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                           AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
                                                           AM_DatabaseIncremental.h
                                                           AM_DatabaseRecovery.h
+                                                          AM_DatabaseRows.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's hook into the preset database.

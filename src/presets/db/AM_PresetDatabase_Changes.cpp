@@ -66,12 +66,12 @@ void DatabaseImpl::applyFileChanges(const std::vector<std::filesystem::path>& up
     const auto write = [&](std::size_t i) {
         const std::filesystem::path& file = fileAt(i);
         if (i < updatedFiles.size()) {
-            const auto id = getPresetID(on, file);
+            const auto id = rows.getPresetID(on, file);
             if (!id) return false;
-            removePresetRows(on, *id, true);
-            insertPresetFile(on, file, rootOfFile(file), *id);
+            rows.removePresetRows(on, *id, true);
+            insertPresetFile(on, file, rows.rootOfFile(file), *id);
         } else if (isNotAppleDoubleFile(file)) {
-            insertPresetFile(on, file, rootOfFile(file), std::nullopt);
+            insertPresetFile(on, file, rows.rootOfFile(file), std::nullopt);
         }
         return true;
     };
