@@ -21,6 +21,7 @@
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileLock.h"
 #include "platform/posix/SharedCounter.h"
+#include "presets/db/AM_DatabaseChanges.h"
 #include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseFileEvents.h"
 #include "presets/db/AM_DatabaseHeaderReader.h"
@@ -333,15 +334,13 @@ public:
     // Starts a scan (a full rescan unless `incremental`) when the object is ready or opening, holds the
     // lock and the stored scan state allows it. [GUI thread]
     bool startScan(bool profile, bool slow, bool incremental);
-    // After a sound-set installation: rescans the updated files (keeping their IDs and marks) and adds
-    // the new ones, on a connection of its own, in short transactions that let the GUI thread's edits in
-    // between (writeTurns). A file that cannot be read is left out alone; a failure that ends a transaction
-    // (a full disk) stops the rest, and the files written before stay. The progress is told after each
-    // transaction, once per file written (an updated file without a row does not count); "dbcc" is raised
-    // once at the end. [worker thread]
+    // After a sound-set installation: its file changes in short transactions (see DatabaseChanges).
+    // [worker thread]
     void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
                           const std::vector<std::filesystem::path>& addedFiles,
-                          const FileChangeProgress& progress);
+                          const FileChangeProgress& progress) {
+        installChanges.applyFileChanges(updatedFiles, addedFiles, progress);
+    }
 
     // File-system events of a watcher; applied only by the lock holder while ready. [GUI thread]
     void fileCreated(const std::filesystem::path& path, int kind) override {
@@ -365,9 +364,11 @@ public:
     void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
-    // The favourite marks, the file events, the incremental scan's steps, the recovery and the rows use the
-    // connection, the catalogue, the scan's lock and roots, the rows, the open's steps, the stored scan
-    // state, the text index and the change counter as the rest of the database does.
+    // The installation's changes, the favourite marks, the file events, the incremental scan's steps, the
+    // recovery and the rows use the connection, the catalogue, the scan's lock and roots, the rows, the
+    // open's steps, the stored scan state, the text index and the change counter as the rest of the database
+    // does.
+    friend class DatabaseChanges;
     friend class DatabaseFavourites;
     friend class DatabaseFileEvents;
     friend class DatabaseIncremental;
@@ -593,6 +594,8 @@ private:
     DatabaseRecovery recovery{*this};
     // The folder digests and file statuses that let a scan read and write only what changed.
     DatabaseIncremental incrementalScan{*this};
+    // A sound-set installation's file changes.
+    DatabaseChanges installChanges{*this};
     std::atomic<bool> updateFailed{false};
 
     std::thread scanThread;
