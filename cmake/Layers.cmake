@@ -111,9 +111,11 @@ wendelgram_layer(presets/files                    USES presets/nks AM_Files/fold
 wendelgram_layer(presets/db                       USES presets/files                 LIBS SQLite::SQLite3
                                                                                      nlohmann_json::nlohmann_json
                                                   PRIVATE AM_PresetDatabaseImpl.h AM_DatabaseFavourites.h
+                                                          AM_DatabaseChanges.h
                                                           AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
                                                           AM_DatabaseIncremental.h
                                                           AM_DatabaseRecovery.h
+                                                          AM_DatabaseRows.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's hook into the preset database.

@@ -242,12 +242,12 @@ std::vector<PresetEntry> DatabaseFavourites::presetsWithTag(std::int64_t tagID) 
                                "main.presets p JOIN main.tagMap m ON m.presetID = p.presetID WHERE "
                                "m.tagID = ?;");
     query.bindInt64(1, tagID);
-    return database.readPresetRows(query);
+    return database.rows.readPresetRows(query);
 }
 
 std::optional<std::int64_t> DatabaseFavourites::findMarkedPreset(const FavouritesFileEntry& entry) {
     const PresetType format = presetTypeFromExtension(entry.extension);
-    if (const auto exact = database.findPresetID(entry.name, format, entry.databaseFolder)) return exact;
+    if (const auto exact = database.rows.findPresetID(entry.name, format, entry.databaseFolder)) return exact;
     // A file written where names ignore case may spell a name otherwise: it names the one preset whose
     // name differs only in case, and none when several do.
     AM_Sqlite::Statement query(

@@ -75,7 +75,7 @@ void DatabaseFileEvents::fileModified(const std::filesystem::path& path, int kin
     const auto id = database.getPresetID(path);
     if (!id) return;
     database.deletePreset(*id, true);
-    database.scanPresetFile(path, database.rootOfFile(path), *id);
+    database.scanPresetFile(path, database.rows.rootOfFile(path), *id);
     presetsDirty = true;
 }
 

@@ -207,9 +207,7 @@ void DatabaseRecovery::setAside(const std::string& reason) {
     // Every connection to the file is closed first, so that none writes into it after the rename and
     // SQLite keeps no journal of it open.
     database.readOnly.reset();
-    database.presetInfoSlot = AM_Sqlite::StatementSlot(nullptr, "");
-    database.presetMetaSlot = AM_Sqlite::StatementSlot(nullptr, "");
-    database.presetTagsSlot = AM_Sqlite::StatementSlot(nullptr, "");
+    database.rows.useConnection(nullptr);
     database.favourites.useConnection(nullptr);
     database.connection.reset();
     std::error_code error;

@@ -111,11 +111,6 @@ constexpr const char* kTextIndexEndsTexts =
     "SELECT count(*) = 2 FROM main.sqlite_master WHERE type = 'trigger' AND name IN ('presetTextInsert', "
     "'presetTextUpdate') AND sql LIKE '%lower(new.bank) || char(1)%';";
 
-constexpr const char* kPresetInfoSql =
-    "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
-    "JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;";
-constexpr const char* kPresetMetaSql = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
-constexpr const char* kPresetTagsSql = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
 bool schemaHas(const AM_Sqlite::Connection& connection, const char* type, const char* name) {
     // Names compare as SQLite compares them: without regard to ASCII case.
     AM_Sqlite::Statement query(connection,
@@ -247,16 +242,12 @@ bool Database::isCachedFolder(const std::filesystem::path& path) const {
 
 DatabaseImpl::DatabaseImpl(Database& owner, std::filesystem::path path)
     : owner(owner), databasePath(std::move(path)), connection(AM_Sqlite::openDatabase(databasePath)),
-      lock(databasePath.string() + ".lock"), presetInfoSlot(connection, kPresetInfoSql),
-      presetMetaSlot(connection, kPresetMetaSql), presetTagsSlot(connection, kPresetTagsSql),
-      favourites(*this, connection) {
+      lock(databasePath.string() + ".lock"), rows(*this, connection), favourites(*this, connection) {
     recovery.configureConnection();
 }
 
 void DatabaseImpl::prepareStatementSlots() {
-    presetInfoSlot = AM_Sqlite::StatementSlot(connection, kPresetInfoSql);
-    presetMetaSlot = AM_Sqlite::StatementSlot(connection, kPresetMetaSql);
-    presetTagsSlot = AM_Sqlite::StatementSlot(connection, kPresetTagsSql);
+    rows.useConnection(connection);
     favourites.useConnection(connection);
 }
 

@@ -21,12 +21,14 @@
 #include "platform/posix/FileAccess.h"
 #include "platform/posix/FileLock.h"
 #include "platform/posix/SharedCounter.h"
+#include "presets/db/AM_DatabaseChanges.h"
 #include "presets/db/AM_DatabaseFavourites.h"
 #include "presets/db/AM_DatabaseFileEvents.h"
 #include "presets/db/AM_DatabaseHeaderReader.h"
 #include "presets/db/AM_DatabaseIncremental.h"
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseRecovery.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
 #include "presets/db/AM_FilesystemObserver.h"
@@ -204,35 +206,40 @@ public:
     // or at once while a scan runs. [GUI thread]
     bool dumpFavourites(bool verbose) { return favourites.dump(verbose); }
 
-    // ---- Rows, tags and marks. [GUI thread] unless said; errors are logged as stated per operation.
+    // ---- Rows, tags and marks, row reading, paths and file operations: see DatabaseRows, which says
+    // each call's thread and errors ([GUI thread] unless said).
 
-    // Deletes the preset's rows (with its marks unless `keepMarks`) in a transaction; raises "dbcc".
-    bool deletePreset(std::int64_t presetID, bool keepMarks);
-    // Indexes one file under the root that holds it (under `presetID` when given) and tells the delegates
-    // that presets and folders changed. {0, false} for a "._" file or a failure.
+    bool deletePreset(std::int64_t presetID, bool keepMarks) {
+        return rows.deletePreset(presetID, keepMarks);
+    }
     std::pair<std::int64_t, bool> addPresetFile(const std::filesystem::path& file,
-                                                std::optional<std::int64_t> presetID = std::nullopt);
-    // Indexes the files under new IDs in one transaction (a file that cannot be read is left out alone),
-    // telling no delegate; per file {id, true} when it was written, else {0, false}.
-    // [GUI thread] While no scan runs.
+                                                std::optional<std::int64_t> presetID = std::nullopt) {
+        return rows.addPresetFile(file, presetID);
+    }
     std::vector<std::pair<std::int64_t, bool>>
-    addPresetFiles(const std::vector<std::filesystem::path>& files);
-    // Deletes the rows of the presets (with their marks unless `keepMarks`) in one transaction; false, with
-    // nothing deleted, when it failed.
-    bool deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks);
-    std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& extension);
-    // The name and folder are compared exactly, as the file system names them: "Pad" and "pad" are two
-    // presets. [any thread]
+    addPresetFiles(const std::vector<std::filesystem::path>& files) {
+        return rows.addPresetFiles(files);
+    }
+    bool deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks) {
+        return rows.deletePresets(presetIDs, keepMarks);
+    }
+    std::vector<std::int64_t> getPresetIDsByName(const std::string& name, const std::string& extension) {
+        return rows.getPresetIDsByName(name, extension);
+    }
     std::optional<std::int64_t> findPresetID(const std::string& name, PresetType format,
-                                             const std::string& databaseFolder);
-    std::optional<std::int64_t> getPresetID(const std::filesystem::path& file);
-    bool hasTag(std::int64_t presetID, std::int64_t tagID);
-    // Refuses -1 and an eleventh tag of the "Categories" sub-groups; true when the preset has the tag.
-    bool addTag(std::int64_t presetID, std::int64_t tagID);
-    bool removeTag(std::int64_t presetID, std::int64_t tagID);
-    bool removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest);
-    // The preset's catalogue tags (marks not counted).
-    std::int64_t countTags(std::int64_t presetID);
+                                             const std::string& databaseFolder) {
+        return rows.findPresetID(name, format, databaseFolder);
+    }
+    std::optional<std::int64_t> getPresetID(const std::filesystem::path& file) {
+        return rows.getPresetID(file);
+    }
+    bool hasTag(std::int64_t presetID, std::int64_t tagID) { return rows.hasTag(presetID, tagID); }
+    bool addTag(std::int64_t presetID, std::int64_t tagID) { return rows.addTag(presetID, tagID); }
+    bool removeTag(std::int64_t presetID, std::int64_t tagID) { return rows.removeTag(presetID, tagID); }
+    bool removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest) {
+        return rows.removeTagsInRange(presetID, lowest, highest);
+    }
+    std::int64_t countTags(std::int64_t presetID) { return rows.countTags(presetID); }
     // The preset's one mark: `index` into the "Favourites" group (0 junk), -1 removes it. False, logged,
     // when it could not be written or `index` names no mark.
     bool setFavouriteMark(std::int64_t presetID, int index) {
@@ -241,43 +248,49 @@ public:
     std::optional<std::int64_t> getFavouriteMark(std::int64_t presetID) {
         return favourites.markOf(presetID);
     }
-    // The column of `field` of the preset; empty when there is none or the field names no column.
-    std::string getBank(int field, std::int64_t presetID);
-    // Renames an author (field 1) or bank (field 7) in every preset; other fields do nothing.
-    void updateBankName(int field, const std::string& newValue, const std::string& oldValue);
-
-    // ---- Row reading, paths and file operations. [GUI thread]
-
-    // Column 0 of every row; what was read before an error.
-    std::vector<std::string> queryStrings(const std::string& sql);
-    // Column 0 of the first row; 0 without a row or for NULL. Throws the SQLite exception.
-    std::int64_t queryInt64(const std::string& sql);
-    // Presets of a listing statement (columns presetID, name, path, format, tagID), sorted by
-    // `comparator` when given; the texts are bound to ?1.. in order. Throw the SQLite exception.
-    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {});
+    std::string getBank(int field, std::int64_t presetID) { return rows.getBank(field, presetID); }
+    void updateBankName(int field, const std::string& newValue, const std::string& oldValue) {
+        rows.updateBankName(field, newValue, oldValue);
+    }
+    std::vector<std::string> queryStrings(const std::string& sql) { return rows.queryStrings(sql); }
+    std::int64_t queryInt64(const std::string& sql) { return rows.queryInt64(sql); }
+    std::vector<PresetEntry> queryPresets(const std::string& sql, const PresetComparator& comparator = {}) {
+        return rows.queryPresets(sql, comparator);
+    }
     std::vector<PresetEntry> queryPresetsWithParams(const std::string& sql,
                                                     const std::vector<std::string>& texts,
-                                                    const PresetComparator& comparator = {});
-    std::vector<PresetEntry> readPresetRows(AM_Sqlite::Statement& statement) const;
-    // The preset's database folder; empty without a row.
-    std::string getPresetPath(std::int64_t presetID);
-    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID);
-    PresetMeta getPresetMeta(std::int64_t presetID);
-    // Database path of a file-system path under the first root that holds it; empty when none does.
-    // [any thread] While no root is added.
-    std::string toDatabasePath(const std::filesystem::path& fileSystemPath) const;
-    std::filesystem::path toFileSystemPath(const std::string& databasePath) const;
-    // Indexes `folder`/`name``extension`; {false, 0} for a "._" file or a failure.
+                                                    const PresetComparator& comparator = {}) {
+        return rows.queryPresetsWithParams(sql, texts, comparator);
+    }
+    std::string getPresetPath(std::int64_t presetID) { return rows.getPresetPath(presetID); }
+    std::optional<PresetEntry> getPresetInfo(std::int64_t presetID) { return rows.getPresetInfo(presetID); }
+    PresetMeta getPresetMeta(std::int64_t presetID) { return rows.getPresetMeta(presetID); }
+    std::string toDatabasePath(const std::filesystem::path& fileSystemPath) const {
+        return rows.toDatabasePath(fileSystemPath);
+    }
+    std::filesystem::path toFileSystemPath(const std::string& databasePath) const {
+        return rows.toFileSystemPath(databasePath);
+    }
     std::pair<bool, std::int64_t> addPresetFileByName(const std::filesystem::path& folder,
-                                                      const std::string& name, const std::string& extension);
-    void renamePreset(std::int64_t presetID, const std::string& newName);
-    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder);
-    std::vector<std::string> getPathsUnderFolder(const std::string& databaseFolder);
-    // Moves every preset at or below `oldFolder` to the same place below `newFolder`; marks and tags stay.
-    void renameFolder(const std::string& oldFolder, const std::string& newFolder, bool recreateCache);
-    // Deletes every preset at or below the folder, its tags and marks, and its directory-cache rows.
-    void removeFolder(const std::string& databaseFolder);
-    void setPresetField(std::int64_t presetID, int field, const std::string& text);
+                                                      const std::string& name, const std::string& extension) {
+        return rows.addPresetFileByName(folder, name, extension);
+    }
+    void renamePreset(std::int64_t presetID, const std::string& newName) {
+        rows.renamePreset(presetID, newName);
+    }
+    void setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
+        rows.setPresetPath(presetID, databaseFolder);
+    }
+    void renameFolder(const std::string& oldFolder, const std::string& newFolder, bool recreateCache) {
+        rows.renameFolder(oldFolder, newFolder, recreateCache);
+    }
+    void removeFolder(const std::string& databaseFolder) { rows.removeFolder(databaseFolder); }
+    void setPresetField(std::int64_t presetID, int field, const std::string& text) {
+        rows.setPresetField(presetID, field, text);
+    }
+
+    // ---- The change counter and the stored scan state. [GUI thread] unless said
+
     // Raises "dbcc" (up to 10 tries, 10 ms apart) and the cached counter with it. [any thread]
     void bumpChangeCounter() { bumpChangeCounter(connection); }
     // Values 0 to 3 are stored; others do nothing. Throws the SQLite exception.
@@ -321,15 +334,13 @@ public:
     // Starts a scan (a full rescan unless `incremental`) when the object is ready or opening, holds the
     // lock and the stored scan state allows it. [GUI thread]
     bool startScan(bool profile, bool slow, bool incremental);
-    // After a sound-set installation: rescans the updated files (keeping their IDs and marks) and adds
-    // the new ones, on a connection of its own, in short transactions that let the GUI thread's edits in
-    // between (writeTurns). A file that cannot be read is left out alone; a failure that ends a transaction
-    // (a full disk) stops the rest, and the files written before stay. The progress is told after each
-    // transaction, once per file written (an updated file without a row does not count); "dbcc" is raised
-    // once at the end. [worker thread]
+    // After a sound-set installation: its file changes in short transactions (see DatabaseChanges).
+    // [worker thread]
     void applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
                           const std::vector<std::filesystem::path>& addedFiles,
-                          const FileChangeProgress& progress);
+                          const FileChangeProgress& progress) {
+        installChanges.applyFileChanges(updatedFiles, addedFiles, progress);
+    }
 
     // File-system events of a watcher; applied only by the lock holder while ready. [GUI thread]
     void fileCreated(const std::filesystem::path& path, int kind) override {
@@ -353,13 +364,16 @@ public:
     void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
-    // The favourite marks, the file events, the incremental scan's steps and the recovery use the
-    // connection, the catalogue, the scan's lock and roots, the rows, the open's steps, the stored scan
-    // state, the text index and the change counter as the rest of the database does.
+    // The installation's changes, the favourite marks, the file events, the incremental scan's steps, the
+    // recovery and the rows use the connection, the catalogue, the scan's lock and roots, the rows, the
+    // open's steps, the stored scan state, the text index and the change counter as the rest of the database
+    // does.
+    friend class DatabaseChanges;
     friend class DatabaseFavourites;
     friend class DatabaseFileEvents;
     friend class DatabaseIncremental;
     friend class DatabaseRecovery;
+    friend class DatabaseRows;
 
     bool isInMemory() const { return databasePath == ":memory:"; }
     void prepareStatementSlots();
@@ -522,8 +536,7 @@ private:
                                                  bool& complete, const WalkBatches* batches = nullptr,
                                                  const StoredFolderDigests* storedDigests = nullptr);
     double secondsSinceOrigin() const;
-    // Rows, tags and file changes on a given connection (the worker's own, or the object's).
-    bool removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks);
+    // Raises "dbcc" on a given connection (the worker's own, or the object's).
     void bumpChangeCounter(const AM_Sqlite::Connection& on);
     // Bumps the shared generation after a change of the rows, "dbcc" or the stored scan state; seen by this
     // object unless another object's change is still to be followed. [any thread]
@@ -536,12 +549,6 @@ private:
     // A follower's single-file write waits for no holder's scan: it writes while the stored scan state is
     // complete, read inside its write transaction, since a scan's rows replace what it did not walk.
     bool holderIdle(const AM_Sqlite::Connection& on) const;
-    std::optional<std::int64_t> findPresetID(const AM_Sqlite::Connection& on, const std::string& name,
-                                             PresetType format, const std::string& databaseFolder);
-    std::optional<std::int64_t> getPresetID(const AM_Sqlite::Connection& on,
-                                            const std::filesystem::path& file);
-    // The root that holds `file` (the last matching pair wins), or empty roots.
-    RootFolder rootOfFile(const std::filesystem::path& file) const;
     // Writes one file's rows without a transaction of its own; throws on failure.
     std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
                                   const RootFolder& root, std::optional<std::int64_t> presetID) const;
@@ -579,16 +586,16 @@ private:
     bool broadcasting = false;
     // The file-system events of the preset folders (GUI thread only).
     DatabaseFileEvents fileEvents{*this};
-    // Prepared once on first use, reset before each use. [GUI thread]
-    AM_Sqlite::StatementSlot presetInfoSlot;
-    AM_Sqlite::StatementSlot presetMetaSlot;
-    AM_Sqlite::StatementSlot presetTagsSlot;
+    // The preset rows, their tags and marks, paths and file operations, on `connection`.
+    DatabaseRows rows;
     // The favourite marks, on `connection`.
     DatabaseFavourites favourites;
     // Damage any thread finds, acted on by the holder on the GUI thread, and the notice for the user.
     DatabaseRecovery recovery{*this};
     // The folder digests and file statuses that let a scan read and write only what changed.
     DatabaseIncremental incrementalScan{*this};
+    // A sound-set installation's file changes.
+    DatabaseChanges installChanges{*this};
     std::atomic<bool> updateFailed{false};
 
     std::thread scanThread;

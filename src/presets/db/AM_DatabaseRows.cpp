@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <thread>
 
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseRows.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_Sqlite.h"
@@ -17,20 +17,23 @@ struct FieldColumn {
 };
 constexpr FieldColumn kFieldColumns[] = {{1, "author"}, {2, "desc"}, {3, "use"}, {4, "name"}, {7, "bank"}};
 
-constexpr int kChangeCounterTries = 10;
-constexpr auto kChangeCounterRetryDelay = std::chrono::milliseconds(10);
+constexpr const char* kPresetInfoSql =
+    "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "
+    "JOIN tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE p.presetID=?;";
+constexpr const char* kPresetMetaSql = "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;";
+constexpr const char* kPresetTagsSql = "SELECT tagID FROM main.tagMap WHERE presetID=? ORDER BY tagID;";
 
 // Steps a write and answers whether it reported done.
 bool stepDone(AM_Sqlite::Statement& statement) {
     return statement.step() == SQLITE_DONE;
 }
 
-PresetEntry entryOfRow(const AM_Sqlite::Statement& row, const DatabaseImpl& database) {
+PresetEntry entryOfRow(const AM_Sqlite::Statement& row, const DatabaseRows& rows) {
     PresetEntry entry;
     entry.presetID = row.columnInt64(0);
     entry.name = row.columnText(1);
     entry.dbFolder = row.columnText(2);
-    entry.fsFolder = database.toFileSystemPath(entry.dbFolder);
+    entry.fsFolder = rows.toFileSystemPath(entry.dbFolder);
     entry.extension = presetTypeExtension(static_cast<PresetType>(row.columnInt64(3)));
     entry.favouriteMark = row.columnIsNull(4) ? -1 : static_cast<std::int32_t>(row.columnInt64(4));
     return entry;
@@ -63,81 +66,19 @@ std::string buildOldPathCondition(const std::string& column, const std::string& 
            AM_Sqlite::quoteLiteral(databaseFolder) + "')";
 }
 
-// ---- Change counter and scan state
+DatabaseRows::DatabaseRows(DatabaseImpl& database, const AM_Sqlite::Connection& connection)
+    : database(database), connection(connection), presetInfoSlot(connection, kPresetInfoSql),
+      presetMetaSlot(connection, kPresetMetaSql), presetTagsSlot(connection, kPresetTagsSql) {}
 
-void DatabaseImpl::bumpChangeCounter(const AM_Sqlite::Connection& on) {
-    for (int attempt = 0; attempt < kChangeCounterTries; ++attempt) {
-        try {
-            AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
-            ++cachedChangeCounter;
-            announceChange();
-            return;
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(kChangeCounterRetryDelay);
-        }
-    }
-}
-
-void DatabaseImpl::setScanState(std::int64_t value) {
-    if (value < 0 || value > 3) return;
-    AM_Sqlite::execute(connection, "UPDATE main.globals SET scan=" + std::to_string(value) + ";");
-    announceChange();
-}
-
-int DatabaseImpl::getScanState() {
-    try {
-        const std::int64_t stored = AM_Sqlite::queryInt64(connection, "SELECT scan FROM main.globals;");
-        return stored >= 1 && stored <= 3 ? static_cast<int>(stored) : 0;
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("sqlite exception: %s", e.what());
-        noteDamage(e);
-        return 1;
-    }
-}
-
-bool DatabaseImpl::canStartScan() {
-    const int stored = getScanState();
-    return stored == 0 || stored == 3;
-}
-
-void DatabaseImpl::beginExternalChange() {
-    setScanState(2);
-    state = DatabaseState::rescanning;
-    notifyStateChanged();
-}
-
-void DatabaseImpl::endExternalChange() {
-    setScanState(0);
-    state = DatabaseState::ready;
-    notifyStateChanged();
-}
-
-bool DatabaseImpl::checkForExternalChange() {
-    return readExternalChange() == ExternalChange::reloaded;
-}
-
-DatabaseImpl::ExternalChange DatabaseImpl::readExternalChange() {
-    try {
-        const std::int64_t counter =
-            AM_Sqlite::queryInt64(readConnection(), "SELECT dbcc FROM main.globals;");
-        if (counter == cachedChangeCounter.load()) return ExternalChange::none;
-        // Cached only once the trees are reloaded, so that a tick that finds them busy tries again.
-        if (!reloadFolderCaches()) return ExternalChange::retry;
-        cachedChangeCounter = counter;
-        return ExternalChange::reloaded;
-    } catch (const AM_Sqlite::sqlite_exception& e) {
-        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
-        return ExternalChange::retry;
-    }
-}
-
-bool DatabaseImpl::holderIdle(const AM_Sqlite::Connection& on) const {
-    return lockHeld || readStoredScanState(on) == StoredScanState::complete;
+void DatabaseRows::useConnection(const AM_Sqlite::Connection& on) {
+    presetInfoSlot = AM_Sqlite::StatementSlot(on, on ? kPresetInfoSql : "");
+    presetMetaSlot = AM_Sqlite::StatementSlot(on, on ? kPresetMetaSql : "");
+    presetTagsSlot = AM_Sqlite::StatementSlot(on, on ? kPresetTagsSql : "");
 }
 
 // ---- Rows
 
-bool DatabaseImpl::removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks) {
+bool DatabaseRows::removePresetRows(const AM_Sqlite::Connection& on, std::int64_t presetID, bool keepMarks) {
     AM_Sqlite::Statement tags(on, keepMarks ? "DELETE FROM main.tagMap WHERE presetID=? AND tagID >= 10000;"
                                             : "DELETE FROM main.tagMap WHERE presetID=?;");
     tags.bindInt64(1, presetID);
@@ -145,14 +86,14 @@ bool DatabaseImpl::removePresetRows(const AM_Sqlite::Connection& on, std::int64_
     AM_Sqlite::Statement preset(on, "DELETE FROM main.presets WHERE presetID=?;");
     preset.bindInt64(1, presetID);
     if (!stepDone(preset)) return false;
-    for (std::int64_t highest = highestRemovedID.load();
-         presetID > highest && !highestRemovedID.compare_exchange_weak(highest, presetID);) {
+    for (std::int64_t highest = database.highestRemovedID.load();
+         presetID > highest && !database.highestRemovedID.compare_exchange_weak(highest, presetID);) {
     }
-    bumpChangeCounter(on);
+    database.bumpChangeCounter(on);
     return true;
 }
 
-bool DatabaseImpl::deletePreset(std::int64_t presetID, bool keepMarks) {
+bool DatabaseRows::deletePreset(std::int64_t presetID, bool keepMarks) {
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         const bool removed = removePresetRows(connection, presetID, keepMarks);
@@ -165,44 +106,47 @@ bool DatabaseImpl::deletePreset(std::int64_t presetID, bool keepMarks) {
     }
 }
 
-RootFolder DatabaseImpl::rootOfFile(const std::filesystem::path& file) const {
+RootFolder DatabaseRows::rootOfFile(const std::filesystem::path& file) const {
     RootFolder found;
-    for (const RootFolder& root : roots)
+    for (const RootFolder& root : database.roots)
         if (databaseFolderOf(root, file.parent_path())) found = root;
     return found;
 }
 
-std::pair<std::int64_t, bool> DatabaseImpl::addPresetFile(const std::filesystem::path& file,
+std::pair<std::int64_t, bool> DatabaseRows::addPresetFile(const std::filesystem::path& file,
                                                           std::optional<std::int64_t> presetID) {
     if (!isNotAppleDoubleFile(file)) return {0, false};
-    const auto added = scanPresetFile(file, rootOfFile(file), presetID);
-    notifyPresetsChanged();
-    notifyFoldersChanged();
+    const auto added = database.scanPresetFile(file, rootOfFile(file), presetID);
+    database.notifyPresetsChanged();
+    database.notifyFoldersChanged();
     return added;
 }
 
-std::pair<bool, std::int64_t> DatabaseImpl::addPresetFileByName(const std::filesystem::path& folder,
+std::pair<bool, std::int64_t> DatabaseRows::addPresetFileByName(const std::filesystem::path& folder,
                                                                 const std::string& name,
                                                                 const std::string& extension) {
     const std::filesystem::path file = folder / (name + extension);
     if (!isNotAppleDoubleFile(file)) return {false, 0};
-    const auto [id, done] = scanPresetFile(file, rootOfFile(file));
+    const auto [id, done] = database.scanPresetFile(file, rootOfFile(file));
     return {done, id};
 }
 
 std::vector<std::pair<std::int64_t, bool>>
-DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
+DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
     std::vector<std::pair<std::int64_t, bool>> added(files.size(), {0, false});
-    if (files.empty() || scanRunning.load() || !holderIdle(readConnection())) return added;
+    if (files.empty() || database.scanRunning.load() || !database.holderIdle(database.readConnection()))
+        return added;
     try {
         // One commit for all: a commit waits for the disk, per file that was most of a copy's time.
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        if (!holderIdle(connection)) return added;
+        if (!database.holderIdle(connection)) return added;
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (!isNotAppleDoubleFile(files[i])) continue;
             AM_Sqlite::execute(connection, "SAVEPOINT addedFile;");
             try {
-                added[i] = {insertPresetFile(connection, files[i], rootOfFile(files[i]), std::nullopt), true};
+                added[i] = {
+                    database.insertPresetFile(connection, files[i], rootOfFile(files[i]), std::nullopt),
+                    true};
             } catch (const std::exception& e) {
                 AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", files[i].c_str(), e.what());
                 // SQLite rolled back the files before as well (a full disk): the failure ends them all.
@@ -212,7 +156,7 @@ DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
             AM_Sqlite::execute(connection, "RELEASE addedFile;");
         }
         transaction.commit();
-        bumpChangeCounter(connection);
+        database.bumpChangeCounter(connection);
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: could not index %d preset files - %s\n", static_cast<int>(files.size()),
                             e.what());
@@ -221,7 +165,7 @@ DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
     return added;
 }
 
-bool DatabaseImpl::deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks) {
+bool DatabaseRows::deletePresets(const std::vector<std::int64_t>& presetIDs, bool keepMarks) {
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         for (const std::int64_t presetID : presetIDs)
@@ -234,7 +178,7 @@ bool DatabaseImpl::deletePresets(const std::vector<std::int64_t>& presetIDs, boo
     }
 }
 
-std::vector<std::int64_t> DatabaseImpl::getPresetIDsByName(const std::string& name,
+std::vector<std::int64_t> DatabaseRows::getPresetIDsByName(const std::string& name,
                                                            const std::string& extension) {
     AM_Sqlite::Statement query(connection, "SELECT presetID FROM main.presets WHERE name=? AND format=?;");
     query.bindTextAsIs(1, name);
@@ -245,7 +189,7 @@ std::vector<std::int64_t> DatabaseImpl::getPresetIDsByName(const std::string& na
     return ids;
 }
 
-std::optional<std::int64_t> DatabaseImpl::findPresetID(const AM_Sqlite::Connection& on,
+std::optional<std::int64_t> DatabaseRows::findPresetID(const AM_Sqlite::Connection& on,
                                                        const std::string& name, PresetType format,
                                                        const std::string& databaseFolder) {
     AM_Sqlite::Statement query(on, "SELECT presetID FROM main.presets WHERE name=? AND format=? AND path=?;");
@@ -256,25 +200,25 @@ std::optional<std::int64_t> DatabaseImpl::findPresetID(const AM_Sqlite::Connecti
     return query.columnInt64(0);
 }
 
-std::optional<std::int64_t> DatabaseImpl::findPresetID(const std::string& name, PresetType format,
+std::optional<std::int64_t> DatabaseRows::findPresetID(const std::string& name, PresetType format,
                                                        const std::string& databaseFolder) {
     return findPresetID(connection, name, format, databaseFolder);
 }
 
-std::optional<std::int64_t> DatabaseImpl::getPresetID(const AM_Sqlite::Connection& on,
+std::optional<std::int64_t> DatabaseRows::getPresetID(const AM_Sqlite::Connection& on,
                                                       const std::filesystem::path& file) {
     const std::string folder = toDatabasePath(file.parent_path());
     if (folder.empty()) return std::nullopt;
     return findPresetID(on, file.stem().string(), presetTypeFromExtension(file), folder);
 }
 
-std::optional<std::int64_t> DatabaseImpl::getPresetID(const std::filesystem::path& file) {
+std::optional<std::int64_t> DatabaseRows::getPresetID(const std::filesystem::path& file) {
     return getPresetID(connection, file);
 }
 
 // ---- Tags and marks
 
-bool DatabaseImpl::hasTag(std::int64_t presetID, std::int64_t tagID) {
+bool DatabaseRows::hasTag(std::int64_t presetID, std::int64_t tagID) {
     AM_Sqlite::Statement query(connection,
                                "SELECT COUNT(presetID) FROM main.tagMap WHERE presetID=? AND tagID=?;");
     query.bindInt64(1, presetID);
@@ -282,12 +226,12 @@ bool DatabaseImpl::hasTag(std::int64_t presetID, std::int64_t tagID) {
     return query.step() == SQLITE_ROW && query.columnInt64(0) > 0;
 }
 
-bool DatabaseImpl::addTag(std::int64_t presetID, std::int64_t tagID) {
+bool DatabaseRows::addTag(std::int64_t presetID, std::int64_t tagID) {
     if (tagID == -1) return false;
     try {
-        const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagID);
+        const AM_Tags::TagGroup* group = database.catalogue.findGroupForTag(tagID);
         if (group != nullptr && group->parentID &&
-            countCategoryTags(catalogue, getPresetMeta(presetID)) >=
+            countCategoryTags(database.catalogue, getPresetMeta(presetID)) >=
                 static_cast<std::size_t>(kMaxCategoryTags))
             return false;
         if (hasTag(presetID, tagID)) return true;
@@ -295,7 +239,7 @@ bool DatabaseImpl::addTag(std::int64_t presetID, std::int64_t tagID) {
         insert.bindInt64(1, presetID);
         insert.bindInt64(2, tagID);
         const bool done = stepDone(insert);
-        bumpChangeCounter(connection);
+        database.bumpChangeCounter(connection);
         return done;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
@@ -303,34 +247,34 @@ bool DatabaseImpl::addTag(std::int64_t presetID, std::int64_t tagID) {
     }
 }
 
-bool DatabaseImpl::removeTag(std::int64_t presetID, std::int64_t tagID) {
+bool DatabaseRows::removeTag(std::int64_t presetID, std::int64_t tagID) {
     AM_Sqlite::Statement remove(connection, "DELETE FROM main.tagMap WHERE presetID=? AND tagID=?;");
     remove.bindInt64(1, presetID);
     remove.bindInt64(2, tagID);
     const bool done = stepDone(remove);
-    bumpChangeCounter(connection);
+    database.bumpChangeCounter(connection);
     return done;
 }
 
-bool DatabaseImpl::removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest) {
+bool DatabaseRows::removeTagsInRange(std::int64_t presetID, std::int64_t lowest, std::int64_t highest) {
     AM_Sqlite::Statement remove(connection,
                                 "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=? AND tagID<=?;");
     remove.bindInt64(1, presetID);
     remove.bindInt64(2, lowest);
     remove.bindInt64(3, highest);
     const bool done = stepDone(remove);
-    bumpChangeCounter(connection);
+    database.bumpChangeCounter(connection);
     return done;
 }
 
-std::int64_t DatabaseImpl::countTags(std::int64_t presetID) {
+std::int64_t DatabaseRows::countTags(std::int64_t presetID) {
     AM_Sqlite::Statement query(connection,
                                "SELECT COUNT(tagID) FROM main.tagMap WHERE presetID=? AND tagID >= 10000;");
     query.bindInt64(1, presetID);
     return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
 }
 
-std::string DatabaseImpl::getBank(int field, std::int64_t presetID) {
+std::string DatabaseRows::getBank(int field, std::int64_t presetID) {
     const char* column = presetFieldColumn(field);
     const std::string sql =
         std::string("select ") + (column != nullptr ? column : "") + " FROM main.presets WHERE presetID = ?;";
@@ -345,7 +289,7 @@ std::string DatabaseImpl::getBank(int field, std::int64_t presetID) {
     }
 }
 
-void DatabaseImpl::updateBankName(int field, const std::string& newValue, const std::string& oldValue) {
+void DatabaseRows::updateBankName(int field, const std::string& newValue, const std::string& oldValue) {
     const char* sql = field == 1   ? "UPDATE main.presets SET author=? WHERE author=?;"
                       : field == 7 ? "UPDATE main.presets SET bank=? WHERE bank=?;"
                                    : nullptr;
@@ -355,7 +299,7 @@ void DatabaseImpl::updateBankName(int field, const std::string& newValue, const 
         update.bindTextAsIs(1, newValue);
         update.bindTextAsIs(2, oldValue);
         update.step();
-        bumpChangeCounter(connection);
+        database.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: Database::Impl::updateBankName() query '%s' sqlite error:%s\n", sql,
                             e.what());
@@ -364,7 +308,7 @@ void DatabaseImpl::updateBankName(int field, const std::string& newValue, const 
 
 // ---- Reading rows
 
-std::vector<std::string> DatabaseImpl::queryStrings(const std::string& sql) {
+std::vector<std::string> DatabaseRows::queryStrings(const std::string& sql) {
     std::vector<std::string> texts;
     try {
         AM_Sqlite::Statement query(connection, sql);
@@ -376,24 +320,24 @@ std::vector<std::string> DatabaseImpl::queryStrings(const std::string& sql) {
     return texts;
 }
 
-std::int64_t DatabaseImpl::queryInt64(const std::string& sql) {
+std::int64_t DatabaseRows::queryInt64(const std::string& sql) {
     AM_Sqlite::Statement query(connection, sql);
     return query.step() == SQLITE_ROW ? query.columnInt64(0) : 0;
 }
 
-std::vector<PresetEntry> DatabaseImpl::readPresetRows(AM_Sqlite::Statement& statement) const {
+std::vector<PresetEntry> DatabaseRows::readPresetRows(AM_Sqlite::Statement& statement) const {
     std::vector<PresetEntry> entries;
     while (statement.step() == SQLITE_ROW)
         entries.push_back(entryOfRow(statement, *this));
     return entries;
 }
 
-std::vector<PresetEntry> DatabaseImpl::queryPresets(const std::string& sql,
+std::vector<PresetEntry> DatabaseRows::queryPresets(const std::string& sql,
                                                     const PresetComparator& comparator) {
     return queryPresetsWithParams(sql, {}, comparator);
 }
 
-std::vector<PresetEntry> DatabaseImpl::queryPresetsWithParams(const std::string& sql,
+std::vector<PresetEntry> DatabaseRows::queryPresetsWithParams(const std::string& sql,
                                                               const std::vector<std::string>& texts,
                                                               const PresetComparator& comparator) {
     AM_Sqlite::Statement query(connection, sql);
@@ -404,7 +348,7 @@ std::vector<PresetEntry> DatabaseImpl::queryPresetsWithParams(const std::string&
     return entries;
 }
 
-std::string DatabaseImpl::getPresetPath(std::int64_t presetID) {
+std::string DatabaseRows::getPresetPath(std::int64_t presetID) {
     try {
         AM_Sqlite::Statement query(connection, "SELECT path FROM main.presets WHERE presetID=?;");
         query.bindInt64(1, presetID);
@@ -415,7 +359,7 @@ std::string DatabaseImpl::getPresetPath(std::int64_t presetID) {
     }
 }
 
-std::optional<PresetEntry> DatabaseImpl::getPresetInfo(std::int64_t presetID) {
+std::optional<PresetEntry> DatabaseRows::getPresetInfo(std::int64_t presetID) {
     presetInfoSlot.reset().bindInt64(presetID);
     std::optional<PresetEntry> entry;
     if (presetInfoSlot.step() == SQLITE_ROW) {
@@ -434,7 +378,7 @@ std::optional<PresetEntry> DatabaseImpl::getPresetInfo(std::int64_t presetID) {
     return entry;
 }
 
-PresetMeta DatabaseImpl::getPresetMeta(std::int64_t presetID) {
+PresetMeta DatabaseRows::getPresetMeta(std::int64_t presetID) {
     PresetMeta meta;
     presetMetaSlot.reset().bindInt64(presetID);
     if (presetMetaSlot.step() == SQLITE_ROW) {
@@ -448,7 +392,7 @@ PresetMeta DatabaseImpl::getPresetMeta(std::int64_t presetID) {
     while (presetTagsSlot.step() == SQLITE_ROW) {
         presetTagsSlot.setIndex(0);
         const std::int64_t tagID = presetTagsSlot.readInt64();
-        if (const AM_Tags::TagGroup* group = catalogue.findGroupForTag(tagID))
+        if (const AM_Tags::TagGroup* group = database.catalogue.findGroupForTag(tagID))
             meta.tags[group->tagGroupID].push_back(tagID);
     }
     return meta;
@@ -456,50 +400,50 @@ PresetMeta DatabaseImpl::getPresetMeta(std::int64_t presetID) {
 
 // ---- Paths
 
-std::string DatabaseImpl::toDatabasePath(const std::filesystem::path& fileSystemPath) const {
-    for (const RootFolder& root : roots)
+std::string DatabaseRows::toDatabasePath(const std::filesystem::path& fileSystemPath) const {
+    for (const RootFolder& root : database.roots)
         if (const auto folder = databaseFolderOf(root, fileSystemPath)) return *folder;
     return {};
 }
 
-std::filesystem::path DatabaseImpl::toFileSystemPath(const std::string& databasePath) const {
-    return fileSystemFolderOf(roots, databasePath).value_or(std::filesystem::path());
+std::filesystem::path DatabaseRows::toFileSystemPath(const std::string& databasePath) const {
+    return fileSystemFolderOf(database.roots, databasePath).value_or(std::filesystem::path());
 }
 
 // ---- Changes
 
-void DatabaseImpl::renamePreset(std::int64_t presetID, const std::string& newName) {
+void DatabaseRows::renamePreset(std::int64_t presetID, const std::string& newName) {
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
         AM_Sqlite::Statement update(connection, "UPDATE main.presets SET name=? WHERE presetID=?;");
         update.bindTextAsIs(1, newName);
         update.bindInt64(2, presetID);
         update.step();
-        bumpChangeCounter(connection);
+        database.bumpChangeCounter(connection);
         transaction.commit();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
 }
 
-void DatabaseImpl::setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
+void DatabaseRows::setPresetPath(std::int64_t presetID, const std::string& databaseFolder) {
     try {
         AM_Sqlite::Statement update(connection, "UPDATE main.presets SET path=? WHERE presetID=?;");
         update.bindTextAsIs(1, databaseFolder);
         update.bindInt64(2, presetID);
         update.step();
-        bumpChangeCounter(connection);
+        database.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
 }
 
-std::vector<std::string> DatabaseImpl::getPathsUnderFolder(const std::string& databaseFolder) {
+std::vector<std::string> DatabaseRows::getPathsUnderFolder(const std::string& databaseFolder) {
     return queryStrings("SELECT path FROM main.presets WHERE " +
                         buildOldPathCondition("path", databaseFolder) + " GROUP BY path;");
 }
 
-void DatabaseImpl::renameFolder(const std::string& oldFolder, const std::string& newFolder,
+void DatabaseRows::renameFolder(const std::string& oldFolder, const std::string& newFolder,
                                 bool recreateCache) {
     std::vector<std::string> paths = getPathsUnderFolder(oldFolder);
     paths.push_back(oldFolder);
@@ -514,11 +458,11 @@ void DatabaseImpl::renameFolder(const std::string& oldFolder, const std::string&
             AM_STD::debugPrintf("sqlite error:%s\n", e.what());
         }
     }
-    if (recreateCache) recreateFolderCache();
-    bumpChangeCounter(connection);
+    if (recreateCache) database.recreateFolderCache();
+    database.bumpChangeCounter(connection);
 }
 
-void DatabaseImpl::removeFolder(const std::string& databaseFolder) {
+void DatabaseRows::removeFolder(const std::string& databaseFolder) {
     const std::string presets = buildOldPathCondition("path", databaseFolder);
     try {
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
@@ -529,16 +473,16 @@ void DatabaseImpl::removeFolder(const std::string& databaseFolder) {
         AM_Sqlite::execute(connection, "DELETE FROM main.presets WHERE " + presets + ";");
         AM_Sqlite::execute(connection, "DELETE FROM main.dirCache WHERE " +
                                            buildOldPathCondition("dbPath", databaseFolder) + ";");
-        bumpChangeCounter(connection);
+        database.bumpChangeCounter(connection);
         transaction.commit();
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not delete presets in dir '%s', error: %s\n", databaseFolder.c_str(),
                             e.what());
     }
-    reloadFolderCaches();
+    database.reloadFolderCaches();
 }
 
-void DatabaseImpl::setPresetField(std::int64_t presetID, int field, const std::string& text) {
+void DatabaseRows::setPresetField(std::int64_t presetID, int field, const std::string& text) {
     const char* column = presetFieldColumn(field);
     const std::string name = column != nullptr ? column : "";
     try {
@@ -546,7 +490,7 @@ void DatabaseImpl::setPresetField(std::int64_t presetID, int field, const std::s
         update.bindTextAsIs(1, text);
         update.bindInt64(2, presetID);
         update.step();
-        bumpChangeCounter(connection);
+        database.bumpChangeCounter(connection);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("could not change field %s to '%s' for presetID %lld, error: %s\n", name.c_str(),
                             text.c_str(), static_cast<long long>(presetID), e.what());

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_DatabaseChanges.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 
@@ -53,11 +54,11 @@ int writeFileChangesTransaction(const AM_Sqlite::Connection& on, std::size_t& ne
 
 } // namespace
 
-void DatabaseImpl::applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
-                                    const std::vector<std::filesystem::path>& addedFiles,
-                                    const FileChangeProgress& progress) {
-    std::lock_guard<std::mutex> scanGuard(scanMutex);
-    const AM_Sqlite::Connection on = openScanConnection();
+void DatabaseChanges::applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
+                                       const std::vector<std::filesystem::path>& addedFiles,
+                                       const FileChangeProgress& progress) {
+    std::lock_guard<std::mutex> scanGuard(database.scanMutex);
+    const AM_Sqlite::Connection on = database.openScanConnection();
     const std::size_t total = updatedFiles.size() + addedFiles.size();
     const auto fileAt = [&](std::size_t i) -> const std::filesystem::path& {
         return i < updatedFiles.size() ? updatedFiles[i] : addedFiles[i - updatedFiles.size()];
@@ -66,12 +67,12 @@ void DatabaseImpl::applyFileChanges(const std::vector<std::filesystem::path>& up
     const auto write = [&](std::size_t i) {
         const std::filesystem::path& file = fileAt(i);
         if (i < updatedFiles.size()) {
-            const auto id = getPresetID(on, file);
+            const auto id = database.rows.getPresetID(on, file);
             if (!id) return false;
-            removePresetRows(on, *id, true);
-            insertPresetFile(on, file, rootOfFile(file), *id);
+            database.rows.removePresetRows(on, *id, true);
+            database.insertPresetFile(on, file, database.rows.rootOfFile(file), *id);
         } else if (isNotAppleDoubleFile(file)) {
-            insertPresetFile(on, file, rootOfFile(file), std::nullopt);
+            database.insertPresetFile(on, file, database.rows.rootOfFile(file), std::nullopt);
         }
         return true;
     };
@@ -86,13 +87,34 @@ void DatabaseImpl::applyFileChanges(const std::vector<std::filesystem::path>& up
             // Told after the commit: the callback runs while the write lock is free for the others.
             for (int i = 0; i < counted; ++i, ++index)
                 if (progress) progress(lastIndex, index);
-            writeTurns.letWaitersIn(kLetWaitersInBound);
+            database.writeTurns.letWaitersIn(kLetWaitersInBound);
         } while (next < total);
     } catch (const std::exception& e) {
         // The files of the transactions before stay written; the stored scan state owes a rescan anyway.
         AM_STD::debugPrintf("could not rescan presets, error: %s\n", e.what());
     }
-    if (committed) bumpChangeCounter(on);
+    if (committed) database.bumpChangeCounter(on);
+}
+
+// ---- The handle
+
+void Database::beginInstall() {
+    impl->beginExternalChange();
+}
+
+void Database::applyFileChanges(const std::vector<std::filesystem::path>& updatedFiles,
+                                const std::vector<std::filesystem::path>& addedFiles,
+                                const FileChangeProgress& progress) {
+    impl->applyFileChanges(updatedFiles, addedFiles, progress);
+}
+
+void Database::endInstall(DatabaseUpdatesDelegate* caller) {
+    impl->endExternalChange();
+    impl->recreateFolderCache();
+    impl->notifyPresetsChanged(caller);
+    impl->notifyFoldersChanged(caller);
+    for (DatabaseUpdatesDelegate* delegate : impl->updatesDelegates())
+        delegate->contentInstalled(*this);
 }
 
 } // namespace AM_Presets

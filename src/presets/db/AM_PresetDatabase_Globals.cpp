@@ -1,0 +1,90 @@
+#include <chrono>
+#include <thread>
+
+#include "AudioModulesFrame/base/AM_Debug.h"
+#include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/AM_Sqlite.h"
+
+// The row of main.globals that every object of the file follows: the change counter ("dbcc") and the stored
+// scan state, with the bracket of a sound-set installation and the look at another object's changes.
+namespace AM_Presets {
+namespace {
+
+constexpr int kChangeCounterTries = 10;
+constexpr auto kChangeCounterRetryDelay = std::chrono::milliseconds(10);
+
+} // namespace
+
+// ---- Change counter and scan state
+
+void DatabaseImpl::bumpChangeCounter(const AM_Sqlite::Connection& on) {
+    for (int attempt = 0; attempt < kChangeCounterTries; ++attempt) {
+        try {
+            AM_Sqlite::execute(on, "UPDATE main.globals SET dbcc = dbcc + 1;");
+            ++cachedChangeCounter;
+            announceChange();
+            return;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(kChangeCounterRetryDelay);
+        }
+    }
+}
+
+void DatabaseImpl::setScanState(std::int64_t value) {
+    if (value < 0 || value > 3) return;
+    AM_Sqlite::execute(connection, "UPDATE main.globals SET scan=" + std::to_string(value) + ";");
+    announceChange();
+}
+
+int DatabaseImpl::getScanState() {
+    try {
+        const std::int64_t stored = AM_Sqlite::queryInt64(connection, "SELECT scan FROM main.globals;");
+        return stored >= 1 && stored <= 3 ? static_cast<int>(stored) : 0;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite exception: %s", e.what());
+        noteDamage(e);
+        return 1;
+    }
+}
+
+bool DatabaseImpl::canStartScan() {
+    const int stored = getScanState();
+    return stored == 0 || stored == 3;
+}
+
+void DatabaseImpl::beginExternalChange() {
+    setScanState(2);
+    state = DatabaseState::rescanning;
+    notifyStateChanged();
+}
+
+void DatabaseImpl::endExternalChange() {
+    setScanState(0);
+    state = DatabaseState::ready;
+    notifyStateChanged();
+}
+
+bool DatabaseImpl::checkForExternalChange() {
+    return readExternalChange() == ExternalChange::reloaded;
+}
+
+DatabaseImpl::ExternalChange DatabaseImpl::readExternalChange() {
+    try {
+        const std::int64_t counter =
+            AM_Sqlite::queryInt64(readConnection(), "SELECT dbcc FROM main.globals;");
+        if (counter == cachedChangeCounter.load()) return ExternalChange::none;
+        // Cached only once the trees are reloaded, so that a tick that finds them busy tries again.
+        if (!reloadFolderCaches()) return ExternalChange::retry;
+        cachedChangeCounter = counter;
+        return ExternalChange::reloaded;
+    } catch (const AM_Sqlite::sqlite_exception& e) {
+        AM_STD::debugPrintf("sqlite error:%s\n", e.what());
+        return ExternalChange::retry;
+    }
+}
+
+bool DatabaseImpl::holderIdle(const AM_Sqlite::Connection& on) const {
+    return lockHeld || readStoredScanState(on) == StoredScanState::complete;
+}
+
+} // namespace AM_Presets
