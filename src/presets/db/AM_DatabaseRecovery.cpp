@@ -21,8 +21,7 @@ constexpr const char* kOwnTables[] = {"globals",    "presets",       "tagMap",  
                                       "favDump",    "searchHistory", "savedSearches", "installedSearches",
                                       "presetText", "search",        "presetFiles"};
 // The triggers the text index keeps; any other trigger or view would run code of another program.
-constexpr const char* kOwnTriggers[] = {"presetTextInsert", "presetTextDelete", "presetTextUpdate",
-                                        "presetTextReplace"};
+constexpr const char* kOwnTriggers[] = {"presetTextInsert", "presetTextDelete", "presetTextUpdate"};
 // The indexes of the preset tables; another index (a unique one, say) would refuse the scan's rows.
 // idi and idt: files of earlier versions hold them (an open drops them).
 constexpr const char* kOwnIndexes[] = {"idi", "idb", "idx", "idp", "idt", "ipa", "inc", "itp", "ipi"};

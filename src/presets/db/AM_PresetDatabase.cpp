@@ -58,20 +58,22 @@ constexpr const char* kDropRedundantIndexes = "DROP INDEX IF EXISTS main.idi;DRO
 // index's fill and a fifth of the file. The searches read only its rowids and its list of terms. Without
 // a copy, a row's trigrams are removed by the 'delete' command given the very texts that were indexed, so
 // every trigger computes them from the row's columns by one expression (indexedTexts), and triggers keep
-// the index in step with main.presets whoever writes the rows. A REPLACE into main.presets fires no
-// delete trigger: presetTextReplace removes the replaced row's texts before the insert. It keeps no sizes
+// the index in step with main.presets whoever writes the rows. A REPLACE into main.presets would fire no
+// delete trigger and leave the replaced row's texts behind: no writer replaces a row (the scan's plain
+// insert is refused under a taken ID), and a fourth trigger would make earlier versions, which know the
+// file's triggers by their names, set the whole file aside as another program's. It keeps no sizes
 // of the texts (columnsize=0): they serve ranking only, and no search ranks. Each text ends in U+0001,
 // which no typed term holds (a term with it is tested by LIKE): every two characters of a text then begin
 // one of its trigrams, and a term of two characters finds its texts by the trigrams that begin with it,
 // which the index's own list of its terms (presetText_terms, by the range of their bytes) gives.
 constexpr const char* kTextIndexObjects[][2] = {
     {"table", "presetText"},         {"table", "presetText_terms"},   {"trigger", "presetTextInsert"},
-    {"trigger", "presetTextDelete"}, {"trigger", "presetTextUpdate"}, {"trigger", "presetTextReplace"},
+    {"trigger", "presetTextDelete"}, {"trigger", "presetTextUpdate"},
 };
 constexpr const char* kDropTextIndex =
     "DROP TRIGGER IF EXISTS main.presetTextInsert;DROP TRIGGER IF EXISTS main.presetTextDelete;"
-    "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TRIGGER IF EXISTS main.presetTextReplace;"
-    "DROP TABLE IF EXISTS main.presetText_terms;DROP TABLE IF EXISTS main.presetText;";
+    "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText_terms;"
+    "DROP TABLE IF EXISTS main.presetText;";
 constexpr const char* kTextIndexColumns = "presetText(rowid, name, author, desc, use, bank)";
 constexpr const char* kTextIndexDelete = "presetText(presetText, rowid, name, author, desc, use, bank)";
 
@@ -101,9 +103,6 @@ std::string createTextIndexSql() {
                       // Texts pending up to 8 MiB before a segment is written (1 MiB by default): a fill from
                       // every row then writes and merges far fewer segments.
                       "INSERT INTO presetText(presetText, rank) VALUES('hashsize', 8388608);";
-    sql += std::string("CREATE TRIGGER main.presetTextReplace BEFORE INSERT ON presets BEGIN INSERT INTO ") +
-           kTextIndexDelete + " SELECT 'delete', presetID, " + indexedTexts("") +
-           " FROM main.presets WHERE presetID = new.presetID; END;";
     sql += "CREATE TRIGGER main.presetTextInsert AFTER INSERT ON presets BEGIN " + insertNew +
            "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT new.path, -1, 0 WHERE NOT EXISTS "
            "(SELECT 1 FROM folderFiles WHERE path = new.path AND files < 0); END;";
@@ -124,10 +123,10 @@ std::string createTextIndexSql() {
 // The text index is of this version's form: no copy of the texts, each text ending in the mark, and every
 // trigger that removes texts doing so by the 'delete' command. An index of an earlier form is built again.
 constexpr const char* kTextIndexIsCurrent =
-    "SELECT count(*) = 5 FROM main.sqlite_master WHERE (type = 'table' AND name = 'presetText' AND sql "
+    "SELECT count(*) = 4 FROM main.sqlite_master WHERE (type = 'table' AND name = 'presetText' AND sql "
     "LIKE '%content=''''%') OR (type = 'trigger' AND name IN ('presetTextInsert', 'presetTextUpdate') AND "
-    "sql LIKE '%lower(new.bank) || char(1)%') OR (type = 'trigger' AND name IN ('presetTextDelete', "
-    "'presetTextReplace') AND sql LIKE '%''delete''%');";
+    "sql LIKE '%lower(new.bank) || char(1)%') OR (type = 'trigger' AND name = 'presetTextDelete' "
+    "AND sql LIKE '%''delete''%');";
 
 constexpr const char* kPresetInfoSql =
     "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT "

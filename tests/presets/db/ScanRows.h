@@ -69,4 +69,4 @@ inline std::string libraryConsistency(const PresetDatabaseRig& rig) {
 }
 
 constexpr const char* kConsistentLibrary = "idb,idp,idx,inc,ipa,ipi,itp,presetTextDelete,presetTextInsert,"
-                                           "presetTextReplace,presetTextUpdate\n1|1|0\nok\n";
+                                           "presetTextUpdate\n1|1|0\nok\n";
