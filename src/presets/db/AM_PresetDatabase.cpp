@@ -53,14 +53,19 @@ constexpr const char* kDropRedundantIndexes = "DROP INDEX IF EXISTS main.idi;DRO
 // The text index of the searches: every searched text column of every preset, cut into trigrams, so
 // that a contains-term reads the rows holding its text instead of testing every row. It holds the texts
 // with ASCII letters in lower case (SQLite's own lower() folds nothing else) and compares the rest
-// exactly, as LIKE does, so a term of three characters or more finds with it exactly what LIKE finds. It
-// keeps its own copy of the texts (a delete needs nothing but the rowid, so it can never go out of step
-// on a wrong value) and triggers keep it in step with main.presets whoever writes the rows. The insert
-// trigger drops the rowid first, because a REPLACE into main.presets fires no delete trigger. It keeps no
-// sizes of the texts (columnsize=0): they serve ranking only, and no search ranks. Each text ends in
-// U+0001, which no typed term holds (a term with it is tested by LIKE): every two characters of a text then
-// begin one of its trigrams, and a term of two characters finds its texts by the trigrams that begin with
-// it, which the index's own list of its terms (presetText_terms, by the range of their bytes) gives.
+// exactly, as LIKE does, so a term of three characters or more finds with it exactly what LIKE finds.
+// It keeps no copy of the texts (content=''): main.presets holds them, and the copy cost a quarter of the
+// index's fill and a fifth of the file. The searches read only its rowids and its list of terms. Without
+// a copy, a row's trigrams are removed by the 'delete' command given the very texts that were indexed, so
+// every trigger computes them from the row's columns by one expression (indexedTexts), and triggers keep
+// the index in step with main.presets whoever writes the rows. A REPLACE into main.presets would fire no
+// delete trigger and leave the replaced row's texts behind: no writer replaces a row (the scan's plain
+// insert is refused under a taken ID), and a fourth trigger would make earlier versions, which know the
+// file's triggers by their names, set the whole file aside as another program's. It keeps no sizes
+// of the texts (columnsize=0): they serve ranking only, and no search ranks. Each text ends in U+0001,
+// which no typed term holds (a term with it is tested by LIKE): every two characters of a text then begin
+// one of its trigrams, and a term of two characters finds its texts by the trigrams that begin with it,
+// which the index's own list of its terms (presetText_terms, by the range of their bytes) gives.
 constexpr const char* kTextIndexObjects[][2] = {
     {"table", "presetText"},         {"table", "presetText_terms"},   {"trigger", "presetTextInsert"},
     {"trigger", "presetTextDelete"}, {"trigger", "presetTextUpdate"},
@@ -69,47 +74,59 @@ constexpr const char* kDropTextIndex =
     "DROP TRIGGER IF EXISTS main.presetTextInsert;DROP TRIGGER IF EXISTS main.presetTextDelete;"
     "DROP TRIGGER IF EXISTS main.presetTextUpdate;DROP TABLE IF EXISTS main.presetText_terms;"
     "DROP TABLE IF EXISTS main.presetText;";
+constexpr const char* kTextIndexColumns = "presetText(rowid, name, author, desc, use, bank)";
+constexpr const char* kTextIndexDelete = "presetText(presetText, rowid, name, author, desc, use, bank)";
+
+// The indexed texts of the row of main.presets whose columns `row` names ("new.", "old." or "").
+std::string indexedTexts(const std::string& row) {
+    std::string texts;
+    for (const char* column : {"name", "author", "desc", "use", "bank"}) {
+        if (!texts.empty()) texts += ", ";
+        texts += "lower(" + row + column + ") || char(1)";
+    }
+    return texts;
+}
+
 // The triggers also mark the folder of every row any writer writes in main.folderFiles (the start's
 // folder digests, AM_DatabaseIncremental.cpp): its rows are compared with its files at the next
 // scan. A version that knows no digests keeps these triggers by their names and makes its own without
 // the marks, which a scan then sees.
-constexpr const char* kCreateTextIndex =
-    "CREATE TABLE IF NOT EXISTS main.folderFiles(path TEXT PRIMARY KEY NOT NULL, files INT NOT NULL, "
-    "digest INT NOT NULL) WITHOUT ROWID;"
-    "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
-    "tokenize='trigram case_sensitive 1', columnsize=0);"
-    // Texts pending up to 8 MiB before a segment is written (1 MiB by default): a fill from every row
-    // then writes and merges far fewer segments.
-    "INSERT INTO presetText(presetText, rank) VALUES('hashsize', 8388608);"
-    "CREATE TRIGGER main.presetTextInsert AFTER INSERT ON presets BEGIN "
-    "DELETE FROM presetText WHERE rowid=new.presetID;"
-    "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
-    "VALUES(new.presetID, lower(new.name) || char(1), lower(new.author) || char(1), lower(new.desc) || "
-    "char(1), lower(new.use) || char(1), lower(new.bank) || char(1));"
-    "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT new.path, -1, 0 WHERE NOT EXISTS "
-    "(SELECT 1 FROM folderFiles WHERE path = new.path AND files < 0); END;"
-    "CREATE TRIGGER main.presetTextDelete AFTER DELETE ON presets BEGIN "
-    "DELETE FROM presetText WHERE rowid=old.presetID;"
-    "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT old.path, -1, 0 WHERE NOT EXISTS "
-    "(SELECT 1 FROM folderFiles WHERE path = old.path AND files < 0); END;"
-    "CREATE TRIGGER main.presetTextUpdate AFTER UPDATE OF presetID, name, format, path, last, author, desc, "
-    "use, bank ON presets "
-    "BEGIN DELETE FROM presetText WHERE rowid=old.presetID;"
-    "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
-    "VALUES(new.presetID, lower(new.name) || char(1), lower(new.author) || char(1), lower(new.desc) || "
-    "char(1), lower(new.use) || char(1), lower(new.bank) || char(1));"
-    "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(old.path, -1, 0);"
-    "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(new.path, -1, 0); END;"
-    "INSERT INTO presetText(rowid, name, author, desc, use, bank) "
-    "SELECT presetID, lower(name) || char(1), lower(author) || char(1), lower(desc) || char(1), lower(use) "
-    "|| "
-    "char(1), lower(bank) || char(1) FROM main.presets;"
-    "CREATE VIRTUAL TABLE main.presetText_terms USING fts5vocab(presetText, 'row');";
+std::string createTextIndexSql() {
+    const std::string insertNew = std::string("INSERT INTO ") + kTextIndexColumns + " VALUES(new.presetID, " +
+                                  indexedTexts("new.") + ");";
+    const std::string deleteOld = std::string("INSERT INTO ") + kTextIndexDelete +
+                                  " VALUES('delete', old.presetID, " + indexedTexts("old.") + ");";
+    std::string sql = "CREATE TABLE IF NOT EXISTS main.folderFiles(path TEXT PRIMARY KEY NOT NULL, files INT "
+                      "NOT NULL, digest INT NOT NULL) WITHOUT ROWID;"
+                      "CREATE VIRTUAL TABLE main.presetText USING fts5(name, author, desc, use, bank, "
+                      "tokenize='trigram case_sensitive 1', columnsize=0, content='');"
+                      // Texts pending up to 8 MiB before a segment is written (1 MiB by default): a fill from
+                      // every row then writes and merges far fewer segments.
+                      "INSERT INTO presetText(presetText, rank) VALUES('hashsize', 8388608);";
+    sql += "CREATE TRIGGER main.presetTextInsert AFTER INSERT ON presets BEGIN " + insertNew +
+           "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT new.path, -1, 0 WHERE NOT EXISTS "
+           "(SELECT 1 FROM folderFiles WHERE path = new.path AND files < 0); END;";
+    sql += "CREATE TRIGGER main.presetTextDelete AFTER DELETE ON presets BEGIN " + deleteOld +
+           "INSERT OR REPLACE INTO folderFiles(path, files, digest) SELECT old.path, -1, 0 WHERE NOT EXISTS "
+           "(SELECT 1 FROM folderFiles WHERE path = old.path AND files < 0); END;";
+    sql += "CREATE TRIGGER main.presetTextUpdate AFTER UPDATE OF presetID, name, format, path, last, author, "
+           "desc, use, bank ON presets BEGIN " +
+           deleteOld + insertNew +
+           "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(old.path, -1, 0);"
+           "INSERT OR REPLACE INTO folderFiles(path, files, digest) VALUES(new.path, -1, 0); END;";
+    sql += std::string("INSERT INTO ") + kTextIndexColumns + " SELECT presetID, " + indexedTexts("") +
+           " FROM main.presets;";
+    sql += "CREATE VIRTUAL TABLE main.presetText_terms USING fts5vocab(presetText, 'row');";
+    return sql;
+}
 
-// Both triggers that write texts end them with the mark.
-constexpr const char* kTextIndexEndsTexts =
-    "SELECT count(*) = 2 FROM main.sqlite_master WHERE type = 'trigger' AND name IN ('presetTextInsert', "
-    "'presetTextUpdate') AND sql LIKE '%lower(new.bank) || char(1)%';";
+// The text index is of this version's form: no copy of the texts, each text ending in the mark, and every
+// trigger that removes texts doing so by the 'delete' command. An index of an earlier form is built again.
+constexpr const char* kTextIndexIsCurrent =
+    "SELECT count(*) = 4 FROM main.sqlite_master WHERE (type = 'table' AND name = 'presetText' AND sql "
+    "LIKE '%content=''''%') OR (type = 'trigger' AND name IN ('presetTextInsert', 'presetTextUpdate') AND "
+    "sql LIKE '%lower(new.bank) || char(1)%') OR (type = 'trigger' AND name = 'presetTextDelete' "
+    "AND sql LIKE '%''delete''%');";
 
 bool schemaHas(const AM_Sqlite::Connection& connection, const char* type, const char* name) {
     // Names compare as SQLite compares them: without regard to ASCII case.
@@ -337,8 +354,8 @@ bool DatabaseImpl::hasTextIndex() const {
         if (AM_Sqlite::queryInt64(connection, "SELECT lower('\xC3\x84') = '\xC3\x84';") != 1) return false;
         for (const auto& object : kTextIndexObjects)
             if (!schemaHas(connection, object[0], object[1])) return false;
-        // An index an earlier version filled holds its texts without the end mark: built again.
-        return AM_Sqlite::queryInt64(connection, kTextIndexEndsTexts) == 1;
+        // An index of an earlier form (texts without the end mark, or with a copy of them) is built again.
+        return AM_Sqlite::queryInt64(connection, kTextIndexIsCurrent) == 1;
     } catch (const AM_Sqlite::sqlite_exception&) {
         return false;
     }
@@ -360,7 +377,7 @@ bool DatabaseImpl::buildTextIndex(const AM_Sqlite::Connection& on) {
     try {
         // Appended piece by piece: GCC 12 warns falsely about chains of string additions.
         std::string sql(kDropTextIndex);
-        sql += kCreateTextIndex;
+        sql += createTextIndexSql();
         sql += "RELEASE textIndex;";
         AM_Sqlite::execute(on, sql);
         return true;

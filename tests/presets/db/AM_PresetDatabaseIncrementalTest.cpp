@@ -14,6 +14,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/PresetDatabaseRig.h"
+#include "presets/db/ScanRows.h"
 
 namespace {
 
@@ -23,15 +24,20 @@ const char* kWarmTape = "Bank:\n'Tape'\n\nCategories:\n'Echo:Tape Echo'\n\nChara
 const char* kDarkDub = "Bank:\n'Dubs'\n\nCategories:\n'Echo:Dub Echo'\n\nCharacter:\n'Dark'\n";
 
 // Every row as the browser sees it, identified by folder, name and type (the IDs aside): its columns, its
-// tags and marks in order, and its texts in the text index.
+// tags and marks in order, and its name's and bank's trigrams in the text index; the index holds the
+// texts of every row and no others.
 std::string incrementalLibraryRows(const PresetDatabaseRig& rig) {
-    return rig.sqlite(
+    const std::string rows = rig.sqlite(
+        std::string(kTextIndexBesideRows) +
         "SELECT p.path, p.name, p.format, p.last, p.author, p.desc, p.use, p.bank, "
         "(SELECT group_concat(tagID) FROM (SELECT tagID FROM tagMap m WHERE m.presetID = p.presetID ORDER "
-        "BY tagID)), (SELECT name || '|' || bank FROM presetText t WHERE t.rowid = p.presetID) FROM presets "
-        "p "
+        "BY tagID)), (SELECT group_concat(term, '') FROM (SELECT term FROM temp.kept k WHERE k.doc = "
+        "p.presetID AND k.col IN ('name', 'bank') ORDER BY k.col, k.offset)) FROM presets p "
         "ORDER BY p.path, p.name, p.format; SELECT count(*) FROM tagMap WHERE presetID NOT IN (SELECT "
-        "presetID FROM presets); SELECT count(*) FROM presetText;");
+        "presetID FROM presets); SELECT " +
+        kTextIndexMismatches + ";");
+    EXPECT_TRUE(rows.ends_with("\n0\n")) << rows;
+    return rows;
 }
 
 std::map<std::string, std::string> incrementalIDsByName(const PresetDatabaseRig& rig) {
@@ -310,7 +316,9 @@ TEST(AM_PresetDatabaseIncremental, RowsAnotherWriterChangedAreComparedWithTheFil
     // The text index's delete trigger as a version without the folder digests makes it.
     const std::string olderTrigger =
         "DROP TRIGGER presetTextDelete; CREATE TRIGGER presetTextDelete AFTER DELETE ON presets BEGIN "
-        "DELETE FROM presetText WHERE rowid=old.presetID; END; ";
+        "INSERT INTO presetText(presetText, rowid, name, author, desc, use, bank) VALUES('delete', "
+        "old.presetID, lower(old.name) || char(1), lower(old.author) || char(1), lower(old.desc) || char(1), "
+        "lower(old.use) || char(1), lower(old.bank) || char(1)); END; ";
     const std::string deleteB2 =
         "DELETE FROM tagMap WHERE presetID IN (SELECT presetID FROM presets WHERE name = "
         "'b2'); DELETE FROM presets WHERE name = 'b2';";

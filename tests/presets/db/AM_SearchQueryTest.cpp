@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "presets/db/AM_PresetDatabaseImpl.h"
+#include "presets/db/ScanRows.h"
 #include "presets/db/SearchFixture.h"
 #include "support/SqliteShell.h"
 
@@ -353,38 +354,88 @@ TEST(AM_SearchQuery, TheTextIndexIsBuiltForOlderFilesFromTheirRows) {
 
     // Any writer's changes reach the index through the triggers.
     fixture.rig.sqlite("UPDATE presets SET author='Quixote' WHERE presetID=" + std::to_string(dub[2]) +
-                       "; INSERT OR REPLACE INTO presets(presetID, name, format, path, last, author) SELECT "
-                       "presetID, 'Quixotic Two', format, path, last, author FROM presets WHERE presetID=" +
-                       std::to_string(dub[1]) + ";");
+                       "; UPDATE presets SET name = 'Quixotic Two' WHERE presetID=" + std::to_string(dub[1]) +
+                       ";");
     EXPECT_EQ(search("quixot", true).size(), 2u);
     EXPECT_EQ(search("quixot", true), search("quixot", false));
-    EXPECT_EQ(fixture.rig.sqlite("INSERT INTO presetText(presetText) VALUES('integrity-check');"), "");
 
-    // An index an earlier version filled, its texts without the end mark, in which two letters at a text's
-    // end are not found: built again.
+    // An index of an earlier form is built again at the open, with the rows as they are: one filled
+    // without the end mark (two letters at a text's end are not found), and one that kept a copy of its
+    // texts, both after a rename through their own triggers.
     const auto ry = search("ry", false);
     ASSERT_GT(ry.size(), 2u);
     SearchQuery two;
     two.setUserInput("ry", {}, {}, fixture.catalogue());
     two.textIndex = true;
     const std::string twoLetters = two.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
-    fixture.database.reset();
-    const std::string texts =
-        "lower(new.name), lower(new.author), lower(new.desc), lower(new.use), lower(new.bank)); END;";
-    const std::string write = "BEGIN DELETE FROM presetText WHERE rowid=new.presetID; INSERT INTO "
-                              "presetText(rowid, name, author, desc, use, bank) VALUES(new.presetID, ";
-    fixture.rig.sqlite(
-        dropTriggers +
-        "DELETE FROM presetText; INSERT INTO presetText(rowid, name, author, desc, use, bank) "
-        "SELECT presetID, lower(name), lower(author), lower(desc), lower(use), lower(bank) "
-        "FROM presets; CREATE TRIGGER presetTextInsert AFTER INSERT ON presets " +
-        write + texts + " CREATE TRIGGER presetTextUpdate AFTER UPDATE ON presets " + write + texts +
-        " CREATE TRIGGER presetTextDelete AFTER DELETE ON presets BEGIN DELETE FROM presetText "
-        "WHERE rowid=old.presetID; END;");
-    ASSERT_NE(fixture.idsOf(twoLetters), ry);
-    reopen();
-    EXPECT_TRUE(fixture.impl().hasTextIndex());
-    EXPECT_EQ(search("ry", true), ry);
+    const auto textsBesideRows = [&] {
+        return fixture.rig.sqlite(std::string(kTextIndexBesideRows) + "SELECT " + kTextIndexMismatches + ";");
+    };
+    const auto earlierForm = [&](const std::string& mark) {
+        std::string texts;
+        for (const char* column : {"name", "author", "desc", "use", "bank"})
+            texts += std::string(texts.empty() ? "" : ", ") + "lower(new." + column + ")" + mark;
+        const std::string write = "BEGIN DELETE FROM presetText WHERE rowid=new.presetID; INSERT INTO "
+                                  "presetText(rowid, name, author, desc, use, bank) VALUES(new.presetID, " +
+                                  texts + "); END;";
+        return dropTriggers +
+               "DROP TABLE presetText_terms; DROP TABLE presetText; CREATE "
+               "VIRTUAL TABLE presetText USING fts5(name, author, desc, use, bank, tokenize='trigram "
+               "case_sensitive 1', columnsize=0); INSERT INTO presetText(rowid, name, author, desc, use, "
+               "bank) "
+               "SELECT presetID, lower(name)" +
+               mark + ", lower(author)" + mark + ", lower(desc)" + mark + ", lower(use)" + mark +
+               ", lower(bank)" + mark +
+               " FROM presets; CREATE VIRTUAL TABLE presetText_terms USING fts5vocab(presetText, 'row'); "
+               "CREATE TRIGGER presetTextInsert AFTER INSERT ON presets " +
+               write + " CREATE TRIGGER presetTextUpdate AFTER UPDATE ON presets " + write +
+               " CREATE TRIGGER presetTextDelete AFTER DELETE ON presets BEGIN DELETE FROM presetText "
+               "WHERE rowid=old.presetID; END; UPDATE presets SET name = 'Ferry ' || name WHERE presetID=" +
+               std::to_string(dub[2]) + ";";
+    };
+    for (const std::string mark : {"", " || char(1)"}) {
+        SCOPED_TRACE("earlier form, mark '" + mark + "'");
+        fixture.database.reset();
+        EXPECT_EQ(fixture.rig.sqlite(earlierForm(mark)), "");
+        if (mark.empty()) ASSERT_NE(fixture.idsOf(twoLetters), ry);
+        reopen();
+        EXPECT_TRUE(fixture.impl().hasTextIndex());
+        EXPECT_EQ(fixture.rig.sqlite("SELECT count(*) FROM sqlite_master WHERE name = 'presetText' AND sql "
+                                     "LIKE '%content=''''%';"),
+                  "1\n");
+        EXPECT_EQ(textsBesideRows(), "0\n");
+        EXPECT_EQ(search("ry", true), search("ry", false));
+        EXPECT_EQ(search("ferry", true), std::vector<std::int64_t>{dub[2]});
+    }
+
+    // Every way a writer changes rows removes exactly the texts the index holds for them: an edit, a
+    // rename, a folder renamed, one added with an ID of SQLite's choosing, one deleted.
+    const std::string id = std::to_string(dub[2]);
+    const std::string writes[] = {
+        "UPDATE presets SET desc = 'Reel to reel', use = NULL WHERE presetID=" + id + ";",
+        "UPDATE presets SET name = 'Spool' WHERE presetID=" + id + ";",
+        "UPDATE presets SET path = 'User\\Renamed' || substr(path, length('User\\Bank A') + 1) WHERE path = "
+        "'User\\Bank A' OR path LIKE 'User\\Bank A\\%';",
+        "UPDATE presets SET name = 'Spool Two', bank = 'Reels' WHERE presetID=" + id + ";",
+        "INSERT INTO presets(name, format, path, last, author) VALUES('Spool Three', 1, 'User', 0, 'Ann');",
+        "DELETE FROM presets WHERE presetID=" + id + ";",
+    };
+    for (const std::string& write : writes) {
+        EXPECT_EQ(fixture.rig.sqlite(write), "") << write;
+        EXPECT_EQ(textsBesideRows(), "0\n") << write;
+        EXPECT_EQ(search("spool", true), search("spool", false)) << write;
+        EXPECT_EQ(search("reel", true), search("reel", false)) << write;
+    }
+    // A plain insert under a taken ID is refused (the scan's writer leaves such a row out and goes on):
+    // the texts of the row it would have replaced stay with it.
+    EXPECT_NE(fixture.rig
+                  .sqlite("INSERT INTO presets(presetID, name, format, path, last) VALUES(" +
+                          std::to_string(dub[1]) + ", 'Spool Four', 1, 'User', 0);")
+                  .find("UNIQUE"),
+              std::string::npos);
+    EXPECT_EQ(textsBesideRows(), "0\n");
+    EXPECT_EQ(search("quixot", true), search("quixot", false));
+    EXPECT_EQ(fixture.rig.sqlite("INSERT INTO presetText(presetText) VALUES('integrity-check');"), "");
 }
 
 // Text that tries to leave its literal or its parentheses never builds SQL that fails to prepare or step,

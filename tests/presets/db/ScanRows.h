@@ -24,23 +24,45 @@ inline std::string batchHeader(int i) {
     }
 }
 
+// The text index keeps no copy of its texts: what it holds is read as its trigrams, one row per place of
+// each (temp.kept), beside those a fill from the rows as they are now gives (temp.refilled). An index
+// that a trigger kept out of step with its rows (a removal given other texts than were indexed) holds
+// trigrams no row has, or lacks some.
+constexpr const char* kTextIndexBesideRows =
+    "CREATE VIRTUAL TABLE temp.refill USING fts5(name, author, desc, use, bank, tokenize='trigram "
+    "case_sensitive 1', columnsize=0, content='');"
+    "INSERT INTO temp.refill(rowid, name, author, desc, use, bank) SELECT presetID, lower(name) || char(1), "
+    "lower(author) || char(1), lower(desc) || char(1), lower(use) || char(1), lower(bank) || char(1) FROM "
+    "main.presets;"
+    "CREATE VIRTUAL TABLE temp.kept USING fts5vocab(main, presetText, 'instance');"
+    "CREATE VIRTUAL TABLE temp.refilled USING fts5vocab(temp, refill, 'instance');";
+// After kTextIndexBesideRows: the number of trigram places the index and the rows do not share.
+constexpr const char* kTextIndexMismatches =
+    "(SELECT count(*) FROM (SELECT * FROM temp.kept EXCEPT SELECT * FROM temp.refilled UNION ALL SELECT * "
+    "FROM (SELECT * FROM temp.refilled EXCEPT SELECT * FROM temp.kept)))";
+
 // Everything a scan writes, IDs and order included: the rows, the tags and marks, the file statuses,
-// the text index's texts and the indexes.
+// the text index's trigrams and the indexes.
 inline std::string everyScanRow(const PresetDatabaseRig& rig) {
-    return rig.sqlite("SELECT * FROM presets ORDER BY presetID;"
+    return rig.sqlite(std::string(kTextIndexBesideRows) +
+                      "SELECT * FROM presets ORDER BY presetID;"
                       "SELECT presetID, tagID FROM tagMap ORDER BY presetID, tagID;"
                       "SELECT * FROM presetFiles ORDER BY presetID;"
-                      "SELECT rowid, * FROM presetText ORDER BY rowid;"
+                      "SELECT * FROM temp.kept ORDER BY doc, col, offset;"
                       "SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') ORDER BY name;");
 }
 
-// What every reader relies on, wherever a scan stopped: the indexes and the text index there, a text,
-// a file status and only known presets' tags for every row, and a sound file.
+// What every reader relies on, wherever a scan stopped: the indexes and the text index there, the texts
+// of every row in the text index and no others, a file status and only known presets' tags for every row,
+// and a sound file.
 inline std::string libraryConsistency(const PresetDatabaseRig& rig) {
     return rig.sqlite(
+        std::string(kTextIndexBesideRows) +
         "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type IN ('index', 'trigger') "
         "AND name NOT LIKE 'sqlite%' ORDER BY name);"
-        "SELECT (SELECT count(*) FROM presets) = (SELECT count(*) FROM presetText), "
+        "SELECT " +
+        kTextIndexMismatches +
+        " = 0, "
         "(SELECT count(*) FROM presets) = (SELECT count(*) FROM presetFiles JOIN presets USING (presetID)), "
         "(SELECT count(*) FROM tagMap WHERE presetID NOT IN (SELECT presetID FROM presets));"
         "PRAGMA integrity_check;");
