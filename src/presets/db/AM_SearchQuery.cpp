@@ -702,6 +702,26 @@ void addTagConditions(ConditionWriter& where, const SearchPlan& plan,
                   (forList ? " GROUP BY tm.presetID)" : ")"));
 }
 
+// The WHERE conditions of `plan` for `query`.
+std::string conditionsOf(const SearchQuery& query, const SearchPlan& plan,
+                         const std::optional<std::string>& folder, bool includeJunk, bool forList) {
+    std::string sql;
+    ConditionWriter where(sql);
+    // A looked-up term or the name index drives: the folder's path index is then not read (the unary plus).
+    if (!plan.textPartLookup.empty())
+        where.add(" " + textIndexCondition(plan.textPartLookup, TextIndexUse::lookup));
+    if (folder)
+        where.add((plan.textDrives || plan.namesDrive ? " +" : " ") + buildPathCondition(*folder, "path"));
+    addTagConditions(where, plan, query.tagsExcluded, "p.presetID", includeJunk, forList);
+    // On the row itself rather than through a sub-select of the same table: the same presets, but the
+    // sorted list can walk the name index and stop after its first page.
+    if (!plan.terms.empty() && !plan.tagsFirst) where.add(" " + plan.terms);
+    if (!query.searchPath.empty()) where.add(" " + searchPathCondition(query.searchPath));
+    // A search without any condition lists everything; WHERE needs a term all the same.
+    if (!where.any()) sql = " 1";
+    return sql;
+}
+
 } // namespace
 
 bool tableExists(const AM_Sqlite::Connection& connection, const std::string& name, const std::string& type) {
@@ -1030,28 +1050,6 @@ std::string SearchQuery::toDisplayString(const AM_Tags::Description& catalogue, 
     return out;
 }
 
-std::string SearchQuery::buildConditions(const AM_Tags::Description& catalogue,
-                                         std::optional<std::int64_t> extraTag,
-                                         const std::optional<std::string>& folder, bool includeJunk,
-                                         bool forList) const {
-    const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, forList);
-    std::string sql;
-    ConditionWriter where(sql);
-    // A looked-up term or the name index drives: the folder's path index is then not read (the unary plus).
-    if (!plan.textPartLookup.empty())
-        where.add(" " + textIndexCondition(plan.textPartLookup, TextIndexUse::lookup));
-    if (folder)
-        where.add((plan.textDrives || plan.namesDrive ? " +" : " ") + buildPathCondition(*folder, "path"));
-    addTagConditions(where, plan, tagsExcluded, "p.presetID", includeJunk, forList);
-    // On the row itself rather than through a sub-select of the same table: the same presets, but the
-    // sorted list can walk the name index and stop after its first page.
-    if (!plan.terms.empty() && !plan.tagsFirst) where.add(" " + plan.terms);
-    if (!searchPath.empty()) where.add(" " + searchPathCondition(searchPath));
-    // A search without any condition lists everything; WHERE needs a term all the same.
-    if (!where.any()) sql = " 1";
-    return sql;
-}
-
 std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
                                        std::optional<std::int64_t> extraTag,
                                        const std::optional<std::string>& folder, bool includeJunk) const {
@@ -1069,18 +1067,22 @@ std::string SearchQuery::buildCountSql(const AM_Tags::Description& catalogue,
     }
     // COUNT(*): every row has its ID, and the count needs to read none.
     return "SELECT COUNT(*) FROM main.presets p WHERE" +
-           buildConditions(catalogue, extraTag, folder, includeJunk, false) + ";";
+           conditionsOf(*this, plan, folder, includeJunk, false) + ";";
 }
 
 std::string SearchQuery::buildListSql(const AM_Tags::Description& catalogue,
                                       std::optional<std::int64_t> extraTag,
                                       const std::optional<std::string>& folder, bool includeJunk) const {
+    const SearchPlan plan = planSearch(*this, catalogue, extraTag, folder, true);
+    // The text part's few looked-up rows drive the list: no index of the presets' own, which SQLite would
+    // otherwise take for a name pattern's range in a small library and walk thousands of names in it, and
+    // the plan stays the same as the library grows.
+    const char* const presets = plan.textPartLookup.empty() ? "main.presets p" : "main.presets p NOT INDEXED";
     // The marks (tags below 10000) by the preset's own tag rows: a list that walks the names reads them
     // only for the rows it reaches, where gathering every mark first cost more than a short page.
-    return "SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM main.presets p LEFT JOIN main.tagMap m "
-           "ON m.presetID = p.presetID AND m.tagID < 10000 WHERE" +
-           buildConditions(catalogue, extraTag, folder, includeJunk, true) +
-           " ORDER BY p.name COLLATE NOCASE;";
+    return std::string("SELECT p.presetID, p.name, p.path, p.format, m.tagID FROM ") + presets +
+           " LEFT JOIN main.tagMap m ON m.presetID = p.presetID AND m.tagID < 10000 WHERE" +
+           conditionsOf(*this, plan, folder, includeJunk, true) + " ORDER BY p.name COLLATE NOCASE;";
 }
 
 } // namespace AM_Presets

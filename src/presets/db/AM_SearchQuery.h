@@ -94,9 +94,6 @@ struct SearchQuery {
 
 private:
     void addTagTerm(const std::vector<std::string>& parts, const AM_Tags::Description& catalogue);
-    std::string buildConditions(const AM_Tags::Description& catalogue, std::optional<std::int64_t> extraTag,
-                                const std::optional<std::string>& folder, bool includeJunk,
-                                bool forList) const;
 };
 
 // True when the catalogue ("main.x" looks in main.sqlite_master) holds an object of `type` named so.

@@ -160,6 +160,31 @@ TEST(AM_FolderQueries, MeasuredSearchesVisitTheFewestRows) {
     EXPECT_NE(commonPlan.find("COVERING INDEX itp"), std::string::npos) << commonPlan;
 }
 
+// Words that meet in few presets drive the list by the text part's look-up, with a name pattern the name
+// index could take a range of as well: the plan is the one a larger library gets, and lists what the
+// unmeasured search lists.
+TEST(AM_FolderQueries, ARareTextPartDrivesTheListWhateverItsNamePattern) {
+    SearchFixture fixture;
+    const auto plan = [&](const std::string& sql) { return fixture.rig.sqlite("EXPLAIN QUERY PLAN " + sql); };
+    for (const char* typed : {"dark wobble", "name=Dark* dark wobble", "name=D* dark wobble #Echo:any"}) {
+        SCOPED_TRACE(typed);
+        AM_Presets::SearchQuery query;
+        query.setUserInput(typed, {}, {}, fixture.catalogue());
+        query.textIndex = true;
+        const std::string unmeasured =
+            query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+        query.measure(fixture.impl().writeConnection(), fixture.catalogue(), std::nullopt, std::nullopt);
+        ASSERT_TRUE(query.measured.textPartRows);
+        const std::string list = query.buildListSql(fixture.catalogue(), std::nullopt, std::nullopt, false);
+        const std::string listPlan = plan(list);
+        EXPECT_NE(listPlan.find("SEARCH p USING INTEGER PRIMARY KEY"), std::string::npos) << listPlan;
+        EXPECT_EQ(listPlan.find("INDEX inc"), std::string::npos) << listPlan;
+        const std::vector<std::int64_t> ids = fixture.idsOf(list);
+        EXPECT_FALSE(ids.empty());
+        EXPECT_EQ(ids, fixture.idsOf(unmeasured));
+    }
+}
+
 // A measure counts each word's rows by a few of its trigrams, wanted anywhere in the row: never fewer rows
 // than the word's own query of the text index finds, for every form a term takes there (both
 // normalisation forms, one field, a double quote inside, a run longer than the index is asked by, three

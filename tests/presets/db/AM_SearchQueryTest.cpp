@@ -131,6 +131,7 @@ const OracleCase kOracleCases[] = {
     {"dub NOT slap", "c('dub') and not c('slap')"},
     {"ub dark", "c('ub') and c('dark')"},
     {"name=Dub* wash", "m('name', 'Dub*') and c('wash')"},
+    {"name=Dark* dark wobble", "m('name', 'Dark*') and c('dark') and c('wobble')"},
     {"pad OR ub", "c('pad') or c('ub')"},
     {"author:smith OR bank:artist", "f('author', 'smith') or f('bank', 'artist')"},
     {"Cafe\xCC\x81 OR lead", "c('caf\xC3\xA9') or c('lead')"},
