@@ -14,6 +14,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/PresetArchiveDropTask.h"
+#include "presets/library/PresetConsolidation.h"
 #include "presets/library/PresetFileFolder.h"
 
 namespace {
@@ -48,6 +49,7 @@ ModulePresetList::ModulePresetList(AM_PresetListOwner* listOwner, const char* pr
       productName(textOrEmpty(product)), kind(listKind) {
     if (owner != nullptr) owner->addTimerClient(this);
     preferences = std::make_unique<PresetBrowserPreferences>(owner, *this);
+    consolidation = std::make_unique<PresetConsolidation>(*this);
 }
 
 ModulePresetList::~ModulePresetList() {
@@ -65,7 +67,7 @@ PresetRootFolder* ModulePresetList::createRootFolder() {
     presets.clear();
     countEntries.clear();
     countState = 1;
-    if (rootFolder != nullptr) releaseConsolidationFolders(*rootFolder, true);
+    if (rootFolder != nullptr) consolidation->releaseFolders(*rootFolder, true);
     rootFolder = std::make_unique<PresetRootFolder>(this);
     rootFolder->setParent(nullptr);
     currentFolderPath = rootFolder->getPath();
@@ -103,7 +105,7 @@ void ModulePresetList::releaseFoldersBelow(const PresetFolder& folder) {
     if (listedBelow) presets.clear();
     countEntries.clear();
     countState = 1;
-    releaseConsolidationFolders(folder, false);
+    consolidation->releaseFolders(folder, false);
 }
 
 bool ModulePresetList::checkFileExists(const std::filesystem::path& path, bool report) {
@@ -319,7 +321,7 @@ bool ModulePresetList::onTimer() {
     applyQueuedPresetChange();
     applyDiskChanges();
     finishArchiveDrop();
-    if (consolidation) continueConsolidation(kConsolidationSlice);
+    if (consolidation->isRunning()) consolidation->continueFor(PresetConsolidation::kSlice);
     if (!database) return true;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     impl.onTimer();
