@@ -213,23 +213,15 @@ void ModulePresetList::backupFile(const std::filesystem::path& file) {
 // ---- The queued preset change and the current preset
 
 void ModulePresetList::queuePresetChange(const char* presetName, const char* extension) {
-    const std::lock_guard<std::mutex> lock(queueMutex);
-    queuedPresetName = textOrEmpty(presetName);
-    queuedPresetExtension = textOrEmpty(extension);
-    presetChangeQueued.exchange(true);
+    presetChanges.put(presetName != nullptr ? presetName : "", extension != nullptr ? extension : "");
 }
 
 void ModulePresetList::applyQueuedPresetChange() {
-    if (!presetChangeQueued.load()) return;
-    std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
-    if (!lock.owns_lock()) return;
-    const std::string presetName = queuedPresetName;
-    const std::string extension = queuedPresetExtension;
-    presetChangeQueued.exchange(false);
-    lock.unlock();
+    const std::optional<PresetChangeQueue::Change> change = presetChanges.take();
+    if (!change) return;
     // The host's change of preset leaves the folder the user chose alone.
     flags.keepDisplayFolder = true;
-    setCurrentPreset(presetName.c_str(), extension.c_str());
+    setCurrentPreset(change->name.c_str(), change->extension.c_str());
     flags.keepDisplayFolder = false;
     if (owner != nullptr) owner->requestInterfaceUpdate();
 }

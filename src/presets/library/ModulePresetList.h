@@ -18,6 +18,7 @@
 #include "presets/db/AM_FilesystemObserver.h"
 #include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetChangeQueue.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
@@ -643,10 +644,8 @@ private:
     std::unique_ptr<PresetBrowserPreferences> preferences;
     int32_t countState = 1;
     std::vector<PresetFolderMenuEntry> countEntries;
-    std::mutex queueMutex; // guards the two queued texts only, never the loaders' lock
-    std::string queuedPresetName;
-    std::string queuedPresetExtension;
-    std::atomic<bool> presetChangeQueued{false};
+    // What queuePresetChange hands over for the next tick.
+    PresetChangeQueue presetChanges;
     // The file-system notices' batch, written from any thread: bits of what changed, collected since
     // beginChanges, and those of ended batches the next tick applies.
     std::atomic<uint32_t> diskChangesCollected{0};
