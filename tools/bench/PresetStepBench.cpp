@@ -13,6 +13,7 @@
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/library/ModulePresetList.h"
+#include "presets/library/PresetConsolidation.h"
 #include "presets/library/PresetFileFolder.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -138,13 +139,13 @@ void consolidateTenThousandPresets(benchmark::State& state) {
             collecting = false;
             collectMs = millisecondsSince(start);
         };
-        list.consolidateLibrary({library.consolidated});
+        list.getConsolidation().start({library.consolidated});
         countTick(millisecondsSince(start));
-        while (list.isConsolidating()) {
+        while (list.getConsolidation().isRunning()) {
             // The editor ticks every few milliseconds; the writing thread works in between.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             const auto tickStart = std::chrono::steady_clock::now();
-            list.continueConsolidation(ModulePresetList::kConsolidationSlice);
+            list.getConsolidation().continueFor(PresetConsolidation::kSlice);
             countTick(millisecondsSince(tickStart));
         }
     }

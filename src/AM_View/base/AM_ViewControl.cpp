@@ -9,6 +9,7 @@
 #include <cstring>
 #include <utility>
 
+#include "AM_View/base/AM_ViewControlLearnMenu.h"
 #include "AM_View/base/AM_ViewControl_EditEpoch.h"
 #include "AM_View/base/AM_ViewControl_Undo.h"
 #include "AM_View/base/AM_View_Interface.h"

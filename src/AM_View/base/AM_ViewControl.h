@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "AM_View/AM_GuiObject.h"
@@ -18,6 +19,7 @@ struct AM_MenuEntry;
 class AM_Graphic;
 class AM_ValueToStringObject;
 class AM_ViewControl;
+class AM_ViewControlLearnMenu;
 class View_AbstractButtonActionProvider;
 
 // The static description of one port (or listener port) of a control type: its number, its name as menus
@@ -501,17 +503,13 @@ public:
     // A property was set by name (float and text records) or no record has that name.
     virtual void propertyChanged(const char*) {}
 
-    // ---- MIDI learn, locking and preferences
+    // ---- MIDI learn (the menu's own part: AM_ViewControlLearnMenu), locking and preferences
     // Command numbers of the MIDI-learn menu (low 16 bits; the high 16 bits carry the port index).
     static constexpr int32_t kCommandAssignSource = 24;
     static constexpr int32_t kCommandMidiLearn = 26;
     static constexpr int32_t kCommandMidiUnLearn = 27;
     static constexpr int32_t kCommandLock = 28;
     static constexpr int32_t kCommandWheelRaster = 29;
-    static constexpr int32_t kMaxLearnParams = 20;
-    // Whether MIDI can be learnt for `info`: a value kind (not display, complex or reference), none of the
-    // flags that keep it out of learning, and a range.
-    static bool isLearnable(const ParamInfo& info);
     // Appends the learnable parameters of every port (a control link: those of its linked controls).
     virtual void collectLearnableParams(std::vector<ParamInfo*>& list);
     // The MIDI-learn menu of the first 20 ports: the lock item, the learn and unlearn items, the wheel item.
@@ -519,7 +517,7 @@ public:
     // The same menu for the first 20 of `params` (a control link offers its linked controls' parameters);
     // the learn and unlearn commands then act on them.
     void fillMidiLearnMenu(AM_ControlMenu& menu, const std::vector<ParamInfo*>& params);
-    // Only the learn and unlearn items.
+    // Only the learn and unlearn items of the first 20 ports.
     void addMidiLearnItems(AM_ControlMenu& menu);
     // The assignment menu: for every port whose continuous parameter can be modulated (flag 0x8), a
     // submenu "assign to" with one checkable item per meta parameter of the bridge (command: port in
@@ -637,7 +635,7 @@ private:
     // The section a preference description is kept in for this control; null when it has none.
     const char* preferenceSection(const PreferenceGUIInfo& description) const;
     void applyPreferences();
-    void appendLearnItems(AM_ControlMenu& menu, bool withSeparators);
+    AM_ViewControlLearnMenu& learnMenu();
     void toggleLocks(bool lock);
 
     AM_ViewControlHost* controlHost;
@@ -672,5 +670,5 @@ private:
     uint32_t editFlags = kEditMode;
     AM_Rect dragOrigin;
     AM_ViewControl* prototype = nullptr;
-    std::vector<ParamInfo*> learnParams; // by port, for the MIDI-learn menu last built
+    std::unique_ptr<AM_ViewControlLearnMenu> midiLearnMenu; // made on first use (learnMenu)
 };

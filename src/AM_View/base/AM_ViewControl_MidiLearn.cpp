@@ -1,11 +1,13 @@
-// The services every control offers around its parameters: the MIDI-learn menu with its lock item, the
-// commands of that menu, and the registration of the preferences the control uses.
+// The services every control offers around its parameters: the MIDI-learn menu (AM_ViewControlLearnMenu)
+// with the lock and the assignment commands, the learn and lock markers, modulation sources dropped on
+// it, and the registration of the preferences the control uses.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/base/AM_ViewControl.h"
+#include "AM_View/base/AM_ViewControlLearnMenu.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/draw/AM_Colour.h"
 #include "AM_View/draw/AM_Context.h"
@@ -18,120 +20,44 @@
 
 namespace {
 
-// Flags that keep a parameter out of MIDI learn, and those that make it unlockable.
-constexpr uint32_t kNotLearnableFlags = kParamFlagNotInState | kParamFlagNotLearnable | kParamFlagNotInPreset;
-constexpr uint32_t kUnlockableFlags =
-    kParamFlagInstanceSetting | kParamFlagNotInState | kParamFlagNotInPreset;
-
-constexpr const char* kLearnPaneName = "MidiLearnPane";
 constexpr const char* kAllSection = "All";
-constexpr const char* kWheelRasterKey = "MouseWheel Raster";
 
 // Assignments in these step modes (6 and 7) do not count as the parameter's MIDI control.
 constexpr uint8_t kLearnMarkerSkippedMode = 6;
 constexpr uint32_t kLockTextColour = 0xFF8800FFu;
 constexpr float kLockTextSize = 10;
 
-bool isLockable(const ParamInfo& info) {
-    return info.kind() != ParamKind::Display && (info.flags & kUnlockableFlags) == 0;
-}
-
-int32_t commandFor(std::size_t index, int32_t command) {
-    return (static_cast<int32_t>(index) << 16) + command;
-}
-
-AM_ControlMenuEntry separator() {
-    return {AM_ControlMenuEntry::Kind::Separator, {}, 0, 0, nullptr};
+// The parameters of `ports` in port order, null for an unconnected one.
+std::vector<ParamInfo*> portParametersOf(const std::vector<AM_ViewControl_Port>& ports) {
+    std::vector<ParamInfo*> params;
+    for (const AM_ViewControl_Port& port : ports)
+        params.push_back(port.parameter);
+    return params;
 }
 
 } // namespace
 
-bool AM_ViewControl::isLearnable(const ParamInfo& info) {
-    const ParamKind kind = info.kind();
-    if (kind == ParamKind::Display || kind == ParamKind::Complex || kind == ParamKind::ParameterReference)
-        return false;
-    return (info.flags & kNotLearnableFlags) == 0 && info.minValue != info.maxValue;
-}
-
 void AM_ViewControl::collectLearnableParams(std::vector<ParamInfo*>& list) {
     for (const AM_ViewControl_Port& port : ports)
-        if (port.parameter != nullptr && isLearnable(*port.parameter)) list.push_back(port.parameter);
+        if (port.parameter != nullptr && AM_ViewControlLearnMenu::isLearnable(*port.parameter))
+            list.push_back(port.parameter);
+}
+
+AM_ViewControlLearnMenu& AM_ViewControl::learnMenu() {
+    if (midiLearnMenu == nullptr) midiLearnMenu = std::make_unique<AM_ViewControlLearnMenu>(*controlHost);
+    return *midiLearnMenu;
 }
 
 void AM_ViewControl::buildMidiLearnMenu(AM_ControlMenu& menu) {
-    std::vector<ParamInfo*> params;
-    for (const AM_ViewControl_Port& port : ports)
-        params.push_back(port.parameter);
-    fillMidiLearnMenu(menu, params);
+    fillMidiLearnMenu(menu, portParametersOf(ports));
 }
 
 void AM_ViewControl::fillMidiLearnMenu(AM_ControlMenu& menu, const std::vector<ParamInfo*>& params) {
-    learnParams.assign(params.begin(), params.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
-                                                            params.size(), kMaxLearnParams)));
-    bool lockable = false;
-    bool locked = false;
-    for (const ParamInfo* info : learnParams) {
-        if (info == nullptr) continue;
-        lockable = lockable || isLockable(*info);
-        locked = locked || (info->flags & kParamFlagLocked) != 0;
-    }
-    if (lockable)
-        menu.push_back({AM_ControlMenuEntry::Kind::Item, locked ? "Locked" : "Lock", kCommandLock,
-                        locked ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable, nullptr});
-
-    // An editor with a MIDI-learn pane learns there, not from the context menu.
-    if (AM_GuiObject::findByName(controlHost->getRootControl(), kLearnPaneName) != nullptr) return;
-    if (std::none_of(learnParams.begin(), learnParams.end(),
-                     [](const ParamInfo* info) { return info != nullptr && isLearnable(*info); }))
-        return;
-    appendLearnItems(menu, lockable);
-
-    AM_IPreferencesStorage* storage = controlHost->getPreferenceStorage();
-    const char* raster =
-        storage != nullptr ? storage->getPreference(kAllSection, kWheelRasterKey, 0) : nullptr;
-    const bool rastered = raster != nullptr && std::strcmp(raster, "YES") == 0;
-    menu.push_back({AM_ControlMenuEntry::Kind::Item, "MouseWheel is rastered",
-                    commandFor(1, kCommandWheelRaster),
-                    rastered ? kMenuItemCheckable | kMenuItemChecked : kMenuItemCheckable, nullptr});
+    learnMenu().fill(menu, params);
 }
 
 void AM_ViewControl::addMidiLearnItems(AM_ControlMenu& menu) {
-    learnParams.clear();
-    for (std::size_t i = 0; i < ports.size() && i < static_cast<std::size_t>(kMaxLearnParams); ++i)
-        learnParams.push_back(ports[i].parameter);
-    const std::size_t before = menu.size();
-    appendLearnItems(menu, true);
-    // Only the items: the separators belong to the full menu.
-    menu.erase(std::remove_if(menu.begin() + static_cast<std::ptrdiff_t>(before), menu.end(),
-                              [](const AM_ControlMenuEntry& entry) {
-                                  return entry.kind == AM_ControlMenuEntry::Kind::Separator;
-                              }),
-               menu.end());
-}
-
-void AM_ViewControl::appendLearnItems(AM_ControlMenu& menu, bool withSeparators) {
-    std::vector<std::size_t> learnable;
-    for (std::size_t i = 0; i < learnParams.size(); ++i)
-        if (learnParams[i] != nullptr && isLearnable(*learnParams[i])) learnable.push_back(i);
-    if (learnable.empty()) return;
-    using Kind = AM_ControlMenuEntry::Kind;
-    if (learnable.size() == 1) {
-        const std::size_t i = learnable.front();
-        if (withSeparators) menu.push_back(separator());
-        menu.push_back({Kind::Item, "MidiLearn", commandFor(i, kCommandMidiLearn), 0, learnParams[i]});
-        menu.push_back({Kind::Item, "MidiUnLearn", commandFor(i, kCommandMidiUnLearn), 0, learnParams[i]});
-        if (withSeparators) menu.push_back(separator());
-        return;
-    }
-    if (withSeparators) menu.push_back(separator());
-    for (const auto& [title, command] :
-         {std::pair{"MidiLearn", kCommandMidiLearn}, std::pair{"MidiUnLearn", kCommandMidiUnLearn}}) {
-        menu.push_back({Kind::BeginSubMenu, title, 0, 0, nullptr});
-        for (std::size_t i : learnable)
-            menu.push_back({Kind::Item, learnParams[i]->longName, commandFor(i, command), 0, learnParams[i]});
-        menu.push_back({Kind::EndSubMenu, title, 0, 0, nullptr});
-    }
-    menu.push_back(separator());
+    learnMenu().addItems(menu, portParametersOf(ports));
 }
 
 void AM_ViewControl::buildAssignMenu(AM_ControlMenu& menu) {
@@ -182,30 +108,11 @@ bool AM_ViewControl::performParameterMenuCommand(int32_t command, bool checked) 
         }
         return true;
     }
-    const auto index = static_cast<std::size_t>((command >> 16) & 0xFFFF);
-    ParamInfo* info = index < learnParams.size() ? learnParams[index] : nullptr;
-    switch (action) {
-    case kCommandMidiLearn:
-        if (info != nullptr) controlHost->startMidiLearn(info->ParamID);
-        return true;
-    case kCommandMidiUnLearn:
-        if (info != nullptr) controlHost->sendMidiLearnTarget(info->ParamID);
-        return true;
-    case kCommandLock:
+    if (action == kCommandLock) {
         toggleLocks(!checked);
         return true;
-    case kCommandWheelRaster: {
-        AM_IPreferencesStorage* storage = controlHost->getPreferenceStorage();
-        if (storage == nullptr) return true;
-        const char* raster = storage->getPreference(kAllSection, kWheelRasterKey, 0);
-        const bool rastered = raster != nullptr && std::strcmp(raster, "YES") == 0;
-        storage->setPreference(kAllSection, kWheelRasterKey, rastered ? "NO" : "YES", 0, kPreferenceEditor,
-                               true);
-        return true;
     }
-    default:
-        return false;
-    }
+    return learnMenu().perform(command);
 }
 
 void AM_ViewControl::toggleLocks(bool lock) {
@@ -215,7 +122,7 @@ void AM_ViewControl::toggleLocks(bool lock) {
             AM_STD::debugPrintf("Port %d empty", static_cast<int32_t>(i));
             continue;
         }
-        if (!isLockable(*info)) {
+        if (!AM_ViewControlLearnMenu::isLockable(*info)) {
             AM_STD::debugPrintf("CAN NOT LOCK %s", info->longName);
             continue;
         }

@@ -12,6 +12,7 @@
 #include "AudioModulesFrame/prefs/AM_Preferences.h"
 #include "presets/library/ModulePresetList.h"
 #include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetConsolidation.h"
 #include "presets/library/PresetFileFolder.h"
 
 namespace {
@@ -122,7 +123,7 @@ bool AM_View_PresetManager::runCommand(int32_t command, const AM_MenuEntry& entr
         list->refreshLibrary();
         break;
     case kCommandConsolidate:
-        if (folder != nullptr) list->consolidateLibrary({folder});
+        if (folder != nullptr) list->getConsolidation().start({folder});
         break;
     case kCommandCreate:
         if (fileFolder != nullptr) openInput(kInputCreate, fileFolder->getDirectory().string(), "new");

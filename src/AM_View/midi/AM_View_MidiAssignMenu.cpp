@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "AM_View/base/AM_MenuTable.h"
+#include "AM_View/base/AM_ViewControlLearnMenu.h"
 #include "AM_View/base/AM_View_Interface.h"
 #include "AM_View/midi/AM_MidiAssignColumns.h"
 #include "AM_View/midi/AM_View_MidiServices.h"
@@ -63,7 +64,7 @@ void AM_View_MidiAssignMenu::collectLearnableParameters() {
     const int32_t count = link->getNumParameters(false);
     for (int32_t i = 0; i < count; ++i) {
         ParamInfo* info = link->getParameterInfo(i, false);
-        if (info == nullptr || !AM_ViewControl::isLearnable(*info)) continue;
+        if (info == nullptr || !AM_ViewControlLearnMenu::isLearnable(*info)) continue;
         learnable.push_back(info);
         const ModuleInfo* module = link->getModuleInfo(info->moduleIndex);
         if (module == nullptr) {

@@ -14,6 +14,7 @@
 #include "presets/files/AM_PresetTypes.h"
 #include "presets/library/AM_PresetListOwner.h"
 #include "presets/library/PresetArchiveDropTask.h"
+#include "presets/library/PresetConsolidation.h"
 #include "presets/library/PresetFileFolder.h"
 
 namespace {
@@ -48,6 +49,7 @@ ModulePresetList::ModulePresetList(AM_PresetListOwner* listOwner, const char* pr
       productName(textOrEmpty(product)), kind(listKind) {
     if (owner != nullptr) owner->addTimerClient(this);
     preferences = std::make_unique<PresetBrowserPreferences>(owner, *this);
+    consolidation = std::make_unique<PresetConsolidation>(*this);
 }
 
 ModulePresetList::~ModulePresetList() {
@@ -65,7 +67,7 @@ PresetRootFolder* ModulePresetList::createRootFolder() {
     presets.clear();
     countEntries.clear();
     countState = 1;
-    if (rootFolder != nullptr) releaseConsolidationFolders(*rootFolder, true);
+    if (rootFolder != nullptr) consolidation->releaseFolders(*rootFolder, true);
     rootFolder = std::make_unique<PresetRootFolder>(this);
     rootFolder->setParent(nullptr);
     currentFolderPath = rootFolder->getPath();
@@ -103,7 +105,7 @@ void ModulePresetList::releaseFoldersBelow(const PresetFolder& folder) {
     if (listedBelow) presets.clear();
     countEntries.clear();
     countState = 1;
-    releaseConsolidationFolders(folder, false);
+    consolidation->releaseFolders(folder, false);
 }
 
 bool ModulePresetList::checkFileExists(const std::filesystem::path& path, bool report) {
@@ -211,23 +213,15 @@ void ModulePresetList::backupFile(const std::filesystem::path& file) {
 // ---- The queued preset change and the current preset
 
 void ModulePresetList::queuePresetChange(const char* presetName, const char* extension) {
-    const std::lock_guard<std::mutex> lock(queueMutex);
-    queuedPresetName = textOrEmpty(presetName);
-    queuedPresetExtension = textOrEmpty(extension);
-    presetChangeQueued.exchange(true);
+    presetChanges.put(presetName != nullptr ? presetName : "", extension != nullptr ? extension : "");
 }
 
 void ModulePresetList::applyQueuedPresetChange() {
-    if (!presetChangeQueued.load()) return;
-    std::unique_lock<std::mutex> lock(queueMutex, std::try_to_lock);
-    if (!lock.owns_lock()) return;
-    const std::string presetName = queuedPresetName;
-    const std::string extension = queuedPresetExtension;
-    presetChangeQueued.exchange(false);
-    lock.unlock();
+    const std::optional<PresetChangeQueue::Change> change = presetChanges.take();
+    if (!change) return;
     // The host's change of preset leaves the folder the user chose alone.
     flags.keepDisplayFolder = true;
-    setCurrentPreset(presetName.c_str(), extension.c_str());
+    setCurrentPreset(change->name.c_str(), change->extension.c_str());
     flags.keepDisplayFolder = false;
     if (owner != nullptr) owner->requestInterfaceUpdate();
 }
@@ -319,7 +313,7 @@ bool ModulePresetList::onTimer() {
     applyQueuedPresetChange();
     applyDiskChanges();
     finishArchiveDrop();
-    if (consolidation) continueConsolidation(kConsolidationSlice);
+    if (consolidation->isRunning()) consolidation->continueFor(PresetConsolidation::kSlice);
     if (!database) return true;
     AM_Presets::DatabaseImpl& impl = database->getImpl();
     impl.onTimer();

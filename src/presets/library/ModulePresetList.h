@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,16 +10,15 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "AudioModulesFrame/base/AM_TimerClient.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FilesystemObserver.h"
-#include "presets/db/AM_MetaHeaderRewrite.h"
 #include "presets/library/AM_PresetListMessage.h"
 #include "presets/library/PresetBrowserPreferences.h"
+#include "presets/library/PresetChangeQueue.h"
 #include "presets/library/PresetDatabaseView.h"
 #include "presets/library/PresetFolder.h"
 #include "presets/library/PresetListItem.h"
@@ -32,6 +30,7 @@ class Database;
 class ArchiveDropTask;
 
 class AM_PresetListOwner;
+class PresetConsolidation;
 class PresetFileFolder;
 
 // Kinds of preset list: the plug-in's own presets, one module's presets, tuning files.
@@ -508,21 +507,8 @@ public:
     // Indexes `file` again under the preset's ID; its marks stay.
     void reindexPreset(int64_t presetId, const std::filesystem::path& file);
 
-    // ---- Consolidation and favourites import (ModulePresetList_Consolidation.cpp). [GUI thread]
-    // Writes the database's meta data into the header of every ".h2p" preset at or below `folders` (each
-    // once), on the list "Presets" with a ready database only. The presets are collected, then written,
-    // a slice at a time: this call collects for at most `budget`, each tick goes on for at most about
-    // 10 ms, so that a large library does not hold the editor.
-    void consolidateLibrary(const std::vector<PresetFolder*>& folders,
-                            std::chrono::steady_clock::duration budget = kConsolidationSlice);
-    // Whether presets wait to be collected or for their headers; continueConsolidation collects, then
-    // hands headers to the writing thread (keeping a few dozen queued), for at most `budget`, and answers
-    // whether any still wait. Each call makes progress, also without time: one folder or preset collected,
-    // or one header handed on.
-    bool isConsolidating() const { return consolidation.has_value(); }
-    bool continueConsolidation(std::chrono::steady_clock::duration budget);
-    // What a tick spends on a consolidation at most (one header more may be built after it).
-    static constexpr std::chrono::milliseconds kConsolidationSlice{10};
+    // ---- Consolidation (PresetConsolidation.h), ticked by the list, and favourites import. [GUI thread]
+    PresetConsolidation& getConsolidation() { return *consolidation; }
     // Applies a favourites file of this product to the favourite marks (with `singleMark`, as the mark
     // `mark`); with `clearFirst` the marks (that one, or every favourite mark) are replaced. The file is
     // read and checked before anything changes, and the marks change in one transaction: a file that
@@ -658,10 +644,8 @@ private:
     std::unique_ptr<PresetBrowserPreferences> preferences;
     int32_t countState = 1;
     std::vector<PresetFolderMenuEntry> countEntries;
-    std::mutex queueMutex; // guards the two queued texts only, never the loaders' lock
-    std::string queuedPresetName;
-    std::string queuedPresetExtension;
-    std::atomic<bool> presetChangeQueued{false};
+    // What queuePresetChange hands over for the next tick.
+    PresetChangeQueue presetChanges;
     // The file-system notices' batch, written from any thread: bits of what changed, collected since
     // beginChanges, and those of ended batches the next tick applies.
     std::atomic<uint32_t> diskChangesCollected{0};
@@ -704,40 +688,8 @@ private:
                   TransferDone done);
     // Lets the answer to a question that comes on a later tick find out whether the list still exists.
     std::shared_ptr<bool> lifetime = std::make_shared<bool>(true);
-    // A folder a consolidation still has to collect from.
-    struct ConsolidationFolder {
-        // Null once its tree went (a rebuild): it is looked for again by its tree path.
-        PresetFolder* folder = nullptr;
-        std::string path;
-        // A database folder collected in parts: the IDs up to this one are taken.
-        std::optional<int64_t> collectedUpTo;
-    };
-    // A consolidation under way: the folders still to collect from (the next one last) and the presets
-    // found in them, then the presets whose headers are still to be written.
-    struct ConsolidationRun {
-        std::vector<ConsolidationFolder> folders;
-        std::unordered_set<int64_t> found;
-        bool collected = false;
-        std::vector<int64_t> presetIds;
-        std::size_t next = 0;
-        std::chrono::steady_clock::time_point start;
-        // The files are written on a thread of their own: a flush that stalls never holds a tick.
-        std::unique_ptr<AM_Presets::MetaHeaderWriter> writer;
-    };
-    std::optional<ConsolidationRun> consolidation;
-    // Adds the IDs of the ".h2p" presets of the run's folders and of every folder below them to its set,
-    // until `until`; true once every folder was collected.
-    bool collectH2PPresetIDs(ConsolidationRun& run, std::chrono::steady_clock::time_point until);
-    // Collects from one folder of the run: all of it, or from a database folder as many IDs as `until`
-    // allows (at least one); true when the folder is done.
-    static bool collectFromFolder(ConsolidationFolder& pending, std::unordered_set<int64_t>& found,
-                                  std::chrono::steady_clock::time_point until);
-    // Collects until `until` when the run is still collecting; once all is collected the IDs are sorted
-    // for writing (logged) and the answer is true.
-    bool collectConsolidation(std::chrono::steady_clock::time_point until);
-    // The run forgets the folders below `below` (and `below` itself with `itself`) before they go; they
-    // are found again by their paths.
-    void releaseConsolidationFolders(const PresetFolder& below, bool itself);
+    // Declared after the tree: its run, which points to folders, goes first.
+    std::unique_ptr<PresetConsolidation> consolidation;
     // What renameMetaValue and assignMetaField do once the question, if any, was answered.
     void applyMetaValueRename(int field, const std::string& oldValue, const std::string& newValue);
     void applyMetaFieldAssignment(int field, const std::vector<std::filesystem::path>& paths,

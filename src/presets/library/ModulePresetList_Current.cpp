@@ -1,11 +1,14 @@
 // The current preset of a list and what the engine keeps of it (its file name and the folders, which a
-// host's project restores), loading presets, the display folder, the selection and favourite marks.
+// host's project restores), loading presets, the display folder, the selection and favourite marks, and
+// favourites files imported into the marks.
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <system_error>
 #include <unordered_set>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
+#include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "platform/posix/OutputFile.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
@@ -19,6 +22,10 @@ namespace {
 constexpr const char* kPresetFileText = "PFile";
 constexpr const char* kPresetFolderText = "PFold";
 constexpr const char* kDisplayFolderText = "DFold";
+
+std::string identityName(const char* text) {
+    return std::string(text, strnlen(text, ProcessDescription::kNameSize));
+}
 
 } // namespace
 
@@ -288,4 +295,37 @@ int ModulePresetList::setFavouriteMarkOfPaths(const std::vector<std::filesystem:
         for (AM_Presets::DatabaseUpdatesDelegate* delegate : impl.updatesDelegates())
             delegate->tagsChanged(*database);
     return marked;
+}
+
+// Clearing and applying are one transaction, rolled back when the file turns out unreadable or foreign:
+// an import never costs the marks that were there.
+void ModulePresetList::importFavouritesFile(const std::filesystem::path& file, bool clearFirst, int mark,
+                                            bool singleMark) {
+    if (!database || database->getImpl().getState() != AM_Presets::DatabaseState::ready) return;
+    AM_Presets::DatabaseImpl& impl = database->getImpl();
+    const ProcessDescription* identity = owner != nullptr ? owner->getPresetLibraryIdentity() : nullptr;
+    const ProcessDescription none{};
+    if (identity == nullptr) identity = &none;
+    AM_Presets::FavouritesReadResult result;
+    try {
+        AM_Sqlite::Transaction transaction(impl.writeConnection(), AM_Sqlite::Transaction::Kind::immediate);
+        if (clearFirst)
+            impl.removeFavouriteMarks(singleMark ? std::optional<std::vector<int>>(std::vector<int>{mark})
+                                                 : std::nullopt);
+        result = impl.readFavouritesFile(file, identityName(identity->makerName),
+                                         identityName(identity->componentName),
+                                         identityName(identity->productName), std::nullopt,
+                                         singleMark ? std::optional<int>(mark) : std::nullopt);
+        if (result.error)
+            transaction.rollback();
+        else if (transaction.end() != 0)
+            result.error = "the marks could not be written.";
+    } catch (const std::exception& e) {
+        result.error = e.what();
+    }
+    if (result.error && owner != nullptr)
+        owner->showPresetListMessageBox("Error during importing Favourites file", result.error->c_str());
+    notifyTagsChanged();
+    impl.notifyPresetsChanged();
+    impl.notifyFoldersChanged();
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/library/MetaLibraryRig.h"
+#include "presets/library/PresetConsolidation.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -29,22 +30,22 @@ TEST(ModulePresetListConsolidation, AFolderAndItsParentAreWrittenOncePerPresetIn
 
     ModulePresetList module(&library.rig, "Wendelgram", "Module", "m", PresetListKind::module);
     module.attachDatabase(list.getDatabase());
-    module.consolidateLibrary({tags});
-    EXPECT_FALSE(module.isConsolidating()) << "only the list \"Presets\" consolidates";
+    module.getConsolidation().start({tags});
+    EXPECT_FALSE(module.getConsolidation().isRunning()) << "only the list \"Presets\" consolidates";
 
     LogCapture log;
     // Time enough to collect everything in the call, also on a busy machine.
-    list.consolidateLibrary({tags, local}, std::chrono::seconds(60));
+    list.getConsolidation().start({tags, local}, std::chrono::seconds(60));
     EXPECT_TRUE(log.contains("Found 5 presets to consolidate in ")) << "p1, p2, p3, q1 and a1, each once";
     EXPECT_EQ(MetaLibrary::bytes(library.file("Tags/p1.h2p")), p1Before) << "collected, not yet written";
     // A slice without time hands one header on; the ticks write the rest.
-    EXPECT_TRUE(list.continueConsolidation(std::chrono::steady_clock::duration::zero()));
+    EXPECT_TRUE(list.getConsolidation().continueFor(std::chrono::steady_clock::duration::zero()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (list.isConsolidating() && std::chrono::steady_clock::now() < until) {
+    while (list.getConsolidation().isRunning() && std::chrono::steady_clock::now() < until) {
         list.onTimer();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_FALSE(list.isConsolidating());
+    EXPECT_FALSE(list.getConsolidation().isRunning());
     EXPECT_TRUE(log.contains("Finished consolidating in "));
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Tags/p3.h2p", "Bob/q1.h2p", "Ann/a1.h2p"}) {
         SCOPED_TRACE(preset);
@@ -66,19 +67,19 @@ TEST(ModulePresetListConsolidation, CollectingRunsInSlicesAndFollowsATreeRebuilt
     constexpr auto kNoTime = std::chrono::steady_clock::duration::zero();
 
     LogCapture log;
-    list.consolidateLibrary({local}, kNoTime);
-    EXPECT_TRUE(list.continueConsolidation(kNoTime));
+    list.getConsolidation().start({local}, kNoTime);
+    EXPECT_TRUE(list.getConsolidation().continueFor(kNoTime));
     EXPECT_FALSE(log.contains("Found ")) << "\\Local and one preset below it collected so far";
     list.rebuildFolderTree();
-    while (list.isConsolidating() && !log.contains("Found "))
-        list.continueConsolidation(kNoTime);
+    while (list.getConsolidation().isRunning() && !log.contains("Found "))
+        list.getConsolidation().continueFor(kNoTime);
     EXPECT_TRUE(log.contains("Found 5 presets to consolidate in ")) << "p1, p2, p3, q1 and a1, each once";
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (list.isConsolidating() && std::chrono::steady_clock::now() < until) {
+    while (list.getConsolidation().isRunning() && std::chrono::steady_clock::now() < until) {
         list.onTimer();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_FALSE(list.isConsolidating());
+    EXPECT_FALSE(list.getConsolidation().isRunning());
     for (const char* preset : {"Tags/p1.h2p", "Tags/p2.h2p", "Tags/p3.h2p", "Bob/q1.h2p", "Ann/a1.h2p"}) {
         SCOPED_TRACE(preset);
         EXPECT_EQ(MetaLibrary::bytes(library.file(preset)), library.rewritten(preset));
