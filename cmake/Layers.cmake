@@ -95,7 +95,7 @@ wendelgram_layer(AudioModulesFrame/prefs          USES AudioModulesFrame/params 
 # The engine's class is private: the editor asks its bridge (AM_View/base) alone; the product and the
 # adapters drive the engine itself.
 wendelgram_layer(AudioModulesFrame/engine         USES AudioModulesFrame/prefs          LINKS_ABOVE product
-                                                  PRIVATE AM_AudioMan.h AM_HostMeters.h AM_PresetFade.h
+                                                  PRIVATE AM_AudioMan.h AM_HostMeters.h AM_MidiLearn.h AM_PresetFade.h
                                                   PRIVATE_TO product AM_View/base AM_VST/common AM_VST/entry AM_VST3
                                                              AM_AAX)
 wendelgram_layer(AM_Files/fs                      USES AudioModulesFrame/base)

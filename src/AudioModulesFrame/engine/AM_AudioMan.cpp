@@ -589,7 +589,7 @@ void AM_AudioMan::shutdown() {
     platform::TimerService::instance().remove(timerId);
     timerId = 0;
     // Assignments learned since the last idle tick reach the file before the instance goes.
-    if (midiFilesPending.exchange(false)) writeMidiFiles();
+    if (midiLearn.takeFilesPending()) writeMidiFiles();
 }
 
 void AM_AudioMan::onTimer() {

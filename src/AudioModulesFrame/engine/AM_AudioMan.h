@@ -19,7 +19,7 @@
 #include "AudioModulesFrame/dsp/AM_FFT.h"
 #include "AudioModulesFrame/dsp/AM_SampleDelay.h"
 #include "AudioModulesFrame/engine/AM_HostMeters.h"
-#include "AudioModulesFrame/engine/AM_MidiLearnTargets.h"
+#include "AudioModulesFrame/engine/AM_MidiLearn.h"
 #include "AudioModulesFrame/engine/AM_PresetFade.h"
 #include "AudioModulesFrame/midi/AM_MidiAssignMap.h"
 #include "AudioModulesFrame/midi/AM_MidiEvent.h"
@@ -385,8 +385,8 @@ public:
     virtual void setPage(int32_t page);
     virtual void stopMidiLearn();
     // The learn targets no controller has taken yet. [not the audio thread]
-    int32_t getNumMidiLearnTargets() const { return learnTargets.waitingCount(); }
-    int32_t getMidiLearnTarget(int32_t i) const { return learnTargets.waitingTarget(i); }
+    int32_t getNumMidiLearnTargets() const { return midiLearn.waitingCount(); }
+    int32_t getMidiLearnTarget(int32_t i) const { return midiLearn.waitingTarget(i); }
     int32_t getMidiBank() const { return midiBank; }
     // The parameter the last setParameterValue addressed (internal index), -1 before any.
     int32_t getLastParameterSet() const { return lastParameterSet.load(std::memory_order_relaxed); }
@@ -443,7 +443,7 @@ public:
     virtual void receivePreferencesCom(const char* message, const char* data);
     // Tells the editor panes and every object listening for kMessageAssignmentsChanged that the MIDI
     // assignments changed.
-    void announceAssignmentsChanged();
+    void announceAssignmentsChanged() { midiLearn.announceChanged(); }
     // Where the render reports meters and CPU load; null: nowhere. Engage sets the parameter manager.
     void setRenderReport(AM_IRenderReport* report) { renderReport = report; }
 
@@ -692,17 +692,10 @@ private:
 
     // Preferences and MIDI assignments.
     AM_PreferencesAudio* audioPreferences = nullptr;
-    std::atomic<bool> midiFilesPending{false}; // learning changed the map; the idle tick writes the files
-    double learnTime = -1.0;                   // seconds of the last learn, -1: not waiting for a 14-bit pair
-    int32_t learnedIndex = -1;                 // the map position of the last learned assignment
-    AM_MidiAssign learned{};                   // a copy of it
-    int32_t lastTouchedParameter = -1;         // the parameter last moved through an assignment
-    void learnController(int32_t channel, int32_t controller);
-    void detectFourteenBit(int32_t channel, int32_t controller);
-    void applyAssignments(int32_t channel, int32_t controller, int32_t value);
-    bool applyAssignment(AM_MidiAssign& assign, int32_t channel, int32_t controller, int32_t value);
-    void movePage(int32_t stepMode);
-    double secondsSinceEngage() const;
+    // The learn, the assignments and their messages; it reads the parameter manager, the render context
+    // and the host callback.
+    friend class AM_MidiLearn;
+    AM_MidiLearn midiLearn{*this};
     std::shared_ptr<CustomParamTable> instanceParamTable();
     std::shared_ptr<CustomParamTable> customParamTable; // the instance record's, while engaged
     void applyAudioPreferences();
@@ -711,6 +704,5 @@ private:
     AM_MidiEventFifo midiQueue;
     std::atomic<int32_t> midiBank{-1}; // the last bank select; -1 before any
     int32_t currentPage = -1;
-    AM_MidiLearnTargets learnTargets; // set by the editor, taken by the next controller
     std::atomic<int32_t> lastParameterSet{-1};
 };

@@ -138,7 +138,7 @@ void AM_AudioMan::dumpParameterList() {
 
 void AM_AudioMan::idleTick() {
     AM_STD::flushDeferredLog();
-    if (midiFilesPending.exchange(false)) writeMidiFiles();
+    if (midiLearn.takeFilesPending()) writeMidiFiles();
     // The latency sources first, so that the report of this tick already holds the whole latency: the
     // first tick reports the base latency and the modules' latency together, never one after the other.
     const int64_t now = AM_Clock::now();

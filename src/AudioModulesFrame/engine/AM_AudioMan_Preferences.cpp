@@ -148,7 +148,7 @@ void AM_AudioMan::loadDefaultPreset() {
 
 void AM_AudioMan::writeMidiFiles() {
     if (isPlain(description)) return;
-    midiFilesPending = false;
+    midiLearn.takeFilesPending(); // written now
     if (audioPreferences != nullptr) {
         if (const std::optional<std::filesystem::path> path = MidiAssignMap::getMidiAssignPath(description))
             MidiAssignMap::writeMidiAssignFile(*path, audioPreferences->getMidiAssignMap(), this);
@@ -173,18 +173,6 @@ void AM_AudioMan::writeMidiFiles() {
 void AM_AudioMan::receivePreferencesCom(const char* message, const char* data) {
     if (audioPreferences != nullptr && audioPreferences->receiveCom(message, data, this))
         announceAssignmentsChanged();
-}
-
-void AM_AudioMan::announceAssignmentsChanged() {
-    constexpr int32_t kObjectTreeMask = 1;
-    const std::string counter = std::to_string(MidiAssignMap::changeCounter());
-    if (interCom == nullptr) {
-        AM_STD::debugPrint("AM_AudioMan::announceAssignmentsChanged: no InterCom object to send through");
-        return;
-    }
-    for (const char* pane : {"Preferences", "MidiLearnPane", "MidiAssignMenu"})
-        interCom->sendMessage(pane, "MIDI_ASSIGN_MAP_CHANGED", counter.c_str());
-    interCom->sendMessage(kObjectTreeMask, kMessageAssignmentsChanged, 0, nullptr);
 }
 
 void AM_AudioMan::receiveCom(const char* message, const char* data) {

@@ -444,20 +444,7 @@ int32_t AM_ParaMan::coreValueStrings(int32_t local, const AM_Name32** list) {
 
 void* AM_ParaMan::getParameterPointer(int32_t local) {
     if (local < 0 || local >= numParameters) return nullptr;
-    if (local < numXY) return &xyValues[local];
-    if (local < usageBase()) {
-        const int32_t k = local - numXY;
-        if (metaRecords == nullptr) return nullptr;
-        MetaRecord& record = metaRecords[k / kRecordsPerXYTarget];
-        switch (k % kRecordsPerXYTarget) {
-        case 1:
-            return &record.positiveDepth;
-        case 2:
-            return &record.negativeDepth;
-        default:
-            return nullptr;
-        }
-    }
+    if (local < usageBase()) return xy.getCell(local);
     if (local < matrixBase())
         return context != nullptr ? &context->modUsageBits[local - usageBase()] : nullptr;
     if (local < fixedBase()) {
@@ -613,10 +600,10 @@ template <class Place> void AM_ParaMan::visitStateArrays(Place&& place) {
     place(rampSlots, capacity.parameters);
     place(activeRamps, capacity.smoothed);
     place(ramps, capacity.smoothed);
-    place(metaRecords, numXY * targetsPerXY);
+    xy.placeRecords(place, numXY * targetsPerXY);
     place(touchedMarks, capacity.parameters);
     place(touchedList, capacity.parameters);
-    place(metaTargets, capacity.meta);
+    xy.placeTargetList(place, capacity.meta);
     place(selectors, capacity.selectors);
     place(publishedToInternal, capacity.parameters);
     place(sourcePositions, capacity.sources);
@@ -624,8 +611,7 @@ template <class Place> void AM_ParaMan::visitStateArrays(Place&& place) {
     place(voiceModulatorSources, capacity.sources);
     place(pendingWrites, (capacity.parameters + 31) / 32);
     place(changedForView, (capacity.parameters + 31) / 32);
-    place(metaAsked, numXY * targetsPerXY);
-    place(metaPending, numXY * targetsPerXY);
+    xy.placeRequests(place, numXY * targetsPerXY);
 }
 
 std::size_t AM_ParaMan::stateBytes() {

@@ -13,6 +13,7 @@
 #include "AudioModulesFrame/core/AM_Types.h"
 #include "AudioModulesFrame/params/AM_ModSourceUsage.h"
 #include "AudioModulesFrame/params/AM_ParaManMeters.h"
+#include "AudioModulesFrame/params/AM_ParaManXY.h"
 #include "AudioModulesFrame/params/AM_RampList.h"
 
 class AM_IParaManEngine;
@@ -124,7 +125,7 @@ public:
     static constexpr int32_t kNumUsageMeters = 2;
     static constexpr int32_t kRecordsPerXYTarget = 3;
     static constexpr int32_t kRecordsPerMatrixSlot = 5;
-    static constexpr int32_t kMaxXYControllers = 8;
+    static constexpr int32_t kMaxXYControllers = AM_ParaManXY::kMaxControllers;
     static constexpr int32_t kComplexUpdateSlots = 32;
     static constexpr int32_t kRampSteps = 50;
     static constexpr float kRampStepFactor = 0.02f;
@@ -190,14 +191,8 @@ public:
     static constexpr std::size_t kMidiPresetSize = 128;
     static constexpr std::size_t kDisplayFolderSize = 516;
 
-    // One XY controller's influence on one target: the target's internal index (-1 none), the depths
-    // for full deflection to either side, and the offset currently applied.
-    struct MetaRecord {
-        int32_t target;
-        float negativeDepth;
-        float positiveDepth;
-        float offset;
-    };
+    // One XY controller's influence on one target (AM_ParaManXY::Record).
+    using MetaRecord = AM_ParaManXY::Record;
 
     // `xyControllers` (at most 8), `targetsPerController` and `matrixSlots` fix the core parameters.
     AM_ParaMan(AM_IParaManEngine& owner, int32_t xyControllers, int32_t targetsPerController,
@@ -311,16 +306,20 @@ public:
     // Empties the preset file name ("PFile") without telling anybody: a new instance names no preset file.
     // [set-up thread]
     void clearPresetFileName();
-    virtual void clearMetaTargets();
+    virtual void clearMetaTargets() { xy.clearTargets(); }
     // Writes the plain value of every meta-targetable parameter whose variable differs from it.
-    virtual void updateMetaParameters();
+    virtual void updateMetaParameters() { xy.restoreTargets(); }
     virtual void setParameterDestination(int32_t index, void* address);
     // Points record `record` of XY controller `controller` at `target` (-1 clears, -2 keeps the target
     // and only re-applies the ranges and the offset). The depths' ranges change at once; once the process
     // function ran, the record itself changes at the start of the next chunk. [any thread]
-    virtual void setMetaTarget(int32_t controller, int32_t record, int32_t target);
+    virtual void setMetaTarget(int32_t controller, int32_t record, int32_t target) {
+        xy.setTarget(controller, record, target);
+    }
     // The record the render reads. [audio thread] Or any thread while no render runs.
-    virtual MetaRecord* getMetaTarget(int32_t controller, int32_t record);
+    virtual MetaRecord* getMetaTarget(int32_t controller, int32_t record) {
+        return xy.getRecord(controller, record);
+    }
     virtual const int32_t* getPublishedToInternalTable();
     // Replaces the published numbering (and display names) with the maker's table.
     virtual void getInternalIDFromPublished(AM_IPublishedParamTable& table);
@@ -387,10 +386,8 @@ private:
     void takeOverRamps();
     void takeRampRequests();
     void takePendingWrites();
-    void takeMetaRequests();
     void runRamps();
     void writeTouched();
-    void applyMetaOffsets();
 
     // Core parameter layout.
     int32_t usageBase() const { return numXY + numXY * targetsPerXY * kRecordsPerXYTarget; }
@@ -441,8 +438,6 @@ private:
     // loads on host threads and the ramps on the audio thread all reach the same cells.
     float valueCell(int32_t index) const { return loadCell(values[index]); }
     void storeValueCell(int32_t index, float value) { storeCell(values[index], value); }
-    void setOwnXYTarget(int32_t local, float& value);
-    void applyMetaTarget(int32_t slot, int32_t target);
     void setOwnMatrixTarget(int32_t local, float& value);
     void runMidiLearnCommand();
     void fillLevels();
@@ -474,26 +469,21 @@ private:
     int32_t* rampSlots = nullptr;
     AM_RampList::Ramp* ramps = nullptr;
     int32_t* activeRamps = nullptr;
-    MetaRecord* metaRecords = nullptr;
     uint8_t* touchedMarks = nullptr;
     int32_t* touchedList = nullptr;
-    int32_t* metaTargets = nullptr;
     int32_t* selectors = nullptr;
     int32_t* publishedToInternal = nullptr;
     int32_t* sourcePositions = nullptr;
     int32_t* sourceSizes = nullptr;
     int32_t* voiceModulatorSources = nullptr;
-    // The hand-overs to the audio thread: one bit per parameter whose plain value waits to be written to
-    // its variable; per XY record the latest target asked for and whether a request waits.
+    // The hand-over to the audio thread: one bit per parameter whose plain value waits to be written to
+    // its variable.
     uint32_t* pendingWrites = nullptr;
     // One bit per parameter set since the editor last took the changes (takeChangedParameters).
     uint32_t* changedForView = nullptr;
-    int32_t* metaAsked = nullptr;
-    uint32_t* metaPending = nullptr;
 
     // Counts fixed at set-up.
     int32_t numParams = 0;
-    int32_t numMetaTargets = 0;
     int32_t numSelectors = 0;
     int32_t numPublished = 0;
     int32_t numSources = 0;
@@ -501,10 +491,8 @@ private:
     int32_t numTouched = 0;
     AM_RampList rampList;
     // Raised by setters, taken by the process function on the audio thread.
-    std::atomic<bool> metaChanged{false};
     std::atomic<bool> usageRecountRequested{false};
     std::atomic<bool> anyPendingWrite{false};
-    std::atomic<bool> anyMetaRequest{false};
     std::atomic<bool> anyChangedForView{false};
 
     // Tables owned by the manager (tracked memory).
@@ -517,7 +505,10 @@ private:
     int32_t firstVoiceModDefault = -1;
 
     ParamInfo scratch;
-    float xyValues[kMaxXYControllers] = {};
+    // The XY controllers and their target records; it reaches the counts, the table, the value cells and
+    // the render's touched list.
+    friend class AM_ParaManXY;
+    AM_ParaManXY xy{*this};
 
     // The manager's own parameter values.
     int32_t selectedModule = 0;

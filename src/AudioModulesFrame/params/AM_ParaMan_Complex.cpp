@@ -133,13 +133,7 @@ void AM_ParaMan::fillLevels() {
 void AM_ParaMan::setParameter(int32_t local, float& value, float) {
     if (table == nullptr) return;
     if (local >= numXY && local < usageBase()) {
-        const int32_t k = local - numXY;
-        const int32_t record = k / kRecordsPerXYTarget;
-        if (k % kRecordsPerXYTarget == 0) {
-            setOwnXYTarget(local, value);
-            return;
-        }
-        setMetaTarget(record / targetsPerXY, record % targetsPerXY, loadCell(metaAsked[record]));
+        xy.setRecordParameter(local - numXY, value);
         return;
     }
     if (local >= matrixBase() && local < fixedBase()) {
@@ -160,17 +154,6 @@ void AM_ParaMan::setParameter(int32_t local, float& value, float) {
     default:
         return;
     }
-}
-
-// An XY target must be none or a float parameter outside the XY records.
-void AM_ParaMan::setOwnXYTarget(int32_t local, float& value) {
-    const int32_t record = (local - numXY) / kRecordsPerXYTarget;
-    auto target = static_cast<int32_t>(value);
-    const bool valid = target >= numXY * targetsPerXY * kRecordsPerXYTarget && target < numParams &&
-                       table[target].kind() == ParamKind::Continuous;
-    if (!valid) target = -1;
-    value = static_cast<float>(target);
-    setMetaTarget(record / targetsPerXY, record % targetsPerXY, target);
 }
 
 // A matrix target must be none or a float parameter after the slot's own records, of a known module.

@@ -52,12 +52,8 @@ void AM_ParaMan::setupModSources(RenderContext* ctx) {
     registerParameters(treeRoot());
     paraEngine.setupParameterExtras();
     buildPublishedNumbering();
-    for (int32_t r = 0; r < numXY * targetsPerXY; ++r) {
-        metaRecords[r].target = -1;
-        metaAsked[r] = -1;
-    }
+    xy.resetRecords();
     anyPendingWrite.store(false, std::memory_order_relaxed);
-    anyMetaRequest.store(false, std::memory_order_relaxed);
     setAllDefaults();
     if (!paraEngine.isEditorEngine() && getParam(fixedIndex(Fixed::ChannelLayout), false) == 0.0f)
         setParam(fixedIndex(Fixed::ChannelLayout), 2, kSetupSampleRate, true);
@@ -126,7 +122,7 @@ void AM_ParaMan::scanModSources() {
 // selector parameters.
 void AM_ParaMan::registerParameters(AM_AudioObject* root) {
     rampList.place(ramps, activeRamps, capacity.smoothed);
-    numMetaTargets = 0;
+    xy.clearTargetList();
     numSelectors = 0;
     for (int32_t i = 0; i < numParams; ++i) {
         ParamInfo& info = table[i];
@@ -149,9 +145,8 @@ void AM_ParaMan::registerParameters(AM_AudioObject* root) {
             selectors[numSelectors++] = i;
         }
         if ((info.flags & kParamFlagSmoothed) != 0) rampSlots[i] = rampList.add(i);
-        if ((info.flags & kParamFlagAssignable) != 0 && info.kind() == ParamKind::Continuous &&
-            numMetaTargets < capacity.meta)
-            metaTargets[numMetaTargets++] = i;
+        if ((info.flags & kParamFlagAssignable) != 0 && info.kind() == ParamKind::Continuous)
+            xy.listTarget(i, capacity.meta);
         if (info.kind() == ParamKind::ParameterReference) info.maxValue = static_cast<float>(numParams - 1);
     }
 }

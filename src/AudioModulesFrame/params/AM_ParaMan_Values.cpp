@@ -232,7 +232,7 @@ bool AM_ParaMan::isPendingWrite(int32_t index) const {
 
 void AM_ParaMan::takeHandOvers() {
     takePendingWrites();
-    takeMetaRequests();
+    xy.takeRequests();
 }
 
 // Writes the plain values set since the last chunk to their variables. [audio thread]
@@ -316,10 +316,10 @@ void AM_ParaMan::processParameters(int32_t*, int32_t*, ModuleEntry* entry, Rende
     manager->takeHandOvers();
     if (manager->usageRecountRequested.exchange(false, std::memory_order_acquire))
         manager->updateModSourceUsage(false);
-    if (manager->metaChanged.exchange(false, std::memory_order_acquire)) manager->updateMetaParameters();
+    if (manager->xy.takeChanged()) manager->updateMetaParameters();
     manager->runRamps();
     manager->writeTouched();
-    manager->applyMetaOffsets();
+    manager->xy.applyOffsets();
     manager->traceLabel("out");
 }
 
@@ -355,37 +355,5 @@ void AM_ParaMan::writeTouched() {
         const int32_t index = touchedList[--numTouched];
         touchedMarks[index] = 0;
         writeDestination(index, table[index], valueCell(index));
-    }
-}
-
-// Each XY controller moves its targets by its depth for full deflection to either side. Targets moved by
-// several records add up; every moved target is clamped into its range afterwards.
-void AM_ParaMan::applyMetaOffsets() {
-    if (numXY == 0 || targetsPerXY == 0) return;
-    for (int32_t c = 0; c < numXY; ++c) {
-        const float position = valueCell(firstParameterIndex + c);
-        for (int32_t r = 0; r < targetsPerXY; ++r) {
-            MetaRecord& record = metaRecords[c * targetsPerXY + r];
-            const int32_t target = record.target;
-            if (target < 0 || target >= numParams || destinations[target] == nullptr ||
-                table[target].kind() != ParamKind::Continuous)
-                continue;
-            record.offset = position > 0.0f ? loadCell(record.positiveDepth) * position * 0.01f
-                                            : loadCell(record.negativeDepth) * position * -0.01f;
-            auto* cell = static_cast<float*>(destinations[target]);
-            if (touchedMarks[target]) {
-                storeCell(*cell, loadCell(*cell) + record.offset);
-                continue;
-            }
-            storeCell(*cell, valueCell(target) + record.offset);
-            touchedMarks[target] = 1;
-            touchedList[numTouched++] = target;
-        }
-    }
-    while (numTouched > 0) {
-        const int32_t target = touchedList[--numTouched];
-        touchedMarks[target] = 0;
-        auto* cell = static_cast<float*>(destinations[target]);
-        storeCell(*cell, std::clamp(loadCell(*cell), table[target].minValue, table[target].maxValue));
     }
 }
