@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@ namespace {
 
 struct BoxJournal {
     std::vector<int> shown;
+    // The controls the boxes were told of as they went, with the id of the box told.
+    std::vector<std::pair<int, const AM_ViewControl*>> forgotten;
 };
 
 class TestBox : public AM_View_IModalMessageBox {
@@ -25,6 +28,9 @@ public:
     bool init() override { return initOk; }
     void show() override { journal.shown.push_back(id); }
     bool isFinished() const override { return finished; }
+    void forgetControl(const AM_ViewControl* control) override {
+        journal.forgotten.emplace_back(id, control);
+    }
 
 private:
     BoxJournal& journal;
@@ -66,6 +72,30 @@ TEST(ViewManTick, QueuedBoxesAreShownOneAtATime) {
     finished[1] = true;
     rig.viewMan->timerTick();
     EXPECT_EQ(journal.shown, (std::vector<int>{0, 1, 2}));
+}
+
+// The control timers' chain and the message boxes may refer to a control: one that goes is out of the chain
+// the next tick runs, and the shown and the queued box let go of it.
+TEST(ViewManTick, AControlThatGoesLeavesTheTimerChainAndTheMessageBoxes) {
+    ViewManRig rig;
+    rig.read("CONTROL type='ScriptKnob' name='a' parent='editRootControl'\n"
+             "CONTROL type='ScriptKnob' name='b' parent='editRootControl'\n");
+    AM_ViewControl* a = rig.control("a");
+    AM_ViewControl* b = rig.control("b");
+    a->setTimerEnabled(true);
+    b->setTimerEnabled(true);
+    BoxJournal journal;
+    bool finished[2] = {false, false};
+    rig.viewMan->showModalMessageBox(std::make_unique<TestBox>(journal, 0, finished[0]));
+    rig.viewMan->showModalMessageBox(std::make_unique<TestBox>(journal, 1, finished[1]));
+    rig.viewMan->timerTick();
+    ASSERT_EQ(journal.shown, (std::vector<int>{0}));
+    ASSERT_EQ(a->getTimerNext(), b) << "the chain the tick ran holds both controls";
+
+    delete a;
+    EXPECT_EQ(journal.forgotten, (std::vector<std::pair<int, const AM_ViewControl*>>{{0, a}, {1, a}}));
+    // A chain kept from before would start at the control that went (a use after free under ASan).
+    rig.viewMan->timerTick();
 }
 
 TEST(ViewManTick, TimerClientsAnsweringFalseAreNotCalledAgain) {
