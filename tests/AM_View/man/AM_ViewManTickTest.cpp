@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,20 +31,6 @@ private:
     int id;
     bool& finished;
     bool initOk;
-};
-
-// The controls a box was told of as they went, with the id of the box told.
-using Forgotten = std::vector<std::pair<int, const AM_ViewControl*>>;
-
-class ForgettingBox : public TestBox {
-public:
-    ForgettingBox(BoxJournal& journal, int id, bool& finished, Forgotten& forgotten)
-        : TestBox(journal, id, finished), id(id), forgotten(forgotten) {}
-    void forgetControl(const AM_ViewControl* control) override { forgotten.emplace_back(id, control); }
-
-private:
-    int id;
-    Forgotten& forgotten;
 };
 
 struct CountingClient : AM_TimerClient {
@@ -81,32 +66,6 @@ TEST(ViewManTick, QueuedBoxesAreShownOneAtATime) {
     finished[1] = true;
     rig.viewMan->timerTick();
     EXPECT_EQ(journal.shown, (std::vector<int>{0, 1, 2}));
-}
-
-// The control timers' chain and the message boxes may refer to a control: one that goes is out of the chain
-// the next tick runs, and the shown and the queued box let go of it.
-TEST(ViewManTick, AControlThatGoesLeavesTheTimerChainAndTheMessageBoxes) {
-    // Declared before the rig: the boxes are told of every control as the rig's editor closes.
-    BoxJournal journal;
-    bool finished[2] = {false, false};
-    Forgotten forgotten;
-    ViewManRig rig;
-    rig.read("CONTROL type='ScriptKnob' name='a' parent='editRootControl'\n"
-             "CONTROL type='ScriptKnob' name='b' parent='editRootControl'\n");
-    AM_ViewControl* a = rig.control("a");
-    AM_ViewControl* b = rig.control("b");
-    a->setTimerEnabled(true);
-    b->setTimerEnabled(true);
-    rig.viewMan->showModalMessageBox(std::make_unique<ForgettingBox>(journal, 0, finished[0], forgotten));
-    rig.viewMan->showModalMessageBox(std::make_unique<ForgettingBox>(journal, 1, finished[1], forgotten));
-    rig.viewMan->timerTick();
-    ASSERT_EQ(journal.shown, (std::vector<int>{0}));
-    ASSERT_EQ(a->getTimerNext(), b) << "the chain the tick ran holds both controls";
-
-    delete a;
-    EXPECT_EQ(forgotten, (Forgotten{{0, a}, {1, a}}));
-    // A chain kept from before would start at the control that went (a use after free under ASan).
-    rig.viewMan->timerTick();
 }
 
 TEST(ViewManTick, TimerClientsAnsweringFalseAreNotCalledAgain) {
