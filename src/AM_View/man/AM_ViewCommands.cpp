@@ -229,12 +229,12 @@ int32_t AM_ViewCommands::runCommand(uint32_t code, const char* text) {
     case kBoxDisagree:
     case kBoxAlternative:
     case kBoxAbort:
-        if (owner.currentMessageBox == nullptr) break;
-        if (code == kBoxConfirm) owner.currentMessageBox->onConfirmButtonClicked();
-        if (code == kBoxDisagree) owner.currentMessageBox->onDisagreeButtonClicked();
-        if (code == kBoxAlternative) owner.currentMessageBox->onAlternativeButtonClicked();
-        if (code == kBoxAbort) owner.currentMessageBox->onAbortButtonClicked();
-        owner.currentMessageBox->close();
+        if (owner.tick.getCurrentMessageBox() == nullptr) break;
+        if (code == kBoxConfirm) owner.tick.getCurrentMessageBox()->onConfirmButtonClicked();
+        if (code == kBoxDisagree) owner.tick.getCurrentMessageBox()->onDisagreeButtonClicked();
+        if (code == kBoxAlternative) owner.tick.getCurrentMessageBox()->onAlternativeButtonClicked();
+        if (code == kBoxAbort) owner.tick.getCurrentMessageBox()->onAbortButtonClicked();
+        owner.tick.getCurrentMessageBox()->close();
         break;
     case kClearMidiAssigns:
         owner.clearAllMidiAssigns();

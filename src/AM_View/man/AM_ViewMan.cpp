@@ -63,8 +63,6 @@ AM_ViewMan::AM_ViewMan(AM_View_Interface* link)
 
 void AM_ViewMan::countEditorOpening() {
     if (bridge == nullptr || !bridge->hasEngine()) return;
-    if (const ParamInfo* update = bridge->findParameter("PCore", "updCplx"))
-        complexUpdateParam = update->ParamID;
     const ParamInfo* opens = bridge->findParameter("PCore", "UI_op");
     if (opens == nullptr) return;
     uiOpCount = static_cast<int32_t>(bridge->getParameterValue(opens->ParamID, false));
@@ -72,7 +70,7 @@ void AM_ViewMan::countEditorOpening() {
 }
 
 AM_ViewMan::~AM_ViewMan() {
-    if (inTick) AM_STD::debugPrint("ALERT: UI deconstruction druing timer");
+    if (tick.isRunning()) AM_STD::debugPrint("ALERT: UI deconstruction druing timer");
     // The editor's preset lists tick with it and listen to its preferences: they close with it, also when
     // the bridge that keeps them outlives it.
     if (bridge != nullptr) bridge->clearPresetLists();
@@ -291,9 +289,6 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
     if (control == rootView) rootView = nullptr;
     if (control == mainPane) mainPane = nullptr;
     skinLoader.forgetControl(control);
-    // The chain may hold the control: it is built again before the next timers run.
-    timerChainHead = nullptr;
-    timerChainRebuildRequested = true;
     if (positions.lastControl == control) positions.lastControl = rootView;
     if (positions.currentContainer == control) positions.currentContainer = rootView;
     undoHistory.forget(control);
@@ -301,9 +296,7 @@ void AM_ViewMan::controlDestroyed(AM_ViewControl* control) {
         invalidateRect(beamState.area);
         beamState = {};
     }
-    if (currentMessageBox) currentMessageBox->forgetControl(control);
-    for (const auto& box : messageBoxQueue)
-        box->forgetControl(control);
+    tick.forgetControl(control);
     userInput.forgetControl(control);
 }
 

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +28,7 @@
 #include "AM_View/man/AM_ViewCommands.h"
 #include "AM_View/man/AM_ViewMidiLearn.h"
 #include "AM_View/man/AM_ViewPreferenceStore.h"
+#include "AM_View/man/AM_ViewTick.h"
 #include "AM_View/man/AM_ViewUserInput.h"
 #include "AM_View/man/AM_View_ControlTypeInfo.h"
 #include "AM_View/midi/AM_View_MidiServices.h"
@@ -49,8 +49,8 @@ struct AM_SetupLine;
 
 // The manager's own code is split by concern over the AM_ViewMan_*.cpp files; the parts it holds have headers
 // of their own: MIDI learn, the preference store, the skin's loader (with its catalogue and load limits) and
-// saver, the menus and commands, and the pointer and keys. Most of its public calls forward to them, since
-// the controls reach the editor through the host interfaces it implements.
+// saver, the menus and commands, the pointer and keys, and the tick. Most of its public calls forward to
+// them, since the controls reach the editor through the host interfaces it implements.
 //
 // The manager of one editor: it owns the control tree below its root pane "editRootControl", the skin's
 // named colours and graphics, and builds controls by type name from setup scripts through the process-wide
@@ -71,9 +71,7 @@ public:
     // Ticks after the last wheel message over a control before its wheel gesture ends (about 500 ms).
     static constexpr int32_t kWheelGestureTicks = 20;
     static constexpr int32_t kRecentValues = AM_ViewUserInput::kRecentValues;
-    // Ticks after construction until the GUI scale is applied once more, when the host window has its final
-    // size.
-    static constexpr int32_t kScaleReapplyTicks = 5;
+    static constexpr int32_t kScaleReapplyTicks = AM_ViewTick::kScaleReapplyTicks;
     static constexpr int32_t kNumPaths = 10;
 
     // Takes the registry; `bridge` (may be null) is this editor's link to the engine and outlives it. Each
@@ -248,15 +246,14 @@ public:
     int32_t getCloneMode() const override { return cloneMode; }
     const char* getAuthor() const { return author; }
 
-    // ---- The tick, every 25 ms from the editor window
+    // ---- The tick, every 25 ms from the editor window (AM_ViewTick)
     // Refreshes the controls when asked, brings in the engine's messages, shows the next queued message
     // box, shows the values handed over by the host, runs the timer clients and the control timers
     // and paints what was invalidated. A tick entered within a tick does nothing.
-    virtual void timerTick();
-    // Appends `client` unless it is listed; a removal of it that waits for the pass to end is dropped.
-    void addTimerClient(AM_TimerClient* client) override;
-    // Removes `client`; during the clients' pass the removal waits for the pass to end.
-    void removeTimerClient(AM_TimerClient* client) override;
+    virtual void timerTick() { tick.run(); }
+    // See AM_ViewTick::addTimerClient and removeTimerClient.
+    void addTimerClient(AM_TimerClient* client) override { tick.addTimerClient(client); }
+    void removeTimerClient(AM_TimerClient* client) override { tick.removeTimerClient(client); }
     // A preset list's message goes to every control, sent by the root control; nothing without one.
     void sendPresetListMessage(int32_t message, int32_t value, void* data) override;
     // Queued as a message box with an "OK" button.
@@ -296,13 +293,15 @@ public:
     uint32_t getPresetPluginId() override;
     std::vector<AM_ControllerLayoutPage> getControllerLayout(int32_t kind, int32_t maxControls) override;
     // Queues `box`; the tick shows one box at a time, in order.
-    void showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box);
-    bool isInterfaceUpdatePending() const override { return interfaceUpdatePending; }
-    void requestInterfaceUpdate() override { interfaceUpdatePending = true; }
-    void requestTimerChainRebuild() override { timerChainRebuildRequested = true; }
-    void rebuildTimerChain();
+    void showModalMessageBox(std::unique_ptr<AM_View_IModalMessageBox> box) {
+        tick.queueMessageBox(std::move(box));
+    }
+    bool isInterfaceUpdatePending() const override { return tick.isInterfaceUpdatePending(); }
+    void requestInterfaceUpdate() override { tick.requestInterfaceUpdate(); }
+    void requestTimerChainRebuild() override { tick.requestTimerChainRebuild(); }
+    void rebuildTimerChain() { tick.rebuildTimerChain(); }
     // The next tick shows the modulators' activity (all of it when any request asked with `force`).
-    void requestModulatorLights(int32_t force) override;
+    void requestModulatorLights(int32_t force) override { tick.requestModulatorLights(force != 0); }
 
     // ---- Overlays: controls painted above the tree, in z-order; at most kMaxOverlays.
     static constexpr int32_t kMaxOverlays = 128;
@@ -410,7 +409,7 @@ public:
     // The pane whose first child is the edited content: the skin's root view, the root pane before one.
     AM_ViewControl* getEditedPane() const;
     // A skin's setup is being applied over several ticks (index 0 or more): input waits.
-    void setPendingSkinIndex(int32_t index) { pendingSkinIndex = index; }
+    void setPendingSkinIndex(int32_t index) { tick.setPendingSkinIndex(index); }
     void setAbsolutelyNoDrawing(bool on) { absolutelyNoDrawing = on; }
     void deleteSelectionWithUndo() { userInput.deleteSelectionWithUndo(); }
 
@@ -642,17 +641,11 @@ private:
     void chooseSkinEntry(int32_t index);
     void pasteClipboard(const char* addressees);
 
-    void tickWheelGesture() { userInput.tickWheelGesture(); }
-    void stepPendingPresets() { commands.stepPendingPresets(); }
-
 protected:
     // The device rectangles (buffer pixels) one paint pass painted; the window's view manager shows them.
     virtual void presentPainted(const std::vector<AM_IntRect>&) {}
 
 private:
-    void complexParameterRefresh();
-    // Takes every queued record, keeping the last one's parameter.
-    void takeComplexUpdates();
     void notePainted(const AM_Rect& area);
     void paintOverlays(const AM_Rect& area, const AM_Rect& clip);
     void listOverlay(AM_ViewControl* control, bool ordered, bool recheck);
@@ -665,8 +658,6 @@ private:
     void setDefaultPath(int32_t id, const char* fileName);
     // Moves the skin's top control to `origin` and sizes the panes to it; the extent's size.
     bool fitToSkin(const AM_Rect& origin, AM_Rect& extent, bool sizeRoot);
-    void showNextMessageBox();
-    void runTimerClients();
     // Paints `area` (around the paint exclusion, as strips); `overlaysInStrips`: overlays paint into the
     // strips too.
     void paint(const AM_Rect& area, bool overlaysInStrips);
@@ -714,24 +705,10 @@ private:
     int32_t overlaySuspendCount = 0;
     int32_t uiOpCount = 0;
     AM_ViewInstanceRecord* instanceRecord = nullptr;
-    int32_t complexUpdateParam = 0;
-    // The parameter last named by the engine's complex-update queue, re-sent on every tick.
-    int32_t complexUpdateId = 0;
-    bool modulatorLightsRequested = false;
-    bool modulatorLightsForced = false;
-    int32_t scaleReapplyCountdown = kScaleReapplyTicks;
     std::vector<AM_IntRect> painted;
     std::filesystem::path paths[kNumPaths];
-    bool inTick = false;
     bool closing = false; // the destructor is taking the control tree down
-    bool interfaceUpdatePending = false;
-    bool timerChainRebuildRequested = false;
-    AM_ViewControl* timerChainHead = nullptr;
-    std::vector<AM_TimerClient*> timerClients;
-    std::vector<AM_TimerClient*> timerClientRemovals;
-    bool timerClientsIterating = false;
-    std::deque<std::unique_ptr<AM_View_IModalMessageBox>> messageBoxQueue;
-    std::unique_ptr<AM_View_IModalMessageBox> currentMessageBox;
+    AM_ViewTick tick{*this, bridge};
     std::array<AM_ViewInfoRecord, 2> infoRecords{};
 
     char author[128] = {};
@@ -744,7 +721,6 @@ private:
     bool liveScale = true;
     bool editPaneVisible = false;
     AM_View_BeamState beamState;
-    int32_t pendingSkinIndex = -1;
     bool absolutelyNoDrawing = false;
 
     AM_ViewCommands commands{*this};

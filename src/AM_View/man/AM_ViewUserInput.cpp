@@ -94,7 +94,7 @@ void AM_ViewUserInput::closeControlDelayed(AM_ViewControl* control, int32_t tick
 }
 
 bool AM_ViewUserInput::refuseDuringSetup(bool fromMouseDown) {
-    if (owner.pendingSkinIndex >= 0) {
+    if (owner.tick.isSkinPending()) {
         AM_STD::debugPrint(fromMouseDown ? "omg... handleMouseDown during timed setup"
                                          : "omg... handleMouseHover during timed setup");
         return true;
