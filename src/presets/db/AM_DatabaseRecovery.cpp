@@ -239,7 +239,7 @@ void DatabaseRecovery::setAside(const std::string& reason) {
 }
 
 void DatabaseRecovery::rebuildDamagedFile() {
-    database.joinFinishedScan();
+    database.scanner.joinFinished();
     try {
         setAside("a scan found it damaged");
         database.checkGlobals();
@@ -260,7 +260,7 @@ void DatabaseRecovery::rebuildDamagedFile() {
     }
     database.state = DatabaseState::rebuilding;
     database.notifyStateChanged();
-    database.startScanThread({});
+    database.scanner.start({});
 }
 
 void DatabaseRecovery::setUserNotice(std::string text) {

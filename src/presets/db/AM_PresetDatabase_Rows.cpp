@@ -193,7 +193,7 @@ std::pair<bool, std::int64_t> DatabaseImpl::addPresetFileByName(const std::files
 std::vector<std::pair<std::int64_t, bool>>
 DatabaseImpl::addPresetFiles(const std::vector<std::filesystem::path>& files) {
     std::vector<std::pair<std::int64_t, bool>> added(files.size(), {0, false});
-    if (files.empty() || scanRunning.load() || !holderIdle(readConnection())) return added;
+    if (files.empty() || isScanRunning() || !holderIdle(readConnection())) return added;
     try {
         // One commit for all: a commit waits for the disk, per file that was most of a copy's time.
         AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
