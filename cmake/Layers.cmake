@@ -114,8 +114,8 @@ wendelgram_layer(presets/db                       USES presets/files            
                                                           AM_DatabaseChanges.h
                                                           AM_DatabaseFileEvents.h AM_DatabaseHeaderReader.h
                                                           AM_DatabaseIncremental.h
-                                                          AM_DatabaseRecovery.h
-                                                          AM_DatabaseRows.h
+                                                          AM_DatabaseRecovery.h AM_DatabaseRows.h
+                                                          AM_DatabaseScan.h
                                                   PRIVATE_TO presets/library)
 # The sound-set tasks that judge presets: the verify stage, the pack task that runs it first and the
 # install task's hook into the preset database.

@@ -63,7 +63,7 @@ std::int64_t DatabaseFavourites::markCount() const {
 
 bool DatabaseFavourites::dump(bool verbose) {
     std::unique_lock<std::mutex> scanGuard(database.scanMutex, std::try_to_lock);
-    if (!scanGuard.owns_lock() || database.scanRunning.load()) return false;
+    if (!scanGuard.owns_lock() || database.isScanRunning()) return false;
     const AM_Sqlite::Connection& connection = database.connection;
     const auto start = Clock::now();
     try {
@@ -222,8 +222,9 @@ void DatabaseFavourites::restoreOldList(const AM_Sqlite::Connection& on,
 }
 
 void DatabaseFavourites::importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const {
-    if (database.scanRoots.empty()) return;
-    const std::filesystem::path& folder = database.scanRoots.front().fileSystemRoot;
+    const std::vector<RootFolder>& roots = database.scanner.roots();
+    if (roots.empty()) return;
+    const std::filesystem::path& folder = roots.front().fileSystemRoot;
     const std::pair<const char*, int> lists[] = {{"Junk.db.txt", 0}, {"Favourites.db.txt", 1}};
     for (const auto& [name, mark] : lists) {
         try {

@@ -9,6 +9,7 @@
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "presets/db/AM_DatabaseIncremental.h"
+#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanRowWriter.h"
@@ -263,7 +264,7 @@ void DatabaseIncremental::writeChangedRows(const AM_Sqlite::Connection& on,
     }
     if (!bulk) return;
     DatabaseImpl::buildTextIndex(on);
-    DatabaseImpl::analyseTagIndex(on);
+    DatabaseScan::analyseTagIndex(on);
 }
 
 } // namespace AM_Presets

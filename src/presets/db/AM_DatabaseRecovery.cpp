@@ -237,7 +237,7 @@ void DatabaseRecovery::setAside(const std::string& reason) {
 }
 
 void DatabaseRecovery::rebuildDamagedFile() {
-    database.joinFinishedScan();
+    database.scanner.joinFinished();
     try {
         setAside("a scan found it damaged");
         database.checkGlobals();
@@ -258,7 +258,7 @@ void DatabaseRecovery::rebuildDamagedFile() {
     }
     database.state = DatabaseState::rebuilding;
     database.notifyStateChanged();
-    database.startScanThread({});
+    database.scanner.start({});
 }
 
 void DatabaseRecovery::setUserNotice(std::string text) {

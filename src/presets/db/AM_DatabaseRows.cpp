@@ -134,7 +134,7 @@ std::pair<bool, std::int64_t> DatabaseRows::addPresetFileByName(const std::files
 std::vector<std::pair<std::int64_t, bool>>
 DatabaseRows::addPresetFiles(const std::vector<std::filesystem::path>& files) {
     std::vector<std::pair<std::int64_t, bool>> added(files.size(), {0, false});
-    if (files.empty() || database.scanRunning.load() || !database.holderIdle(database.readConnection()))
+    if (files.empty() || database.isScanRunning() || !database.holderIdle(database.readConnection()))
         return added;
     try {
         // One commit for all: a commit waits for the disk, per file that was most of a copy's time.

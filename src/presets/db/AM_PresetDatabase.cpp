@@ -561,10 +561,10 @@ bool DatabaseImpl::openHolding(const std::filesystem::path& tagListPath,
         state = outOfSync ? DatabaseState::rebuilding : DatabaseState::rescanning;
     }
     notifyStateChanged();
-    startScanThread({.profile = options.profile,
-                     .slow = options.slow,
-                     .incremental = check == GlobalsCheck::current && incremental,
-                     .withOldMarkLists = check == GlobalsCheck::created});
+    scanner.start({.profile = options.profile,
+                   .slow = options.slow,
+                   .incremental = check == GlobalsCheck::current && incremental,
+                   .withOldMarkLists = check == GlobalsCheck::created});
     return true;
 }
 
@@ -627,11 +627,11 @@ bool DatabaseImpl::startRescan(bool addOnly) {
 }
 
 bool DatabaseImpl::startScan(bool profile, bool slow, bool incremental) {
-    if (!lockHeld || scanRunning.load()) return false;
+    if (!lockHeld || isScanRunning()) return false;
     const DatabaseState current = state.load();
     if (current != DatabaseState::ready && current != DatabaseState::opening) return false;
     if (!canStartScan()) return false;
-    joinFinishedScan();
+    scanner.joinFinished();
     timingOrigin = std::chrono::steady_clock::now();
     if (!incremental && !dumpFavourites(profile)) {
         AM_STD::debugPrint("ERROR: favourites could not be dumped; the rescan would lose them.\n");
@@ -640,53 +640,8 @@ bool DatabaseImpl::startScan(bool profile, bool slow, bool incremental) {
     setStoredScanState(connection, StoredScanState::rescan);
     state = DatabaseState::rescanning;
     notifyStateChanged();
-    startScanThread({.profile = profile, .slow = slow, .incremental = incremental});
+    scanner.start({.profile = profile, .slow = slow, .incremental = incremental});
     return true;
-}
-
-void DatabaseImpl::startScanThread(const ScanOptions& options) {
-    // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
-    scanRunning = true;
-    abortRequested = false;
-    scanRoots = roots;
-    scanThread = std::thread([this, options] {
-        platform::nameCurrentThread("zivo preset scan");
-        // Beside a host's audio threads the scan takes only time nobody else wants.
-        platform::runCurrentThreadAtIdlePriority();
-        try {
-            scan(options);
-        } catch (const std::exception& e) {
-            AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
-            noteDamage(e);
-            // An incremental scan left the stored state as it was: it asks for the scan again.
-            if (options.incremental) {
-                try {
-                    incrementalScan.markRescanAfterFailure(openScanConnection());
-                } catch (const std::exception& again) {
-                    AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", again.what());
-                }
-            }
-        }
-    });
-}
-
-void DatabaseImpl::joinFinishedScan() {
-    if (!scanThread.joinable() || scanThread.get_id() == std::this_thread::get_id()) return;
-    scanThread.join();
-    // The request ended with its scan: a rebuild of the folder tree walks with the same check and would
-    // otherwise stop at once and save a tree without folders.
-    abortRequested = false;
-}
-
-void DatabaseImpl::abortScan() {
-    if (!scanThread.joinable() || scanThread.get_id() == std::this_thread::get_id()) return;
-    if (scanRunning.load()) AM_STD::debugPrint("waiting for preset scan to abort...\n");
-    abortRequested = true;
-    joinFinishedScan();
-}
-
-void DatabaseImpl::requestScanAbort() {
-    if (scanRunning.load()) abortRequested = true;
 }
 
 bool DatabaseImpl::followLockHolder() {
@@ -732,11 +687,6 @@ AM_Sqlite::Connection DatabaseImpl::openScanConnection() const {
     AM_Sqlite::execute(scanConnection, "PRAGMA synchronous=" + std::to_string(3));
     attachTagsDatabase(scanConnection);
     return scanConnection;
-}
-
-ScanTimings DatabaseImpl::lastScanTimings() const {
-    std::lock_guard<std::mutex> guard(treeMutex);
-    return timings;
 }
 
 std::shared_ptr<const FolderCacheNode> DatabaseImpl::publishedFolders() const {
@@ -795,10 +745,10 @@ bool DatabaseImpl::reloadFolderCaches() {
 bool DatabaseImpl::recreateFolderCache() {
     if (!lockHeld) return false;
     std::unique_lock<std::mutex> scanGuard(scanMutex, std::try_to_lock);
-    if (!scanGuard.owns_lock() || scanRunning.load()) return false;
+    if (!scanGuard.owns_lock() || isScanRunning()) return false;
     std::vector<ScanRecord> unused;
     bool complete = true;
-    auto tree = walkFolders(roots, false, unused, false, complete);
+    auto tree = scanner.walkFolders(roots, false, unused, false, complete);
     try {
         tree->saveDirectoryCache(connection, false);
         publish(tree, true);
@@ -827,19 +777,19 @@ void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
 }
 
 bool DatabaseImpl::onTimer() {
-    if (lockHeld && recovery.isDamaged() && !scanRunning.load()) recovery.rebuildDamagedFile();
+    if (lockHeld && recovery.isDamaged() && !isScanRunning()) recovery.rebuildDamagedFile();
     followForeignChanges();
-    if (lockHeld && state.load() != DatabaseState::ready && !scanRunning.load() &&
+    if (lockHeld && state.load() != DatabaseState::ready && !isScanRunning() &&
         readStoredScanState(connection) == StoredScanState::complete) {
         // Only the lock holder writes the stored state, so once ready it stays so until this process
         // changes it: no query (and file lock) on every tick of an idle editor.
         state = DatabaseState::ready;
     }
     if (state.load() == lastBroadcastState) return true;
-    if (state.load() == DatabaseState::ready && !scanRunning.load()) {
+    if (state.load() == DatabaseState::ready && !isScanRunning()) {
         // A finished scan thread is joined here, on the GUI thread, never by itself (it only has its last
         // statements left to run).
-        joinFinishedScan();
+        scanner.joinFinished();
         if (fileEvents.isBlocked() && lockHeld && recreateFolderCache()) {
             // Events came while the scan ran: what they changed is found by a full rescan.
             fileEvents.clearBlocked();
@@ -863,7 +813,7 @@ void DatabaseImpl::followForeignChanges() {
         foreignChangeFollowed = foreignChangeFollowed || cachedChangeCounter.load() != counter;
     } else {
         // The scan holds the trees; its end is a change of its own, after which the counter is read.
-        if (scanRunning.load()) return;
+        if (isScanRunning()) return;
         const ExternalChange change = readExternalChange();
         if (change == ExternalChange::retry) return;
         foreignChangeFollowed = foreignChangeFollowed || change == ExternalChange::reloaded;

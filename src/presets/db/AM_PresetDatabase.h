@@ -206,7 +206,7 @@ struct OpenOptions {
     bool slow = false;         // "Slow Preset Scan": a scan takes at least 60 seconds
 };
 
-// What one scan does; see DatabaseImpl::scan.
+// What one scan does; see DatabaseScan::run.
 struct ScanOptions {
     bool profile = false;          // timing lines in the log
     bool slow = false;             // the scan takes at least 60 seconds

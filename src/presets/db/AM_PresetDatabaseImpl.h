@@ -1,20 +1,15 @@
 #pragma once
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <thread>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,6 +24,7 @@
 #include "presets/db/AM_DatabasePath.h"
 #include "presets/db/AM_DatabaseRecovery.h"
 #include "presets/db/AM_DatabaseRows.h"
+#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_DatabaseUpdatesDelegate.h"
 #include "presets/db/AM_FavouritesFile.h"
 #include "presets/db/AM_FilesystemObserver.h"
@@ -58,9 +54,6 @@
 namespace AM_Presets {
 
 class Database;
-class ScanStaging;
-class ScanHandOff;
-enum class ScanRowTables;
 
 class DatabaseImpl : public AM_FilesystemObserver::Listener {
 public:
@@ -96,9 +89,9 @@ public:
     // Stops a running scan and waits for it; nothing when none runs or when called on the scan thread.
     // Bounded: the scan looks for the request at every file and between its steps.
     // [GUI thread]
-    void abortScan();
+    void abortScan() { scanner.abort(); }
     // Asks a running scan to stop without waiting; the next tick (or the destructor) joins it. [GUI thread]
-    void requestScanAbort();
+    void requestScanAbort() { scanner.requestAbort(); }
 
     // For an object that does not hold the lock: reads the stored scan state (complete gives ready,
     // rebuild or rescan give lockedElsewhere) and the change counter; when the counter changed, the folder
@@ -125,7 +118,9 @@ public:
     // connection; {id, true} when it was written, {0, false} when skipped or failed.
     // [GUI thread] While no scan runs.
     std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
-                                                 std::optional<std::int64_t> presetID = std::nullopt);
+                                                 std::optional<std::int64_t> presetID = std::nullopt) {
+        return scanner.scanPresetFile(file, root, presetID);
+    }
 
     // A text for the user about the file, handed out once: a damaged file set aside and rebuilt, or a scan
     // that could not write its index (a full disk, say), whose earlier content stays. Empty when there is
@@ -133,16 +128,16 @@ public:
     std::string takeUserNotice() { return recovery.takeUserNotice(); }
     // Whether an update of the index failed (a scan whose rows could not be written) since the last call:
     // each failure is handed out once. [any thread]
-    bool takeUpdateFailure() { return updateFailed.exchange(false); }
+    bool takeUpdateFailure() { return scanner.takeUpdateFailure(); }
 
     DatabaseState getState() const { return state.load(); }
-    float getScanProgress() const { return scanProgress.load(); }
-    bool isScanRunning() const { return scanRunning.load(); }
+    float getScanProgress() const { return scanner.progress(); }
+    bool isScanRunning() const { return scanner.isRunning(); }
     bool holdsLock() const { return lockHeld.load(); }
-    ScanTimings lastScanTimings() const;
+    ScanTimings lastScanTimings() const { return scanner.lastTimings(); }
     // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
     // tests make it small, to see many batches in a small library. [GUI thread] Before a scan starts.
-    void setScanBatchFiles(std::size_t files) { scanBatchFiles = std::max<std::size_t>(files, 1); }
+    void setScanBatchFiles(std::size_t files) { scanner.setBatchFiles(files); }
     const std::filesystem::path& databaseFilePath() const { return databasePath; }
     // The stored scan state (any value but 1, 2, 3 reads as complete; a failing read as rebuild).
     // [any thread]
@@ -191,15 +186,6 @@ public:
     SavedSearches* savedSearches() { return saved.get(); }
     // Both lists read again from their tables, then searchesChanged on every delegate. [GUI thread]
     void reloadSearchLists();
-
-    // The scan itself, on the calling thread. True when it completed. A full scan reads every file and
-    // writes every row anew; an `incremental` one compares each file's folder, name, type, size and
-    // modification time with the stored rows and reads and writes only the new and changed files, and
-    // deletes the rows of files that are gone: the rows it leaves are those of a full scan (the preset IDs
-    // aside), and with nothing changed it writes no row. `withOldMarkLists` (the first scan of a new
-    // database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt" in the
-    // first root's folder. [worker thread]
-    bool scan(const ScanOptions& options);
 
     // Copies the identity (folder, name, type) and mark of every marked preset into "main.favDump", so
     // that a full rescan, which deletes every row, can give the marks back. False when the copy failed,
@@ -364,16 +350,17 @@ public:
     void endChanges(bool inconclusive) override { fileEvents.endChanges(inconclusive); }
 
 private:
-    // The installation's changes, the favourite marks, the file events, the incremental scan's steps, the
-    // recovery and the rows use the connection, the catalogue, the scan's lock and roots, the rows, the
-    // open's steps, the stored scan state, the text index and the change counter as the rest of the database
-    // does.
+    // The installation's changes, the favourite marks, the file events, the scan, the incremental scan's
+    // steps, the recovery and the rows use the connection, the catalogue, the scan's lock and roots, the
+    // rows, the open's steps, the stored scan state, the text index and the change counter as the rest of
+    // the database does.
     friend class DatabaseChanges;
     friend class DatabaseFavourites;
     friend class DatabaseFileEvents;
     friend class DatabaseIncremental;
     friend class DatabaseRecovery;
     friend class DatabaseRows;
+    friend class DatabaseScan;
 
     bool isInMemory() const { return databasePath == ":memory:"; }
     void prepareStatementSlots();
@@ -409,132 +396,10 @@ private:
     static void createIndexes(const AM_Sqlite::Connection& on);
     bool tagsInSync(const AM_Sqlite::Connection& on) const;
     void attachTagsDatabase(const AM_Sqlite::Connection& on) const;
-    void startScanThread(const ScanOptions& options);
-    void joinFinishedScan();
     void setStoredScanState(const AM_Sqlite::Connection& on, StoredScanState value) const;
     AM_Sqlite::Connection openScanConnection() const;
 
-    // What one walk over the roots shares. The walk stays inside the roots: a symbolic link (to a folder
-    // or a file) is followed only when its target lies inside a root's folder, and a link to a folder
-    // only when that folder is not listed yet, so that no loop (a link to an ancestor, or links leading
-    // to each other) lists a folder twice. Folders reached without a link are always listed.
-    // How a walk hands on its files before it ends: every `files` collected records go to `take`, which
-    // empties the list; false from it ends the walk.
-    struct WalkBatches {
-        std::size_t files = 0;
-        std::function<bool(std::vector<ScanRecord>&)> take;
-    };
-    struct FolderWalk {
-        bool includeFiles = false;
-        std::vector<ScanRecord>& records;
-        std::vector<std::filesystem::path> canonicalRoots;
-        std::unordered_set<std::string> listed; // the canonical folders of the nodes listed so far
-        const WalkBatches* batches = nullptr;   // null: every file stays in `records`
-        bool stopped = false;                   // a batch ended the walk
-        // Not null: a folder's files are counted first, and only a folder whose files differ from its
-        // stored digest gets records in `records` (collectFolderFiles), so that a start over an unchanged
-        // library builds none.
-        const StoredFolderDigests* storedDigests = nullptr;
-    };
-    // What a scan's reads share across its batches.
-    struct ScanPass {
-        bool profile = false;
-        ScanFileStatistics statistics;
-        std::map<std::string, int> droppedTags;
-        std::size_t filesWalked = 0; // the records read so far, of every batch
-        ScanTimings spent;
-        bool failed = false;    // a batch could not be written
-        bool wroteRows = false; // the rows were written (or a transaction to write them tried)
-    };
-    // A walk's root, or a folder reached through a symbolic link: its canonical path found first.
-    bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
-                       const std::string& databaseFolder, FolderWalk& walk) const;
-    // A folder whose canonical path is known: listed, its subfolders walked, its preset files collected
-    // (as FolderWalk says).
-    bool listDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
-                       const std::filesystem::path& canonical, const std::string& databaseFolder,
-                       FolderWalk& walk) const;
-    // One file `fileName` of the listed folder `node`, held open as `descriptor`; `link`: reached through a
-    // symbolic link, collected only when its target lies inside a root. A preset file is counted into
-    // the node, and its record added to `records` unless null.
-    void scanFile(FolderCacheNode& node, const char* fileName, bool link, int descriptor,
-                  std::vector<ScanRecord>* records, FolderWalk& walk) const;
-    // A folder whose counted files differ from its stored digest, listed again (not its subfolders):
-    // counted anew, so that its digest is that of the records its files add to the walk's. False when
-    // the scan was asked to stop.
-    bool collectFolderFiles(FolderCacheNode& node, FolderWalk& walk) const;
-    // The record of one preset file, if it is one, added to `records`.
-    void collectPresetFile(std::string file, const std::string& databaseFolder,
-                           std::vector<ScanRecord>& records) const;
-    // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
-    // after `pass.filesWalked` among `expected` files in all; an `expected` of 0 leaves it alone.
-    void parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected);
-    // Where a full scan's batches go: straight into the library's tables when it holds no preset (its
-    // indexes and text index dropped, to be built once over every row at the end: cheaper than row by
-    // row), else into staging tables. Throws the SQLite exception. [worker thread]
-    ScanRowTables prepareFullScanRows(const AM_Sqlite::Connection& on);
-    // After a scan that wrote its batches into the library stopped or failed half-way: the indexes and the
-    // text index built over the rows written, so that readers find them as always; a failure is logged
-    // (the next open repairs them). [worker thread]
-    void completeLibraryIndexes(const AM_Sqlite::Connection& on);
-    // A full scan's walk: a reader thread of its own (at the scan's priority) walks the folders and reads
-    // the files batch by batch while this thread writes the batches read before (ScanStaging), in walk
-    // order. Ends when both did; `walked` is false when a root failed. [worker thread]
-    std::shared_ptr<FolderCacheNode> walkInBatches(ScanStaging& staging, bool& walked, ScanPass& pass);
-    // The reader's part: walks, reads each batch and hands it on, then closes the hand-off; its own
-    // timings and statistics go to `reads`. [worker thread]
-    std::shared_ptr<FolderCacheNode> readInBatches(ScanHandOff& handOff, bool& walked, ScanPass& reads);
-    // Reads the headers of a batch of walked files; false when the scan was asked to stop. [the reader]
-    bool readBatch(std::vector<ScanRecord>& batch, ScanPass& reads);
-    // Writes a batch of read files; false, noted for the user, when it could not. [worker thread]
-    bool writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass);
-    // Writes what a scan found in one transaction: the staged rows of a full scan (`staging`) in place of
-    // every row, else the changes `plan` and `records` hold; notes the files written. False, logged, when
-    // nothing was written. [worker thread]
-    bool writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
-                       const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass);
-    // The update failure the user is told of, once: the rows found before stay. [any thread]
-    void noteScanNotWritten(const std::exception& failure);
-    // The scan's read of one file's header (see DatabaseHeaderReader). [any thread]
-    std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
-                                         int folder = -1) const {
-        return headerReader.read(record, droppedTags, folder);
-    }
-    // The counts of the library's rows, one line each, in the log. [worker thread]
-    void logStatistics(const AM_Sqlite::Connection& on) const;
-    // The full scan's writes inside the caller's transaction: every row anew from `staging` (unless its
-    // batches went into the library already), the indexes and the text index filled at once, the marks
-    // given back from the dump; throws the SQLite exception.
-    void writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile);
-    // "ANALYZE itp;" (the tag index the tag filters read) and a sample of the presets' indexes (the table's
-    // size, which keeps the lists' plans), or a warning when the tag index is missing.
-    static void analyseTagIndex(const AM_Sqlite::Connection& on);
-    // Marks the stored scan complete, counts a change for the other objects and writes the plan's folder
-    // digests, unless nothing `changed`, no digest is to be written and the stored state says complete
-    // already (then nothing is written). False, logged, on failure.
-    bool finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan);
-    // Runs `write` (writeAllRows or writeChangedRows) in one transaction. False, logged, when nothing was
-    // written.
-    bool insertPresets(const AM_Sqlite::Connection& on, bool profile, const std::function<void()>& write);
-    bool scanAborted(const AM_Sqlite::Connection& on);
-    // The scan's calls on the favourite marks (see DatabaseFavourites).
-    bool restoreFavouritesFromDump(const AM_Sqlite::Connection& on, bool verbose) const {
-        return favourites.restoreFromDump(on, verbose);
-    }
-    void clearFavouritesDump(const AM_Sqlite::Connection& on, bool verbose) const {
-        favourites.clearDump(on, verbose);
-    }
-    void importOldMarkLists(const AM_Sqlite::Connection& on, bool verbose) const {
-        favourites.importOldMarkLists(on, verbose);
-    }
     void publish(std::shared_ptr<const FolderCacheNode> tree, bool live);
-    // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`, or handed on
-    // to `batches` as they come, or only those of folders unlike their `storedDigests`); complete is false
-    // when a root failed.
-    std::shared_ptr<FolderCacheNode> walkFolders(const std::vector<RootFolder>& walkRoots, bool includeFiles,
-                                                 std::vector<ScanRecord>& records, bool profile,
-                                                 bool& complete, const WalkBatches* batches = nullptr,
-                                                 const StoredFolderDigests* storedDigests = nullptr);
     double secondsSinceOrigin() const;
     // Raises "dbcc" on a given connection (the worker's own, or the object's).
     void bumpChangeCounter(const AM_Sqlite::Connection& on);
@@ -551,7 +416,9 @@ private:
     bool holderIdle(const AM_Sqlite::Connection& on) const;
     // Writes one file's rows without a transaction of its own; throws on failure.
     std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
-                                  const RootFolder& root, std::optional<std::int64_t> presetID) const;
+                                  const RootFolder& root, std::optional<std::int64_t> presetID) const {
+        return scanner.insertPresetFile(on, file, root, presetID);
+    }
     // Reloads the published and live trees; on a tick where the scan holds them, retried later.
     void rebuildFolderCacheAndTell();
     bool isOwner() const { return lockHeld.load(); }
@@ -567,7 +434,6 @@ private:
     AM_Sqlite::Connection readOnly;
     std::filesystem::path tagsDatabasePath;
     std::vector<RootFolder> roots;
-    std::vector<RootFolder> scanRoots; // the roots of the running scan, copied before its thread starts
     AM_Tags::Description catalogue;
     DatabaseHeaderReader headerReader{catalogue}; // the scan's reads of the presets' headers
     platform::FileLock lock;
@@ -596,16 +462,12 @@ private:
     DatabaseIncremental incrementalScan{*this};
     // A sound-set installation's file changes.
     DatabaseChanges installChanges{*this};
-    std::atomic<bool> updateFailed{false};
+    // The scan's thread, flags, progress, timings and roots, and the single-file path.
+    DatabaseScan scanner{*this};
 
-    std::thread scanThread;
-    std::atomic<float> scanProgress{0};
-    std::atomic<bool> scanRunning{false};
     // The highest ID whose rows this object deleted: a file indexed afterwards gets a higher one, so a
     // preset replaced by a copy is never confused with it (its list rows, its selection, the current one).
     std::atomic<std::int64_t> highestRemovedID{0};
-    std::atomic<bool> abortRequested{false};
-    std::size_t scanBatchFiles = kScanBatchFiles;
     // Guards the scan and the folder rebuild (held by the scan for its whole run; GUI calls only try it).
     std::mutex scanMutex;
 
@@ -613,7 +475,6 @@ private:
     mutable std::mutex treeMutex;
     std::shared_ptr<const FolderCacheNode> published;
     std::shared_ptr<const FolderCacheNode> live;
-    ScanTimings timings; // under treeMutex
     std::unique_ptr<SearchHistory> history;
     std::unique_ptr<SavedSearches> saved;
 };

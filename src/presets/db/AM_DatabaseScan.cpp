@@ -3,17 +3,16 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
 #include <sqlite3.h>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "platform/posix/FileReplacement.h"
 #include "platform/posix/FileStatus.h"
 #include "platform/posix/ThreadName.h"
 #include "platform/posix/ThreadPriority.h"
+#include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
 #include "presets/db/AM_ScanHandOff.h"
@@ -39,8 +38,8 @@ std::size_t countFilesToWrite(const std::vector<ScanRecord>& records) {
                                                   [](const ScanRecord& r) { return r.type != kNoPreset; }));
 }
 
-// Clears scanRunning and leaves a usable state on every way out of a scan, so that no caller sees a scan
-// running for ever after a failure; the stored scan state is left as it was, so the next open rescans.
+// Clears the running flag and leaves a usable state on every way out of a scan, so that no caller sees a
+// scan running for ever after a failure; the stored scan state is left as it was, so the next open rescans.
 class ScanGuard {
 public:
     ScanGuard(std::atomic<bool>& running, std::atomic<DatabaseState>& state)
@@ -78,77 +77,6 @@ private:
     const AM_Sqlite::Connection& on;
 };
 
-// `path` is one of `roots` or lies below one (canonical paths, compared by whole components).
-bool isInsideAny(const std::filesystem::path& path, const std::vector<std::filesystem::path>& roots) {
-    return std::any_of(roots.begin(), roots.end(), [&](const std::filesystem::path& root) {
-        return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
-    });
-}
-
-// A file name's extension with its dot; empty without one (a name's first character starts none).
-std::string_view extensionOf(std::string_view name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string_view::npos || dot == 0 ? std::string_view{} : name.substr(dot);
-}
-
-// An extension (with its dot) of the files a walk collects: every preset type's, NKS files' too.
-bool isCollectedExtension(std::string_view extension) {
-    for (PresetType type = 1; *presetTypeExtension(type) != 0; ++type)
-        if (extension == presetTypeExtension(type)) return true;
-    return false;
-}
-
-// The walked files of `node` give the digest stored for its folder: its rows stand.
-bool isStoredAsItIs(const FolderCacheNode& node, const StoredFolderDigests& digests) {
-    const auto found = digests.find(node.databasePath);
-    return found != digests.end() && found->second.files == node.presetFiles &&
-           found->second.digest == node.presetDigest;
-}
-
-// The type a walked file `name` of `folder` is indexed as; kNoPreset (logged) for one the scan leaves out.
-PresetType indexedType(std::string_view folder, std::string_view name, const platform::FileStatus& status) {
-    const auto shown = [&] { return std::string(folder) + '/' + std::string(name); };
-    if (!status.exists || status.byteSize == 0) {
-        AM_STD::debugPrintf("scanPresetFile: skipping preset file %s with byte size 0.\n", shown().c_str());
-        return kNoPreset;
-    }
-    if (name == "default.h2p") return kNoPreset;
-    const PresetType type = presetTypeFromExtension(std::filesystem::path(extensionOf(name)));
-    if (type == kNoPreset) AM_STD::debugPrintf("skipping scanning file %s\n", shown().c_str());
-    return type;
-}
-
-// A preset's name: its file's name without the extension.
-std::string_view presetNameOf(std::string_view fileName) {
-    return fileName.substr(0, fileName.size() - extensionOf(fileName).size());
-}
-
-// The record of the preset file `file` (its path's text, its name from `nameStart` on) of `status` and
-// `type`, whose row lies in `databaseFolder`.
-ScanRecord presetRecord(std::string file, std::size_t nameStart, const std::string& databaseFolder,
-                        const platform::FileStatus& status, PresetType type) {
-    ScanRecord record;
-    record.type = type;
-    record.name = presetNameOf(std::string_view(file).substr(nameStart));
-    record.file = std::move(file);
-    record.databaseFolder = databaseFolder;
-    record.lastWrite = status.modifiedSeconds;
-    record.byteSize = status.byteSize;
-    record.modifiedNanoseconds = status.modifiedNanoseconds;
-    return record;
-}
-
-// The path's text of the entry `name` of a listed folder.
-std::string pathInFolder(const FolderCacheNode& node, std::string_view name) {
-    const std::string& folder = node.fileSystemPath.native();
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    if (!folder.ends_with('/')) path += '/';
-    path += name;
-    return path;
-}
-
 void logFileStatistics(const ScanFileStatistics& statistics) {
     const auto share = [&](const DurationStatistics& part) {
         return statistics.scan.total > 0 ? 100.0 * part.total / statistics.scan.total : 0.0;
@@ -165,21 +93,76 @@ void logFileStatistics(const ScanFileStatistics& statistics) {
 
 } // namespace
 
-bool DatabaseImpl::scan(const ScanOptions& options) {
+void DatabaseScan::start(const ScanOptions& options) {
+    // Set here, not on the thread, so that a caller that looks right after the start sees the scan.
+    running = true;
+    abortRequested = false;
+    scanRoots = database.roots;
+    thread = std::thread([this, options] {
+        platform::nameCurrentThread("zivo preset scan");
+        // Beside a host's audio threads the scan takes only time nobody else wants.
+        platform::runCurrentThreadAtIdlePriority();
+        try {
+            run(options);
+        } catch (const std::exception& e) {
+            AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", e.what());
+            database.noteDamage(e);
+            // An incremental scan left the stored state as it was: it asks for the scan again.
+            if (options.incremental) {
+                try {
+                    database.incrementalScan.markRescanAfterFailure(database.openScanConnection());
+                } catch (const std::exception& again) {
+                    AM_STD::debugPrintf("ERROR: preset scan ended: %s\n", again.what());
+                }
+            }
+        }
+    });
+}
+
+void DatabaseScan::joinFinished() {
+    if (!thread.joinable() || thread.get_id() == std::this_thread::get_id()) return;
+    thread.join();
+    // The request ended with its scan: a rebuild of the folder tree walks with the same check and would
+    // otherwise stop at once and save a tree without folders.
+    abortRequested = false;
+}
+
+void DatabaseScan::abort() {
+    if (!thread.joinable() || thread.get_id() == std::this_thread::get_id()) return;
+    if (running.load()) AM_STD::debugPrint("waiting for preset scan to abort...\n");
+    abortRequested = true;
+    joinFinished();
+}
+
+void DatabaseScan::requestAbort() {
+    if (running.load()) abortRequested = true;
+}
+
+ScanTimings DatabaseScan::lastTimings() const {
+    std::lock_guard<std::mutex> guard(timingsMutex);
+    return timings;
+}
+
+std::pair<double, double>
+DatabaseScan::readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags, int folder) const {
+    return database.headerReader.read(record, droppedTags, folder);
+}
+
+bool DatabaseScan::run(const ScanOptions& options) {
     const bool profile = options.profile;
     const bool slow = options.slow;
     const bool incremental = options.incremental;
     const bool withOldMarkLists = options.withOldMarkLists;
-    std::lock_guard<std::mutex> scanGuard(scanMutex);
-    scanRunning = true;
-    ScanGuard guard(scanRunning, state);
+    std::lock_guard<std::mutex> scanGuard(database.scanMutex);
+    running = true;
+    ScanGuard guard(running, database.state);
     const auto start = Clock::now();
     scanProgress = 0;
     ScanPass pass;
     pass.profile = profile;
-    publish(nullptr, true);
+    database.publish(nullptr, true);
 
-    const AM_Sqlite::Connection on = openScanConnection();
+    const AM_Sqlite::Connection on = database.openScanConnection();
     if (profile) {
         logStatistics(on);
         AM_STD::debugPrint("scanning presets:\n");
@@ -210,9 +193,9 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
 
     auto sqlStart = Clock::now();
     const bool foldersWritten = tree->saveDirectoryCache(on, profile);
-    publish(tree, true);
+    database.publish(tree, true);
     pass.spent.sql += scanSecondsSince(sqlStart);
-    if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
+    if (database.state.load() != DatabaseState::rebuilding) database.state = DatabaseState::readingFiles;
     IncrementalPlan plan;
     if (!incremental) {
         plan.folders = DatabaseIncremental::folderDigestsOf(*tree);
@@ -234,7 +217,7 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
         if (abortRequested.load()) return endEarly(true);
     }
 
-    state = DatabaseState::rebuilding;
+    database.state = DatabaseState::rebuilding;
     sqlStart = Clock::now();
     // Copied once the library is marked ready (below), however the scan ends from here.
     const JournalCopyAfterwards journalCopy(on);
@@ -244,29 +227,29 @@ bool DatabaseImpl::scan(const ScanOptions& options) {
         // The earlier rows stand (the insert rolled back); the stored state still asks for a scan.
         AM_STD::debugPrint("ERROR: preset scan could not write the index; the next start scans again.\n");
         // An incremental scan left the stored state as it was: it now asks for the scan again.
-        if (incremental) incrementalScan.markRescanAfterFailure(on);
+        if (incremental) database.incrementalScan.markRescanAfterFailure(on);
         return endEarly(false);
     }
     staging.reset();
-    if (withOldMarkLists) importOldMarkLists(on, profile);
+    if (withOldMarkLists) database.favourites.importOldMarkLists(on, profile);
     AM_STD::debugPrintf("preset scan completed in %.3f seconds.\n", scanSecondsSince(start));
     if (profile) logFileStatistics(pass.statistics);
     const bool finished = finishScan(on, !incremental || foldersWritten || pass.wroteRows, plan);
     pass.spent.sql += scanSecondsSince(sqlStart);
     {
-        std::lock_guard<std::mutex> treeGuard(treeMutex);
+        std::lock_guard<std::mutex> timingsGuard(timingsMutex);
         timings = pass.spent;
     }
     if (!finished) return false;
     auto publishedTree = std::make_shared<FolderCacheNode>();
-    if (publishedTree->restoreDirectoryCache(on, false)) publish(std::move(publishedTree), false);
+    if (publishedTree->restoreDirectoryCache(on, false)) database.publish(std::move(publishedTree), false);
     scanProgress = 1;
-    state = DatabaseState::ready;
-    scanRunning = false;
+    database.state = DatabaseState::ready;
+    running = false;
     return true;
 }
 
-bool DatabaseImpl::writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+bool DatabaseScan::writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
                                  const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass) {
     if (staging != nullptr) {
         pass.wroteRows = true;
@@ -280,14 +263,14 @@ bool DatabaseImpl::writeScanRows(const AM_Sqlite::Connection& on, const std::vec
     return insertPresets(on, pass.profile, [&] { DatabaseIncremental::writeChangedRows(on, records, plan); });
 }
 
-ScanRowTables DatabaseImpl::prepareFullScanRows(const AM_Sqlite::Connection& on) {
+ScanRowTables DatabaseScan::prepareFullScanRows(const AM_Sqlite::Connection& on) {
     AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
     ScanRowTables tables = ScanRowTables::staging;
     try {
         if (AM_Sqlite::queryInt64(on, "SELECT EXISTS (SELECT 1 FROM main.presets);") == 0) {
             // Tags or statuses without a preset row belong to no file: the full scan would delete them.
-            dropTextIndex(on);
-            dropIndexes(on);
+            DatabaseImpl::dropTextIndex(on);
+            DatabaseImpl::dropIndexes(on);
             DatabaseIncremental::createFileStatusTable(on);
             AM_Sqlite::execute(on, "DELETE FROM main.tagMap; DELETE FROM main.presetFiles;");
             tables = ScanRowTables::library;
@@ -300,12 +283,12 @@ ScanRowTables DatabaseImpl::prepareFullScanRows(const AM_Sqlite::Connection& on)
     return tables;
 }
 
-void DatabaseImpl::completeLibraryIndexes(const AM_Sqlite::Connection& on) {
+void DatabaseScan::completeLibraryIndexes(const AM_Sqlite::Connection& on) {
     try {
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
         try {
-            createIndexes(on);
-            buildTextIndex(on);
+            DatabaseImpl::createIndexes(on);
+            DatabaseImpl::buildTextIndex(on);
         } catch (const AM_Sqlite::sqlite_exception&) {
             transaction.rollback();
             throw;
@@ -317,7 +300,7 @@ void DatabaseImpl::completeLibraryIndexes(const AM_Sqlite::Connection& on) {
     }
 }
 
-std::shared_ptr<FolderCacheNode> DatabaseImpl::walkInBatches(ScanStaging& staging, bool& walked,
+std::shared_ptr<FolderCacheNode> DatabaseScan::walkInBatches(ScanStaging& staging, bool& walked,
                                                              ScanPass& pass) {
     ScanHandOff handOff(kScanBatchesWaiting);
     ScanPass reads;
@@ -343,7 +326,7 @@ std::shared_ptr<FolderCacheNode> DatabaseImpl::walkInBatches(ScanStaging& stagin
     return tree;
 }
 
-std::shared_ptr<FolderCacheNode> DatabaseImpl::readInBatches(ScanHandOff& handOff, bool& walked,
+std::shared_ptr<FolderCacheNode> DatabaseScan::readInBatches(ScanHandOff& handOff, bool& walked,
                                                              ScanPass& reads) {
     platform::nameCurrentThread("zivo preset read");
     platform::runCurrentThreadAtIdlePriority();
@@ -351,7 +334,7 @@ std::shared_ptr<FolderCacheNode> DatabaseImpl::readInBatches(ScanHandOff& handOf
     std::shared_ptr<FolderCacheNode> tree;
     try {
         bool handing = true;
-        const WalkBatches batches{scanBatchFiles, [&](std::vector<ScanRecord>& batch) {
+        const WalkBatches batches{batchFiles, [&](std::vector<ScanRecord>& batch) {
                                       handing = readBatch(batch, reads) && handOff.put(batch);
                                       return handing;
                                   }};
@@ -367,8 +350,8 @@ std::shared_ptr<FolderCacheNode> DatabaseImpl::readInBatches(ScanHandOff& handOf
     return tree;
 }
 
-bool DatabaseImpl::readBatch(std::vector<ScanRecord>& batch, ScanPass& reads) {
-    if (state.load() != DatabaseState::rebuilding) state = DatabaseState::readingFiles;
+bool DatabaseScan::readBatch(std::vector<ScanRecord>& batch, ScanPass& reads) {
+    if (database.state.load() != DatabaseState::rebuilding) database.state = DatabaseState::readingFiles;
     const auto readStart = Clock::now();
     // Reading a header is mostly system calls (open, read, close) that wait on nothing: a second
     // thread reads the batch's second half meanwhile, so the walk reads at the speed of two cores.
@@ -389,7 +372,7 @@ bool DatabaseImpl::readBatch(std::vector<ScanRecord>& batch, ScanPass& reads) {
         });
     // The files still to come are not known before the walk ends: the progress counts one more batch.
     parseScanRecords(records.first(half > 0 ? half : records.size()), reads,
-                     reads.filesWalked + batch.size() + scanBatchFiles);
+                     reads.filesWalked + batch.size() + batchFiles);
     if (helper.joinable()) helper.join();
     if (helperFailure) std::rethrow_exception(helperFailure);
     reads.statistics.add(helped.statistics);
@@ -400,14 +383,14 @@ bool DatabaseImpl::readBatch(std::vector<ScanRecord>& batch, ScanPass& reads) {
     return !abortRequested.load();
 }
 
-bool DatabaseImpl::writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass) {
+bool DatabaseScan::writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass) {
     const auto sqlStart = Clock::now();
     try {
         staging.write(batch);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         // Staging tables live in SQLite's own temporary file, not in the library: no sign of its damage.
         AM_STD::debugPrintf("Database::Impl::writeBatch - sqlite error:%s\n", e.what());
-        if (!staging.writesLibrary() || !noteDamage(e)) noteScanNotWritten(e);
+        if (!staging.writesLibrary() || !database.noteDamage(e)) noteScanNotWritten(e);
         pass.failed = true;
         return false;
     }
@@ -415,20 +398,20 @@ bool DatabaseImpl::writeBatch(ScanStaging& staging, const std::vector<ScanRecord
     return true;
 }
 
-void DatabaseImpl::noteScanNotWritten(const std::exception& failure) {
+void DatabaseScan::noteScanNotWritten(const std::exception& failure) {
     updateFailed.store(true);
-    setUserNotice(fmt::format("The preset database could not be written ({}). The presets found "
-                              "before stay listed; the next start scans again.",
-                              failure.what()));
+    database.setUserNotice(fmt::format("The preset database could not be written ({}). The presets found "
+                                       "before stay listed; the next start scans again.",
+                                       failure.what()));
 }
 
-bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan) {
+bool DatabaseScan::finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan) {
     try {
         // Nothing to tell the other objects and a stored state that already says complete: nothing
         // written, so that a start over an unchanged library leaves the file as it was.
         if (!changed && plan.folders.empty() && !plan.everyFolder &&
-            readStoredScanState(on) == StoredScanState::complete) {
-            cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+            database.readStoredScanState(on) == StoredScanState::complete) {
+            database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
             return true;
         }
         AM_Sqlite::Transaction transaction(on, AM_Sqlite::Transaction::Kind::immediate);
@@ -442,8 +425,8 @@ bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on, bool changed, con
             throw;
         }
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
-        announceChange();
-        cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
+        database.announceChange();
+        database.cachedChangeCounter = AM_Sqlite::queryInt64(on, "SELECT dbcc FROM main.globals;");
         return true;
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("ERROR: preset scan could not be marked complete: %s\n", e.what());
@@ -451,160 +434,18 @@ bool DatabaseImpl::finishScan(const AM_Sqlite::Connection& on, bool changed, con
     }
 }
 
-bool DatabaseImpl::scanAborted(const AM_Sqlite::Connection& on) {
+bool DatabaseScan::scanAborted(const AM_Sqlite::Connection& on) {
     try {
-        setStoredScanState(on, StoredScanState::aborted);
+        database.setStoredScanState(on, StoredScanState::aborted);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("sqlite error:%s\n", e.what());
     }
-    scanRunning = false;
-    state = DatabaseState::ready;
+    running = false;
+    database.state = DatabaseState::ready;
     return false;
 }
 
-std::shared_ptr<FolderCacheNode> DatabaseImpl::walkFolders(const std::vector<RootFolder>& walkRoots,
-                                                           bool includeFiles,
-                                                           std::vector<ScanRecord>& records, bool profile,
-                                                           bool& complete, const WalkBatches* batches,
-                                                           const StoredFolderDigests* storedDigests) {
-    auto tree = std::make_shared<FolderCacheNode>();
-    const auto start = Clock::now();
-    complete = true;
-    FolderWalk walk{includeFiles, records, {}, {}, batches, false, storedDigests};
-    for (const RootFolder& root : walkRoots) {
-        std::error_code error;
-        const auto canonical = std::filesystem::canonical(root.fileSystemRoot, error);
-        if (!error) walk.canonicalRoots.push_back(canonical);
-    }
-    for (const RootFolder& root : walkRoots) {
-        try {
-            const RootFolder absolute{root.databaseRoot, std::filesystem::absolute(root.fileSystemRoot)};
-            if (std::filesystem::is_directory(absolute.fileSystemRoot))
-                scanDirectory(*tree, absolute.fileSystemRoot, absolute.databaseRoot, walk);
-            if (profile)
-                AM_STD::debugPrintf("%.2f:%s in %.4f sec.\n", secondsSinceOrigin(), "scan directories",
-                                    scanSecondsSince(start));
-        } catch (const std::exception& e) {
-            AM_STD::debugPrintf("ERROR: during directory scan '%s' - %s\n", root.fileSystemRoot.c_str(),
-                                e.what());
-            AM_STD::debugPrint("       preset browser content might not be correct.\n");
-            complete = false;
-        }
-        if (abortRequested.load() || walk.stopped) break;
-    }
-    return tree;
-}
-
-bool DatabaseImpl::scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
-                                 const std::string& databaseFolder, FolderWalk& walk) const {
-    std::error_code error;
-    const std::filesystem::path canonical = std::filesystem::canonical(folder, error);
-    if (error) {
-        AM_STD::debugPrintf("ERROR: during directory scan(w) '%s' - %s\n", folder.c_str(),
-                            error.message().c_str());
-        return false;
-    }
-    const bool link = std::filesystem::is_symlink(folder, error);
-    if (link && (!isInsideAny(canonical, walk.canonicalRoots) || walk.listed.count(canonical.string()) != 0))
-        return true;
-    return listDirectory(parent, folder, canonical, databaseFolder, walk);
-}
-
-bool DatabaseImpl::listDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
-                                 const std::filesystem::path& canonical, const std::string& databaseFolder,
-                                 FolderWalk& walk) const {
-    // Opened once: each file is looked up by its name in it.
-    platform::FolderListing listing(folder);
-    if (listing.openError() != 0) {
-        AM_STD::debugPrintf("ERROR: during directory scan(w) '%s' - %s\n", folder.c_str(),
-                            std::generic_category().message(listing.openError()).c_str());
-        return false;
-    }
-    walk.listed.insert(canonical.string());
-    parent.children.emplace_back(folder, databaseFolder, canonical);
-    FolderCacheNode& node = parent.children.back();
-    // Links come after the folder's own subfolders, so that a link to a sibling finds it listed.
-    std::vector<std::string> links;
-    // With stored digests the files are only counted first: most folders of a start are unchanged.
-    const bool counting = walk.storedDigests != nullptr;
-    std::vector<ScanRecord>* records = counting ? nullptr : &walk.records;
-    for (platform::FolderEntry entry; listing.next(entry);) {
-        if (entry.kind == platform::EntryKind::link)
-            links.emplace_back(entry.name);
-        else if (entry.kind == platform::EntryKind::folder)
-            // Not a link: the subfolder lies where its name says, below this folder's canonical path.
-            listDirectory(node, folder / entry.name, canonical / entry.name,
-                          childDatabasePath(databaseFolder, entry.name), walk);
-        else if (entry.kind == platform::EntryKind::file)
-            scanFile(node, entry.name, false, listing.descriptor(), records, walk);
-        if (abortRequested.load() || walk.stopped) return false;
-    }
-    for (const std::string& name : links) {
-        const platform::FileStatus target = platform::statInFolder(listing.descriptor(), name.c_str());
-        if (target.isFolder)
-            scanDirectory(node, folder / name, childDatabasePath(databaseFolder, name), walk);
-        else if (target.isRegularFile)
-            scanFile(node, name.c_str(), true, listing.descriptor(), records, walk);
-        if (abortRequested.load() || walk.stopped) return false;
-    }
-    if (counting && !isStoredAsItIs(node, *walk.storedDigests)) return collectFolderFiles(node, walk);
-    return true;
-}
-
-bool DatabaseImpl::collectFolderFiles(FolderCacheNode& node, FolderWalk& walk) const {
-    node.presetFiles = 0;
-    node.presetDigest = 0;
-    // Gone since: counted without files, as a folder the walk could not list.
-    platform::FolderListing listing(node.fileSystemPath);
-    for (platform::FolderEntry entry; listing.next(entry);) {
-        const bool file = entry.kind == platform::EntryKind::file;
-        if (file || (entry.kind == platform::EntryKind::link &&
-                     platform::statInFolder(listing.descriptor(), entry.name).isRegularFile))
-            scanFile(node, entry.name, !file, listing.descriptor(), &walk.records, walk);
-        if (abortRequested.load()) return false;
-    }
-    return true;
-}
-
-void DatabaseImpl::scanFile(FolderCacheNode& node, const char* fileName, bool link, int descriptor,
-                            std::vector<ScanRecord>* records, FolderWalk& walk) const {
-    if (!walk.includeFiles) return;
-    const std::string_view name(fileName);
-    // A save or install killed half-way leaves its new file under a hidden temporary name: never a preset,
-    // and gone once its writer is.
-    if (name.starts_with('.') && platform::removeIfStaleTemporary(pathInFolder(node, name))) return;
-    if (!isCollectedExtension(extensionOf(name)) || name.starts_with("._")) return;
-    // The path's text is built only for a preset: a start walks every file of the library.
-    if (link) {
-        std::error_code error;
-        const auto target = std::filesystem::canonical(pathInFolder(node, name), error);
-        if (error || !isInsideAny(target, walk.canonicalRoots)) return;
-    }
-    const platform::FileStatus status = platform::statInFolder(descriptor, fileName);
-    const PresetType type = indexedType(node.fileSystemPath.native(), name, status);
-    if (type == kNoPreset) return;
-    // Counted before any record is built: a folder that gives its stored digest needs none.
-    node.addPresetFile(presetNameOf(name), type, status.byteSize, status.modifiedSeconds,
-                       status.modifiedNanoseconds);
-    if (records == nullptr) return;
-    std::string file = pathInFolder(node, name);
-    const std::size_t nameStart = file.size() - name.size();
-    records->push_back(presetRecord(std::move(file), nameStart, node.databasePath, status, type));
-    if (walk.batches != nullptr && walk.records.size() >= walk.batches->files)
-        walk.stopped = !walk.batches->take(walk.records);
-}
-
-void DatabaseImpl::collectPresetFile(std::string file, const std::string& databaseFolder,
-                                     std::vector<ScanRecord>& records) const {
-    const std::size_t nameStart = file.rfind('/') + 1; // 0 without a folder
-    const platform::FileStatus status = platform::statPath(file);
-    const std::string_view folder = std::string_view(file).substr(0, nameStart > 0 ? nameStart - 1 : 0);
-    const PresetType type = indexedType(folder, std::string_view(file).substr(nameStart), status);
-    if (type != kNoPreset)
-        records.push_back(presetRecord(std::move(file), nameStart, databaseFolder, status, type));
-}
-
-void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
+void DatabaseScan::logStatistics(const AM_Sqlite::Connection& on) const {
     struct Count {
         const char* indent;
         const char* label;
@@ -640,7 +481,7 @@ void DatabaseImpl::logStatistics(const AM_Sqlite::Connection& on) const {
     }
 }
 
-void DatabaseImpl::parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected) {
+void DatabaseScan::parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected) {
     std::size_t done = pass.filesWalked;
     // The walk gives the files folder by folder: each folder is held open while its files are read.
     std::string openPath;
@@ -660,7 +501,7 @@ void DatabaseImpl::parseScanRecords(std::span<ScanRecord> records, ScanPass& pas
         pass.statistics.load.add(load);
         pass.statistics.parse.add(parse);
         if (pass.profile)
-            AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", secondsSinceOrigin(),
+            AM_STD::debugPrintf("%.2f:%s in %.4f sec. l:%.6f p:%.6f\n", database.secondsSinceOrigin(),
                                 ("scan h2p preset '" + record.file + "'").c_str(), whole, load, parse);
         if (expected > 0) scanProgress = static_cast<float>(done) / static_cast<float>(expected);
         if (abortRequested.load()) {
@@ -670,7 +511,7 @@ void DatabaseImpl::parseScanRecords(std::span<ScanRecord> records, ScanPass& pas
     }
 }
 
-bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, bool profile,
+bool DatabaseScan::insertPresets(const AM_Sqlite::Connection& on, bool profile,
                                  const std::function<void()>& write) {
     const auto start = Clock::now();
     try {
@@ -679,7 +520,7 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, bool profile,
             DatabaseIncremental::createFileStatusTable(on);
             write();
             if (profile)
-                AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", secondsSinceOrigin(),
+                AM_STD::debugPrintf("%.2f:preset inserted in: %.6f\n", database.secondsSinceOrigin(),
                                     scanSecondsSince(start));
         } catch (const AM_Sqlite::sqlite_exception&) {
             transaction.rollback();
@@ -688,7 +529,7 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, bool profile,
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
     } catch (const AM_Sqlite::sqlite_exception& e) {
         AM_STD::debugPrintf("Database::Impl::insertPresets - sqlite error:%s\n", e.what());
-        if (!noteDamage(e)) {
+        if (!database.noteDamage(e)) {
             noteScanNotWritten(e);
             // The rolled-back rows may have grown the journal by the whole index: give the space back.
             try {
@@ -700,22 +541,23 @@ bool DatabaseImpl::insertPresets(const AM_Sqlite::Connection& on, bool profile,
         return false;
     }
     if (profile)
-        AM_STD::debugPrintf("%.2f:transaction in: %.6f\n", secondsSinceOrigin(), scanSecondsSince(start));
+        AM_STD::debugPrintf("%.2f:transaction in: %.6f\n", database.secondsSinceOrigin(),
+                            scanSecondsSince(start));
     return true;
 }
 
-void DatabaseImpl::writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile) {
+void DatabaseScan::writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile) {
     // Every row is new: the indexes are filled at once afterwards, by sorting, instead of row by row.
-    dropTextIndex(on);
-    dropIndexes(on);
+    DatabaseImpl::dropTextIndex(on);
+    DatabaseImpl::dropIndexes(on);
     staging.copyIntoLibrary();
-    createIndexes(on);
-    buildTextIndex(on);
+    DatabaseImpl::createIndexes(on);
+    DatabaseImpl::buildTextIndex(on);
     analyseTagIndex(on);
-    if (restoreFavouritesFromDump(on, profile)) clearFavouritesDump(on, profile);
+    if (database.favourites.restoreFromDump(on, profile)) database.favourites.clearDump(on, profile);
 }
 
-void DatabaseImpl::analyseTagIndex(const AM_Sqlite::Connection& on) {
+void DatabaseScan::analyseTagIndex(const AM_Sqlite::Connection& on) {
     if (AM_Sqlite::queryInt64(
             on,
             "SELECT count(*) FROM main.sqlite_master WHERE type='index' AND name='itp' COLLATE NOCASE;") != 0)
@@ -729,7 +571,7 @@ void DatabaseImpl::analyseTagIndex(const AM_Sqlite::Connection& on) {
         AM_STD::debugPrint("Performane Warning: index 'itp' does not exist. Operations might be slow.\n");
 }
 
-std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
+std::int64_t DatabaseScan::insertPresetFile(const AM_Sqlite::Connection& on,
                                             const std::filesystem::path& file, const RootFolder& root,
                                             std::optional<std::int64_t> presetID) const {
     std::vector<ScanRecord> records;
@@ -744,26 +586,26 @@ std::int64_t DatabaseImpl::insertPresetFile(const AM_Sqlite::Connection& on,
     }
     const std::int64_t id =
         presetID.value_or(std::max(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;"),
-                                   highestRemovedID.load()) +
+                                   database.highestRemovedID.load()) +
                           1);
     if (!ScanRowWriter(on).insert(id, record)) throw std::runtime_error("the row was not written");
     return id;
 }
 
-std::pair<std::int64_t, bool> DatabaseImpl::scanPresetFile(const std::filesystem::path& file,
+std::pair<std::int64_t, bool> DatabaseScan::scanPresetFile(const std::filesystem::path& file,
                                                            const RootFolder& root,
                                                            std::optional<std::int64_t> presetID) {
     // A follower asks the stored state first, so that it never waits for the write lock of a holder's scan.
-    if (scanRunning.load() || !holderIdle(readConnection())) return {0, false};
+    if (running.load() || !database.holderIdle(database.readConnection())) return {0, false};
     try {
-        AM_Sqlite::Transaction transaction(connection, AM_Sqlite::Transaction::Kind::immediate);
-        if (!holderIdle(connection)) {
+        AM_Sqlite::Transaction transaction(database.connection, AM_Sqlite::Transaction::Kind::immediate);
+        if (!database.holderIdle(database.connection)) {
             transaction.rollback();
             return {0, false};
         }
-        const std::int64_t id = insertPresetFile(connection, file, root, presetID);
+        const std::int64_t id = insertPresetFile(database.connection, file, root, presetID);
         if (const int result = transaction.end(); result != SQLITE_OK) AM_Sqlite::throwForResultCode(result);
-        bumpChangeCounter(connection);
+        database.bumpChangeCounter(database.connection);
         return {id, true};
     } catch (const std::exception& e) {
         AM_STD::debugPrintf("ERROR: scan single preset file '%s' - %s\n", file.c_str(), e.what());

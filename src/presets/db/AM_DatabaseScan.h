@@ -1,0 +1,215 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "presets/db/AM_DatabasePath.h"
+#include "presets/db/AM_FolderCacheNode.h"
+#include "presets/db/AM_PresetDatabase.h"
+#include "presets/db/AM_Sqlite.h"
+
+// The scan of the preset database: the walk over the root folders, the reads of the preset files' headers
+// and the writes of their rows, on a thread of its own ("zivo preset scan") with a connection of its own,
+// and the single-file path that indexes one file on the database object's connection. It keeps the scan's
+// thread, its stop request, running flag, progress, timings and batch size, the roots it walks and the
+// update failure it hands out once. Private to the preset database: the database object holds one and
+// forwards to it; it reaches its owner's state, connections, folder trees, favourite marks, recovery and
+// incremental steps as a friend.
+//
+// Threads: as said per call. The flags and the progress are atomics; the timings are kept under a lock of
+// their own; the scan holds the owner's scan lock for its whole run.
+namespace AM_Presets {
+
+class DatabaseImpl;
+class ScanStaging;
+class ScanHandOff;
+enum class ScanRowTables;
+
+class DatabaseScan {
+public:
+    explicit DatabaseScan(DatabaseImpl& database) : database(database) {}
+
+    // Starts the scan on its thread over a copy of the owner's roots; it runs from here on, so that a
+    // caller that looks right after the start sees it. A failure that ends it is logged and checked for
+    // damage; an incremental one asks for the scan again. [GUI thread] While no scan thread is to be joined.
+    void start(const ScanOptions& options);
+    // Joins a scan thread that ended and clears the stop request; nothing when there is none or when
+    // called on the scan thread. [GUI thread]
+    void joinFinished();
+    // Stops a running scan and waits for it; nothing when none runs or when called on the scan thread.
+    // Bounded: the scan looks for the request at every file and between its steps. [GUI thread]
+    void abort();
+    // Asks a running scan to stop without waiting; the next tick (or the destructor) joins it. [GUI thread]
+    void requestAbort();
+
+    bool isRunning() const { return running.load(); }      // [any thread]
+    float progress() const { return scanProgress.load(); } // [any thread]
+    // Whether the scan could not write its rows since the last call: each failure is handed out once.
+    // [any thread]
+    bool takeUpdateFailure() { return updateFailed.exchange(false); }
+    ScanTimings lastTimings() const; // [any thread]
+    // How many walked files a full scan reads before it writes them and forgets them (kScanBatchFiles);
+    // tests make it small, to see many batches in a small library. [GUI thread] Before a scan starts.
+    void setBatchFiles(std::size_t files) { batchFiles = std::max<std::size_t>(files, 1); }
+    // The roots of the running scan, copied before its thread starts. [worker thread]
+    const std::vector<RootFolder>& roots() const { return scanRoots; }
+
+    // The scan itself, on the calling thread. True when it completed. A full scan reads every file and
+    // writes every row anew; an `incremental` one compares each file's folder, name, type, size and
+    // modification time with the stored rows and reads and writes only the new and changed files, and
+    // deletes the rows of files that are gone: the rows it leaves are those of a full scan (the preset IDs
+    // aside), and with nothing changed it writes no row. `withOldMarkLists` (the first scan of a new
+    // database file) takes over the marks of the old lists "Junk.db.txt" and "Favourites.db.txt" in the
+    // first root's folder. [worker thread]
+    bool run(const ScanOptions& options);
+
+    // How a walk hands on its files before it ends: every `files` collected records go to `take`, which
+    // empties the list; false from it ends the walk.
+    struct WalkBatches {
+        std::size_t files = 0;
+        std::function<bool(std::vector<ScanRecord>&)> take;
+    };
+    // The folder tree of `walkRoots` (and, with includeFiles, the preset files in `records`, or handed on
+    // to `batches` as they come, or only those of folders unlike their `storedDigests`); complete is false
+    // when a root failed. Stops early on the scan's stop request. [GUI thread] for the folder-cache rebuild
+    // while no scan runs, else the scan's threads.
+    std::shared_ptr<FolderCacheNode> walkFolders(const std::vector<RootFolder>& walkRoots, bool includeFiles,
+                                                 std::vector<ScanRecord>& records, bool profile,
+                                                 bool& complete, const WalkBatches* batches = nullptr,
+                                                 const StoredFolderDigests* storedDigests = nullptr);
+
+    // The single-file path: indexes one preset file below the root pair `root` on the owner's own
+    // connection; {id, true} when it was written, {0, false} when skipped or failed.
+    // [GUI thread] While no scan runs.
+    std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
+                                                 std::optional<std::int64_t> presetID);
+    // Writes one file's rows without a transaction of its own; throws on failure. [any thread] On the
+    // thread that owns `on`.
+    std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
+                                  const RootFolder& root, std::optional<std::int64_t> presetID) const;
+
+    // "ANALYZE itp;" (the tag index the tag filters read) and a sample of the presets' indexes (the table's
+    // size, which keeps the lists' plans), or a warning when the tag index is missing. [worker thread]
+    static void analyseTagIndex(const AM_Sqlite::Connection& on);
+
+private:
+    // What one walk over the roots shares. The walk stays inside the roots: a symbolic link (to a folder
+    // or a file) is followed only when its target lies inside a root's folder, and a link to a folder
+    // only when that folder is not listed yet, so that no loop (a link to an ancestor, or links leading
+    // to each other) lists a folder twice. Folders reached without a link are always listed.
+    struct FolderWalk {
+        bool includeFiles = false;
+        std::vector<ScanRecord>& records;
+        std::vector<std::filesystem::path> canonicalRoots;
+        std::unordered_set<std::string> listed; // the canonical folders of the nodes listed so far
+        const WalkBatches* batches = nullptr;   // null: every file stays in `records`
+        bool stopped = false;                   // a batch ended the walk
+        // Not null: a folder's files are counted first, and only a folder whose files differ from its
+        // stored digest gets records in `records` (collectFolderFiles), so that a start over an unchanged
+        // library builds none.
+        const StoredFolderDigests* storedDigests = nullptr;
+    };
+    // What a scan's reads share across its batches.
+    struct ScanPass {
+        bool profile = false;
+        ScanFileStatistics statistics;
+        std::map<std::string, int> droppedTags;
+        std::size_t filesWalked = 0; // the records read so far, of every batch
+        ScanTimings spent;
+        bool failed = false;    // a batch could not be written
+        bool wroteRows = false; // the rows were written (or a transaction to write them tried)
+    };
+    // A walk's root, or a folder reached through a symbolic link: its canonical path found first.
+    bool scanDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
+                       const std::string& databaseFolder, FolderWalk& walk) const;
+    // A folder whose canonical path is known: listed, its subfolders walked, its preset files collected
+    // (as FolderWalk says).
+    bool listDirectory(FolderCacheNode& parent, const std::filesystem::path& folder,
+                       const std::filesystem::path& canonical, const std::string& databaseFolder,
+                       FolderWalk& walk) const;
+    // One file `fileName` of the listed folder `node`, held open as `descriptor`; `link`: reached through a
+    // symbolic link, collected only when its target lies inside a root. A preset file is counted into
+    // the node, and its record added to `records` unless null.
+    void scanFile(FolderCacheNode& node, const char* fileName, bool link, int descriptor,
+                  std::vector<ScanRecord>* records, FolderWalk& walk) const;
+    // A folder whose counted files differ from its stored digest, listed again (not its subfolders):
+    // counted anew, so that its digest is that of the records its files add to the walk's. False when
+    // the scan was asked to stop.
+    bool collectFolderFiles(FolderCacheNode& node, FolderWalk& walk) const;
+    // The record of one preset file, if it is one, added to `records`.
+    void collectPresetFile(std::string file, const std::string& databaseFolder,
+                           std::vector<ScanRecord>& records) const;
+    // Reads the headers of `records` (those of type other than 0), in order. The progress counts them
+    // after `pass.filesWalked` among `expected` files in all; an `expected` of 0 leaves it alone.
+    void parseScanRecords(std::span<ScanRecord> records, ScanPass& pass, std::size_t expected);
+    // Where a full scan's batches go: straight into the library's tables when it holds no preset (its
+    // indexes and text index dropped, to be built once over every row at the end: cheaper than row by
+    // row), else into staging tables. Throws the SQLite exception. [worker thread]
+    ScanRowTables prepareFullScanRows(const AM_Sqlite::Connection& on);
+    // After a scan that wrote its batches into the library stopped or failed half-way: the indexes and the
+    // text index built over the rows written, so that readers find them as always; a failure is logged
+    // (the next open repairs them). [worker thread]
+    void completeLibraryIndexes(const AM_Sqlite::Connection& on);
+    // A full scan's walk: a reader thread of its own (at the scan's priority) walks the folders and reads
+    // the files batch by batch while this thread writes the batches read before (ScanStaging), in walk
+    // order. Ends when both did; `walked` is false when a root failed. [worker thread]
+    std::shared_ptr<FolderCacheNode> walkInBatches(ScanStaging& staging, bool& walked, ScanPass& pass);
+    // The reader's part: walks, reads each batch and hands it on, then closes the hand-off; its own
+    // timings and statistics go to `reads`. [worker thread]
+    std::shared_ptr<FolderCacheNode> readInBatches(ScanHandOff& handOff, bool& walked, ScanPass& reads);
+    // Reads the headers of a batch of walked files; false when the scan was asked to stop. [the reader]
+    bool readBatch(std::vector<ScanRecord>& batch, ScanPass& reads);
+    // Writes a batch of read files; false, noted for the user, when it could not. [worker thread]
+    bool writeBatch(ScanStaging& staging, const std::vector<ScanRecord>& batch, ScanPass& pass);
+    // Writes what a scan found in one transaction: the staged rows of a full scan (`staging`) in place of
+    // every row, else the changes `plan` and `records` hold; notes the files written. False, logged, when
+    // nothing was written. [worker thread]
+    bool writeScanRows(const AM_Sqlite::Connection& on, const std::vector<ScanRecord>& records,
+                       const ScanStaging* staging, const IncrementalPlan& plan, ScanPass& pass);
+    // The update failure the user is told of, once: the rows found before stay. [any thread]
+    void noteScanNotWritten(const std::exception& failure);
+    // The scan's read of one file's header (see DatabaseHeaderReader). [any thread]
+    std::pair<double, double> readHeader(ScanRecord& record, std::map<std::string, int>& droppedTags,
+                                         int folder = -1) const;
+    // The counts of the library's rows, one line each, in the log. [worker thread]
+    void logStatistics(const AM_Sqlite::Connection& on) const;
+    // The full scan's writes inside the caller's transaction: every row anew from `staging` (unless its
+    // batches went into the library already), the indexes and the text index filled at once, the marks
+    // given back from the dump; throws the SQLite exception.
+    void writeAllRows(const AM_Sqlite::Connection& on, const ScanStaging& staging, bool profile);
+    // Marks the stored scan complete, counts a change for the other objects and writes the plan's folder
+    // digests, unless nothing `changed`, no digest is to be written and the stored state says complete
+    // already (then nothing is written). False, logged, on failure.
+    bool finishScan(const AM_Sqlite::Connection& on, bool changed, const IncrementalPlan& plan);
+    // Runs `write` (writeAllRows or writeChangedRows) in one transaction. False, logged, when nothing was
+    // written.
+    bool insertPresets(const AM_Sqlite::Connection& on, bool profile, const std::function<void()>& write);
+    bool scanAborted(const AM_Sqlite::Connection& on);
+
+    DatabaseImpl& database;
+    std::thread thread;
+    std::atomic<float> scanProgress{0};
+    std::atomic<bool> running{false};
+    std::atomic<bool> abortRequested{false};
+    std::atomic<bool> updateFailed{false};
+    std::size_t batchFiles = kScanBatchFiles;
+    std::vector<RootFolder> scanRoots; // the roots of the running scan, copied before its thread starts
+    mutable std::mutex timingsMutex;   // held for a copy of the timings only
+    ScanTimings timings;               // under timingsMutex
+};
+
+} // namespace AM_Presets
