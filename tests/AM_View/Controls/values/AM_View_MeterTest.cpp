@@ -172,7 +172,7 @@ TEST(ViewMeter, AValueThatStaysPaintsNothingAndItsNextMoveShowsOnTheNextTick) {
     meter->timer();
     EXPECT_FALSE(rig.host.invalidated.empty());
     EXPECT_FLOAT_EQ(meter->getMeterValue(), 0.75f);
-    EXPECT_FLOAT_EQ(meter->getBarRect().width, 0.75f * 101);
+    EXPECT_FLOAT_EQ(meter->getBarRect().width, 0.75f * 101 / 2) << "from the middle of -1 to 1";
 }
 
 TEST(ViewMeter, SetupLinesReadBackWithoutLoss) {
