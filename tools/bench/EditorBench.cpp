@@ -13,7 +13,7 @@
 //   plug-in's own timer thread, with the number of times that thread woke.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -219,11 +219,13 @@ BENCHMARK(BM_EditorIdleHostCall)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicro
 
 #ifdef WENDELGRAM_VST3_BUNDLE
 
+// The process's CPU time, every thread's and the ended ones' included, from the kernel's CPU-time clock of
+// the process: nanoseconds, where the resource usage's split into user and system time is estimated from
+// clock ticks and may move a phase's figure by a few milliseconds.
 double editorBenchCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // The run time (seconds) and the voluntary context switches (each one a sleep, so the next run is a
@@ -358,12 +360,15 @@ struct Spread {
 
 // The bundle's editor with nothing changing, the host's timer at 40 calls a second (the run loop's turn
 // also hands the readable X connection over). Each repeat measures the process's CPU time over five seconds
-// of the host's loop without the editor, then opens it, lets the exposure's delayed redraw come and go, and
-// measures five seconds more with it open: closed and open alternate, so that a change of the machine's
-// load meets both alike. Argument: the number of repeats. The counters are percent of one core: the
-// editor's addition (open minus closed of the same repeat) as mean, smallest, largest and standard
-// deviation, the means open and closed, and the plug-in's own timer thread over the open intervals with
-// its wake-ups a second. Pin the run to one core (taskset) for figures that compare.
+// of the host's loop without the editor (after a second that no phase counts), then opens it, lets the
+// exposure's delayed redraw come and go, and measures five seconds more with it open: closed and open
+// alternate, so that a change of the machine's load meets both alike, and many short pairs spread the
+// figure less than a few long ones. The CPU time is the process's CPU-time clock, in nanoseconds.
+// Argument: the number of repeats (ten: about two minutes). The counters are percent of one core: the
+// editor's addition (open minus closed of the same repeat) as mean, smallest, largest, standard deviation
+// and standard error of the mean (the deviation over the square root of the repeats), the means open and
+// closed, and the plug-in's own timer thread over the open intervals with its wake-ups a second. Pin the run
+// to one core (taskset) for figures that compare.
 void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
     if (!editorBenchDisplay().host) return state.SkipWithError("no X server");
     BundleEditor bundle;
@@ -392,6 +397,9 @@ void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
     ThreadUse timer;
     for (auto _ : state) {
         for (int64_t repeat = 0; repeat < state.range(0); ++repeat) {
+            // What the loaded plug-in or the closed editor leaves to finish (threads ending, deferred
+            // releases) is no closed phase's.
+            turnFor(40);
             closed.push_back(loopSeconds() / kSeconds * 100.0);
             vst3::IPlugView* view = bundle.createView(1.0f);
             if (view == nullptr || !bundle.attach(view))
@@ -418,12 +426,14 @@ void BM_Vst3EditorIdleFiveSeconds(benchmark::State& state) {
     state.counters["addedPercentMin"] = editor.min;
     state.counters["addedPercentMax"] = editor.max;
     state.counters["addedPercentStddev"] = editor.deviation;
+    state.counters["addedPercentErrorOfMean"] =
+        editor.deviation / std::sqrt(static_cast<double>(added.size()));
     state.counters["openPercentMean"] = Spread(open).mean;
     state.counters["closedPercentMean"] = Spread(closed).mean;
     state.counters["timerThreadPercent"] = timer.seconds / openSeconds * 100.0;
     state.counters["timerThreadWakeUpsPerSecond"] = static_cast<double>(timer.wakeUps) / openSeconds;
 }
-BENCHMARK(BM_Vst3EditorIdleFiveSeconds)->Arg(6)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Vst3EditorIdleFiveSeconds)->Arg(10)->Iterations(1)->Unit(benchmark::kSecond);
 
 #endif
 

@@ -403,16 +403,28 @@ bool AM_View_Interface::sendInterComMessage(const char* addressees, const char* 
 
 int32_t AM_View_Interface::pollInterComMessages() {
     AM_AudioMan* engine = getAudioMan();
-    if (engine == nullptr) return 0;
+    if (engine == nullptr || !interComPosted(*engine)) return 0;
     // The engine's function copies each message out under the bus lock and hands the copy over unlocked,
     // so a receiver that posts a message, and the engine posting meanwhile, never wait for the editor.
     return ::pollInterComMessages(*engine, interComPollOf(*engine),
                                   [this](const AM_InterComParts& parts) { deliverInterCom(parts); });
 }
 
+// Read before the poll takes anything: a message posted while the poll runs raises the count past the one
+// kept, so the next poll looks again.
+bool AM_View_Interface::interComPosted(AM_AudioMan& engine) {
+    const AM_InterComObject* interCom = engine.getInterCom();
+    if (interCom == nullptr || interComEngine != &engine) return true;
+    const uint32_t posted = interCom->getPostedCount();
+    if (interComPostedSeen == posted) return false;
+    interComPostedSeen = posted;
+    return true;
+}
+
 const AM_InterComPoll& AM_View_Interface::interComPollOf(AM_AudioMan& engine) {
     if (interComEngine == &engine) return interComPoll;
     interComEngine = &engine;
+    interComPostedSeen.reset();
     interComPoll = findInterComPoll(engine);
     if (!interComPoll.found()) AM_STD::debugPrint("can't find InterCom message queue parameter");
     return interComPoll;

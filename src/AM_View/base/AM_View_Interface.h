@@ -244,7 +244,8 @@ public:
     // Delivers every message the engine queued for the editor: to the view manager when "ViewMan" is among
     // the addressees, else by class bits to the controls (message 8, whose receivers read the texts from
     // getCurrentComMessage and getCurrentComData), and to controls named as addressees.
-    // Returns the number of messages. The engine's queue is locked only to copy each message out.
+    // Returns the number of messages. The engine's queue is locked only to copy each message out; a poll
+    // after which the engine posted nothing looks at no parameter.
     int32_t pollInterComMessages();
     // The message being delivered; null outside a delivery.
     const char* getCurrentComMessage() const { return currentComMessage; }
@@ -347,6 +348,8 @@ private:
     int32_t internalIndexOf(int32_t index, bool byAutomationIndex) const;
     // The InterCom parameters of `engine`, found on its first poll.
     const AM_InterComPoll& interComPollOf(AM_AudioMan& engine);
+    // Whether `engine` may have posted a message since the last poll began (keeps its count).
+    bool interComPosted(AM_AudioMan& engine);
 
     AM_ViewControlHost* viewMan = nullptr;
     std::vector<AM_ViewControl_Port*> connections; // kConnectionsPerParameter slots per parameter
@@ -363,6 +366,8 @@ private:
     std::atomic<int32_t> numPending{0};
     AM_AudioMan* interComEngine = nullptr; // the engine interComPoll was found in
     AM_InterComPoll interComPoll;
+    // The engine's count of posted messages as the last poll began; none before the first poll.
+    std::optional<uint32_t> interComPostedSeen;
     int32_t presetFormat = 0;
     int32_t selectedModuleId = -1;
     std::string selectedModuleName;

@@ -72,6 +72,11 @@ bool AM_GraphRecords::readPlot(const uint8_t* bytes, std::size_t size, PlotHeade
     return true;
 }
 
+bool AM_GraphRecords::plotHasVersion(const uint8_t* bytes, std::size_t size, int32_t version) {
+    return bytes != nullptr && size >= kPlotHeaderBytes && graphRecordWord(bytes, 44) != 0 &&
+           graphRecordWord(bytes, 48) == version;
+}
+
 AM_GraphRecords::PlotGraph AM_GraphRecords::plotGraph(const uint8_t* bytes, int32_t index) {
     const auto at = static_cast<std::size_t>(plotGraphAt(bytes, index));
     PlotGraph graph;

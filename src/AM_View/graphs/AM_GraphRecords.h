@@ -49,6 +49,10 @@ struct PlotHeader {
 // count within the record, the count within the capacity and kMaxPoints. False when the header or any
 // graph does not fit.
 bool readPlot(const uint8_t* bytes, std::size_t size, PlotHeader& header);
+// Whether the record of `size` bytes at `bytes` (the engine's own, read in place) carries a version its
+// writer vouches for and that version is `version`: the record then need not be copied again. Reads the
+// two header words only.
+bool plotHasVersion(const uint8_t* bytes, std::size_t size, int32_t version);
 // Graph `index` of a record that readPlot accepted.
 PlotGraph plotGraph(const uint8_t* bytes, int32_t index);
 // Point `i` of a checked graph.

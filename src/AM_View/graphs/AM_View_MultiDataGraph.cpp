@@ -226,7 +226,11 @@ bool AM_View_MultiDataGraph::copyRecords() {
     AM_View_Interface* link = bridge();
     const ParamInfo* data = getParamInfo(kRenderDataPort);
     if (link == nullptr || !link->hasEngine() || data == nullptr) return false;
-    if (!record.copyFrom(link->getParameterRecord(data->ParamID))) return false;
+    const auto* source = static_cast<const uint8_t*>(link->getParameterRecord(data->ParamID));
+    // A version the writer vouches for is drawn once: its stamp, read in the engine's record, spares an
+    // idle tick the copy.
+    if (lastVersionValid && AM_GraphRecords::plotHasVersion(source, record.size(), lastVersion)) return false;
+    if (!record.copyFrom(source)) return false;
     if (const ParamInfo* axesInfo = getParamInfo(kRenderConfigPort))
         config.copyFrom(link->getParameterRecord(axesInfo->ParamID));
     else

@@ -78,6 +78,8 @@ private:
 
     void openStyleMenu(AM_Point point);
     void readGraphModePreference();
+    // Copies the engine's plot and axes records; false when there are none or the plot's version is the
+    // one drawn last.
     bool copyRecords();
     void chooseAxes(const AM_GraphRecords::PlotHeader& header);
     bool ensureImage();

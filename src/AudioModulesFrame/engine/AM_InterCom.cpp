@@ -169,6 +169,7 @@ bool AM_InterComObject::sendMessage(const char* addressees, const char* message,
     }
     formatInterComText(slot(writeIndex), static_cast<std::size_t>(slotSize), addressees, message, data);
     if (!full) storeCell(queued, queued + 1.0f);
+    posted.fetch_add(1, std::memory_order_release);
     return true;
 }
 

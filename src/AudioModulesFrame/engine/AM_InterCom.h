@@ -100,6 +100,9 @@ public:
     int32_t getQueuedCount() const;
     // Messages the audio thread could not post because the bus was busy.
     uint32_t getDroppedCount() const { return dropped.load(); }
+    // Counts every message queued for the editor (wrapping round): an editor that finds it where it was at
+    // its last poll has nothing to take. Raised after the message is in the ring. [any thread]
+    uint32_t getPostedCount() const { return posted.load(std::memory_order_acquire); }
     // The bus lock shared by every InterCom object of the process; held only for a few copies.
     static std::mutex& busMutex();
 
@@ -120,6 +123,7 @@ private:
     const char* currentData = nullptr;
     char polled[kSlotSize] = {};
     std::atomic<uint32_t> dropped{0};
+    std::atomic<uint32_t> posted{0};
     std::recursive_mutex deliveryMutex;
     ParamInfo infos[kNumParameters];
 };

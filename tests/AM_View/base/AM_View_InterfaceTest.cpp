@@ -73,6 +73,20 @@ TEST(ViewInterface, AReceiverThatPostsDuringThePollDoesNotBlock) {
         << "a message posted during a poll waits or follows";
 }
 
+TEST(ViewInterface, AMessagePostedAfterIdlePollsIsTakenByTheNextPoll) {
+    ControlRig rig;
+    TestControl* meter = rig.add({10, 10, 40, 40});
+    meter->setName("Meter");
+    rig.engine.getInterCom()->sendMessage("Meter", "BEFORE", "");
+    EXPECT_EQ(rig.bridge.pollInterComMessages(), 1) << "posted before the first poll";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(rig.bridge.pollInterComMessages(), 0) << "idle poll " << i;
+    rig.engine.getInterCom()->sendMessage("Meter", "AFTER", "1");
+    rig.engine.getInterCom()->sendMessage("Meter", "AFTER", "2");
+    EXPECT_EQ(rig.bridge.pollInterComMessages(), 2);
+    EXPECT_EQ(meter->coms, (std::vector<std::string>{"BEFORE+", "AFTER+1", "AFTER+2"}));
+}
+
 TEST(ViewInterface, InterComTextsOfMoreThan32CharactersAreRefusedAndLongDataIsCut) {
     LogCapture log;
     ControlRig rig;

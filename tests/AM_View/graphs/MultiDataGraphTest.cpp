@@ -178,6 +178,27 @@ TEST(MultiDataGraph, AValidVersionIsRenderedOnceAnUnmarkedOneEveryTime) {
     EXPECT_EQ(f.graph->getRenderCount(), 4);
 }
 
+TEST(MultiDataGraph, AVersionDrawnWaitsUntilTheWriterStampsAnotherWhichShowsTheNewRecord) {
+    AM_View_MultiDataGraph::setStyle(AM_GraphStyles::kGlow);
+    MultiGraphFixture f;
+    f.graph->setColour(&f.red, AM_View_MultiDataGraph::kBlurColour); // opaque: nothing would fade
+    auto record = plotRecord({{0, 0.5f}, {1, 0.5f}});
+    record->versionValid = 1;
+    record->version = 3;
+    f.record(*record);
+    ASSERT_TRUE(f.graph->renderGraphs());
+    ASSERT_GT(f.at(64, 64).alpha, 0);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(f.graph->renderGraphs()) << "idle tick " << i;
+    // The next version's record is read whole: its only graph is now off, which clears the picture.
+    record->graphs[0].enabled = 0;
+    record->version = 4;
+    f.record(*record);
+    EXPECT_TRUE(f.graph->renderGraphs());
+    EXPECT_EQ(f.at(64, 64).alpha, 0);
+    EXPECT_EQ(f.graph->getRenderCount(), 2);
+}
+
 TEST(MultiDataGraph, ARecordWhoseCountsDoNotFitDrawsNothing) {
     const struct {
         const char* label;

@@ -141,8 +141,9 @@ void AM_View_Meter::timer() {
         info != nullptr && link != nullptr ? link->getParameterValuePointer(info->ParamID) : nullptr;
     if (current == nullptr || !std::isfinite(*current)) return;
     const float a = *current;
+    // A value that did not move changes no picture: an idle tick ends here.
+    if (a == value) return;
     if (runningLight) {
-        if (a == value) return;
         const bool wasIn = insideWindow(value);
         const bool isIn = insideWindow(a);
         value = a;

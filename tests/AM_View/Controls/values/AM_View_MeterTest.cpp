@@ -1,6 +1,6 @@
 // Meters: the bar from the position of 0 for bipolar values, a running light continued by copies, the
-// level record's polling (read every tick while it changes, every fifth tick while it does not), hidden
-// meters and the setup lines a meter writes back.
+// level record's polling (read every tick while it changes, every fifth tick while it does not), a value
+// that stays and then moves, hidden meters and the setup lines a meter writes back.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,6 +157,22 @@ TEST(ViewMeter, SmallValueChangesOfABarDoNotRedraw) {
     meter->timer();
     EXPECT_FALSE(rig.host.invalidated.empty());
     EXPECT_FLOAT_EQ(meter->getMeterValue(), 0.52f);
+}
+
+TEST(ViewMeter, AValueThatStaysPaintsNothingAndItsNextMoveShowsOnTheNextTick) {
+    MeterRig rig;
+    AM_View_Meter* meter = rig.addMeter({0, 0, 103, 16}, 0, "Level");
+    rig.setLevel(0.25f);
+    meter->timer();
+    rig.host.invalidated.clear();
+    for (int32_t i = 0; i < 5; ++i)
+        meter->timer();
+    EXPECT_TRUE(rig.host.invalidated.empty()) << "idle ticks";
+    rig.setLevel(0.75f);
+    meter->timer();
+    EXPECT_FALSE(rig.host.invalidated.empty());
+    EXPECT_FLOAT_EQ(meter->getMeterValue(), 0.75f);
+    EXPECT_FLOAT_EQ(meter->getBarRect().width, 0.75f * 101 / 2) << "from the middle of -1 to 1";
 }
 
 TEST(ViewMeter, SetupLinesReadBackWithoutLoss) {
