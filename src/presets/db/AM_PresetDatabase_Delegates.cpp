@@ -1,0 +1,126 @@
+// The database's tick and the delegates it tells: the tick follows this object's scan and the lock holder
+// elsewhere, and every change reaches the delegates in list order, each only while it is still registered.
+#include "presets/db/AM_PresetDatabaseImpl.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace AM_Presets {
+
+void DatabaseImpl::addUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
+    if (std::find(delegates.begin(), delegates.end(), &delegate) != delegates.end()) return;
+    delegates.push_back(&delegate);
+    delegate.databaseStateChanged(owner, static_cast<int>(lastBroadcastState), 0);
+}
+
+void DatabaseImpl::removeUpdatesDelegate(DatabaseUpdatesDelegate& delegate) {
+    delegates.erase(std::remove(delegates.begin(), delegates.end(), &delegate), delegates.end());
+    // Nobody would see the scan; it stops at its next look, and a later tick or the destructor joins it.
+    if (delegates.empty()) requestScanAbort();
+}
+
+bool DatabaseImpl::onTimer() {
+    if (lockHeld && recovery.isDamaged() && !isScanRunning()) recovery.rebuildDamagedFile();
+    followForeignChanges();
+    if (lockHeld && state.load() != DatabaseState::ready && !isScanRunning() &&
+        readStoredScanState(connection) == StoredScanState::complete) {
+        // Only the lock holder writes the stored state, so once ready it stays so until this process
+        // changes it: no query (and file lock) on every tick of an idle editor.
+        state = DatabaseState::ready;
+    }
+    if (state.load() == lastBroadcastState) return true;
+    if (state.load() == DatabaseState::ready && !isScanRunning()) {
+        // A finished scan thread is joined here, on the GUI thread, never by itself (it only has its last
+        // statements left to run).
+        scanner.joinFinished();
+        if (fileEvents.isBlocked() && lockHeld && recreateFolderCache()) {
+            // Events came while the scan ran: what they changed is found by a full rescan.
+            fileEvents.clearBlocked();
+            tellFolderCacheChanged();
+            startScan(false, false, false);
+        }
+    }
+    notifyStateChanged();
+    return true;
+}
+
+void DatabaseImpl::followForeignChanges() {
+    const std::uint64_t seen = generationSeen.load();
+    const std::uint64_t now = changes.load();
+    if (changes.isOpen() ? now == seen : lockHeld.load()) return;
+    if (!lockHeld) {
+        const std::int64_t counter = cachedChangeCounter.load();
+        followLockHolder();
+        // The file could not be read (the holder may be setting it aside): again at the next tick.
+        if (!readOnly) return;
+        foreignChangeFollowed = foreignChangeFollowed || cachedChangeCounter.load() != counter;
+    } else {
+        // The scan holds the trees; its end is a change of its own, after which the counter is read.
+        if (isScanRunning()) return;
+        const ExternalChange change = readExternalChange();
+        if (change == ExternalChange::retry) return;
+        foreignChangeFollowed = foreignChangeFollowed || change == ExternalChange::reloaded;
+    }
+    std::uint64_t expected = seen;
+    generationSeen.compare_exchange_strong(expected, now);
+}
+
+void DatabaseImpl::announceChange() const {
+    if (!changes.isOpen()) return;
+    std::uint64_t before = changes.bump();
+    generationSeen.compare_exchange_strong(before, before + 1);
+}
+
+void DatabaseImpl::tellDelegates(const std::function<void(DatabaseUpdatesDelegate&)>& tell) {
+    // Over a copy, each one only while it is still registered: a delegate may remove itself or another
+    // while it is told.
+    const std::vector<DatabaseUpdatesDelegate*> told = delegates;
+    for (DatabaseUpdatesDelegate* delegate : told)
+        if (std::find(delegates.begin(), delegates.end(), delegate) != delegates.end()) tell(*delegate);
+}
+
+void DatabaseImpl::notifyStateChanged() {
+    const DatabaseState current = state.load();
+    if (current == lastBroadcastState) return;
+    broadcasting = true;
+    if (current == DatabaseState::ready) loadPublishedFolderCache(false);
+    lastBroadcastState = current;
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) {
+        delegate.databaseStateChanged(owner, static_cast<int>(current), 0);
+    });
+    broadcasting = false;
+}
+
+void DatabaseImpl::notifyPresetFieldChanged(int field) {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.presetFieldChanged(owner, field); });
+}
+
+void DatabaseImpl::notifySearchesChanged() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.searchesChanged(owner); });
+}
+
+void DatabaseImpl::notifySearchItemsChanged() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.searchItemsChanged(owner); });
+}
+
+void DatabaseImpl::tellFolderCacheChanged() {
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.folderCacheChanged(owner, true); });
+}
+
+void DatabaseImpl::notifyPresetsChanged(DatabaseUpdatesDelegate* caller) {
+    if (broadcasting && caller != nullptr) {
+        caller->presetsChanged(owner);
+        return;
+    }
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.presetsChanged(owner); });
+}
+
+void DatabaseImpl::notifyFoldersChanged(DatabaseUpdatesDelegate* caller) {
+    if (broadcasting && caller != nullptr) {
+        caller->foldersChanged(owner);
+        return;
+    }
+    tellDelegates([&](DatabaseUpdatesDelegate& delegate) { delegate.foldersChanged(owner); });
+}
+
+} // namespace AM_Presets
