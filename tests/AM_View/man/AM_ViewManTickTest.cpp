@@ -137,6 +137,11 @@ public:
     std::vector<std::string> messages;
 };
 
+// A knob "k" on the test engine's continuous parameter.
+constexpr const char* kKnobOnCont =
+    "CONTROL type='ScriptKnob' name='k' bounds='10 10 40 40' parent='editRootControl'\n"
+    "PARAMETER control='k' port='Value' module='Knobs' parameter='Cont'\n";
+
 } // namespace
 
 TEST(ViewManTick, DotLinesReachTheViewManagerAsMessage189) {
@@ -147,8 +152,7 @@ TEST(ViewManTick, DotLinesReachTheViewManagerAsMessage189) {
 
 TEST(ViewManTick, TheParameterNamedByTheComplexUpdateQueueIsShownOnEveryTick) {
     ViewManRig rig;
-    rig.read("CONTROL type='ScriptKnob' name='k' bounds='10 10 40 40' parent='editRootControl'\n"
-             "PARAMETER control='k' port='Value' module='Knobs' parameter='Cont'\n");
+    rig.read(kKnobOnCont);
     AM_ViewControl* knob = rig.control("k");
     ParamInfo* cont = rig.engine.findParameter("Knobs", "Cont");
     ASSERT_NE(cont, nullptr);
@@ -175,8 +179,7 @@ TEST(ViewManTick, TheParameterNamedByTheComplexUpdateQueueIsShownOnEveryTick) {
 // the next tick.
 TEST(ViewManTick, ARecordQueuedAfterIdleTicksIsTakenAndShownOnTheNextTick) {
     ViewManRig rig;
-    rig.read("CONTROL type='ScriptKnob' name='k' bounds='10 10 40 40' parent='editRootControl'\n"
-             "PARAMETER control='k' port='Value' module='Knobs' parameter='Cont'\n");
+    rig.read(kKnobOnCont);
     AM_ViewControl* knob = rig.control("k");
     ParamInfo* cont = rig.engine.findParameter("Knobs", "Cont");
     ASSERT_NE(cont, nullptr);
