@@ -60,7 +60,7 @@ std::size_t readStart(const Descriptor& file, std::uint8_t* into, std::size_t si
         const ssize_t got = ::pread(file.get(), into + have, want, static_cast<off_t>(have));
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) failOnFile(errno, path);
-        if (got == 0) break; // the file shrank since fstat
+        if (got == 0) break; // the file ended (or shrank since fstat)
         have += static_cast<std::size_t>(got);
     }
     return have;
@@ -90,14 +90,9 @@ std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::
     return bytes;
 }
 
-FileStart readFileStart(const std::string& path, std::uint8_t* into, std::size_t size, std::uint64_t maxBytes,
-                        int folder) {
+std::size_t readFileStart(const std::string& path, std::uint8_t* into, std::size_t size, int folder) {
     const Descriptor file(openForReading(folder < 0 ? AT_FDCWD : folder, path));
-    FileStart start;
-    start.fileBytes = plainFileSize(file, path, maxBytes);
-    start.bytesRead =
-        readStart(file, into, static_cast<std::size_t>(std::min<std::uint64_t>(size, start.fileBytes)), path);
-    return start;
+    return readStart(file, into, size, path);
 }
 
 std::FILE* openPlainFileForReading(const std::filesystem::path& path) {

@@ -17,17 +17,15 @@ namespace platform {
 // `maxBytes`. Throws std::system_error naming the path and the reason.
 std::vector<std::uint8_t> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
-// The first bytes of the plain file at `path`: up to `size` of them read with pread into `into`, how many
-// that were, and the file's size when it was opened. For a reader that needs only a file's start, without
-// a buffer for the whole file. With `folder`, a descriptor of the file's folder held open, the file is
-// looked up by its name (what follows the last slash of `path`) there instead of by every folder of its
-// path. The same refusals and errors as readWholeFile.
-struct FileStart {
-    std::size_t bytesRead = 0;
-    std::uint64_t fileBytes = 0;
-};
-FileStart readFileStart(const std::string& path, std::uint8_t* into, std::size_t size, std::uint64_t maxBytes,
-                        int folder = -1);
+// The first bytes of the file at `path`: up to `size` of them read with pread into `into`; answers how many
+// that were (fewer than `size` only when the file ended). For a reader that needs only a file's start,
+// without a buffer for the whole file, and in one call fewer than readWholeFile: the file is not looked at
+// before it is read, since reading at most `size` bytes needs no size limit, and what is no plain file
+// refuses the read itself (a folder EISDIR, a FIFO ESPIPE, opened without waiting for a writer). With
+// `folder`, a descriptor of the file's folder held open, the file is looked up by its name (what follows the
+// last slash of `path`) there instead of by every folder of its path. Throws std::system_error naming the
+// path and the reason.
+std::size_t readFileStart(const std::string& path, std::uint8_t* into, std::size_t size, int folder = -1);
 
 // Opens the plain file at `path` for reading, without waiting in the open (a FIFO without a writer would
 // hold the caller for good) and without reading a byte of anything but a plain file: a FIFO, a device, a

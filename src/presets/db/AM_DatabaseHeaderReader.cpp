@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
@@ -172,12 +174,18 @@ DatabaseHeaderReader::read(ScanRecord& record, std::map<std::string, int>& dropp
     try {
         // Read, never mapped: a file truncated while mapped would end the process with SIGBUS. Its start
         // first, into no buffer of its own: a header ends long before, and the rest is read only when
-        // this one does not.
+        // this one does not. As many bytes as the walk found, so that a short file takes one read; a
+        // file that changed since is read again by the next scan, which finds its size or time changed.
+        // Larger than any preset: refused as the whole file's read refuses it.
+        if (record.byteSize > kMaxPresetBytes)
+            throw std::system_error(EFBIG, std::generic_category(), record.file);
         std::array<std::uint8_t, kHeaderReadBytes> first;
-        const platform::FileStart head =
-            platform::readFileStart(record.file, first.data(), first.size(), kMaxPresetBytes, folder);
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(first.size(), record.byteSize));
+        const std::size_t got = platform::readFileStart(record.file, first.data(), wanted, folder);
         loaded = std::chrono::steady_clock::now();
-        if (!readFromStart(first.data(), head, record, dropped)) {
+        if (!readFromStart(first.data(), got, got < wanted || record.byteSize <= kHeaderReadBytes, record,
+                           dropped)) {
             clearHeader(record);
             dropped.clear();
             const std::vector<std::uint8_t> bytes = platform::readWholeFile(record.file, kMaxPresetBytes);
@@ -195,12 +203,11 @@ DatabaseHeaderReader::read(ScanRecord& record, std::map<std::string, int>& dropp
             std::chrono::duration<double>(end - loaded).count()};
 }
 
-bool DatabaseHeaderReader::readFromStart(const std::uint8_t* data, const platform::FileStart& start,
+bool DatabaseHeaderReader::readFromStart(const std::uint8_t* data, std::size_t size, bool whole,
                                          ScanRecord& record, std::map<std::string, int>& droppedTags) const {
-    const bool whole = start.fileBytes <= kHeaderReadBytes || start.bytesRead < kHeaderReadBytes;
     try {
-        const bool closed = readPresetHeader(reinterpret_cast<const char*>(data), start.bytesRead, catalogue,
-                                             record, droppedTags);
+        const bool closed =
+            readPresetHeader(reinterpret_cast<const char*>(data), size, catalogue, record, droppedTags);
         return closed || whole;
     } catch (const std::runtime_error&) {
         // Refused within the start, but perhaps only for want of the bytes after it.

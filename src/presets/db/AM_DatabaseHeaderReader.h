@@ -31,9 +31,10 @@ public:
                                    int folder = -1) const;
 
 private:
-    // Reads the header from the start of a file; false when the start does not settle it (the header
-    // runs on past it, or was refused where more bytes may follow), so that the whole file is read.
-    bool readFromStart(const std::uint8_t* data, const platform::FileStart& start, ScanRecord& record,
+    // Reads the header from the `size` bytes a file starts with (`whole`: the file ends there); false when
+    // they do not settle it (the header runs on past them, or was refused where more bytes may follow), so
+    // that the whole file is read.
+    bool readFromStart(const std::uint8_t* data, std::size_t size, bool whole, ScanRecord& record,
                        std::map<std::string, int>& droppedTags) const;
 
     const AM_Tags::Description& catalogue;

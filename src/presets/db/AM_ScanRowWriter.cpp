@@ -26,9 +26,10 @@ bool stepForPreset(AM_Sqlite::Statement& statement, std::int64_t id) {
     return stepWrite(statement);
 }
 
-// The path and name columns are NOT NULL: empty texts are bound as '', never as NULL.
+// The path and name columns are NOT NULL: empty texts are bound as '', never as NULL. Not copied: every
+// write steps at once and then clears its bindings (stepWrite), while the record it binds stands.
 void bindText(AM_Sqlite::Statement& statement, int index, const std::string& text) {
-    statement.bindTextAsIs(index, text);
+    statement.bindTextUncopied(index, text);
 }
 
 // The inserts by target (ScanRowTables): the staging tables have the columns and constraints of the

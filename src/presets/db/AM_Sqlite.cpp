@@ -186,6 +186,10 @@ void Statement::bindTextAsIs(int index, const std::string& text) {
     check(sqlite3_bind_text(statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
 }
 
+void Statement::bindTextUncopied(int index, const std::string& text) {
+    check(sqlite3_bind_text(statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_STATIC));
+}
+
 void Statement::bindOptionalInt64(int index, std::optional<std::int64_t> value) {
     if (value) {
         bindInt64(index, *value);

@@ -163,6 +163,9 @@ public:
     void bindText(int index, const std::string& text);
     // The text as itself, the empty text as '' (for NOT NULL columns and lookups in them).
     void bindTextAsIs(int index, const std::string& text);
+    // As bindTextAsIs, without a copy: `text` must outlive the statement's next reset with its bindings
+    // cleared (for a writer that binds many texts per row and steps each row at once).
+    void bindTextUncopied(int index, const std::string& text);
     void bindOptionalInt64(int index, std::optional<std::int64_t> value);
     // The path's narrow form as text, never NULL.
     void bindPath(int index, const std::filesystem::path& path);

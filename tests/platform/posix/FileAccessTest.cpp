@@ -39,31 +39,34 @@ TEST(ReadWholeFile, ReadsPlainFilesAndRefusesEverythingElse) {
 }
 
 // The first bytes of a file, by its whole path or by its name in its folder held open: a file longer
-// than the buffer fills it, a shorter one gives what it holds, and the refusals are readWholeFile's.
+// than the buffer fills it, a shorter one gives what it holds, and what is no plain file is refused by the
+// read itself, a FIFO without waiting for a writer.
 TEST(ReadFileStart, ReadsAtMostTheBufferByPathOrByNameInItsFolder) {
     TempFolder folder;
     const fs::path file = folder.write("data", "abcdef");
+    ::mkfifo((folder.path / "fifo").c_str(), 0600);
+    fs::create_directory(folder.path / "sub");
     const platform::OpenFolder open(folder.path);
     ASSERT_GE(open.descriptor(), 0);
     for (const int in : {-1, open.descriptor()}) {
         SCOPED_TRACE(in);
         std::array<std::uint8_t, 4> buffer{};
-        auto start = platform::readFileStart(file.string(), buffer.data(), buffer.size(), 100, in);
-        EXPECT_EQ(start.fileBytes, 6u);
-        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(start.bytesRead)), "abcd");
+        std::size_t got = platform::readFileStart(file.string(), buffer.data(), buffer.size(), in);
+        EXPECT_EQ(std::string(buffer.begin(), buffer.begin() + static_cast<long>(got)), "abcd");
         std::array<std::uint8_t, 16> larger{};
-        start = platform::readFileStart(file.string(), larger.data(), larger.size(), 100, in);
-        EXPECT_EQ(std::string(larger.begin(), larger.begin() + static_cast<long>(start.bytesRead)), "abcdef");
-        const auto refusal = [&](const fs::path& path, std::uint64_t maxBytes) {
+        got = platform::readFileStart(file.string(), larger.data(), larger.size(), in);
+        EXPECT_EQ(std::string(larger.begin(), larger.begin() + static_cast<long>(got)), "abcdef");
+        const auto refusal = [&](const fs::path& path) {
             try {
-                platform::readFileStart(path.string(), buffer.data(), buffer.size(), maxBytes, in);
+                platform::readFileStart(path.string(), buffer.data(), buffer.size(), in);
             } catch (const std::system_error& error) {
                 return error.code();
             }
             return std::error_code();
         };
-        EXPECT_EQ(refusal(file, 5), std::errc::file_too_large);
-        EXPECT_EQ(refusal(folder.path / "missing", 100), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(refusal(folder.path / "missing"), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(refusal(folder.path / "sub"), std::errc::is_a_directory);
+        EXPECT_EQ(refusal(folder.path / "fifo"), std::errc::invalid_seek);
     }
     const auto status = platform::statInFolder(open.descriptor(), "data");
     EXPECT_TRUE(status.exists && status.isRegularFile);

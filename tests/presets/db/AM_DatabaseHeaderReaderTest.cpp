@@ -71,6 +71,7 @@ TEST(AM_DatabaseHeaderReader, AFileThatCannotBeReadOrIsTooLargeGivesNoHeaderAndD
         record.type = AM_Presets::kH2p;
         record.file = (folder / "Preset.h2p").string();
         c.write(record.file);
+        record.byteSize = fs::exists(record.file) ? fs::file_size(record.file) : 0; // as the walk found it
         std::map<std::string, int> dropped{{"Character:Nonsense", 1}};
         const auto [load, parse] = reader.read(record, dropped);
         EXPECT_EQ(record.author, c.author);
