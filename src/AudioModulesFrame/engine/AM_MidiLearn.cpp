@@ -278,7 +278,7 @@ void AM_MidiLearn::announceChanged() {
     const std::string counter = std::to_string(MidiAssignMap::changeCounter());
     AM_InterComObject* interCom = engine.getInterCom();
     if (interCom == nullptr) {
-        AM_STD::debugPrint("AM_AudioMan::announceAssignmentsChanged: no InterCom object to send through");
+        AM_STD::debugPrint("AM_MidiLearn::announceChanged: no InterCom object to send through");
         return;
     }
     for (const char* pane : {"Preferences", "MidiLearnPane", "MidiAssignMenu"})
