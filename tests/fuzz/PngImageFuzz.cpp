@@ -6,7 +6,6 @@
 //
 // The last bytes of the input choose the scale, the rectangles and the adjustments: libpng stops reading
 // at the image's end chunk, so they can follow a whole file.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "AM_View/draw/AM_AGG_Context.h"
 #include "AM_View/graphics/AM_AGG_Graphic.h"
 #include "AM_View/graphics/AM_PngImage.h"
+#include "FuzzWorkFolder.h"
 
 namespace {
 
@@ -30,13 +30,9 @@ public:
     int32_t gammaSetting = 2;
 };
 
+// In the process's own folder, removed when the fuzzer exits.
 const std::filesystem::path& scratchFile() {
-    static const std::filesystem::path path = [] {
-        const auto folder =
-            std::filesystem::temp_directory_path() / ("PngImageFuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        return folder / "image.png";
-    }();
+    static const std::filesystem::path path = fuzzWorkFolder("PngImageFuzz") / "image.png";
     return path;
 }
 
