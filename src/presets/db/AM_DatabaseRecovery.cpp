@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -97,6 +98,23 @@ bool hasOnlyColumns(const AM_Sqlite::Connection& on, const char* table,
     return columnsOf(on, table).size() == N && hasColumns(on, table, wanted);
 }
 
+// The text encoding the header of the connection's file names (its bytes 56 to 59): 1 for UTF-8, 2 and 3
+// for UTF-16; 0 where the file names none yet (no table was ever made in it). Read through SQLite's own
+// handle of the file: a descriptor of ours closed on it would drop every lock SQLite holds on it in this
+// process (POSIX locks belong to the process and the file, not to the descriptor).
+std::uint32_t headerTextEncoding(const AM_Sqlite::Connection& on) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(on.get(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr)
+        return 0;
+    std::array<unsigned char, 100> header{};
+    if (file->pMethods->xRead(file, header.data(), static_cast<int>(header.size()), 0) != SQLITE_OK) return 0;
+    std::uint32_t encoding = 0;
+    for (std::size_t at = 56; at < 60; ++at)
+        encoding = (encoding << 8) | header[at];
+    return encoding;
+}
+
 // "<file>.damaged-<local time>", with a number when that name is taken.
 std::filesystem::path asideName(const std::filesystem::path& file) {
     const std::time_t now = std::time(nullptr);
@@ -157,6 +175,10 @@ bool DatabaseRecovery::noteDamage(const std::exception& failure) {
 std::string DatabaseRecovery::unusableReason() const {
     if (damaged.load()) return "it is no database or it is damaged";
     const AM_Sqlite::Connection& connection = database.connection;
+    // SQLite takes an encoding it does not know for UTF-8 when it first reads the schema, but refuses it at
+    // every later read (once another connection changed the schema, as each scan does): every query would
+    // fail from then on. The tags database attached beside the file is UTF-8, which no UTF-16 file takes.
+    if (headerTextEncoding(connection) > 1) return "its texts are not in UTF-8";
     try {
         const SqlNames tables = namesOf(connection, "table");
         if (const std::string code = foreignCode(connection); !code.empty())

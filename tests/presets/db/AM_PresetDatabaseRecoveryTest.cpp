@@ -139,6 +139,28 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
                            rig.databaseFile, fs::copy_options::overwrite_existing);
          },
          100},
+        // Our tables in a header whose text encoding is no encoding: SQLite takes it for UTF-8 when it first
+        // reads the schema and refuses it at every read after another connection changed the schema.
+        {"a text encoding SQLite reads only once",
+         [](const PresetDatabaseRig& rig) {
+             fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) /
+                               "fuzz/PresetDatabaseFileFuzz/text-encoding-read-once",
+                           rig.databaseFile, fs::copy_options::overwrite_existing);
+         },
+         100},
+        // The tags database attached beside it is UTF-8, which SQLite attaches to no UTF-16 file.
+        {"our tables in UTF-16",
+         [](const PresetDatabaseRig& rig) {
+             EXPECT_EQ(
+                 rig.sqlite(
+                     "PRAGMA encoding='UTF-16le'; CREATE TABLE globals(version, product, creation, "
+                     "lastUp, count, dbcc, scan, tagCreate); INSERT INTO globals VALUES(8, '', 0, 0, 1, "
+                     "0, 0, 0); CREATE TABLE presets(presetID INTEGER PRIMARY KEY NOT NULL, name TEXT "
+                     "NOT NULL, format INT NOT NULL, path TEXT NOT NULL, last INT NOT NULL, author TEXT, "
+                     "desc TEXT, use TEXT, bank TEXT); CREATE TABLE tagMap(presetID INTEGER NOT NULL, "
+                     "tagID INTEGER NOT NULL);"),
+                 "");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
