@@ -902,7 +902,11 @@ std::string buildFieldCondition(int field, const std::string& pattern) {
         replaceAll(sql, "{nfc}", nfc);
         replaceAll(sql, "{nfd}", nfd);
     }
-    return sql;
+    // The name is never NULL, and its bare LIKE lets a pattern's fixed start walk the name index. Any other
+    // text may be NULL (another writer's row): its condition is made true or false, since NOT of a NULL
+    // would drop the preset from a negated term's list, where the text index keeps it.
+    if (field == static_cast<int>(SearchField::name)) return sql;
+    return "((" + sql + ") IS TRUE)";
 }
 
 std::string joinIds(const std::vector<std::int64_t>& ids, const std::string& separator) {

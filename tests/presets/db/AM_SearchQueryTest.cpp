@@ -427,6 +427,15 @@ TEST(AM_SearchQuery, TheTextIndexIsBuiltForOlderFilesFromTheirRows) {
         EXPECT_EQ(search("spool", true), search("spool", false)) << write;
         EXPECT_EQ(search("reel", true), search("reel", false)) << write;
     }
+    // The row added above without texts (NULL, as another writer may leave them) holds no word: a negated
+    // word lists it, by the text index and by the plain conditions alike.
+    const std::string spoolThree =
+        fixture.rig.sqlite("SELECT presetID FROM presets WHERE name = 'Spool Three';");
+    for (const bool textIndex : {false, true}) {
+        const auto listed = search("NOT reel", textIndex);
+        EXPECT_NE(std::find(listed.begin(), listed.end(), std::stoll(spoolThree)), listed.end()) << textIndex;
+        EXPECT_EQ(search("NOT author:ann", textIndex), search("NOT author:ann", !textIndex));
+    }
     // A plain insert under a taken ID is refused (the scan's writer leaves such a row out and goes on):
     // the texts of the row it would have replaced stay with it.
     EXPECT_NE(fixture.rig
@@ -575,7 +584,10 @@ TEST(AM_SearchQuery, TokensAndTermsFollowTheLanguage) {
     const std::string pad =
         "(name LIKE '%pad%' ESCAPE '\\' OR author LIKE '%pad%' ESCAPE '\\' OR desc LIKE "
         "'%pad%' ESCAPE '\\' OR use LIKE '%pad%' ESCAPE '\\' OR bank LIKE '%pad%' ESCAPE '\\')";
-    EXPECT_EQ(buildTermsCondition(tokenizeSearch("pad")), "(" + pad + ")");
+    // Each condition of a text that may be NULL is true or false, never NULL (a NULL text under NOT); the
+    // name's stays bare.
+    const auto known = [](const std::string& condition) { return "((" + condition + ") IS TRUE)"; };
+    EXPECT_EQ(buildTermsCondition(tokenizeSearch("pad")), "(" + known(pad) + ")");
     EXPECT_EQ(tokenizeSearch("author:\"a b\" x"), (std::vector<std::string>{"author:", "\"a b\"", "x"}));
     EXPECT_EQ(tokenizeSearch("name: pad"), (std::vector<std::string>{"pad"}));
     EXPECT_EQ(tokenizeSearch("a:b:c"), (std::vector<std::string>{"a:", "b:c"}));
@@ -587,6 +599,8 @@ TEST(AM_SearchQuery, TokensAndTermsFollowTheLanguage) {
     EXPECT_EQ(buildTermsCondition(tokenizeSearch("name=lead*")), "(name LIKE 'lead%' ESCAPE '\\')");
     EXPECT_EQ(buildTermsCondition(tokenizeSearch("name:lead*")), "(name LIKE '%lead*%' ESCAPE '\\')");
     EXPECT_EQ(buildTermsCondition(tokenizeSearch("name=50%_?")), "(name LIKE '50\\%\\__' ESCAPE '\\')");
+    EXPECT_EQ(buildTermsCondition(tokenizeSearch("author=lead*")),
+              "(" + known("author LIKE 'lead%' ESCAPE '\\'") + ")");
     EXPECT_EQ(AM_Presets::escapeLikeText("O'Neil 50%_\\"), "O\\''Neil 50\\%\\_\\\\");
     EXPECT_EQ(buildTermsCondition(tokenizeSearch("NOT name:a")), "( NOT name LIKE '%a%' ESCAPE '\\')");
     EXPECT_EQ(AM_Presets::buildFieldCondition(2, "%e\xCC\x81%"),
