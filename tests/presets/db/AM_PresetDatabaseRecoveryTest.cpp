@@ -37,6 +37,12 @@ std::vector<fs::path> setAside(const PresetDatabaseRig& rig) {
     return found;
 }
 
+// The database file becomes an input the file's fuzz target once failed on.
+void useFuzzInput(const PresetDatabaseRig& rig, const char* name) {
+    fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) / "fuzz/PresetDatabaseFileFuzz" / name, rig.databaseFile,
+                  fs::copy_options::overwrite_existing);
+}
+
 // Opens, waits for the scan and ticks until the state told is the state.
 void openAndSettle(const PresetDatabaseRig& rig, AM_Presets::Database& database) {
     ASSERT_TRUE(rig.open(database));
@@ -126,28 +132,13 @@ TEST(AM_PresetDatabaseRecovery, AnUnusableFileIsSetAsideAndTheIndexRebuiltFromTh
              std::ofstream(rig.databaseFile, std::ios::binary | std::ios::trunc) << bytes;
          }},
         {"damage that shows when the journal mode is written",
-         [](const PresetDatabaseRig& rig) {
-             fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) /
-                               "fuzz/PresetDatabaseFileFuzz/damage-shows-at-journal-mode",
-                           rig.databaseFile, fs::copy_options::overwrite_existing);
-         },
-         100},
+         [](const PresetDatabaseRig& rig) { useFuzzInput(rig, "damage-shows-at-journal-mode"); }, 100},
         {"a header that makes SQLite answer that the disk is full",
-         [](const PresetDatabaseRig& rig) {
-             fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) /
-                               "fuzz/PresetDatabaseFileFuzz/header-answers-full",
-                           rig.databaseFile, fs::copy_options::overwrite_existing);
-         },
-         100},
+         [](const PresetDatabaseRig& rig) { useFuzzInput(rig, "header-answers-full"); }, 100},
         // Our tables in a header whose text encoding is no encoding: SQLite takes it for UTF-8 when it first
         // reads the schema and refuses it at every read after another connection changed the schema.
         {"a text encoding SQLite reads only once",
-         [](const PresetDatabaseRig& rig) {
-             fs::copy_file(fs::path(WENDELGRAM_TEST_FIXTURES) /
-                               "fuzz/PresetDatabaseFileFuzz/text-encoding-read-once",
-                           rig.databaseFile, fs::copy_options::overwrite_existing);
-         },
-         100},
+         [](const PresetDatabaseRig& rig) { useFuzzInput(rig, "text-encoding-read-once"); }, 100},
         // The tags database attached beside it is UTF-8, which SQLite attaches to no UTF-16 file.
         {"our tables in UTF-16",
          [](const PresetDatabaseRig& rig) {
