@@ -262,7 +262,10 @@ std::string containsCondition(SearchField field, const std::string& term, const 
     if (match.empty()) return like;
     const TextIndexUse use = choose(match);
     if (use == TextIndexUse::none) return like;
-    if (codePoints(text) <= kMaxIndexedTermCodePoints) return textIndexCondition(match, use);
+    // A pair's look-up is no phrase to bound: its two letters (the term's NUL bytes dropped) are looked up
+    // whole.
+    if (isPairLookup(match) || codePoints(text) <= kMaxIndexedTermCodePoints)
+        return textIndexCondition(match, use);
     // Its LIKE conditions test it whole anyway: the index only picks the rows, by trigrams that need no
     // positions read (a phrase of one letter read every position of a long run of it in a description).
     return "(" + textIndexCondition(boundingIndexQuery(match), use) + " AND " + like + ")";
