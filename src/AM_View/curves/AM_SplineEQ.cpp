@@ -38,8 +38,10 @@ void SvfCoefficients::setupForFrequency(int32_t type, float normalisedFrequency,
     setup(type, prewarp(std::numbers::pi_v<float> * normalisedFrequency), q, A);
 }
 
+// Every reciprocal and square root here is exact, never the processor's estimate (rcpss, rsqrtss): the
+// estimates' low bits differ between processor makers, and the drawn curve must be the same on every machine.
 void SvfCoefficients::setup(int32_t type, float gain, float q, float A) {
-    const float reciprocalQ = AM_math::fastReciprocal(q);
+    const float reciprocalQ = 1.0f / q;
     const float halfPower = std::sqrt(0.5f);
     g = gain;
     switch (type) {
@@ -59,8 +61,6 @@ void SvfCoefficients::setup(int32_t type, float gain, float q, float A) {
         k = reciprocalQ, m0 = A, m1 = -k * A, m2 = -2 * A;
         break;
     case kLowShelfType:
-        // The exact reciprocal square root, not the processor's estimate: the estimate's low bits differ
-        // between processor makers, and the picture must be the same on every machine.
         k = reciprocalQ, g = gain / std::sqrt(A);
         m0 = 1, m1 = (A - 1) * k, m2 = A * A - 1;
         break;
@@ -69,7 +69,7 @@ void SvfCoefficients::setup(int32_t type, float gain, float q, float A) {
         m0 = A * A, m1 = (1 - A) * k * A, m2 = 1 - A * A;
         break;
     case kBellType:
-        k = AM_math::fastReciprocal(q * A), m0 = 1, m1 = (A * A - 1) * k, m2 = 0;
+        k = 1.0f / (q * A), m0 = 1, m1 = (A * A - 1) * k, m2 = 0;
         break;
     case 8:
         k = reciprocalQ, m0 = A, m1 = 0, m2 = 0;
@@ -87,7 +87,7 @@ void SvfCoefficients::setup(int32_t type, float gain, float q, float A) {
     default:
         break;
     }
-    a1 = AM_math::fastReciprocal(g * (g + k) + 1);
+    a1 = 1.0f / (g * (g + k) + 1);
     a2 = a1 * g;
     a3 = a2 * g;
 }
@@ -170,22 +170,21 @@ void NaturalCubicSpline::resample(const Curve& samples, Curve& out) {
 float Plot::frequencyToX(float frequency) const {
     const float limited = frequency > fMin ? std::min(frequency, fMax) : fMin;
     const float low = AM_math::fastLog2(fMin);
-    return (AM_math::fastLog2(limited) - low) * AM_math::fastReciprocal(AM_math::fastLog2(fMax) - low) *
-           width;
+    return (AM_math::fastLog2(limited) - low) / (AM_math::fastLog2(fMax) - low) * width;
 }
 
 float Plot::xToFrequency(float x) const {
     if (!(width > 0)) return fMin;
     const float low = AM_math::fastLog2(fMin);
-    return std::exp2(x * AM_math::fastReciprocal(width) * (AM_math::fastLog2(fMax) - low) + low);
+    return std::exp2(x / width * (AM_math::fastLog2(fMax) - low) + low);
 }
 
 float Plot::gainToY(float gainDb) const {
-    return height - (gainDb - gainMin) * AM_math::fastReciprocal(gainMax - gainMin) * height;
+    return height - (gainDb - gainMin) / (gainMax - gainMin) * height;
 }
 
 float Plot::yToGain(float y) const {
-    return gainMin + (gainMax - gainMin) * (y - height) * AM_math::fastReciprocal(-height);
+    return gainMin + (gainMax - gainMin) * (y - height) / -height;
 }
 
 float Plot::percentToQ(float percent) const {
@@ -203,7 +202,7 @@ float Plot::qToPercent(float q) const {
 }
 
 float Plot::shelfQ(float q) const {
-    return AM_math::fastReciprocal(qMax - qMin) * ((q - qMin) * 1.9f) + 0.1f;
+    return (q - qMin) * 1.9f / (qMax - qMin) + 0.1f;
 }
 
 void Plot::bandResponseCurve(const Band& band, NaturalCubicSpline& spline, Curve& samples, Curve& out) const {

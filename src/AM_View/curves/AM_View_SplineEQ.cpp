@@ -8,7 +8,6 @@
 #include "AM_View/base/AM_MenuTable.h"
 #include "AM_View/draw/AM_Context.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
-#include "AudioModulesFrame/dsp/AM_math.h"
 
 using AM_SplineEQ::Band;
 using AM_SplineEQ::Curve;
@@ -115,8 +114,7 @@ void AM_View_SplineEQ::setParameterValue(int32_t port, const float* value) {
 void AM_View_SplineEQ::applyValue(int32_t port, float value) {
     if (port == kGlobalGainPort) {
         const float h = plot.height;
-        globalGainOffset =
-            h / 2 - (value - plot.gainMin) * h * AM_math::fastReciprocal(plot.gainMax - plot.gainMin);
+        globalGainOffset = h / 2 - (value - plot.gainMin) * h / (plot.gainMax - plot.gainMin);
     } else if (port == kMorphPort) {
         AM_STD::debugPrintf("MORPH: %f", value);
         morphValue = value;

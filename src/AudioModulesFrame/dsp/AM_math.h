@@ -75,12 +75,6 @@ inline float fastFrequencyToNote(float hz) {
 // The exact form 12 * log2(f / 440) + 69 (a library call).
 float frequencyToNote(float hz);
 
-// 1/x from the processor's reciprocal estimate refined by one Newton step (about 23 bits).
-inline float fastReciprocal(float x) {
-    const float r = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x)));
-    return r * (2.0f - x * r);
-}
-
 // x > lo ? min(x, hi) : lo; a NaN gives lo.
 inline float clamp(float x, float lo, float hi) {
     return x > lo ? std::min(x, hi) : lo;

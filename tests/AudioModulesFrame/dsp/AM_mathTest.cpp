@@ -71,11 +71,6 @@ TEST(FrequencyToNote, FastFormFollowsTheExactForm) {
     EXPECT_NEAR(AM_math::fastFrequencyToNote(0.0f), (0.0f - 8.786133f) * 12.0f + 69.0f, 1e-4f);
 }
 
-TEST(FastReciprocal, IsAccurateToAboutSinglePrecision) {
-    for (float x : {1e-6f, 0.003f, 0.5f, 1.0f, 3.0f, 7.77f, 44100.0f, -2.5f})
-        EXPECT_NEAR(AM_math::fastReciprocal(x) * x, 1.0f, 1e-6f) << x;
-}
-
 TEST(Clamp, ScalarAndFourLaneFormsFollowTheSameRule) {
     struct Case {
         float x, lo, hi, expected;
