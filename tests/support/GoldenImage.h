@@ -24,10 +24,21 @@ inline PngImage toPng(const AM_Context& c) {
     return png;
 }
 
+// How many levels (of 255) a byte may differ from its reference image. The drawing is meant to come out the
+// same from every build on every processor: nothing it computes may take a processor's estimate (rcp,
+// rsqrt), whose low bits differ between processor makers. What still differs is rounding: GCC and clang,
+// -O0 and -O2 order and keep float steps differently, and glibc picks its maths functions' code by the
+// processor's features, so a coordinate or a colour channel may land one float step apart. An antialiased
+// edge turns that into a coverage one level apart, and turning premultiplied pixels into the file's
+// straight alpha rounds once more: 2 levels. Anything a person could see (a line a pixel off, a wrong
+// colour, a missing glyph) moves bytes by tens of levels, far beyond it.
+constexpr int kGoldenImageTolerance = 2;
+
 // Compares `actual` with the reference image tests/golden/`name`, each byte within `tolerance`. A
 // difference fails and leaves the rendering in the test's working folder as `name`.actual.png; with
 // WENDELGRAM_REGENERATE_GOLDEN=1 in the environment the reference is rewritten instead.
-inline void expectMatchesGoldenImage(const std::string& name, const PngImage& actual, int tolerance) {
+inline void expectMatchesGoldenImage(const std::string& name, const PngImage& actual,
+                                     int tolerance = kGoldenImageTolerance) {
     const std::filesystem::path golden = std::filesystem::path(WENDELGRAM_TEST_GOLDEN) / name;
     const char* regenerate = std::getenv("WENDELGRAM_REGENERATE_GOLDEN");
     if (regenerate != nullptr && std::string(regenerate) == "1") {

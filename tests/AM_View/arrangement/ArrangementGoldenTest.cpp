@@ -79,7 +79,7 @@ TEST(ArrangementPaint, AGridWhileAModuleIsDraggedMatchesItsReferenceImages) {
         rig.grid->handleMouseDrag(0, {170, 140});
         auto context = arrangementCanvas(scale, 200, 160);
         rig.grid->draw(context.get());
-        expectMatchesGoldenImage(scale == 2 ? "ModuleGridScale2.png" : "ModuleGrid.png", toPng(*context), 2);
+        expectMatchesGoldenImage(scale == 2 ? "ModuleGridScale2.png" : "ModuleGrid.png", toPng(*context));
         rig.grid->handleMouseUp({170, 140});
     }
 }
@@ -113,6 +113,6 @@ TEST(ArrangementPaint, LayerSelectorsAcrossAndDownWithAndWithoutTheSelectedLayer
         for (AM_View_LayerSelector* selector : drawn)
             selector->draw(context.get());
         expectMatchesGoldenImage(scale == 2 ? "LayerSelectorsScale2.png" : "LayerSelectors.png",
-                                 toPng(*context), 2);
+                                 toPng(*context));
     }
 }

@@ -49,14 +49,14 @@ TEST(ViewControlPaint, AControlTreeMatchesItsReferenceImage) {
     PaintedTree tree(false);
     AM_AGG_Context context(kControlPaintWidth, kControlPaintHeight);
     tree.paint(context, kControlPaintRect, false);
-    expectMatchesGoldenImage("ControlTree.png", toPng(context), 2);
+    expectMatchesGoldenImage("ControlTree.png", toPng(context));
 }
 
 TEST(ViewControlPaint, AnEditModeTreeShowsFramesAndTheSelectedControlsHandles) {
     PaintedTree tree(true);
     AM_AGG_Context context(kControlPaintWidth, kControlPaintHeight);
     tree.paint(context, kControlPaintRect, true);
-    expectMatchesGoldenImage("ControlTreeEditMode.png", toPng(context), 2);
+    expectMatchesGoldenImage("ControlTreeEditMode.png", toPng(context));
 }
 
 TEST(ViewControlPaint, AtGuiScaleTwoTheTreeFillsTwiceTheDevicePixels) {
@@ -64,7 +64,7 @@ TEST(ViewControlPaint, AtGuiScaleTwoTheTreeFillsTwiceTheDevicePixels) {
     AM_AGG_Context context(2 * kControlPaintWidth, 2 * kControlPaintHeight);
     context.setScale(2, 0, 0);
     tree.paint(context, kControlPaintRect, true);
-    expectMatchesGoldenImage("ControlTreeEditModeScale2.png", toPng(context), 2);
+    expectMatchesGoldenImage("ControlTreeEditModeScale2.png", toPng(context));
 }
 
 TEST(ViewControlPaint, RepaintingPartOfTheTreeGivesThePixelsOfTheFullPaint) {

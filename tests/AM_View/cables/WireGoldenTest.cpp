@@ -58,7 +58,7 @@ TEST(WirePaint, WeightsByTransparenciesMatchTheirReferenceImagesAtScalesOneAndTw
             for (int32_t transparency = 0; transparency < AM_Wires::kNumTransparencies; ++transparency)
                 pasteIntoSheet(sheet, paintWireCell(weight, transparency, scale),
                                weight * AM_Wires::kNumTransparencies + transparency);
-        expectMatchesGoldenImage(scale == 2 ? "WireSheetScale2.png" : "WireSheet.png", sheet, 2);
+        expectMatchesGoldenImage(scale == 2 ? "WireSheetScale2.png" : "WireSheet.png", sheet);
     }
     AM_Wires::state() = saved;
 }

@@ -120,7 +120,7 @@ void expectFixedEQModesGolden(AM_ViewControl* (*make)(AM_ViewControlHost*, const
                                     false);
         pasteIntoSheet(sheet, toPng(context), static_cast<int32_t>(cell));
     }
-    expectMatchesGoldenImage(golden, sheet, 2);
+    expectMatchesGoldenImage(golden, sheet);
 }
 
 } // namespace

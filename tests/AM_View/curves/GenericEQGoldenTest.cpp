@@ -129,7 +129,7 @@ void expectGenericEQGolden(PaintedGenericEQ& painted, float scale, const char* g
                            static_cast<int32_t>(scale) * kGenericEQImageHeight);
     context.setScale(scale, 0, 0);
     painted.paint(context);
-    expectMatchesGoldenImage(golden, toPng(context), 2);
+    expectMatchesGoldenImage(golden, toPng(context));
 }
 
 } // namespace
@@ -169,6 +169,6 @@ TEST(GenericEQPaint, EveryModeLayoutMatchesItsReferenceImagesAtScalesOneAndTwo) 
                                     false, false);
             pasteIntoSheet(sheet, toPng(context), mode);
         }
-        expectMatchesGoldenImage(golden, sheet, 2);
+        expectMatchesGoldenImage(golden, sheet);
     }
 }

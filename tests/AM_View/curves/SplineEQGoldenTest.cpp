@@ -71,10 +71,10 @@ void paintSplineEQAtScale(PaintedSplineEQ& painted, float scale, const char* gol
         hoveredContext.setScale(scale, 0, 0);
         painted.paint(hoveredContext);
         EXPECT_STREQ(painted.eq->getHoverLabelText(), "500 Hz");
-        expectMatchesGoldenImage(golden, toPng(hoveredContext), 2);
+        expectMatchesGoldenImage(golden, toPng(hoveredContext));
         return;
     }
-    expectMatchesGoldenImage(golden, toPng(context), 2);
+    expectMatchesGoldenImage(golden, toPng(context));
 }
 
 } // namespace

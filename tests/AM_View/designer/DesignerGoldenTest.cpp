@@ -73,7 +73,7 @@ TEST(DesignerPaint, ANodeViewWithFoldersAndItsDropMarkerMatchesItsReferenceImage
         view->mouseDown({120, goldenHeader + 5 * goldenRow + 20}, 0);
         view->mouseDrag(0, 0, 0, {120, goldenHeader + 30});
         expectMatchesGoldenImage(DesignerScene::name("NodeView", scale),
-                                 toPng(*DesignerScene::paint(view, scale)), 2);
+                                 toPng(*DesignerScene::paint(view, scale)));
         view->setRoot(nullptr);
     }
 }
@@ -89,7 +89,7 @@ TEST(DesignerPaint, ATreeGraphWithTheMiniaturesOfItsControlsMatchesItsReferenceI
         scene.treeColours(graph);
         scene.viewMan->selectControl(scene.control("Wide"), true);
         expectMatchesGoldenImage(DesignerScene::name("TreeGraph", scale),
-                                 toPng(*DesignerScene::paint(graph, scale)), 2);
+                                 toPng(*DesignerScene::paint(graph, scale)));
     }
 }
 
@@ -114,6 +114,6 @@ TEST(DesignerPaint, AGraphicControlWithBothPropertyRowsOverAStackMatchesItsRefer
         control->editStack(stack);
         picture->setEnabled(true);
         expectMatchesGoldenImage(DesignerScene::name("GraphicControl", scale),
-                                 toPng(*DesignerScene::paint(control, scale)), 2);
+                                 toPng(*DesignerScene::paint(control, scale)));
     }
 }

@@ -61,7 +61,7 @@ void expectValueDisplayGolden(int32_t scale, const char* golden) {
     const AM_Rect all{0, 0, kValueDisplayGoldenWidth, kValueDisplayGoldenHeight};
     painted.rig.viewMan->getRootControl()->paintTree(&context, all, true, false, false);
     painted.beamer->drawOverlay(&context, all);
-    expectMatchesGoldenImage(golden, toPng(context), 2);
+    expectMatchesGoldenImage(golden, toPng(context));
 }
 
 TEST(DisplayGolden, TextsTargetAndBeamAtScaleOne) {

@@ -13,9 +13,6 @@ namespace {
 
 constexpr int32_t kDrawingWidth = 240;
 constexpr int32_t kDrawingHeight = 160;
-// Bytes may differ by this much from the reference: the engine's and the rasteriser's float arithmetic
-// can round an edge pixel one or two levels apart between compilers.
-constexpr int kTolerance = 2;
 
 // A small scene of every kind of drawing: fills with holes and gradients, strokes, circles and arcs, AGG
 // lines and frames, clipping, a blended layer, a resampled image and text, shortened to its rectangle, in
@@ -95,7 +92,7 @@ void paintScene(AM_AGG_Context& c) {
 TEST(DrawingGolden, TheSceneMatchesItsReferenceImage) {
     AM_AGG_Context c(kDrawingWidth, kDrawingHeight);
     paintScene(c);
-    expectMatchesGoldenImage("DrawingScene.png", toPng(c), kTolerance);
+    expectMatchesGoldenImage("DrawingScene.png", toPng(c));
 }
 
 TEST(DrawingGolden, APartialRepaintEqualsTheFullRepaint) {

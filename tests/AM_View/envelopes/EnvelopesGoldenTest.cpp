@@ -93,8 +93,8 @@ TEST(EnvelopesPaint, TheMultiStageEditorMatchesItsReferenceImagesAtScalesOneAndT
         rig.env->receiveMessage(nullptr, 35, 1, name);
     rig.setPhase(0, 5.5f);
     rig.tick();
-    expectMatchesGoldenImage("MultiStage.png", paintEnvelopeControl(*rig.env, 1), 2);
-    expectMatchesGoldenImage("MultiStageScale2.png", paintEnvelopeControl(*rig.env, 2), 2);
+    expectMatchesGoldenImage("MultiStage.png", paintEnvelopeControl(*rig.env, 1));
+    expectMatchesGoldenImage("MultiStageScale2.png", paintEnvelopeControl(*rig.env, 2));
 }
 
 namespace {
@@ -151,7 +151,7 @@ TEST(EnvelopesPaint, TheSegmentEnvelopeInEveryUsageProfileWithHoveredToolsMatche
             pasteIntoSheet(sheet, paintEnvelopeControl(*rig.se, scale), profile);
         }
         expectMatchesGoldenImage(
-            scale == 1 ? "SegmentEnvelopeProfiles.png" : "SegmentEnvelopeProfilesScale2.png", sheet, 2);
+            scale == 1 ? "SegmentEnvelopeProfiles.png" : "SegmentEnvelopeProfilesScale2.png", sheet);
     }
 }
 
@@ -167,7 +167,6 @@ TEST(EnvelopesPaint, AnEnvelopeAndItsMagnifierInHexagonsMatchTheirReferenceImage
         PngImage sheet = makeImageSheet(1, 2, scale * (256 + 20), scale * (64 + 20));
         pasteIntoSheet(sheet, paintEnvelopeControl(*rig.se, scale), 0);
         pasteIntoSheet(sheet, paintEnvelopeControl(*rig.mag, scale), 1);
-        expectMatchesGoldenImage(scale == 1 ? "SegmentMagnifier.png" : "SegmentMagnifierScale2.png", sheet,
-                                 2);
+        expectMatchesGoldenImage(scale == 1 ? "SegmentMagnifier.png" : "SegmentMagnifierScale2.png", sheet);
     }
 }

@@ -99,5 +99,5 @@ TEST(AM_AGG_GraphicGolden, AScaledImageFillsRectanglesOfAnyAspectAtEveryScale) {
         }
         sheet.height += part.height;
     }
-    expectMatchesGoldenImage("ScaledBitmaps.png", sheet, 2);
+    expectMatchesGoldenImage("ScaledBitmaps.png", sheet);
 }

@@ -108,5 +108,5 @@ TEST(ShapeGolden, EveryShapeAtThreeValues) {
                                kCell - 8, kCell - 8};
             shapes[row]->draw(sheet, cell, kValues[column], 0, 1, nullptr, nullptr);
         }
-    expectMatchesGoldenImage("ShapeSheet.png", toPng(sheet), 2);
+    expectMatchesGoldenImage("ShapeSheet.png", toPng(sheet));
 }

@@ -178,7 +178,7 @@ void expectDataGraphGolden(int32_t scale, const char* golden) {
                                           graph->setEditMode(true, false);
                                       }),
                    cell++);
-    expectMatchesGoldenImage(golden, sheet, 2);
+    expectMatchesGoldenImage(golden, sheet);
 }
 
 } // namespace

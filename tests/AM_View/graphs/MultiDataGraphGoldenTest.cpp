@@ -119,7 +119,7 @@ void expectScopesGolden(int32_t scale, const char* golden) {
         rig.paint(context);
         pasteIntoSheet(sheet, toPng(context), index++);
     }
-    expectMatchesGoldenImage(golden, sheet, 2);
+    expectMatchesGoldenImage(golden, sheet);
 }
 
 } // namespace

@@ -18,12 +18,12 @@ TEST(DialogsGolden, TheSavePresetForm) {
     form->getField(3)->setFieldText("Play sparse chords.");
     form->getField(0)->getBuffer().setCaret(4, false);
     editor.tick();
-    expectMatchesGoldenImage("EditorSavePresetForm.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorSavePresetForm.png", toPng(*editor.viewMan->getContext()));
 }
 
 TEST(DialogsGolden, TheBaseLatencyMessageBox) {
     DialogEditorOf<AM_Linux_ViewMan> editor;
     editor.viewMan->receiveCom("COM_LATENCY_EMERGENCY", "reset");
     editor.tick();
-    expectMatchesGoldenImage("EditorMessageBox.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorMessageBox.png", toPng(*editor.viewMan->getContext()));
 }

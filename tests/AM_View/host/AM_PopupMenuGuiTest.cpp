@@ -349,7 +349,7 @@ TEST_F(PopupMenuGui, AnOpenMenuLooksAsItShould) {
                              static_cast<uint8_t>((p >> 16) & 0xFF), 0xFF});
         }
     XDestroyImage(image);
-    expectMatchesGoldenImage("PopupMenu.png", png, 2);
+    expectMatchesGoldenImage("PopupMenu.png", png);
     host.tap(XK_Escape);
     waitForClose();
 }

@@ -207,7 +207,7 @@ TEST_F(SkinEditGui, ANewDesignerClonesMovesUndoesAndSavesAndTheSavedSkinOpensAsE
     reopened.viewMan().redrawAll();
     const AM_Context* context = reopened.viewMan().getContext();
     ASSERT_NE(context, nullptr);
-    expectMatchesGoldenImage("SkinEditSaved.png", toPng(*context), 2);
+    expectMatchesGoldenImage("SkinEditSaved.png", toPng(*context));
 }
 
 } // namespace

@@ -52,7 +52,7 @@ void expectKeysGolden(AM_ViewControl* control, float scale, const char* golden) 
     AM_AGG_Context context(static_cast<int32_t>(scale * b.width), static_cast<int32_t>(scale * b.height));
     context.setScale(scale, 0, 0);
     control->draw(&context);
-    expectMatchesGoldenImage(golden, toPng(context), 2);
+    expectMatchesGoldenImage(golden, toPng(context));
 }
 
 } // namespace

@@ -81,7 +81,7 @@ TEST(EditorOpenGolden, OurSkinOpensAtItsOwnSize) {
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->getWidth(), 960);
     EXPECT_EQ(context->getHeight(), 440);
-    expectMatchesGoldenImage("EditorSkin.png", toPng(*context), 2);
+    expectMatchesGoldenImage("EditorSkin.png", toPng(*context));
 }
 
 TEST(EditorOpenGolden, OurSkinAtGuiScaleTwoIsDrawnAtTwiceTheSize) {
@@ -92,7 +92,7 @@ TEST(EditorOpenGolden, OurSkinAtGuiScaleTwoIsDrawnAtTwiceTheSize) {
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->getWidth(), 1920);
     EXPECT_EQ(context->getHeight(), 880);
-    expectMatchesGoldenImage("EditorSkinScale2.png", toPng(*context), 2);
+    expectMatchesGoldenImage("EditorSkinScale2.png", toPng(*context));
 }
 
 TEST(EditorOpenGolden, AScriptsFolderWithoutTheSkinOpensTheMessagePane) {
@@ -102,7 +102,7 @@ TEST(EditorOpenGolden, AScriptsFolderWithoutTheSkinOpensTheMessagePane) {
     EXPECT_EQ(editor.window.height, 400);
     EXPECT_EQ(editor.viewMan->getContext()->getWidth(), 600);
     EXPECT_EQ(editor.viewMan->getContext()->getHeight(), 400);
-    expectMatchesGoldenImage("EditorMessagePane.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorMessagePane.png", toPng(*editor.viewMan->getContext()));
 }
 
 // "Learn" frames every control that MIDI learn can assign, each apart from its neighbours.
@@ -111,7 +111,7 @@ TEST(EditorOpenGolden, LearnModeFramesEachLearnableControlApart) {
         SCOPED_TRACE(scale);
         OpenEditor editor(true);
         expectMatchesGoldenImage(scale == 1 ? "EditorLearnMode.png" : "EditorLearnModeScale2.png",
-                                 editor.after("MidiLearnButton", scale), 2);
+                                 editor.after("MidiLearnButton", scale));
     }
 }
 
@@ -121,6 +121,6 @@ TEST(EditorOpenGolden, TheSettingsPagesNoteAgreesWithTheValuesItShows) {
         SCOPED_TRACE(scale);
         OpenEditor editor(true);
         expectMatchesGoldenImage(scale == 1 ? "EditorSettingsPage.png" : "EditorSettingsPageScale2.png",
-                                 editor.after("SettingsButton", scale), 2);
+                                 editor.after("SettingsButton", scale));
     }
 }

@@ -194,7 +194,7 @@ TEST(ShapeView, NativeDrawingPaintsStraightIntoTheTargetAndBothWaysGiveTheSamePi
         << "nothing outside the bounds";
     const std::vector<Pixel32> before(buffer->getPixel32(),
                                       buffer->getPixel32() + buffer->getStride() * buffer->getHeight());
-    expectMatchesGoldenImage("ShapeViewPreview.png", toPng(*composed), 2);
+    expectMatchesGoldenImage("ShapeViewPreview.png", toPng(*composed));
 
     rig.choose(AM_View_ShapeView::kCommandNativeDrawing);
     ASSERT_TRUE(rig.view->prefersNativeDrawing());
@@ -202,7 +202,7 @@ TEST(ShapeView, NativeDrawingPaintsStraightIntoTheTargetAndBothWaysGiveTheSamePi
     EXPECT_TRUE(std::equal(before.begin(), before.end(), rig.view->getPreviewBuffer()->getPixel32()))
         << "native drawing leaves the buffer as it was";
     EXPECT_EQ(differingBytes(*composed, *native, 2), 0);
-    expectMatchesGoldenImage("ShapeViewPreview.png", toPng(*native), 2);
+    expectMatchesGoldenImage("ShapeViewPreview.png", toPng(*native));
 
     // At twice the size the buffer follows the target's scale.
     const std::unique_ptr<AM_AGG_Context> nativeLarge = paintedAt(*rig.view, 2);

@@ -34,10 +34,10 @@ TEST(PresetBrowserGolden, TheBrowserPageAtGuiScalesOneAndTwo) {
     editor.viewMan->redrawAll();
     const AM_Context* context = editor.viewMan->getContext();
     ASSERT_NE(context, nullptr);
-    expectMatchesGoldenImage("EditorBrowser.png", toPng(*context), 2);
+    expectMatchesGoldenImage("EditorBrowser.png", toPng(*context));
     editor.viewMan->setGuiScale(2);
     editor.viewMan->redrawAll();
-    expectMatchesGoldenImage("EditorBrowserScale2.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorBrowserScale2.png", toPng(*editor.viewMan->getContext()));
 
     // "dub" typed into the search field: the result listed, the search entered under "Search History" and
     // shown in the folder column, the text in the field.
@@ -50,10 +50,10 @@ TEST(PresetBrowserGolden, TheBrowserPageAtGuiScalesOneAndTwo) {
     ASSERT_NE(browser->getCurrentSearch(), nullptr);
     editor.tickUntilCounted();
     editor.viewMan->redrawAll();
-    expectMatchesGoldenImage("EditorBrowserSearch.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorBrowserSearch.png", toPng(*editor.viewMan->getContext()));
     editor.viewMan->setGuiScale(2);
     editor.viewMan->redrawAll();
-    expectMatchesGoldenImage("EditorBrowserSearchScale2.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorBrowserSearchScale2.png", toPng(*editor.viewMan->getContext()));
 }
 
 // 75 presets in "User\Echoes": more than the page's three columns of rows hold, so the columns scroll by
@@ -86,10 +86,10 @@ TEST(PresetBrowserGolden, AFolderLargerThanThePagesColumnsShowsTheScrollBar) {
     EXPECT_FALSE(selector->isHorizontal());
     EXPECT_GT(selector->getScrollBarRect().height, 0.0f) << "the bar right of the columns";
     EXPECT_GT(selector->getFirst(), 0) << "the 25th of 25 rows of the first column in view";
-    expectMatchesGoldenImage("EditorBrowserScrolled.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorBrowserScrolled.png", toPng(*editor.viewMan->getContext()));
     editor.viewMan->setGuiScale(2);
     editor.viewMan->redrawAll();
-    expectMatchesGoldenImage("EditorBrowserScrolledScale2.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorBrowserScrolledScale2.png", toPng(*editor.viewMan->getContext()));
 }
 
 namespace {
@@ -145,12 +145,11 @@ TEST(PresetBrowserGolden, TheFolderColumnWithItsFramesAtGuiScalesOneAndTwo) {
     editor.viewMan->redrawAll();
     EXPECT_GT(view->getRowCount(), view->getVisibleRows()) << "more rows than fit: a bar";
     EXPECT_NE(view->getDropTarget(), nullptr);
-    expectMatchesGoldenImage("EditorFolderColumn.png", cropped(toPng(*editor.viewMan->getContext()), b, 1),
-                             2);
+    expectMatchesGoldenImage("EditorFolderColumn.png", cropped(toPng(*editor.viewMan->getContext()), b, 1));
     editor.viewMan->setGuiScale(2);
     editor.viewMan->redrawAll();
     expectMatchesGoldenImage("EditorFolderColumnScale2.png",
-                             cropped(toPng(*editor.viewMan->getContext()), b, 2), 2);
+                             cropped(toPng(*editor.viewMan->getContext()), b, 2));
     view->dragLeave(session);
 }
 
@@ -177,8 +176,8 @@ TEST(PresetBrowserGolden, TheTagPaneWithItsThreeTaggersAtGuiScalesOneAndTwo) {
     ASSERT_NE(character, nullptr);
     EXPECT_EQ(character->getSelectedTags().size(), 2u) << "Lo-Fi, Saturated";
     editor.viewMan->redrawAll();
-    expectMatchesGoldenImage("EditorBrowserTags.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorBrowserTags.png", toPng(*editor.viewMan->getContext()));
     editor.viewMan->setGuiScale(2);
     editor.viewMan->redrawAll();
-    expectMatchesGoldenImage("EditorBrowserTagsScale2.png", toPng(*editor.viewMan->getContext()), 2);
+    expectMatchesGoldenImage("EditorBrowserTagsScale2.png", toPng(*editor.viewMan->getContext()));
 }

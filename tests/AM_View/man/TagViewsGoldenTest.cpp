@@ -65,10 +65,10 @@ protected:
     }
     // The golden `name` at scale 1, then `name`Scale2 at scale 2.
     void expectGoldens(const std::string& name, const AM_ViewControl* only) {
-        expectMatchesGoldenImage(name + ".png", shot(only, 1), 2);
+        expectMatchesGoldenImage(name + ".png", shot(only, 1));
         editor.viewMan->setGuiScale(2);
         settle();
-        expectMatchesGoldenImage(name + "Scale2.png", shot(only, 2), 2);
+        expectMatchesGoldenImage(name + "Scale2.png", shot(only, 2));
     }
 
     BrowserEditor editor;

@@ -115,7 +115,7 @@ TEST(MidiPanelsGolden, TheMidiAssignTableMatchesItsReferencesAtBothScales) {
         context.setScale(scale, 0, 0);
         rig.paint(context, {0, 0, kMidiGoldenWidth, kMidiGoldenHeight});
         expectMatchesGoldenImage(scale == 1 ? "MidiAssignTable.png" : "MidiAssignTableScale2.png",
-                                 toPng(context), 2);
+                                 toPng(context));
     }
 }
 
@@ -165,8 +165,8 @@ TEST(MidiPanelsGolden, TheLearnPaneMatchesItsReferencesAtBothScales) {
         context.setScale(scale, 0, 0);
         root->paintTree(&context, {0, 0, 240, 160}, true, false, false);
         pane->draw(&context);
-        expectMatchesGoldenImage(scale == 1 ? "MidiLearnPane.png" : "MidiLearnPaneScale2.png", toPng(context),
-                                 2);
+        expectMatchesGoldenImage(scale == 1 ? "MidiLearnPane.png" : "MidiLearnPaneScale2.png",
+                                 toPng(context));
         pane->setColour(nullptr, 0);
     }
 }

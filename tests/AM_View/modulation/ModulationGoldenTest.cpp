@@ -104,7 +104,7 @@ TEST(ModulationGolden, TheBeamSpotsAndCrosshairsMatchTheirReferencesAtBothScales
         context.setScale(scale, 0, 0);
         rig.paint(context, {0, 0, kModGoldenWidth, kModGoldenHeight});
         expectMatchesGoldenImage(scale == 1 ? "ModAssignerBeam.png" : "ModAssignerBeamScale2.png",
-                                 toPng(context), 2);
+                                 toPng(context));
     }
 }
 

@@ -77,7 +77,7 @@ void expectInfoDisplayGolden(int32_t scale, const char* golden) {
                                     false);
         pasteIntoSheet(sheet, toPng(context), state);
     }
-    expectMatchesGoldenImage(golden, sheet, 2);
+    expectMatchesGoldenImage(golden, sheet);
 }
 
 constexpr int32_t kPageGoldenWidth = 300;
@@ -148,7 +148,7 @@ void expectPreferencesPageGolden(int32_t scale, const char* golden) {
     context.setScale(static_cast<float>(scale), 0, 0);
     painted.page->draw(&context);
     painted.info->draw(&context);
-    expectMatchesGoldenImage(golden, toPng(context), 2);
+    expectMatchesGoldenImage(golden, toPng(context));
 }
 
 } // namespace

@@ -63,6 +63,6 @@ TEST(RackPaint, ASettledScrolledRackAndAGlidingOneMatchTheirReferenceImages) {
         const AM_Rect all{0, 0, 240, 220};
         scene.rig.root->setEditMode(false, true);
         scene.rig.root->paintTree(context.get(), all, true, false, true);
-        expectMatchesGoldenImage(scale == 2 ? "RackScale2.png" : "Rack.png", toPng(*context), 2);
+        expectMatchesGoldenImage(scale == 2 ? "RackScale2.png" : "Rack.png", toPng(*context));
     }
 }

@@ -88,7 +88,7 @@ TEST(RangePaint, TheSliderInEachLookMatchesItsReferenceImagesAtScalesOneAndTwo) 
                     slider->setGraphic(nullptr, slot);
             }
             const std::string name = std::string("RangeSlider") + (vertical ? "Vertical" : "Horizontal");
-            expectMatchesGoldenImage(name + (scale == 2 ? "Scale2.png" : ".png"), sheet, 2);
+            expectMatchesGoldenImage(name + (scale == 2 ? "Scale2.png" : ".png"), sheet);
         }
     }
 }
@@ -116,7 +116,7 @@ TEST(RangePaint, ThePaletteWithHighlightedCellsMatchesItsReferenceImagesAtScales
         for (int32_t slot = 0; slot < 4; ++slot)
             palette->setColour(&colours[slot], slot);
         expectMatchesGoldenImage(scale == 2 ? "PaletteScale2.png" : "Palette.png",
-                                 paintRangeControl(*palette, scale, 32, 111), 2);
+                                 paintRangeControl(*palette, scale, 32, 111));
         for (int32_t slot = 0; slot < 4; ++slot)
             palette->setColour(nullptr, slot);
     }

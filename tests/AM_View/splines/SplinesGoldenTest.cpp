@@ -67,6 +67,6 @@ TEST(SplinesPaint, BothSplineEditorsWithSelectionsHandlesAndAHighlightedPieceMat
         PngImage sheet = makeImageSheet(1, 2, scale * (276 + 20), scale * (124 + 20));
         pasteIntoSheet(sheet, paintSplineControl(*rig.wave, scale), 0);
         pasteIntoSheet(sheet, paintSplineControl(*rig.uno, scale), 1);
-        expectMatchesGoldenImage(scale == 1 ? "SplineEditors.png" : "SplineEditorsScale2.png", sheet, 2);
+        expectMatchesGoldenImage(scale == 1 ? "SplineEditors.png" : "SplineEditorsScale2.png", sheet);
     }
 }

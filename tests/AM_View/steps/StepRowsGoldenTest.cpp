@@ -69,7 +69,7 @@ struct PaintedStepRows {
                                static_cast<int32_t>(scale) * kStepRowsImageHeight);
         context.setScale(scale, 0, 0);
         paint(context);
-        expectMatchesGoldenImage(golden, toPng(context), 2);
+        expectMatchesGoldenImage(golden, toPng(context));
     }
     void paint(AM_AGG_Context& context) {
         viewMan->getRootControl()->paintTree(&context, {0, 0, kStepRowsImageWidth, kStepRowsImageHeight},

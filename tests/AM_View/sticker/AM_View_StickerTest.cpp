@@ -320,7 +320,7 @@ TEST(StickerPaint, ANoteOnItsPaperAndANoteWithoutOneMatchTheirReferenceImagesAtS
         rig.sticker->draw(&context);
         rig.sticker->setColour(nullptr, 0);
         rig.sticker->setGraphic(nullptr, 1);
-        expectMatchesGoldenImage(scale == 2 ? "StickerScale2.png" : "Sticker.png", toPng(context), 2);
+        expectMatchesGoldenImage(scale == 2 ? "StickerScale2.png" : "Sticker.png", toPng(context));
     }
 }
 

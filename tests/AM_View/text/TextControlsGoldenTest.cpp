@@ -135,7 +135,7 @@ TEST(TextControlsPaint, EachControlMatchesItsReferenceImagesAtScalesOneAndTwo) {
             rig.viewMan->getRootControl()->getFirstChildControl()->paintTree(&context, all, true, false,
                                                                              true);
             const std::string golden = std::string(scene.golden) + (scale == 2 ? "Scale2.png" : ".png");
-            expectMatchesGoldenImage(golden, toPng(context), 2);
+            expectMatchesGoldenImage(golden, toPng(context));
             for (AM_ViewControl* c = rig.viewMan->getRootControl()->getFirstChildControl(); c != nullptr;
                  c = c->getNextSiblingControl()) {
                 for (int32_t slot = 0; slot < c->getNumGraphics(); ++slot)

@@ -114,6 +114,6 @@ TEST(WavesPaint, TheEditorInItsThreeModesAndTheStripMatchTheirReferenceImagesAtS
     rig.drag(rig.tile(6));
     paint(*rig.mo, 3);
     rig.release(rig.tile(6));
-    expectMatchesGoldenImage("MultiPointWaves.png", sheets[0], 2);
-    expectMatchesGoldenImage("MultiPointWavesScale2.png", sheets[1], 2);
+    expectMatchesGoldenImage("MultiPointWaves.png", sheets[0]);
+    expectMatchesGoldenImage("MultiPointWavesScale2.png", sheets[1]);
 }

@@ -306,7 +306,7 @@ TEST(WavetableSelectorPaint, AFileAFormulaAndNothingLoadedMatchTheirReferenceIma
         for (int32_t slot = 0; slot < 3; ++slot)
             rig.selector->setColour(nullptr, slot);
         expectMatchesGoldenImage(scale == 2 ? "WavetableSelectorScale2.png" : "WavetableSelector.png",
-                                 toPng(context), 2);
+                                 toPng(context));
     }
 }
 

@@ -93,6 +93,6 @@ TEST(MetaRangePaint, TargetHandlesAndModulationLineMatchTheirReferenceImagesAtSc
         painted.root->paintTree(&context, {0, 0, kMetaRangeImageSize, kMetaRangeImageSize}, true, false,
                                 false);
         EXPECT_GT(painted.range->getLineEnd().x, 10 + 167 / 2.0f) << "the axis deflects to the right";
-        expectMatchesGoldenImage(golden, toPng(context), 2);
+        expectMatchesGoldenImage(golden, toPng(context));
     }
 }

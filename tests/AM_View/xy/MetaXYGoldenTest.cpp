@@ -104,7 +104,7 @@ TEST(MetaXYPaint, PanWidthAndGrabFeedbackModesMatchTheirReferenceImagesAtScalesO
         rig.root->paintTree(&context, {0, 0, kMetaXYImageWidth, kMetaXYImageHeight}, true, false, false);
         EXPECT_FLOAT_EQ(pad->getIndicatorAlphas()[1], 0.4f);
         EXPECT_FLOAT_EQ(pad->getIndicatorAlphas()[3], 1);
-        expectMatchesGoldenImage(golden, toPng(context), 2);
+        expectMatchesGoldenImage(golden, toPng(context));
         for (AM_View_MetaXY* view : {bar, pad}) {
             for (int32_t slot = 0; slot < 7; ++slot)
                 view->setGraphic(nullptr, slot);

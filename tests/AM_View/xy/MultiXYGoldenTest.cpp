@@ -109,7 +109,7 @@ TEST(MultiXYPaint, FourPointStatesOnTheFocusedBackgroundMatchTheirReferenceImage
         AM_AGG_Context context(size, size);
         context.setScale(scale, 0, 0);
         rig.root->paintTree(&context, {0, 0, kMultiXYImageSize, kMultiXYImageSize}, true, false, false);
-        expectMatchesGoldenImage(golden, toPng(context), 2);
+        expectMatchesGoldenImage(golden, toPng(context));
         for (int32_t slot = 0; slot < 6; ++slot)
             pad->setGraphic(nullptr, slot);
         pad->setColour(nullptr, 3);

@@ -35,6 +35,6 @@ TEST(XYPadPaint, TheFramedPadAndItsOutlinedPuckMatchTheirReferenceImagesAtScales
         AM_AGG_Context context(size, size);
         context.setScale(scale, 0, 0);
         rig.root->paintTree(&context, {0, 0, kXYImageSize, kXYImageSize}, true, false, false);
-        expectMatchesGoldenImage(golden, toPng(context), 2);
+        expectMatchesGoldenImage(golden, toPng(context));
     }
 }

@@ -424,6 +424,6 @@ TEST(ViewLabel, AMetaDisplayDrawsThePresetsTextsWrapped) {
         target.fillRect(&ground);
         rig.label->draw(&target);
         expectMatchesGoldenImage(scale == 1 ? "LabelMetaDisplay.png" : "LabelMetaDisplayScale2.png",
-                                 toPng(target), 2);
+                                 toPng(target));
     }
 }

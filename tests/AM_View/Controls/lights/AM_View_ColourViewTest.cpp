@@ -400,7 +400,7 @@ TEST(ColourView, ATranslucentColourShowsTheCheckerboardThrough) {
         SCOPED_TRACE(scale);
         const auto painted = paintedAt({rig.view}, 80, scale);
         expectMatchesGoldenImage(scale == 1 ? "ColourViewTranslucent.png" : "ColourViewTranslucentScale2.png",
-                                 toPng(*painted), 2);
+                                 toPng(*painted));
     }
 }
 
@@ -416,6 +416,6 @@ TEST(ColourView, AMainEditorDrawsItsGradientsRowsAsStrips) {
         SCOPED_TRACE(scale);
         const auto painted = paintedAt(controls, 204, scale);
         expectMatchesGoldenImage(scale == 1 ? "ColourViewMainEditor.png" : "ColourViewMainEditorScale2.png",
-                                 toPng(*painted), 2);
+                                 toPng(*painted));
     }
 }

@@ -282,6 +282,6 @@ TEST(CompositeView, TheAdjustedGraphicIsDrawnFittedOverTheGrey) {
         SCOPED_TRACE(scale);
         const auto painted = paintedAt(*rig.view, scale);
         expectMatchesGoldenImage(scale == 1 ? "CompositeView.png" : "CompositeViewScale2.png",
-                                 toPng(*painted), 2);
+                                 toPng(*painted));
     }
 }

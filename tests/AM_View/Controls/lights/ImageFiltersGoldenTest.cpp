@@ -103,7 +103,7 @@ TEST(ImageFiltersGolden, EachFilterOverTheFixturePane) {
         r.addShapes();
         c.add(r);
         r.paint();
-        expectMatchesGoldenImage(c.golden, toPng(r.window), 2);
+        expectMatchesGoldenImage(c.golden, toPng(r.window));
     }
 }
 
@@ -131,7 +131,7 @@ TEST(ImageFiltersGolden, ALitSphereOverABevelledBox) {
     fill->brightness = 0.4f;
     fill->size = 3;
     r.paint();
-    expectMatchesGoldenImage("LitSphere.png", toPng(r.window), 2);
+    expectMatchesGoldenImage("LitSphere.png", toPng(r.window));
 }
 
 TEST(ImageFiltersGolden, AStackWithABlurredGlowFolder) {
@@ -149,5 +149,5 @@ TEST(ImageFiltersGolden, AStackWithABlurredGlowFolder) {
     readStackLines(stack, readGolden("StackLamp.txt"));
     AM_AGG_Context target(80, 60);
     stack.draw(target, {10, 10, 60, 40}, 0, 0, 1, nullptr, nullptr);
-    expectMatchesGoldenImage("Stack.png", toPng(target), 2);
+    expectMatchesGoldenImage("Stack.png", toPng(target));
 }

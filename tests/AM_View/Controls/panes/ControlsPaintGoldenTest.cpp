@@ -72,7 +72,7 @@ TEST(ControlsPaint, APaneWithLabelsAndButtonsMatchesItsReferenceImage) {
     PaintedPane painted(false);
     AM_AGG_Context context(kControlsImageWidth, kControlsImageHeight);
     painted.rig.root->paintTree(&context, kControlsImageRect, true, false, false);
-    expectMatchesGoldenImage("ControlsPane.png", toPng(context), 2);
+    expectMatchesGoldenImage("ControlsPane.png", toPng(context));
 }
 
 TEST(ControlsPaint, ComposingThePaneOffscreenGivesTheSamePixels) {
@@ -80,5 +80,5 @@ TEST(ControlsPaint, ComposingThePaneOffscreenGivesTheSamePixels) {
     AM_AGG_Context context(kControlsImageWidth, kControlsImageHeight);
     painted.rig.root->paintTree(&context, kControlsImageRect, true, false, false);
     ASSERT_NE(painted.pane->getOffScreenContext(), nullptr);
-    expectMatchesGoldenImage("ControlsPane.png", toPng(context), 2);
+    expectMatchesGoldenImage("ControlsPane.png", toPng(context));
 }

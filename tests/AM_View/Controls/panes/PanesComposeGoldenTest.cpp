@@ -51,11 +51,11 @@ TEST(PanesCompose, APaneWithASurfaceAndAFilterMatchesItsReferenceImage) {
     AM_AGG_Context context(kPanesImageWidth, kPanesImageHeight);
     const AM_Rect all{0, 0, kPanesImageWidth, kPanesImageHeight};
     rig.root->paintTree(&context, all, true, false, false);
-    expectMatchesGoldenImage("PanesCompose.png", toPng(context), 2);
+    expectMatchesGoldenImage("PanesCompose.png", toPng(context));
 
     // The cached composition gives the same pixels again, without the children painting.
     AM_AGG_Context again(kPanesImageWidth, kPanesImageHeight);
     rig.root->paintTree(&again, all, true, false, false);
     EXPECT_EQ(filter->contexts.size(), 1u);
-    expectMatchesGoldenImage("PanesCompose.png", toPng(again), 2);
+    expectMatchesGoldenImage("PanesCompose.png", toPng(again));
 }

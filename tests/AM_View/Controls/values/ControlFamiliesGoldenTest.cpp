@@ -173,7 +173,7 @@ TEST(ControlFamiliesPaint, EachControlMatchesItsReferenceImagesAtScalesOneAndTwo
             for (AM_ViewControl* c = rig.control; c != nullptr; c = c->getNextSiblingControl())
                 c->draw(&context);
             const std::string golden = std::string(scene.golden) + (scale == 2 ? "Scale2.png" : ".png");
-            expectMatchesGoldenImage(golden, toPng(context), 2);
+            expectMatchesGoldenImage(golden, toPng(context));
             for (AM_ViewControl* c = rig.control; c != nullptr; c = c->getNextSiblingControl())
                 forgetFamilyResources(c);
             if (auto* button = dynamic_cast<AM_StateButton::Control*>(rig.control)) {

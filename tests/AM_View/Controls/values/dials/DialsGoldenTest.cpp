@@ -137,7 +137,7 @@ TEST(DialsPaint, EachDialMatchesItsReferenceImagesAtScalesOneAndTwo) {
             context.fillRect(&all);
             rig.control->draw(&context);
             expectMatchesGoldenImage(std::string(scene.golden) + (scale == 2 ? "Scale2.png" : ".png"),
-                                     toPng(context), 2);
+                                     toPng(context));
             for (int32_t slot = 0; slot < rig.control->getNumGraphics(); ++slot)
                 rig.control->setGraphic(nullptr, slot);
             AM_ViewControl::endTyping();
