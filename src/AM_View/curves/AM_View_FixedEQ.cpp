@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "AM_View/Controls/panes/AM_View_ControlServices.h"
 #include "AM_View/base/AM_MenuTable.h"
@@ -82,11 +83,9 @@ std::array<AM_ViewControl_PortDescription, 6 * B + 3> fixedEQPorts(const char* c
         name(2 * B + b, qNames[b], kFixedEQValueTypes);
     }
     name(3 * B, "Output Gain", kFixedEQValueTypes);
-    for (int32_t port = 0; port <= 3 * B; ++port) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%s M", ports[static_cast<size_t>(port)].name);
-        name(3 * B + 1 + port, text, kFixedEQMeterTypes);
-    }
+    for (int32_t port = 0; port <= 3 * B; ++port)
+        name(3 * B + 1 + port, (std::string(ports[static_cast<size_t>(port)].name) + " M").c_str(),
+             kFixedEQMeterTypes);
     name(6 * B + 2, "EQ Mode", kFixedEQModeTypes);
     return ports;
 }
