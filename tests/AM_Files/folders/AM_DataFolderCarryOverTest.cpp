@@ -1,0 +1,308 @@
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "AM_Files/folders/AM_DataFolder.h"
+#include "support/LogCapture.h"
+#include "support/TempFolder.h"
+#include "support/TempHome.h"
+
+// The carry-over of the user's folders an older data folder kept (own presets, Support, the preset
+// database) to the user content folder: each entry on its own, once, by rename, a database with its
+// journals as one unit, links that still lead where they did.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCarriedProduct[] = "Wendelgram";
+constexpr char kOldDatabase[] = "PresetDatabase/Wendelgram_Presets.presetsdb";
+
+std::string textOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+std::vector<std::string> entryNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
+        names.push_back(entry->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+ino_t inodeNumberOf(const fs::path& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// A small file system of its own (tmpfs) at `folder` for the life of the object: another volume than the
+// test's temporary folder, where writes past its size fail with ENOSPC. Mounting needs the superuser.
+class SmallVolume {
+public:
+    SmallVolume(const fs::path& at, const char* size) : folder(at) {
+        fs::create_directories(folder);
+        mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, size) == 0;
+    }
+    ~SmallVolume() {
+        if (mounted) ::umount2(folder.c_str(), MNT_DETACH);
+    }
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+    bool mounted = false;
+
+private:
+    fs::path folder;
+};
+
+class CarryOver : public ::testing::Test {
+protected:
+    void SetUp() override { AM_DataFolder::takeUserNotice(); }
+    fs::path old() const { return home.pluginFolder() / "Wendelgram.data"; }
+    fs::path user() const { return home.userContent(); }
+    std::optional<fs::path> find(int32_t type, int32_t domain = 0) {
+        return SFindDirectory(type, domain, "zivo", kCarriedProduct, "", AM_LookupMode::kCreate);
+    }
+    void makeOld() { TempHome::makeDataFolder(old()); }
+
+    TempHome home;
+};
+
+} // namespace
+
+// An entry that cannot be carried (a folder whose name the new layout holds as a file) stays where it was
+// and is named once, in the log and in the notice; every other entry is carried. The carry-over is done
+// once: what appears in the older folder afterwards stays there.
+TEST_F(CarryOver, EachEntryGoesOnItsOwnAndTheCarryOverIsDoneOnce) {
+    makeOld();
+    put(old() / "Support/Themes/Dark/Scripts/Wendelgram.txt", "skin");
+    for (int i = 0; i < 20; ++i)
+        put(old() / ("Support/Notes " + std::to_string(i) + ".txt"), "note " + std::to_string(i));
+    put(old() / kOldDatabase, "old database");
+    put(old() / "UserPresets/Wendelgram/Own.h2p", "own");
+    put(user() / "Support/Themes", "a file in the way");
+    LogCapture log;
+
+    EXPECT_EQ(find(AM_FolderType::kSupport), user() / "Support");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(textOf(user() / ("Support/Notes " + std::to_string(i) + ".txt")),
+                  "note " + std::to_string(i));
+    EXPECT_EQ(textOf(user() / kOldDatabase), "old database");
+    EXPECT_EQ(textOf(user() / "UserPresets/Wendelgram/Own.h2p"), "own");
+    EXPECT_EQ(textOf(old() / "Support/Themes/Dark/Scripts/Wendelgram.txt"), "skin");
+    EXPECT_EQ(textOf(user() / "Support/Themes"), "a file in the way");
+    const std::string notice = AM_DataFolder::takeUserNotice();
+    EXPECT_NE(notice.find((old() / "Support/Themes").string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find("in the way"), std::string::npos) << notice;
+    EXPECT_TRUE(log.contains((old() / "Support/Themes").string()));
+
+    put(old() / "Support/Later.txt", "later");
+    log.clear();
+    EXPECT_TRUE(find(AM_FolderType::kSupport));
+    EXPECT_TRUE(find(AM_FolderType::kPresets));
+    EXPECT_EQ(textOf(old() / "Support/Later.txt"), "later");
+    EXPECT_FALSE(fs::exists(user() / "Support/Later.txt"));
+    EXPECT_EQ(AM_DataFolder::takeUserNotice(), "") << "told once";
+    EXPECT_EQ(log.text(), "") << "no walk at a later lookup";
+}
+
+// On one volume every file is renamed (it keeps its inode: no byte copied, no flush per file).
+TEST_F(CarryOver, OnOneVolumeFilesAreRenamed) {
+    makeOld();
+    put(old() / "UserPresets/Wendelgram/Deep/Own.h2p", "own");
+    put(old() / "Support/com.zivo.Wendelgram.Preferences.txt", "prefs");
+    const ino_t preset = inodeNumberOf(old() / "UserPresets/Wendelgram/Deep/Own.h2p");
+    const ino_t prefs = inodeNumberOf(old() / "Support/com.zivo.Wendelgram.Preferences.txt");
+    EXPECT_TRUE(find(AM_FolderType::kPresets));
+    EXPECT_EQ(inodeNumberOf(user() / "UserPresets/Wendelgram/Deep/Own.h2p"), preset);
+    EXPECT_EQ(inodeNumberOf(user() / "Support/com.zivo.Wendelgram.Preferences.txt"), prefs);
+    EXPECT_FALSE(fs::exists(old() / "UserPresets"));
+}
+
+// The user content folder on another volume that has no room for one file: that file stays in the older
+// folder, named once, no temporary file stays beside its would-be name, everything else is copied over
+// with its time, and a later lookup does not try the copy again.
+TEST_F(CarryOver, AFullVolumeLeavesOneFileBehindAndTheRestIsCarriedOnce) {
+    SmallVolume disk(home.path() / ".local/share", "size=1m");
+    if (!disk.mounted) GTEST_SKIP() << "mounting a small file system needs the superuser";
+    makeOld();
+    put(old() / "Support/Big.bin", std::string(2 * 1024 * 1024, 'b'));
+    put(old() / "Support/com.zivo.Wendelgram.Preferences.txt", "prefs");
+    put(old() / kOldDatabase, "old database");
+    put(old() / "UserPresets/Wendelgram/Own.h2p", "own");
+    const auto when = fs::last_write_time(old() / "UserPresets/Wendelgram/Own.h2p") - std::chrono::hours(30);
+    fs::last_write_time(old() / "UserPresets/Wendelgram/Own.h2p", when);
+    LogCapture log;
+
+    EXPECT_EQ(find(AM_FolderType::kSupport), user() / "Support");
+    EXPECT_EQ(textOf(user() / "Support/com.zivo.Wendelgram.Preferences.txt"), "prefs");
+    EXPECT_EQ(textOf(user() / kOldDatabase), "old database");
+    EXPECT_EQ(textOf(user() / "UserPresets/Wendelgram/Own.h2p"), "own");
+    EXPECT_EQ(fs::last_write_time(user() / "UserPresets/Wendelgram/Own.h2p"), when);
+    EXPECT_EQ(fs::file_size(old() / "Support/Big.bin"), 2u * 1024 * 1024);
+    EXPECT_EQ(entryNames(user() / "Support"),
+              (std::vector<std::string>{"com.zivo.Wendelgram.Preferences.txt"}));
+    EXPECT_EQ(entryNames(old() / "Support"), (std::vector<std::string>{"Big.bin"}));
+    EXPECT_NE(AM_DataFolder::takeUserNotice().find("Big.bin"), std::string::npos);
+
+    log.clear();
+    EXPECT_TRUE(find(AM_FolderType::kSupport));
+    EXPECT_EQ(log.text(), "") << "the failed copy is not tried again";
+    EXPECT_EQ(AM_DataFolder::takeUserNotice(), "");
+}
+
+// A database and its journal files travel as one unit under one name: a journal never lands beside another
+// database (SQLite would replay it there), whatever the new layout holds already, and a carry-over stopped
+// after placing a journal goes on under the same name.
+TEST_F(CarryOver, ADatabaseTravelsWithItsJournalsUnderOneName) {
+    const std::string db = "Wendelgram_Presets.presetsdb";
+    const std::string second = "Wendelgram_Presets (2).presetsdb";
+    const struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> oldFiles, newFiles;
+        bool linkWalFirst; // as a carry-over killed after its first step left it
+        std::vector<std::pair<std::string, std::string>> expected;
+    } cases[] = {
+        {"nothing new",
+         {{db, "old"}, {db + "-wal", "old wal"}},
+         {},
+         false,
+         {{db, "old"}, {db + "-wal", "old wal"}}},
+        {"a new database",
+         {{db, "old"}, {db + "-wal", "old wal"}, {db + "-shm", "old shm"}},
+         {{db, "new"}},
+         false,
+         {{db, "new"}, {second, "old"}, {second + "-wal", "old wal"}, {second + "-shm", "old shm"}}},
+        {"a new database in use",
+         {{db, "old"}},
+         {{db, "new"}, {db + "-wal", "new wal"}},
+         false,
+         {{db, "new"}, {db + "-wal", "new wal"}, {second, "old"}}},
+        {"only a journal of the new name",
+         {{db, "old"}},
+         {{db + "-journal", "stray"}},
+         false,
+         {{db + "-journal", "stray"}, {second, "old"}}},
+        {"a journal left alone",
+         {{db + "-wal", "old wal"}},
+         {{db, "new"}},
+         false,
+         {{db, "new"}, {second + "-wal", "old wal"}}},
+        {"stopped after its journal",
+         {{db, "old"}, {db + "-wal", "old wal"}},
+         {},
+         true,
+         {{db, "old"}, {db + "-wal", "old wal"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome each;
+        const fs::path from =
+            TempHome::makeDataFolder(each.pluginFolder() / "Wendelgram.data") / "PresetDatabase";
+        const fs::path to = each.userContent() / "PresetDatabase";
+        for (const auto& [name, text] : c.oldFiles)
+            put(from / name, text);
+        for (const auto& [name, text] : c.newFiles)
+            put(to / name, text);
+        fs::create_directories(to);
+        if (c.linkWalFirst)
+            ASSERT_EQ(::link((from / (db + "-wal")).c_str(), (to / (db + "-wal")).c_str()), 0);
+        EXPECT_EQ(find(AM_FolderType::kPresetDatabase), to);
+        std::vector<std::string> names;
+        for (const auto& [name, text] : c.expected) {
+            EXPECT_EQ(textOf(to / name), text) << name;
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(entryNames(to), names);
+        EXPECT_FALSE(fs::exists(from));
+        EXPECT_EQ(AM_DataFolder::takeUserNotice(), "");
+    }
+}
+
+// An older UserPresets that is a symbolic link (presets kept on another disk) is carried as a link to the
+// same folder, so its presets stay in the library; where the new layout has the folder already, the link
+// stays and the notice names it. A relative link inside a carried folder still leads where it did.
+TEST_F(CarryOver, LinksLeadWhereTheyDidOrAreNamed) {
+    makeOld();
+    TempFolder elsewhere("presets-disk");
+    put(elsewhere.path / "Wendelgram/Far.h2p", "far");
+    put(elsewhere.path / "Shared/Kit.h2p", "kit");
+    fs::create_directory_symlink(fs::relative(elsewhere.path, old()), old() / "UserPresets");
+    put(old() / "Support/Skins/Own.txt", "own skin");
+    fs::create_directory_symlink("../../../presets-link", old() / "Support/Skins/Up");
+    fs::create_directory_symlink(elsewhere.path / "Shared", home.pluginFolder() / "presets-link");
+    fs::create_symlink("Own.txt", old() / "Support/Skins/Alias.txt");
+
+    const auto presets = find(AM_FolderType::kPresets);
+    ASSERT_TRUE(presets);
+    EXPECT_EQ(textOf(*presets / "Far.h2p"), "far");
+    EXPECT_TRUE(fs::is_symlink(user() / "UserPresets"));
+    EXPECT_EQ(textOf(user() / "Support/Skins/Up/Kit.h2p"), "kit");
+    EXPECT_EQ(textOf(user() / "Support/Skins/Alias.txt"), "own skin");
+    EXPECT_EQ(AM_DataFolder::takeUserNotice(), "");
+
+    TempHome second;
+    const fs::path data = TempHome::makeDataFolder(second.pluginFolder() / "Wendelgram.data");
+    fs::create_directory_symlink(elsewhere.path, data / "UserPresets");
+    put(second.userContent() / "UserPresets/Wendelgram/Mine.h2p", "mine");
+    EXPECT_TRUE(find(AM_FolderType::kPresets));
+    EXPECT_TRUE(fs::is_symlink(data / "UserPresets"));
+    const std::string notice = AM_DataFolder::takeUserNotice();
+    EXPECT_NE(notice.find((data / "UserPresets").string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find(elsewhere.path.string()), std::string::npos) << notice;
+}
+
+// A copy killed before its rename left its temporary file in the new folder; the carry-over that goes on
+// removes it (its writer has ended) and leaves only whole files.
+TEST_F(CarryOver, TemporariesOfAKilledCarryOverAreRemoved) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string ended = std::to_string(child);
+    makeOld();
+    put(old() / kOldDatabase, "old database");
+    put(old() / "Support/com.zivo.Wendelgram.Preferences.txt", "prefs");
+    const std::string dbTemporary = ".Wendelgram_Presets.presetsdb.wendelgram-" + ended + "-abcdef.tmp";
+    const std::string prefsTemporary =
+        ".com.zivo.Wendelgram.Preferences.txt.wendelgram-" + ended + "-abcdef.tmp";
+    put(user() / "PresetDatabase" / dbTemporary, "old da");
+    put(user() / "Support" / prefsTemporary, "pr");
+
+    EXPECT_TRUE(find(AM_FolderType::kPresetDatabase));
+    EXPECT_EQ(entryNames(user() / "PresetDatabase"),
+              (std::vector<std::string>{"Wendelgram_Presets.presetsdb"}));
+    EXPECT_EQ(entryNames(user() / "Support"),
+              (std::vector<std::string>{"com.zivo.Wendelgram.Preferences.txt"}));
+}
+
+// Where $XDG_DATA_HOME cannot hold the user content folder, the user's folders are used where the older
+// layout kept them, and the user is told why.
+TEST_F(CarryOver, AnUnusableDataHomeFallsBackToTheOlderLayout) {
+    makeOld();
+    put(old() / "Support/com.zivo.Wendelgram.Preferences.txt", "prefs");
+    put(old() / "UserPresets/Wendelgram/Own.h2p", "own");
+    fs::remove_all(home.path() / ".local/share");
+    put(home.path() / ".local/share", "not a folder");
+
+    EXPECT_EQ(find(AM_FolderType::kSupport), old() / "Support");
+    EXPECT_EQ(find(AM_FolderType::kPresets), old() / "UserPresets/Wendelgram");
+    EXPECT_EQ(textOf(old() / "Support/com.zivo.Wendelgram.Preferences.txt"), "prefs");
+    const std::string notice = AM_DataFolder::takeUserNotice();
+    EXPECT_NE(notice.find(old().string()), std::string::npos) << notice;
+    EXPECT_NE(notice.find("cannot be created or written"), std::string::npos) << notice;
+}
