@@ -100,12 +100,27 @@ bool isUserContentUsable(const std::filesystem::path& user);
 // folder `user`, once per data folder (a marker in `user` lists the data folders carried): each entry on
 // its own, by a rename where both lie on one volume, by a copy written beside its final name elsewhere;
 // a database with its journal files ("-wal", "-shm", "-journal") as one unit under one name, so that a
-// journal never meets another database. A name already taken by other content gets " (2)" (and so on)
-// before its extension. An entry that cannot be carried stays where it was; the log and the one-time
-// notice (takeUserNotice) name each with its cause. A carry-over stopped at any point loses nothing and the
-// next lookup goes on with it. Nothing happens for a data folder the user may not change. Two processes
-// carrying the same folder take turns.
+// journal never meets another database. A preferences or MIDI assignment file meeting one of the same name
+// is merged into it (mergeSettings; the file changed last wins where both hold a key, which the log and the
+// notice say); any other name already taken by other content gets " (2)" (and so on) before its extension. An
+// entry that cannot be carried stays where it was; the log and the one-time notice (takeUserNotice) name each
+// with its cause. A carry-over stopped at any point loses nothing and the next lookup goes on with it.
+// Nothing happens for a data folder the user may not change. Two processes carrying the same folder take
+// turns.
 void carryOverUserContent(const std::filesystem::path& data, const std::filesystem::path& user);
+// The preferences and MIDI assignment files of the Support folder: where an older install's file meets one
+// of the same name, the carry-over merges the two instead of setting one aside.
+bool isMergedSetting(const std::filesystem::path& file);
+struct SettingsMerge {
+    std::string text;
+    int added = 0;     // records of the older file taken over
+    int conflicts = 0; // records of the older file dropped for the newer's of the same key
+};
+// The merge of two versions of the settings file `file`: every line of `newer`, then each record of
+// `older` whose key `newer` lacks (a MIDI assignment's key is its controller, a page's its id, a
+// preference's its category and key); the older file's other lines (its header) are left out.
+SettingsMerge mergeSettings(const std::filesystem::path& file, std::string_view newer,
+                            std::string_view older);
 // Logs and notes for the user (once per process) that `user` is unusable and `data` holds the user's
 // folders instead.
 void noteOlderLayoutUsed(const std::filesystem::path& data, const std::filesystem::path& user);

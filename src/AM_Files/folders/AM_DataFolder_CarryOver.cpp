@@ -30,6 +30,8 @@ constexpr int kMaxDepth = 32;
 constexpr int kMaxNameTries = 1000;
 constexpr std::size_t kChunk = 64 * 1024;
 constexpr std::uintmax_t kMaxMarkerBytes = 256 * 1024;
+// A preferences or MIDI assignment file is a few kilobytes; anything near this size is not one.
+constexpr std::uint64_t kMaxSettingsBytes = 4 * 1024 * 1024;
 // How many entries that stayed behind the message names; the log names all of them.
 constexpr std::size_t kNamedInMessage = 8;
 // A second process carrying the same folder at the same moment is waited for this long.
@@ -90,9 +92,11 @@ std::string candidateName(const fs::path& name, int n) {
     return name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string();
 }
 
-// What one carry-over could not do: each entry left in the older folder, with its cause.
+// What one carry-over could not do (each entry left in the older folder, with its cause) and the settings
+// files it merged.
 struct Outcome {
     std::vector<std::string> leftBehind;
+    std::vector<std::string> merged;
     void fail(const fs::path& path, const std::string& cause) {
         AM_STD::debugPrintf("ERROR: carrying %s over - %s", path, cause);
         leftBehind.push_back(path.string() + " (" + cause + ")");
@@ -197,6 +201,42 @@ void carryUnit(const Unit& unit, const fs::path& target) {
                                     "cannot remove " + (unit.folder / (unit.base + suffix)).string());
 }
 
+std::string readSetting(const fs::path& file) {
+    const std::vector<std::uint8_t> bytes = platform::readWholeFile(file, kMaxSettingsBytes);
+    return {bytes.begin(), bytes.end()};
+}
+
+// Both versions of a settings file become one at the new place: where both hold a record of the same key,
+// the file changed last keeps its record, and the merged file takes that file's time, so that a third
+// version met later is weighed against the newest of the two. A merge stopped before the older file went
+// gives the same file again when it is done once more.
+void mergeSetting(const fs::path& from, const fs::path& to, Outcome& outcome) {
+    const fs::file_time_type fromTime = fs::last_write_time(from);
+    const fs::file_time_type toTime = fs::last_write_time(to);
+    const bool fromNewer = toTime < fromTime;
+    const std::string source = readSetting(from);
+    const std::string target = readSetting(to);
+    const AM_DataFolder::SettingsMerge merge =
+        AM_DataFolder::mergeSettings(to, fromNewer ? source : target, fromNewer ? target : source);
+    platform::FileReplacement replacement(to);
+    replacement.write(merge.text);
+    replacement.finish();
+    fs::last_write_time(replacement.temporaryPath(), std::max(fromTime, toTime));
+    replacement.publish();
+    fs::remove(from);
+    const std::string what = from.string() + " into " + to.string() + ": " + std::to_string(merge.added) +
+                             " settings added, " + std::to_string(merge.conflicts) + " kept from " +
+                             (fromNewer ? from : to).string() + ", changed last";
+    AM_STD::debugPrintf("Merged %s", what);
+    outcome.merged.push_back(what);
+}
+
+bool mergesWith(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    return AM_DataFolder::isMergedSetting(from) && fs::is_regular_file(fs::symlink_status(to, error)) &&
+           !sameContent(from, to);
+}
+
 // The units of the regular files in `folder`.
 std::vector<Unit> unitsOf(const fs::path& folder, const std::vector<fs::path>& files) {
     std::map<std::string, Unit> units;
@@ -281,7 +321,11 @@ void carryEntries(const fs::path& source, const fs::path& target, int depth, Wal
     if (error) walk.outcome.fail(source, error.message());
     for (const Unit& unit : unitsOf(source, files)) {
         try {
-            carryUnit(unit, target);
+            if (unit.suffixes == std::vector<std::string>{""} &&
+                mergesWith(source / unit.base, target / unit.base))
+                mergeSetting(source / unit.base, target / unit.base, walk.outcome);
+            else
+                carryUnit(unit, target);
         } catch (const std::exception& failure) {
             walk.outcome.fail(source / unit.base, failure.what());
         }
@@ -377,15 +421,25 @@ bool takeLock(platform::FileLock& lock) {
 }
 
 void tell(const fs::path& data, const fs::path& user, const Outcome& outcome) {
-    if (outcome.leftBehind.empty()) return;
-    std::string text = "Your presets, preferences and preset database were moved from " + data.string() +
-                       " to " + user.string() + ". These could not be moved and stay where they were:";
-    for (std::size_t i = 0; i < outcome.leftBehind.size() && i < kNamedInMessage; ++i)
-        text += "\n" + outcome.leftBehind[i];
-    if (outcome.leftBehind.size() > kNamedInMessage)
-        text +=
-            "\nand " + std::to_string(outcome.leftBehind.size() - kNamedInMessage) + " more (see the log)";
-    addNotice(text);
+    std::string text;
+    if (!outcome.merged.empty()) {
+        text = "Your settings from " + data.string() + " were merged into those in " + user.string() +
+               ". Where both held the same setting (a preference, the assignment of a MIDI controller), the "
+               "one of the file changed last was kept:";
+        for (const std::string& merged : outcome.merged)
+            text += "\n" + merged;
+    }
+    if (!outcome.leftBehind.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text += "Your presets, preferences and preset database were moved from " + data.string() + " to " +
+                user.string() + ". These could not be moved and stay where they were:";
+        for (std::size_t i = 0; i < outcome.leftBehind.size() && i < kNamedInMessage; ++i)
+            text += "\n" + outcome.leftBehind[i];
+        if (outcome.leftBehind.size() > kNamedInMessage)
+            text += "\nand " + std::to_string(outcome.leftBehind.size() - kNamedInMessage) +
+                    " more (see the log)";
+    }
+    if (!text.empty()) addNotice(text);
 }
 
 void carryAll(const fs::path& data, const fs::path& user, Outcome& outcome) {
@@ -400,6 +454,7 @@ void carryAll(const fs::path& data, const fs::path& user, Outcome& outcome) {
             carryFolder(source, user / top, 0, walk);
         outcome.leftBehind.insert(outcome.leftBehind.end(), walk.outcome.leftBehind.begin(),
                                   walk.outcome.leftBehind.end());
+        outcome.merged.insert(outcome.merged.end(), walk.outcome.merged.begin(), walk.outcome.merged.end());
     }
 }
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "AM_Files/folders/AM_DataFolder.h"
+#include "platform/posix/ModulePath.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 #include "support/TempHome.h"
@@ -305,4 +307,83 @@ TEST_F(CarryOver, AnUnusableDataHomeFallsBackToTheOlderLayout) {
     const std::string notice = AM_DataFolder::takeUserNotice();
     EXPECT_NE(notice.find(old().string()), std::string::npos) << notice;
     EXPECT_NE(notice.find("cannot be created or written"), std::string::npos) << notice;
+}
+
+// Preferences and MIDI assignments of the older places (inside the VST3 bundle, ~/.vst/Wendelgram.data)
+// and of the new one, in every combination and both orders of carrying: merged into one file each, by
+// preference and by controller, never set aside as "… (2)"; where places disagree, the place whose file
+// was changed last wins, and the notice says so.
+TEST_F(CarryOver, SettingsOfEveryPlaceAreMergedAndTheNewestWins) {
+    const char* const places[] = {"new", "vst3", "vst2"};
+    const std::string prefsName = "com.zivo.Wendelgram.Preferences.txt";
+    const std::string midiName = "com.zivo.Wendelgram.midiassign.txt";
+    const auto prefsOf = [](const std::string& place) {
+        return "V_PROPERTY name='Author' id='0' value='" + place + "'\n" +
+               "V_PROPERTY name='Preference' id='1' value='AllViews:DefaultSkin:" + place + "'\n" +
+               "V_PROPERTY name='Preference' id='2' value='" + place + ":Own:yes'\n";
+    };
+    const auto ownController = [](int place) { return "1:" + std::to_string(20 + place) + "="; };
+    const auto midiOf = [&](int place) {
+        return "// Global MidiCC Map\n\n\n1:74=Delay:Mix, normal, 0, Continuous7bit, No //" +
+               std::string(places[place]) + "\n" + ownController(place) +
+               "Delay:Feedback, normal, 0, Continuous7bit, No\n";
+    };
+    const auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (int present = 1; present < 8; ++present) {
+        for (const bool newestIsNew : {false, true}) {
+            for (const bool vst2First : {false, true}) {
+                SCOPED_TRACE("places " + std::to_string(present) +
+                             (newestIsNew ? ", new newest" : ", vst2 newest") +
+                             (vst2First ? ", VST 2.4 first" : ", VST3 first"));
+                TempHome each;
+                const fs::path folders[] = {each.userContent(),
+                                            TempHome::makeDataFolder(each.pluginFolder() / "Wendelgram.data"),
+                                            TempHome::makeDataFolder(each.path() / ".vst/Wendelgram.data")};
+                put(each.path() / ".vst/Wendelgram.so", "library");
+                int newest = -1;
+                for (int place = 0; place < 3; ++place) {
+                    if ((present & (1 << place)) == 0) continue;
+                    const auto age = std::chrono::hours(newestIsNew ? 1 + place : 3 - place);
+                    for (const auto& [name, text] :
+                         {std::pair{prefsName, prefsOf(places[place])}, std::pair{midiName, midiOf(place)}}) {
+                        put(folders[place] / "Support" / name, text);
+                        fs::last_write_time(folders[place] / "Support" / name,
+                                            fs::file_time_type::clock::now() - age);
+                    }
+                    if (newest < 0 || (newestIsNew ? place < newest : place > newest)) newest = place;
+                }
+                const fs::path libraries[] = {each.pluginFolder() / "Wendelgram.so",
+                                              each.path() / ".vst/Wendelgram.so"};
+                for (const fs::path& library : vst2First ? std::vector{libraries[1], libraries[0]}
+                                                         : std::vector{libraries[0], libraries[1]}) {
+                    platform::setModulePathOverride(library);
+                    EXPECT_EQ(find(AM_FolderType::kSupport), each.userContent() / "Support");
+                }
+                EXPECT_EQ(entryNames(each.userContent() / "Support"),
+                          (std::vector<std::string>{prefsName, midiName}));
+                const std::string prefs = textOf(each.userContent() / "Support" / prefsName);
+                const std::string midi = textOf(each.userContent() / "Support" / midiName);
+                EXPECT_EQ(count(prefs, "DefaultSkin:"), 1) << prefs;
+                EXPECT_EQ(count(prefs, "DefaultSkin:" + std::string(places[newest]) + "'"), 1) << prefs;
+                EXPECT_EQ(count(prefs, "name='Author' id='0' value='" + std::string(places[newest]) + "'"),
+                          1);
+                EXPECT_EQ(count(midi, "1:74="), 1) << midi;
+                EXPECT_EQ(count(midi, "No //" + std::string(places[newest]) + "\n"), 1) << midi;
+                for (int place = 0; place < 3; ++place) {
+                    const int expected = (present & (1 << place)) != 0 ? 1 : 0;
+                    EXPECT_EQ(count(prefs, std::string(places[place]) + ":Own:yes"), expected) << prefs;
+                    EXPECT_EQ(count(midi, ownController(place)), expected) << midi;
+                }
+                EXPECT_FALSE(fs::exists(folders[1] / "Support"));
+                EXPECT_FALSE(fs::exists(folders[2] / "Support"));
+                const bool merged = (present & 1) + ((present >> 1) & 1) + ((present >> 2) & 1) > 1;
+                EXPECT_EQ(AM_DataFolder::takeUserNotice().find("changed last") != std::string::npos, merged);
+            }
+        }
+    }
 }
