@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -29,8 +30,12 @@ constexpr char kCarriedProduct[] = "Wendelgram";
 constexpr char kOldDatabase[] = "PresetDatabase/Wendelgram_Presets.presetsdb";
 
 std::string textOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error) return {};
+    std::string text(size, '\0');
+    std::ifstream(path, std::ios::binary).read(text.data(), static_cast<std::streamsize>(size));
+    return text;
 }
 
 void put(const fs::path& file, const std::string& text) {
@@ -385,5 +390,62 @@ TEST_F(CarryOver, SettingsOfEveryPlaceAreMergedAndTheNewestWins) {
                 EXPECT_EQ(AM_DataFolder::takeUserNotice().find("changed last") != std::string::npos, merged);
             }
         }
+    }
+}
+
+// Carry-overs killed (SIGKILL, a real child process) at spread moments, each going on with what the last
+// one left, across volumes (copies with temporaries) and on one (renames): after every kill each file is
+// whole in the older or the new place, and once a carry-over ends, everything is in the new place once,
+// the database beside its own journal, with no temporary file left.
+TEST_F(CarryOver, KilledCarryOversLoseNothingAndLeaveNoTemporaries) {
+    for (const bool acrossVolumes : {false, true}) {
+        SCOPED_TRACE(acrossVolumes ? "across volumes" : "on one volume");
+        TempHome each;
+        SmallVolume volume(each.path() / ".local/share", "size=64m");
+        if (acrossVolumes && !volume.mounted) GTEST_SKIP() << "mounting a file system needs the superuser";
+        if (!acrossVolumes && volume.mounted) ::umount2((each.path() / ".local/share").c_str(), MNT_DETACH);
+        const fs::path data = TempHome::makeDataFolder(each.pluginFolder() / "Wendelgram.data");
+        std::vector<std::pair<std::string, std::string>> files;
+        for (int i = 0; i < 150; ++i)
+            files.emplace_back("UserPresets/Wendelgram/Bank " + std::to_string(i % 7) + "/P" +
+                                   std::to_string(i) + ".h2p",
+                               std::string(1000 + i * 50, static_cast<char>('a' + i % 26)));
+        files.emplace_back("PresetDatabase/Wendelgram_Presets.presetsdb", std::string(300000, 'd'));
+        files.emplace_back("PresetDatabase/Wendelgram_Presets.presetsdb-wal", std::string(200000, 'w'));
+        files.emplace_back("Support/com.zivo.Wendelgram.Preferences.txt",
+                           "V_PROPERTY name='Author' id='0' value='me'\n");
+        for (const auto& [path, text] : files)
+            put(data / path, text);
+        const auto lost = [&] {
+            std::vector<std::string> missing;
+            for (const auto& [path, text] : files)
+                if (textOf(data / path) != text && textOf(each.userContent() / path) != text)
+                    missing.push_back(path);
+            return missing;
+        };
+        for (int delay = 0; delay < 40; ++delay) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                AM_DataFolder::carryOverUserContent(data, each.userContent());
+                ::_exit(0);
+            }
+            ::usleep(static_cast<useconds_t>(delay * 150));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            ASSERT_EQ(lost(), std::vector<std::string>{}) << "after a kill at " << delay * 150 << " us";
+        }
+        EXPECT_EQ(find(AM_FolderType::kPresets), each.userContent() / "UserPresets/Wendelgram");
+        for (const auto& [path, text] : files)
+            EXPECT_EQ(textOf(each.userContent() / path), text) << path;
+        EXPECT_FALSE(fs::exists(data / "UserPresets"));
+        EXPECT_FALSE(fs::exists(data / "PresetDatabase"));
+        std::vector<std::string> temporaries;
+        for (const auto& entry : fs::recursive_directory_iterator(each.userContent()))
+            if (entry.path().filename().string().ends_with(".tmp"))
+                temporaries.push_back(entry.path().string());
+        EXPECT_EQ(temporaries, std::vector<std::string>{});
+        EXPECT_EQ(
+            entryNames(each.userContent() / "PresetDatabase"),
+            (std::vector<std::string>{"Wendelgram_Presets.presetsdb", "Wendelgram_Presets.presetsdb-wal"}));
     }
 }
