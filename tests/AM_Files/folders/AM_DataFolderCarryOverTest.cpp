@@ -226,8 +226,9 @@ TEST_F(CarryOver, ADatabaseTravelsWithItsJournalsUnderOneName) {
         for (const auto& [name, text] : c.newFiles)
             put(to / name, text);
         fs::create_directories(to);
-        if (c.linkWalFirst)
+        if (c.linkWalFirst) {
             ASSERT_EQ(::link((from / (db + "-wal")).c_str(), (to / (db + "-wal")).c_str()), 0);
+        }
         EXPECT_EQ(find(AM_FolderType::kPresetDatabase), to);
         std::vector<std::string> names;
         for (const auto& [name, text] : c.expected) {
