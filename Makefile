@@ -27,8 +27,8 @@ clean:
 # ---- Where the installs go. What the user makes (own presets, the preset database with favourites and
 # tags, preferences, MIDI assignments) lives in $XDG_DATA_HOME/Wendelgram (~/.local/share/Wendelgram),
 # shared by both formats and never touched here: installing puts the build's files in place of the
-# installed ones and removes nothing else; uninstalling removes the files a build ships and the folders left
-# empty. Files of the user's that an older version kept inside the data folder stay until the plug-in
+# installed ones and removes nothing else; uninstalling removes the files a build ships, the files the plug-in
+# derives from them in the data folder and the folders left empty. Files of the user's that an older version kept inside the data folder stay until the plug-in
 # moves them out.
 # The data folder installed is the build's (the shipped files with the editor's fonts), never the source
 # folder, which has no fonts.
@@ -37,11 +37,20 @@ VST3_DIR ?= $(HOME)/.vst3
 VST3_BUNDLE := Wendelgram.vst3
 VST3_BINARY := $(VST3_DIR)/$(VST3_BUNDLE)/Contents/x86_64-linux
 
-# Removes the shipped files from the data folder $(1), then its folders left empty.
+# Removes from the data folder $(1) the shipped files, the files the plug-in derives from them there (the tag
+# database built from each shipped tag list, "<list>db", with its journals and the temporary file of a build
+# that was cut short), then its folders left empty. Nothing else is removed: whatever else is there (the
+# user's presets, preferences or preset database that an older version kept there and the plug-in has not
+# moved out yet) is the user's, and it stays with the folders that hold it, named in a line.
 define remove-shipped-data
 	cd data/Wendelgram.data && find . -type f -exec rm -f "$(1)/{}" \;
+	for list in $$(cd data/Wendelgram.data && find . -type f -name '*.tags'); do \
+	    rm -f "$(1)/$${list}db" "$(1)/$${list}db-journal" "$(1)/$${list}db-wal" "$(1)/$${list}db-shm" \
+	        "$(1)/$$(dirname $$list)/.$$(basename $$list)db.wendelgram-"*.tmp; \
+	done
 	rm -rf "$(1)/Fonts"
 	if [ -d "$(1)" ]; then find "$(1)" -depth -type d -empty -delete; fi
+	if [ -d "$(1)" ]; then echo "Kept $(1): it holds files of yours that no install put there."; fi
 endef
 
 .PHONY: install uninstall install-vst2 uninstall-vst2 install-vst3 uninstall-vst3

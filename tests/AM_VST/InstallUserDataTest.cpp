@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +120,29 @@ TEST_F(InstallUserData, InstallsAndUninstallsNeverTouchWhatTheUserMade) {
     expectUserFilesKept("an install after the uninstall");
 }
 
+// The plug-in builds a tag database from each shipped tag list inside the data folder it uses (and a build
+// cut short leaves its temporary file there): an uninstall removes those with the shipped files, so no
+// bundle skeleton is left for a host to meet; what the user keeps in an older data folder and the plug-in
+// has not carried out yet stays, with the folders holding it.
+TEST_F(InstallUserData, AnUninstallRemovesWhatThePluginMadeInTheDataFoldersButNotTheUsersFiles) {
+    make({"install"});
+    for (const fs::path& data : {vst2Data(), vst3Data()}) {
+        writeFile(data / "Data/Wendelgram_Presets.tagsdb", "SQLite format 3" + std::string(4096, 't'));
+        writeFile(data / "Data/Wendelgram_Presets.tagsdb-journal", "journal");
+        writeFile(data / "Data/.Wendelgram_Presets.tagsdb.wendelgram-4242-abcdef.tmp", "cut short");
+    }
+    writeFile(vst2Data() / "UserPresets/Wendelgram/Not Carried.h2p", "#AM=Wendelgram\nmine\n");
+    make({"uninstall"});
+    EXPECT_FALSE(fs::exists(home.path() / ".vst3/Wendelgram.vst3")) << "nothing of the bundle is left";
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::recursive_directory_iterator(vst2Data()))
+        left.push_back(entry.path().lexically_relative(vst2Data()));
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<fs::path>{"UserPresets", "UserPresets/Wendelgram",
+                                           "UserPresets/Wendelgram/Not Carried.h2p"}));
+    EXPECT_EQ(readFile(vst2Data() / "UserPresets/Wendelgram/Not Carried.h2p"), "#AM=Wendelgram\nmine\n");
+}
+
 // An older version kept the user's files inside each format's data folder. Installing over it keeps them
 // there, and the installed plug-in moves them to the shared user content folder when it first looks for
 // them: the VST 2.4 library when the host opens it (its MIDI assignments and preferences), the lookups of
@@ -126,8 +151,13 @@ TEST_F(InstallUserData, AnOlderInstallsFilesInsideTheDataFoldersAreCarriedOver) 
     make({"install"});
     for (const UserFile& file : kUserFiles)
         writeFile(vst3Data() / file.path, file.content);
-    writeFile(vst2Data() / "Support/com.zivo.Wendelgram.midiassign.txt",
-              "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n");
+    // The VST 2.4 user's assignments, changed before the VST3 user's: its controller 74 gives way, its
+    // controller 75 joins.
+    const std::string vst2Assigns = "1:74=Delay:Feedback, normal, 0, Continuous7bit, No\n"
+                                    "1:75=Delay:Mix, normal, 0, Continuous7bit, No\n";
+    writeFile(vst2Data() / "Support/com.zivo.Wendelgram.midiassign.txt", vst2Assigns);
+    fs::last_write_time(vst2Data() / "Support/com.zivo.Wendelgram.midiassign.txt",
+                        fs::file_time_type::clock::now() - std::chrono::hours(48));
     writeFile(vst2Data() / "UserPresets/Wendelgram/Mine/Own Echo.h2p", "#AM=Wendelgram\n#cm=main\nown\n");
     writeFile(vst2Data() / "UserPresets/Wendelgram/From VST2.h2p", "#AM=Wendelgram\n#cm=main\nvst2\n");
     make({"install"});
@@ -146,13 +176,19 @@ TEST_F(InstallUserData, AnOlderInstallsFilesInsideTheDataFoldersAreCarriedOver) 
         effect->dispatcher(effect, vst2::effClose, 0, 0, nullptr, 0.0f);
     }
     EXPECT_FALSE(fs::exists(vst2Data() / "Support")) << "moved out by the VST 2.4 library";
-    EXPECT_EQ(readFile(home.userContent() / "Support/com.zivo.Wendelgram.midiassign.txt"),
-              "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n");
+    EXPECT_EQ(readFile(home.userContent() / "Support/com.zivo.Wendelgram.midiassign.txt"), vst2Assigns);
 
     for (const UserFile& file : kUserFiles) {
         EXPECT_EQ(keptBy(vst2Library(), file.path), home.userContent() / file.path);
         EXPECT_EQ(keptBy(vst3Library(), file.path), home.userContent() / file.path);
     }
+    EXPECT_EQ(
+        readFile(home.userContent() / "Support/com.zivo.Wendelgram.midiassign.txt"),
+        "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n1:75=Delay:Mix, normal, 0, Continuous7bit, No\n")
+        << "merged by controller, the file changed last winning";
+    EXPECT_FALSE(fs::exists(home.userContent() / "Support/com.zivo.Wendelgram.midiassign (2).txt"));
+    writeFile(home.userContent() / "Support/com.zivo.Wendelgram.midiassign.txt",
+              "1:74=Delay:Mix, normal, 0, Continuous7bit, No\n");
     expectUserFilesKept("carried over");
     EXPECT_EQ(readFile(home.userContent() / "UserPresets/Wendelgram/From VST2.h2p"),
               "#AM=Wendelgram\n#cm=main\nvst2\n");

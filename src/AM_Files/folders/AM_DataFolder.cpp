@@ -137,7 +137,11 @@ std::optional<fs::path> findDirectory(int32_t type, int32_t domain, const std::s
     if (!AM_DataFolder::isUserContent(top)) return AM_DataFolder::checkFoundFolder(*data / *relative, mode);
     const auto user = AM_DataFolder::getUserContentFolder(product);
     if (!user) return std::nullopt;
-    AM_DataFolder::carryOverUserContent(*data, *user, top);
+    if (!AM_DataFolder::isUserContentUsable(*user)) {
+        AM_DataFolder::noteOlderLayoutUsed(*data, *user);
+        return AM_DataFolder::checkFoundFolder(*data / *relative, mode);
+    }
+    AM_DataFolder::carryOverUserContent(*data, *user);
     return AM_DataFolder::checkFoundFolder(*user / *relative, mode);
 }
 

@@ -93,12 +93,39 @@ constexpr const char* kUserContentFolders[] = {"UserPresets", "Support", "Preset
 std::optional<std::filesystem::path> getUserContentFolder(const std::string& product);
 // True when `top`, a folder name below the data folder, is one of kUserContentFolders.
 bool isUserContent(const std::filesystem::path& top);
-// Moves what an older data folder kept in `data`/`top` to `user`/`top`, file by file: each file is copied
-// whole under its final name before its source goes, so a move stopped at any point loses nothing and the
-// next lookup goes on. A name already taken by other content gets " (2)" (and so on) before its extension.
-// Nothing happens for a data folder the user may not change.
-void carryOverUserContent(const std::filesystem::path& data, const std::filesystem::path& user,
-                          const std::filesystem::path& top);
+// Whether the user content folder is a folder this process may write, or can be made as one; when not, the
+// user's folders stay in the data folder (noteOlderLayoutUsed tells the user why).
+bool isUserContentUsable(const std::filesystem::path& user);
+// Carries what an older data folder kept in `data` (its kUserContentFolders) over to the user content
+// folder `user`, once per data folder (a marker in `user` lists the data folders carried): each entry on
+// its own, by a rename where both lie on one volume, by a copy written beside its final name elsewhere;
+// a database with its journal files ("-wal", "-shm", "-journal") as one unit under one name, so that a
+// journal never meets another database. A preferences or MIDI assignment file meeting one of the same name
+// is merged into it (mergeSettings; the file changed last wins where both hold a key, which the log and the
+// notice say); any other name already taken by other content gets " (2)" (and so on) before its extension. An
+// entry that cannot be carried stays where it was; the log and the one-time notice (takeUserNotice) name each
+// with its cause. A carry-over stopped at any point loses nothing and the next lookup goes on with it.
+// Nothing happens for a data folder the user may not change. Two processes carrying the same folder take
+// turns.
+void carryOverUserContent(const std::filesystem::path& data, const std::filesystem::path& user);
+// The preferences and MIDI assignment files of the Support folder: where an older install's file meets one
+// of the same name, the carry-over merges the two instead of setting one aside.
+bool isMergedSetting(const std::filesystem::path& file);
+struct SettingsMerge {
+    std::string text;
+    int added = 0;     // records of the older file taken over
+    int conflicts = 0; // records of the older file dropped for the newer's of the same key
+};
+// The merge of two versions of the settings file `file`: every line of `newer`, then each record of
+// `older` whose key `newer` lacks (a MIDI assignment's key is its controller, a page's its id, a
+// preference's its category and key); the older file's other lines (its header) are left out.
+SettingsMerge mergeSettings(const std::filesystem::path& file, std::string_view newer,
+                            std::string_view older);
+// Logs and notes for the user (once per process) that `user` is unusable and `data` holds the user's
+// folders instead.
+void noteOlderLayoutUsed(const std::filesystem::path& data, const std::filesystem::path& user);
+// What the carry-over has to tell the user, handed out once; empty when there is nothing. [any thread]
+std::string takeUserNotice();
 
 // findDataFolder of the product; nothing for an empty name.
 std::optional<std::filesystem::path> getDataFolder(const std::string& product);

@@ -1,15 +1,23 @@
 // The user's content folders moved out of an older data folder, which kept them beside the plug-in's own
 // files, where an install or an update removed them with the plug-in.
 
-#include <array>
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "AM_Files/folders/AM_DataFolder.h"
 #include "AudioModulesFrame/base/AM_Debug.h"
 #include "platform/posix/FileAccess.h"
+#include "platform/posix/FileLock.h"
 #include "platform/posix/FileReplacement.h"
 #include "platform/posix/KnownFolders.h"
 
@@ -21,10 +29,26 @@ namespace fs = std::filesystem;
 constexpr int kMaxDepth = 32;
 constexpr int kMaxNameTries = 1000;
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::uintmax_t kMaxMarkerBytes = 256 * 1024;
+// A preferences or MIDI assignment file is a few kilobytes; anything near this size is not one.
+constexpr std::uint64_t kMaxSettingsBytes = 4 * 1024 * 1024;
+// How many entries that stayed behind the message names; the log names all of them.
+constexpr std::size_t kNamedInMessage = 8;
+// A second process carrying the same folder at the same moment is waited for this long.
+constexpr auto kLockPatience = std::chrono::seconds(10);
+constexpr auto kLockRetry = std::chrono::milliseconds(20);
 
-bool isRealFolder(const fs::path& path) {
-    std::error_code error;
-    return fs::is_directory(fs::symlink_status(path, error));
+// The files of a database journal that belong to the database named before the suffix: SQLite replays a
+// "-wal" into whatever database has the name in front of it, so a database and these travel together.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+std::mutex noticeMutex;
+std::string pendingNotice; // under noticeMutex
+
+void addNotice(const std::string& text) {
+    const std::lock_guard<std::mutex> guard(noticeMutex);
+    if (!pendingNotice.empty()) pendingNotice += "\n\n";
+    pendingNotice += text;
 }
 
 bool anythingAt(const fs::path& path) {
@@ -32,7 +56,18 @@ bool anythingAt(const fs::path& path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
+bool isFolderOrLinkToOne(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+}
+
 bool sameContent(const fs::path& a, const fs::path& b) {
+    if (sameFile(a, b)) return true;
     std::error_code error;
     if (!fs::is_regular_file(fs::symlink_status(b, error)) ||
         fs::file_size(a, error) != fs::file_size(b, error) || error)
@@ -51,77 +86,382 @@ bool sameContent(const fs::path& a, const fs::path& b) {
     return first.eof() && second.eof();
 }
 
-// `target`, or the first free "<stem> (n)<extension>" beside it: a file of the same name with other
-// content stays as it is, and the carried one keeps its content under the new name.
-std::optional<fs::path> freeName(const fs::path& target) {
-    if (!anythingAt(target)) return target;
-    for (int n = 2; n < kMaxNameTries; ++n) {
-        fs::path candidate = target.parent_path() / (target.stem().string() + " (" + std::to_string(n) + ")" +
-                                                     target.extension().string());
-        if (!anythingAt(candidate)) return candidate;
-    }
-    return std::nullopt;
+// `name`, then "<stem> (n)<extension>" for n from 2: the names a carried entry may take.
+std::string candidateName(const fs::path& name, int n) {
+    if (n < 2) return name.string();
+    return name.stem().string() + " (" + std::to_string(n) + ")" + name.extension().string();
 }
 
-// Copies `source` whole to a new file at `target` (written beside it, then given its name only when
-// nothing has it), with the source's modification time. False when nothing was published.
+// What one carry-over could not do (each entry left in the older folder, with its cause) and the settings
+// files it merged.
+struct Outcome {
+    std::vector<std::string> leftBehind;
+    std::vector<std::string> merged;
+    void fail(const fs::path& path, const std::string& cause) {
+        AM_STD::debugPrintf("ERROR: carrying %s over - %s", path, cause);
+        leftBehind.push_back(path.string() + " (" + cause + ")");
+    }
+};
+
+// Copies `source` whole to a new file at `target` (written beside it, flushed, then given its name only
+// when nothing has it), with the source's modification time. False when the name was taken meanwhile;
+// failures throw.
 bool copyWhole(const fs::path& source, const fs::path& target) {
     std::ifstream in(source, std::ios::binary);
-    if (!in) return false;
+    if (!in) throw std::system_error(errno, std::generic_category(), "cannot read " + source.string());
     platform::FileReplacement replacement(target);
     std::vector<char> buffer(kChunk);
     while (in) {
         in.read(buffer.data(), static_cast<std::streamsize>(kChunk));
         replacement.write(std::string_view(buffer.data(), static_cast<std::size_t>(in.gcount())));
     }
-    if (in.bad()) return false;
+    if (in.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + source.string());
     replacement.finish();
     std::error_code error;
     fs::last_write_time(replacement.temporaryPath(), fs::last_write_time(source, error), error);
     return replacement.publishWithoutReplacing();
 }
 
-// Moves one regular file: the copy is complete under its final name before the source goes. A file
-// already there with the same content (an earlier move that ended before its source went) only removes
-// the source.
-void moveFile(const fs::path& source, const fs::path& target) {
+// A database with its journal files, or a single file (a unit of one): what is carried as a whole or not
+// at all. `base` is the name of the main file, which need not exist (a journal left alone).
+struct Unit {
+    fs::path folder;
+    std::string base;
+    std::vector<std::string> suffixes; // of the members present: "" for the main file, the journals'
+};
+
+// Whether the unit may take `name` in `target`: every name it would use is free or holds that member
+// already (an earlier carry-over that was stopped after placing it), and no journal file of that name is
+// there without its counterpart in the unit (a journal that is not the unit's must never meet its main file).
+bool nameFits(const Unit& unit, const fs::path& target, const std::string& name) {
+    std::vector<std::string> all{""};
+    all.insert(all.end(), std::begin(kCompanionSuffixes), std::end(kCompanionSuffixes));
+    for (const std::string& suffix : all) {
+        const fs::path to = target / (name + suffix);
+        if (!anythingAt(to)) continue;
+        const bool inUnit =
+            std::find(unit.suffixes.begin(), unit.suffixes.end(), suffix) != unit.suffixes.end();
+        if (!inUnit || !sameContent(unit.folder / (unit.base + suffix), to)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> unitName(const Unit& unit, const fs::path& target) {
+    for (int n = 1; n < kMaxNameTries; ++n) {
+        const std::string name = candidateName(unit.base, n);
+        if (nameFits(unit, target, name)) return name;
+    }
+    return std::nullopt;
+}
+
+// Gives the member its new name by a hard link (the same file under two names; no byte is copied), or a
+// copy where the two folders lie on different volumes or the file system has no hard links. A name that
+// has the member already is left as it is.
+void placeMember(const fs::path& from, const fs::path& to) {
+    if (anythingAt(to)) return;
+    if (::link(from.c_str(), to.c_str()) == 0) return;
+    const int error = errno;
+    if (error != EXDEV && error != EPERM && error != EMLINK && error != ENOTSUP)
+        throw std::system_error(error, std::generic_category(), "cannot link " + to.string());
+    if (!copyWhole(from, to))
+        throw std::system_error(EEXIST, std::generic_category(), "cannot write " + to.string());
+}
+
+// A single file goes by one rename where both folders lie on the same volume, by a copy elsewhere.
+void carrySingle(const fs::path& from, const fs::path& to) {
+    const std::error_code renamed = platform::renameNoReplace(from, to);
+    if (!renamed) return;
+    if (renamed != std::errc::cross_device_link)
+        throw std::system_error(renamed, "cannot move " + from.string() + " to " + to.string());
+    if (!copyWhole(from, to))
+        throw std::system_error(EEXIST, std::generic_category(), "cannot write " + to.string());
     std::error_code error;
-    fs::create_directories(target.parent_path(), error);
-    if (sameContent(source, target)) {
-        fs::remove(source, error);
+    fs::remove(from, error);
+}
+
+// The journals are placed before the main file and removed before it, so that whichever step ends a
+// carry-over, the main file is never left on either side without them, and the next run finds every member
+// that was placed already by its content.
+void carryUnit(const Unit& unit, const fs::path& target) {
+    const auto name = unitName(unit, target);
+    if (!name) throw std::system_error(EEXIST, std::generic_category(), "no free name in " + target.string());
+    if (unit.suffixes.size() == 1 && !anythingAt(target / (*name + unit.suffixes.front()))) {
+        carrySingle(unit.folder / (unit.base + unit.suffixes.front()),
+                    target / (*name + unit.suffixes.front()));
         return;
     }
-    const auto name = freeName(target);
-    if (!name) return;
-    if (copyWhole(source, *name)) fs::remove(source, error);
+    std::vector<std::string> order = unit.suffixes;
+    std::stable_partition(order.begin(), order.end(),
+                          [](const std::string& suffix) { return !suffix.empty(); });
+    for (const std::string& suffix : order)
+        placeMember(unit.folder / (unit.base + suffix), target / (*name + suffix));
+    for (const std::string& suffix : order)
+        if (::unlink((unit.folder / (unit.base + suffix)).c_str()) != 0 && errno != ENOENT)
+            throw std::system_error(errno, std::generic_category(),
+                                    "cannot remove " + (unit.folder / (unit.base + suffix)).string());
 }
 
-// A symbolic link goes as a link, when its name is free.
-void moveLink(const fs::path& source, const fs::path& target) {
-    std::error_code error;
-    if (anythingAt(target)) return;
-    fs::create_directories(target.parent_path(), error);
-    fs::copy_symlink(source, target, error);
-    if (!error) fs::remove(source, error);
+std::string readSetting(const fs::path& file) {
+    const std::vector<std::uint8_t> bytes = platform::readWholeFile(file, kMaxSettingsBytes);
+    return {bytes.begin(), bytes.end()};
 }
 
-void moveFolder(const fs::path& source, const fs::path& target, int depth) {
-    if (depth > kMaxDepth) return;
-    std::vector<fs::directory_entry> entries;
+// Both versions of a settings file become one at the new place: where both hold a record of the same key,
+// the file changed last keeps its record, and the merged file takes that file's time, so that a third
+// version met later is weighed against the newest of the two. A merge stopped before the older file went
+// gives the same file again when it is done once more.
+void mergeSetting(const fs::path& from, const fs::path& to, Outcome& outcome) {
+    const fs::file_time_type fromTime = fs::last_write_time(from);
+    const fs::file_time_type toTime = fs::last_write_time(to);
+    const bool fromNewer = toTime < fromTime;
+    const std::string source = readSetting(from);
+    const std::string target = readSetting(to);
+    const AM_DataFolder::SettingsMerge merge =
+        AM_DataFolder::mergeSettings(to, fromNewer ? source : target, fromNewer ? target : source);
+    platform::FileReplacement replacement(to);
+    replacement.write(merge.text);
+    replacement.finish();
+    fs::last_write_time(replacement.temporaryPath(), std::max(fromTime, toTime));
+    replacement.publish();
+    fs::remove(from);
+    const std::string what = from.string() + " into " + to.string() + ": " + std::to_string(merge.added) +
+                             " settings added, " + std::to_string(merge.conflicts) + " kept from " +
+                             (fromNewer ? from : to).string() + ", changed last";
+    AM_STD::debugPrintf("Merged %s", what);
+    outcome.merged.push_back(what);
+}
+
+bool mergesWith(const fs::path& from, const fs::path& to) {
     std::error_code error;
-    for (fs::directory_iterator entry(source, error), end; !error && entry != end; entry.increment(error))
-        entries.push_back(*entry);
-    for (const fs::directory_entry& entry : entries) {
-        const fs::path to = target / entry.path().filename();
-        const fs::file_status status = entry.symlink_status(error);
-        if (fs::is_symlink(status))
-            moveLink(entry.path(), to);
-        else if (fs::is_directory(status))
-            moveFolder(entry.path(), to, depth + 1);
-        else if (fs::is_regular_file(status))
-            moveFile(entry.path(), to);
+    return AM_DataFolder::isMergedSetting(from) && fs::is_regular_file(fs::symlink_status(to, error)) &&
+           !sameContent(from, to);
+}
+
+// The units of the regular files in `folder`.
+std::vector<Unit> unitsOf(const fs::path& folder, const std::vector<fs::path>& files) {
+    std::map<std::string, Unit> units;
+    for (const fs::path& file : files) {
+        const std::string name = file.filename().string();
+        std::string base = name;
+        std::string suffix;
+        for (const char* companion : kCompanionSuffixes) {
+            const std::string_view tail = companion;
+            if (name.size() > tail.size() && name.ends_with(tail)) {
+                base = name.substr(0, name.size() - tail.size());
+                suffix = companion;
+            }
+        }
+        Unit& unit = units[base];
+        unit.folder = folder;
+        unit.base = base;
+        unit.suffixes.push_back(suffix);
     }
+    std::vector<Unit> result;
+    for (auto& [base, unit] : units)
+        result.push_back(std::move(unit));
+    return result;
+}
+
+struct Walk {
+    fs::path sourceRoot; // data/<top>
+    fs::path targetRoot; // user/<top>
+    Outcome outcome;
+};
+
+// What a carried link names: a relative link that leaves the carried folder would name something else (or
+// nothing) at its new place, so it names its old target by its absolute path; inside the folder, whose
+// layout is kept, it stays as it was.
+fs::path carriedLinkTarget(const fs::path& source, const fs::path& sourceRoot) {
+    const fs::path target = fs::read_symlink(source);
+    if (target.is_absolute()) return target;
+    const fs::path resolved = (source.parent_path() / target).lexically_normal();
+    const fs::path inside = resolved.lexically_relative(sourceRoot.lexically_normal());
+    if (!inside.empty() && *inside.begin() != "..") return target;
+    return resolved;
+}
+
+void carryLink(const fs::path& source, const fs::path& target, const Walk& walk) {
+    const fs::path linked = carriedLinkTarget(source, walk.sourceRoot);
+    std::error_code error;
+    for (int n = 1; n < kMaxNameTries; ++n) {
+        const fs::path to = target.parent_path() / candidateName(target.filename(), n);
+        if (anythingAt(to)) {
+            if (fs::read_symlink(to, error) != linked) continue;
+        } else {
+            fs::create_symlink(linked, to);
+        }
+        fs::remove(source);
+        return;
+    }
+    throw std::system_error(EEXIST, std::generic_category(),
+                            "no free name in " + target.parent_path().string());
+}
+
+void carryFolder(const fs::path& source, const fs::path& target, int depth, Walk& walk);
+
+void carryEntries(const fs::path& source, const fs::path& target, int depth, Walk& walk) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::directory_iterator entry(source, error), end; !error && entry != end; entry.increment(error)) {
+        const fs::file_status status = entry->symlink_status(error);
+        const fs::path to = target / entry->path().filename();
+        try {
+            if (fs::is_symlink(status))
+                carryLink(entry->path(), to, walk);
+            else if (fs::is_directory(status))
+                carryFolder(entry->path(), to, depth + 1, walk);
+            else if (fs::is_regular_file(status))
+                files.push_back(entry->path());
+            else
+                walk.outcome.fail(entry->path(), "not a file or a folder");
+        } catch (const std::exception& failure) {
+            walk.outcome.fail(entry->path(), failure.what());
+        }
+    }
+    if (error) walk.outcome.fail(source, error.message());
+    for (const Unit& unit : unitsOf(source, files)) {
+        try {
+            if (unit.suffixes == std::vector<std::string>{""} &&
+                mergesWith(source / unit.base, target / unit.base))
+                mergeSetting(source / unit.base, target / unit.base, walk.outcome);
+            else
+                carryUnit(unit, target);
+        } catch (const std::exception& failure) {
+            walk.outcome.fail(source / unit.base, failure.what());
+        }
+    }
+}
+
+void carryFolder(const fs::path& source, const fs::path& target, int depth, Walk& walk) {
+    if (depth > kMaxDepth) {
+        walk.outcome.fail(source, "folders nested too deep");
+        return;
+    }
+    std::error_code error;
+    if (anythingAt(target) && !isFolderOrLinkToOne(target)) {
+        walk.outcome.fail(source, "a file of that name is in the way at " + target.string());
+        return;
+    }
+    fs::create_directories(target, error);
+    if (error) {
+        walk.outcome.fail(source, error.message());
+        return;
+    }
+    // A copy of an earlier carry-over that was killed left its temporary file here.
+    platform::removeStaleTemporariesIn(target);
+    carryEntries(source, target, depth, walk);
     fs::remove(source, error); // only when it is empty now: whatever could not move stays where it was
+}
+
+// An older top folder that is a symbolic link (the user keeps the presets on another disk) is carried as
+// the link, when the new layout has nothing of that name yet; otherwise it stays and the message names it.
+void carryLinkedTop(const fs::path& source, const fs::path& target, Walk& walk) {
+    if (anythingAt(target)) {
+        std::error_code error;
+        walk.outcome.fail(source, "a link to " + fs::read_symlink(source, error).string() +
+                                      ", left as it is because " + target.string() + " exists");
+        return;
+    }
+    try {
+        std::error_code error;
+        fs::create_directories(target.parent_path(), error);
+        carryLink(source, target, walk);
+    } catch (const std::exception& failure) {
+        walk.outcome.fail(source, failure.what());
+    }
+}
+
+// The data folders carried already, one path a line, in the user content folder.
+fs::path markerOf(const fs::path& user) {
+    return user / ".carried-over";
+}
+
+std::vector<std::string> carriedFolders(const fs::path& user) {
+    std::vector<std::string> lines;
+    std::error_code error;
+    if (fs::file_size(markerOf(user), error) > kMaxMarkerBytes || error) return lines;
+    std::ifstream in(markerOf(user));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool isCarried(const fs::path& user, const std::string& key) {
+    const auto lines = carriedFolders(user);
+    return std::find(lines.begin(), lines.end(), key) != lines.end();
+}
+
+void markCarried(const fs::path& user, const std::string& key) {
+    std::string text;
+    for (const std::string& line : carriedFolders(user))
+        text += line + "\n";
+    text += key + "\n";
+    try {
+        platform::FileReplacement marker(markerOf(user));
+        marker.write(text);
+        marker.commit();
+    } catch (const std::exception& failure) {
+        AM_STD::debugPrintf("ERROR: the carry-over of %s could not be noted - %s", key, failure.what());
+    }
+}
+
+std::string keyOf(const fs::path& data) {
+    std::error_code error;
+    const fs::path canonical = fs::canonical(data, error);
+    return (error ? data : canonical).string();
+}
+
+bool takeLock(platform::FileLock& lock) {
+    const auto until = std::chrono::steady_clock::now() + kLockPatience;
+    while (!lock.lock()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(kLockRetry);
+    }
+    return true;
+}
+
+void tell(const fs::path& data, const fs::path& user, const Outcome& outcome) {
+    std::string text;
+    if (!outcome.merged.empty()) {
+        text = "Your settings from " + data.string() + " were merged into those in " + user.string() +
+               ". Where both held the same setting (a preference, the assignment of a MIDI controller), the "
+               "one of the file changed last was kept:";
+        for (const std::string& merged : outcome.merged)
+            text += "\n" + merged;
+    }
+    if (!outcome.leftBehind.empty()) {
+        if (!text.empty()) text += "\n\n";
+        text += "Your presets, preferences and preset database were moved from " + data.string() + " to " +
+                user.string() + ". These could not be moved and stay where they were:";
+        for (std::size_t i = 0; i < outcome.leftBehind.size() && i < kNamedInMessage; ++i)
+            text += "\n" + outcome.leftBehind[i];
+        if (outcome.leftBehind.size() > kNamedInMessage)
+            text += "\nand " + std::to_string(outcome.leftBehind.size() - kNamedInMessage) +
+                    " more (see the log)";
+    }
+    if (!text.empty()) addNotice(text);
+}
+
+void carryAll(const fs::path& data, const fs::path& user, Outcome& outcome) {
+    for (const char* top : AM_DataFolder::kUserContentFolders) {
+        const fs::path source = data / top;
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(source, error);
+        Walk walk{source, user / top, {}};
+        if (fs::is_symlink(status))
+            carryLinkedTop(source, user / top, walk);
+        else if (fs::is_directory(status) && platform::mayWrite(source))
+            carryFolder(source, user / top, 0, walk);
+        outcome.leftBehind.insert(outcome.leftBehind.end(), walk.outcome.leftBehind.begin(),
+                                  walk.outcome.leftBehind.end());
+        outcome.merged.insert(outcome.merged.end(), walk.outcome.merged.begin(), walk.outcome.merged.end());
+    }
+}
+
+bool hasUserContent(const fs::path& data) {
+    for (const char* top : AM_DataFolder::kUserContentFolders)
+        if (anythingAt(data / top)) return true;
+    return false;
 }
 
 } // namespace
@@ -138,18 +478,52 @@ bool isUserContent(const fs::path& top) {
     return false;
 }
 
-void carryOverUserContent(const fs::path& data, const fs::path& user, const fs::path& top) {
-    const fs::path source = data / top;
-    if (!isRealFolder(source)) return;
+bool isUserContentUsable(const fs::path& user) {
+    // The folder need not exist yet: then the nearest folder that does must let it be made.
+    fs::path existing = user;
+    while (!anythingAt(existing) && existing.has_relative_path())
+        existing = existing.parent_path();
+    return isFolderOrLinkToOne(existing) && platform::mayWriteInto(existing);
+}
+
+void carryOverUserContent(const fs::path& data, const fs::path& user) {
     // A data folder the user may not change (a machine-wide install) keeps its files: moving them would
     // leave a copy behind at every lookup.
-    if (!platform::mayWrite(data) || !platform::mayWrite(source)) return;
-    try {
-        AM_STD::debugPrintf("Moving %s to %s", source, user / top);
-        moveFolder(source, user / top, 0);
-    } catch (const std::exception& error) {
-        AM_STD::debugPrintf("ERROR: moving %s to %s - %s", source, user / top, error.what());
+    if (!platform::mayWrite(data) || !hasUserContent(data)) return;
+    const std::string key = keyOf(data);
+    if (isCarried(user, key)) return;
+    std::error_code error;
+    fs::create_directories(user, error);
+    platform::FileLock lock(user / ".carry-over.lock");
+    if (!takeLock(lock)) {
+        AM_STD::debugPrintf("ERROR: another process holds the carry-over of %s", data);
+        return;
     }
+    if (isCarried(user, key)) return; // the other process did it while this one waited
+    AM_STD::debugPrintf("Carrying the user's folders of %s over to %s", data, user);
+    Outcome outcome;
+    carryAll(data, user, outcome);
+    markCarried(user, key);
+    tell(data, user, outcome);
+}
+
+void noteOlderLayoutUsed(const fs::path& data, const fs::path& user) {
+    static std::mutex toldMutex;
+    static std::set<fs::path> told;
+    {
+        const std::lock_guard<std::mutex> guard(toldMutex);
+        if (!told.insert(user).second) return;
+    }
+    const std::string text = "Your presets, preferences and preset database could not be kept in " +
+                             user.string() + " (it cannot be created or written); they stay in " +
+                             data.string() + " for now.";
+    AM_STD::debugPrintf("ERROR: %s", text);
+    addNotice(text);
+}
+
+std::string takeUserNotice() {
+    const std::lock_guard<std::mutex> guard(noticeMutex);
+    return std::exchange(pendingNotice, std::string());
 }
 
 } // namespace AM_DataFolder

@@ -248,9 +248,12 @@ AM_PresetManager::setUpPresetLibrary(const AM_PresetLibraryFolders& folders,
                                        folders.databaseFile.string(), e.what())
                                .c_str());
     }
-    // A damaged file set aside at open is told once, here.
+    // A damaged file set aside at open is told once, here, and so is what the carry-over of an older data
+    // folder left behind.
     if (const std::string notice = impl.takeUserNotice(); !notice.empty())
         AM_Dialog::showMessageBox("Preset Database", notice, 0, 0);
+    if (const std::string notice = AM_DataFolder::takeUserNotice(); !notice.empty())
+        AM_Dialog::showMessageBox("Your Presets", notice, 0, 0);
     return database;
 }
 

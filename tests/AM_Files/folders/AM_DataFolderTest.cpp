@@ -446,9 +446,9 @@ TEST_F(DataFolder, TheSecondFormatsFoldersJoinTheFirstsAndNothingIsLost) {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << text;
     };
-    write(vst3 / "Support/com.zivo.Wendelgram.Preferences.txt", "vst3 preferences");
+    write(vst3 / "Support/com.zivo.Wendelgram.Notes.txt", "vst3 notes");
     write(vst3 / "UserPresets/Wendelgram/Same.h2p", "same preset");
-    write(vst2 / "Support/com.zivo.Wendelgram.Preferences.txt", "vst2 preferences");
+    write(vst2 / "Support/com.zivo.Wendelgram.Notes.txt", "vst2 notes");
     write(vst2 / "UserPresets/Wendelgram/Same.h2p", "same preset");
     write(vst2 / "UserPresets/Wendelgram/Two.h2p", "vst2 preset");
     EXPECT_TRUE(find(8, 1, AM_LookupMode::kCreate));
@@ -462,8 +462,8 @@ TEST_F(DataFolder, TheSecondFormatsFoldersJoinTheFirstsAndNothingIsLost) {
     EXPECT_TRUE(find(1, 0, AM_LookupMode::kMustExist));
 
     const fs::path support = home.userContent() / "Support";
-    EXPECT_EQ(readFile(support / "com.zivo.Wendelgram.Preferences.txt"), "vst3 preferences");
-    EXPECT_EQ(readFile(support / "com.zivo.Wendelgram.Preferences (2).txt"), "vst2 preferences");
+    EXPECT_EQ(readFile(support / "com.zivo.Wendelgram.Notes.txt"), "vst3 notes");
+    EXPECT_EQ(readFile(support / "com.zivo.Wendelgram.Notes (2).txt"), "vst2 notes");
     const fs::path presets = home.userContent() / "UserPresets/Wendelgram";
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(presets))
