@@ -381,10 +381,10 @@ BENCHMARK(BM_StartBesideStatWalk)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// A sound set's installation into the library right after its first scan, as an installer hands its files
-// to the database (applyFileChanges on the installer's thread): `presets` new presets in a folder of their
-// own. Counted as the rescans are: the CPU seconds, the size the journal reached, how much the database
-// file grew, and `missed` the installed presets without a row.
+// A sound set's installation into the library right after its first scan (and the start after it), as an
+// installer hands its files to the database (applyFileChanges on the installer's thread): `presets` new
+// presets in a folder of their own. Counted as the rescans are: the CPU seconds, the size the journal
+// reached, how much the database file grew, and `rows` the installed presets' rows (one each).
 void BM_InstallIntoTheScannedLibrary(benchmark::State& state) {
     CachedLibrary& library = cachedLibrary(static_cast<int>(state.range(0)));
     const int installed = static_cast<int>(state.range(1));
@@ -393,6 +393,10 @@ void BM_InstallIntoTheScannedLibrary(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         library.scanFromEmpty();
+        auto database = AM_Presets::Database::create(library.database());
+        database->addRootFolder("User", library.presetsFolder());
+        database->getImpl().open(library.tagList(), library.mapping(), {});
+        generated_presets::waitForScanEnd(database->getImpl());
         fs::create_directories(set);
         std::vector<fs::path> files;
         for (int i = 0; i < installed; ++i) {
@@ -401,10 +405,6 @@ void BM_InstallIntoTheScannedLibrary(benchmark::State& state) {
             files.push_back(set / name);
             CachedLibrary::write(files.back(), i, 0);
         }
-        auto database = AM_Presets::Database::create(library.database());
-        database->addRootFolder("User", library.presetsFolder());
-        database->getImpl().open(library.tagList(), library.mapping(), {});
-        generated_presets::waitForScanEnd(database->getImpl());
         const double bytesBefore = library.databaseBytes();
         state.ResumeTiming();
         const Spent spent = measure([&] {
@@ -419,8 +419,8 @@ void BM_InstallIntoTheScannedLibrary(benchmark::State& state) {
         state.counters["wall_s"] = spent.wall;
         state.counters["wal_MiB"] = journalBytes / (1024.0 * 1024.0);
         state.counters["growth_MiB"] = (library.databaseBytes() - bytesBefore) / (1024.0 * 1024.0);
-        state.counters["missed"] = static_cast<double>(
-            installed - rows.count("SELECT count(*) FROM presets WHERE name GLOB 'Installed *';"));
+        state.counters["rows"] =
+            static_cast<double>(rows.count("SELECT count(*) FROM presets WHERE name GLOB 'Installed *';"));
         fs::remove_all(set);
         state.ResumeTiming();
     }
