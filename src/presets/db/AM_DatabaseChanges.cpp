@@ -18,7 +18,10 @@ namespace {
 // one of them, never for the whole installation: a transaction ends after this many files or once it took
 // this long, whichever comes first. The index stays consistent in between: the installation is bracketed by
 // beginExternalChange and endExternalChange, and the stored scan state owes a rescan until its end.
-constexpr std::size_t kInstallFilesPerTransaction = 64;
+// Each transaction costs the text index a segment and the journal every page it touches once more: 1,000
+// presets installed into a library of 50,000 in transactions of 64 files wrote an 18 MB journal, in two of
+// up to 512 files 1.7 MB. On a slower machine the time bound ends a transaction first.
+constexpr std::size_t kInstallFilesPerTransaction = 512;
 constexpr auto kInstallTransactionTime = std::chrono::milliseconds(20);
 // How long the installation waits between two transactions for an edit that waits for the write lock: the
 // edit's own transaction is short, and one that takes longer finds the installation waiting for the lock.
