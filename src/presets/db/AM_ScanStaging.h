@@ -53,13 +53,14 @@ private:
     std::int64_t nextID = 0;
 };
 
-// An incremental scan's changes on their way into the library: the rows of the files read again and of the
-// new ones, and the IDs of the rows gone, gathered in tables of the connection's temporary schema and then
-// written by a few statements over all of them. Row by row, every statement on main.presets made the text
-// index write a segment of its own (its triggers flush their pending texts at each statement's savepoint),
-// and the merges that followed rewrote the whole index the first scan had built; one statement per kind
-// of change writes one segment each. The rows come out as ScanRowWriter's insert, rewrite and remove
-// would leave them. Everything runs inside the caller's transaction and throws the SQLite exception.
+// The changes of an incremental scan or of an installation's transaction on their way into the library: the
+// rows of the files read again and of the new ones, and the IDs of the rows gone, gathered in tables of the
+// connection's temporary schema and then written by a few statements over all of them. Row by row, every
+// statement on main.presets made the text index write a segment of its own (its triggers flush their
+// pending texts at each statement's savepoint), and the merges that followed rewrote much of the index
+// the first scan had built; one statement per kind of change writes one segment each. The rows come out
+// as writing each change by itself left them. Everything runs inside the caller's transaction and throws
+// the SQLite exception.
 // [one thread] The one that writes on `on`.
 class ScanChangeSet {
 public:
