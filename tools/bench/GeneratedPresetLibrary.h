@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -9,8 +10,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
+
+#include <benchmark/benchmark.h>
 
 #include "AudioModulesFrame/core/AM_RenderContext.h"
 #include "presets/db/AM_PresetDatabase.h"
@@ -71,6 +75,14 @@ inline double waitForScanEnd(const AM_Presets::DatabaseImpl& database) {
     while (database.isScanRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return threadCpuSeconds() - start;
+}
+
+// For a benchmark whose every run is one measurement of its own (a scan, a rescan), given by Apply: five
+// runs, each reported, with the minimum, median and maximum of the counters over the runs.
+inline void everyRunReported(benchmark::internal::Benchmark* bench) {
+    const auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    const auto most = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    bench->Iterations(1)->Repetitions(5)->ComputeStatistics("min", least)->ComputeStatistics("max", most);
 }
 
 } // namespace generated_presets

@@ -7,6 +7,11 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
 #include "GeneratedPresetLibrary.h"
@@ -123,26 +128,44 @@ void resetPeakResidentMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Every preset file below `presets` read whole (`read`) or only stat-ed; answers how many there are.
-std::size_t walkTheFloor(const std::filesystem::path& presets, bool read) {
-    std::vector<char> buffer(64 * 1024);
+// The floor of a scan: every entry below `folder` listed and stat-ed, in C (opendir, readdir, fstatat), and
+// with `read` the first 4 KiB of each file read (a preset's header lies in them); answers how many files
+// there are.
+std::size_t walkTheFloor(int parent, const char* name, bool read) {
+    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return 0;
+    DIR* listing = fdopendir(folder);
+    if (listing == nullptr) {
+        close(folder);
+        return 0;
+    }
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(presets)) {
-        if (!entry.is_regular_file()) continue;
-        ++files;
-        if (!read) {
-            benchmark::DoNotOptimize(entry.file_size());
+    char buffer[4096];
+    while (const dirent* entry = readdir(listing)) {
+        if (entry->d_name[0] == '.') continue;
+        struct stat status {};
+        if (fstatat(folder, entry->d_name, &status, 0) != 0) continue;
+        if (S_ISDIR(status.st_mode)) {
+            files += walkTheFloor(folder, entry->d_name, read);
             continue;
         }
-        std::ifstream in(entry.path(), std::ios::binary);
-        while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-        }
+        ++files;
+        if (!read) continue;
+        const int file = openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC);
+        if (file < 0) continue;
+        benchmark::DoNotOptimize(::read(file, buffer, sizeof buffer));
+        close(file);
     }
+    closedir(listing);
     return files;
 }
 
-// The floors of a scan: every preset file of the library read whole (as the walk finds them), and only
-// stat-ed. The page cache is warm, as it is for the scans.
+std::size_t walkTheFloor(const std::filesystem::path& presets, bool read) {
+    return walkTheFloor(AT_FDCWD, presets.c_str(), read);
+}
+
+// The floors of a scan: every preset file of the library stat-ed and its first 4 KiB read (as the walk
+// finds them), and only stat-ed. The page cache is warm, as it is for the scans.
 void BM_ReadFloorOfTheLibrary(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary(static_cast<int>(state.range(1)));
     const bool read = state.range(0) != 0;
@@ -172,19 +195,11 @@ BENCHMARK(BM_ReadFloorOfTheLibrary)
 // other.
 void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
     ScanLibrary& presets = scanLibrary(static_cast<int>(state.range(0)));
-    AM_Presets::ScanTimings timings;
-    double closeSeconds = 0;
-    double cpuSeconds = 0;
-    double peakMiB = 0;
-    double floorCpuSeconds = 0;
-    double scansCpu = 0;
-    double floorsCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const double floorStart = generated_presets::processCpuSeconds();
         walkTheFloor(presets.presets, true);
-        floorCpuSeconds = generated_presets::processCpuSeconds() - floorStart;
-        floorsCpu += floorCpuSeconds;
+        const double floorCpuSeconds = generated_presets::processCpuSeconds() - floorStart;
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(presets.database.string() + suffix);
         resetPeakResidentMemory();
@@ -195,37 +210,37 @@ void BM_FullScanFromAnEmptyDatabase(benchmark::State& state) {
         database->addRootFolder("User", presets.presets);
         database->getImpl().open(presets.tagList, presets.mapping, {});
         const double waiting = generated_presets::waitForScanEnd(database->getImpl());
-        cpuSeconds = generated_presets::processCpuSeconds() - cpuStart - waiting;
-        scansCpu += cpuSeconds;
-        peakMiB = std::max(peakMiB, (residentMemory().peak - residentBefore) / 1024.0);
-        timings = database->getImpl().lastScanTimings();
+        const double cpuSeconds = generated_presets::processCpuSeconds() - cpuStart - waiting;
+        const double peakMiB = (residentMemory().peak - residentBefore) / 1024.0;
+        const AM_Presets::ScanTimings timings = database->getImpl().lastScanTimings();
         if (timings.files != static_cast<std::size_t>(presets.presetCount))
             state.SkipWithError("not every preset was indexed");
         // The close (a checkpoint of what the journal still holds) is timed apart.
         state.PauseTiming();
         const auto closing = std::chrono::steady_clock::now();
         database.reset();
-        closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
+        const double closeSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - closing).count();
         state.ResumeTiming();
+        state.counters["files"] = static_cast<double>(timings.files);
+        state.counters["walk_s"] = timings.walk;
+        state.counters["read_s"] = timings.read;
+        state.counters["sql_s"] = timings.sql;
+        state.counters["close_s"] = closeSeconds;
+        state.counters["cpu_s"] = cpuSeconds;
+        state.counters["floor_cpu_s"] = floorCpuSeconds;
+        state.counters["x_floor"] = floorCpuSeconds > 0 ? cpuSeconds / floorCpuSeconds : 0;
+        state.counters["peak_MiB"] = peakMiB;
     }
     presets.scanned = true;
-    state.counters["files"] = static_cast<double>(timings.files);
-    state.counters["walk_s"] = timings.walk;
-    state.counters["read_s"] = timings.read;
-    state.counters["sql_s"] = timings.sql;
-    state.counters["close_s"] = closeSeconds;
-    state.counters["cpu_s"] = cpuSeconds;
-    state.counters["floor_cpu_s"] = floorCpuSeconds;
-    state.counters["x_floor"] = floorsCpu > 0 ? scansCpu / floorsCpu : 0;
-    state.counters["peak_MiB"] = peakMiB;
 }
 BENCHMARK(BM_FullScanFromAnEmptyDatabase)
+    ->Apply(generated_presets::everyRunReported)
     ->ArgName("presets")
     ->Arg(kSmallLibraryPresets)
     ->Arg(kPresets)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+    ->UseRealTime();
 
 // A plug-in start with "Scan On Startup" over the scanned library, after `edits` presets were edited
 // (each rewritten with another header and a later modification time): from the open to the end of its

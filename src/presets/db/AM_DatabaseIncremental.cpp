@@ -12,7 +12,7 @@
 #include "presets/db/AM_DatabaseScan.h"
 #include "presets/db/AM_PresetDatabase.h"
 #include "presets/db/AM_PresetDatabaseImpl.h"
-#include "presets/db/AM_ScanRowWriter.h"
+#include "presets/db/AM_ScanStaging.h"
 
 namespace AM_Presets {
 namespace {
@@ -249,19 +249,20 @@ void DatabaseIncremental::writeChangedRows(const AM_Sqlite::Connection& on,
     // New rows are numbered after the largest ID before the deletes, so that an ID the browser still
     // holds for a deleted preset never names another one.
     std::int64_t nextID = AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;") + 1;
-    ScanRowWriter writer(on);
+    ScanChangeSet changes(on);
     for (const std::int64_t id : plan.gone)
-        writer.remove(id);
-    if (plan.staleStatuses)
-        AM_Sqlite::execute(on, "DELETE FROM main.presetFiles WHERE presetID NOT IN (SELECT presetID FROM "
-                               "main.presets);");
+        changes.remove(id);
     for (const ScanRecord& record : records) {
         if (record.type == kNoPreset) continue;
         if (record.storedID)
-            writer.rewrite(*record.storedID, record);
+            changes.rewrite(*record.storedID, record);
         else
-            writer.insert(nextID++, record);
+            changes.insert(nextID++, record);
     }
+    if (plan.staleStatuses)
+        AM_Sqlite::execute(on, "DELETE FROM main.presetFiles WHERE presetID NOT IN (SELECT presetID FROM "
+                               "main.presets);");
+    changes.write();
     if (!bulk) return;
     DatabaseImpl::buildTextIndex(on);
     DatabaseScan::analyseTagIndex(on);

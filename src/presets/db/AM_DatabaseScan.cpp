@@ -571,9 +571,7 @@ void DatabaseScan::analyseTagIndex(const AM_Sqlite::Connection& on) {
         AM_STD::debugPrint("Performane Warning: index 'itp' does not exist. Operations might be slow.\n");
 }
 
-std::int64_t DatabaseScan::insertPresetFile(const AM_Sqlite::Connection& on,
-                                            const std::filesystem::path& file, const RootFolder& root,
-                                            std::optional<std::int64_t> presetID) const {
+ScanRecord DatabaseScan::readPresetFile(const std::filesystem::path& file, const RootFolder& root) const {
     std::vector<ScanRecord> records;
     const auto databaseFolder = databaseFolderOf(root, file.parent_path());
     if (!databaseFolder) throw std::runtime_error("the file is not below the root folder");
@@ -584,6 +582,13 @@ std::int64_t DatabaseScan::insertPresetFile(const AM_Sqlite::Connection& on,
         std::map<std::string, int> droppedTags;
         readHeader(record, droppedTags);
     }
+    return std::move(record);
+}
+
+std::int64_t DatabaseScan::insertPresetFile(const AM_Sqlite::Connection& on,
+                                            const std::filesystem::path& file, const RootFolder& root,
+                                            std::optional<std::int64_t> presetID) const {
+    const ScanRecord record = readPresetFile(file, root);
     const std::int64_t id =
         presetID.value_or(std::max(AM_Sqlite::queryInt64(on, "SELECT MAX(presetID) FROM main.presets;"),
                                    database.highestRemovedID.load()) +

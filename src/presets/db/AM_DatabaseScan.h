@@ -97,6 +97,9 @@ public:
     // [GUI thread] While no scan runs.
     std::pair<std::int64_t, bool> scanPresetFile(const std::filesystem::path& file, const RootFolder& root,
                                                  std::optional<std::int64_t> presetID);
+    // The record of one preset file below the root pair `root`, its header read; throws
+    // std::runtime_error for a file that is no preset or below no root. [any thread]
+    ScanRecord readPresetFile(const std::filesystem::path& file, const RootFolder& root) const;
     // Writes one file's rows without a transaction of its own; throws on failure. [any thread] On the
     // thread that owns `on`.
     std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,

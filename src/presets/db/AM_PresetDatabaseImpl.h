@@ -414,6 +414,10 @@ private:
     // A follower's single-file write waits for no holder's scan: it writes while the stored scan state is
     // complete, read inside its write transaction, since a scan's rows replace what it did not walk.
     bool holderIdle(const AM_Sqlite::Connection& on) const;
+    // The record of one preset file, its header read; throws std::runtime_error. [any thread]
+    ScanRecord readPresetFile(const std::filesystem::path& file, const RootFolder& root) const {
+        return scanner.readPresetFile(file, root);
+    }
     // Writes one file's rows without a transaction of its own; throws on failure.
     std::int64_t insertPresetFile(const AM_Sqlite::Connection& on, const std::filesystem::path& file,
                                   const RootFolder& root, std::optional<std::int64_t> presetID) const {

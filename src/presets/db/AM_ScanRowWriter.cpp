@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 
 #include <sqlite3.h>
 
@@ -19,11 +18,6 @@ bool stepWrite(AM_Sqlite::Statement& statement) {
     if ((result & 0xff) == SQLITE_CONSTRAINT) return false;
     AM_Sqlite::throwForResultCode(result);
     return false;
-}
-
-bool stepForPreset(AM_Sqlite::Statement& statement, std::int64_t id) {
-    statement.bindInt64(1, id);
-    return stepWrite(statement);
 }
 
 // The path and name columns are NOT NULL: empty texts are bound as '', never as NULL. Not copied: every
@@ -71,16 +65,7 @@ std::string tagInsertOf(ScanRowTables tables, std::size_t tags) {
 
 ScanRowWriter::ScanRowWriter(const AM_Sqlite::Connection& on, ScanRowTables tables)
     : on(on), tables(tables), presetInsert(on, insertsInto(tables).preset),
-      statusInsert(on, insertsInto(tables).fileStatus),
-      headerTexts(on, "SELECT author, desc, use, bank FROM main.presets WHERE presetID=?;"),
-      catalogueTags(on, "SELECT tagID FROM main.tagMap WHERE presetID=? AND tagID>=10000;"),
-      // Without the text columns, so that the text index's update trigger does not fire.
-      timeUpdate(on, "UPDATE main.presets SET last=? WHERE presetID=?;"),
-      rowUpdate(on, "UPDATE main.presets SET last=?, author=?, desc=?, use=?, bank=? WHERE presetID=?;"),
-      catalogueTagsDelete(on, "DELETE FROM main.tagMap WHERE presetID=? AND tagID>=10000;"),
-      presetDelete(on, "DELETE FROM main.presets WHERE presetID=?;"),
-      tagsDelete(on, "DELETE FROM main.tagMap WHERE presetID=?;"),
-      statusDelete(on, "DELETE FROM main.presetFiles WHERE presetID=?;") {}
+      statusInsert(on, insertsInto(tables).fileStatus) {}
 
 bool ScanRowWriter::insert(std::int64_t id, const ScanRecord& record) {
     presetInsert.bindInt64(1, id);
@@ -96,58 +81,6 @@ bool ScanRowWriter::insert(std::int64_t id, const ScanRecord& record) {
     insertTags(id, record);
     insertFileStatus(id, record);
     return written;
-}
-
-void ScanRowWriter::rewrite(std::int64_t id, const ScanRecord& record) {
-    if (sameHeaderTexts(id, record)) {
-        timeUpdate.bindInt64(1, record.lastWrite);
-        timeUpdate.bindInt64(2, id);
-        stepWrite(timeUpdate);
-    } else {
-        rowUpdate.bindInt64(1, record.lastWrite);
-        bindText(rowUpdate, 2, record.author);
-        bindText(rowUpdate, 3, record.description);
-        bindText(rowUpdate, 4, record.usage);
-        bindText(rowUpdate, 5, record.bank);
-        rowUpdate.bindInt64(6, id);
-        stepWrite(rowUpdate);
-    }
-    if (!sameTags(id, record)) {
-        stepForPreset(catalogueTagsDelete, id);
-        insertTags(id, record);
-    }
-    insertFileStatus(id, record);
-}
-
-void ScanRowWriter::remove(std::int64_t id) {
-    stepForPreset(presetDelete, id);
-    stepForPreset(tagsDelete, id);
-    stepForPreset(statusDelete, id);
-}
-
-bool ScanRowWriter::sameHeaderTexts(std::int64_t id, const ScanRecord& record) {
-    headerTexts.bindInt64(1, id);
-    bool same = headerTexts.step() == SQLITE_ROW;
-    // NULL, which another writer may have left, is no text the scan writes.
-    for (int column = 0; same && column < 4; ++column)
-        same = !headerTexts.columnIsNull(column);
-    same = same && headerTexts.columnText(0) == record.author &&
-           headerTexts.columnText(1) == record.description && headerTexts.columnText(2) == record.usage &&
-           headerTexts.columnText(3) == record.bank;
-    sqlite3_reset(headerTexts.handle());
-    return same;
-}
-
-bool ScanRowWriter::sameTags(std::int64_t id, const ScanRecord& record) {
-    std::vector<std::int64_t> stored;
-    catalogueTags.bindInt64(1, id);
-    while (catalogueTags.step() == SQLITE_ROW)
-        stored.push_back(catalogueTags.columnInt64(0));
-    sqlite3_reset(catalogueTags.handle());
-    std::vector<std::int64_t> read = record.tags;
-    std::sort(stored.begin(), stored.end());
-    std::sort(read.begin(), read.end());
-    return stored == read;
 }
 
 void ScanRowWriter::insertTags(std::int64_t id, const ScanRecord& record) {

@@ -14,9 +14,10 @@ namespace AM_Presets {
 // replaces the library's.
 enum class ScanRowTables { library, staging };
 
-// The statements that write the rows of scanned files: the preset row, its catalogue tags and its file
-// status (main.presetFiles), prepared once per scan. Every call runs inside the caller's transaction and
-// throws the SQLite exception of a failure; a row a constraint refuses is left out.
+// The statements that insert the rows of scanned files: the preset row, its catalogue tags and its file
+// status (main.presetFiles), prepared once per scan (changes to existing rows go through ScanChangeSet).
+// Every call runs inside the caller's transaction and throws the SQLite exception of a failure; a row a
+// constraint refuses is left out.
 // [one thread] The one that writes on `on`.
 class ScanRowWriter {
 public:
@@ -24,16 +25,8 @@ public:
 
     // Inserts the file's rows under `id` (into `tables`); false when the preset row was refused.
     bool insert(std::int64_t id, const ScanRecord& record);
-    // Brings the rows of `id` (always the library's) to what the file read again holds, writing only what
-    // differs (a preset saved again with new parameters keeps its header: only its time and file status
-    // change). Marks (tags below the catalogue's) stay.
-    void rewrite(std::int64_t id, const ScanRecord& record);
-    // Deletes the rows of `id`, its marks among them.
-    void remove(std::int64_t id);
 
 private:
-    bool sameHeaderTexts(std::int64_t id, const ScanRecord& record);
-    bool sameTags(std::int64_t id, const ScanRecord& record);
     void insertTags(std::int64_t id, const ScanRecord& record);
     void insertFileStatus(std::int64_t id, const ScanRecord& record);
 
@@ -46,14 +39,6 @@ private:
     // By the number of rows less one, each prepared when first needed.
     std::array<AM_Sqlite::Statement, kTagsPerInsert> tagInserts;
     AM_Sqlite::Statement statusInsert;
-    AM_Sqlite::Statement headerTexts;
-    AM_Sqlite::Statement catalogueTags;
-    AM_Sqlite::Statement timeUpdate;
-    AM_Sqlite::Statement rowUpdate;
-    AM_Sqlite::Statement catalogueTagsDelete;
-    AM_Sqlite::Statement presetDelete;
-    AM_Sqlite::Statement tagsDelete;
-    AM_Sqlite::Statement statusDelete;
 };
 
 } // namespace AM_Presets

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 #include "presets/db/AM_PresetDatabase.h"
@@ -50,6 +51,45 @@ private:
     ScanRowTables tables;
     ScanRowWriter writer;
     std::int64_t nextID = 0;
+};
+
+// The changes of an incremental scan or of an installation's transaction on their way into the library: the
+// rows of the files read again and of the new ones, and the IDs of the rows gone, gathered in tables of the
+// connection's temporary schema and then written by a few statements over all of them. Row by row, every
+// statement on main.presets made the text index write a segment of its own (its triggers flush their
+// pending texts at each statement's savepoint), and the merges that followed rewrote much of the index
+// the first scan had built; one statement per kind of change writes one segment each. The rows come out
+// as writing each change by itself left them. Everything runs inside the caller's transaction and throws
+// the SQLite exception.
+// [one thread] The one that writes on `on`.
+class ScanChangeSet {
+public:
+    // Creates the (empty) tables in the temporary schema.
+    explicit ScanChangeSet(const AM_Sqlite::Connection& on);
+    // Drops them; a failure is logged.
+    ~ScanChangeSet();
+    ScanChangeSet(const ScanChangeSet&) = delete;
+    ScanChangeSet& operator=(const ScanChangeSet&) = delete;
+
+    // The file's rows under the new ID `id`.
+    void insert(std::int64_t id, const ScanRecord& record);
+    // The rows of `id` brought to what the file read again holds; its marks stay.
+    void rewrite(std::int64_t id, const ScanRecord& record);
+    // The rows of `id` deleted, its marks among them.
+    void remove(std::int64_t id);
+    // Writes what was gathered into the library's tables.
+    void write();
+
+private:
+    static const AM_Sqlite::Connection& withTables(const AM_Sqlite::Connection& on);
+    bool sameCatalogueTags(std::int64_t id, const ScanRecord& record);
+
+    AM_Sqlite::Connection on;
+    ScanRowWriter staged;
+    AM_Sqlite::Statement goneInsert;
+    AM_Sqlite::Statement rewrittenInsert;
+    AM_Sqlite::Statement catalogueTags;
+    std::unordered_set<std::int64_t> rewritten;
 };
 
 } // namespace AM_Presets

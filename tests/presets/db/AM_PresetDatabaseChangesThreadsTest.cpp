@@ -89,7 +89,7 @@ TEST(AM_PresetDatabaseChangesThreads, GuiEditsLandWhileAnInstallationIsHalfway) 
     ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
     database->getImpl().onTimer();
     const std::int64_t id = *database->getImpl().getPresetID(rig.presets / "Mine" / "m.h2p");
-    constexpr int kAdded = 300;
+    constexpr int kAdded = 600;
     std::vector<std::filesystem::path> added;
     for (int i = 0; i < kAdded; ++i)
         added.push_back(rig.writePreset(presetName("Set", "s", i), "Bank:\n'Set'\n"));

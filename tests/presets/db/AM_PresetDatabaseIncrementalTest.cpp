@@ -221,6 +221,68 @@ TEST(AM_PresetDatabaseIncremental, AStartOverAnUnchangedLibraryWritesNothingToTh
     EXPECT_EQ(incrementalLibraryRows(rig), rows);
 }
 
+// What searches of the text index answer for words common and rare, each answer by folder and name.
+std::string textSearchAnswers(const PresetDatabaseRig& rig) {
+    std::string answers;
+    for (const char* word : {"tape", "dub", "slap back", "ada", "rhythms", "p17", "added", "dark"})
+        answers +=
+            word + std::string(": ") +
+            rig.sqlite("SELECT group_concat(path || '\\' || name, ',') FROM (SELECT path, name FROM "
+                       "presets WHERE presetID IN (SELECT rowid FROM presetText WHERE presetText MATCH "
+                       "'\"" +
+                       std::string(word) + "\"') ORDER BY path, name);");
+    return answers;
+}
+
+// The first incremental scan after a first scan, its changes spread over every folder: the rows, the text
+// index and the searches' answers are those of a first scan of the same tree, and the journal takes about
+// what changed, not a rewrite of the text index the first scan built.
+TEST(AM_PresetDatabaseIncremental, TheFirstRescanAfterAFirstScanHoldsWhatAFirstScanOfTheSameTreeGives) {
+    const char* const metas[] = {
+        kWarmTape, kDarkDub, "Author:\n'Ada'\n\nBank:\n'Rhythms'\n\nDescription:\n'A slap back of tape.'\n"};
+    const auto preset = [](int i) {
+        return "Set " + std::to_string(i / 50) + "/p" + std::to_string(i) + ".h2p";
+    };
+    PresetDatabaseRig rig;
+    for (int i = 0; i < 2000; ++i)
+        rig.writePreset(preset(i), metas[i % 3]);
+    {
+        auto first = rig.make();
+        ASSERT_TRUE(rig.open(*first));
+        ASSERT_TRUE(PresetDatabaseRig::waitForScan(*first));
+    }
+    const auto firstScanBytes = std::filesystem::file_size(rig.databaseFile);
+    // In every folder: an edit (another header, a second later), an addition and a deletion.
+    for (int i = 0; i < 2000; i += 50) {
+        rig.writePreset(preset(i + 1), metas[(i + 2) % 3]);
+        touchBy(rig.presets / preset(i + 1), std::chrono::seconds(1));
+        rig.writePreset("Set " + std::to_string(i / 50) + "/added" + std::to_string(i) + ".h2p",
+                        metas[i % 3]);
+        std::filesystem::remove(rig.presets / preset(i + 7));
+    }
+    auto database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(database->getImpl().lastScanTimings().files, 80u);
+    const auto journalBytes = std::filesystem::file_size(rig.databaseFile.string() + "-wal");
+    // Row by row, the text index's merges rewrote more pages than the whole file holds, and left the
+    // file a fifth larger, mostly free pages, for as many rows as before.
+    EXPECT_LT(journalBytes, firstScanBytes) << "the first scan's file: " << firstScanBytes << " bytes";
+    const std::string rows = incrementalLibraryRows(rig);
+    const std::string answers = textSearchAnswers(rig);
+    database.reset();
+    EXPECT_LE(std::filesystem::file_size(rig.databaseFile), firstScanBytes + firstScanBytes / 20);
+
+    for (const char* suffix : {"", "-wal", "-shm"})
+        std::filesystem::remove(rig.databaseFile.string() + suffix);
+    database = rig.make();
+    ASSERT_TRUE(rig.open(*database));
+    ASSERT_TRUE(PresetDatabaseRig::waitForScan(*database));
+    EXPECT_EQ(incrementalLibraryRows(rig), rows);
+    EXPECT_EQ(textSearchAnswers(rig), answers);
+    EXPECT_NE(answers.find("User\\Set 39\\added1950"), std::string::npos) << answers;
+}
+
 } // namespace
 
 // A library of three folders, one nested, its first scan done.

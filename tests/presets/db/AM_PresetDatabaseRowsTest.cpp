@@ -370,7 +370,7 @@ TEST(AM_PresetDatabaseRows, AnInstallationLeavesOutAFileItCannotIndexAndWritesTh
     PresetDatabaseRig rig;
     rig.writePreset("Mine/M.h2p", "Bank:\n'B'\n");
     auto database = openRowsDatabase(rig);
-    constexpr int kAdded = 200;
+    constexpr int kAdded = 600;
     std::vector<std::filesystem::path> added;
     for (int i = 0; i < kAdded; ++i) {
         added.push_back(rig.writePreset("Set/S" + std::to_string(i) + ".h2p", "Bank:\n'B'\n"));
