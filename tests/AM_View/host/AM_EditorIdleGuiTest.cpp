@@ -154,3 +154,30 @@ TEST(EditorIdleGui, AHiddenEditorDoesNoTickWorkAndShowsWhatChangedOnceShown) {
     EXPECT_EQ(idle.host.screenshot(800, 440), shown);
     EXPECT_EQ(X11TestHost::errors, 0);
 }
+
+// The meters and scopes poll the engine only when it may have something new: after a rendered block or a
+// value set in it. A tick after neither reads none of them, and the levels of a block still show at once.
+TEST(EditorIdleGui, MetersArePolledAfterABlockOrASetValueAndNotOtherwise) {
+    IdleEditor idle;
+    ASSERT_TRUE(idle.server.running()) << "Xvfb did not start";
+    ASSERT_TRUE(idle.opened);
+    AM_Linux_ViewMan& viewMan = *idle.editor.getViewMan();
+    for (int32_t call = 0; call < 1200 && !viewMan.isPresetDatabaseReady(); ++call)
+        idle.hostCall();
+    for (int32_t call = 0; call < 20; ++call)
+        idle.hostCall();
+    EXPECT_FALSE(viewMan.isEnginePollDue()) << "nothing rendered, set or painted";
+
+    const int64_t paints = viewMan.getPaintCount();
+    idle.product.render(noiseSignal(4096, 0.8f, 7), {512});
+    idle.hostCall();
+    EXPECT_TRUE(viewMan.isEnginePollDue());
+    EXPECT_GT(viewMan.getPaintCount(), paints) << "the levels of the block show";
+    for (int32_t call = 0; call < 200 && viewMan.isEnginePollDue(); ++call)
+        idle.hostCall();
+    EXPECT_FALSE(viewMan.isEnginePollDue()) << "once the levels are shown, the polls stop";
+
+    idle.product.set("Delay", "Mix", 10.0f);
+    idle.hostCall();
+    EXPECT_TRUE(viewMan.isEnginePollDue()) << "a value set in the engine";
+}
